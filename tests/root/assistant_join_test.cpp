@@ -252,6 +252,24 @@ TEST_F(Join, AGuestsButtonStandsAsideForTheLoginScreen) {
   ASSERT_TRUE(drive([&] { return overlay()->button()->isVisible(); }));
 }
 
+// A plain conversion is the converter's own figure, in the chat, without a model.
+TEST_F(Join, APlainConversionIsAnsweredInTheChatFromTheConverter) {
+  start();
+  tapButton();
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  ask(QStringLiteral("convert 5 bbl to m3"));
+  ASSERT_TRUE(drive([&] { return !app->agent().isLoading() && app->agent().messages().size() >= 2; }));
+  for (const AiStandIn::Request& r : standIn.requests)
+    EXPECT_FALSE(r.path.endsWith(QStringLiteral("aiGateway"))) << r.path.toStdString();
+  const AgentMessage& answer = app->agent().messages().last();
+  EXPECT_EQ(answer.role, MessageRole::assistant);
+  EXPECT_TRUE(answer.content.contains(QStringLiteral("0.794936"))) << answer.content.toStdString();
+  // The converter showed it; the panel is back with the answer and the task's card.
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  ASSERT_TRUE(drive([&] { return overlay()->panel()->messageList()->taskRow() != nullptr; }));
+  EXPECT_EQ(overlay()->panel()->messageList()->taskRow()->objectName(), QStringLiteral("taskResultCard"));
+}
+
 // A screen task in the chat: its progress while the assistant asks for an input, then its
 // card, whose Save keeps the result in the well records and whose Export shares it.
 TEST_F(Join, ATaskTurnShowsItsProgressThenItsCardAndTheCardSavesAndShares) {
