@@ -205,7 +205,8 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<bool> saveTaskResult();
   // Ratings and reports of answers.
   QCoro::Task<void> rateMessage(QString messageId, int rating);
-  QCoro::Task<void> reportMessage(QString messageId, QString note);
+  // The report sheet's reason (in the user's language) and the comment the user typed.
+  QCoro::Task<void> reportMessage(QString messageId, QString comment, QString reason);
   // When the chat panel closes, started without waiting: the chat's new part goes to the
   // answer service for learning (more than three new history entries), and for staff the
   // often-asked questions are promoted into the answer cache, which is loaded again.

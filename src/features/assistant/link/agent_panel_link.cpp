@@ -144,11 +144,7 @@ void AgentPanelLink::rateMessage(const QString& messageId, int value) {
   startDetached(std::move(rating), QStringLiteral("Vessio"));
 }
 void AgentPanelLink::reportMessage(const QString& messageId, const QString& comment, const QString& reason) {
-  // The report carries one note: the reason picked, then what the user wrote.
-  const QString note = reason.isEmpty()    ? comment
-                       : comment.isEmpty() ? reason
-                                           : reason + QStringLiteral(": ") + comment;
-  auto reporting = service_.reportMessage(messageId, note);
+  auto reporting = service_.reportMessage(messageId, comment, reason);
   startDetached(std::move(reporting), QStringLiteral("Vessio"));
 }
 
