@@ -371,6 +371,26 @@ TEST_F(Panel, TheTaskRowShowsProgressThenTheResultCardAboveTheTypingDots) {
   EXPECT_EQ(list->taskRow(), nullptr);
 }
 
+// The empty chat's four suggestions, two per row, each sent as it reads.
+TEST_F(Panel, TheEmptyChatOffersFourSuggestionsTwoPerRow) {
+  QCoreApplication::processEvents();
+  const QList<QAbstractButton*> chips =
+      child("chatSuggestions")->findChildren<QAbstractButton*>(QStringLiteral("chatSuggestion"));
+  ASSERT_EQ(chips.size(), 4);
+  QStringList texts;
+  for (QAbstractButton* c : chips) texts << c->text();
+  EXPECT_EQ(texts, QStringList({"Create a Kill Sheet", "Calculate Hole Volumes", "Setup Mud Tank System",
+                                "Manage Trip Sheets"}));
+  EXPECT_EQ(chips[0]->y(), chips[1]->y());
+  EXPECT_EQ(chips[2]->y(), chips[3]->y());
+  EXPECT_EQ(chips[2]->y() - chips[0]->geometry().bottom() - 1, 10);
+  EXPECT_EQ(chips[1]->x() - chips[0]->geometry().right() - 1, 10);
+  EXPECT_NEAR(double(chips[0]->width()) / chips[0]->height(), 2.4, 0.05)
+      << chips[0]->width() << "x" << chips[0]->height();
+  chips[2]->click();
+  EXPECT_EQ(service.sentTexts, QStringList{QStringLiteral("Setup Mud Tank System")});
+}
+
 namespace {
 
 // A long chat in a bare list: only the rows near the screen exist, and the rows that do are
