@@ -277,15 +277,16 @@ class SuggestionChip : public QAbstractButton {
     const int textWidth = std::max(1, width() - 2 * pad - icon - gap);
     const QStringList shown = lines(textWidth);
     const QFontMetrics fm(font());
-    const int textHeight = int(shown.size()) * fm.lineSpacing();
+    const int line = fm.height();
+    const int textHeight = int(shown.size()) * line;
     const int top = (height() - textHeight) / 2;
     const int iconX = rtl ? width() - pad - icon : pad;
-    p.drawPixmap(iconX, top + (fm.lineSpacing() - icon) / 2, bulb);
+    p.drawPixmap(iconX, top + (line - icon) / 2, bulb);
     const int textX = rtl ? pad : pad + icon + gap;
     p.setPen(s.onSurface);
     p.setFont(font());
     for (int i = 0; i < shown.size(); ++i)
-      p.drawText(QRect(textX, top + i * fm.lineSpacing(), textWidth, fm.lineSpacing()),
+      p.drawText(QRect(textX, top + i * line, textWidth, line),
                  int(rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter, shown[i]);
   }
 };

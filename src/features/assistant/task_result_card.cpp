@@ -182,6 +182,9 @@ TaskResultCard::TaskResultCard(const QString& toolName, const Json& result, std:
   hh->setContentsMargins(16, 10, 16, 10);
   auto* title = new QLabel(TaskResultCard::title(toolName), head);
   title->setObjectName(QStringLiteral("taskResultCard.title"));
+  // The title is English in every language: it stands at the chat's start side.
+  title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                      (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
   title->setStyleSheet(QStringLiteral("font-weight:600;font-size:12pt;color:%1")
                            .arg(hex(ColorScheme::or_(s.onPrimaryContainer, s.onPrimary))));
   auto* brand = new QLabel(QStringLiteral("Kestrove"), head);
@@ -228,9 +231,11 @@ TaskResultCard::TaskResultCard(const QString& toolName, const Json& result, std:
   auto* save = new QPushButton(material::icon(QStringLiteral("save"), s.primary, 16),
                                reportExportTexts(l).exportBrandingSave(), card);
   save->setObjectName(QStringLiteral("taskResultCard.save"));
+  save->setProperty("outlined", true);
   auto* exp = new QPushButton(material::icon(QStringLiteral("share"), s.primary, 16),
                               reportExportTexts(l).exportAction(), card);
   exp->setObjectName(QStringLiteral("taskResultCard.export"));
+  exp->setProperty("outlined", true);
   save->setEnabled(bool(onSave));
   exp->setEnabled(bool(onExport));
   if (onSave) connect(save, &QPushButton::clicked, this, std::move(onSave));
