@@ -15,6 +15,7 @@
 #include "agent/tools/app_tools.h"
 #include "agent/tools/screen_door.h"
 #include "agent/tools/sheet_intent.h"
+#include "agent/files/file_tools.h"
 #include "agent/files/readings.h"
 #include "core/units/units_controller.h"
 #include "agent/tool_set.h"
@@ -1260,6 +1261,11 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
   }
   if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data"))
     s_.documentChecked = true;
+  // A PDF read from the chat's files goes to the model whole as well, with the tool results,
+  // so its pages are seen and not only its text.
+  if (name == QStringLiteral("read_file"))
+    if (const std::optional<WorkFile> pdf = FileTools::pdfToAttach(input, *s_.workFiles))
+      s_.pendingBlocks.append(PdfInput::block(pdf->fileName, QString::fromLatin1(pdf->bytes.toBase64())));
   for (const auto& set : s_.toolSets)
     if (set->handles(name)) {
       AgentToolCall call{toolUseId, s_.turnRequest, engineTasks};

@@ -3,6 +3,7 @@
 // card those leave for the panel.
 
 #include "agent/service/gateway_turn.h"
+#include "agent/files/file_tools.h"
 #include "agent/tools/app_tools.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/utils/json.h"
@@ -150,4 +151,21 @@ TEST_F(TurnTools, ChatOnlyHoleVolumesNeedASignedInUserAndLeaveTheirCard) {
   AppTools tools;
   const QString out = awaitTask(tools.run(QStringLiteral("calculate_hole_volumes"), volumes, AgentToolCall{}));
   EXPECT_EQ(json::parse(out).value(), Json({{"error", "User not authenticated. Please log in."}}));
+}
+
+TEST_F(TurnTools, APdfReadFromTheChatGoesToTheModelWithTheResults) {
+  service.addToolSet(std::make_shared<FileToolSet>(service.workFiles()));
+  service.addFileToChat(QStringLiteral("well_7_report.pdf"), QStringLiteral("application/pdf"),
+                        "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n");
+  script("read_file", Json{{"file_name", "well_7_report.pdf"}}, "The report shows the casing at 9,800 ft.");
+  send("what does the report in the chat say about the casing?");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  ASSERT_GE(gateway().size(), 2);
+  const Json body = Json::parse(gateway()[1].body.toStdString());
+  QStringList documents;
+  for (const Json& m : body["messages"])
+    if (m["content"].is_array())
+      for (const Json& b : m["content"])
+        if (b.value("type", std::string()) == "document") documents << QString::fromStdString(b.value("title", ""));
+  EXPECT_EQ(documents, QStringList{QStringLiteral("well_7_report.pdf")});
 }
