@@ -7,6 +7,7 @@
 #include "agent/service/model_router.h"
 #include "agent/service/turn_cases.h"
 #include "agent/service/tool_declarations.h"
+#include "agent/tools/file_store_tools.h"
 #include "agent/answers/own_things.h"
 #include "agent/memory/lessons_store.h"
 #include "agent/memory/vessio_switches.h"
@@ -366,10 +367,17 @@ QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
   }
   QString conversation = lines.join(u'\n');
   if (conversation.size() > 12000) conversation = conversation.right(12000);
+  // What the user's own file store says about the question (never fails; empty when nothing).
+  auto reading = MyFilesTool::storeContext(question);
+  const QString store = co_await reading;
+  if (token->stopped()) {
+    hideStep();
+    throw TurnStopped();
+  }
   std::optional<AssistantAnswer> answer;
   try {
     auto asking = AssistantAnswerService::instance().ask(
-        QString(), conversation, thinkingmode::name(s_->turnMode),
+        store, conversation, thinkingmode::name(s_->turnMode),
         [this, stepId, token](const QString& status) {
           if (token->stopped()) return;
           for (AgentMessage& m : s_->messages)

@@ -5,6 +5,7 @@
 #include "agent/service/gateway_turn.h"
 #include "agent/files/file_tools.h"
 #include "agent/tools/app_tools.h"
+#include "agent/tools/store_ports.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/utils/json.h"
 #include "fakes/memory_document_store.h"
@@ -168,4 +169,27 @@ TEST_F(TurnTools, APdfReadFromTheChatGoesToTheModelWithTheResults) {
       for (const Json& b : m["content"])
         if (b.value("type", std::string()) == "document") documents << QString::fromStdString(b.value("title", ""));
   EXPECT_EQ(documents, QStringList{QStringLiteral("well_7_report.pdf")});
+}
+
+TEST_F(TurnTools, AKnowledgeAnswerIsAskedWithWhatTheUsersFilesSayAboutTheQuestion) {
+  AppStorePorts::instance().search = [](QString query, int most) -> QCoro::Task<std::vector<StoreHit>> {
+    StoreHit pits{StoredFile{}, 2.5, QStringLiteral("ECD on well 7 was 11.2 ppg at 9,800 ft")};
+    pits.file.name = QStringLiteral("well_7_daily.pdf");
+    StoreHit weak{StoredFile{}, 0.4, QStringLiteral("a passing mention of ECD")};
+    weak.file.name = QStringLiteral("notes.txt");
+    co_return most >= 2 && !query.isEmpty() ? std::vector<StoreHit>{pits, weak} : std::vector<StoreHit>{};
+  };
+  standIn.onFunction(
+      "assistantAnswer",
+      Reply::ndjson({R"({"result":{"answer":"ECD is the mud weight the formation feels.","mode":"fast"}})"}));
+  send("what is ECD");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  AppStorePorts::instance().search = nullptr;
+  QByteArray asked;
+  for (const auto& r : standIn.requests)
+    if (r.path.endsWith("assistantAnswer")) asked = r.body;
+  ASSERT_FALSE(asked.isEmpty());
+  const Json body = Json::parse(asked.toStdString());
+  // The strong hit only, as one line naming its file.
+  EXPECT_EQ(body.value("brain", std::string()), "[well_7_daily.pdf] ECD on well 7 was 11.2 ppg at 9,800 ft");
 }
