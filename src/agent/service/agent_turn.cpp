@@ -3,6 +3,7 @@
 
 #include "agent/service/agent_service_state.h"
 #include "agent/checks/request_check.h"
+#include "agent/conversation_memory.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/service/model_router.h"
 #include "agent/service/turn_cases.h"
@@ -357,16 +358,22 @@ QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
         return;
       }
   };
-  // The conversation so far as plain text (the request itself is sent apart).
-  QStringList lines;
-  for (qsizetype i = std::max<qsizetype>(0, s_->messages.size() - 13); i + 1 < s_->messages.size(); ++i) {
-    const AgentMessage& m = s_->messages[i];
-    if (m.role == MessageRole::tool || m.content.trimmed().isEmpty()) continue;
-    lines << (m.role == MessageRole::user ? QStringLiteral("User: ") : QStringLiteral("Assistant: ")) +
-                 m.content.left(2000);
+  // The conversation so far (the request itself is sent apart): a recent window of the
+  // model history as a transcript, the part before it as the earlier context.
+  QString conversation;
+  if (s_->modelHistory.size() >= 2) {
+    Json entries = Json::array();
+    for (qsizetype i = 0; i + 1 < s_->modelHistory.size(); ++i) entries.push_back(s_->modelHistory[i]);
+    const int start = ConversationMemory::windowStart(entries, 6000);
+    QString transcript = ConversationMemory::transcript(entries, start, int(entries.size()));
+    const std::optional<QString> earlier = ConversationMemory::earlierContext(entries, start, s_->chatSummary, 3000);
+    const qsizetype room = 12000 - (earlier ? earlier->size() : 0) - 2;
+    if (transcript.size() > room) transcript = room > 0 ? transcript.right(room) : QString();
+    QStringList parts;
+    if (earlier) parts << *earlier;
+    if (!transcript.isEmpty()) parts << transcript;
+    conversation = parts.join(QStringLiteral("\n\n"));
   }
-  QString conversation = lines.join(u'\n');
-  if (conversation.size() > 12000) conversation = conversation.right(12000);
   // What the user's own file store says about the question (never fails; empty when nothing).
   auto reading = MyFilesTool::storeContext(question);
   const QString store = co_await reading;

@@ -171,7 +171,7 @@ TEST_F(TurnTools, APdfReadFromTheChatGoesToTheModelWithTheResults) {
   EXPECT_EQ(documents, QStringList{QStringLiteral("well_7_report.pdf")});
 }
 
-TEST_F(TurnTools, AKnowledgeAnswerIsAskedWithWhatTheUsersFilesSayAboutTheQuestion) {
+TEST_F(TurnTools, AKnowledgeAnswerIsAskedWithTheChatSoFarAndWhatTheUsersFilesSay) {
   AppStorePorts::instance().search = [](QString query, int most) -> QCoro::Task<std::vector<StoreHit>> {
     StoreHit pits{StoredFile{}, 2.5, QStringLiteral("ECD on well 7 was 11.2 ppg at 9,800 ft")};
     pits.file.name = QStringLiteral("well_7_daily.pdf");
@@ -190,6 +190,14 @@ TEST_F(TurnTools, AKnowledgeAnswerIsAskedWithWhatTheUsersFilesSayAboutTheQuestio
     if (r.path.endsWith("assistantAnswer")) asked = r.body;
   ASSERT_FALSE(asked.isEmpty());
   const Json body = Json::parse(asked.toStdString());
-  // The strong hit only, as one line naming its file.
+  // The strong hit only, as one line naming its file; nothing before the first question.
   EXPECT_EQ(body.value("brain", std::string()), "[well_7_daily.pdf] ECD on well 7 was 11.2 ppg at 9,800 ft");
+  EXPECT_EQ(body.value("conversation", std::string("?")), "");
+  // The next question carries the chat so far as a transcript of the model history.
+  send("what is ESD");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  for (const auto& r : standIn.requests)
+    if (r.path.endsWith("assistantAnswer")) asked = r.body;
+  EXPECT_EQ(Json::parse(asked.toStdString()).value("conversation", std::string()),
+            "USER: what is ECD\nVESSIO: ECD is the mud weight the formation feels.");
 }
