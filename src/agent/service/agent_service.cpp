@@ -1,4 +1,5 @@
 #include "agent/service/agent_service.h"
+#include "agent/bridge/school_signals.h"
 
 #include "agent/memory/vessio_habits.h"
 #include "agent/service/agent_service_state.h"
@@ -24,6 +25,10 @@ AgentService::AgentService(bool followAccount, QObject* parent)
     if (!self) return std::nullopt;
     return self->isPanelOpen() ? QStringLiteral("open") : QStringLiteral("closed");
   });
+  // A screen says the user undid or deleted what the assistant built: the answer behind it
+  // is judged by that.
+  connect(&SchoolSignals::undone(), &UndoneSignals::undone, this,
+          [this](const QString& reason) { onUndoneByHand(reason); });
   if (followAccount)
     CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>& user) {
       onAccountChanged(user ? std::optional<QString>(user->uid) : std::nullopt);
