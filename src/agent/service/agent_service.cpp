@@ -1,5 +1,6 @@
 #include "agent/service/agent_service.h"
 #include "agent/bridge/school_signals.h"
+#include "agent/tasks/own_cases.h"
 
 #include "agent/memory/vessio_habits.h"
 #include "agent/service/agent_service_state.h"
@@ -234,6 +235,8 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
 
   s_->accountId = userId;
   VessioHabits::useAccount(userId);
+  // Task recipes of an older version are never read again: their key goes.
+  if (userId) OwnCaseBook::removeOldRecipes(*userId);
   s_->messages.clear();
   s_->modelHistory.clear();
   // PDFs uploaded for this chat are the old account's: forget them and let the files

@@ -157,6 +157,9 @@ struct AgentService::State {
 
   // The table a screen tool placed in this turn's answer, and the previous turn's.
   std::optional<QString> turnTable;
+  // What the screen of the last task showed when this turn began (none: no such screen, or
+  // it could not say); the model reads it against the table the last turn left.
+  std::optional<QString> screenTableNow;
   std::optional<QString> lastTurnTable;
   // The Q&A cache: loaded once per service; the question it answered last, and when.
   bool cacheLoaded = false;

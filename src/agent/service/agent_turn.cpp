@@ -9,6 +9,7 @@
 #include "agent/service/turn_cases.h"
 #include "agent/service/tool_declarations.h"
 #include "agent/tools/file_store_tools.h"
+#include "agent/tools/screen_now.h"
 #include "agent/answers/own_things.h"
 #include "agent/memory/lessons_store.h"
 #include "agent/memory/vessio_switches.h"
@@ -264,6 +265,13 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
     s_->ownThings = co_await gathering;
     if (token != s_->turnToken || token->stopped()) co_return;
     if (!s_->ownThings.isEmpty()) AppStats::instance().count(QStringLiteral("vz_own_files_used"));
+  }
+  // What the last task's screen shows now, for the model to compare with what it left there.
+  s_->screenTableNow.reset();
+  if (s_->lastScreen) {
+    auto asking = ScreenNow::ask({*s_->lastScreen});
+    s_->screenTableNow = co_await asking;
+    if (token != s_->turnToken || token->stopped()) co_return;
   }
   {
     auto early = answerBeforeTheModel(text, !fileAttachments.isEmpty());

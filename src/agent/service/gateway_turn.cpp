@@ -315,10 +315,13 @@ TaskSheet GatewayTurn::taskSheet() const {
   for (const Lesson& l : s_.turnLessons)
     sheet.lessonLines << (l.why.isEmpty() ? l.instruction : l.instruction + QStringLiteral(" — because ") + l.why);
   sheet.ownThings = s_.ownThings;
-  if (s_.turnTable) {
-    sheet.screenNow = *s_.turnTable;
-    sheet.screenChanged = s_.lastTurnTable && s_.lastTurnTable->trimmed() != s_.turnTable->trimmed();
-  }
+  // On the screen now: the table this turn placed, else what the screen showed when the turn
+  // began. Changed: the screen no longer shows what the last turn left there (the user
+  // edited it by hand).
+  if (s_.turnTable) sheet.screenNow = *s_.turnTable;
+  else if (s_.screenTableNow) sheet.screenNow = *s_.screenTableNow;
+  sheet.screenChanged =
+      s_.screenTableNow && s_.lastTurnTable && s_.lastTurnTable->trimmed() != s_.screenTableNow->trimmed();
   sheet.screenLine = SheetIntent::screenLine().value_or(QString());
   sheet.setUnits(UnitsController::instance());
   return sheet;

@@ -4,7 +4,10 @@
 
 #include "agent/service/gateway_turn.h"
 #include "agent/files/file_tools.h"
+#include "agent/bridge/agent_action_bus.h"
 #include "agent/tools/app_tools.h"
+#include "core/routing/navigator.h"
+#include "core/routing/route_tracker.h"
 #include "agent/tools/store_ports.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/utils/json.h"
@@ -200,4 +203,30 @@ TEST_F(TurnTools, AKnowledgeAnswerIsAskedWithTheChatSoFarAndWhatTheUsersFilesSay
     if (r.path.endsWith("assistantAnswer")) asked = r.body;
   EXPECT_EQ(Json::parse(asked.toStdString()).value("conversation", std::string()),
             "USER: what is ECD\nVESSIO: ECD is the mud weight the formation feels.");
+}
+
+// The tally the last turn left on the screen is read again when the next turn starts: a
+// joint the user changed by hand reaches the model as the screen now shows it.
+TEST_F(TurnTools, TheTallyOnTheScreenIsReadAtTheTurnsStartAndAHandEditIsNoted) {
+  QWidget window;
+  auto* nav = new Navigator(&window);
+  nav->addObserver(&RouteTracker::instance());
+  auto pushing = nav->push(std::make_unique<Route>(RouteSettings{"/tallies/bha", {}}, new QWidget));
+  QObject screen;
+  AgentActionBus::instance().addListener(&screen, [] {
+    if (AgentActionPtr a = agentaction::take({QStringLiteral("table_now")}, agentaction::AgeRule::immediate))
+      a->respond(Json{{"table", "| Joint | Length |\n|---|---|\n| 1 | 9.45 m |"}});
+  });
+  service.state().lastScreen = QStringLiteral("manage_tally");
+  service.state().lastTurnTable = QStringLiteral("| Joint | Length |\n|---|---|\n| 1 | 9.40 m |");
+  standIn.onFunction("aiGateway", Reply::events({text("Noted."), end("end_turn")}));
+  send("add one more joint of the same length");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  ASSERT_FALSE(gateway().isEmpty());
+  const std::string body = gateway()[0].body.toStdString();
+  EXPECT_NE(body.find("changed on the screen since the last answer"), std::string::npos);
+  EXPECT_NE(body.find("| 1 | 9.45 m |"), std::string::npos);
+  // The page leaves the app's list of open pages before it goes.
+  nav->removeObserver(&RouteTracker::instance());
+  RouteTracker::instance().didRemove(nav->top(), nullptr);
 }
