@@ -1141,8 +1141,8 @@ void ChatMessageList::saveTask() {
     // Said only while the list is still there to say it.
     if (!self || !self->actions_.notice) co_return;
     const AppLocalizations& l = l10n::stringsFor(self.data());
-    self->actions_.notice(saved ? assistantPanelTexts(l).vessioTaskSaved()
-                                : assistantPanelTexts(l).vessioTaskSaveFailed());
+    self->actions_.notice(saved ? assistantChatTexts(l).vessioTaskSaved()
+                                : assistantChatTexts(l).vessioTaskSaveFailed());
   };
   startDetached(run(this, service_), QStringLiteral("Vessio task"));
 }
