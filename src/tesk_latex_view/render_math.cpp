@@ -307,6 +307,58 @@ void RenderMath::paintInk(QPainter &painter, QPointF p, double weight)
     painter.drawPixmap(p + pictureAt_, picture_);
 }
 
+void RenderMath::setHighlights(std::vector<MathHighlight> highlights, QVariantAnimation *animation)
+{
+    if (highlights == highlights_) return;
+    dropAnimation();
+    previousHighlights_ = std::move(highlights_);
+    highlights_ = std::move(highlights);
+    if (animation) {
+        animation_ = animation;
+        animationTick_ = QObject::connect(animation, &QVariantAnimation::valueChanged, [this] { requestPaint(); });
+    }
+    requestPaint();
+}
+
+void RenderMath::dropAnimation()
+{
+    if (animationTick_) QObject::disconnect(animationTick_);
+    animationTick_ = {};
+    animation_.clear();
+}
+
+void RenderMath::paintHighlights(QPainter &painter, QPointF offset)
+{
+    // The change from the previous list: those fade out as these fade in, as far as the
+    // animation stands (not yet started: the previous list; finished: this one). Without
+    // an animation, or one that gives no number, the current list shows alone.
+    double t = 1;
+    if (animation_) {
+        bool ok = false;
+        const double v = animation_->currentValue().toDouble(&ok);
+        if (ok && std::isfinite(v)) t = std::clamp(v, 0.0, 1.0);
+    }
+    const double grow = 0.08 * fontSize_, radius = 0.15 * fontSize_;
+    auto fill = [&](const std::vector<MathHighlight> &list, double opacity) {
+        if (opacity <= 0) return;
+        for (const MathHighlight &h : list) {
+            const auto r = partRect(h.span);
+            if (!r || !h.color.isValid()) continue;
+            QPainterPath field;
+            field.addRoundedRect(r->adjusted(-grow, -grow, grow, grow).translated(offset), radius, radius);
+            QColor c = h.color;
+            c.setAlphaF(float(c.alphaF() * opacity));
+            painter.fillPath(field, c);
+        }
+    };
+    if (highlights_.empty() && previousHighlights_.empty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    fill(previousHighlights_, 1 - t);
+    fill(highlights_, t);
+    painter.restore();
+}
+
 void RenderMath::paint(QPainter &painter, QPointF offset)
 {
     if (!layout_ || !painter_ || disposed_) return;
@@ -318,6 +370,7 @@ void RenderMath::paint(QPainter &painter, QPointF offset)
     }
     if (start_ && end_ && *start_ != *end_)
         for (const QRectF &r : value_.rects) painter.fillRect(r.translated(offset), selectionColor_);
+    paintHighlights(painter, offset);
 
     const ItemList &own = *layout_->box.items;
     ItemList items;
@@ -695,6 +748,7 @@ std::vector<std::shared_ptr<SemanticsNode>> RenderMath::assembleSemantics()
 void RenderMath::dispose()
 {
     if (disposed_) return;
+    dropAnimation();
     if (registrar_ && registered_) registrar_->remove(this);
     registrar_ = nullptr;
     registered_ = false;

@@ -11,7 +11,10 @@
 #include "tesk_latex_view/theme.h"
 
 #include <QColor>
+#include <QMetaObject>
 #include <QPixmap>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QPointF>
 #include <QRectF>
 
@@ -28,6 +31,14 @@ namespace tesk::latex::view {
 
 class MathPainter;
 class RenderMath;
+
+// A part of the formula marked for the reader: the ink of its source span stands on a
+// rounded field of `color`.
+struct MathHighlight {
+    SourceSpan span;
+    QColor color;
+    bool operator==(const MathHighlight &o) const = default;
+};
 
 struct MathCopyFormat {
     QString name = QStringLiteral("latex");
@@ -122,6 +133,12 @@ public:
     void setCopyFormat(MathCopyFormat format) { copyFormat_ = std::move(format); }
     void setRegistrar(MathSelectionRegistrar *registrar);
     void setSpeech(SpeechLanguage language, SpeechVerbosity verbosity) { language_ = language, verbosity_ = verbosity; }
+    // The marked parts, and the animation that carries the change from the list before:
+    // its value runs from 0 (the previous highlights) to 1 (these), and each step repaints.
+    // Without one the new highlights show at once. The same list again changes nothing.
+    void setHighlights(std::vector<MathHighlight> highlights, QVariantAnimation *animation = nullptr);
+    const std::vector<MathHighlight> &highlights() const { return highlights_; }
+    const std::vector<MathHighlight> &previousHighlights() const { return previousHighlights_; }
 
     const std::shared_ptr<const MathLayout> &mathLayout() const { return layout_; }
     const std::shared_ptr<const ParseResult> &result() const { return result_; }
@@ -190,6 +207,8 @@ private:
     std::vector<int> unitLines();
     const std::vector<SelectionUnit> &topUnits();
     void paintInk(QPainter &painter, QPointF p, double weight);
+    void paintHighlights(QPainter &painter, QPointF offset);
+    void dropAnimation();
     bool rtl() const { return false; }
     QString speak(SourceSpan span);
     std::vector<MathPart> painted(const std::vector<MathPart> &list) const;
@@ -207,6 +226,9 @@ private:
     double ratio_ = 0;
     QColor selectionColor_ = QColor::fromRgba(0x6633B5E5u);
     std::optional<SourceSpan> focusSpan_;
+    std::vector<MathHighlight> highlights_, previousHighlights_;
+    QPointer<QVariantAnimation> animation_;
+    QMetaObject::Connection animationTick_;
     MathCopyFormat copyFormat_;
     MathSelectionRegistrar *registrar_ = nullptr;
     bool registered_ = false;

@@ -10,10 +10,12 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/dialog_host.h"
 #include "fakes/screen_shots.h"
+#include "fakes/snack_host.h"
 #include "features/assistant/agent_chat_panel.h"
 #include "features/assistant/agent_overlay.h"
 #include "features/assistant/floating_agent_button.h"
 #include "features/assistant/markdown_reply.h"
+#include "features/assistant/message_list.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "root/agent_app_host.h"
 #include "root/kestrove_app.h"
@@ -29,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -48,6 +52,18 @@ QByteArray text(const std::string& t) {
 QByteArray end() {
   return data(Json{
       {"type", "message_delta"}, {"delta", Json{{"stop_reason", "end_turn"}}}, {"usage", Json{{"output_tokens", 20}}}});
+}
+// The model asking for one tool.
+QList<QByteArray> toolCall(const std::string& id, const std::string& name, const Json& input) {
+  return {data(Json{{"type", "message_start"}, {"message", Json{{"usage", Json{{"input_tokens", 900}}}}}}),
+          data(Json{{"type", "content_block_start"},
+                    {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
+          data(Json{{"type", "content_block_delta"},
+                    {"delta", Json{{"type", "input_json_delta"}, {"partial_json", input.dump()}}}}),
+          data(Json{{"type", "content_block_stop"}}),
+          data(Json{{"type", "message_delta"},
+                    {"delta", Json{{"stop_reason", "tool_use"}}},
+                    {"usage", Json{{"output_tokens", 20}}}})};
 }
 
 struct Join : ::testing::Test {
@@ -234,6 +250,87 @@ TEST_F(Join, AGuestsButtonStandsAsideForTheLoginScreen) {
   ASSERT_TRUE(drive([&] { return !overlay()->button()->isVisible(); }));
   app->mainNavigator()->maybePop();
   ASSERT_TRUE(drive([&] { return overlay()->button()->isVisible(); }));
+}
+
+// A plain conversion is the converter's own figure, in the chat, without a model.
+TEST_F(Join, APlainConversionIsAnsweredInTheChatFromTheConverter) {
+  start();
+  tapButton();
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  ask(QStringLiteral("convert 5 bbl to m3"));
+  ASSERT_TRUE(drive([&] { return !app->agent().isLoading() && app->agent().messages().size() >= 2; }));
+  for (const AiStandIn::Request& r : standIn.requests)
+    EXPECT_FALSE(r.path.endsWith(QStringLiteral("aiGateway"))) << r.path.toStdString();
+  const AgentMessage& answer = app->agent().messages().last();
+  EXPECT_EQ(answer.role, MessageRole::assistant);
+  EXPECT_TRUE(answer.content.contains(QStringLiteral("0.794936"))) << answer.content.toStdString();
+  // The converter showed it; the panel is back with the answer and the task's card.
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  ASSERT_TRUE(drive([&] { return overlay()->panel()->messageList()->taskRow() != nullptr; }));
+  EXPECT_EQ(overlay()->panel()->messageList()->taskRow()->objectName(), QStringLiteral("taskResultCard"));
+}
+
+// A screen task in the chat: its progress while the assistant asks for an input, then its
+// card, whose Save keeps the result in the well records and whose Export shares it.
+TEST_F(Join, ATaskTurnShowsItsProgressThenItsCardAndTheCardSavesAndShares) {
+  const Json volumes = Json::parse(R"({"display": "chat_only", "dp_id_in": 4.276, "dc_id_in": 2.813,
+      "hole_size_in": 8.5, "dp_od_in": 5, "dc_od_in": 6.5, "dp_length_ft": 9000, "dc_length_ft": 600})");
+  int rounds = 0;
+  standIn.clearRules();
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    ++rounds;
+    if (rounds == 1)
+      return Reply::events(toolCall("tu1", "ask_user",
+                                    Json{{"question", "How long are the drill collars?"},
+                                         {"field_name", "dc_length_ft"},
+                                         {"options", {"600 ft", "900 ft"}},
+                                         {"collected_count", 6},
+                                         {"total_required", 7}}));
+    if (rounds == 2) return Reply::events(toolCall("tu2", "calculate_hole_volumes", volumes));
+    return Reply::events({text("The well holds about 595 bbl."), end()});
+  });
+  QStringList snacks;
+  start();
+  readSnacksInto(app->messenger(), &snacks);
+  tapButton();
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  ask(
+      QStringLiteral("In the chat only: hole volumes for 5 in drill pipe ID 4.276 in, 9000 ft, and 6.5 in collars "
+                     "ID 2.813 in, in 8.5 in hole"));
+  ChatMessageList* list = overlay()->panel()->messageList();
+  ASSERT_TRUE(drive([&] {
+    QWidget* row = list->taskRow();
+    return row && row->objectName() == QStringLiteral("taskProgress") && row->isVisible();
+  }));
+  EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("taskProgress.count"))->text(), QStringLiteral("6 / 7 inputs"));
+  QAbstractButton* choice = nullptr;
+  for (QAbstractButton* b : list->findChildren<QAbstractButton*>(QStringLiteral("questionChoice")))
+    if (b->text() == QStringLiteral("600 ft")) choice = b;
+  ASSERT_NE(choice, nullptr);
+  choice->click();
+  ASSERT_TRUE(drive([&] { return !app->agent().isLoading() && rounds == 3; }));
+  ASSERT_TRUE(drive([&] { return list->taskRow() && list->taskRow()->objectName() == "taskResultCard"; }));
+  QWidget* card = list->taskRow();
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("taskResultCard.title"))->text(), QStringLiteral("📐 Hole Volumes"));
+
+  card->findChild<QAbstractButton*>(QStringLiteral("taskResultCard.save"))->click();
+  ASSERT_TRUE(drive([&] { return snacks.contains(QStringLiteral("Saved to well records")); }));
+  const auto kept = cloud.store->documentsOf(QStringLiteral("users/u1/well_records/calculate_hole_volumes/entries"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].data["tool"], "calculate_hole_volumes");
+  EXPECT_NEAR(kept[0].data["result"]["total_well_volume_bbl"].get<double>(), 595.06, 0.01);
+  // The sizes the well is known by become the user's facts for the next sheet.
+  ASSERT_TRUE(drive([&] { return cloud.store->doc(QStringLiteral("users/u1/agent_memory/facts")).has_value(); }));
+  const Json facts = *cloud.store->doc(QStringLiteral("users/u1/agent_memory/facts"));
+  EXPECT_EQ(facts["hole_size_in"], "8.5");
+  EXPECT_EQ(facts["dc_id_in"], "2.813");
+
+  QApplication::clipboard()->clear();
+  card->findChild<QAbstractButton*>(QStringLiteral("taskResultCard.export"))->click();
+  ASSERT_TRUE(
+      drive([&] { return QApplication::clipboard()->text().startsWith(QStringLiteral("═══ Hole Volumes ═══")); }));
+  EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("Total Well Volume Bbl: 595.06")));
 }
 
 // Pictures for a person: the app with the button, then with the panel open on a finished

@@ -658,6 +658,11 @@ TEST(Environments, DiagramArrowKeys)
                 ASSERT_TRUE(a.shift);
                 EXPECT_LE(std::fabs(a.shift->value), 16383.99999 / 10 * 2.320185614849188 + 1e-6);
             }},
+        {"r, two heads",
+            [](const DiagramArrow &a) {
+                EXPECT_EQ(a.tail, DiagramTip::none);
+                EXPECT_EQ(a.head, DiagramTip::twoHeads);
+            }},
         {"r, hook, ->>",
             [](const DiagramArrow &a) {
                 EXPECT_EQ(a.tail, DiagramTip::none);

@@ -5,6 +5,8 @@
 #include "view_test_util.h"
 
 #include <QImage>
+#include <cmath>
+#include <QVariantAnimation>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,70 @@ TEST(RenderGeometry, FocusRingNeedsItemsInItsSpan)
     const auto shown = test::show(QStringLiteral("a+b"));
     EXPECT_TRUE(shown.render->partRect(SourceSpan(0, 1)).has_value());
     EXPECT_FALSE(shown.render->partRect(SourceSpan(3, 3)).has_value());
+}
+
+// Highlights: the same list again asks for nothing; a new one repaints, and so does each
+// step of its animation, which runs from the previous list to the new one; replacing the
+// animation stops the old one's repaints.
+TEST(RenderGeometry, HighlightsRepaintWithTheirAnimationAndFadeFromThePreviousList)
+{
+    auto shown = test::show(QStringLiteral("a+b"), 40);
+    RenderMath &r = *shown.render;
+    int paints = 0;
+    r.onPaintRequest = [&] { ++paints; };
+    const QColor yellow = QColor::fromRgb(0xFFEB3B), cyan = QColor::fromRgb(0x00BCD4);
+    const std::vector<MathHighlight> first{{SourceSpan(0, 1), yellow}};
+    QVariantAnimation fade;
+    fade.setStartValue(0.0);
+    fade.setEndValue(1.0);
+    fade.setDuration(1000);
+    r.setHighlights(first, &fade);
+    EXPECT_EQ(paints, 1);
+    r.setHighlights(first);
+    EXPECT_EQ(paints, 1);
+    fade.setCurrentTime(300);
+    EXPECT_EQ(paints, 2);
+
+    QVariantAnimation next;
+    next.setStartValue(0.0);
+    next.setEndValue(1.0);
+    next.setDuration(1000);
+    r.setHighlights({{SourceSpan(2, 3), cyan}}, &next);
+    EXPECT_EQ(r.previousHighlights(), first);
+    paints = 0;
+    fade.setCurrentTime(600);
+    EXPECT_EQ(paints, 0); // the old animation no longer repaints
+    next.setCurrentTime(500);
+    EXPECT_GE(paints, 1);
+
+    // Halfway: both fields show, each at half strength, behind the ink.
+    QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        r.paint(p, QPointF(20, 20));
+    }
+    // Just before the part's ink, inside its field (which reaches 0.08 em past it).
+    const auto at = [&](SourceSpan span) {
+        const QRectF box = r.partRect(span)->translated(20, 20);
+        return image.pixelColor(int(std::floor(box.left() - 2)), int(box.center().y()));
+    };
+    const QColor a = at(SourceSpan(0, 1)), b = at(SourceSpan(2, 3));
+    EXPECT_NEAR(a.blue(), (255 + yellow.blue()) / 2, 8) << a.name().toStdString();
+    EXPECT_NEAR(b.red(), (255 + cyan.red()) / 2, 8) << b.name().toStdString();
+    // Done: the new list alone.
+    next.setCurrentTime(1000);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        r.paint(p, QPointF(20, 20));
+    }
+    EXPECT_EQ(at(SourceSpan(0, 1)), QColor(Qt::white));
+    EXPECT_EQ(at(SourceSpan(2, 3)), cyan);
+    r.dispose();
+    paints = 0;
+    next.setCurrentTime(200);
+    EXPECT_EQ(paints, 0);
 }
 
 } // namespace

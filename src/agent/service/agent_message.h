@@ -4,6 +4,7 @@
 
 #include "core/ai/assistant_answer_service.h"
 #include "core/ai/engine_early_uploads.h"
+#include "agent/service/task_progress_state.h"
 #include "core/utils/json_fwd.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <optional>
 
 enum class MessageRole { user, assistant, tool };
-enum class TaskProgressState { idle, collectingInputs, executing, complete, error };
 
 QString messageRoleName(MessageRole r);  // "user", "assistant", "tool"
 QString taskProgressStateName(TaskProgressState s);

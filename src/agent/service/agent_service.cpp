@@ -1,4 +1,6 @@
 #include "agent/service/agent_service.h"
+#include "agent/bridge/school_signals.h"
+#include "agent/tasks/own_cases.h"
 
 #include "agent/memory/vessio_habits.h"
 #include "agent/service/agent_service_state.h"
@@ -24,6 +26,10 @@ AgentService::AgentService(bool followAccount, QObject* parent)
     if (!self) return std::nullopt;
     return self->isPanelOpen() ? QStringLiteral("open") : QStringLiteral("closed");
   });
+  // A screen says the user undid or deleted what the assistant built: the answer behind it
+  // is judged by that.
+  connect(&SchoolSignals::undone(), &UndoneSignals::undone, this,
+          [this](const QString& reason) { onUndoneByHand(reason); });
   if (followAccount)
     CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>& user) {
       onAccountChanged(user ? std::optional<QString>(user->uid) : std::nullopt);
@@ -229,6 +235,8 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
 
   s_->accountId = userId;
   VessioHabits::useAccount(userId);
+  // Task recipes of an older version are never read again: their key goes.
+  if (userId) OwnCaseBook::removeOldRecipes(*userId);
   s_->messages.clear();
   s_->modelHistory.clear();
   // PDFs uploaded for this chat are the old account's: forget them and let the files

@@ -195,6 +195,9 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<void> openSession(QString id);
   QCoro::Task<void> deleteSession(QString id);
   void startNewChat();
+  // The signed-in account's stored chats searched for every word of `query`: hits {"chat",
+  // "date", "from", "text"}; none for a guest, who keeps no chats. A failed read throws.
+  QCoro::Task<std::optional<QList<Json>>> searchPastChats(QString query);
   // The last screen task's result as text for sharing; none without a task result.
   std::optional<QString> exportTaskResult() const;
   // Keeps the last screen task's result in the user's well records, and its known inputs
@@ -202,7 +205,8 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<bool> saveTaskResult();
   // Ratings and reports of answers.
   QCoro::Task<void> rateMessage(QString messageId, int rating);
-  QCoro::Task<void> reportMessage(QString messageId, QString note);
+  // The report sheet's reason (in the user's language) and the comment the user typed.
+  QCoro::Task<void> reportMessage(QString messageId, QString comment, QString reason);
   // When the chat panel closes, started without waiting: the chat's new part goes to the
   // answer service for learning (more than three new history entries), and for staff the
   // often-asked questions are promoted into the answer cache, which is loaded again.

@@ -155,7 +155,10 @@ QCoro::Task<void> AgentService::regenerate(QString answerId) {
 
 // --- Questions ----------------------------------------------------------------------------------
 
-void AgentService::answerQuestion(const QString& messageId, const QString& choice) {
+void AgentService::answerQuestion(const QString& messageIdIn, const QString& choiceIn) {
+  // Copies: the caller's strings may live in the very row this answer rebuilds when it
+  // notifies the views.
+  const QString messageId = messageIdIn, choice = choiceIn;
   AgentMessage* question = nullptr;
   for (AgentMessage& m : s_->messages)
     if (m.id == messageId) {

@@ -240,20 +240,30 @@ QCoro::Task<void> AgentService::rateMessage(QString messageId, int rating) {
   qsizetype at = -1;
   for (qsizetype i = 0; i < s_->messages.size() && at < 0; ++i)
     if (s_->messages[i].id == messageId) at = i;
-  if (at < 0 || !s_->messages[at].canRate()) co_return;
+  // A second tap on the same thumb changes nothing and sends nothing.
+  if (at < 0 || !s_->messages[at].canRate() || s_->messages[at].rating == rating) co_return;
   s_->messages[at].rating = rating;
   const AgentMessage answer = s_->messages[at];
   notifyChanged();
-  AppStats::instance().count(rating >= 1 ? QStringLiteral("vz_rated_helpful") : QStringLiteral("vz_rated_unhelpful"));
+  AppStats::instance().count(rating >= 1 ? QStringLiteral("vz_rating_up") : QStringLiteral("vz_rating_down"));
+  AssistantReport report = userReportOn(s_->messages, at, s_->turnModel);
+  report.title = rating >= 1 ? QStringLiteral("Rated helpful") : QStringLiteral("Rated not helpful");
+  report.rating = rating;
+  startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio report"));
   if (answer.engineMessageId)
     startDetached(engineState().engine->rate(*answer.engineMessageId, rating), QStringLiteral("Vessio engine"));
-  AssistantReport report = userReportOn(s_->messages, at, s_->turnModel);
-  report.rating = rating;
-  auto sending = AssistantReports::send(std::move(report));
-  co_await sending;
+  // A remembered answer learns from the rating, so that a poor one stops being offered.
+  if (answer.memoryId || answer.memoryKey) {
+    try {
+      auto rating_ = AssistantAnswerService::instance().rate(answer.memoryId, answer.memoryKey, rating);
+      co_await rating_;
+    } catch (...) {
+      qDebug().noquote() << "Rating not saved: " + currentErrorText();
+    }
+  }
 }
 
-QCoro::Task<void> AgentService::reportMessage(QString messageId, QString note) {
+QCoro::Task<void> AgentService::reportMessage(QString messageId, QString comment, QString reason) {
   qsizetype at = -1;
   for (qsizetype i = 0; i < s_->messages.size() && at < 0; ++i)
     if (s_->messages[i].id == messageId) at = i;
@@ -262,9 +272,19 @@ QCoro::Task<void> AgentService::reportMessage(QString messageId, QString note) {
   const AgentMessage answer = s_->messages[at];
   notifyChanged();
   AssistantReport report = userReportOn(s_->messages, at, s_->turnModel);
-  report.comment = note.trimmed();
+  report.title = QStringLiteral("Reported: ") + reason;
+  report.rating = answer.rating;
+  report.reason = reason;
+  report.comment = comment.trimmed();
   auto sending = AssistantReports::send(std::move(report));
   co_await sending;
+}
+
+QCoro::Task<std::optional<QList<Json>>> AgentService::searchPastChats(QString query) {
+  if (!sessionBook()) co_return std::nullopt;
+  const std::shared_ptr<EngineState> keep = e_;
+  auto searching = e_->history->search(std::move(query));
+  co_return co_await searching;
 }
 
 // --- Task results ---------------------------------------------------------------------------

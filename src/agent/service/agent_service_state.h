@@ -37,6 +37,9 @@ struct AgentService::State {
   std::optional<Json> taskResult;
   int inputsCollected = 0;
   int inputsRequired = 0;
+  // A screen task closed the open panel to show its screen: the panel opens again, with the
+  // task's card, when the turn ends.
+  bool reopenPanel = false;
   AgentPosition position = AgentPosition::bottomRight;
   bool showingHistory = false;
   bool isPanelOpen = false;
@@ -154,6 +157,9 @@ struct AgentService::State {
 
   // The table a screen tool placed in this turn's answer, and the previous turn's.
   std::optional<QString> turnTable;
+  // What the screen of the last task showed when this turn began (none: no such screen, or
+  // it could not say); the model reads it against the table the last turn left.
+  std::optional<QString> screenTableNow;
   std::optional<QString> lastTurnTable;
   // The Q&A cache: loaded once per service; the question it answered last, and when.
   bool cacheLoaded = false;

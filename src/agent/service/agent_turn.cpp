@@ -3,10 +3,13 @@
 
 #include "agent/service/agent_service_state.h"
 #include "agent/checks/request_check.h"
+#include "agent/conversation_memory.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/service/model_router.h"
 #include "agent/service/turn_cases.h"
 #include "agent/service/tool_declarations.h"
+#include "agent/tools/file_store_tools.h"
+#include "agent/tools/screen_now.h"
 #include "agent/answers/own_things.h"
 #include "agent/memory/lessons_store.h"
 #include "agent/memory/vessio_switches.h"
@@ -65,6 +68,16 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
   s_->turnRequest = text;
   s_->turnStartedAt = Clock::instance().now();
   s_->skipNextReport = false;
+  s_->reopenPanel = false;
+  // A finished task's card belongs to the turn that made it; a task still collecting its
+  // inputs (this message may be the answer) or one that failed stays.
+  if (s_->taskState == TaskProgressState::complete) {
+    s_->taskState = TaskProgressState::idle;
+    s_->taskResult.reset();
+    s_->taskStep.reset();
+    s_->taskTool.reset();
+    s_->inputsCollected = s_->inputsRequired = 0;
+  }
   s_->turnBudget = s_->nextBudget.value_or(TaskBudget::forMode(s_->turnMode));
   s_->nextBudget.reset();
   s_->bounds.start();
@@ -253,6 +266,13 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
     if (token != s_->turnToken || token->stopped()) co_return;
     if (!s_->ownThings.isEmpty()) AppStats::instance().count(QStringLiteral("vz_own_files_used"));
   }
+  // What the last task's screen shows now, for the model to compare with what it left there.
+  s_->screenTableNow.reset();
+  if (s_->lastScreen) {
+    auto asking = ScreenNow::ask({*s_->lastScreen});
+    s_->screenTableNow = co_await asking;
+    if (token != s_->turnToken || token->stopped()) co_return;
+  }
   {
     auto early = answerBeforeTheModel(text, !fileAttachments.isEmpty());
     if (co_await early) co_return;
@@ -346,20 +366,33 @@ QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
         return;
       }
   };
-  // The conversation so far as plain text (the request itself is sent apart).
-  QStringList lines;
-  for (qsizetype i = std::max<qsizetype>(0, s_->messages.size() - 13); i + 1 < s_->messages.size(); ++i) {
-    const AgentMessage& m = s_->messages[i];
-    if (m.role == MessageRole::tool || m.content.trimmed().isEmpty()) continue;
-    lines << (m.role == MessageRole::user ? QStringLiteral("User: ") : QStringLiteral("Assistant: ")) +
-                 m.content.left(2000);
+  // The conversation so far (the request itself is sent apart): a recent window of the
+  // model history as a transcript, the part before it as the earlier context.
+  QString conversation;
+  if (s_->modelHistory.size() >= 2) {
+    Json entries = Json::array();
+    for (qsizetype i = 0; i + 1 < s_->modelHistory.size(); ++i) entries.push_back(s_->modelHistory[i]);
+    const int start = ConversationMemory::windowStart(entries, 6000);
+    QString transcript = ConversationMemory::transcript(entries, start, int(entries.size()));
+    const std::optional<QString> earlier = ConversationMemory::earlierContext(entries, start, s_->chatSummary, 3000);
+    const qsizetype room = 12000 - (earlier ? earlier->size() : 0) - 2;
+    if (transcript.size() > room) transcript = room > 0 ? transcript.right(room) : QString();
+    QStringList parts;
+    if (earlier) parts << *earlier;
+    if (!transcript.isEmpty()) parts << transcript;
+    conversation = parts.join(QStringLiteral("\n\n"));
   }
-  QString conversation = lines.join(u'\n');
-  if (conversation.size() > 12000) conversation = conversation.right(12000);
+  // What the user's own file store says about the question (never fails; empty when nothing).
+  auto reading = MyFilesTool::storeContext(question);
+  const QString store = co_await reading;
+  if (token->stopped()) {
+    hideStep();
+    throw TurnStopped();
+  }
   std::optional<AssistantAnswer> answer;
   try {
     auto asking = AssistantAnswerService::instance().ask(
-        QString(), conversation, thinkingmode::name(s_->turnMode),
+        store, conversation, thinkingmode::name(s_->turnMode),
         [this, stepId, token](const QString& status) {
           if (token->stopped()) return;
           for (AgentMessage& m : s_->messages)
@@ -410,8 +443,15 @@ void AgentService::finishTurn() {
     if (s_->messages[i].role == MessageRole::user) userId = s_->messages[i].id;
   for (AgentMessage& m : s_->messages) m.isStreaming = false;
   s_->taskStep.reset();
+  // Inputs were collected but no task ran: nothing is calculating any more, so the chat
+  // stops saying so.
+  if (s_->taskState == TaskProgressState::executing) s_->taskState = TaskProgressState::idle;
   if (!userId.isEmpty()) markTurnEnd(userId);
   setLoading(false);
+  if (s_->reopenPanel) {
+    s_->reopenPanel = false;
+    openPanel();
+  }
 }
 
 void AgentService::sendMessage(const QString& text) { startDetached(sendMessage(text, {}), QStringLiteral("Vessio")); }

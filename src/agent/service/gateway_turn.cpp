@@ -5,14 +5,17 @@
 #include "agent/answers/data_sanity.h"
 #include "agent/bridge/app_screens.h"
 #include "agent/bridge/tubular_lookup.h"
+#include "agent/checks/facts_ledger.h"
 #include "agent/checks/progress_guard.h"
 #include "agent/conversation_memory.h"
 #include "agent/memory/vessio_habits.h"
 #include "agent/memory/vessio_switches.h"
 #include "agent/service/model_router.h"
 #include "agent/service/tool_declarations.h"
+#include "agent/tools/app_tools.h"
 #include "agent/tools/screen_door.h"
 #include "agent/tools/sheet_intent.h"
+#include "agent/files/file_tools.h"
 #include "agent/files/readings.h"
 #include "core/units/units_controller.h"
 #include "agent/tool_set.h"
@@ -312,10 +315,13 @@ TaskSheet GatewayTurn::taskSheet() const {
   for (const Lesson& l : s_.turnLessons)
     sheet.lessonLines << (l.why.isEmpty() ? l.instruction : l.instruction + QStringLiteral(" — because ") + l.why);
   sheet.ownThings = s_.ownThings;
-  if (s_.turnTable) {
-    sheet.screenNow = *s_.turnTable;
-    sheet.screenChanged = s_.lastTurnTable && s_.lastTurnTable->trimmed() != s_.turnTable->trimmed();
-  }
+  // On the screen now: the table this turn placed, else what the screen showed when the turn
+  // began. Changed: the screen no longer shows what the last turn left there (the user
+  // edited it by hand).
+  if (s_.turnTable) sheet.screenNow = *s_.turnTable;
+  else if (s_.screenTableNow) sheet.screenNow = *s_.screenTableNow;
+  sheet.screenChanged =
+      s_.screenTableNow && s_.lastTurnTable && s_.lastTurnTable->trimmed() != s_.screenTableNow->trimmed();
   sheet.screenLine = SheetIntent::screenLine().value_or(QString());
   sheet.setUnits(UnitsController::instance());
   return sheet;
@@ -1252,8 +1258,17 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
     auto saving = saveUserFact(std::move(input));
     co_return co_await saving;
   }
+  if (name == QStringLiteral("search_past_chats")) {
+    auto searching = searchPastChats(std::move(input));
+    co_return co_await searching;
+  }
   if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data"))
     s_.documentChecked = true;
+  // A PDF read from the chat's files goes to the model whole as well, with the tool results,
+  // so its pages are seen and not only its text.
+  if (name == QStringLiteral("read_file"))
+    if (const std::optional<WorkFile> pdf = FileTools::pdfToAttach(input, *s_.workFiles))
+      s_.pendingBlocks.append(PdfInput::block(pdf->fileName, QString::fromLatin1(pdf->bytes.toBase64())));
   for (const auto& set : s_.toolSets)
     if (set->handles(name)) {
       AgentToolCall call{toolUseId, s_.turnRequest, engineTasks};
@@ -1261,19 +1276,77 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
         auto running = fileToolByReference(*set, name, std::move(input), call);
         co_return co_await running;
       }
+      // A screen task may close the panel so the user sees the screen fill; it comes back
+      // with the task's card when the turn ends.
+      const bool appTask = AppTools::screenTasks().contains(name);
+      const bool panelWasOpen = svc_.isPanelOpen();
       auto running = set->run(name, std::move(input), call);
-      co_return co_await running;
+      QString result = co_await running;
+      if (appTask) result = noteAppTask(name, result, panelWasOpen);
+      co_return result;
     }
   if (name == QStringLiteral("lookup_tubular") && s_.datasheetRows)
     co_return TubularLookup::run(input, s_.datasheetRows());
   co_return gatewayDump(Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + name)}});
 }
 
+QString GatewayTurn::noteAppTask(const QString& name, const QString& resultText, bool panelWasOpen) {
+  std::optional<Json> map = json::parse(resultText.toStdString());
+  if (!map || !map->is_object()) return resultText;
+  const bool failed = map->contains("error") && !(*map)["error"].is_null();
+  QString out = resultText;
+  if (name == QStringLiteral("manage_tally") && !failed) {
+    s_.requestDifferences = RequestCheck::tallyDifferences(s_.turnTaskList.jointCounts(), *map);
+    if (!s_.requestDifferences.isEmpty()) {
+      Json list = Json::array();
+      for (const QString& d : s_.requestDifferences) list.push_back(json::toStd(d));
+      (*map)["differs_from_request"] = list;
+      out = gatewayDump(*map);
+    }
+  }
+  s_.taskState = failed ? TaskProgressState::error : TaskProgressState::complete;
+  s_.taskStep = name;
+  s_.taskTool = name;
+  s_.taskResult = *map;
+  if (map->value("shown_in_app", false) == true) {
+    if (panelWasOpen || svc_.isPanelOpen()) s_.reopenPanel = true;
+    svc_.closePanel();
+  }
+  svc_.notifyChanged();
+  return out;
+}
+
+QCoro::Task<QString> GatewayTurn::searchPastChats(Json input) {
+  const QString query = json::textOr(input, "query");
+  auto searching = svc_.searchPastChats(query);
+  const std::optional<QList<Json>> hits = co_await searching;
+  if (!hits) co_return gatewayErrorText(QStringLiteral("Not signed in."));
+  Json results = Json::array();
+  for (const Json& hit : *hits) results.push_back(hit);
+  Json answer{{"found", hits->size()}, {"results", results}};
+  if (hits->isEmpty()) answer["note"] = "Nothing in past chats. Try fewer or different words.";
+  co_return gatewayDump(answer);
+}
+
 QCoro::Task<QString> GatewayTurn::askUser(Json input) {
   if (!input.is_object()) co_return gatewayErrorText(QStringLiteral("ask_user needs a question"));
+  const QString field = json::textOr(input, "field_name");
+  // A value the user already typed in this chat is answered from the chat: asking again
+  // is what makes a crew stop trusting the assistant.
+  {
+    QStringList userTexts;
+    for (const AgentMessage& m : s_.messages)
+      if (m.role == MessageRole::user) userTexts << m.content;
+    if (const std::optional<Fact> known = FactsLedger::fromUserTexts(userTexts).answerFor(field)) {
+      countGatewayStat(QStringLiteral("vz_question_blocked"));
+      co_return gatewayDump(Json{{"status", "answered"},
+                                 {"field_name", json::toStd(field)},
+                                 {"answer", json::toStd(known->answer())},
+                                 {"source", "The user already gave this earlier in the chat."}});
+    }
+  }
   const QString question = json::textOr(input, "question").trimmed();
   if (question.isEmpty()) co_return gatewayErrorText(QStringLiteral("ask_user needs a question"));
-  const QString field = json::textOr(input, "field_name");
   const long long totalRequired = json::wholeOr(input, "total_required", 0);
   if (s_.questionsAsked >= 1 && totalRequired <= 0) {
     countGatewayStat(QStringLiteral("vz_question_limited"));

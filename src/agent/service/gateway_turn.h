@@ -137,6 +137,11 @@ class GatewayTurn {
   QCoro::Task<QString> firebaseIdToken();
   QCoro::Task<QString> runTool(QString name, Json input, QString toolUseId);
   QCoro::Task<QString> askUser(Json input);
+  QCoro::Task<QString> searchPastChats(Json input);
+  // What a screen task's result means for the chat: the task card's state and result, the
+  // tally's differences from the joints asked, and the panel giving way to a screen that
+  // shows the result. The result text, with the differences when there are any.
+  QString noteAppTask(const QString& name, const QString& resultText, bool panelWasOpen);
   QCoro::Task<QString> saveUserFact(Json input);
   QCoro::Task<QString> buildSystemPrompt(std::optional<QString> activeTool, std::optional<int> remainingInputs);
   QCoro::Task<Usage> loopOf(TaskModel family, std::optional<QString> activeTool, std::optional<int> remainingInputs);

@@ -58,7 +58,9 @@ QCoro::Task<bool> GatewayTurn::answerDirectly(QString question) {
   QElapsedTimer watch;
   watch.start();
   s_.turnTable.reset();
-  auto running = executeToolDirect(tool, input);
+  // Through the provenance check like any screen task: it places the screen's table, which
+  // is the answer.
+  auto running = executeTool(tool, input);
   const QString result = co_await running;
   noteToolResult(tool, result);
   const std::optional<Json> parsed = json::parse(result.toStdString());
@@ -84,6 +86,11 @@ QCoro::Task<bool> AgentService::answerBeforeTheModel(QString text, bool attached
     for (AgentMessage& m : s_->messages) m.isStreaming = false;
     s_->taskStep.reset();
     setLoading(false);
+    // The answer is in the chat: a screen that took the panel's place gives it back.
+    if (s_->reopenPanel) {
+      s_->reopenPanel = false;
+      openPanel();
+    }
     notifyChanged();
   };
   if (!attached && VessioSwitches::instance().directFormula()) {

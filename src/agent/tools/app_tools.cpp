@@ -10,6 +10,7 @@
 #include "agent/tools/saved_records.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
+#include "core/ai/ai_session.h"
 #include "core/utils/json.h"
 
 AppTools::AppTools(AppToolsHost* host) : host_(host) {
@@ -134,6 +135,9 @@ QCoro::Task<Json> AppTools::runJson(QString tool, Json input, AgentToolCall call
       auto running = AppTaskRunner::run(tool, std::move(input), turnOf(call));
       co_return co_await running;
     }
+    // Worked out in the chat alone, for the signed-in user only: the result is theirs to
+    // keep in their well records.
+    if (!ai_session::userId()) co_return Json{{"error", "User not authenticated. Please log in."}};
     co_return TaskExecutorService::execute(tool, input);
   }
   const auto it = handlers_.find(tool);

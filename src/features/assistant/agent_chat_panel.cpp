@@ -30,6 +30,7 @@
 #include "l10n/file_store_texts.h"
 #include "l10n/shared_views_texts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QWheelEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -217,7 +219,86 @@ QLabel* addCentredText(QVBoxLayout* column, QWidget* parent, const QString& text
   return l;
 }
 
+// One suggestion of the empty chat: a rounded tile with a light bulb and the text, at most
+// two lines with an ellipsis; its height follows its width (2.4 : 1).
+class SuggestionChip : public QAbstractButton {
+ public:
+  static constexpr double kRatio = 2.4;
+  SuggestionChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("chatSuggestion"));
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    QFont f = font();
+    f.setPointSizeF(11.5);
+    f.setWeight(QFont::Medium);
+    setFont(f);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return std::max(44, int(std::lround(w / kRatio))); }
+  QSize sizeHint() const override { return {160, heightForWidth(160)}; }
+  QSize minimumSizeHint() const override { return {96, 44}; }
+  // The text as drawn in `width` less the tile's padding and icon: two lines at most.
+  QStringList lines(int width) const {
+    QStringList out;
+    const QFontMetrics fm(font());
+    QTextLayout layout(text(), font());
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      if (out.size() == 1) {
+        // The second line takes the rest, cut with an ellipsis when it does not fit.
+        out << fm.elidedText(text().mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+        break;
+      }
+      out << text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ColorScheme& s = scheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(underMouse() || hasFocus() ? s.primary : s.outlineVariant, 1));
+    p.setBrush(isDown() ? ColorScheme::or_(s.surfaceContainerHigh, s.surface)
+                        : ColorScheme::or_(s.surfaceContainerLow, s.surface));
+    p.drawRoundedRect(box, 12, 12);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    constexpr int pad = 12, icon = 18, gap = 8;
+    const QPixmap bulb = material::pixmap(QStringLiteral("lightbulb"), s.primary, icon);
+    const int textWidth = std::max(1, width() - 2 * pad - icon - gap);
+    const QStringList shown = lines(textWidth);
+    const QFontMetrics fm(font());
+    const int line = fm.height();
+    const int textHeight = int(shown.size()) * line;
+    const int top = (height() - textHeight) / 2;
+    const int iconX = rtl ? width() - pad - icon : pad;
+    p.drawPixmap(iconX, top + (line - icon) / 2, bulb);
+    const int textX = rtl ? pad : pad + icon + gap;
+    p.setPen(s.onSurface);
+    p.setFont(font());
+    for (int i = 0; i < shown.size(); ++i)
+      p.drawText(QRect(textX, top + i * line, textWidth, line),
+                 int(rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter, shown[i]);
+  }
+};
+
 }  // namespace
+
+const QStringList& AgentChatPanel::suggestions() {
+  // The assistant's four first jobs, in the words a crew uses for them.
+  static const QStringList texts = {QStringLiteral("Create a Kill Sheet"), QStringLiteral("Calculate Hole Volumes"),
+                                    QStringLiteral("Setup Mud Tank System"), QStringLiteral("Manage Trip Sheets")};
+  return texts;
+}
 
 AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks, QWidget* parent)
     : QWidget(parent), service_(service), callbacks_(std::move(callbacks)) {
@@ -453,47 +534,26 @@ QWidget* AgentChatPanel::buildEmptyState() {
   addCentredText(
       v, w, assistantChatTexts(l).uiAskAnything(),
       QStringLiteral("color:%1;padding-bottom:12px").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
-  struct Tip {
-    QString icon, text, prompt;
-    bool pick;
-  };
-  const QList<Tip> tips = {
-      {QStringLiteral("water_drop"), assistantPanelTexts(l).tipKillSheet(), assistantChatTexts(l).tipKillSheetPrompt(),
-       false},
-      {QStringLiteral("straighten"), assistantChatTexts(l).tipHoleVolumes(),
-       assistantChatTexts(l).tipHoleVolumesPrompt(), false},
-      {QStringLiteral("photo_camera"), assistantChatTexts(l).tipPhoto(), assistantPanelTexts(l).tipPhotoPrompt(), true},
-      {QStringLiteral("swap_horiz"), assistantChatTexts(l).tipUnits(), assistantChatTexts(l).tipUnitsPrompt(), false},
-  };
-  for (const Tip& t : tips) {
-    // A flat button whose text wraps (a push button cuts a long line).
-    auto* b = new QPushButton(w);
-    b->setObjectName(QStringLiteral("chatSuggestion"));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("#chatSuggestion{background:%1;border:1px solid %2;border-radius:14px}"
-                       "#chatSuggestion:hover{border-color:%3}")
-            .arg(hex(ColorScheme::or_(s.surfaceContainerLow, s.surface)), hex(s.outlineVariant), hex(s.primary)));
-    auto* row = new QHBoxLayout(b);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-    auto* icon = new QLabel(b);
-    icon->setPixmap(material::pixmap(t.icon, s.primary, 20));
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* text = new QLabel(t.text, b);
-    text->setObjectName(QStringLiteral("chatSuggestion.text"));
-    text->setWordWrap(true);
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    text->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(hex(s.onSurface)));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(text, 1);
-    b->setMinimumHeight(44);
-    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    const QString prompt = t.prompt;
-    const bool pick = t.pick;
-    connect(b, &QPushButton::clicked, this, [this, prompt, pick] { suggestion(prompt, pick); });
-    v->addWidget(b);
+  // Two per row, 10 apart both ways; the grid keeps a tile's proportions in a wide panel
+  // by not growing past a width that reads well.
+  auto* grid = new QWidget(w);
+  grid->setObjectName(QStringLiteral("chatSuggestions"));
+  grid->setMaximumWidth(520);
+  auto* cells = new QGridLayout(grid);
+  cells->setContentsMargins(0, 0, 0, 0);
+  cells->setSpacing(10);
+  for (int i = 0; i < suggestions().size(); ++i) {
+    const QString text = suggestions()[i];
+    auto* chip = new SuggestionChip(text, grid);
+    connect(chip, &QAbstractButton::clicked, this, [this, text] { suggestion(text, false); });
+    cells->addWidget(chip, i / 2, i % 2);
   }
+  grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(0);
+  centred->addWidget(grid, 1);
+  centred->addStretch(0);
+  v->addLayout(centred);
   v->addStretch();
   return w;
 }

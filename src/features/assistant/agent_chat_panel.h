@@ -42,6 +42,8 @@ class AgentChatPanel : public QWidget {
   // The header menu's entries, in order, for a panel that is `narrow` and a chat that has
   // messages or not.
   static QStringList menuKeys(bool narrow, bool hasMessages);
+  // The empty chat's suggestions, in order; a tap sends one as the user's message.
+  static const QStringList& suggestions();
   // Runs a menu entry by its key ("new_chat", "full_screen", "copy_chat", "share_chat",
   // "files", "memory"; any other opens the settings).
   void menuChosen(const QString& key);

@@ -1,4 +1,6 @@
 #include "features/assistant/agent_overlay.h"
+#include "core/diagnostics/detached_task.h"
+#include "features/assistant/memory/memory_panel_screen.h"
 
 #include "core/ai/assistant_entry.h"
 #include "core/routing/app_navigators.h"
@@ -94,6 +96,7 @@ void KestroveAgentOverlay::makePanel() {
   callbacks.onDragHeight = [this](double dy) { dragHeight(dy); };
   callbacks.onDragEnd = [this] { service_->savePanelSize(); };
   callbacks.onToggleFullScreen = [this] { service_->setFullScreen(!service_->fullScreen()); };
+  callbacks.onOpenMemory = [this] { startDetached(MemoryPanelScreen::open(this), QStringLiteral("Vessio memory")); };
   panel_ = new AgentChatPanel(service_, callbacks, area_);
   builtFor_ = schemeInForce().surface;
 }

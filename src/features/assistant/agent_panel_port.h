@@ -4,16 +4,19 @@
 // the conversation they show and the operations they call. The service satisfies it; the
 // views never hold a conversation of their own.
 
+#include "agent/service/task_progress_state.h"
 #include "core/ai/agent_settings.h"
 #include "core/ai/assistant_answer_service.h"
 #include "core/ai/engine_early_uploads.h"
 #include "core/files/file_progress.h"
+#include "core/utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -73,6 +76,17 @@ struct StoredChat {
   QDateTime createdAt;
   QString preview;
   int messageCount = 0;
+};
+
+// The chat's screen task as the list shows it below the messages: the inputs being
+// collected, the task running, or its result.
+struct ChatTask {
+  TaskProgressState state = TaskProgressState::idle;
+  QString field;  // the input being asked for; empty when none
+  int collected = 0;
+  int required = 0;
+  QString tool;                        // the finished task's tool; empty when none
+  std::shared_ptr<const Json> result;  // the finished task's result; none until one finished
 };
 
 struct QueuedDraft {
@@ -148,6 +162,13 @@ class AgentPanelPort : public QObject {
   virtual QCoro::Task<bool> keepInZephyl(ChatFile file) = 0;
   // The chat's files in the order they were added.
   virtual QList<ChatWorkFile> chatFiles() const = 0;
+
+  virtual ChatTask task() const = 0;
+  // Keeps the finished task's result in the user's well records; false when there is none,
+  // nobody is signed in, or the write failed.
+  virtual QCoro::Task<bool> saveTaskResult() = 0;
+  // The finished task's result as text to share; none without one.
+  virtual std::optional<QString> exportTaskResult() const = 0;
 
  signals:
   // Any field above changed.

@@ -13,9 +13,11 @@
 #include "core/markdown/markdown_reply.h"
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/reply_markup.h"
+#include "features/assistant/task_result_card.h"
 #include "features/assistant/text_direction.h"
 #include "core/files/file_delivery.h"
 #include "core/files/out_file.h"
+#include "core/utils/json.h"
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/common_labels_texts.h"
 #include "l10n/assistant_chat_texts.h"
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -1030,7 +1033,7 @@ bool ChatMessageList::showsTime(const std::optional<QDateTime>& previous, const 
 QRect ChatMessageList::rowRect(int index) const {
   if (index < 0 || index >= tops_.size()) return {};
   const int margin = sideMargin(viewport()->width());
-  const int bottom = index + 1 < tops_.size() ? tops_[index + 1] : content_->height() - kBottomGap;
+  const int bottom = index + 1 < tops_.size() ? tops_[index + 1] : rowsEnd_;
   return QRect(margin, tops_[index], std::max(1, viewport()->width() - 2 * margin), bottom - tops_[index]);
 }
 
@@ -1074,6 +1077,7 @@ void ChatMessageList::refresh() {
     it = ids.contains(it.key()) ? std::next(it) : signatures_.erase(it);
   for (auto it = times_.begin(); it != times_.end();) it = ids.contains(it.key()) ? std::next(it) : times_.erase(it);
 
+  refreshTask();
   const bool typing = service_->isLoading() && !messages.isEmpty() && messages.last().role == ChatRole::user;
   if (typing && !typing_) {
     typing_ = new QLabel(QStringLiteral("●  ●  ●"), content_);
@@ -1089,6 +1093,65 @@ void ChatMessageList::refresh() {
     typing_ = nullptr;
   }
   relayout();
+}
+
+void ChatMessageList::refreshTask() {
+  const ChatTask task = service_->task();
+  const bool progress = task.state == TaskProgressState::collectingInputs || task.state == TaskProgressState::executing;
+  const bool result = task.state == TaskProgressState::complete && task.result;
+  const size_t signature = !progress && !result
+                               ? 0
+                               : qHashMulti(1, int(task.state), task.field, task.collected, task.required, task.tool,
+                                            result ? json::dump(*task.result) : QString()) |
+                                     1u;
+  if (signature == taskSignature_) return;
+  taskSignature_ = signature;
+  if (task_) {
+    // A row may go while its own button is being handled: it leaves now, deleted later.
+    task_->hide();
+    task_->setParent(nullptr);
+    task_->deleteLater();
+    task_ = nullptr;
+  }
+  if (progress) {
+    task_ = new TaskProgressIndicator(task.field, task.collected, task.required, task.state, content_);
+  } else if (result) {
+    task_ = new TaskResultCard(
+        task.tool, *task.result, [this] { saveTask(); },
+        [this] {
+          // The card's own button anchors the share sheet.
+          exportTask(task_ ? task_->findChild<QWidget*>(QStringLiteral("taskResultCard.export")) : nullptr);
+        },
+        content_);
+  }
+  if (task_) task_->show();
+}
+
+int ChatMessageList::extraHeight(int inner) const {
+  int h = 0;
+  if (task_) h += task_->hasHeightForWidth() ? task_->heightForWidth(inner) : task_->sizeHint().height();
+  if (typing_) h += typing_->sizeHint().height() + 6;
+  return h;
+}
+
+void ChatMessageList::saveTask() {
+  auto run = [](QPointer<ChatMessageList> self, AgentPanelPort* service) -> QCoro::Task<void> {
+    auto saving = service->saveTaskResult();
+    const bool saved = co_await saving;
+    // Said only while the list is still there to say it.
+    if (!self || !self->actions_.notice) co_return;
+    const AppLocalizations& l = l10n::stringsFor(self.data());
+    self->actions_.notice(saved ? assistantChatTexts(l).vessioTaskSaved()
+                                : assistantChatTexts(l).vessioTaskSaveFailed());
+  };
+  startDetached(run(this, service_), QStringLiteral("Vessio task"));
+}
+
+void ChatMessageList::exportTask(QWidget* anchor) {
+  const std::optional<QString> text = service_->exportTaskResult();
+  if (!text) return;
+  if (actions_.share) actions_.share(*text, anchor);
+  else if (actions_.copy) actions_.copy(*text);
 }
 
 bool ChatMessageList::timeShown(const ChatMessage& m, const std::optional<QDateTime>& previous) {
@@ -1191,8 +1254,7 @@ void ChatMessageList::relayout() {
       tops_[i] = y;
       y += heightOf(entries_[i], inner);
     }
-    const int typingH = typing_ ? typing_->sizeHint().height() + 6 : 0;
-    total = y + typingH + kBottomGap;
+    total = y + extraHeight(inner) + kBottomGap;
     const int maxValue = std::max(0, total - vh);
     value = stick_ ? maxValue : anchor >= 0 && anchor < n ? tops_[anchor] + anchorDelta : bar->value();
     value = std::clamp(value, 0, maxValue);
@@ -1241,12 +1303,18 @@ void ChatMessageList::relayout() {
   bar->setRange(0, std::max(0, total - vh));
   bar->setPageStep(vh);
   bar->setValue(value);
+  const int rowsEnd = total - kBottomGap - extraHeight(inner);
+  rowsEnd_ = rowsEnd;
   for (qsizetype i = 0; i < n; ++i) {
     if (MessageRow* row = live_.value(entries_[i].message.id)) {
-      const int bottom =
-          i + 1 < n ? tops_[i + 1] : total - kBottomGap - (typing_ ? typing_->sizeHint().height() + 6 : 0);
+      const int bottom = i + 1 < n ? tops_[i + 1] : rowsEnd;
       row->setGeometry(margin, tops_[i], inner, bottom - tops_[i]);
     }
+  }
+  // Below the messages: the task's progress or result, then the typing dots.
+  if (task_) {
+    const int h = task_->hasHeightForWidth() ? task_->heightForWidth(inner) : task_->sizeHint().height();
+    task_->setGeometry(margin, rowsEnd, inner, h);
   }
   if (typing_) {
     const QSize s = typing_->sizeHint();

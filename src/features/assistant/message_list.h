@@ -66,6 +66,9 @@ class ChatMessageList : public QScrollArea {
   int rowBuilds() const { return rowBuilds_; }
   // The place of message `index` in the list's content (measured or estimated).
   QRect rowRect(int index) const;
+  // The row below the messages for the chat's screen task: its progress or its result card;
+  // none while there is no task to show.
+  QWidget* taskRow() const { return task_; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -103,16 +106,24 @@ class ChatMessageList : public QScrollArea {
   int estimate(const Entry& e, int inner) const;
   int heightOf(const Entry& e, int inner) const;
   void dropRow(const QString& id);
+  // The task row made again when the task changed; gone when there is none.
+  void refreshTask();
+  int extraHeight(int inner) const;
+  void saveTask();
+  void exportTask(QWidget* anchor);
   AgentPanelPort* service_;
   MessageListActions actions_;
   QWidget* content_ = nullptr;
   QList<Entry> entries_;
   QList<int> tops_;
+  int rowsEnd_ = 0;  // where the last message's row ends
   QHash<QString, MessageRow*> live_;
   QHash<QString, Height> heights_;
   QHash<QString, Signature> signatures_;
   QHash<QString, TimeShown> times_;
   QWidget* typing_ = nullptr;
+  QWidget* task_ = nullptr;
+  size_t taskSignature_ = 0;
   int rowBuilds_ = 0;
   bool wide_ = true;
   bool stick_ = true;

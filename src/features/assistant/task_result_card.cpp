@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/material_icons.h"
+#include "core/utils/json.h"
 #include "features/assistant/chat_text.h"
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/assistant_chat_texts.h"
@@ -23,33 +24,27 @@ namespace {
 
 QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
 
-bool isShownValue(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::QString: return true;
-    default: return false;
-  }
-}
+bool isShownValue(const Json& v) { return v.is_number() || v.is_string(); }
 
-QString valueText(const QVariant& v) {
-  if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) return resultNumber(v.toDouble());
-  return v.toString();
+QString valueText(const Json& v) {
+  if (v.is_number_float()) return resultNumber(v.get<double>());
+  if (v.is_number_unsigned()) return QString::number(v.get<unsigned long long>());
+  if (v.is_number_integer()) return QString::number(v.get<long long>());
+  if (v.is_string()) return json::toQ(v.get<std::string>());
+  return {};
 }
 
 // An input's plain text: reals in the shortest form that reads back, whole ones with ".0".
-QString inputText(const QVariant& v) {
-  if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-    const double d = v.toDouble();
+QString inputText(const Json& v) {
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
     QString t = QString::number(d, 'g', QLocale::FloatingPointShortest);
     if (std::isfinite(d) && !t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'))) t += QStringLiteral(".0");
     return t;
   }
-  return v.toString();
+  if (v.is_number() || v.is_string()) return valueText(v);
+  if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  return v.is_null() ? QString() : json::dump(v);
 }
 
 QWidget* row(const QString& label, const QString& value, bool small, QWidget* parent) {
@@ -148,19 +143,21 @@ QString TaskResultCard::title(const QString& tool) {
   return tool;
 }
 
-QList<std::pair<QString, QString>> TaskResultCard::rows(const QVariantMap& result) {
+QList<std::pair<QString, QString>> TaskResultCard::rows(const Json& result) {
   static const QStringList apart = {QStringLiteral("inputs_used"), QStringLiteral("formulas"),
                                     QStringLiteral("answer_rule"), QStringLiteral("table"),
                                     QStringLiteral("shown_in_app")};
   QList<std::pair<QString, QString>> out;
+  if (!result.is_object()) return out;
   for (auto it = result.begin(); it != result.end(); ++it) {
-    if (apart.contains(it.key()) || !isShownValue(it.value())) continue;
-    out << std::pair{resultKeyText(it.key()), valueText(it.value())};
+    const QString key = json::toQ(it.key());
+    if (apart.contains(key) || !isShownValue(it.value())) continue;
+    out << std::pair{resultKeyText(key), valueText(it.value())};
   }
   return out;
 }
 
-TaskResultCard::TaskResultCard(const QString& toolName, const QVariantMap& result, std::function<void()> onSave,
+TaskResultCard::TaskResultCard(const QString& toolName, const Json& result, std::function<void()> onSave,
                                std::function<void()> onExport, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("taskResultCard"));
@@ -185,6 +182,9 @@ TaskResultCard::TaskResultCard(const QString& toolName, const QVariantMap& resul
   hh->setContentsMargins(16, 10, 16, 10);
   auto* title = new QLabel(TaskResultCard::title(toolName), head);
   title->setObjectName(QStringLiteral("taskResultCard.title"));
+  // The title is English in every language: it stands at the chat's start side.
+  title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                      (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
   title->setStyleSheet(QStringLiteral("font-weight:600;font-size:12pt;color:%1")
                            .arg(hex(ColorScheme::or_(s.onPrimaryContainer, s.onPrimary))));
   auto* brand = new QLabel(QStringLiteral("Kestrove"), head);
@@ -200,29 +200,29 @@ TaskResultCard::TaskResultCard(const QString& toolName, const QVariantMap& resul
   outputs->setStyleSheet(QStringLiteral("font-weight:600;color:%1;padding-bottom:8px").arg(hex(s.onSurface)));
   b->addWidget(outputs);
   for (const auto& [label, value] : rows(result)) b->addWidget(row(label, value, false, body));
-  const QVariantMap formulas = result.value(QStringLiteral("formulas")).toMap();
-  if (!formulas.isEmpty()) {
+  const Json* formulas = json::object(result, "formulas");
+  if (formulas && !formulas->empty()) {
     b->addSpacing(12);
     auto* h = new QLabel(assistantChatTexts(l).uiFormulasUsed(), body);
     h->setObjectName(QStringLiteral("taskResultCard.formulas"));
     h->setStyleSheet(QStringLiteral("font-weight:600;color:%1;padding-bottom:6px").arg(hex(s.onSurface)));
     b->addWidget(h);
-    for (const QVariant& f : formulas) {
-      auto* t = new QLabel(f.toString(), body);
+    for (const Json& f : *formulas) {
+      auto* t = new QLabel(inputText(f), body);
       t->setStyleSheet(
           QStringLiteral("font-family:monospace;font-size:9pt;color:%1;padding-bottom:4px").arg(hex(s.onSurface)));
       t->setWordWrap(true);
       b->addWidget(t);
     }
   }
-  const QVariantMap inputs = result.value(QStringLiteral("inputs_used")).toMap();
-  if (!inputs.isEmpty()) {
+  const Json* inputs = json::object(result, "inputs_used");
+  if (inputs && !inputs->empty()) {
     b->addSpacing(12);
     auto* h = new QLabel(sharedViewsTexts(l).uiInputsUsed(), body);
     h->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;padding-bottom:4px").arg(hex(s.outline)));
     b->addWidget(h);
-    for (auto it = inputs.begin(); it != inputs.end(); ++it)
-      b->addWidget(row(resultKeyText(it.key()), inputText(it.value()), true, body));
+    for (auto it = inputs->begin(); it != inputs->end(); ++it)
+      b->addWidget(row(resultKeyText(json::toQ(it.key())), inputText(it.value()), true, body));
   }
   v->addWidget(body);
   auto* buttons = new QHBoxLayout;
@@ -231,9 +231,11 @@ TaskResultCard::TaskResultCard(const QString& toolName, const QVariantMap& resul
   auto* save = new QPushButton(material::icon(QStringLiteral("save"), s.primary, 16),
                                reportExportTexts(l).exportBrandingSave(), card);
   save->setObjectName(QStringLiteral("taskResultCard.save"));
+  save->setProperty("outlined", true);
   auto* exp = new QPushButton(material::icon(QStringLiteral("share"), s.primary, 16),
                               reportExportTexts(l).exportAction(), card);
   exp->setObjectName(QStringLiteral("taskResultCard.export"));
+  exp->setProperty("outlined", true);
   save->setEnabled(bool(onSave));
   exp->setEnabled(bool(onExport));
   if (onSave) connect(save, &QPushButton::clicked, this, std::move(onSave));

@@ -3,11 +3,11 @@
 // A screen task in the chat: its inputs being collected (a bar that is never full while
 // shown), and its result as a card of rows with Save and Export.
 
-#include <QVariantMap>
+#include "agent/service/task_progress_state.h"
+#include "core/utils/json_fwd.h"
+
 #include <QWidget>
 #include <functional>
-
-enum class TaskProgressState { idle, collectingInputs, executing, complete, error };
 
 class TaskProgressIndicator : public QWidget {
   Q_OBJECT
@@ -23,10 +23,11 @@ class TaskProgressIndicator : public QWidget {
 class TaskResultCard : public QWidget {
   Q_OBJECT
  public:
-  TaskResultCard(const QString& toolName, const QVariantMap& result, std::function<void()> onSave,
+  // `result`: the task's map as it returned it; its rows keep the map's order.
+  TaskResultCard(const QString& toolName, const Json& result, std::function<void()> onSave,
                  std::function<void()> onExport, QWidget* parent = nullptr);
   // "🛢 Kill Sheet" and the other titles; any other tool is its own title.
   static QString title(const QString& toolName);
   // The shown rows (label, value): numbers and texts only, the set-apart keys skipped.
-  static QList<std::pair<QString, QString>> rows(const QVariantMap& result);
+  static QList<std::pair<QString, QString>> rows(const Json& result);
 };

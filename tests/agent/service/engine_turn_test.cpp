@@ -13,6 +13,7 @@
 #include "core/cloud/cloud_start.h"
 #include "core/l10n/app_strings.h"
 #include "core/platform/connectivity.h"
+#include "agent/bridge/school_signals.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "l10n/assistant_answers_texts.h"
@@ -667,7 +668,8 @@ TEST_F(EngineTurn, AnUndoByHandCountsOnlyWithinThreeMinutesOfTheAnswer) {
     answer.isTurnAnswer = true;
     answer.timestamp = QDateTime::currentDateTime().addSecs(-c.secondsAgo);
     service.state().messages << AgentMessage(MessageRole::user, "build the tanks") << answer;
-    service.onUndoneByHand("tank deleted");
+    SchoolSignals::undoneByUser("tank deleted");  // as the screen that lost the work says it
+    env.clock.advance(1ms);
     for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(service.dissatisfactionNote().has_value(), c.counts) << c.secondsAgo;
   }

@@ -8,12 +8,14 @@
 
 namespace {
 
-// The screen task a direct formula runs; `table` false: it places no table.
+// The screen task a direct formula runs; `table` false: the screen showed no figure, so
+// there is no table to answer with.
 class Formulas final : public AgentToolSet {
  public:
   bool handles(const QString& tool) const override { return tool == "convert_units" || tool == "calculate_formula"; }
   QCoro::Task<QString> run(QString tool, Json input, AgentToolCall) override {
     calls << tool;
+    if (!table) co_return json::toQ(Json{{"shown_in_app", true}}.dump());
     Json out{{"result", 344.74}, {"input", input}};
     if (table) out["table"] = "| Value | Unit |\n|---|---|\n| 344.74 | bar |";
     co_return json::toQ(out.dump());
@@ -51,7 +53,7 @@ TEST_F(ShortRoutes, AConversionIsAnsweredInTheAppWithItsTable) {
   EXPECT_EQ(service.modelHistory().last()["content"], answer.content.toStdString());
 }
 
-TEST_F(ShortRoutes, AFormulaThatPlacedNoTableLeavesTheTurnToTheModel) {
+TEST_F(ShortRoutes, AConversionThatShowedNoFigureLeavesTheTurnToTheModel) {
   formulas->table = false;
   send("convert 5000 psi to bar");
   ASSERT_TRUE(drive([&] { return finished; }));

@@ -3,6 +3,7 @@
 
 #include "agent/tasks/task_sheet.h"
 #include "core/utils/json.h"
+#include "core/diagnostics/app_stats.h"
 #include "fakes/memory_document_store.h"
 #include "turn_fixture.h"
 
@@ -94,4 +95,33 @@ TEST_F(TurnEnd, TheTaskSheetTravelsWithTheNewestUserMessageAndCarriesARejectedAn
   // Only the newest user message carries the sheet.
   const Json body = Json::parse(gateway()[1].body.toStdString());
   EXPECT_EQ(body["messages"][0]["content"].dump().find(TaskSheet::kHead.toStdString()), std::string::npos);
+}
+
+TEST_F(TurnEnd, RatingsAndReportsOfAnAnswerAreTitledAndASecondTapChangesNothing) {
+  standIn.onFunction("aiGateway", Reply::events({text("Kill mud weight is 11.0 ppg."), end("end_turn")}));
+  send("kill mud weight for 450 psi at 9000 ft with 10 ppg mud?");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  const QString answerId = service.messages().last().id;
+  AppStats::instance().resetForTesting();
+  const size_t before = reportsSettled().size();
+
+  for (const int rating : {1, 1, -1}) service.rateMessage(answerId, rating);
+  std::vector<StoredDocument> sent = reportsSettled();
+  ASSERT_EQ(sent.size(), before + 2);  // the repeated thumbs-up sent nothing
+  EXPECT_EQ(sent[before].data["title"], "Rated helpful");
+  EXPECT_EQ(sent[before].data["rating"], 1);
+  EXPECT_EQ(sent[before + 1].data["title"], "Rated not helpful");
+  EXPECT_EQ(sent[before + 1].data["kind"], "user");
+  EXPECT_EQ(AppStats::instance().counts().at("vz_rating_up"), 1);
+  EXPECT_EQ(AppStats::instance().counts().at("vz_rating_down"), 1);
+
+  service.reportMessage(answerId, QStringLiteral("  The pit gain was 12 bbl, not 10. "),
+                        QStringLiteral("Wrong figure"));
+  sent = reportsSettled();
+  ASSERT_EQ(sent.size(), before + 3);
+  const Json& report = sent.back().data;
+  EXPECT_EQ(report["title"], "Reported: Wrong figure");
+  EXPECT_EQ(report["reason"], "Wrong figure");
+  EXPECT_EQ(report["comment"], "The pit gain was 12 bbl, not 10.");
+  EXPECT_EQ(report["rating"], -1);
 }

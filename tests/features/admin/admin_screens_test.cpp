@@ -16,6 +16,7 @@
 #include "features/admin/views/admin_user_detail_screen.h"
 #include "features/admin/views/provider_health_banner.h"
 #include "features/admin/views/admin_messaging_tab.h"
+#include "features/admin/views/admin_parts.h"
 #include "fakes/memory_document_store.h"
 #include "core/utils/json.h"
 #include "features/admin/views/admin_users_tab.h"
@@ -128,6 +129,37 @@ class AdminScreens : public AdminConsoleTest {
     {"uid": "u2", "email": "mud@rig.example", "displayName": "Mud Engineer", "providers": ["google.com"], "isAdmin": true, "emailConfirmed": true},
     {"uid": "u3", "email": "", "disabled": true, "createdAt": "2026-01-05T08:00:00Z"}]})";
 };
+
+// English texts in an Arabic console stand where Arabic ones would: start-aligned at the
+// right, end-aligned at the left; a change of direction moves them back.
+TEST(AdminTexts, LabelsKeepToTheReadingDirection) {
+  QObject console;
+  admin::followReadingDirection(&console);
+  QWidget page, elsewhere;
+  page.setObjectName("admin_reports_tab");
+  page.setLayoutDirection(Qt::RightToLeft);
+  elsewhere.setLayoutDirection(Qt::RightToLeft);
+  auto* start = new QLabel("Questions avoided", &page);
+  auto* end = new QLabel("12", &page);
+  end->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
+  auto* centred = new QLabel("No reports", &page);
+  centred->setAlignment(Qt::AlignCenter);
+  auto* fixed = new QLabel("u7", &page);
+  fixed->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  auto* other = new QLabel("Elsewhere", &elsewhere);
+  page.show();
+  elsewhere.show();
+  const auto horizontal = [](QLabel* l) { return l->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute); };
+  EXPECT_EQ(horizontal(start), Qt::AlignRight | Qt::AlignAbsolute);
+  EXPECT_EQ(horizontal(end), Qt::AlignLeft | Qt::AlignAbsolute);
+  EXPECT_EQ(end->alignment() & Qt::AlignVertical_Mask, Qt::AlignTop);
+  EXPECT_EQ(centred->alignment(), Qt::AlignCenter);
+  EXPECT_EQ(horizontal(fixed), Qt::AlignLeft | Qt::AlignAbsolute);
+  EXPECT_FALSE(other->alignment() & Qt::AlignAbsolute);
+  page.setLayoutDirection(Qt::LeftToRight);
+  EXPECT_EQ(horizontal(start), Qt::AlignLeft | Qt::AlignAbsolute);
+  EXPECT_EQ(horizontal(end), Qt::AlignRight | Qt::AlignAbsolute);
+}
 
 TEST_F(AdminScreens, TheConsoleShowsItsToolsOnlyToStaffAndOpensAReportOnce) {
   AdminAccess::isAdmin().setValue(false);

@@ -11,6 +11,7 @@
 #include "fakes/delivery_stand_ins.h"
 #include "fakes/memory_document_store.h"
 #include "features/admin/views/admin_file_check_tab.h"
+#include "core/widgets/progress_ring.h"
 #include "features/admin/views/admin_shared_tabs_tab.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "support/custom_tab_function.h"
@@ -92,6 +93,18 @@ TEST_F(SharedTabs, CardsInstallOnceAndDelete) {
   cards[1]->findChild<QPushButton*>("admin_shared_delete")->click();
   ASSERT_TRUE(runUntil([&] { return !cloud.store->doc("shared_custom_tabs/b"); }, 5000));
   ASSERT_TRUE(runUntil([&] { return tab->shared() && tab->shared()->size() == 1; }, 5000));
+}
+
+TEST_F(SharedTabs, AListThatCannotBeReadSaysWhyInsteadOfSpinning) {
+  cloud.store->failWhen = [](const QString& op, const QString& path) -> std::optional<QString> {
+    if (op == "listen" && path == "shared_custom_tabs") return QStringLiteral("permission-denied");
+    return std::nullopt;
+  };
+  AdminSharedTabsTab tab;
+  const auto* failed = tab.findChild<QLabel*>("admin_shared_failed");
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->text().startsWith("permission-denied")) << failed->text().toStdString();
+  EXPECT_FALSE(tab.findChild<ProgressRing*>());
 }
 
 TEST(AdminSharedCard, WithoutACreationTimeThereIsNoDate) {

@@ -18,6 +18,8 @@
 #include "features/custom_tabs/models/custom_tab.h"
 #include "support/run_until.h"
 
+#include "features/admin/views/admin_parts.h"
+
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -132,6 +134,8 @@ TEST(AdminTabsShots, FigureTabs) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   DataLayerEnv env;
   auto cloud = env.signIn("staff");
+  QObject console;  // the console's own rule for its texts in Arabic
+  admin::followReadingDirection(&console);
   env.clock.setNow(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
   seed(*cloud.store);
   auto inNavigator = [](QWidget* page) {

@@ -10,10 +10,12 @@
 #include "fakes/theme_switch.h"
 #include "core/auth/app_owner.h"
 #include "core/files/out_file.h"
+#include "core/utils/json.h"
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/assistant_panel_texts.h"
 #include "l10n/file_store_texts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -302,6 +304,91 @@ TEST_F(Panel, QuestionChoicesAnswerOrOpenTheField) {
   service.notify();
   EXPECT_TRUE(list->findChildren<QPushButton*>(QStringLiteral("questionChoice")).isEmpty());
   EXPECT_NE(list->findChild<QPushButton*>(QStringLiteral("questionAnswered")), nullptr);
+}
+
+// Below the last message: the task's progress while it collects inputs or runs, then its
+// card once it is done, and the typing dots last; the card's buttons reach the service.
+TEST_F(Panel, TheTaskRowShowsProgressThenTheResultCardAboveTheTypingDots) {
+  service.add(ChatRole::user, QStringLiteral("hole volumes please"));
+  service.loading = true;
+  service.screenTask.state = TaskProgressState::collectingInputs;
+  service.screenTask.field = QStringLiteral("SIDPP");
+  service.screenTask.collected = 1;
+  service.screenTask.required = 3;
+  service.notify();
+  QCoreApplication::processEvents();
+  auto* list = panel->messageList();
+  auto* progress = list->findChild<QWidget*>(QStringLiteral("taskProgress"));
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->isVisibleTo(list));
+  EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("taskProgress.label"))->text(), s("SIDPP (psi)"));
+  EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("taskProgress.count"))->text(), s("1 / 3 inputs"));
+  auto* typing = list->findChild<QWidget*>(QStringLiteral("typingIndicator"));
+  ASSERT_NE(typing, nullptr);
+  EXPECT_GE(typing->geometry().top(), progress->geometry().bottom());
+  EXPECT_GE(progress->geometry().top(), list->rowRect(0).bottom());
+
+  service.screenTask.state = TaskProgressState::executing;
+  service.notify();
+  EXPECT_NE(list->findChild<QLabel*>(QStringLiteral("taskProgress.calculating")), nullptr);
+
+  // Done: the card instead, in the result's own order; nothing once the next turn starts.
+  service.loading = false;
+  service.add(ChatRole::assistant, QStringLiteral("The well holds 595 bbl."));
+  service.screenTask = ChatTask{TaskProgressState::complete,
+                                {},
+                                0,
+                                0,
+                                QStringLiteral("calculate_hole_volumes"),
+                                std::make_shared<const Json>(Json::parse(
+                                    R"({"total_well_volume_bbl": 595.06, "dp_internal_volume_bbl": 159.86})"))};
+  service.exported = QStringLiteral("═══ Hole Volumes ═══\n");
+  service.notify();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(list->findChild<QWidget*>(QStringLiteral("taskProgress")));
+  auto* card = list->findChild<QWidget*>(QStringLiteral("taskResultCard"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(list->taskRow(), card);
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("taskResultCard.title"))->text(), s("📐 Hole Volumes"));
+  QStringList labels;
+  for (QLabel* l : card->findChildren<QLabel*>(QStringLiteral("taskResultRow.label"))) labels << l->text();
+  EXPECT_EQ(labels, QStringList({s("Total Well Volume Bbl"), s("Dp Internal Volume Bbl")}));
+
+  card->findChild<QPushButton*>(QStringLiteral("taskResultCard.save"))->click();
+  ASSERT_TRUE(runUntil([&] { return !notices.isEmpty(); }, 2000));
+  EXPECT_EQ(notices.last(), s("Saved to well records"));
+  service.saves = false;
+  card->findChild<QPushButton*>(QStringLiteral("taskResultCard.save"))->click();
+  ASSERT_TRUE(runUntil([&] { return notices.size() == 2; }, 2000));
+  EXPECT_EQ(notices.last(), s("Failed to save"));
+  EXPECT_EQ(service.calls.count(QStringLiteral("saveTask")), 2);
+  // No share sheet here: the text goes to the clipboard.
+  card->findChild<QPushButton*>(QStringLiteral("taskResultCard.export"))->click();
+  ASSERT_TRUE(runUntil([&] { return QApplication::clipboard()->text() == *service.exported; }, 2000));
+
+  service.screenTask = ChatTask{};
+  service.notify();
+  EXPECT_EQ(list->taskRow(), nullptr);
+}
+
+// The empty chat's four suggestions, two per row, each sent as it reads.
+TEST_F(Panel, TheEmptyChatOffersFourSuggestionsTwoPerRow) {
+  QCoreApplication::processEvents();
+  const QList<QAbstractButton*> chips =
+      child("chatSuggestions")->findChildren<QAbstractButton*>(QStringLiteral("chatSuggestion"));
+  ASSERT_EQ(chips.size(), 4);
+  QStringList texts;
+  for (QAbstractButton* c : chips) texts << c->text();
+  EXPECT_EQ(texts, QStringList({"Create a Kill Sheet", "Calculate Hole Volumes", "Setup Mud Tank System",
+                                "Manage Trip Sheets"}));
+  EXPECT_EQ(chips[0]->y(), chips[1]->y());
+  EXPECT_EQ(chips[2]->y(), chips[3]->y());
+  EXPECT_EQ(chips[2]->y() - chips[0]->geometry().bottom() - 1, 10);
+  EXPECT_EQ(chips[1]->x() - chips[0]->geometry().right() - 1, 10);
+  EXPECT_NEAR(double(chips[0]->width()) / chips[0]->height(), 2.4, 0.05)
+      << chips[0]->width() << "x" << chips[0]->height();
+  chips[2]->click();
+  EXPECT_EQ(service.sentTexts, QStringList{QStringLiteral("Setup Mud Tank System")});
 }
 
 namespace {

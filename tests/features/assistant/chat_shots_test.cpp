@@ -8,6 +8,7 @@
 #include "features/assistant/floating_agent_button.h"
 #include "features/assistant/markdown_reply.h"
 #include "support/run_until.h"
+#include "core/utils/json.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -153,6 +154,76 @@ TEST_F(ChatShots, EmptyStateAndHistory) {
         },
         QSize(400, none ? 200 : 330));
   }
+}
+
+// A screen task in the chat: the question with the task's progress under it, then the
+// answer with the task's card; and the empty chat wide, as in full screen.
+TEST_F(ChatShots, TaskProgressResultCardAndAWideEmptyChat) {
+  const QSize size(440, 760);
+  const QDateTime at(QDate(2026, 1, 5), QTime(9, 5));
+  auto asked = [&](FakeAgentPanel& s) {
+    s.chat.clear();
+    s.add(ChatRole::user,
+          t("Hole volumes in the chat only: 5 in drill pipe ID 4.276 in, 9,000 ft, and 6.5 in collars ID 2.813 in "
+            "in 8.5 in hole.",
+            "أحجام البئر في المحادثة فقط: أنابيب حفر 5 بوصة قطرها الداخلي 4.276 بطول 9000 قدم، وأطواق 6.5 بوصة "
+            "قطرها الداخلي 2.813 في بئر 8.5 بوصة."),
+          at);
+    ChatMessage& q =
+        s.add(ChatRole::assistant, t("How long are the drill collars?", "ما طول أطواق الحفر؟"), at.addSecs(8));
+    q.questionChoices = {QStringLiteral("600 ft"), QStringLiteral("900 ft")};
+  };
+  shots::capture(
+      QStringLiteral("chat-task-progress"),
+      [&] {
+        return framed(
+            &service,
+            [&](FakeAgentPanel& s, AgentChatPanel&) {
+              asked(s);
+              s.loading = true;
+              s.screenTask =
+                  ChatTask{TaskProgressState::collectingInputs, QStringLiteral("dc_length_ft"), 6, 7, {}, {}};
+            },
+            size);
+      },
+      size);
+  shots::capture(
+      QStringLiteral("chat-task-card"),
+      [&] {
+        return framed(
+            &service,
+            [&](FakeAgentPanel& s, AgentChatPanel&) {
+              asked(s);
+              s.chat.last().questionAnswer = QStringLiteral("600 ft");
+              s.add(ChatRole::tool, t("Calculated hole volumes", "حُسبت أحجام البئر"), at.addSecs(20));
+              s.add(ChatRole::assistant,
+                    t("The well holds about **595 bbl**: 164 bbl inside the string and 431 bbl in the annulus.",
+                      "يتسع البئر لنحو **595 برميل**: 164 داخل السلسلة و431 في الحلقة."),
+                    at.addSecs(24));
+              s.loading = false;
+              s.screenTask = ChatTask{TaskProgressState::complete,
+                                      {},
+                                      0,
+                                      0,
+                                      QStringLiteral("calculate_hole_volumes"),
+                                      std::make_shared<const Json>(Json::parse(R"({
+                  "dp_internal_volume_bbl": 159.86, "dc_internal_volume_bbl": 4.61, "dp_annulus_volume_bbl": 413.09,
+                  "dc_annulus_volume_bbl": 17.49, "total_well_volume_bbl": 595.06,
+                  "capacity_formula": "Cap (bbl/ft) = (OD² - ID²) / 1029.4",
+                  "inputs_used": {"hole_size_in": 8.5, "dp_od_in": 5, "dp_id_in": 4.276, "dc_length_ft": 600}})"))};
+            },
+            size);
+      },
+      size);
+  service.screenTask = ChatTask{};
+  const QSize wide(1000, 700);
+  shots::capture(
+      QStringLiteral("chat-empty-wide"),
+      [&] {
+        return framed(
+            &service, [](FakeAgentPanel& s, AgentChatPanel&) { s.chat.clear(); }, wide);
+      },
+      wide);
 }
 
 TEST_F(ChatShots, StreamingAndFinishedReplies) {

@@ -156,4 +156,14 @@ class FakeAgentPanel : public AgentPanelPort {
     co_return answer;
   }
   void regenerate(const ChatMessage& reply) override { calls << QStringLiteral("regenerate:%1").arg(reply.id); }
+  ChatTask screenTask;
+  bool saves = true;  // what saveTaskResult answers
+  std::optional<QString> exported;
+  ChatTask task() const override { return screenTask; }
+  QCoro::Task<bool> saveTaskResult() override {
+    calls << QStringLiteral("saveTask");
+    const bool answer = saves;
+    co_return answer;
+  }
+  std::optional<QString> exportTaskResult() const override { return exported; }
 };

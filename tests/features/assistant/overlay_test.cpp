@@ -1,5 +1,7 @@
 // The overlay and the floating button driven offscreen on the fake clock.
+#include "core/diagnostics/detached_task.h"
 #include "core/routing/app_navigators.h"
+#include "core/routing/navigator.h"
 #include "core/runtime/fake_clock.h"
 #include "core/startup/first_frame.h"
 #include "fakes/memory_preferences.h"
@@ -328,4 +330,20 @@ TEST_F(Overlay, ThePanelIsBuiltAfterTheFirstFrameOrWhenFirstOpened) {
   EXPECT_EQ(now->geometry(), overlay->panelArea()->rect());
   EXPECT_EQ(events, QStringList{QStringLiteral("opened")});
   FirstFrame::resetForTest();
+}
+
+// The chat menu's "What Vessio remembers" opens the memory page over the app.
+TEST_F(Overlay, TheChatMenusMemoryEntryOpensTheMemoryPage) {
+  QWidget window;
+  auto* nav = new Navigator(&window);
+  window.resize(800, 600);
+  nav->resize(800, 600);
+  startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
+  AppNavigators::setMain(nav);
+  make(true);
+  overlay->panel()->menuChosen(QStringLiteral("memory"));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(nav->top());
+  EXPECT_EQ(nav->top()->name(), QStringLiteral("/memory_panel"));
+  AppNavigators::setMain(nullptr);
 }

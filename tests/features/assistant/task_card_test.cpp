@@ -1,5 +1,6 @@
 // The task progress and the result card.
 #include "features/assistant/task_result_card.h"
+#include "core/utils/json.h"
 #include "fakes/screen_shots.h"
 
 #include <QLabel>
@@ -29,22 +30,18 @@ TEST(TaskProgress, TheBarIsNeverFullAndFieldsFindTheirLabels) {
 }
 
 TEST(TaskCard, RowsTitlesAndButtons) {
-  QVariantMap result;
-  result[QStringLiteral("kill_mud_weight")] = 11.2;
-  result[QStringLiteral("icp")] = 980;
-  result[QStringLiteral("note")] = QStringLiteral("check pump");
-  result[QStringLiteral("table")] = QVariantList{1, 2};
-  result[QStringLiteral("formulas")] = QVariantMap{};
-  result[QStringLiteral("ok")] = true;
+  // Rows keep the result's own order; lists, maps and flags are no rows.
+  Json result = Json::parse(
+      R"({"kill_mud_weight": 11.2, "icp": 980, "note": "check pump", "table": [1, 2], "formulas": {}, "ok": true})");
   using R = std::pair<QString, QString>;
   EXPECT_EQ(TaskResultCard::rows(result),
-            (QList<R>{{s("Icp"), s("980")}, {s("Kill Mud Weight"), s("11.20")}, {s("Note"), s("check pump")}}));
+            (QList<R>{{s("Kill Mud Weight"), s("11.20")}, {s("Icp"), s("980")}, {s("Note"), s("check pump")}}));
   EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_kill_sheet")), s("🛢 Kill Sheet"));
   EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_mud_pump")), s("⚙️ Mud Pump"));
   EXPECT_EQ(TaskResultCard::title(QStringLiteral("manage_tally")), s("manage_tally"));
 
   int saves = 0;
-  result[QStringLiteral("inputs_used")] = QVariantMap{{QStringLiteral("tvd"), 10000.0}};
+  result["inputs_used"] = Json{{"tvd", 10000.0}};
   TaskResultCard card(QStringLiteral("calculate_kill_sheet"), result, [&] { ++saves; }, {});
   EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("taskResultCard.formulas")), nullptr);  // an empty map: no section
   card.findChild<QPushButton*>(QStringLiteral("taskResultCard.save"))->click();
@@ -62,14 +59,9 @@ TEST(TaskCardShots, KillSheetResult) {
       [] {
         auto* w = new QWidget;
         w->setAutoFillBackground(true);
-        QVariantMap r{{QStringLiteral("kill_mud_weight_ppg"), 11.38},
-                      {QStringLiteral("icp_psi"), 1450},
-                      {QStringLiteral("fcp_psi"), 1020.5},
-                      {QStringLiteral("strokes_to_bit"), 1834},
-                      {QStringLiteral("formulas"),
-                       QVariantMap{{QStringLiteral("kmw"), QStringLiteral("KMW = OMW + SIDPP / (0.052 × TVD)")}}},
-                      {QStringLiteral("inputs_used"),
-                       QVariantMap{{QStringLiteral("tvd"), 9800.0}, {QStringLiteral("sidpp"), 450}}}};
+        const Json r = Json::parse(R"j({"kill_mud_weight_ppg": 11.38, "icp_psi": 1450, "fcp_psi": 1020.5,
+            "strokes_to_bit": 1834, "formulas": {"kmw": "KMW = OMW + SIDPP / (0.052 × TVD)"},
+            "inputs_used": {"tvd": 9800.0, "sidpp": 450}})j");
         auto* card = new TaskResultCard(
             QStringLiteral("calculate_kill_sheet"), r, [] {}, [] {}, w);
         auto* progress = new TaskProgressIndicator(QStringLiteral("sicp"), 2, 5, TaskProgressState::executing, w);

@@ -35,7 +35,8 @@ class Menu : public ::testing::Test {
     AgentSettings::instance().reload();
     nav = fillWithNavigator(window, {600, 1400});
     nav->setRoutes({{"/auth_gate", [](const RouteSettings&) -> QWidget* { return new QLabel("gate"); }},
-                    {"/units", [](const RouteSettings&) -> QWidget* { return new QLabel("units"); }}});
+                    {"/units", [](const RouteSettings&) -> QWidget* { return new QLabel("units"); }},
+                    {"/memory_panel", [](const RouteSettings&) -> QWidget* { return new QLabel("memory"); }}});
     messenger = new SnackBarMessenger(&window, &env.clock);
     AppFeedback::setMessenger(messenger);
     window.show();
@@ -195,6 +196,12 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   EXPECT_TRUE(improve->isChecked());  // true while unset
   improve->click();
   EXPECT_EQ(env.prefs.getBool("vessio_help_improve"), false);
+
+  // The last tile opens what Vessio remembers.
+  auto* memory = m->tabs()->widget(2)->findChild<QWidget*>("menu-memory");
+  ASSERT_TRUE(memory);
+  QTest::mouseClick(memory, Qt::LeftButton);
+  ASSERT_TRUE(loop::until([&] { return nav->top() && nav->top()->name() == "/memory_panel"; }));
 }
 
 TEST_F(Menu, LoggingOutLandsOnTheGate) {

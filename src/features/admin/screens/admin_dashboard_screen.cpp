@@ -1,4 +1,5 @@
 #include "features/admin/screens/admin_dashboard_screen.h"
+#include "features/admin/views/admin_parts.h"
 
 #include "core/auth/admin_access.h"
 #include "core/diagnostics/detached_task.h"
@@ -118,6 +119,7 @@ QString adminTabText(AdminTab tab) {
 AdminDashboardScreen::AdminDashboardScreen(QVariant argument, QWidget* parent)
     : QWidget(parent), argument_(std::move(argument)), opening_(adminOpeningFor(argument_)) {
   setObjectName(QStringLiteral("admin_dashboard"));
+  admin::followReadingDirection(this);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);

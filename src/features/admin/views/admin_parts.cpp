@@ -6,7 +6,10 @@
 #include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -101,3 +104,46 @@ void addCancelSave(QVBoxLayout* column, DialogBody* dialog, const QString& name,
 }
 
 }  // namespace admin
+
+namespace {
+
+// The alignment a label was given, kept so that a change of direction maps it afresh.
+constexpr char kGiven[] = "_adminGivenAlignment";
+
+bool inConsole(const QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (w->objectName().startsWith(QLatin1String("admin_"))) return true;
+  return false;
+}
+
+class ReadingDirection final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Polish && e->type() != QEvent::LayoutDirectionChange) return false;
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (!label || !inConsole(label)) return false;
+    QVariant given = label->property(kGiven);
+    if (!given.isValid()) {
+      if (label->alignment() & Qt::AlignAbsolute) return false;  // placed on purpose
+      given = int(label->alignment());
+      label->setProperty(kGiven, given);
+    }
+    const Qt::Alignment a = Qt::Alignment(given.toInt());
+    const Qt::Alignment vertical = a & Qt::AlignVertical_Mask;
+    const Qt::Alignment horizontal = a & Qt::AlignHorizontal_Mask;
+    const bool rtl = label->layoutDirection() == Qt::RightToLeft;
+    if (horizontal & (Qt::AlignHCenter | Qt::AlignJustify)) return false;
+    // Left and leading are the start of a line, right and trailing its end.
+    const bool end = horizontal & (Qt::AlignRight | Qt::AlignTrailing);
+    const Qt::Alignment side = (end != rtl) ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(side | Qt::AlignAbsolute | (vertical ? vertical : Qt::AlignVCenter));
+    return false;
+  }
+};
+
+}  // namespace
+
+void admin::followReadingDirection(QObject* owner) { qApp->installEventFilter(new ReadingDirection(owner)); }

@@ -9,6 +9,7 @@ class QColor;
 class QPushButton;
 class QToolButton;
 class QLineEdit;
+class QObject;
 class QString;
 class QVBoxLayout;
 class QWidget;
@@ -39,5 +40,12 @@ void addCancelSave(QVBoxLayout* column, DialogBody* dialog, const QString& name,
 // The same for a one-line field: Save answers the text of `field` as typed, and the field
 // takes the focus.
 void addCancelSave(QVBoxLayout* column, DialogBody* dialog, const QString& name, QLineEdit* field);
+
+// The console's texts are English in every language, and a label lays out English text
+// from the left even in a right-to-left window. While `owner` lives, every label of a view
+// named "admin_…" (the console, its tabs and pages, their sheets) keeps to the reading
+// direction instead: start-aligned texts stand at the right in Arabic, end-aligned ones
+// at the left; centred ones stay centred.
+void followReadingDirection(QObject* owner);
 
 }  // namespace admin

@@ -184,10 +184,17 @@ void AdminSharedTabCard::rebuild() {
 AdminSharedTabsTab::AdminSharedTabsTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_shared_tabs_tab"));
   column_ = admin::tabColumn(this, 820, 16, 10);
-  CustomTabsService::instance().watchShared(this, [this](const std::vector<SharedCustomTab>& shared) {
-    shared_ = shared;
-    rebuild();
-  });
+  CustomTabsService::instance().watchShared(
+      this,
+      [this](const std::vector<SharedCustomTab>& shared) {
+        shared_ = shared;
+        failure_.reset();
+        rebuild();
+      },
+      [this](const QString& message) {
+        failure_ = message;
+        rebuild();
+      });
   rebuild();
   l10n::retranslate(this, [this](const AppLocalizations&) { rebuild(); });
 }
@@ -195,6 +202,15 @@ AdminSharedTabsTab::AdminSharedTabsTab(QWidget* parent) : QWidget(parent) {
 void AdminSharedTabsTab::rebuild() {
   clearLayout(column_);
   QWidget* col = column_->parentWidget();
+  if (failure_) {
+    auto* failed = new QLabel(*failure_, col);
+    failed->setObjectName(QStringLiteral("admin_shared_failed"));
+    failed->setProperty("tone", "error");
+    failed->setWordWrap(true);
+    failed->setAlignment(Qt::AlignCenter);
+    admin::centred(column_, failed);
+    return;
+  }
   if (!shared_) {
     admin::centred(column_, new ProgressRing(col));
     return;

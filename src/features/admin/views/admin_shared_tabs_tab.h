@@ -35,5 +35,6 @@ class AdminSharedTabsTab : public QWidget {
  private:
   void rebuild();
   std::optional<std::vector<SharedCustomTab>> shared_;
+  std::optional<QString> failure_;  // why the list could not be read
   QVBoxLayout* column_ = nullptr;
 };

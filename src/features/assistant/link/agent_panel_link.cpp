@@ -5,6 +5,7 @@
 #include "agent/sessions/chat_history_store.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
+#include "core/utils/json.h"
 
 namespace {
 
@@ -143,11 +144,7 @@ void AgentPanelLink::rateMessage(const QString& messageId, int value) {
   startDetached(std::move(rating), QStringLiteral("Vessio"));
 }
 void AgentPanelLink::reportMessage(const QString& messageId, const QString& comment, const QString& reason) {
-  // The report carries one note: the reason picked, then what the user wrote.
-  const QString note = reason.isEmpty()    ? comment
-                       : comment.isEmpty() ? reason
-                                           : reason + QStringLiteral(": ") + comment;
-  auto reporting = service_.reportMessage(messageId, note);
+  auto reporting = service_.reportMessage(messageId, comment, reason);
   startDetached(std::move(reporting), QStringLiteral("Vessio"));
 }
 
@@ -190,3 +187,21 @@ QList<ChatWorkFile> AgentPanelLink::chatFiles() const {
   for (const WorkFile& f : service_.workFiles().files()) out << ChatWorkFile{f.fileName, f.mimeType, f.bytes};
   return out;
 }
+
+ChatTask AgentPanelLink::task() const {
+  ChatTask t;
+  t.state = service_.taskState();
+  t.field = service_.taskStep().value_or(QString());
+  t.collected = service_.inputsCollected();
+  t.required = service_.inputsRequired();
+  t.tool = service_.taskTool().value_or(QString());
+  if (const Json* result = service_.taskResult()) t.result = std::make_shared<const Json>(*result);
+  return t;
+}
+
+QCoro::Task<bool> AgentPanelLink::saveTaskResult() {
+  auto saving = service_.saveTaskResult();
+  co_return co_await saving;
+}
+
+std::optional<QString> AgentPanelLink::exportTaskResult() const { return service_.exportTaskResult(); }

@@ -65,6 +65,9 @@ class AgentPanelLink : public AgentPanelPort {
   void setThinkingMode(ThinkingMode mode) override;
   QCoro::Task<bool> keepInZephyl(ChatFile file) override;
   QList<ChatWorkFile> chatFiles() const override;
+  ChatTask task() const override;
+  QCoro::Task<bool> saveTaskResult() override;
+  std::optional<QString> exportTaskResult() const override;
 
   // Whether a cloud user is signed in to the service (the overlay shows the panel then).
   bool signedIn() const;

@@ -249,7 +249,7 @@ TabSubscription* CustomTabsService::watchTab(QObject* context, QString id, TabLi
   return sub;
 }
 
-TabSubscription* CustomTabsService::watchShared(QObject* context, SharedListener onShared) {
+TabSubscription* CustomTabsService::watchShared(QObject* context, SharedListener onShared, FailureListener onError) {
   auto* sub = new TabSubscription(context);
   DocumentStore* store = DocumentStore::registered();
   if (!store) {
@@ -260,28 +260,34 @@ TabSubscription* CustomTabsService::watchShared(QObject* context, SharedListener
   query.collectionPath = QStringLiteral("shared_custom_tabs");
   query.order(QStringLiteral("createdAt"), true);
   query.limit = kSharedLimit;
-  sub->listener_ = store->listenQuery(query, sub, [onShared](const QuerySnapshot& snap) {
-    std::vector<SharedCustomTab> out;
-    for (const StoredDocument& d : snap.documents) {
-      try {
-        SharedCustomTab s;
-        s.id = d.id;
-        s.tab = CustomTab::fromJson(d.data, d.id);
-        s.ownerName = json::text(d.data, "ownerName").value_or(QString());
-        s.ownerEmail = json::text(d.data, "ownerEmail").value_or(QString());
-        s.installed =
-            d.data.contains("installed") && d.data["installed"].is_boolean() && d.data["installed"].get<bool>();
-        if (const Json* at = json::find(d.data, "createdAt")) {
-          const QDateTime t = DocumentStore::timestampOf(*at);
-          if (t.isValid()) s.createdAt = t.toLocalTime();
+  sub->listener_ = store->listenQuery(
+      query, sub,
+      [onShared](const QuerySnapshot& snap) {
+        std::vector<SharedCustomTab> out;
+        for (const StoredDocument& d : snap.documents) {
+          try {
+            SharedCustomTab s;
+            s.id = d.id;
+            s.tab = CustomTab::fromJson(d.data, d.id);
+            s.ownerName = json::text(d.data, "ownerName").value_or(QString());
+            s.ownerEmail = json::text(d.data, "ownerEmail").value_or(QString());
+            s.installed =
+                d.data.contains("installed") && d.data["installed"].is_boolean() && d.data["installed"].get<bool>();
+            if (const Json* at = json::find(d.data, "createdAt")) {
+              const QDateTime t = DocumentStore::timestampOf(*at);
+              if (t.isValid()) s.createdAt = t.toLocalTime();
+            }
+            out.push_back(std::move(s));
+          } catch (const std::exception& e) {
+            log(QStringLiteral("Skipped unreadable shared tab %1: %2").arg(d.id, QString::fromUtf8(e.what())));
+          }
         }
-        out.push_back(std::move(s));
-      } catch (const std::exception& e) {
-        log(QStringLiteral("Skipped unreadable shared tab %1: %2").arg(d.id, QString::fromUtf8(e.what())));
-      }
-    }
-    onShared(out);
-  });
+        onShared(out);
+      },
+      [onError](const DocumentStoreError& e) {
+        log(QStringLiteral("Shared tabs not read: %1").arg(QString::fromUtf8(e.what())));
+        if (onError) onError(QString::fromUtf8(e.what()));
+      });
   sub->hasListener_ = true;
   return sub;
 }

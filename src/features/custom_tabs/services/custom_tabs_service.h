@@ -82,8 +82,10 @@ class CustomTabsService {
   TabSubscription* watchTabs(QObject* context, TabsListener onTabs);
   // One tab; none when it does not exist or nobody is signed in.
   TabSubscription* watchTab(QObject* context, QString id, TabListener onTab);
-  // The 200 newest shared tabs.
-  TabSubscription* watchShared(QObject* context, SharedListener onShared);
+  // The 200 newest shared tabs; a list that cannot be read (no staff right, no connection)
+  // tells `onError` why, in the store's own words.
+  using FailureListener = std::function<void(const QString& message)>;
+  TabSubscription* watchShared(QObject* context, SharedListener onShared, FailureListener onError = {});
 
   // Asks where to save the tab's file and writes it.
   QCoro::Task<DeliveryResult> exportTab(CustomTab tab);

@@ -665,6 +665,9 @@ void AppMenuScreen::buildAiTab() {
   ai_->addWidget(switchRow(page, "vessio-help-improve", QStringLiteral("school"),
                            assistantPanelTexts(l).vessioHelpImprove(), assistantPanelTexts(l).vessioHelpImproveHint(),
                            SchoolSignals::helpImprove(), [](bool on) { SchoolSignals::setHelpImprove(on); }));
+  ai_->addWidget(tile(page, "menu-memory", QStringLiteral("psychology"), memoryCustomTabsTexts(l).memoryPanelTitle(),
+                      memoryCustomTabsTexts(l).memoryPanelSubtitle(),
+                      [this] { push(this, QStringLiteral("/memory_panel")); }));
   ai_->addStretch(1);
 }
 
