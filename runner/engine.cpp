@@ -34,7 +34,7 @@ QWidget* EngineController::takeView() {
   return v;
 }
 
-bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeEntry) {
+bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeEntry, QWidget* host) {
   library_.setFileName(project_.appLibraryPath);
   const QByteArray name = project_.entryPoint.isEmpty() ? QByteArray("kestroveAppMain") : project_.entryPoint;
   auto entry = reinterpret_cast<KestroveAppMainFn>(library_.resolve(name.constData()));
@@ -50,8 +50,8 @@ bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeE
   std::vector<const char*> argv;
   for (const auto& a : project_.arguments) argv.push_back(a.constData());
   const QByteArray dataDir = QFileInfo(project_.appLibraryPath).absolutePath().toUtf8();
-  const KestroveLaunch launch{static_cast<int>(argv.size()), argv.data(), dataDir.constData(), project_.startedNs,
-                              loadedNs};
+  const KestroveLaunch launch{
+      static_cast<int>(argv.size()), argv.data(), dataDir.constData(), project_.startedNs, loadedNs, host};
   view_ = entry(&launch);
   if (!view_) {
     error_ = QStringLiteral("the app did not create its view");
