@@ -9,7 +9,6 @@
 //   - one typed cell halfway down the chain, and then every cell's value again, which is
 //     what the grid holds after the change (Calc: the cell set, then calculate(), which works
 //     out the cells the change made dirty).
-// The figure both print is column c0 of the chain's last row ("last").
 
 #include <benchmark/benchmark.h>
 
@@ -89,10 +88,14 @@ int valueOfEveryCell(SheetEvaluator& eval) {
   return errors;
 }
 
+// The figures both programs print: column c0 of the chain's last row, which every step of the
+// chain leads to, and column c2 of the step after the typed cell, which reads it.
 double lastOfChain(SheetEvaluator& eval) { return eval.value(rowAtStep(kRows - 1), 0).numberValue(); }
+double afterEdited(SheetEvaluator& eval) { return eval.value(rowAtStep(kEditedStep + 1), 2).numberValue(); }
 
 void report(benchmark::State& state, SheetEvaluator& eval, int errors) {
   state.counters["last"] = lastOfChain(eval);
+  state.counters["after_edit"] = afterEdited(eval);
   state.counters["evaluations"] = double(eval.evaluations());
   state.counters["errors"] = errors;
   if (errors) state.SkipWithError("cells in error: the sheet was not worked out");

@@ -4,8 +4,9 @@
 cell halfway down the chain (Calc: the cell set and calculate(), 20 in a row, the mean),
 against BM_SheetFullRecalculation and BM_SheetOneCellChange (medians of 5). Rounds alternate
 the two programs, each pinned to the same core; the figures are the medians of the rounds.
-Both must end on the same figure (column A of the chain's last row, after the full
-recalculation and after the typed cell), or the run fails: they did not do the same work.
+Both must end on the same figures (column A of the chain's last row and column C of the
+step after the typed cell, after the full recalculation and after the typed cell), or the run
+fails: they did not do the same work.
 
   python3 bench/calc_peer/run.py [formula_bench] [--rounds N] [--cpu N]
 
@@ -21,6 +22,7 @@ import tempfile
 
 ROWS, COLS, STRIDE = 10000, 10, 7919
 EDITED_ROW, EDITED_COLUMN = 5000 * STRIDE % ROWS, 3
+NEXT_ROW = 5001 * STRIDE % ROWS  # the step after the typed cell: its column C reads it
 LAST_ROW = (ROWS - 1) * STRIDE % ROWS
 CHANGES = 20
 
@@ -41,6 +43,7 @@ Sub Run
     times(i) = GetSystemTicks() - t0
   Next i
   full = sheet.getCellByPosition(0, {last}).getValue()
+  fullNext = sheet.getCellByPosition(2, {next}).getValue()
   edited = sheet.getCellByPosition({col}, {row})
   t0 = GetSystemTicks()
   For i = 0 To {changes1}
@@ -51,12 +54,13 @@ Sub Run
   edited.setValue({typed})
   doc.calculate()
   after = sheet.getCellByPosition(0, {last}).getValue()
+  afterNext = sheet.getCellByPosition(2, {next}).getValue()
   f = FreeFile
   Open &quot;{result}&quot; For Output As #f
   Print #f, times(0) &amp; &quot; &quot; &amp; times(1) &amp; &quot; &quot; &amp; times(2) &amp; &quot; &quot; &amp; times(3) &amp; &quot; &quot; &amp; times(4)
   Print #f, change
-  Print #f, Str(full)
-  Print #f, Str(after)
+  Print #f, Str(full) &amp; &quot; &quot; &amp; Str(fullNext)
+  Print #f, Str(after) &amp; &quot; &quot; &amp; Str(afterNext)
   Close #f
   doc.close(True)
   StarDesktop.terminate()
@@ -78,8 +82,9 @@ def ours(bench, cpu):
         if b.get("aggregate_name") == "median":
             got[b["run_name"]] = b
     full, change = got["BM_SheetFullRecalculation"], got["BM_SheetOneCellChange"]
-    return {"full_ms": full["real_time"], "full_last": full["last"], "change_ms": change["real_time"],
-            "change_last": change["last"], "typed": int(round(change["typed"]))}
+    return {"full_ms": full["real_time"], "full_last": full["last"], "full_next": full["after_edit"],
+            "change_ms": change["real_time"], "change_last": change["last"], "change_next": change["after_edit"],
+            "typed": int(round(change["typed"]))}
 
 
 def calc(work, fods, typed, cpu):
@@ -91,15 +96,16 @@ def calc(work, fods, typed, cpu):
     result = work / "result.txt"
     result.unlink(missing_ok=True)
     (profile / "user/basic/Standard/Module1.xba").write_text(
-        MACRO.format(url=f"file://{fods}", last=LAST_ROW, col=EDITED_COLUMN, row=EDITED_ROW,
+        MACRO.format(url=f"file://{fods}", last=LAST_ROW, next=NEXT_ROW, col=EDITED_COLUMN, row=EDITED_ROW,
                      changes1=CHANGES - 1, typed=typed, result=result))
     subprocess.run(pinned(cpu) + base + ["macro:///Standard.Module1.Run"], env=env, capture_output=True)
     if not result.exists():
         sys.exit("LibreOffice Calc gave no result (is libreoffice-calc-nogui installed?)")
     lines = result.read_text().split("\n")
     times = [float(t) for t in lines[0].split()]
-    return {"full_ms": statistics.median(times), "change_ms": float(lines[1]) / CHANGES,
-            "full_last": float(lines[2].replace(",", ".")), "change_last": float(lines[3].replace(",", "."))}
+    full, change = ([float(v.replace(",", ".")) for v in lines[i].split()] for i in (2, 3))
+    return {"full_ms": statistics.median(times), "change_ms": float(lines[1]) / CHANGES, "full_last": full[0],
+            "full_next": full[1], "change_last": change[0], "change_next": change[1]}
 
 
 def same(a, b):
@@ -128,13 +134,13 @@ def main():
         for r in range(a.rounds):
             k = ours(a.bench, a.cpu)
             c = calc(work, fods, k["typed"], a.cpu)
-            for what in ("full_last", "change_last"):
+            for what in ("full_last", "full_next", "change_last", "change_next"):
                 if not same(k[what], c[what]):
                     sys.exit(f"round {r + 1}: not the same work: {what} Kestrove {k[what]!r}, Calc {c[what]!r}")
             rounds.append((k, c))
             print(f"round {r + 1}: full {k['full_ms']:.1f} ms vs Calc {c['full_ms']:.1f} ms; one cell "
-                  f"{k['change_ms']:.2f} ms vs Calc {c['change_ms']:.2f} ms; last {k['full_last']:.4f} / "
-                  f"{k['change_last']:.4f} (both)")
+                  f"{k['change_ms']:.2f} ms vs Calc {c['change_ms']:.2f} ms; figures {k['full_last']:.4f} "
+                  f"{k['full_next']:.4f} / {k['change_last']:.4f} {k['change_next']:.4f} (both)")
     for name, what in (("full recalculation", "full_ms"), ("one typed cell", "change_ms")):
         mine = statistics.median(k[what] for k, _ in rounds)
         peer = statistics.median(c[what] for _, c in rounds)
