@@ -48,14 +48,17 @@ double sane(double v, double fallback, double lo, double hi) {
   if (!std::isfinite(v)) return fallback;
   return std::clamp(v, lo, hi);
 }
-// Plain ASCII that would fit even if each character were the font's widest glyph fits: no
-// need to measure it, which shapes the text once more before it is painted. Most cells of a
-// sheet (figures, serials) are such text.
+// Plain ASCII whose characters' own advances, with room to spare for kerning, add up to less
+// than the width fits: no need to measure it, which shapes the text once more before it is
+// painted. Most cells of a sheet (figures, serials) are such text.
 bool fitsUnmeasured(const QString& text, const QFontMetrics& fm, double width) {
-  if (static_cast<double>(text.size()) * fm.maxWidth() + 2 > width) return false;
-  for (const QChar c : text)
-    if (c.unicode() >= 0x80) return false;
-  return true;
+  if (text.size() > 64) return false;
+  double sum = 0;
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() >= 0x7F) return false;
+    sum += fm.horizontalAdvance(c);
+  }
+  return sum * 1.05 + 2 <= width;
 }
 
 // Horizontal placement from a style's hAlign, else the column's alignment; none centres.
