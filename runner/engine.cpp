@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "load_pages.h"
 #include "root/app_entry.h"
 
 #include <QDir>
@@ -43,6 +44,7 @@ bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeE
     error_ = library_.errorString();
     return false;
   }
+  releaseLoadOnlyPages(reinterpret_cast<const void*>(entry));
   if (auto reg = reinterpret_cast<KestrovePluginRegistryFn>(library_.resolve("kestrovePluginRegistry")))
     registry_ = reg();
   if (beforeEntry) beforeEntry(registry_);
