@@ -33,13 +33,14 @@ void releaseLoadOnlyPages(const void* symbol) {
   for (int i = 0; i < eh.e_shnum; ++i) {
     const Elf64_Shdr& s = sections[i];
     char name[16] = {};
-    if (s.sh_type != SHT_RELA || !readAt(f, static_cast<qint64>(names.sh_offset + s.sh_name), name, 15)) continue;
-    if (std::strcmp(name, ".rela.dyn") != 0) continue;
+    if ((s.sh_type != SHT_RELA && s.sh_type != SHT_PROGBITS) ||
+        !readAt(f, static_cast<qint64>(names.sh_offset + s.sh_name), name, 15))
+      continue;
+    if (std::strcmp(name, ".rela.dyn") != 0 && std::strcmp(name, ".text.startup") != 0) continue;
     // Only whole pages inside the section: its first and last page may hold other data.
     const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(info.dli_fbase) + s.sh_addr;
     const std::uintptr_t from = (begin + page - 1) & ~(page - 1), to = (begin + s.sh_size) & ~(page - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-    return;
   }
 }
