@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     }
     settle(300);
   }
+  settle(2000);  // what the program holds once it has been idle a moment
   const auto [library, anonymous] = libraryAndAnonymousKb();
   std::fprintf(stderr, "[five sheets] start %lld sheets %lld peak %lld opened %d library %lld anonymous %lld\n", start,
                statusKb("VmRSS:"), statusKb("VmHWM:"), opened, library, anonymous);
