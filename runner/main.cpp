@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QThreadPool>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -47,7 +48,10 @@ int main(int argc, char** argv) {
 
   auto window = std::make_unique<HostWindow>(project);
   window->setBeforeApp([rulesIn] {
-    if (rulesIn.get()) qApp->setProperty(kFontRulesInForceProperty, true);
+    // A pool that cannot run the worker soon must not hold the start: the theme then names
+    // the fallback itself.
+    if (rulesIn.wait_for(std::chrono::seconds(2)) == std::future_status::ready && rulesIn.get())
+      qApp->setProperty(kFontRulesInForceProperty, true);
   });
   if (!window->openWindow(kWindowTitle, kWindowOriginX, kWindowOriginY, kWindowWidth, kWindowHeight)) {
     std::fprintf(stderr, "Kestrove could not open its window: %s\n", qPrintable(window->error()));
