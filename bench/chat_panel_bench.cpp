@@ -6,7 +6,8 @@
 //   for; paint_ms the painting that follows; built_rows the rows that exist as widgets.
 // - parseReply of a 50 KB reply with highlights, warnings and next steps.
 // - The text of a large workbook read off the UI thread: the longest gap of a 5 ms UI timer
-//   while it is read (counter ui_gap_ms), beside `unzip -p` of the same parts (unzip_ms).
+//   while it is read (counter ui_gap_ms), beside `unzip -p` of the same parts (unzip_ms). The
+//   text must hold every row, or the case fails: it would have timed a refusal or a cut.
 
 #include "features/assistant/fake_agent_panel.h"  // the tests' stand-in for the service
 #include "features/assistant/chat_attachments.h"
@@ -111,7 +112,7 @@ void BM_WorkbookOffTheUiThread(benchmark::State& state) {
   f.open(QIODevice::ReadOnly);
   const QByteArray bytes = f.readAll();
   double worstGap = 0, unzipMs = 0;
-  qsizetype textChars = 0;
+  QString text;
   for (auto _ : state) {
     AttachmentIntake intake;
     std::optional<AttachedFile> out;
@@ -135,7 +136,22 @@ void BM_WorkbookOffTheUiThread(benchmark::State& state) {
     auto task = run(&intake, bytes, &out, &done);
     runUntil([&] { return done; }, 120000);
     tick.stop();
-    textChars = out && out->extractedText ? out->extractedText->size() : 0;
+    text = out && out->extractedText ? *out->extractedText : QString();
+  }
+  // The work this names is the text of every row: a refused or cut workbook (over the
+  // package bounds, or past the characters an attachment carries) would time something else.
+  const int rows = int(state.range(0));
+  const qsizetype lines = text.isEmpty() ? 0 : text.count(QLatin1Char('\n')) + 1;
+  const QString lastLine = text.section(QLatin1Char('\n'), -1);
+  if (lines != rows || !lastLine.startsWith(QString::number(rows - 1) + QLatin1Char('\t')) ||
+      !lastLine.contains(QStringLiteral("SN-%1").arg(qint64(rows - 1) * 7919 % 1000003))) {
+    state.SkipWithError(
+        qPrintable(QStringLiteral("not the text of every row: %1 lines of %2 rows, %3 characters (\"%4\")")
+                       .arg(lines)
+                       .arg(rows)
+                       .arg(text.size())
+                       .arg(text.left(60))));
+    return;
   }
   QElapsedTimer t;
   t.start();
@@ -147,9 +163,12 @@ void BM_WorkbookOffTheUiThread(benchmark::State& state) {
   state.counters["file_MiB"] = double(bytes.size()) / (1024 * 1024);
   state.counters["ui_gap_ms"] = worstGap;
   state.counters["unzip_ms"] = unzipMs;
-  state.counters["text_chars"] = double(textChars);
+  state.counters["text_chars"] = double(text.size());
 }
-BENCHMARK(BM_WorkbookOffTheUiThread)->Arg(30000)->Arg(150000)->Iterations(2)->Unit(benchmark::kMillisecond);
+// 14,000 rows is about the most whose every row fits in the text an attachment carries
+// (1,000,000 characters; 30,000 rows are cut at about 14,500); at 150,000 rows the sheet's
+// part is past the package bounds and the workbook is refused.
+BENCHMARK(BM_WorkbookOffTheUiThread)->Arg(5000)->Arg(14000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,17 +1,27 @@
-// A sheet of 10,000 rows by 10 columns in which every cell refers to the row above:
-// full recalculation, and the recalculation after one edited cell. The bench sheet stores
-// its references relative to the row; the typed sheet stores them by row key, as a sheet
-// stores what the crew typed, so every row's formula text differs.
+// The sheet grid's recalculation: the sheet evaluator, which works the formula cells out in
+// the order their references need (its own stack, each value kept until the sheet changes,
+// a loop read as "#CYCLE!"), on a sheet of 10,000 rows by 10 columns whose formulas run
+// through the rows in a scrambled order: neither row order nor its reverse is an order they
+// can be worked out in. Its peer is LibreOffice Calc on the same sheet, run beside it by
+// bench/calc_peer/run.sh, which checks that both end on the same figure and prints both
+// times and their ratio:
+//   - the full recalculation, every cell's value asked for (Calc: calculateAll());
+//   - one typed cell halfway down the chain, and then every cell's value again, which is
+//     what the grid holds after the change (Calc: the cell set, then calculate(), which works
+//     out the cells the change made dirty).
 
 #include <benchmark/benchmark.h>
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "core/sheet_grid/formula.h"
+#include "core/sheet_grid/sheet_evaluator.h"
 #include "features/custom_tabs/models/custom_tab.h"
 #include "features/formulas/models/drilling_formula.h"
 
@@ -22,247 +32,137 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kCols = 10;
+// Step k of the chain is row k * kStride mod kRows (a stride prime to kRows visits every row
+// once); bench/calc_peer/chain_sheet.py writes the same sheet for Calc.
+constexpr int kStride = 7919;
+constexpr int kEditedStep = kRows / 2;
+constexpr int kEditedColumn = 3;
 
+int rowAtStep(int step) { return static_cast<int>((static_cast<long long>(step) * kStride) % kRows); }
 QString columnKey(int c) { return QStringLiteral("c%1").arg(c); }
-
-// Formula text of a cell, in the stored form: even columns add, odd columns sum a range.
-QString formulaOf(int row, int col) {
-  if (row == 0) return QString::number(col + 1);
-  const QString self = columnKey(col), next = columnKey(std::min(col + 1, kCols - 1));
-  if (col % 2 == 0) return QStringLiteral("={%1@-1}*0.5+{%2@-1}*0.5+1").arg(self, next);
-  return QStringLiteral("=ROUND(SUM({%1@-1}:{%2@-1})/2,4)+IF({%1@-1}>1000,1,0)").arg(self, next);
-}
-
-// Values are computed in row order, so a reference always reads a finished value.
-class BenchSheet : public CellSource {
- public:
-  BenchSheet() : _text(kRows * kCols), _values(kRows * kCols) {
-    for (int r = 0; r < kRows; ++r)
-      for (int c = 0; c < kCols; ++c) _text[idx(r, c)] = formulaOf(r, c);
-  }
-
-  void recalcFrom(int firstRow) {
-    for (int r = firstRow; r < kRows; ++r)
-      for (int c = 0; c < kCols; ++c) compute(r, c);
-  }
-
-  // Recomputes the edited cell and everything that depends on it, row by row.
-  int edit(int row, int col, const QString& text) {
-    _text[idx(row, col)] = text;
-    std::vector<bool> dirty(kCols, false);
-    dirty[col] = true;
-    compute(row, col);
-    int computed = 1;
-    for (int r = row + 1; r < kRows; ++r) {
-      std::vector<bool> next(kCols, false);
-      bool any = false;
-      for (int c = 0; c < kCols; ++c) {
-        const bool d = dirty[c] || dirty[std::min(c + 1, kCols - 1)];
-        if (!d) continue;
-        compute(r, c);
-        next[c] = any = true;
-        ++computed;
-      }
-      if (!any) break;
-      dirty = next;
-    }
-    return computed;
-  }
-
-  CellValue cell(const CellRef& ref, int row) override {
-    const int r = row + ref.rowOffset.value_or(0);
-    const int c = QStringView(ref.column).mid(1).toInt();
-    if (r < 0 || r >= kRows || c < 0 || c >= kCols) throw FormulaError(QStringLiteral("#REF!"));
-    return _values[idx(r, c)];
-  }
-
-  CellRange block(const CellRef& from, const CellRef& to, int row) override {
-    const int r = row + from.rowOffset.value_or(0);
-    const int c0 = QStringView(from.column).mid(1).toInt(), c1 = QStringView(to.column).mid(1).toInt();
-    if (r < 0 || r >= kRows) throw FormulaError(QStringLiteral("#REF!"));
-    CellRange out{1, c1 - c0 + 1, {}};
-    for (int c = c0; c <= c1; ++c) out.values.push_back(_values[idx(r, c)]);
-    return out;
-  }
-
-  double last() const { return _values.back().numberValue(); }
-
- private:
-  static size_t idx(int r, int c) { return static_cast<size_t>(r) * kCols + c; }
-  void compute(int r, int c) {
-    const QString& t = _text[idx(r, c)];
-    if (!t.startsWith(QLatin1Char('='))) {
-      _values[idx(r, c)] = CellValue::fromTyped(t);
-      return;
-    }
-    try {
-      _values[idx(r, c)] = Formula::parse(t)->value(*this, r);
-    } catch (const FormulaError& e) {
-      _values[idx(r, c)] = CellValue::error(e.code());
-    }
-  }
-  std::vector<QString> _text;
-  std::vector<CellValue> _values;
-};
-
-// The same formulas stored by row key: {c0@r41} names row 41 of column c0.
 QString rowKey(int r) { return QStringLiteral("r%1").arg(r); }
 
-QString typedFormulaOf(int row, int col) {
-  if (row == 0) return QString::number(col + 1);
-  const QString self = columnKey(col), next = columnKey(std::min(col + 1, kCols - 1)), above = rowKey(row - 1);
-  if (col % 2 == 0) return QStringLiteral("={%1@%3}*0.5+{%2@%3}*0.5+1").arg(self, next, above);
-  return QStringLiteral("=ROUND(SUM({%1@%3}:{%2@%3})/2,4)+IF({%1@%3}>1000,1,0)").arg(self, next, above);
+// The stored formula of a cell reading the row `above` in the chain: even columns add, odd
+// columns sum a range. References are stored by row key, as the grid stores what was typed.
+QString chainFormula(int col, int above) {
+  const QString self = columnKey(col), next = columnKey(std::min(col + 1, kCols - 1)), key = rowKey(above);
+  if (col % 2 == 0) return QStringLiteral("={%1@%3}*0.5+{%2@%3}*0.5+1").arg(self, next, key);
+  return QStringLiteral("=ROUND(SUM({%1@%3}:{%2@%3})/2,4)+IF({%1@%3}>1000,1,0)").arg(self, next, key);
 }
 
-class TypedSheet : public CellSource {
+class ChainSheet final : public EvaluatedSheet {
  public:
-  TypedSheet() : _text(kRows * kCols), _values(kRows * kCols), _parsed(kRows * kCols) {
-    for (int r = 0; r < kRows; ++r) {
-      _rows.insert(rowKey(r), r);
-      for (int c = 0; c < kCols; ++c) _text[idx(r, c)] = typedFormulaOf(r, c);
+  ChainSheet() : _text(kRows * kCols) {
+    for (int r = 0; r < kRows; ++r) _rows.insert(rowKey(r), r);
+    for (int c = 0; c < kCols; ++c) {
+      _columns.insert(columnKey(c), c);
+      _text[idx(0, c)] = QString::number(c + 1);
     }
+    for (int step = 1; step < kRows; ++step)
+      for (int c = 0; c < kCols; ++c) _text[idx(rowAtStep(step), c)] = chainFormula(c, rowAtStep(step - 1));
   }
 
-  // Every cell as an engine computes it: the parsed formula kept per cell (`keep`), or
-  // the text parsed again each time.
-  void recalc(bool keep) {
-    for (int r = 0; r < kRows; ++r)
-      for (int c = 0; c < kCols; ++c) {
-        const QString& t = _text[idx(r, c)];
-        if (!t.startsWith(QLatin1Char('='))) {
-          _values[idx(r, c)] = CellValue::fromTyped(t);
-          continue;
-        }
-        try {
-          _values[idx(r, c)] = keep ? _parsed[idx(r, c)].of(t).value(*this, r) : Formula::parse(t)->value(*this, r);
-        } catch (const FormulaError& e) {
-          _values[idx(r, c)] = CellValue::error(e.code());
-        }
-      }
-  }
+  void type(int row, int col, const QString& text) { _text[idx(row, col)] = text; }
 
-  CellValue cell(const CellRef& ref, int row) override {
-    const int r = rowOf(ref, row), c = QStringView(ref.column).mid(1).toInt();
-    if (c < 0 || c >= kCols) throw FormulaError(QStringLiteral("#REF!"));
-    return _values[idx(r, c)];
+  int rowCount() const override { return kRows; }
+  int columnCount() const override { return kCols; }
+  int rowIndex(const QString& key) const override { return _rows.value(key, -1); }
+  int columnIndex(const QString& column) const override { return _columns.value(column, -1); }
+  QString formulaAt(int row, int column) const override {
+    const QString& t = _text[idx(row, column)];
+    return t.startsWith(QLatin1Char('=')) ? t : QString();
   }
-
-  CellRange block(const CellRef& from, const CellRef& to, int row) override {
-    const int r = rowOf(from, row);
-    const int c0 = QStringView(from.column).mid(1).toInt(), c1 = QStringView(to.column).mid(1).toInt();
-    CellRange out{1, c1 - c0 + 1, {}};
-    for (int c = c0; c <= c1; ++c) out.values.push_back(_values[idx(r, c)]);
-    return out;
-  }
-
-  double last() const { return _values.back().numberValue(); }
+  CellValue plainAt(int row, int column) const override { return CellValue::fromTyped(_text[idx(row, column)]); }
 
  private:
   static size_t idx(int r, int c) { return static_cast<size_t>(r) * kCols + c; }
-  int rowOf(const CellRef& ref, int row) const {
-    const int r = ref.rowKey ? _rows.value(*ref.rowKey, -1) : row + ref.rowOffset.value_or(0);
-    if (r < 0 || r >= kRows) throw FormulaError(QStringLiteral("#REF!"));
-    return r;
-  }
-  QHash<QString, int> _rows;
+  QHash<QString, int> _rows, _columns;
   std::vector<QString> _text;
-  std::vector<CellValue> _values;
-  std::vector<FormulaCell> _parsed;
 };
 
-// Full recalculation of the typed sheet (90,000 distinct formula texts), its parsed
-// formulas kept per cell (FormulaCell). The peer figure: LibreOffice Calc's calculateAll()
-// on the same sheet (bench/calc_peer/run.sh, both medians of five). Keeping saves only the
-// parse that binds the row keys, about a quarter of the time: evaluation (the references
-// bound, the cells looked up by row key, the values copied) is the rest. The sheet
-// evaluator parses through the form cache on every recalculation, as the next one does.
-void BM_FullRecalculationTyped(benchmark::State& state) {
-  TypedSheet sheet;
-  sheet.recalc(true);
+// Every cell's value, in row order, as the grid asks for them; the errors counted.
+int valueOfEveryCell(SheetEvaluator& eval) {
+  int errors = 0;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) errors += eval.value(r, c).isError();
+  return errors;
+}
+
+// The figures both programs print: column c0 of the chain's last row, which every step of the
+// chain leads to, and column c2 of the step after the typed cell, which reads it.
+double lastOfChain(SheetEvaluator& eval) { return eval.value(rowAtStep(kRows - 1), 0).numberValue(); }
+double afterEdited(SheetEvaluator& eval) { return eval.value(rowAtStep(kEditedStep + 1), 2).numberValue(); }
+
+void report(benchmark::State& state, SheetEvaluator& eval, int errors) {
+  state.counters["last"] = lastOfChain(eval);
+  state.counters["after_edit"] = afterEdited(eval);
+  state.counters["evaluations"] = double(eval.evaluations());
+  state.counters["errors"] = errors;
+  if (errors) state.SkipWithError("cells in error: the sheet was not worked out");
+}
+
+void BM_SheetFullRecalculation(benchmark::State& state) {
+  ChainSheet sheet;
+  SheetEvaluator eval(sheet);
+  int errors = valueOfEveryCell(eval);
   for (auto _ : state) {
-    sheet.recalc(true);
-    benchmark::DoNotOptimize(sheet.last());
+    eval.invalidate();
+    errors = valueOfEveryCell(eval);
   }
+  report(state, eval, errors);
   state.SetItemsProcessed(state.iterations() * kRows * kCols);
 }
-BENCHMARK(BM_FullRecalculationTyped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetFullRecalculation)->Unit(benchmark::kMillisecond);
 
-// The same, parsing every text again: each column's form is in the cache, so a parse only
-// binds the row keys.
-void BM_FullRecalculationTypedParsing(benchmark::State& state) {
-  TypedSheet sheet;
-  sheet.recalc(false);
+// The peer's one-cell change types 0, 1, 2, ... into the cell; so does this, and the
+// figure printed is the one after the last.
+void BM_SheetOneCellChange(benchmark::State& state) {
+  ChainSheet sheet;
+  SheetEvaluator eval(sheet);
+  int errors = valueOfEveryCell(eval);
+  int typed = 0;
   for (auto _ : state) {
-    sheet.recalc(false);
-    benchmark::DoNotOptimize(sheet.last());
+    sheet.type(rowAtStep(kEditedStep), kEditedColumn, QString::number(typed++ % 97));
+    eval.invalidate();  // what the grid's source does on any change of the sheet
+    errors = valueOfEveryCell(eval);
   }
-  state.SetItemsProcessed(state.iterations() * kRows * kCols);
+  report(state, eval, errors);
+  state.counters["typed"] = double((typed - 1) % 97);
 }
-BENCHMARK(BM_FullRecalculationTypedParsing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetOneCellChange)->Unit(benchmark::kMillisecond);
 
-// Loading the typed sheet: every text parsed from an empty cache.
-void BM_TypedSheetFirstCalculation(benchmark::State& state) {
+// The same change when only the first screen of rows (40) is shown: the grid asks for those
+// cells only, and the evaluator works out what they need.
+void BM_SheetOneCellChangeFirstScreen(benchmark::State& state) {
+  ChainSheet sheet;
+  SheetEvaluator eval(sheet);
+  int typed = 0;
+  for (auto _ : state) {
+    sheet.type(rowAtStep(kEditedStep), kEditedColumn, QString::number(typed++ % 97));
+    eval.invalidate();
+    for (int r = 0; r < 40; ++r)
+      for (int c = 0; c < kCols; ++c) benchmark::DoNotOptimize(eval.value(r, c));
+  }
+  state.counters["evaluations"] = double(eval.evaluations());
+}
+BENCHMARK(BM_SheetOneCellChangeFirstScreen)->Unit(benchmark::kMillisecond);
+
+// Loading the sheet: every text parsed from an empty cache.
+void BM_SheetFirstCalculation(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Formula::clearCache();
-    auto sheet = std::make_unique<TypedSheet>();
+    auto sheet = std::make_unique<ChainSheet>();
+    auto eval = std::make_unique<SheetEvaluator>(*sheet);
     state.ResumeTiming();
-    sheet->recalc(true);
-    benchmark::DoNotOptimize(sheet->last());
+    benchmark::DoNotOptimize(valueOfEveryCell(*eval));
     state.PauseTiming();
+    eval.reset();
     sheet.reset();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_TypedSheetFirstCalculation)->Unit(benchmark::kMillisecond);
-
-void BM_FullRecalculation(benchmark::State& state) {
-  BenchSheet sheet;
-  for (auto _ : state) {
-    sheet.recalcFrom(0);
-    benchmark::DoNotOptimize(sheet.last());
-  }
-  state.SetItemsProcessed(state.iterations() * kRows * kCols);
-}
-BENCHMARK(BM_FullRecalculation)->Unit(benchmark::kMillisecond);
-
-// Parsing from an empty cache as well: every distinct text is tokenized once.
-void BM_FullRecalculationColdCache(benchmark::State& state) {
-  BenchSheet sheet;
-  for (auto _ : state) {
-    Formula::clearCache();
-    sheet.recalcFrom(0);
-    benchmark::DoNotOptimize(sheet.last());
-  }
-}
-BENCHMARK(BM_FullRecalculationColdCache)->Unit(benchmark::kMillisecond);
-
-// One edited cell in the middle of the sheet: it and its dependants below.
-void BM_OneEditedCellMiddle(benchmark::State& state) {
-  BenchSheet sheet;
-  sheet.recalcFrom(0);
-  int i = 0;
-  int computed = 0;
-  for (auto _ : state) {
-    computed = sheet.edit(kRows / 2, 3, QString::number(++i % 97));
-    benchmark::DoNotOptimize(sheet.last());
-  }
-  state.counters["cells"] = computed;
-}
-BENCHMARK(BM_OneEditedCellMiddle)->Unit(benchmark::kMillisecond);
-
-// One edited cell in the last row: nothing depends on it.
-void BM_OneEditedCellLastRow(benchmark::State& state) {
-  BenchSheet sheet;
-  sheet.recalcFrom(0);
-  int i = 0;
-  for (auto _ : state) {
-    sheet.edit(kRows - 1, 3, QStringLiteral("=%1+{c3@-1}").arg(++i % 97));
-    benchmark::DoNotOptimize(sheet.last());
-  }
-}
-BENCHMARK(BM_OneEditedCellLastRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SheetFirstCalculation)->Unit(benchmark::kMillisecond);
 
 // ---- the drilling formula catalogue and the custom tabs' calculators -------------------------
 

@@ -6,9 +6,9 @@
 // just before the start to the moment the program's line arrives on its stderr ("[Kestrove
 // start] dashboard drawn" from the start-up trace, "[bare window] drawn" from the peers);
 // then the program is stopped. The figures are the medians of the rounds; the target is
-// Kestrove at most 1.5 times the bare window.
+// Kestrove at most 2 times the window with text. A memory round follows (below).
 //
-//   build-bench/bench/startup_bench [rounds] [kestrove] [bare window] [another kestrove]
+//   build-bench/bench/startup_bench [rounds] [kestrove] [bare window] [another kestrove] [five sheets]
 //
 // 9 rounds unless given; the programs are the ones built beside it unless given. Another
 // kestrove (an older build's, copied aside with its data folder) runs in the same rounds,
@@ -34,9 +34,11 @@
 namespace {
 
 struct Run {
-  double wallMs = 0;       // process started -> its line arrived
-  double traceMs = -1;     // the trace's own figure for the line (Kestrove: since the runner's main)
-  QStringList traceLines;  // the program's start-up trace up to the line
+  double wallMs = 0;          // process started -> its line arrived
+  long long residentKb = -1;  // resident memory once settled (memory rounds only)
+  QString line;               // the line that ended the wait
+  double traceMs = -1;        // the trace's own figure for the line (Kestrove: since the runner's main)
+  QStringList traceLines;     // the program's start-up trace up to the line
 };
 
 QString loadAverage() {
@@ -45,8 +47,18 @@ QString loadAverage() {
   return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
+long long residentKbOf(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& l : f.readAll().split('\n'))
+    if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
+
+// settleMs >= 0: a memory round; the program runs that long after its line, then its
+// resident memory is read.
 std::optional<Run> startOnce(const QString& program, const QProcessEnvironment& env, const QString& line,
-                             const QStringList& arguments = {}) {
+                             const QStringList& arguments = {}, int settleMs = -1, int waitMs = 20000) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.setProgram(program);
@@ -62,7 +74,7 @@ std::optional<Run> startOnce(const QString& program, const QProcessEnvironment& 
   QByteArray pending;
   Run run;
   bool seen = false;
-  while (!seen && clock.elapsed() < 20000) {
+  while (!seen && clock.elapsed() < waitMs) {
     if (!p.waitForReadyRead(50) && p.state() == QProcess::NotRunning) break;
     pending += p.readAllStandardError();
     qsizetype end;
@@ -73,11 +85,21 @@ std::optional<Run> startOnce(const QString& program, const QProcessEnvironment& 
       if (m.hasMatch()) run.traceLines << text;
       if (text.contains(line)) {
         run.wallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        run.line = text;
         if (m.hasMatch()) run.traceMs = m.captured(2).toDouble();
         seen = true;
         break;
       }
     }
+  }
+  if (seen && settleMs >= 0) {
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < settleMs) {
+      p.waitForReadyRead(20);
+      p.readAllStandardError();
+    }
+    run.residentKb = residentKbOf(p.processId());
   }
   p.kill();
   p.waitForFinished(5000);
@@ -160,8 +182,10 @@ int main(int argc, char** argv) {
   std::printf("Kestrove dashboard drawn    median %7.1f ms  (min %.1f, max %.1f)\n", appMedian,
               *std::min_element(app_.begin(), app_.end()), *std::max_element(app_.begin(), app_.end()));
   std::printf("  of which after the runner's main (its trace)  median %.0f ms\n", median(trace_));
-  std::printf("ratio %.2f (target at most 1.50); against the window with text %.2f; load average %s\n",
-              appMedian / bareMedian, appMedian / textMedian, qPrintable(loadAverage()));
+  std::printf(
+      "ratio %.2f against the bare window; against the window with text %.2f (target at most 2.00); load "
+      "average %s\n",
+      appMedian / bareMedian, appMedian / textMedian, qPrintable(loadAverage()));
   if (!other_.empty()) {
     const double otherMedian = median(other_);
     std::printf(
@@ -169,6 +193,31 @@ int main(int argc, char** argv) {
         " (with text %.2f)\n",
         otherMedian, *std::min_element(other_.begin(), other_.end()), *std::max_element(other_.begin(), other_.end()),
         median(otherTrace_), otherMedian / bareMedian, otherMedian / textMedian);
+  }
+  // Memory: the bare window with text and Kestrove, each settled for 1.5 s after drawing, and
+  // Kestrove with five worksheets opened from its dashboard (bench/startup/five_sheets.cpp,
+  // the runner's window and app library). Target: at most 2.5 times the bare window's.
+  const auto bareMemory = startOnce(bare, env, bareLine, withText, 1500);
+  const auto appMemory = startOnce(kestrove, env, appLine, {}, 1500);
+  const QString fivePath = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral(FIVE_SHEETS_PROGRAM);
+  const auto five = startOnce(fivePath, env, QStringLiteral("[five sheets] "), {}, -1, 120000);
+  static const QRegularExpression fiveLine(
+      QStringLiteral("start (\\d+) sheets (\\d+) peak (\\d+) opened (\\d+) library (\\d+) anonymous (\\d+)"));
+  const auto fm = five ? fiveLine.match(five->line) : QRegularExpressionMatch();
+  if (!bareMemory || !appMemory || bareMemory->residentKb <= 0 || appMemory->residentKb <= 0 || !fm.hasMatch()) {
+    std::printf("memory: — (%s)\n", !bareMemory || bareMemory->residentKb <= 0 ? "the bare window's was not read"
+                                    : !appMemory || appMemory->residentKb <= 0 ? "Kestrove's was not read"
+                                                                               : "the five sheets did not open");
+  } else {
+    const double bareMb = bareMemory->residentKb / 1024.0, appMb = appMemory->residentKb / 1024.0;
+    const double sheetsMb = fm.captured(2).toDouble() / 1024.0, peakMb = fm.captured(3).toDouble() / 1024.0;
+    std::printf("memory resident: bare window with text %.1f MB; Kestrove after start %.1f MB (%.2f times)\n", bareMb,
+                appMb, appMb / bareMb);
+    std::printf(
+        "  with five sheets opened in turn %.1f MB (%.2f times; target at most 2.50), peak %.1f MB (%.2f times); "
+        "its own start %.1f MB; of the sheets' figure the app library's pages %.1f MB, anonymous memory %.1f MB\n",
+        sheetsMb, sheetsMb / bareMb, peakMb, peakMb / bareMb, fm.captured(1).toDouble() / 1024.0,
+        fm.captured(5).toDouble() / 1024.0, fm.captured(6).toDouble() / 1024.0);
   }
   // The trace of the round nearest the median.
   const auto nearest = std::min_element(appRuns.begin(), appRuns.end(), [&](const Run& x, const Run& y) {

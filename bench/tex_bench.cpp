@@ -19,13 +19,16 @@
 // one table at the end instead of a line per run. Before a hostile shape is timed its parse
 // is checked (the tree holds what the input asks for, or a limit stopped it and says so),
 // and the summary gives the time per KB at each size (of each shape, and of \ce parsed and
-// converted): a shape is linear when no larger size
-// costs more than 1.5 times the 10 KB figure per KB. That check takes the best of the
-// repetitions, not their median: the machine's other load (builds beside it) slows the
-// larger sizes, whose memory does not stay in the caches, far more than the small ones,
-// while the work itself grows linearly (counted in instructions); the best run is the one
-// least disturbed. A failed check or a shape that grows faster ends the program with
-// status 1. --benchmark_filter and the other Google Benchmark options still apply.
+// converted) beside the instructions per KB. Whether a shape grows linearly is judged by the
+// instructions alone, counted by callgrind in a child run of this program (one parse of that
+// input, after a first parse that builds the shared tables): the count is the same on a
+// loaded machine, where the time of the larger sizes, whose memory does not stay in the
+// caches, moves far more than the small ones'. A shape is linear when no larger size costs
+// more than 1.5 times the 10 KB figure per KB; originalSpan's cost per span may not grow by
+// more than 1.2 times from 12.8 KB to 102 KB. A failed check, a shape that grows faster, or
+// no valgrind to count with ends the program with status 1 (--no-instructions leaves the
+// counts out and checks nothing). --benchmark_filter and the other Google Benchmark options
+// still apply.
 #include <benchmark/benchmark.h>
 
 #include "tesk_latex/formula_corpus.h"
@@ -43,9 +46,16 @@
 
 #include <QString>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -453,6 +463,135 @@ void BM_OriginalSpans(benchmark::State& state) {
 }
 BENCHMARK(BM_OriginalSpans)->Arg(12800)->Arg(102400);
 
+// ---- Instructions --------------------------------------------------------------------------
+
+// The work counted for each sized case: one parse (or conversion, or pass over the spans) of
+// the input that case builds. Not inlined, so that callgrind counts exactly its calls.
+struct CountedCase {
+  std::string prefix;  // the benchmark's name up to its size
+  int kind = 0;        // 0 parse, 1 \ce conversion, 2 originalSpan of every span
+  int shape = -1;
+};
+
+QString reactionInput(int size) { return QStringLiteral("\\ce{") + reaction(size) + QStringLiteral("H2O}"); }
+
+struct SpanInput {
+  SourceText src;
+  std::vector<SourceSpan> spans;
+  explicit SpanInput(int size) : src(QStringLiteral("\r\n") + decomposed(size / 2) + formulas(size / 2)) {
+    Lexer lx(src.text());
+    for (Token t = lx.next(); !t.isEof(); t = lx.next()) spans.push_back(t.span);
+  }
+};
+
+extern "C" __attribute__((noinline)) void texBenchCountedWork(int kind, const QString* input, const SpanInput* spans) {
+  if (kind == 0) benchmark::DoNotOptimize(parseLatex(*input));
+  else if (kind == 1) benchmark::DoNotOptimize(pkg::ceeToTex(*input));
+  else {
+    int sum = 0;
+    for (const SourceSpan& sp : spans->spans) sum += spans->src.originalSpan(sp).end;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+std::vector<CountedCase> countedCases() {
+  std::vector<CountedCase> out;
+  for (int which = 0; which < 8; ++which) out.push_back({"BM_ParseShape/" + std::to_string(which) + "/", 0, which});
+  out.push_back({"BM_ParseCe/", 0, -1});
+  out.push_back({"BM_CeToTex/", 1, -1});
+  out.push_back({"BM_OriginalSpans/", 2, -1});
+  return out;
+}
+
+// The child run under callgrind: the case's work once on a small input (the shared tables and
+// caches built, uncounted), then once, counted, on the input of the given size.
+int runCounted(const std::string& name) {
+  for (const CountedCase& c : countedCases()) {
+    if (name.rfind(c.prefix, 0) != 0) continue;
+    const int size = std::atoi(name.c_str() + c.prefix.size());
+    auto input = [&](int n) { return c.shape >= 0 ? shape(c.shape, n) : c.kind == 1 ? reaction(n) : reactionInput(n); };
+    if (c.kind == 2) {
+      const SpanInput warm(1024), spans(size);
+      for (const SourceSpan& sp : warm.spans) benchmark::DoNotOptimize(warm.src.originalSpan(sp));
+      texBenchCountedWork(2, nullptr, &spans);
+      return 0;
+    }
+    const QString warm = input(1024), text = input(size);
+    if (c.kind == 1) benchmark::DoNotOptimize(pkg::ceeToTex(warm));
+    else benchmark::DoNotOptimize(parseLatex(warm));
+    texBenchCountedWork(c.kind, &text, nullptr);
+    return 0;
+  }
+  std::fprintf(stderr, "no counted case named %s\n", name.c_str());
+  return 2;
+}
+
+// Instructions of one case's counted call, read from callgrind's totals; none when valgrind
+// could not run it. Up to four children run at once.
+class InstructionCounts {
+ public:
+  void want(const std::string& name) {
+    if (!_counts.count(name)) _counts[name] = std::nullopt, _order.push_back(name);
+  }
+  void countAll() {
+    char dir[] = "/tmp/tex_bench_ir_XXXXXX";
+    if (!mkdtemp(dir)) return;
+    _dir = dir;
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) return;
+    self[len] = 0;
+    std::vector<std::pair<pid_t, std::string>> running;
+    auto reap = [&] {
+      int status = 0;
+      const pid_t done = wait(&status);
+      for (auto it = running.begin(); it != running.end(); ++it)
+        if (it->first == done) {
+          if (WIFEXITED(status) && WEXITSTATUS(status) == 0) _counts[it->second] = totalsOf(it->second);
+          running.erase(it);
+          break;
+        }
+    };
+    for (const std::string& name : _order) {
+      while (running.size() >= 4) reap();
+      const std::string out = "--callgrind-out-file=" + fileOf(name), arg = "--count-work=" + name;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        execlp("valgrind", "valgrind", "--tool=callgrind", "--collect-atstart=no",
+               "--toggle-collect=texBenchCountedWork", out.c_str(), self, arg.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      if (pid > 0) running.push_back({pid, name});
+    }
+    while (!running.empty()) reap();
+    std::filesystem::remove_all(_dir);
+  }
+  std::optional<double> of(const std::string& name) const {
+    const auto it = _counts.find(name);
+    return it == _counts.end() ? std::nullopt : it->second;
+  }
+
+ private:
+  std::string fileOf(const std::string& name) const {
+    std::string f = name;
+    std::replace(f.begin(), f.end(), '/', '_');
+    return _dir + "/" + f + ".out";
+  }
+  std::optional<double> totalsOf(const std::string& name) const {
+    std::ifstream in(fileOf(name));
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+        return std::atof(line.c_str() + line.find(':') + 1);
+    return std::nullopt;
+  }
+  std::map<std::string, std::optional<double>> _counts;
+  std::vector<std::string> _order;
+  std::string _dir;
+};
+
 // ---- Summary ----------------------------------------------------------------------------
 
 struct Row {
@@ -505,7 +644,7 @@ std::string fixed(double v, int digits) {
   return b;
 }
 
-int printSummary(const MedianReporter& rep) {
+int printSummary(const MedianReporter& rep, const InstructionCounts* counts) {
   int status = 0;
   std::printf(
       "Medians of the repetitions, processor time (the machine's other load moves it least).\n\n| benchmark | ms | "
@@ -538,18 +677,30 @@ int printSummary(const MedianReporter& rep) {
     if (!at[0] && !at[1] && !at[2]) continue;
     if (!anyShape) {
       std::printf(
-          "\nHostile shapes: ms per KB of input at each size, the best of the repetitions, and the largest over the 10 "
-          "KB figure (linear: at most 1.5).\n\n");
+          "\nHostile shapes: ms per KB at each size (the best of the repetitions) and instructions per KB (callgrind, "
+          "one parse); growth is the largest instructions per KB over the 10 KB figure (linear: at most 1.5).\n\n");
       std::printf(
-          "| shape | 10 KB | 100 KB | 1 MB | ms/KB 10 KB | ms/KB 100 KB | ms/KB 1 MB | growth "
-          "|\n|---|---|---|---|---|---|---|---|\n");
+          "| shape | ms 10 KB | ms 100 KB | ms 1 MB | ms/KB 10 KB | ms/KB 100 KB | ms/KB 1 MB | Ir/KB 10 KB | Ir/KB "
+          "100 KB | Ir/KB 1 MB | growth |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
       anyShape = true;
     }
-    std::string cells, perKb, stops, label = name;
+    std::string cells, perKb, perKbIr, stops, label = name;
     double base = 0, worst = 0;
-    bool failed = false;
+    bool failed = false, uncounted = false;
     for (int k = 0; k < 3; ++k) {
       const Row* r = at[size_t(k)];
+      const double kb = kShapeSizes[k] / 1024.0;
+      const std::optional<double> ir =
+          counts ? counts->of(prefix + std::to_string(kShapeSizes[k])) : std::optional<double>();
+      if (ir) {
+        const double per = *ir / kb;
+        if (k == 0) base = per;
+        else if (base > 0) worst = std::max(worst, per / base);
+        perKbIr += " | " + fixed(per, 0);
+      } else {
+        perKbIr += " | —";
+        uncounted = true;
+      }
       if (!r || r->error) {
         cells += std::string(" | ") + (r ? "CHECK FAILED" : "-");
         perKb += " | -";
@@ -557,14 +708,10 @@ int printSummary(const MedianReporter& rep) {
         if (r && r->error) std::fprintf(stderr, "CHECK FAILED: %s\n", r->label.c_str());
         continue;
       }
-      const double kb = kShapeSizes[k] / 1024.0;
       const auto b = rep.best.find(prefix + std::to_string(kShapeSizes[k]));
       const double ms = b != rep.best.end() ? b->second : r->ms;
-      const double per = ms / kb;
-      if (k == 0) base = per;
-      else if (base > 0) worst = std::max(worst, per / base);
       cells += " | " + fixed(ms, 2);
-      perKb += " | " + fixed(per, 4);
+      perKb += " | " + fixed(ms / kb, 4);
       const size_t stop = r->label.find("(stopped by ");
       if (stop != std::string::npos) {
         const std::string limit = r->label.substr(stop + 12, r->label.size() - stop - 13);
@@ -573,10 +720,12 @@ int printSummary(const MedianReporter& rep) {
       }
     }
     if (!stops.empty()) label += " (stopped by " + stops + ")";
-    const bool linear = worst <= 1.5;
-    std::printf("| %s%s%s | %s%s |\n", label.c_str(), cells.c_str(), perKb.c_str(), fixed(worst, 2).c_str(),
-                linear ? "" : " (grows)");
-    if (!linear || failed) status = 1;
+    std::string growth;
+    if (!counts) growth = "not checked";
+    else if (uncounted) growth = "— (no instruction count: is valgrind installed?)";
+    else growth = fixed(worst, 2) + (worst <= 1.5 ? "" : " (grows)");
+    std::printf("| %s%s%s%s | %s |\n", label.c_str(), cells.c_str(), perKb.c_str(), perKbIr.c_str(), growth.c_str());
+    if (failed || (counts && (uncounted || worst > 1.5))) status = 1;
   }
   auto spans = [&](const char* n) -> const Row* {
     auto it = rep.rows.find(n);
@@ -585,9 +734,22 @@ int printSummary(const MedianReporter& rep) {
   const Row *small = spans("BM_OriginalSpans/12800"), *large = spans("BM_OriginalSpans/102400");
   if (small && large && small->counters.count("ns_per_span") && large->counters.count("ns_per_span")) {
     const double a = small->counters.at("ns_per_span"), b = large->counters.at("ns_per_span");
-    std::printf("\noriginalSpan: %.1f ns a span at 12.8 KB, %.1f ns at 102 KB (%.2f times; flat: at most 1.2)\n", a, b,
-                b / a);
-    if (b / a > 1.2) status = 1;
+    std::printf("\noriginalSpan: %.1f ns a span at 12.8 KB, %.1f ns at 102 KB (%.2f times)", a, b, b / a);
+    if (counts) {
+      const auto ia = counts->of("BM_OriginalSpans/12800"), ib = counts->of("BM_OriginalSpans/102400");
+      if (ia && ib) {
+        const double pa = *ia / double(SpanInput(12800).spans.size()),
+                     pb = *ib / double(SpanInput(102400).spans.size());
+        std::printf("; %.0f instructions a span at 12.8 KB, %.0f at 102 KB (%.2f times; flat: at most 1.2)\n", pa, pb,
+                    pb / pa);
+        if (pb / pa > 1.2) status = 1;
+      } else {
+        std::printf("; instructions a span: — (no instruction count: is valgrind installed?)\n");
+        status = 1;
+      }
+    } else {
+      std::printf("; not checked\n");
+    }
   }
   if (g_checkFailed) status = 1;
   return status;
@@ -596,11 +758,23 @@ int printSummary(const MedianReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A child run of the instruction counts: one case, nothing else.
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--count-work=", 0) == 0) return runCounted(a.substr(13));
+  }
   // Five repetitions unless the command line says otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  bool repetitions = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
+  std::vector<char*> args;
+  bool repetitions = false, instructions = true;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--no-instructions") {
+      instructions = false;
+      continue;
+    }
+    if (a.rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
+    args.push_back(argv[i]);
+  }
   static char reps[] = "--benchmark_repetitions=5";
   if (!repetitions) args.push_back(reps);
   int n = int(args.size());
@@ -608,7 +782,17 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const int status = printSummary(reporter);
+  // The sized cases that ran (the filter applies) are counted once each.
+  InstructionCounts counts;
+  if (instructions) {
+    for (const CountedCase& c : countedCases())
+      for (const std::string& name : reporter.order)
+        if (name.rfind(c.prefix, 0) == 0 && name.find('_', c.prefix.size()) == std::string::npos &&
+            name.find('/', c.prefix.size()) == std::string::npos)
+          counts.want(name);
+    counts.countAll();
+  }
+  const int status = printSummary(reporter, instructions ? &counts : nullptr);
   benchmark::Shutdown();
   return status;
 }

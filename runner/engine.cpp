@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "load_pages.h"
 #include "root/app_entry.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ QWidget* EngineController::takeView() {
   return v;
 }
 
-bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeEntry) {
+bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeEntry, QWidget* host) {
   library_.setFileName(project_.appLibraryPath);
   const QByteArray name = project_.entryPoint.isEmpty() ? QByteArray("kestroveAppMain") : project_.entryPoint;
   auto entry = reinterpret_cast<KestroveAppMainFn>(library_.resolve(name.constData()));
@@ -43,6 +44,7 @@ bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeE
     error_ = library_.errorString();
     return false;
   }
+  releaseLoadOnlyPages(reinterpret_cast<const void*>(entry));
   if (auto reg = reinterpret_cast<KestrovePluginRegistryFn>(library_.resolve("kestrovePluginRegistry")))
     registry_ = reg();
   if (beforeEntry) beforeEntry(registry_);
@@ -50,8 +52,8 @@ bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeE
   std::vector<const char*> argv;
   for (const auto& a : project_.arguments) argv.push_back(a.constData());
   const QByteArray dataDir = QFileInfo(project_.appLibraryPath).absolutePath().toUtf8();
-  const KestroveLaunch launch{static_cast<int>(argv.size()), argv.data(), dataDir.constData(), project_.startedNs,
-                              loadedNs};
+  const KestroveLaunch launch{
+      static_cast<int>(argv.size()), argv.data(), dataDir.constData(), project_.startedNs, loadedNs, host};
   view_ = entry(&launch);
   if (!view_) {
     error_ = QStringLiteral("the app did not create its view");

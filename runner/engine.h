@@ -37,7 +37,8 @@ class EngineController {
   // False when the library, its entry point or its view is missing. `beforeEntry`
   // runs with the app's plugin registry before the app's entry point, so the app
   // finds its plugins from its first step.
-  bool start(const std::function<void(PluginRegistry*)>& beforeEntry = nullptr);
+  // `host` is the widget the app's view will be shown in; the app builds the view inside it.
+  bool start(const std::function<void(PluginRegistry*)>& beforeEntry = nullptr, QWidget* host = nullptr);
   QWidget* view() const { return view_; }
   PluginRegistry* registry() const { return registry_; }
   const QString& error() const { return error_; }

@@ -33,10 +33,11 @@ bool HostWindow::openWindow(const QString& title, int x, int y, int width, int h
 
   controller_ = std::make_unique<EngineController>(project_);
   const QString cloudModule = project_.cloudModulePath;
-  const auto registerPlugins = [cloudModule](PluginRegistry* registry) {
+  const auto registerPlugins = [this, cloudModule](PluginRegistry* registry) {
+    if (beforeApp_) beforeApp_();
     registerNativePlugins(registry, cloudModule.isEmpty() ? CloudOpener{} : CloudModule::library(cloudModule));
   };
-  if (!controller_->start(registerPlugins)) {
+  if (!controller_->start(registerPlugins, this)) {
     error_ = controller_->error();
     return false;
   }

@@ -3,6 +3,7 @@
 #include "engine.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 // The program's main window: loads the app, registers the native plugins, puts
@@ -18,6 +19,8 @@ class HostWindow : public QMainWindow {
   bool openWindow(const QString& title, int x, int y, int width, int height);
   const QString& error() const { return error_; }
   bool hasShown() const { return shown_; }
+  // Runs once the app library is loaded, just before its entry point.
+  void setBeforeApp(std::function<void()> beforeApp) { beforeApp_ = std::move(beforeApp); }
 
   // Restores a minimised window and brings it to the front.
   void restoreAndRaise();
@@ -33,5 +36,6 @@ class HostWindow : public QMainWindow {
   EngineProject project_;
   std::unique_ptr<EngineController> controller_;
   QString error_;
+  std::function<void()> beforeApp_;
   bool shown_ = false;
 };

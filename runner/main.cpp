@@ -1,4 +1,6 @@
 #include "command_line.h"
+#include "core/theme/font_rules.h"
+#include "font_rules.h"
 #include "host_window.h"
 #include "single_instance.h"
 #include "window_placement.h"
@@ -6,7 +8,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QThreadPool>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 
 int main(int argc, char** argv) {
   // The start-up trace begins here: the app, loaded later, counts its marks from this moment.
@@ -21,9 +26,15 @@ int main(int argc, char** argv) {
 
   SingleInstance instance;
   if (instance.acquire() == SingleInstance::Result::AlreadyRunning) return 0;
-  // The system's font list is read beside the rest of the start (tens of ms of font
-  // configuration): the first screen's text would otherwise wait for it on this thread.
-  QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+  // The system's font configuration and list are read beside the rest of the start (tens of
+  // ms): the first screen's text would otherwise wait for them on this thread. The program's
+  // font rules go in first, on the same thread; the app is entered only once they are in.
+  auto rules = std::make_shared<std::promise<bool>>();
+  std::shared_future<bool> rulesIn = rules->get_future().share();
+  QThreadPool::globalInstance()->start([rules] {
+    rules->set_value(loadFontRules());
+    (void)QFontDatabase::families();
+  });
 
   EngineProject project = EngineProject::forProgramDir(QCoreApplication::applicationDirPath());
   project.startedNs = startedNs;
@@ -36,6 +47,12 @@ int main(int argc, char** argv) {
 #endif
 
   auto window = std::make_unique<HostWindow>(project);
+  window->setBeforeApp([rulesIn] {
+    // A pool that cannot run the worker soon must not hold the start: the theme then names
+    // the fallback itself.
+    if (rulesIn.wait_for(std::chrono::seconds(2)) == std::future_status::ready && rulesIn.get())
+      qApp->setProperty(kFontRulesInForceProperty, true);
+  });
   if (!window->openWindow(kWindowTitle, kWindowOriginX, kWindowOriginY, kWindowWidth, kWindowHeight)) {
     std::fprintf(stderr, "Kestrove could not open its window: %s\n", qPrintable(window->error()));
     return 1;

@@ -26,6 +26,8 @@ PACKAGES=(
   jq
   # tests and benchmarks (muparser: the reference the expression evaluator is compared with)
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
+  # the benchmarks' instruction counts (callgrind), which a loaded machine does not move
+  valgrind
   # Markdown peers, linked only into the Markdown benchmark
   libcmark-dev libmd4c-dev libmd4c-html0-dev
   # headless display and fonts; xdotool finds the program's window in the smoke test

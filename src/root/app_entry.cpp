@@ -16,7 +16,7 @@ extern "C" KESTROVE_EXPORT QWidget* kestroveAppMain(const KestroveLaunch* launch
     StartupTrace::beginAt(launch->startedNs);
     if (launch->loadedNs > 0) StartupTrace::markAt("app library loaded", launch->loadedNs);
   }
-  QWidget* root = AppStart::main();
+  QWidget* root = AppStart::main(launch ? launch->host : nullptr);
   root->setObjectName("appRoot");
   return root;
 }

@@ -15,6 +15,9 @@ struct KestroveLaunch {
   // from the first, so it shows what the program did before the app ran.
   long long startedNs;
   long long loadedNs;
+  // The widget the root view will be shown in (the program's window), or nullptr; the root
+  // is made inside it.
+  QWidget* host;
 };
 
 extern "C" {

@@ -55,7 +55,7 @@ struct NextTurn {
 };
 }  // namespace
 
-QWidget* AppStart::main() {
+QWidget* AppStart::main(QWidget* host) {
   StartupTrace::mark(StartupTrace::kEntryMark);
   // The icon font is read and registered beside the start, not in the first screen's build.
   material::preload();
@@ -73,7 +73,9 @@ QWidget* AppStart::main() {
   ZephylSheetStore::install();
   // Saved tallies and their attached files too.
   TallyStores::install();
-  auto* root = new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
+  // Built inside the window it will show in, each view is styled once, in its place.
+  auto* root = new KestroveBootstrap(
+      &AppStart::startKestrove, [](QWidget* parent) { return new KestroveApp(parent); }, nullptr, host);
   FirstFrame::watch(root);
   // The system's network state is known a moment after the first frame.
   FirstFrame::after(nullptr, [] {

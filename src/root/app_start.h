@@ -9,8 +9,9 @@ class QWidget;
 class AppStart {
  public:
   // The entry point: prepares what must exist before the first view and returns the
-  // root view (the bootstrap). Awaits nothing.
-  static QWidget* main();
+  // root view (the bootstrap), made inside `host` (the window it will be shown in) when
+  // given. Awaits nothing.
+  static QWidget* main(QWidget* host = nullptr);
   // The error reporter with its hooks: the open routes and the statistics' counts.
   static void installReporting();
 

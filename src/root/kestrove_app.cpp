@@ -25,6 +25,7 @@
 #include "core/widgets/brand_views.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/theme/app_theme_controller.h"
+#include "core/theme/font_rules.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "features/academy/academy_install.h"
@@ -280,11 +281,14 @@ void KestroveApp::applyTheme() {
     app->setPalette(t.palette);
     app->setStyleSheet(t.styleSheet);
     applyMenuLook(t);
-    // Text the default font cannot show (Arabic) falls back to Noto Sans Arabic.
+    // Text the default font cannot show (Arabic) falls back to Noto Sans Arabic: through the
+    // program's font rules where they are in force, which cost nothing for Latin text; else
+    // as a second family of the application font, which sets the fallback up beside every
+    // size of it.
     QFont font = QApplication::font();
     QStringList families = font.families();
     if (families.isEmpty()) families << font.family();
-    if (!families.contains(t.fontFallback)) {
+    if (!app->property(kFontRulesInForceProperty).toBool() && !families.contains(t.fontFallback)) {
       families << t.fontFallback;
       font.setFamilies(families);
       QApplication::setFont(font);

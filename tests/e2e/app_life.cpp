@@ -320,7 +320,7 @@ RunningApp::RunningApp() {
   window_->setObjectName(QStringLiteral("hostWindow"));
   window_->setWindowTitle(QStringLiteral("Kestrove"));
   window_->setGeometry(10, 10, 1280, 720);
-  QWidget* root = AppStart::main();
+  QWidget* root = AppStart::main(window_);
   root->setObjectName(QStringLiteral("appRoot"));
   window_->setCentralWidget(root);
   root->setFocus();

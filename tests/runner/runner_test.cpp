@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "font_rules.h"
 #include "single_instance.h"
 #include "core/platform/plugin_registry.h"
 #include "host_window.h"
@@ -7,6 +8,10 @@
 #include "window_placement.h"
 
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include <QDeadlineTimer>
 #include <QCoreApplication>
@@ -126,6 +131,48 @@ TEST(HostWindow, LoadsTheAppRegistersPluginsInOrderAndShowsAfterFirstFrame) {
   ASSERT_NE(reg, nullptr);
   EXPECT_EQ(reg()->names(), nativePluginNames());
 }
+
+#ifdef Q_OS_LINUX
+namespace {
+// The first family fontconfig offers for text in `lang`, and whether any face of `family`
+// is on its list.
+QString firstFamilyFor(const char* lang) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("Noto Sans"));
+  FcLangSet* ls = FcLangSetCreate();
+  FcLangSetAdd(ls, reinterpret_cast<const FcChar8*>(lang));
+  FcPatternAddLangSet(p, FC_LANG, ls);
+  FcLangSetDestroy(ls);
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcChar8* family = nullptr;
+  const QString out = FcPatternGetString(p, FC_FAMILY, 0, &family) == FcResultMatch
+                          ? QString::fromUtf8(reinterpret_cast<const char*>(family))
+                          : QString();
+  FcPatternDestroy(p);
+  return out;
+}
+bool listed(const char* family) {
+  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+  FcObjectSet* os = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* set = FcFontList(nullptr, p, os);
+  const bool any = set && set->nfont > 0;
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(p);
+  return any;
+}
+}  // namespace
+
+TEST(FontRules, ArabicTextPrefersTheFallbackFaceAndBuiltInFacesLeaveTheList) {
+  const bool latinModern = listed("Latin Modern Roman");
+  ASSERT_TRUE(loadFontRules());
+  EXPECT_EQ(firstFamilyFor("ar"), QStringLiteral("Noto Sans Arabic"));
+  EXPECT_EQ(firstFamilyFor("en"), QStringLiteral("Noto Sans"));  // Latin text keeps its own face
+  if (latinModern) EXPECT_FALSE(listed("Latin Modern Roman"));
+  EXPECT_TRUE(listed("Noto Sans") || listed("DejaVu Sans"));  // the system's own faces stay
+}
+#endif
 
 TEST(HostWindow, MissingAppLibraryFailsWithoutShowing) {
   QTemporaryDir dir;

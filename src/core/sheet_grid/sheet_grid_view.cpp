@@ -48,6 +48,18 @@ double sane(double v, double fallback, double lo, double hi) {
   if (!std::isfinite(v)) return fallback;
   return std::clamp(v, lo, hi);
 }
+// Plain ASCII whose characters' own advances, with room to spare for kerning, add up to less
+// than the width fits: no need to measure it, which shapes the text once more before it is
+// painted. Most cells of a sheet (figures, serials) are such text.
+bool fitsUnmeasured(const QString& text, const QFontMetrics& fm, double width) {
+  if (text.size() > 64) return false;
+  double sum = 0;
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() >= 0x7F) return false;
+    sum += fm.horizontalAdvance(c);
+  }
+  return sum * 1.05 + 2 <= width;
+}
 
 // Horizontal placement from a style's hAlign, else the column's alignment; none centres.
 // A header title laid out in at most kHeadLines lines of the cell's inner width: broken
@@ -1203,7 +1215,7 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
         if (shownText.size() > 4000) shownText.truncate(4000);  // a huge text is cut long before it is measured
         if (shownText.contains(QLatin1Char('\n')) || shownText.contains(QLatin1Char('\r')))
           shownText.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (fm.horizontalAdvance(shownText) > tr.width())
+        if (!fitsUnmeasured(shownText, fm, tr.width()) && fm.horizontalAdvance(shownText) > tr.width())
           shownText = fm.elidedText(shownText, Qt::ElideRight, static_cast<int>(std::max(0.0, tr.width())));
         p.drawText(tr, ha | va | Qt::TextSingleLine, shownText);
       }

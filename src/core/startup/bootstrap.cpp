@@ -134,7 +134,7 @@ void KestroveBootstrap::rebuild() {
         screen_->deleteLater();
         screen_ = nullptr;
       }
-      app_ = appBuilder_ ? appBuilder_() : new QWidget;
+      app_ = appBuilder_ ? appBuilder_(this) : new QWidget(this);
       layout()->addWidget(app_);
       StartupTrace::mark("app view built");
     }

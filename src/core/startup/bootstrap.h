@@ -17,7 +17,9 @@ class KestroveBootstrap : public QWidget {
  public:
   enum class Phase { starting, slow, failed, ready };
   using StartCallback = std::function<QCoro::Task<void>()>;
-  using AppBuilder = std::function<QWidget*()>;
+  // Builds the app view inside `parent` (the bootstrap): a view built elsewhere and moved in
+  // would have every widget it had already styled styled again for its new place.
+  using AppBuilder = std::function<QWidget*(QWidget* parent)>;
 
   struct Schedule {
     std::chrono::milliseconds slowAfter{8000};

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFontDatabase>
+#include <QResource>
 #include <QThreadPool>
 #include <QHash>
 #include <QPainter>
@@ -252,7 +253,14 @@ const QHash<QString, char32_t>& codePoints() {
 
 QString family() {
   static const QString f = [] {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/kestrove/fonts/MaterialIcons-Regular.ttf"));
+    // The font's bytes where the library holds them, not a copy read from the resource (and a
+    // second copy the font engine would read for its face).
+    const QResource res(QStringLiteral(":/kestrove/fonts/MaterialIcons-Regular.ttf"));
+    const QByteArray bytes =
+        res.compressionAlgorithm() == QResource::NoCompression && res.data()
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(res.data()), static_cast<qsizetype>(res.size()))
+            : res.uncompressedData();
+    const int id = bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) qWarning().noquote() << "Icon font not loaded: the icons stay blank";
     return families.value(0);

@@ -283,7 +283,20 @@ std::shared_ptr<const AcademyCatalog> AcademyCatalog::fromJson(const QByteArray&
     out->explore.points.push_back(
         AcademyExplorePoint{reqText(p, "id"), asNumber(required(p, "x"), "x"), asNumber(required(p, "y"), "y")});
   }
+  for (const AcademyItem* i : out->items()) out->searchTexts_.emplace_back(i, i->searchText());
   return out;
+}
+
+template <class Each>
+void AcademyCatalog::eachSearchText(Each each) const {
+  const std::vector<const AcademyItem*> all = items();
+  bool kept = all.size() == searchTexts_.size();
+  for (std::size_t k = 0; kept && k < all.size(); ++k) kept = all[k] == searchTexts_[k].first;
+  if (kept) {
+    for (const auto& [item, text] : searchTexts_) each(item, text);
+    return;
+  }
+  for (const AcademyItem* i : all) each(i, i->searchText());
 }
 
 QCoro::Task<std::shared_ptr<const AcademyCatalog>> AcademyCatalog::load(QString language) {
@@ -345,16 +358,11 @@ std::vector<const AcademyItem*> AcademyCatalog::search(const QString& query) con
   const QStringList words = pieces(query, blanks);
   std::vector<const AcademyItem*> out;
   if (words.isEmpty()) return out;
-  for (const auto* i : items()) {
-    const QString text = i->searchText();
-    bool all = true;
+  eachSearchText([&](const AcademyItem* i, const QString& text) {
     for (const QString& w : words)
-      if (!text.contains(w)) {
-        all = false;
-        break;
-      }
-    if (all) out.push_back(i);
-  }
+      if (!text.contains(w)) return;
+    out.push_back(i);
+  });
   return out;
 }
 
@@ -366,16 +374,15 @@ const AcademyItem* AcademyCatalog::bestMatch(const QString& text) const {
   if (words.isEmpty()) return nullptr;
   const AcademyItem* best = nullptr;
   int bestScore = 0;
-  for (const auto* i : items()) {
+  eachSearchText([&](const AcademyItem* i, const QString& all) {
     const QString name = i->name.toLower();
-    const QString all = i->searchText();
     int score = 0;
     for (const QString& w : words) score += name.contains(w) ? 3 : all.contains(w) ? 1 : 0;
     if (score > bestScore) {
       bestScore = score;
       best = i;
     }
-  }
+  });
   return best;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // The academy's catalogue of rig equipment: one language-neutral structure file and one text
@@ -132,6 +133,15 @@ class AcademyCatalog {
 
   // Tests only: forget the built catalogues.
   static void clearCacheForTests();
+
+ private:
+  // Each item's lower-cased search text, worked out once when the catalogue is built: a
+  // search runs on every keystroke, and joining and lower-casing every item's texts again
+  // cost more than the search itself. A catalogue assembled by hand (or copied) has none
+  // that matches its items, and works the texts out per search.
+  std::vector<std::pair<const AcademyItem*, QString>> searchTexts_;
+  template <class Each>
+  void eachSearchText(Each each) const;
 };
 
 struct AcademyFoundItem {

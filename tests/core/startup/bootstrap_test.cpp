@@ -34,7 +34,7 @@ TEST(KestroveBootstrap, SlowNoteAtEightSecondsThenApp) {
   FakeClock clock;
   Runs runs;
   KestroveBootstrap b(
-      runs.callback(), [] { return new QLabel("app"); }, &clock);
+      runs.callback(), [](QWidget* parent) { return new QLabel("app", parent); }, &clock);
   EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::starting);
   clock.advance(7999ms);
   EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::starting);
@@ -54,7 +54,7 @@ TEST(KestroveBootstrap, RetryScheduleAndFailureNoteFromFourthFailure) {
   Runs runs;
   runs.fail = std::vector<bool>(20, true);
   KestroveBootstrap b(
-      runs.callback(), [] { return new QWidget; }, &clock);
+      runs.callback(), [](QWidget* parent) { return new QWidget(parent); }, &clock);
   const std::chrono::milliseconds waits[] = {2s, 5s, 10s, 20s, 20s};
   for (size_t i = 0; i < std::size(waits); ++i) {
     runs.finish(i);
@@ -72,7 +72,7 @@ TEST(KestroveBootstrap, RetryButtonCancelsPendingRetryAndLateRunsChangeNothing) 
   Runs runs;
   runs.fail = {true, true, true, true, false, false};
   KestroveBootstrap b(
-      runs.callback(), [] { return new QWidget; }, &clock);
+      runs.callback(), [](QWidget* parent) { return new QWidget(parent); }, &clock);
   for (size_t i = 0; i < 3; ++i) {
     runs.finish(i);
     clock.advance(std::vector<std::chrono::milliseconds>{2s, 5s, 10s}[i]);

@@ -160,6 +160,14 @@ TEST(AcademyCatalogSearch, AllWordsMustMatchInCatalogueOrder) {
       (QStringList{QStringLiteral("conventional_land_rig"), QStringLiteral("mud_rig"), QStringLiteral("mud_pump")}));
   EXPECT_EQ(ids(c->search(QStringLiteral("power end"))), QStringList{QStringLiteral("mud_pump")});  // pin labels count
   EXPECT_TRUE(c->search(QString(QChar(0xD800)) + QStringLiteral(" mud")).empty());  // a lone surrogate matches nothing
+
+  // A copy searches its own items and their own texts, not the ones worked out for the original.
+  AcademyCatalog copy = *c;
+  copy.families.front().categories.front().items.front().name = QStringLiteral("Shale shaker");
+  const auto inCopy = copy.search(QStringLiteral("shale shaker"));
+  ASSERT_EQ(inCopy.size(), 1u);
+  EXPECT_EQ(inCopy.front(), &copy.families.front().categories.front().items.front());
+  EXPECT_TRUE(c->search(QStringLiteral("shale shaker")).empty());
 }
 
 TEST(AcademyCatalogSearch, BestMatchScoresNamesAboveOtherText) {

@@ -255,6 +255,34 @@ TEST_F(ShellTest, ABuiltDashboardFollowsAChangeOfLanguage) {
   shots::capture("dashboard", [] { return new KestroveApp; }, QSize(1280, 720), {"en", "ar", "ru"});
 }
 
+// The tiles are laid out only once the grid is shown; one laid out while a page covers the
+// dashboard waits for it to show again, and then follows the language it missed.
+TEST_F(ShellTest, TilesLayOutWhenShownAndCatchUpWithALanguageChangedUnderAPage) {
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto* dash = app.findChild<DashboardScreen*>();
+  ASSERT_NE(dash, nullptr);
+  QCoreApplication::processEvents();
+  const QList<FeatureCard*> tiles = dash->tiles();
+  ASSERT_GE(tiles.size(), 2);
+  ASSERT_GT(tiles[0]->width(), 100);  // a shown grid's width, not a hidden widget's default
+  EXPECT_LT(tiles[0]->x(), tiles[1]->x());
+
+  auto pushed = app.mainNavigator()->pushNamed("/jsa");
+  ASSERT_EQ(app.mainNavigator()->depth(), 2);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(dash->isVisible());
+  LocaleController::instance().select(AppLanguage::find("ar"));
+  languageShown("ar");
+  QTest::keyClick(app.mainNavigator()->top()->widget(), Qt::Key_Left, Qt::AltModifier);
+  ASSERT_EQ(app.mainNavigator()->depth(), 1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dash->isVisible());
+  EXPECT_GT(tiles[0]->x(), tiles[1]->x());  // right to left
+  EXPECT_TRUE(tiles[0]->titleFits());
+}
+
 TEST_F(ShellTest, GuestOpeningAnAccountRouteSeesTheGuestWall) {
   KestroveApp app;
   app.resize(1280, 720);

@@ -406,8 +406,15 @@ void DashboardScreen::showTabs(const std::vector<CustomTab>& tabs) {
   layoutTiles();
 }
 
-void DashboardScreen::layoutTiles() {
+void DashboardScreen::layoutTiles(bool resized) {
+  // A grid not shown yet has no width of its own: tiles fitted to it would measure every
+  // title at every size for nothing, and the resize it gets when first shown lays them out.
   if (!grid_) return;
+  if (!resized && !grid_->isVisible()) {
+    tilesPending_ = true;  // laid out when the grid is shown again
+    return;
+  }
+  tilesPending_ = false;
   const double inner = std::max(1, grid_->width() - 32);
   const int cols = DashboardGrid::columns(inner);
   const double cell = DashboardGrid::cellWidth(inner);
@@ -444,7 +451,8 @@ void DashboardScreen::layoutTiles() {
 }
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == grid_ && e->type() == QEvent::Resize) layoutTiles();
+  if (watched == grid_ && (e->type() == QEvent::Resize || (e->type() == QEvent::Show && tilesPending_)))
+    layoutTiles(true);
   return QWidget::eventFilter(watched, e);
 }
 

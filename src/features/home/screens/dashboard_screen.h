@@ -138,7 +138,9 @@ class DashboardScreen : public QWidget {
 
  private:
   void build();
-  void layoutTiles();
+  // `resized`: the grid's own resize or show, which lays the tiles out even before it counts
+  // as visible.
+  void layoutTiles(bool resized = false);
   void updateBanner();
   void showTabs(const std::vector<CustomTab>& tabs);
   QWidget* grid_ = nullptr;
@@ -147,4 +149,5 @@ class DashboardScreen : public QWidget {
   QList<FeatureCard*> tiles_;
   QList<FeatureCard*> tabTiles_;
   QToolButton* signIn_ = nullptr;
+  bool tilesPending_ = false;  // a layout asked for while the grid was not shown
 };

@@ -503,7 +503,6 @@ QWidget* TallyEditorScreen::_bottomBar(const QString& shape) {
 }
 
 void TallyEditorScreen::_rebuildToolbar() {
-  clearLayout(_toolbarHost->layout());
   const AppLocalizations& l = editorTexts(this);
   const TallySettings& s = TallySettingsStore::instance().settings();
   const bool bha = _o.kind == TallyKind::bha;
@@ -571,6 +570,20 @@ void TallyEditorScreen::_rebuildToolbar() {
                         QStringLiteral("more-selectAll")};
   more << ToolbarAction{TallyGlyph::edit, tallyDetailsTexts(l).tlyDetails(),
                         run([this] { return showDetailsSheet(this, *_c); }, "Details"), QStringLiteral("more-details")};
+  // The bar shown has these very actions (each runs on this screen, whatever the state):
+  // nothing to build. Every commit of a row comes here, and building and styling the whole
+  // bar again cost a fifth of the commit.
+  QStringList shown;
+  const auto note = [&shown](const ToolbarAction& a) {
+    shown << a.key + QChar(0x1f) + a.label + QChar(0x1f) + QString::number(static_cast<int>(a.glyph)) +
+                 (a.action ? QLatin1Char('1') : QLatin1Char('0'));
+  };
+  note(primary);
+  for (const ToolbarAction& a : icons) note(a);
+  for (const ToolbarAction& a : more) note(a);
+  if (shown == _toolbarShown && _toolbarHost->findChild<EditorToolbar*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  _toolbarShown = shown;
+  clearLayout(_toolbarHost->layout());
   auto* bar = new EditorToolbar(primary, icons, more, _toolbarHost);
   bar->setObjectName(QStringLiteral("editorToolbar"));
   _toolbarHost->layout()->addWidget(bar);

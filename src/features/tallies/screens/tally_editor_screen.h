@@ -153,6 +153,7 @@ class TallyEditorScreen : public QWidget {
   SummaryTiles* _tiles = nullptr;
   ChecksBar* _checksBar = nullptr;
   QWidget* _toolbarHost = nullptr;
+  QStringList _toolbarShown;  // the actions of the bar shown: key, label, glyph, enabled
   ListTabs* _tabs = nullptr;
   TallyRibbonCard* _ribbonBox = nullptr;
   QWidget* _zoomRow = nullptr;
