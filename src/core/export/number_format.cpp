@@ -42,9 +42,9 @@ struct Section {
 };
 
 QString colorOf(const QString& name) {
-  static const QHash<QString, QString> colors{{"black", "000000"},   {"blue", "0000FF"},  {"cyan", "00FFFF"},
-                                              {"green", "00FF00"},   {"magenta", "FF00FF"}, {"red", "FF0000"},
-                                              {"white", "FFFFFF"},   {"yellow", "FFFF00"}};
+  static const QHash<QString, QString> colors{{"black", "000000"}, {"blue", "0000FF"},    {"cyan", "00FFFF"},
+                                              {"green", "00FF00"}, {"magenta", "FF00FF"}, {"red", "FF0000"},
+                                              {"white", "FFFFFF"}, {"yellow", "FFFF00"}};
   return colors.value(name.toLower());
 }
 
@@ -450,8 +450,8 @@ QString fractionSection(double v, const Section& s, bool withMinus) {
   for (qsizetype i = 0; i < numStart; ++i) {
     if (t[i].kind == Tok::Literal) out += t[i].text;
     else if (t[i].kind == Tok::Digit) {
-      const bool last = std::none_of(t.begin() + i + 1, t.begin() + numStart,
-                                     [](const Token& k) { return k.kind == Tok::Digit; });
+      const bool last =
+          std::none_of(t.begin() + i + 1, t.begin() + numStart, [](const Token& k) { return k.kind == Tok::Digit; });
       if (last) {
         if (whole != 0) out += QString::number(whole);
         else if (num == 0 || t[i].text == QLatin1String("0")) out += u'0';

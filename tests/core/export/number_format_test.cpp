@@ -40,7 +40,8 @@ TEST(NumberFormat, ShowsValuesAsASpreadsheetDoes) {
   };
   // clang-format on
   for (const Case& c : cases)
-    EXPECT_EQ(numfmt::number(c.value, c.code).text.toStdString(), c.shown.toStdString()) << c.code.toStdString() << " of " << c.value;
+    EXPECT_EQ(numfmt::number(c.value, c.code).text.toStdString(), c.shown.toStdString())
+        << c.code.toStdString() << " of " << c.value;
 }
 
 TEST(NumberFormat, ColoursDatesAndTextSections) {

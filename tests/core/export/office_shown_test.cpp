@@ -1,0 +1,135 @@
+// Office files made by openpyxl, python-docx and LibreOffice (tests/fixtures/office, made by
+// make_office_fixtures.py there) read into the layout grid: each grid shows what LibreOffice
+// shows for the file (the script prints LibreOffice's own rendering of each).
+
+#include "core/export/layout_grid.h"
+#include "core/export/layout_sources.h"
+
+#include <QFile>
+
+#include "core/export/office_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+  QFile f(QStringLiteral(KESTROVE_FIXTURES_DIR "/office/") + name);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+// The grid's rows with their empty trailing cells dropped, each row's texts joined by " | ".
+QStringList shownRows(const LayoutGrid& g) {
+  QStringList out;
+  for (QStringList row : g.toRows()) {
+    while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
+    out << row.join(QStringLiteral(" | "));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(OfficeShown, WorkbookCellsAreWhatLibreOfficeShows) {
+  const LayoutRead read = readXlsxLayout(fixture("sheet_view.xlsx"), LayoutBounds::kMaxInputBytes);
+  const LayoutGrid grid = LayoutGrid::fromHtml(read.html);
+  // LibreOffice's PDF of the file, row by row: stored formula results, number formats
+  // applied, the hidden row, column and sheet left out, the Arabic sheet last.
+  const QStringList want{"Mud",
+                         "Depth m | MW ppg | Ratio | Volume bbl | Cost | Time | Spud",
+                         "1500 | 10.2 | 13% | 1,250.3 | $1,234.50 | 13:45:00 | 2024-03-01 06:30",
+                         "1520 | 10.4 | 45.7% | 980.5 | $99.95 | 13:45:00 | 2024-03-01 06:30",
+                         "1540 | 10.5 | 5.0% | 2,210.8 | $0.00 | 13:45:00 | 2024-03-01 06:30",
+                         "Total | 10.37 |  | 4,441.5 | $1,334.45",
+                         "Third | 1/3 |  | #DIV/0! | TRUE",
+                         "",
+                         "Line one\nLine two",
+                         "",
+                         "عربي",
+                         "العمق | الوزن",
+                         "1500 | 10.2"};
+  EXPECT_EQ(shownRows(grid), want);
+  for (const char* hidden : {"Secret", "not for the reader", "Hidden row", "hidden column"})
+    EXPECT_FALSE(read.html.contains(hidden)) << hidden;
+  EXPECT_EQ(read.noResult, 0);
+  EXPECT_FALSE(read.cut());
+  // The stored numbers travel with their formats; the text is only how they are shown.
+  bool found = false;
+  for (const GridCell& c : grid.cells)
+    if (c.text == "1,250.3") {
+      found = true;
+      EXPECT_EQ(c.number, 1250.25);
+      EXPECT_EQ(c.numberFormat, QString("#,##0.0"));
+      EXPECT_EQ(c.align, QString("right"));
+    }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(read.html.contains("<h2>عربي</h2><table dir=\"rtl\">"));
+  EXPECT_TRUE(LayoutGrid::fromHtml(read.html.mid(read.html.indexOf("<table dir"))).rightToLeft);
+  EXPECT_FALSE(grid.rightToLeft);
+
+  // Theme colours, as openpyxl and Excel write fills: LibreOffice resolves them to these.
+  const LayoutGrid theme = LayoutGrid::fromHtml(xlsxToLayoutHtml(fixture("theme_fill.xlsx")));
+  ASSERT_EQ(theme.cells.size(), 2u);
+  EXPECT_EQ(theme.cells[0].fill, QString("95B3D7"));
+  EXPECT_EQ(theme.cells[1].fill, QString("C0504D"));
+}
+
+TEST(OfficeShown, FormulasWithoutAStoredResultSaySo) {
+  // openpyxl stores no results: nothing was worked out, and the text says so.
+  const QByteArray book = officefx::workbook(
+      {{"S", "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>A1*3</f><v></v></c><c r=\"C1\"><f>A1*4</f></c></row>"}});
+  const LayoutRead read = readXlsxLayout(book, LayoutBounds::kMaxInputBytes);
+  EXPECT_EQ(read.noResult, 2);
+  EXPECT_EQ(shownRows(LayoutGrid::fromHtml(read.html)), QStringList({"2 | — | —"}));
+  EXPECT_FALSE(read.html.contains("A1*"));
+}
+
+TEST(OfficeShown, WordBlocksAndSlideOrderAreWhatLibreOfficeShows) {
+  // The frame once (its fallback is the same text), the content control, the table inside a
+  // cell, and the right-to-left paragraph python-docx justified "right": LibreOffice puts
+  // that at the left edge.
+  EXPECT_EQ(docxToLayoutHtml(fixture("word_blocks.docx")),
+            QString("<h2>Well report</h2><p>Frame text</p><p>Rig 7 in a control</p><table><tr><td>Section</td>"
+                    "<td>Casing</td></tr><tr><td>Surface</td><td>OD | 13 3/8<br>Shoe | 1500 m</td></tr></table>"
+                    "<p>تقرير البئر</p>"));
+  // The presentation lists slide2.xml first; LibreOffice shows it first.
+  EXPECT_EQ(pptxToLayoutHtml(fixture("deck_order.pptx")), QString("<h2>Shown first</h2><h2>Shown second</h2>"));
+}
+
+TEST(OfficeShown, DelimitedTextAcrossLinesAndSeparators) {
+  // Semicolons with decimal commas, a byte-order mark, a quoted separator and a quoted line
+  // break: three records of three fields.
+  const LayoutRead read = readCsvLayout(fixture("semicolon_commas.csv"), LayoutBounds::kMaxInputBytes);
+  EXPECT_EQ(shownRows(LayoutGrid::fromHtml(read.html)),
+            QStringList({"Depth | MW | Remark", "1500,5 | 10,2 | ok; checked", "1520,0 | 10,4 | two\nlines"}));
+  EXPECT_EQ(read.rowsInSource, 3);
+  struct Case {
+    QByteArray text;
+    QStringList rows;
+  };
+  const std::vector<Case> cases{
+      {"a\tb,c\nd,e\tf", {"a | b,c", "d,e | f"}},
+      // Even on both: the semicolon wins, as decimal commas stand beside semicolons.
+      {"a,b;c\n1,2;3\n4,5;6", {"a,b | c", "1,2 | 3", "4,5 | 6"}},
+      {"one;two\n\"x\"\"y\";\"z\nw\"", {"one | two", "x\"y | z\nw"}},
+      {"h\n\"open,quote", {"h", "open,quote"}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(shownRows(LayoutGrid::fromHtml(readCsvLayout(k.text, 100000).html)), k.rows) << k.text.toStdString();
+  }
+}
+
+TEST(OfficeShown, LargeSourcesAreCutBeforeTheGridAndSayHowFar) {
+  // A CSV of 400,000 records made here: the HTML stays within what the grid reads, and the
+  // records it leaves out are counted, not built.
+  QByteArray csv = "Joint,Length\n";
+  for (int i = 1; i < 400000; ++i) csv += QByteArray::number(i) + ",30.15\n";
+  const LayoutRead read = readCsvLayout(csv, LayoutBounds::kMaxInputBytes);
+  EXPECT_TRUE(read.cut());
+  EXPECT_EQ(read.rowsInSource, 400000);
+  EXPECT_GT(read.rowsKept, 1000);
+  EXPECT_LE(read.html.toUtf8().size(), LayoutBounds::kMaxInputBytes);
+  const LayoutGrid grid = LayoutGrid::fromHtml(read.html);
+  EXPECT_EQ(grid.rowCount, read.rowsKept);
+}
