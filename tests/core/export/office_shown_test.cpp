@@ -3,7 +3,9 @@
 // shows for the file (the script prints LibreOffice's own rendering of each).
 
 #include "core/export/layout_grid.h"
+#include "core/export/layout_render.h"
 #include "core/export/layout_sources.h"
+#include "core/export/xlsx_reader.h"
 
 #include <QFile>
 
@@ -132,4 +134,25 @@ TEST(OfficeShown, LargeSourcesAreCutBeforeTheGridAndSayHowFar) {
   EXPECT_LE(read.html.toUtf8().size(), LayoutBounds::kMaxInputBytes);
   const LayoutGrid grid = LayoutGrid::fromHtml(read.html);
   EXPECT_EQ(grid.rowCount, read.rowsKept);
+}
+
+TEST(OfficeShown, WritersKeepStoredNumbersAndTheDirection) {
+  const LayoutGrid grid = LayoutGrid::fromHtml(xlsxToLayoutHtml(fixture("sheet_view.xlsx")));
+  const XlsxBook back = XlsxReader::read(buildLayoutXlsx(grid));
+  // Row 3 of the grid (the heading, the header, then 1500): 1,250.3 shown, 1250.25 stored.
+  const XlsxCell* volume = back.sheets[0].cell(2, 3);
+  ASSERT_TRUE(volume);
+  EXPECT_EQ(volume->kind, XlsxCell::Kind::Real);
+  EXPECT_EQ(volume->number, 1250.25);
+  EXPECT_EQ(back.styleOf(*volume)->numberFormat, QString("#,##0.0"));
+  const XlsxCell* spud = back.sheets[0].cell(2, 6);
+  ASSERT_TRUE(spud);
+  EXPECT_EQ(spud->cached, QString("45352.2708333333"));  // a date, stored as its serial
+  EXPECT_FALSE(back.sheets[0].rightToLeft);
+
+  LayoutGrid rtl = LayoutGrid::fromHtml("<table dir=\"rtl\"><tr><td>العمق</td><td>1500</td></tr></table>");
+  ASSERT_TRUE(rtl.rightToLeft);
+  EXPECT_TRUE(XlsxReader::read(buildLayoutXlsx(rtl)).sheets[0].rightToLeft);
+  EXPECT_TRUE(officefx::partOf(buildLayoutDocx(rtl), "word/document.xml").contains("<w:tblPr><w:bidiVisual/>"));
+  EXPECT_TRUE(officefx::partOf(buildLayoutPptx(rtl), "ppt/slides/slide1.xml").contains("<a:tblPr rtl=\"1\"/>"));
 }
