@@ -80,7 +80,8 @@ TEST(OfficeShown, WorkbookCellsAreWhatLibreOfficeShows) {
 TEST(OfficeShown, FormulasWithoutAStoredResultSaySo) {
   // openpyxl stores no results: nothing was worked out, and the text says so.
   const QByteArray book = officefx::workbook(
-      {{"S", "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>A1*3</f><v></v></c><c r=\"C1\"><f>A1*4</f></c></row>"}});
+      {{"S",
+        "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>A1*3</f><v></v></c><c r=\"C1\"><f>A1*4</f></c></row>"}});
   const LayoutRead read = readXlsxLayout(book, LayoutBounds::kMaxInputBytes);
   EXPECT_EQ(read.noResult, 2);
   EXPECT_EQ(shownRows(LayoutGrid::fromHtml(read.html)), QStringList({"2 | — | —"}));
