@@ -1064,22 +1064,117 @@ XlsxPatchResult XlsxPatch::apply(const QByteArray& package, const Json& operatio
     }
   }
   if (!result.touchedSheets.isEmpty()) {
+    // Formulas are worked out again wherever an edit reaches them: on the touched sheets and
+    // on every sheet whose formulas read one of those, or a sheet that reads those, through
+    // names or functions whose reach cannot be told. Spreadsheets do not all work a stored
+    // workbook out again when they open it (LibreOffice shows the stored results), so a
+    // formula that cannot be worked out here loses its stored result and the reader works
+    // it out instead of showing a stale figure.
     const QStringList shared = book.sharedStrings();
-    for (const auto& [sheet, cells] : formulas) {
-      const QString path = book.pathOf(sheet);
-      if (path.isEmpty()) continue;  // renamed after it was touched
-      book.begin();
+    QStringList affected = result.touchedSheets;
+    std::map<QString, QString> texts;  // sheet -> its formulas, joined, for the reach test
+    for (const auto& [name, path] : book.sheetPaths) {
       try {
-        XlsxSheet view(book.edit(path));
-        XlsxCalc calc(view, shared);
-        calc.run();
-        QStringList flags;
-        formulaFlags(calc, sheet, cells, flags);
-        book.commit();
-        result.flags << flags;
+        pugi::xml_document& doc = book.read(path);
+        QString all;
+        eachElement(doc.document_element(), [&](pugi::xml_node n) {
+          if (isNamed(n, "f")) all += QString::fromStdString(xlsx::innerText(n)) + QLatin1Char('\n');
+        });
+        texts[name] = all;
       } catch (...) {
-        book.begin();
       }
+    }
+    // Defined names, INDIRECT and OFFSET can point anywhere.
+    QStringList names;
+    {
+      static const QRegularExpression definedName(QStringLiteral("<(?:\\w+:)?definedName\\b[^>]*\\bname=\"([^\"]+)\""));
+      const QString workbook = book.text(QStringLiteral("xl/workbook.xml"));
+      for (auto it = definedName.globalMatch(workbook); it.hasNext();) names << it.next().captured(1);
+    }
+    auto reaches = [&](const QString& formulas, const QString& sheet) {
+      static const QRegularExpression opaque(QStringLiteral("\\b(INDIRECT|OFFSET)\\s*\\("),
+                                             QRegularExpression::CaseInsensitiveOption);
+      if (formulas.isEmpty()) return false;
+      if (xlsxMentions(formulas, sheet) || opaque.match(formulas).hasMatch()) return true;
+      for (const QString& n : names)
+        if (QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(n) + QStringLiteral("\\b"))
+                .match(formulas)
+                .hasMatch())
+          return true;
+      return false;
+    };
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [name, formulas] : texts) {
+        if (affected.contains(name)) continue;
+        for (const QString& a : QStringList(affected))
+          if (reaches(formulas, a)) {
+            affected << name;
+            grew = true;
+            break;
+          }
+      }
+    }
+    book.begin();
+    try {
+      std::map<QString, std::unique_ptr<XlsxSheet>> views;
+      std::map<QString, std::unique_ptr<XlsxCalc>> calcs;
+      auto calcOf = [&](const QString& sheet) -> XlsxCalc* {
+        if (auto it = calcs.find(sheet); it != calcs.end()) return it->second.get();
+        QString name;
+        for (const auto& p : book.sheetPaths)
+          if (p.first == sheet || (name.isEmpty() && p.first.compare(sheet, Qt::CaseInsensitive) == 0)) name = p.first;
+        const QString path = book.pathOf(name);
+        if (path.isEmpty()) return nullptr;
+        try {
+          // Sheets that are worked out are edited; the others are only read.
+          pugi::xml_document& doc = affected.contains(name) ? book.edit(path) : book.read(path);
+          auto view = std::make_unique<XlsxSheet>(doc);
+          auto calc = std::make_unique<XlsxCalc>(*view, shared);
+          XlsxCalc* raw = calc.get();
+          views[sheet] = std::move(view);
+          calcs[sheet] = std::move(calc);
+          return raw;
+        } catch (const XlsxRefused&) {
+          return nullptr;
+        }
+      };
+      for (const QString& sheet : affected) {
+        XlsxCalc* calc = calcOf(sheet);
+        if (!calc) continue;
+        calc->linkSheets(calcOf);
+      }
+      // A formula that reads cells, names or what INDIRECT and OFFSET find may read what
+      // changed; one of constants alone (=LEN("abc")) cannot.
+      auto readsCells = [&](const QString& formula) {
+        bool found = false;
+        try {
+          (void)xlsxMapRefs(formula, [&](const XlsxRef&) -> std::optional<QString> {
+            found = true;
+            return std::nullopt;
+          });
+        } catch (const XlsxRefused&) {
+          return true;
+        }
+        return found || reaches(formula, QString(QChar(0x1F)));
+      };
+      for (const QString& sheet : affected) {
+        XlsxCalc* calc = calcOf(sheet);
+        if (!calc) continue;
+        calc->run(readsCells);
+      }
+      for (const auto& [sheet, cells] : formulas) {
+        XlsxCalc* calc = calcOf(sheet);
+        if (!calc) continue;
+        QStringList flags;
+        formulaFlags(*calc, sheet, cells, flags);
+        result.flags << flags;
+      }
+      book.commit();
+    } catch (const XlsxCalcTooDeep&) {
+      book.begin();
+    } catch (const XlsxRefused&) {
+      book.begin();
     }
   }
   result.output = book.rebuild();
