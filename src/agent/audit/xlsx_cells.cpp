@@ -1,5 +1,6 @@
 #include "agent/audit/xlsx_cells.h"
 
+#include "core/export/number_format.h"
 #include "core/files/office_archive.h"
 #include "core/utils/xml_entities.h"
 
@@ -189,8 +190,38 @@ struct Master {
   int column = 0;
 };
 
+// The date and time formats of the cell styles: style index -> format code, for the styles
+// whose format shows numbers as dates or times.
+struct DateStyles {
+  QHash<int, QString> codes;
+  bool date1904 = false;
+};
+
+DateStyles dateStyles(QStringView styles) {
+  DateStyles out;
+  QHash<int, QString> custom;
+  eachTag(styles, u"numFmt", [&](QStringView tag) {
+    const auto id = attr(tag, u"numFmtId");
+    const auto code = attr(tag, u"formatCode");
+    if (id && code) custom.insert(id->toInt(), unescape(*code));
+  });
+  const qsizetype xfs = styles.indexOf(u"cellXfs");
+  if (xfs < 0) return out;
+  const qsizetype end = styles.indexOf(u"cellXfs", xfs + 7);
+  const QStringView list = styles.mid(xfs, end < 0 ? -1 : end - xfs);
+  int index = 0;
+  eachTag(list, u"xf", [&](QStringView tag) {
+    const int id = attr(tag, u"numFmtId").value_or(u"0").toInt();
+    const QString code = custom.contains(id) ? custom.value(id) : numfmt::builtIn(id);
+    if (!code.isEmpty() && numfmt::isDateTime(code)) out.codes.insert(index, code);
+    ++index;
+  });
+  return out;
+}
+
 // Reads one sheet; throws Unreadable for a shape this reader does not handle.
-SheetCells readSheet(const QString& name, QStringView xml, const QStringList& strings, int maxRows) {
+SheetCells readSheet(const QString& name, QStringView xml, const QStringList& strings, int maxRows,
+                     const DateStyles& dates) {
   SheetCells sheet;
   sheet.name = name;
   const qsizetype data = xml.indexOf(u"sheetData");
@@ -275,6 +306,15 @@ SheetCells readSheet(const QString& name, QStringView xml, const QStringList& st
       }
     }
     if (isEmptyCell(value)) continue;
+    if (!dates.codes.isEmpty() && (std::holds_alternative<double>(value) || std::holds_alternative<qint64>(value)))
+      if (const auto style = attr(tag, u"s")) {
+        const auto code = dates.codes.constFind(style->toInt());
+        if (code != dates.codes.cend()) {
+          const double serial = std::holds_alternative<double>(value) ? std::get<double>(value)
+                                                                      : static_cast<double>(std::get<qint64>(value));
+          sheet.shown[{row, column}] = numfmt::number(serial, *code, dates.date1904).text;
+        }
+      }
     while (sheet.rows.size() <= row) sheet.rows.append(AuditRow());
     AuditRow& cells = sheet.rows[row];
     while (cells.size() <= column) cells.append(AuditCell());
@@ -395,11 +435,18 @@ std::optional<QList<SheetCells>> readXlsxCells(const QByteArray& bytes, int maxR
       sheets.append({unescape(*name), path});
     });
     if (broken) return std::nullopt;
+    DateStyles dates;
+    if (zip.has(QStringLiteral("xl/styles.xml")))
+      dates = dateStyles(QString::fromUtf8(zip.entry(QStringLiteral("xl/styles.xml"))));
+    {
+      static const QRegularExpression date1904(QStringLiteral("date1904=\"(1|true)\""));
+      dates.date1904 = date1904.match(book).hasMatch();
+    }
     QList<SheetCells> out;
     for (const auto& [name, path] : sheets) {
       if (!zip.has(path)) continue;
       const QString xml = QString::fromUtf8(zip.entry(path));
-      out.append(readSheet(name, xml, strings, maxRows));
+      out.append(readSheet(name, xml, strings, maxRows, dates));
     }
     return out;
   } catch (...) {

@@ -5,6 +5,8 @@
 #include "file_packages.h"
 #include "support/await_task.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace file_packages;
@@ -266,4 +268,34 @@ TEST(ReadFile, AWorkbookWithPrefixedSheetPartsIsStillRead) {
   const std::string outline = out["outline"].get<std::string>();
   EXPECT_NE(outline.find("\"Pipe\": 2 rows × 2 columns"), std::string::npos) << outline;
   EXPECT_NE(outline.find("2: 1 | 9.5"), std::string::npos) << outline;
+}
+
+TEST(ReadFile, DatesAsTheirFormatShowsThemAndFarCellsAsCellsThatHoldValues) {
+  QFile f(QStringLiteral(KESTROVE_FIXTURES_DIR "/office/sheet_view.xlsx"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  WorkFileStore store;
+  store.add(WorkFile{"Mud.xlsx", "", f.readAll()});
+  const Json rows = read(store, Json{{"file_name", "Mud.xlsx"}, {"sheet", "Mud"}, {"from_row", 2}, {"to_row", 2}});
+  ASSERT_TRUE(rows.contains("rows")) << rows.dump();
+  // The time and the date as the cells show them, not 0.5729 and 45352.27; numbers stay
+  // the stored numbers, and the data of a hidden column is still data.
+  EXPECT_EQ(QString::fromStdString(rows["rows"].get<std::string>()).section('\n', 0, 0).toStdString(),
+            "2: 1500 | 10.2 | 0.125 | 1250.25 | 1234.5 | 13:45:00 | 2024-03-01 06:30 | hidden column");
+
+  // One value in the sheet's last cell: the outline tells what holds values, and the row
+  // names its cell instead of sixteen thousand empty ones.
+  PackageParts parts;
+  OfficePackage plain(workbook({{"Far", {{"1", "2"}}}}));
+  for (const QString& name : plain.names()) {
+    QByteArray bytes = plain.entry(name);
+    if (name == "xl/worksheets/sheet1.xml")
+      bytes.replace("</sheetData>", "<row r=\"1048576\"><c r=\"XFD1048576\"><v>9</v></c></row></sheetData>");
+    parts.emplace_back(name, bytes);
+  }
+  store.add(WorkFile{"Far.xlsx", "", zipParts(parts)});
+  const std::string outline = read(store, Json{{"file_name", "Far.xlsx"}})["outline"].get<std::string>();
+  EXPECT_NE(outline.find("\"Far\": 2 rows × 3 columns hold values, spread over A1:XFD1048576"), std::string::npos)
+      << outline;
+  const Json last = read(store, Json{{"file_name", "Far.xlsx"}, {"sheet", "Far"}, {"from_row", 1048576}});
+  EXPECT_EQ(last["rows"].get<std::string>(), "1048576: XFD=9");
 }
