@@ -1,6 +1,7 @@
 #include "agent/audit/xlsx_cells.h"
 
 #include "core/export/number_format.h"
+#include "core/export/xlsx_sheet_stream.h"
 #include "core/files/office_archive.h"
 #include "core/utils/xml_entities.h"
 
@@ -220,15 +221,11 @@ DateStyles dateStyles(QStringView styles) {
 }
 
 // Reads one sheet; throws Unreadable for a shape this reader does not handle.
-SheetCells readSheet(const QString& name, QStringView xml, const QStringList& strings, int maxRows,
-                     const DateStyles& dates) {
-  SheetCells sheet;
-  sheet.name = name;
-  const qsizetype data = xml.indexOf(u"sheetData");
-  if (data < 0) return sheet;
-  if (data == 0 || xml[data - 1] != u'<') throw Unreadable();
-  QHash<QString, Master> masters;
-  qsizetype from = data;
+// Reads the cells of a run of whole rows into the sheet; false once a row at maxRows or past
+// it is met (the rest is not read). Throws Unreadable for a shape this reader does not handle.
+bool readCells(SheetCells& sheet, QHash<QString, Master>& masters, QStringView xml, const QStringList& strings,
+               int maxRows, const DateStyles& dates) {
+  qsizetype from = 0;
   for (;;) {
     const qsizetype at = xml.indexOf(u"<c ", from);
     if (at < 0) break;
@@ -250,7 +247,7 @@ SheetCells readSheet(const QString& name, QStringView xml, const QStringList& st
     const int rowNumber = digits.toInt();
     if (column < 0 || column >= kXlsxMaxColumns || rowNumber < 1 || rowNumber > kXlsxMaxRows) throw Unreadable();
     const int row = rowNumber - 1;
-    if (row >= maxRows) break;
+    if (row >= maxRows) return false;
     if (tag.size() >= 2 && tag[tag.size() - 2] == u'/') {
       from = gt + 1;
       continue;
@@ -320,6 +317,20 @@ SheetCells readSheet(const QString& name, QStringView xml, const QStringList& st
     while (cells.size() <= column) cells.append(AuditCell());
     cells[column] = std::move(value);
   }
+  return true;
+}
+
+// Reads one sheet piece by piece, so a large one never sits whole in memory, and stops at
+// maxRows; a prefixed sheetData is a shape left to the general reader.
+SheetCells readSheet(OfficeArchive& zip, const QString& name, const QString& path, const QStringList& strings,
+                     int maxRows, const DateStyles& dates) {
+  SheetCells sheet;
+  sheet.name = name;
+  QHash<QString, Master> masters;
+  const XlsxSheetStream stream = XlsxSheetStream::read(zip, path, [&](const QByteArray& rows) {
+    return readCells(sheet, masters, QString::fromUtf8(rows), strings, maxRows, dates);
+  });
+  if (stream.prefixed) throw Unreadable();
   return sheet;
 }
 
@@ -445,8 +456,7 @@ std::optional<QList<SheetCells>> readXlsxCells(const QByteArray& bytes, int maxR
     QList<SheetCells> out;
     for (const auto& [name, path] : sheets) {
       if (!zip.has(path)) continue;
-      const QString xml = QString::fromUtf8(zip.entry(path));
-      out.append(readSheet(name, xml, strings, maxRows, dates));
+      out.append(readSheet(zip, name, path, strings, maxRows, dates));
     }
     return out;
   } catch (...) {

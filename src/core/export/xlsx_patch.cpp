@@ -255,7 +255,8 @@ QByteArray XlsxBook::stored(const QString& path) {
   if (!names_.contains(path)) throw XlsxRefused(path + QStringLiteral(" is missing"));
   QByteArray b;
   try {
-    b = archive_->entry(path);
+    // A worksheet may be a large log: it is read within the bound of large parts.
+    b = path.startsWith(QLatin1String("xl/worksheets/")) ? archive_->largeEntry(path) : archive_->entry(path);
   } catch (const std::exception& e) {
     throw XlsxRefused(readError(path, e));
   }
@@ -469,6 +470,7 @@ QByteArray XlsxBook::rebuild() {
     if (auto it = committedDocs.find(e.name); it != committedDocs.end()) content = serialise(*it->second);
     else if (auto b = committedBytes.find(e.name); b != committedBytes.end()) content = b->second;
     else if (auto c = storedCache_.find(e.name); c != storedCache_.end()) content = c->second;
+    else if (e.name.startsWith(QLatin1String("xl/worksheets/"))) content = archive_->largeEntry(e.name);
     else content = archive_->entry(e.name);  // a damaged or oversized part ends the call
     if (e.name == QLatin1String("[Content_Types].xml"))
       content = dropCalcChain(strictUtf8(content, e.name), "Override").toUtf8();

@@ -157,3 +157,12 @@ void OfficePackage::stream(const QString& name, const std::function<bool(const c
   }
   zip_fclose(file);
 }
+
+QByteArray OfficePackage::largeEntry(const QString& name) {
+  QByteArray out;
+  stream(name, [&](const char* data, qsizetype size) {
+    out.append(data, size);
+    return true;
+  });
+  return out;
+}

@@ -57,6 +57,9 @@ class OfficePackage {
   // kMaxStreamedBytes and the ratio bound; the sink answers false to stop early. Throws as
   // entry() (a failing checksum only when the part was read to its end).
   void stream(const QString& name, const std::function<bool(const char* data, qsizetype size)>& sink);
+  // A part that may be large (a worksheet), whole: within kMaxStreamedBytes and the ratio
+  // bound rather than the bounds of entry(). Throws as entry().
+  QByteArray largeEntry(const QString& name);
 
  private:
   struct Impl;

@@ -1,5 +1,8 @@
 #include "agent/files/file_tools.h"
 
+#include "agent/audit/xlsx_cells.h"
+#include "core/export/delivery_gate.h"
+#include "core/export/xlsx_reader.h"
 #include "core/files/office_archive.h"
 #include "core/utils/json.h"
 #include "file_packages.h"
@@ -298,4 +301,64 @@ TEST(ReadFile, DatesAsTheirFormatShowsThemAndFarCellsAsCellsThatHoldValues) {
       << outline;
   const Json last = read(store, Json{{"file_name", "Far.xlsx"}, {"sheet", "Far"}, {"from_row", 1048576}});
   EXPECT_EQ(last["rows"].get<std::string>(), "1048576: XFD=9");
+}
+
+TEST(ReadFile, ALargeDrillingLogOpensInEveryFileTool) {
+  // 20 columns of numbers, rows until the sheet's XML passes 16 MiB: past the bound of a
+  // part read whole, so the sheet is read piece by piece.
+  QByteArray data;
+  data.reserve(18 * 1024 * 1024);
+  data += "<row r=\"1\">";
+  for (int c = 0; c < 20; ++c)
+    data += "<c r=\"" + columnName(c).toLatin1() + "1\" t=\"inlineStr\"><is><t>Col " + QByteArray::number(c) +
+            "</t></is></c>";
+  data += "</row>";
+  int rows = 1;
+  while (data.size() < 17 * 1024 * 1024) {
+    ++rows;
+    const QByteArray r = QByteArray::number(rows);
+    data += "<row r=\"" + r + "\">";
+    for (int c = 0; c < 20; ++c)
+      data += "<c r=\"" + columnName(c).toLatin1() + r + "\"><v>" + QByteArray::number(rows * 20 + c) + ".25</v></c>";
+    data += "</row>";
+  }
+  PackageParts parts;
+  OfficePackage plain(workbook({{"Log", {{"x"}}}}));
+  for (const QString& name : plain.names()) {
+    QByteArray bytes = plain.entry(name);
+    if (name == "xl/worksheets/sheet1.xml") {
+      const qsizetype from = bytes.indexOf("<sheetData>") + 11, to = bytes.indexOf("</sheetData>");
+      bytes.replace(from, to - from, data);
+    }
+    parts.emplace_back(name, bytes);
+  }
+  const QByteArray book = zipParts(parts);
+  data.clear();
+  WorkFileStore store;
+  store.add(WorkFile{"Log.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", book});
+
+  const Json outline = read(store, Json{{"file_name", "Log.xlsx"}});
+  ASSERT_TRUE(outline.contains("outline")) << outline.dump().substr(0, 300);
+  EXPECT_NE(outline["outline"].get<std::string>().find("\"Log\": " + std::to_string(rows) + " rows × 20 columns"),
+            std::string::npos);
+  const Json last = read(store, Json{{"file_name", "Log.xlsx"}, {"sheet", "Log"}, {"from_row", rows}});
+  EXPECT_EQ(QString::fromStdString(last["rows"].get<std::string>()).section(" | ", 0, 0).toStdString(),
+            std::to_string(rows) + ": " + std::to_string(rows * 20) + ".25");
+
+  const Json converted = json::parse(awaitTask(FileTools::convertFile(Json{{"source", "Log.xlsx"}, {"format", "csv"}},
+                                                                      store, PageReaders{})))
+                             .value_or(Json());
+  ASSERT_TRUE(converted.contains("__export__")) << converted.dump().substr(0, 300);
+  EXPECT_EQ(converted["__export__"]["summary"]["rows_in_source"], rows);
+
+  const Json edited =
+      json::parse(FileTools::editSpreadsheet(
+                      Json{{"file_name", "Log.xlsx"},
+                           {"operations", Json::array({{{"op", "set_cell"}, {"cell", "A2"}, {"value", 7}}})}},
+                      store, {}))
+          .value_or(Json());
+  ASSERT_TRUE(edited.contains("__export__")) << edited.dump().substr(0, 300);
+  const QByteArray patched = store.find("Log (v2).xlsx")->bytes;
+  EXPECT_EQ(DeliveryGate::problemWith("Log (v2).xlsx", patched), std::nullopt);
+  EXPECT_EQ(XlsxReader::read(patched).sheets[0].rowsInSheet, rows);
 }
