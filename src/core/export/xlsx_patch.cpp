@@ -4,6 +4,7 @@
 
 #include <zip.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -1076,13 +1077,27 @@ XlsxPatchResult XlsxPatch::apply(const QByteArray& package, const Json& operatio
     QStringList affected = result.touchedSheets;
     std::map<QString, QString> texts;  // sheet -> its formulas, joined, for the reach test
     for (const auto& [name, path] : book.sheetPaths) {
+      // The formula texts are taken from the part's bytes: no second tree, nor a copy as
+      // text, of a large sheet.
       try {
-        pugi::xml_document& doc = book.read(path);
-        QString all;
-        eachElement(doc.document_element(), [&](pugi::xml_node n) {
-          if (isNamed(n, "f")) all += QString::fromStdString(xlsx::innerText(n)) + QLatin1Char('\n');
-        });
-        texts[name] = all;
+        const QByteArray bytes = book.bytes(path);
+        const char* d = bytes.constData();
+        const qsizetype n = bytes.size();
+        QByteArray all;
+        for (qsizetype at = bytes.indexOf('<'); at >= 0 && at + 2 < n; at = bytes.indexOf('<', at + 1)) {
+          qsizetype local = at + 1;
+          qsizetype p = local;
+          while (p < n && (std::isalnum(static_cast<unsigned char>(d[p])) || d[p] == '_')) ++p;
+          if (p < n && d[p] == ':') local = ++p;
+          if (p >= n || d[local] != 'f' || local + 1 >= n || (d[local + 1] != '>' && d[local + 1] != ' ')) continue;
+          const qsizetype open = bytes.indexOf('>', local);
+          if (open < 0 || d[open - 1] == '/') continue;
+          const qsizetype close = bytes.indexOf('<', open + 1);
+          if (close < 0) break;
+          all += bytes.mid(open + 1, close - open - 1) + '\n';
+          at = close - 1;
+        }
+        texts[name] = xmlEntitiesRead(QString::fromUtf8(all));
       } catch (...) {
       }
     }
@@ -1130,7 +1145,7 @@ XlsxPatchResult XlsxPatch::apply(const QByteArray& package, const Json& operatio
         if (path.isEmpty()) return nullptr;
         try {
           // Sheets that are worked out are edited; the others are only read.
-          pugi::xml_document& doc = affected.contains(name) ? book.edit(path) : book.read(path);
+          pugi::xml_document& doc = affected.contains(name) ? book.editInPlace(path) : book.read(path);
           auto view = std::make_unique<XlsxSheet>(doc);
           auto calc = std::make_unique<XlsxCalc>(*view, shared);
           XlsxCalc* raw = calc.get();
