@@ -24,7 +24,8 @@ qint64 statusKb(const char* key) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(static_cast<qsizetype>(strlen(key))).trimmed().split(' ').value(0).toLongLong();
+    if (line.startsWith(key))
+      return line.mid(static_cast<qsizetype>(strlen(key))).trimmed().split(' ').value(0).toLongLong();
   return 0;
 }
 
@@ -70,12 +71,13 @@ const QByteArray& drillingLog() {
                        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
                        "PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
                        "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
-    parts.emplace_back("_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-                                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                      "<Relationship Id=\"rId1\" Type=\"" +
-                                          rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-    parts.emplace_back("xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + ns +
-                                              " xmlns:r=\"" + rel +
+    parts.emplace_back("_rels/.rels",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"" +
+                           rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    parts.emplace_back("xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + ns + " xmlns:r=\"" +
+                                              rel +
                                               "\"><sheets><sheet name=\"Log\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
                                               "</workbook>");
     parts.emplace_back("xl/_rels/workbook.xml.rels",
