@@ -304,13 +304,18 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
     // edge: right-to-left text stands at the right unless it is centred.
     const QString& jc = rtl ? (c.align == QLatin1String("center") ? c.align : QStringLiteral("left")) : c.align;
     rpr.clear();
-    if (c.bold) rpr += "<w:b/>";
+    // Right-to-left runs take their weight and size from the complex-script properties.
+    if (c.bold) rpr += rtl ? "<w:b/><w:bCs/>" : "<w:b/>";
     rpr += "<w:color w:val=\"";
     putRaw(rpr, layout::textColor(c));
     rpr += "\"/><w:sz w:val=\"";
     putNumber(rpr, std::llround(sizeOr(c, 9) * 2));
     rpr += "\"/>";
-    if (rtl) rpr += "<w:rtl/>";
+    if (rtl) {
+      rpr += "<w:szCs w:val=\"";
+      putNumber(rpr, std::llround(sizeOr(c, 9) * 2));
+      rpr += "\"/><w:rtl/>";
+    }
     body += "<w:p><w:pPr>";
     if (rtl) body += "<w:bidi/>";
     body += kSpacing;

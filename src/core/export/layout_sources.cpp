@@ -439,13 +439,18 @@ Shown shownOf(const XlsxCell& cell, const XlsxStyle* style, bool date1904, int& 
     const numfmt::Shown s = numfmt::text(t, code);
     return Shown{s.text, s.color, std::nullopt, QString(), false};
   };
+  // Truth values and errors stand at the right like numbers.
+  auto value = [](Shown s) {
+    s.numeric = true;
+    return s;
+  };
   switch (cell.kind) {
     case XlsxCell::Kind::Empty: return {};
-    case XlsxCell::Kind::Text: return text(cell.text);
+    case XlsxCell::Kind::Text: return cell.type == QLatin1String("e") ? value(text(cell.text)) : text(cell.text);
     case XlsxCell::Kind::Whole:
     case XlsxCell::Kind::Real: return numeric(cell.number);
     case XlsxCell::Kind::Other: {
-      if (cell.type == QLatin1String("b")) return text(cell.text.toUpper());
+      if (cell.type == QLatin1String("b")) return value(text(cell.text.toUpper()));
       bool ok = false;
       const double serial = cell.cached.toDouble(&ok);
       if (ok && std::isfinite(serial)) return numeric(serial);
@@ -458,7 +463,9 @@ Shown shownOf(const XlsxCell& cell, const XlsxStyle* style, bool date1904, int& 
         return {QStringLiteral("\u2014"), {}, std::nullopt, QString(), false};
       }
       if (cell.type == QLatin1String("b"))
-        return text(cell.cached.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        return value(
+            text(cell.cached.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+      if (cell.type == QLatin1String("e")) return value(text(cell.cached));
       if (cell.cachedIsText) return text(cell.cached);
       bool ok = false;
       const double v = cell.cached.toDouble(&ok);

@@ -59,7 +59,7 @@ TEST(XlsxToLayoutHtml, ValuesStylesAndMerges) {
   // A formula shows its stored result, a date its format, a truth value as a spreadsheet does.
   EXPECT_TRUE(
       html.contains("<tr><td align=\"right\" data-value=\"5\">5</td><td align=\"right\" data-value=\"45000\" "
-                    "data-format=\"m/d/yyyy\">3/15/2023</td><td>TRUE</td><td></td></tr>"))
+                    "data-format=\"m/d/yyyy\">3/15/2023</td><td align=\"right\">TRUE</td><td></td></tr>"))
       << html.toStdString();
 
   const QString single = xlsxToLayoutHtml(workbook({{"Only", "<row r=\"1\">" + c("A1", "1") + "</row>"}}));

@@ -157,3 +157,33 @@ TEST(OfficeShown, WritersKeepStoredNumbersAndTheDirection) {
   EXPECT_TRUE(officefx::partOf(buildLayoutDocx(rtl), "word/document.xml").contains("<w:tblPr><w:bidiVisual/>"));
   EXPECT_TRUE(officefx::partOf(buildLayoutPptx(rtl), "ppt/slides/slide1.xml").contains("<a:tblPr rtl=\"1\"/>"));
 }
+
+// With KESTROVE_SHOTS naming a folder, the fixtures' converted outputs are written there, to
+// be rendered beside their sources (LibreOffice to PDF, then pdftoppm); skipped otherwise.
+TEST(OfficeShownShots, WritesTheConvertedOutputs) {
+  const QString folder = qEnvironmentVariable("KESTROVE_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(folder + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const LayoutGrid book = LayoutGrid::fromHtml(xlsxToLayoutHtml(fixture("sheet_view.xlsx")), QString("Mud"));
+  write("sheet_view.out.pdf", buildLayoutPdf(book));
+  write("sheet_view.out.docx", buildLayoutDocx(book));
+  write("sheet_view.out.pptx", buildLayoutPptx(book));
+  write("sheet_view.out.xlsx", buildLayoutXlsx(book));
+  const LayoutGrid arabic =
+      LayoutGrid::fromHtml(xlsxToLayoutHtml(fixture("sheet_view.xlsx")).section("<h2>عربي</h2>", 1), QString("عربي"));
+  write("arabic_sheet.out.pdf", buildLayoutPdf(arabic));
+  write("arabic_sheet.out.docx", buildLayoutDocx(arabic));
+  const LayoutGrid word = LayoutGrid::fromHtml(docxToLayoutHtml(fixture("word_blocks.docx")), QString("Word"));
+  write("word_blocks.out.pdf", buildLayoutPdf(word));
+  write("word_blocks.out.docx", buildLayoutDocx(word));
+  const LayoutGrid csv = LayoutGrid::fromHtml(
+      readCsvLayout(fixture("semicolon_commas.csv"), LayoutBounds::kMaxInputBytes).html, QString("CSV"));
+  write("semicolon_commas.out.xlsx", buildLayoutXlsx(csv));
+  write("semicolon_commas.out.pdf", buildLayoutPdf(csv));
+  const LayoutGrid deck = LayoutGrid::fromHtml(pptxToLayoutHtml(fixture("deck_order.pptx")), QString("Deck"));
+  write("deck_order.out.pdf", buildLayoutPdf(deck));
+}
