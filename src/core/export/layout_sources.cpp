@@ -772,6 +772,9 @@ QString pptxToLayoutHtml(const QByteArray& bytes) {
   QString out;
   for (const QString& name : order) {
     const auto doc = parsePart(zip, name);
+    // A hidden slide is not shown, nor printed or exported.
+    const QString show = attr(doc.document_element(), "show").value_or(QString());
+    if (show == QLatin1String("0") || show == QLatin1String("false")) continue;
     out += slideHtml(doc);
   }
   return out;

@@ -31,7 +31,8 @@ LayoutRead readCsvLayout(const QByteArray& bytes, qsizetype maxHtmlBytes);
 QString csvToLayoutHtml(const QString& text);
 // The body's headings, paragraphs and tables with merged and shaded cells.
 QString docxToLayoutHtml(const QByteArray& bytes);
-// The slides in the order of their file numbers: titles, text boxes and tables.
+// The slides the presentation shows, in its own order (the file numbers when it lists none):
+// titles, text boxes and tables.
 QString pptxToLayoutHtml(const QByteArray& bytes);
 
 namespace layout {

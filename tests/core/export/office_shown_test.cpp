@@ -6,6 +6,7 @@
 #include "core/export/layout_render.h"
 #include "core/export/layout_sources.h"
 #include "core/export/xlsx_reader.h"
+#include "core/files/office_archive.h"
 
 #include <QFile>
 
@@ -98,6 +99,15 @@ TEST(OfficeShown, WordBlocksAndSlideOrderAreWhatLibreOfficeShows) {
                     "<p>تقرير البئر</p>"));
   // The presentation lists slide2.xml first; LibreOffice shows it first.
   EXPECT_EQ(pptxToLayoutHtml(fixture("deck_order.pptx")), QString("<h2>Shown first</h2><h2>Shown second</h2>"));
+  // A hidden slide is left out, as LibreOffice's PDF leaves it out.
+  std::vector<std::pair<QString, QByteArray>> parts;
+  OfficePackage deck(fixture("deck_order.pptx"));
+  for (const QString& name : deck.names()) {
+    QByteArray bytes = deck.entry(name);
+    if (name == "ppt/slides/slide1.xml") bytes.replace("<p:sld ", "<p:sld show=\"0\" ");
+    parts.emplace_back(name, bytes);
+  }
+  EXPECT_EQ(pptxToLayoutHtml(officefx::zip(parts)), QString("<h2>Shown first</h2>"));
 }
 
 TEST(OfficeShown, DelimitedTextAcrossLinesAndSeparators) {
