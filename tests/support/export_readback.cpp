@@ -151,7 +151,14 @@ std::optional<QByteArray> convert(const QByteArray& bytes, const QString& suffix
     p.kill();
     return std::nullopt;
   }
-  QFile out(QDir(dir.path()).filePath(QStringLiteral("report.") + target.section(QLatin1Char(':'), 0, 0)));
+  const QString ext = target.section(QLatin1Char(':'), 0, 0);
+  QString name = QDir(dir.path()).filePath(QStringLiteral("report.") + ext);
+  // A CSV of one chosen sheet is named after the sheet ("report-Summary.csv").
+  if (!QFile::exists(name)) {
+    const QStringList named = QDir(dir.path()).entryList({QStringLiteral("report-*.") + ext}, QDir::Files);
+    if (!named.isEmpty()) name = QDir(dir.path()).filePath(named.first());
+  }
+  QFile out(name);
   if (!out.open(QIODevice::ReadOnly)) return std::nullopt;
   return out.readAll();
 }

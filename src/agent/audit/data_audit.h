@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -51,7 +52,10 @@ class DataAudit {
   static QString decodedText(const QByteArray& bytes);
 
   // ---- tables
-  static Findings audit(const AuditTable& rows);
+  // Formula texts by (row, column) from 0, when the table is a sheet: a foot row whose cell
+  // holds another formula than a sum is checked against that formula.
+  using Formulas = std::map<std::pair<int, int>, QString>;
+  static Findings audit(const AuditTable& rows, const Formulas* formulas = nullptr);
   static QStringList report(const NamedFindings& named);
   static Findings worstFirst(const Findings& found);
   static QStringList checkRows(const AuditTable& rows);
@@ -71,7 +75,7 @@ class DataAudit {
   static QList<std::pair<int, QList<DataRow>>> tables(const AuditTable& rows, const QList<int>& headerRows);
   static QList<Block> blocks(const AuditRow& headerRow);
   static Findings scanCells(const AuditTable& rows);
-  static Findings checkBlock(const QList<DataRow>& rows, const Block& block);
+  static Findings checkBlock(const QList<DataRow>& rows, const Block& block, const Formulas* formulas = nullptr);
   static std::optional<QString> twoSpellings(const QStringList& texts);
 
   // ---- cells

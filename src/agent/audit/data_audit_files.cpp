@@ -453,7 +453,7 @@ QStringList DataAudit::workbook(const QByteArray& bytes) {
       Findings found;
       for (const QString& t : FormulaAudit::check(sheet)) found.append({0, t});
       withFormulas(sheet);
-      found += audit(sheet.rows);
+      found += audit(sheet.rows, &sheet.formulas);
       named.append({sheet.name, found});
     }
     return report(named);

@@ -322,7 +322,7 @@ Findings DataAudit::scanCells(const AuditTable& rows) {
 
 // ---------------------------------------------------------------- one table and the report
 
-Findings DataAudit::audit(const AuditTable& rows) {
+Findings DataAudit::audit(const AuditTable& rows, const Formulas* formulas) {
   Findings out = scanCells(rows);
   const QList<int> heads = headers(rows);
   if (heads.isEmpty()) return out;
@@ -347,7 +347,7 @@ Findings DataAudit::audit(const AuditTable& rows) {
   if (!blank.isEmpty())
     out.append({2, QStringLiteral("Nothing filled in for: ") + blank.join(QStringLiteral(", ")) + u'.'});
   for (const auto& [h, data] : tables(rows, heads))
-    for (const Block& b : blocks(rows[h])) out += checkBlock(data, b);
+    for (const Block& b : blocks(rows[h])) out += checkBlock(data, b, formulas);
   return out;
 }
 
@@ -421,15 +421,22 @@ std::optional<QString> DataAudit::twoSpellings(const QStringList& texts) {
   return std::nullopt;
 }
 
-Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) {
+Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block, const Formulas* formulas) {
   Findings out;
   auto bad = [&](const QString& t) { out.append({1, t}); };
   auto gap = [&](const QString& t) { out.append({2, t}); };
   // 1. roles
   QHash<QString, int> col;
   QList<std::optional<QString>> roles;
+  bool hasOd = false;
+  for (const auto& [c, h] : block) hasOd = hasOd || role(h) == QStringLiteral("od");
   for (const auto& [c, h] : block) {
-    const auto r = role(h);
+    auto r = role(h);
+    // "ID" alone names a record's number in most tables; it is a diameter beside an O.D.
+    // or with a size unit ("ID in").
+    if (r == QStringLiteral("id") && plain(h) == QLatin1String("id") && !hasOd &&
+        !cellUnit(AuditCell(QStringLiteral("1 ") + unitOf(h))))
+      r = QStringLiteral("number");
     roles.append(r);
     if (r && !col.contains(*r)) col.insert(*r, c);
   }
@@ -491,13 +498,38 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
       if (roles[k] && *roles[k] != u"length") continue;
       const auto f = number(at(foot.second, c));
       if (!f) continue;
-      double sum = 0;
+      double sum = 0, low = 0, high = 0;
       int count = 0;
       for (int i = sectionStart; i < end; ++i)
         if (const auto v = number(at(data[i].second, c))) {
+          low = count == 0 ? *v : std::min(low, *v);
+          high = count == 0 ? *v : std::max(high, *v);
           sum += *v;
           ++count;
         }
+      // A foot cell that holds its own formula is what that formula says: an average is
+      // checked as an average; another function than a sum is not taken for one.
+      QString function = QStringLiteral("SUM");
+      if (formulas) {
+        const auto it = formulas->find({foot.first - 1, c});
+        if (it != formulas->end()) {
+          static const QRegularExpression call(QStringLiteral("^\\s*([A-Za-z.]+)\\s*\\("));
+          const auto m = call.match(it->second);
+          function = m.hasMatch() ? m.captured(1).toUpper() : QString();
+        }
+      }
+      if (function != QLatin1String("SUM")) {
+        std::optional<double> want;
+        QString what;
+        if (function == QLatin1String("AVERAGE") && count >= 2) want = sum / count, what = QStringLiteral("average");
+        else if (function == QLatin1String("MIN") && count >= 2) want = low, what = QStringLiteral("smallest");
+        else if (function == QLatin1String("MAX") && count >= 2) want = high, what = QStringLiteral("largest");
+        if (want && std::fabs(*want - *f) > std::max(0.0005 * std::fabs(*want), 0.05))
+          bad(who(foot.first, foot.second) + QStringLiteral(": ") + block[k].second + u' ' + g(*f) +
+              QStringLiteral(" isn't the ") + what + QStringLiteral(" of the rows above (") + g(*want) +
+              QStringLiteral(")."));
+        continue;
+      }
       if (count >= 2 && std::fabs(sum - *f) > std::max(0.0005 * std::fabs(sum), 0.05))
         bad(who(foot.first, foot.second) + QStringLiteral(": ") + block[k].second + u' ' + g(*f) +
             QStringLiteral(" isn't the sum of the rows above (") + g(sum) + QStringLiteral(")."));
@@ -532,18 +564,30 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
     }
   }
   // 7. empty cells and mixed units
+  QSet<std::pair<int, int>> foreign;  // (row, column) of cells in another unit than their column's
   for (const auto& [c, h] : block) {
     if (c == numberCol) continue;
     QStringList empty;
     int emptyCount = 0;
     QStringList units;
+    // The column's unit, when its header names one a cell can carry ("Depth m").
+    const QString named = unitOf(h);
+    const QString headerUnit = cellUnit(AuditCell(QStringLiteral("1 ") + named)) ? named : QString();
+    int foreignNamed = 0;
     for (const auto& [n, cells] : data) {
       const AuditCell& cell = at(cells, c);
       if (!hasText(cell)) {
         ++emptyCount;
         if (empty.size() < 8) empty.append(QString::number(n));
       }
-      if (const auto u = cellUnit(cell); u && !units.contains(*u)) units.append(*u);
+      const auto u = cellUnit(cell);
+      if (u && !units.contains(*u)) units.append(*u);
+      if (u && !headerUnit.isEmpty() && *u != headerUnit) {
+        foreign.insert({n, c});
+        if (++foreignNamed <= 3)
+          bad(who(n, cells) + QStringLiteral(": ") + h + QStringLiteral(" \"") + cellText(cell) +
+              QStringLiteral("\" is in ") + *u + QStringLiteral(", the column is in ") + headerUnit + u'.');
+      }
     }
     if (emptyCount >= 1 && (data.size() - emptyCount) >= 0.7 * data.size())
       gap(h + QStringLiteral(" is empty in row") + (emptyCount >= 2 ? QStringLiteral("s") : QString()) + u' ' +
@@ -688,7 +732,8 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
     const QString mdHeader = headerOf(mdCol);
     QList<std::pair<const DataRow*, double>> depths;
     for (const auto& dr : data)
-      if (const auto v = number(at(dr.second, mdCol))) depths.append({&dr, *v});
+      if (!foreign.contains({dr.first, mdCol}))
+        if (const auto v = number(at(dr.second, mdCol))) depths.append({&dr, *v});
     for (const auto& [dr, v] : depths)
       if (v < 0)
         bad(who(dr->first, dr->second) + QStringLiteral(": ") + mdHeader + u' ' + g(v) +
@@ -764,7 +809,7 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
       QList<double> numbers;
       for (const auto& [n, cells] : data) {
         const AuditCell& cell = at(cells, c);
-        if (!hasText(cell)) continue;
+        if (!hasText(cell) || foreign.contains({n, c})) continue;
         if (const auto v = number(cell)) {
           entries.append({n, cells, *v});
           numbers.append(*v);

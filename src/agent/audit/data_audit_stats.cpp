@@ -27,13 +27,27 @@ double sortedMedian(QList<double> v) {
 
 QString iso(const QDate& d) { return d.toString(Qt::ISODate).left(10); }
 
-// A calendar date from numbers that may run past the calendar (day 31 of February, month
-// 13, day 0), carried into the months and years that follow.
+// A calendar date from its numbers; none for one past the calendar (month 13, day 31 of
+// February, day 0), which is a wrong date, not another one.
 std::optional<QDate> carried(qint64 year, qint64 month, qint64 day) {
-  if (year < 1 || year > 9999 || month > 1200 || day > 100000) return std::nullopt;
-  const QDate d = QDate(static_cast<int>(year), 1, 1).addMonths(static_cast<int>(month - 1)).addDays(day - 1);
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  const QDate d(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
   if (!d.isValid()) return std::nullopt;
   return d;
+}
+
+// Whether the text is written as a date whose numbers no calendar has ("2024-13-45").
+bool impossibleDate(const QString& t) {
+  static const QRegularExpression isoDate(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:$|[T ])"));
+  static const QRegularExpression numericDate(QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4})$"));
+  if (const auto m = isoDate.match(t); m.hasMatch())
+    return !carried(m.capturedView(1).toLongLong(), m.capturedView(2).toLongLong(), m.capturedView(3).toLongLong());
+  if (const auto m = numericDate.match(t); m.hasMatch()) {
+    const qint64 a = m.capturedView(1).toLongLong(), b = m.capturedView(2).toLongLong();
+    const qint64 y = m.capturedView(3).toLongLong();
+    return !carried(y, b, a) && !carried(y, a, b);
+  }
+  return false;
 }
 
 }  // namespace
@@ -51,13 +65,20 @@ QStringList DataAudit::outliers(const QList<Entry>& entries, const QString& labe
   for (const auto& e : entries) values.append(e.value);
   const double m = sortedMedian(values);
   if (!(m > 0)) return {};
+  // How far is out of line comes from the column's own spread: 3.5 median absolute
+  // deviations (scaled to a standard deviation), and never less than 15 % of the median, so
+  // a column that varies by a fifth on every row is not a column of outliers.
+  QList<double> deviations;
+  for (const double v : values) deviations.append(std::fabs(v - m));
+  const double mad = sortedMedian(deviations);
+  const double limit = std::max(0.15 * m, 3.5 * mad / 0.6745);
   int close = 0;
   for (const double v : values)
-    if (std::fabs(v - m) <= 0.15 * m) ++close;
+    if (std::fabs(v - m) <= limit) ++close;
   if (close < share * entries.size()) return {};
   QStringList out;
   for (const auto& e : entries)
-    if (std::fabs(e.value - m) > 0.15 * m) out.append(message(who, e, label, m));
+    if (std::fabs(e.value - m) > limit) out.append(message(who, e, label, m));
   return out;
 }
 
@@ -170,15 +191,19 @@ DataAudit::Findings DataAudit::checkDates(const QList<DataRow>& rows, int column
     QDate date;
   };
   QList<Dated> dates;
-  QList<std::pair<const DataRow*, QString>> nonDates;
+  QList<std::pair<const DataRow*, QString>> nonDates, impossible;
   for (const auto& dr : rows) {
     const AuditCell cell = audit_detail::at(dr.second, column);
     const QString t = cellText(cell);
     if (t.isEmpty() || t == kMark || isError(cell)) continue;
     if (const auto d = date(cell)) dates.append({&dr, *d});
+    else if (impossibleDate(t)) impossible.append({&dr, t});
     else nonDates.append({&dr, t});
   }
   Findings out;
+  for (int i = 0; i < std::min<int>(3, impossible.size()); ++i)
+    out.append({1, who(impossible[i].first->first, impossible[i].first->second) + QStringLiteral(": ") + label +
+                       QStringLiteral(" \"") + impossible[i].second + QStringLiteral("\" isn't a possible date.")});
   if (dates.size() >= 0.8 * (dates.size() + nonDates.size()))
     for (int i = 0; i < std::min<int>(3, nonDates.size()); ++i)
       out.append({2, who(nonDates[i].first->first, nonDates[i].first->second) + QStringLiteral(": ") + label +

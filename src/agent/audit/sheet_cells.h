@@ -22,6 +22,9 @@ struct SheetCells {
   AuditTable rows;
   // Keyed by (row, column); the order of the keys is the reading order.
   std::map<std::pair<int, int>, QString> formulas;
+  // The text a date or time cell shows under its number format ("2024-03-01 06:30"), by
+  // (row, column); the cell's value stays its serial number.
+  std::map<std::pair<int, int>, QString> shown;
 
   // Empty out of range.
   AuditCell value(int row, int column) const {

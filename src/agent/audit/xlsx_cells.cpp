@@ -1,5 +1,7 @@
 #include "agent/audit/xlsx_cells.h"
 
+#include "core/export/number_format.h"
+#include "core/export/xlsx_sheet_stream.h"
 #include "core/files/office_archive.h"
 #include "core/utils/xml_entities.h"
 
@@ -189,15 +191,41 @@ struct Master {
   int column = 0;
 };
 
+// The date and time formats of the cell styles: style index -> format code, for the styles
+// whose format shows numbers as dates or times.
+struct DateStyles {
+  QHash<int, QString> codes;
+  bool date1904 = false;
+};
+
+DateStyles dateStyles(QStringView styles) {
+  DateStyles out;
+  QHash<int, QString> custom;
+  eachTag(styles, u"numFmt", [&](QStringView tag) {
+    const auto id = attr(tag, u"numFmtId");
+    const auto code = attr(tag, u"formatCode");
+    if (id && code) custom.insert(id->toInt(), unescape(*code));
+  });
+  const qsizetype xfs = styles.indexOf(u"cellXfs");
+  if (xfs < 0) return out;
+  const qsizetype end = styles.indexOf(u"cellXfs", xfs + 7);
+  const QStringView list = styles.mid(xfs, end < 0 ? -1 : end - xfs);
+  int index = 0;
+  eachTag(list, u"xf", [&](QStringView tag) {
+    const int id = attr(tag, u"numFmtId").value_or(u"0").toInt();
+    const QString code = custom.contains(id) ? custom.value(id) : numfmt::builtIn(id);
+    if (!code.isEmpty() && numfmt::isDateTime(code)) out.codes.insert(index, code);
+    ++index;
+  });
+  return out;
+}
+
 // Reads one sheet; throws Unreadable for a shape this reader does not handle.
-SheetCells readSheet(const QString& name, QStringView xml, const QStringList& strings, int maxRows) {
-  SheetCells sheet;
-  sheet.name = name;
-  const qsizetype data = xml.indexOf(u"sheetData");
-  if (data < 0) return sheet;
-  if (data == 0 || xml[data - 1] != u'<') throw Unreadable();
-  QHash<QString, Master> masters;
-  qsizetype from = data;
+// Reads the cells of a run of whole rows into the sheet; false once a row at maxRows or past
+// it is met (the rest is not read). Throws Unreadable for a shape this reader does not handle.
+bool readCells(SheetCells& sheet, QHash<QString, Master>& masters, QStringView xml, const QStringList& strings,
+               int maxRows, const DateStyles& dates) {
+  qsizetype from = 0;
   for (;;) {
     const qsizetype at = xml.indexOf(u"<c ", from);
     if (at < 0) break;
@@ -219,7 +247,7 @@ SheetCells readSheet(const QString& name, QStringView xml, const QStringList& st
     const int rowNumber = digits.toInt();
     if (column < 0 || column >= kXlsxMaxColumns || rowNumber < 1 || rowNumber > kXlsxMaxRows) throw Unreadable();
     const int row = rowNumber - 1;
-    if (row >= maxRows) break;
+    if (row >= maxRows) return false;
     if (tag.size() >= 2 && tag[tag.size() - 2] == u'/') {
       from = gt + 1;
       continue;
@@ -275,11 +303,34 @@ SheetCells readSheet(const QString& name, QStringView xml, const QStringList& st
       }
     }
     if (isEmptyCell(value)) continue;
+    if (!dates.codes.isEmpty() && (std::holds_alternative<double>(value) || std::holds_alternative<qint64>(value)))
+      if (const auto style = attr(tag, u"s")) {
+        const auto code = dates.codes.constFind(style->toInt());
+        if (code != dates.codes.cend()) {
+          const double serial = std::holds_alternative<double>(value) ? std::get<double>(value)
+                                                                      : static_cast<double>(std::get<qint64>(value));
+          sheet.shown[{row, column}] = numfmt::number(serial, *code, dates.date1904).text;
+        }
+      }
     while (sheet.rows.size() <= row) sheet.rows.append(AuditRow());
     AuditRow& cells = sheet.rows[row];
     while (cells.size() <= column) cells.append(AuditCell());
     cells[column] = std::move(value);
   }
+  return true;
+}
+
+// Reads one sheet piece by piece, so a large one never sits whole in memory, and stops at
+// maxRows; a prefixed sheetData is a shape left to the general reader.
+SheetCells readSheet(OfficeArchive& zip, const QString& name, const QString& path, const QStringList& strings,
+                     int maxRows, const DateStyles& dates) {
+  SheetCells sheet;
+  sheet.name = name;
+  QHash<QString, Master> masters;
+  const XlsxSheetStream stream = XlsxSheetStream::read(zip, path, [&](const QByteArray& rows) {
+    return readCells(sheet, masters, QString::fromUtf8(rows), strings, maxRows, dates);
+  });
+  if (stream.prefixed) throw Unreadable();
   return sheet;
 }
 
@@ -395,11 +446,17 @@ std::optional<QList<SheetCells>> readXlsxCells(const QByteArray& bytes, int maxR
       sheets.append({unescape(*name), path});
     });
     if (broken) return std::nullopt;
+    DateStyles dates;
+    if (zip.has(QStringLiteral("xl/styles.xml")))
+      dates = dateStyles(QString::fromUtf8(zip.entry(QStringLiteral("xl/styles.xml"))));
+    {
+      static const QRegularExpression date1904(QStringLiteral("date1904=\"(1|true)\""));
+      dates.date1904 = date1904.match(book).hasMatch();
+    }
     QList<SheetCells> out;
     for (const auto& [name, path] : sheets) {
       if (!zip.has(path)) continue;
-      const QString xml = QString::fromUtf8(zip.entry(path));
-      out.append(readSheet(name, xml, strings, maxRows));
+      out.append(readSheet(zip, name, path, strings, maxRows, dates));
     }
     return out;
   } catch (...) {

@@ -46,9 +46,25 @@ std::optional<qint64> wholeArg(const Json& input, const char* key) {
   return static_cast<qint64>(std::clamp(std::trunc(v->get<double>()), -kBound, kBound));
 }
 
+// The shown text of a cell: a date or time as its format shows it, else its value.
+QString shownText(const SheetCells& sheet, qsizetype row, qsizetype column) {
+  const auto it = sheet.shown.find({static_cast<int>(row), static_cast<int>(column)});
+  if (it != sheet.shown.end()) return it->second;
+  return valueText(sheet.rows[row][column]);
+}
+
 QString rowLine(qint64 number, QStringList cells) {
   while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
   if (cells.isEmpty()) return QString();
+  // A wide row with few values (one cell far out at XFD) names its cells instead of
+  // writing every empty one between them.
+  const qsizetype filled = std::count_if(cells.begin(), cells.end(), [](const QString& c) { return !c.isEmpty(); });
+  if (cells.size() > 26 && filled * 2 < cells.size()) {
+    QStringList named;
+    for (qsizetype c = 0; c < cells.size(); ++c)
+      if (!cells[c].isEmpty()) named << columnName(static_cast<int>(c)) + QStringLiteral("=") + cells[c];
+    return QString::number(number) + QStringLiteral(": ") + named.join(QStringLiteral(" | "));
+  }
   return QString::number(number) + QStringLiteral(": ") + cells.join(QStringLiteral(" | "));
 }
 
@@ -289,7 +305,7 @@ QList<SheetText> decodeWorkbook(const QByteArray& bytes, qint64 textFrom, qint64
       t.columnCount = std::max(t.columnCount, static_cast<int>(row.size()));
       QStringList texts;
       if (r + 1 >= textFrom && r + 1 <= textTo)
-        for (const AuditCell& c : row) texts << valueText(c);
+        for (qsizetype c = 0; c < row.size(); ++c) texts << shownText(sheet, r, c);
       t.rows.append(texts);
     }
     t.rowCount = static_cast<int>(t.rows.size());
@@ -333,10 +349,29 @@ QString outlineWorkbook(const QByteArray& bytes) {
   QList<std::pair<QString, QString>> blocks;  // (sheet name, preview lines)
   if (const auto cells = readXlsxCells(bytes, kXlsxMaxRows)) {
     for (const SheetCells& sheet : *cells) {
+      // What the sheet holds: the rows and columns with values, and where they lie when they
+      // are spread thin (a cell far out claims a million rows that hold nothing).
       qsizetype columns = 0;
-      for (const auto& r : sheet.rows) columns = std::max(columns, r.size());
-      text += QStringLiteral("- \"") + sheet.name + QStringLiteral("\": ") + QString::number(sheet.rows.size()) +
-              QStringLiteral(" rows × ") + QString::number(columns) + QStringLiteral(" columns\n");
+      qsizetype rowsHolding = 0;
+      QSet<qsizetype> columnsHolding;
+      for (const auto& r : sheet.rows) {
+        columns = std::max(columns, r.size());
+        bool any = false;
+        for (qsizetype c = 0; c < r.size(); ++c)
+          if (!isEmptyCell(r[c])) {
+            any = true;
+            columnsHolding.insert(c);
+          }
+        rowsHolding += any;
+      }
+      text += QStringLiteral("- \"") + sheet.name + QStringLiteral("\": ");
+      if (rowsHolding * 2 >= sheet.rows.size() && columnsHolding.size() * 2 >= columns)
+        text += QString::number(sheet.rows.size()) + QStringLiteral(" rows × ") + QString::number(columns) +
+                QStringLiteral(" columns\n");
+      else
+        text += QString::number(rowsHolding) + QStringLiteral(" rows × ") + QString::number(columnsHolding.size()) +
+                QStringLiteral(" columns hold values, spread over A1:") + columnName(static_cast<int>(columns) - 1) +
+                QString::number(sheet.rows.size()) + QStringLiteral("\n");
       if (sheet.rows.isEmpty()) continue;
       QStringList lines;
       for (qsizetype j = 0; j < sheet.rows.size(); ++j) {
@@ -350,10 +385,10 @@ QString outlineWorkbook(const QByteArray& bytes) {
         for (qsizetype c = 0; c < row.size(); ++c) {
           const auto f = sheet.formulas.find({static_cast<int>(j), static_cast<int>(c)});
           texts << (f != sheet.formulas.end()
-                        ? QStringLiteral("=") + f->second + QStringLiteral(" → ") + valueText(row[c])
-                        : valueText(row[c]));
+                        ? QStringLiteral("=") + f->second + QStringLiteral(" → ") + shownText(sheet, j, c)
+                        : shownText(sheet, j, c));
         }
-        lines << QString::number(j + 1) + QStringLiteral(": ") + texts.join(QStringLiteral(" | "));
+        lines << rowLine(j + 1, texts);
       }
       blocks.append({sheet.name, lines.join(u'\n')});
     }

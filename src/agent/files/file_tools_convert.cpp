@@ -11,9 +11,11 @@
 #include "core/export/layout_grid.h"
 #include "core/export/layout_render.h"
 #include "core/export/layout_sources.h"
+#include "core/export/number_format.h"
 #include "core/export/office_writer.h"
 #include "core/runtime/time_limit.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -69,12 +71,14 @@ bool handwritten(const Json& reading) {
   return h && h->is_boolean() && h->get<bool>();
 }
 
-QString layoutHtmlFor(const WorkFile& file) {
+// Tables are read no further than the grid takes them, so a large file costs what is kept;
+// the rows left out are counted for the summary.
+LayoutRead layoutHtmlFor(const WorkFile& file) {
   const QString ext = file.extension();
-  if (ext == QLatin1String("xlsx")) return xlsxToLayoutHtml(file.bytes);
-  if (ext == QLatin1String("docx")) return docxToLayoutHtml(file.bytes);
-  if (ext == QLatin1String("pptx")) return pptxToLayoutHtml(file.bytes);
-  return csvToLayoutHtml(QString::fromUtf8(file.bytes));
+  if (ext == QLatin1String("xlsx")) return readXlsxLayout(file.bytes, LayoutBounds::kMaxInputBytes);
+  if (ext == QLatin1String("docx")) return LayoutRead{docxToLayoutHtml(file.bytes)};
+  if (ext == QLatin1String("pptx")) return LayoutRead{pptxToLayoutHtml(file.bytes)};
+  return readCsvLayout(file.bytes, LayoutBounds::kMaxInputBytes);
 }
 
 QByteArray layoutBytes(const LayoutGrid& grid, const QString& format) {
@@ -153,13 +157,20 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
 
   std::optional<LayoutGrid> grid;
   std::optional<OfficeDocument> document;
+  LayoutRead read;
   bool written = false;
   try {
     if (!page) {
-      LayoutGrid g = LayoutGrid::fromHtml(layoutHtmlFor(source), _baseName(source.fileName));
+      read = layoutHtmlFor(source);
+      LayoutGrid g = LayoutGrid::fromHtml(read.html, _baseName(source.fileName));
+      read.html.clear();
       if (!extract) {
         grid = std::move(g);
       } else {
+        // The data keeps the numbers the source stored, not the way they were shown (a
+        // percent or a rounded figure); dates keep their shown text.
+        for (GridCell& c : g.cells)
+          if (c.number && !numfmt::isDateTime(c.numberFormat)) c.text = QString::number(*c.number, 'g', 15);
         std::vector<QStringList> kept;
         for (QStringList& row : g.toRows())
           if (std::any_of(row.begin(), row.end(), [](const QString& c) { return !c.trimmed().isEmpty(); }))
@@ -238,8 +249,26 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
   } else {
     summary["preview"] = convertStd(QString::number(document->sections.size()) + QStringLiteral(" table(s)"));
   }
-  summary["note"] =
-      "Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked.";
+  QString note = QStringLiteral(
+      "Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked.");
+  if (read.cut()) {
+    // A cut is said to the model, which tells the user: never a silent part of the file.
+    summary["rows_kept"] = read.rowsKept;
+    summary["rows_in_source"] = read.rowsInSource;
+    note = QStringLiteral("Converted only the first ") + QLocale(QLocale::English).toString(read.rowsKept) +
+           QStringLiteral(" of ") + QLocale(QLocale::English).toString(read.rowsInSource) +
+           QStringLiteral(
+               " rows: the file is too large to convert whole. Tell the user the new file stops there and "
+               "the rest is only in the original.");
+  }
+  if (read.noResult > 0) {
+    summary["formulas_without_result"] = read.noResult;
+    note += QStringLiteral(" ") + QString::number(read.noResult) +
+            QStringLiteral(
+                " formula cell(s) had no stored result in the file and show \u2014; opening the file in "
+                "Excel or LibreOffice and saving it again stores them.");
+  }
+  summary["note"] = convertStd(note);
   co_return exportResult(stored, summary);
 }
 

@@ -351,7 +351,11 @@ QString inPlace(const WorkFile& book, const Json& operations, const QSet<QString
   summary["applied"] = textList(result.done);
   if (!result.failed.isEmpty()) summary["failed"] = textList(result.failed);
   if (!result.flags.isEmpty()) summary["flags"] = textList(result.flags);
-  summary["note"] = "Only the edited cells changed; formulas recalculate when the file opens in Excel.";
+  // True for every spreadsheet: LibreOffice shows stored results as they are, and works out
+  // only formulas stored without one.
+  summary["note"] =
+      "Only the edited cells changed. Formulas that use them, on any sheet, were worked out again and stored; any "
+      "that could not be were saved without a result, which Excel and LibreOffice work out when they open the file.";
   if (!previews.empty()) summary["sheets_after_edit"] = previews;
   return exportResult(stored, summary);
 }

@@ -1,5 +1,6 @@
 #include "agent/files/made_files.h"
 
+#include "core/export/layout_render.h"
 #include "core/export/office_tools.h"
 #include "core/export/office_writer.h"
 #include "core/export/pdf_blocks.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-QString csvField(const QString& text) {
+QString csvField(const QString& raw) {
+  const QString text = layout::csvSafe(raw);
   if (!text.contains(u'"') && !text.contains(u',') && !text.contains(u'\n') && !text.contains(u'\r')) return text;
   QString quoted = text;
   quoted.replace(u'"', QStringLiteral("\"\""));

@@ -207,7 +207,8 @@ std::optional<QString> DeliveryGate::officeProblem(const QByteArray& bytes) {
     OfficePackage zip(bytes);
     for (const QString& name : zip.names()) {
       const bool xml = name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"));
-      QByteArray data = zip.entry(name);  // checks the CRC and the bounds
+      // Checks the CRC and the bounds; a worksheet may be a large log, within the larger bound.
+      QByteArray data = name.startsWith(QLatin1String("xl/worksheets/")) ? zip.largeEntry(name) : zip.entry(name);
       entries.emplace_back(name, xml ? std::move(data) : QByteArray());
     }
   } catch (...) {

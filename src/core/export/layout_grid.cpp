@@ -5,6 +5,7 @@
 #include <gumbo.h>
 
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -304,6 +305,8 @@ struct Builder {
   std::map<int, double> givenWidths;
   std::vector<GridCell> cells;
   std::vector<Heading> headings;
+  int tables = 0;
+  bool rightToLeft = false;
 
   void placeTable(const GumboNode* table) {
     int colIndex = 0;
@@ -350,6 +353,14 @@ struct Builder {
         cell.fill = hexColor(attrOf(td, "bgcolor"));
         if (!attrOf(td, "bgcolor")) cell.fill = hexColor(styleOf(td, QStringLiteral("background(?:-color)?")));
         cell.color = hexColor(styleOf(td, QStringLiteral("color")));
+        if (const auto value = attrOf(td, "data-value")) {
+          bool ok = false;
+          const double v = value->trimmed().toDouble(&ok);
+          if (ok && std::isfinite(v)) {
+            cell.number = v;
+            cell.numberFormat = attrOf(td, "data-format").value_or(QString()).left(255);
+          }
+        }
         cells.push_back(std::move(cell));
         for (int r = rowCounter; r < rowCounter + rowSpan; ++r) occupy(occupied[r], start, start + colSpan);
         next = start + colSpan;
@@ -369,6 +380,7 @@ struct Builder {
       if (!isElement(n)) continue;
       const QByteArray tag = tagOf(n);
       if (tag == "table") {
+        if (!tables++) rightToLeft = attrOf(n, "dir").value_or(QString()).trimmed().toLower() == QLatin1String("rtl");
         placeTable(n);
         ++rowCounter;
       } else if (tag == "p" || (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6')) {
@@ -440,6 +452,7 @@ LayoutGrid LayoutGrid::fromHtml(const QString& html, const std::optional<QString
   b.walk(start, 0);
   LayoutGrid grid;
   grid.columnCount = std::max(1, b.columnCount);
+  grid.rightToLeft = b.rightToLeft;
   for (const Heading& h : b.headings) {
     GridCell c;
     c.row = h.row;
@@ -562,6 +575,10 @@ void layout::appendCell(QString& out, QStringView text, bool bold, const CellHtm
   if (!o.align.isEmpty() && o.align != QLatin1String("left")) out += attr(QStringLiteral("align"), o.align);
   if (!o.fill.isEmpty()) out += attr(QStringLiteral("bgcolor"), QStringLiteral("#") + o.fill);
   if (!o.color.isEmpty()) out += attr(QStringLiteral("style"), QStringLiteral("color:#") + o.color);
+  if (o.number && std::isfinite(*o.number)) {
+    out += attr(QStringLiteral("data-value"), QString::number(*o.number, 'g', QLocale::FloatingPointShortest));
+    if (!o.numberFormat.isEmpty()) out += attr(QStringLiteral("data-format"), o.numberFormat);
+  }
   out += QLatin1Char('>');
   if (bold) out += QLatin1String("<b>");
   const qsizetype content = out.size();

@@ -20,6 +20,10 @@ struct GridCell {
   std::optional<QString> color;            // RRGGBB, upper case
   bool border = true;
   std::optional<double> fontSize;  // points
+  // The number the cell's text shows, and the spreadsheet format code that shows it, when
+  // the source stored one (a workbook's number, date or formula result).
+  std::optional<double> number;
+  QString numberFormat;
   bool operator==(const GridCell&) const = default;
 };
 
@@ -39,6 +43,8 @@ struct LayoutGrid {
   int rowCount = 0;
   int columnCount = 1;
   std::vector<double> widths{4.0};
+  // The page runs from the right (the first table is written right to left).
+  bool rightToLeft = false;
 
   // Never fails on malformed HTML. Input past LayoutBounds is cut: the grid is what the
   // first MiB, within the nesting bound, holds. A span is cut where it meets a later cell
@@ -60,6 +66,10 @@ struct CellHtml {
   QString align;  // "center", "right", or empty
   QString fill;   // RRGGBB or empty
   QString color;  // RRGGBB or empty
+  // A stored number behind the text, written as data-value (shortest round trip) and its
+  // format code as data-format, so that a workbook made from the grid holds the same number.
+  std::optional<double> number;
+  QString numberFormat;
 };
 // One "<td>" of layout HTML as the readers write it.
 QString cell(const QString& text, bool bold, const CellHtml& options = {});

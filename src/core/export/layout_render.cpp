@@ -105,6 +105,18 @@ QString layout::layoutSheetName(const QString& title) {
   return name;
 }
 
+QString layout::csvSafe(const QString& text) {
+  // A spreadsheet opening the file runs a field that starts with one of these as a formula
+  // (=HYPERLINK(...) reaching out, +cmd|...): such a field gets an apostrophe in front, as
+  // spreadsheets write a text that must stay text. Plain numbers such as -5 stay as they are.
+  if (text.isEmpty()) return text;
+  const QChar c = text.at(0);
+  if (c != u'=' && c != u'+' && c != u'-' && c != u'@' && c != u'\t' && c != u'\r') return text;
+  static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+  if (number.match(text).hasMatch()) return text;
+  return QLatin1Char('\'') + text;
+}
+
 // ---- PDF
 
 layout::PdfPlan layout::planPdf(const LayoutGrid& g) {
@@ -204,9 +216,10 @@ QByteArray buildLayoutPdf(const LayoutGrid& g) {
     p.setClipRect(QRectF(margin, margin, plan.width, std::min(boxHeight, plan.height)));
     for (const GridCell& c : g.cells) {
       if (c.row < f || c.row > l) continue;
-      const double x = margin + edge(c.column);
-      const double y = margin + top[static_cast<size_t>(c.row)];
       const double w = edge(c.column + c.colSpan) - edge(c.column);
+      // A right-to-left page puts the first column at the right edge.
+      const double x = margin + (g.rightToLeft ? plan.width - edge(c.column) - w : edge(c.column));
+      const double y = margin + top[static_cast<size_t>(c.row)];
       double hgt = 0;
       for (int r = c.row; r <= std::min(c.row + c.rowSpan - 1, l); ++r) hgt += plan.rowHeights[static_cast<size_t>(r)];
       const QRectF box(x, y, w, hgt);
@@ -285,15 +298,22 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
   QByteArray rpr;
   auto paragraphs = [&](const GridCell& c) {
     const bool rtl = isRtl(c.text);
-    const QString& jc = rtl && c.align == QLatin1String("left") ? QStringLiteral("right") : c.align;
+    // In a right-to-left paragraph Word and LibreOffice read "left" as the start, the right
+    // edge: right-to-left text stands at the right unless it is centred.
+    const QString& jc = rtl ? (c.align == QLatin1String("center") ? c.align : QStringLiteral("left")) : c.align;
     rpr.clear();
-    if (c.bold) rpr += "<w:b/>";
+    // Right-to-left runs take their weight and size from the complex-script properties.
+    if (c.bold) rpr += rtl ? "<w:b/><w:bCs/>" : "<w:b/>";
     rpr += "<w:color w:val=\"";
     putRaw(rpr, layout::textColor(c));
     rpr += "\"/><w:sz w:val=\"";
     putNumber(rpr, std::llround(sizeOr(c, 9) * 2));
     rpr += "\"/>";
-    if (rtl) rpr += "<w:rtl/>";
+    if (rtl) {
+      rpr += "<w:szCs w:val=\"";
+      putNumber(rpr, std::llround(sizeOr(c, 9) * 2));
+      rpr += "\"/><w:rtl/>";
+    }
     body += "<w:p><w:pPr>";
     if (rtl) body += "<w:bidi/>";
     body += kSpacing;
@@ -341,7 +361,7 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
     else body += emptyParagraph;
     body += "</w:tc>";
   };
-  body += "<w:tbl><w:tblPr><w:tblW w:w=\"";
+  body += g.rightToLeft ? "<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=\"" : "<w:tbl><w:tblPr><w:tblW w:w=\"";
   putNumber(body, sum);
   body +=
       "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/>"
@@ -456,7 +476,8 @@ QByteArray buildLayoutPptx(const LayoutGrid& g) {
     putNumber(frame, m * rowH);
     frame +=
         "\"/></p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
-        "<a:tbl><a:tblPr/><a:tblGrid>";
+        "<a:tbl>";
+    frame += g.rightToLeft ? "<a:tblPr rtl=\"1\"/><a:tblGrid>" : "<a:tblPr/><a:tblGrid>";
     frame += grid;
     frame += "</a:tblGrid>";
     for (int r = f; r <= l; ++r) {
@@ -610,7 +631,14 @@ QByteArray buildLayoutXlsx(const LayoutGrid& g) {
   for (const GridCell& c : g.cells) {
     if (c.row >= kMaxRows) continue;
     const bool merged = c.rowSpan > 1 || c.colSpan > 1;
-    const auto number = merged ? std::nullopt : layout::spreadsheetNumber(c.text);
+    // A number the source stored goes back as that number in its own format (the text is
+    // only how it was shown); other texts become numbers only when they plainly are.
+    std::optional<std::pair<QString, double>> number;
+    if (c.number && std::isfinite(*c.number))
+      number = std::make_pair(
+          c.numberFormat.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ? QString() : c.numberFormat,
+          *c.number);
+    else if (!merged) number = layout::spreadsheetNumber(c.text);
     FormatKey k{c.bold,
                 c.fontSize ? static_cast<int>(std::lround(*c.fontSize)) : 0,
                 layout::textColor(c),
@@ -626,7 +654,7 @@ QByteArray buildLayoutXlsx(const LayoutGrid& g) {
     auto writeValue = [&](lxw_format* f) {
       if (c.text.isEmpty()) {
         worksheet_write_blank(ws, r, col, f);
-      } else if (!merged && looksLikeFormula(c.text) && ReportExcel::safeFormula(c.text.mid(1))) {
+      } else if (!merged && !c.number && looksLikeFormula(c.text) && ReportExcel::safeFormula(c.text.mid(1))) {
         // Only formulas of the app's own language on this sheet: a text such as
         // =HYPERLINK(...) or =WEBSERVICE(...) from a page or a CSV stays text.
         worksheet_write_formula(ws, r, col, text.constData() + 1, f);
@@ -643,6 +671,7 @@ QByteArray buildLayoutXlsx(const LayoutGrid& g) {
     }
     writeValue(fmt);
   }
+  if (g.rightToLeft) worksheet_right_to_left(ws);
   for (int i = 0; i < g.columnCount && i < static_cast<int>(g.widths.size()); ++i)
     worksheet_set_column(ws, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), g.widths[static_cast<size_t>(i)],
                          nullptr);
@@ -665,7 +694,8 @@ QByteArray buildLayoutXlsx(const LayoutGrid& g) {
 // ---- CSV
 
 QByteArray buildLayoutCsv(const LayoutGrid& g) {
-  auto cell = [](const QString& t) {
+  auto cell = [](const QString& raw) {
+    const QString t = layout::csvSafe(raw);
     if (t.contains(QLatin1Char('"')) || t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('\n')) ||
         t.contains(QLatin1Char('\r')))
       return QStringLiteral("\"") + QString(t).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +

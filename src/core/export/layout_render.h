@@ -26,6 +26,8 @@ namespace layout {
 QString textColor(const GridCell& cell);
 // Typographic dashes, quotes, the ellipsis and the bullet in plain ASCII.
 QString pdfSafe(const QString& text);
+// A CSV field that a spreadsheet would run as a formula, made plain text; others as given.
+QString csvSafe(const QString& text);
 // The workbook's sheet name for a grid title.
 QString layoutSheetName(const QString& title);
 

@@ -1,11 +1,14 @@
 #include "core/export/layout_sources.h"
 
+#include "core/export/delivery_gate.h"
 #include "core/export/layout_grid.h"
+#include "core/export/number_format.h"
 #include "core/export/office_tools.h"
 #include "core/export/xlsx_reader.h"
 #include "core/export/xml_names.h"
 #include "core/files/office_archive.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -61,6 +64,14 @@ void eachElement(const pugi::xml_node& root, F f) {
   }
 }
 
+// Of a choice between markup and its fallback (mc:AlternateContent) only one is read: the
+// choice, or the fallback when there is no choice. Both carry the same text.
+bool unread(const pugi::xml_node& e) {
+  if (!is(e, "Fallback")) return false;
+  const pugi::xml_node parent = e.parent();
+  return is(parent, "AlternateContent") && child(parent, "Choice");
+}
+
 QString innerText(const pugi::xml_node& n) {
   QString out;
   for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
@@ -85,6 +96,7 @@ pugi::xml_document parsePart(OfficePackage& zip, const QString& name) {
 QString paragraphText(const pugi::xml_node& p) {
   QString out;
   eachElement(p, [&](const pugi::xml_node& e) {
+    if (unread(e)) return false;
     if (is(e, "t")) {
       out += innerText(e);
       return false;
@@ -112,7 +124,7 @@ bool paragraphBold(const pugi::xml_node& p) {
     if (top.next) {
       const pugi::xml_node c = top.next;
       top.next = c.next_sibling();
-      if (c.type() != pugi::node_element) continue;
+      if (c.type() != pugi::node_element || unread(c)) continue;
       if (is(c, "t")) {
         top.hasText = true;
         continue;
@@ -134,10 +146,71 @@ bool paragraphBold(const pugi::xml_node& p) {
 }
 
 QString paragraphAlign(const pugi::xml_node& p) {
-  const QString v = wVal(child(child(p, "pPr"), "jc"));
+  const pugi::xml_node props = child(p, "pPr");
+  const QString v = wVal(child(props, "jc"));
   if (v == QLatin1String("center")) return QStringLiteral("center");
+  // A right-to-left paragraph (w:bidi) reads "left" and "start" as its right edge, and
+  // "right" and "end" as its left one, as Word and LibreOffice show it.
+  const pugi::xml_node bidi = child(props, "bidi");
+  const QString b = wVal(bidi);
+  if (bidi && b != QLatin1String("0") && b != QLatin1String("false")) {
+    if (v == QLatin1String("left") || v == QLatin1String("start")) return QStringLiteral("right");
+    return {};
+  }
   if (v == QLatin1String("right") || v == QLatin1String("end")) return QStringLiteral("right");
   return {};
+}
+
+// The children of an element as a document shows them: content controls (w:sdt) and custom
+// XML around rows, cells or blocks are looked through, to a bounded depth.
+std::vector<pugi::xml_node> shownChildren(const pugi::xml_node& parent, const char* name, int depth = 0) {
+  std::vector<pugi::xml_node> out;
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    if (is(c, name)) {
+      out.push_back(c);
+    } else if ((is(c, "sdt") || is(c, "customXml")) && depth < 32) {
+      const pugi::xml_node content = is(c, "sdt") ? child(c, "sdtContent") : c;
+      for (const pugi::xml_node& inner : shownChildren(content, name, depth + 1)) out.push_back(inner);
+    }
+  }
+  return out;
+}
+
+// Block children of a body or a cell, content controls looked through: paragraphs and tables.
+std::vector<pugi::xml_node> blockChildren(const pugi::xml_node& parent, int depth = 0) {
+  std::vector<pugi::xml_node> out;
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+    if (is(c, "p") || is(c, "tbl")) {
+      out.push_back(c);
+    } else if ((is(c, "sdt") || is(c, "customXml")) && depth < 32) {
+      const pugi::xml_node content = is(c, "sdt") ? child(c, "sdtContent") : c;
+      for (const pugi::xml_node& inner : blockChildren(content, depth + 1)) out.push_back(inner);
+    }
+  }
+  return out;
+}
+
+// A table inside a cell, as lines of the cell's text: a line per row, its cells joined by
+// " | ". The grid has no table within a cell; this keeps what it says.
+QString nestedTableText(const pugi::xml_node& tbl, int depth) {
+  QStringList lines;
+  for (const pugi::xml_node& tr : shownChildren(tbl, "tr")) {
+    QStringList cells;
+    for (const pugi::xml_node& tc : shownChildren(tr, "tc")) {
+      QStringList parts;
+      for (const pugi::xml_node& b : blockChildren(tc)) {
+        const QString t = is(b, "p")  ? paragraphText(b).trimmed()
+                          : depth < 8 ? nestedTableText(b, depth + 1)
+                                      : QString();
+        if (!t.isEmpty()) parts << t;
+      }
+      cells << parts.join(QLatin1Char(' '));
+    }
+    while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
+    if (!cells.isEmpty()) lines << cells.join(QStringLiteral(" | "));
+  }
+  return lines.join(QLatin1Char('\n'));
 }
 
 QString docxTable(const pugi::xml_node& tbl) {
@@ -147,12 +220,10 @@ QString docxTable(const pugi::xml_node& tbl) {
     pugi::xml_node node;
   };
   std::vector<std::vector<Cell>> rows;
-  for (pugi::xml_node tr = tbl.first_child(); tr; tr = tr.next_sibling()) {
-    if (!is(tr, "tr")) continue;
+  for (const pugi::xml_node& tr : shownChildren(tbl, "tr")) {
     std::vector<Cell> row;
     int start = 0;
-    for (pugi::xml_node tc = tr.first_child(); tc; tc = tc.next_sibling()) {
-      if (!is(tc, "tc")) continue;
+    for (const pugi::xml_node& tc : shownChildren(tr, "tc")) {
       Cell c;
       c.node = tc;
       pugi::xml_node props = child(tc, "tcPr");
@@ -186,13 +257,17 @@ QString docxTable(const pugi::xml_node& tbl) {
       QStringList texts;
       bool anyP = false, bold = true;
       pugi::xml_node firstP;
-      for (pugi::xml_node p = c.node.first_child(); p; p = p.next_sibling()) {
-        if (!is(p, "p")) continue;
-        if (!anyP) firstP = p;
+      for (const pugi::xml_node& b : blockChildren(c.node)) {
+        if (is(b, "tbl")) {
+          texts << nestedTableText(b, 0);
+          bold = false;
+          continue;
+        }
+        if (!anyP) firstP = b;
         anyP = true;
-        const QString t = paragraphText(p);
+        const QString t = paragraphText(b);
         texts << t;
-        if (!t.trimmed().isEmpty() && !paragraphBold(p)) bold = false;
+        if (!t.trimmed().isEmpty() && !paragraphBold(b)) bold = false;
       }
       o.align = firstP ? paragraphAlign(firstP) : QString();
       pugi::xml_node props = child(c.node, "tcPr");
@@ -214,6 +289,7 @@ QString docxTable(const pugi::xml_node& tbl) {
 QString drawingText(const pugi::xml_node& p) {
   QString out;
   eachElement(p, [&](const pugi::xml_node& e) {
+    if (unread(e)) return false;
     if (is(e, "t")) {
       out += innerText(e);
       return false;
@@ -331,14 +407,111 @@ QString layout::excelColor(const QString& argb) {
   return v == QLatin1String("FFFFFF") ? QString() : v;
 }
 
-QString xlsxToLayoutHtml(const QByteArray& bytes) {
+namespace {
+
+// The UTF-8 size of a text, without making it.
+qsizetype utf8Size(QStringView text) {
+  qsizetype n = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    n += u < 0x80 ? 1 : u < 0x800 ? 2 : (u >= 0xD800 && u <= 0xDFFF) ? 2 : 3;
+  }
+  return n;
+}
+
+struct Shown {
+  QString text;
+  QString color;
+  std::optional<double> number;
+  QString format;
+  bool numeric = false;
+};
+
+// A cell's text as a spreadsheet shows it.
+Shown shownOf(const XlsxCell& cell, const XlsxStyle* style, bool date1904, int& noResult) {
+  const QString code = style ? style->numberFormat : QStringLiteral("General");
+  auto numeric = [&](double v) {
+    const numfmt::Shown t = numfmt::number(v, code, date1904);
+    Shown out{t.text, t.color, v, code == QLatin1String("General") ? QString() : code, true};
+    return out;
+  };
+  auto text = [&](const QString& t) {
+    const numfmt::Shown s = numfmt::text(t, code);
+    return Shown{s.text, s.color, std::nullopt, QString(), false};
+  };
+  // Truth values and errors stand at the right like numbers.
+  auto value = [](Shown s) {
+    s.numeric = true;
+    return s;
+  };
+  switch (cell.kind) {
+    case XlsxCell::Kind::Empty: return {};
+    case XlsxCell::Kind::Text: return cell.type == QLatin1String("e") ? value(text(cell.text)) : text(cell.text);
+    case XlsxCell::Kind::Whole:
+    case XlsxCell::Kind::Real: return numeric(cell.number);
+    case XlsxCell::Kind::Other: {
+      if (cell.type == QLatin1String("b")) return value(text(cell.text.toUpper()));
+      bool ok = false;
+      const double serial = cell.cached.toDouble(&ok);
+      if (ok && std::isfinite(serial)) return numeric(serial);
+      return text(cell.text);
+    }
+    case XlsxCell::Kind::Formula: {
+      // What the file's author saw: the stored result, never the formula's text.
+      if (!cell.hasCached) {
+        ++noResult;
+        return {QStringLiteral("\u2014"), {}, std::nullopt, QString(), false};
+      }
+      if (cell.type == QLatin1String("b"))
+        return value(
+            text(cell.cached.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+      if (cell.type == QLatin1String("e")) return value(text(cell.cached));
+      if (cell.cachedIsText) return text(cell.cached);
+      bool ok = false;
+      const double v = cell.cached.toDouble(&ok);
+      if (ok && std::isfinite(v)) return numeric(v);
+      return text(cell.cached);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
   const XlsxBook book = XlsxReader::read(bytes);
-  static const QRegularExpression decimalsIn(QStringLiteral("0\\.(0+)"));
-  QString out;
+  LayoutRead read;
+  QString& out = read.html;
+  qsizetype size = 0;
+  bool full = false;
+  int shownSheets = 0;
+  for (const XlsxSheet& sheet : book.sheets) shownSheets += !sheet.hidden;
   for (const XlsxSheet& sheet : book.sheets) {
-    if (sheet.rowCount == 0) continue;
-    if (book.sheets.size() > 1) out += QStringLiteral("<h2>") + xmlText(sheet.name) + QStringLiteral("</h2>");
-    std::map<std::pair<int, int>, std::pair<int, int>> spans;  // top-left -> (rows, columns)
+    if (sheet.hidden || sheet.rowCount == 0) continue;
+    // The rows and columns the sheet shows, in order.
+    std::vector<int> rows, columns;
+    std::vector<int> rowAt(static_cast<size_t>(sheet.rowCount), -1),
+        columnAt(static_cast<size_t>(sheet.columnCount), -1);
+    for (int r = 0; r < sheet.rowCount; ++r)
+      if (!sheet.hiddenRows.count(r)) {
+        rowAt[static_cast<size_t>(r)] = static_cast<int>(rows.size());
+        rows.push_back(r);
+      }
+    for (int c = 0; c < sheet.columnCount; ++c)
+      if (!sheet.hiddenColumns.count(c)) {
+        columnAt[static_cast<size_t>(c)] = static_cast<int>(columns.size());
+        columns.push_back(c);
+      }
+    qint64 hiddenInSheet = 0;
+    for (const int r : sheet.hiddenRows) hiddenInSheet += r < sheet.rowsInSheet;
+    read.rowsInSource += std::max<qint64>(0, sheet.rowsInSheet - hiddenInSheet);
+    if (full || rows.empty() || columns.empty()) continue;
+    // A merged range shows as one cell at its first shown position, spanning what it shows.
+    struct Span {
+      int rows = 1, columns = 1;
+      std::pair<int, int> source;
+    };
+    std::map<std::pair<int, int>, Span> spans;  // shown top-left (sheet positions)
     std::set<std::pair<int, int>> covered;
     for (const QString& range : sheet.merges) {
       const QStringList ends = range.split(QLatin1Char(':'));
@@ -346,114 +519,195 @@ QString xlsxToLayoutHtml(const QByteArray& bytes) {
       int r0, c0, r1, c1;
       if (!XlsxReader::parseRef(ends[0], r0, c0) || !XlsxReader::parseRef(ends[1], r1, c1)) continue;
       if (r0 >= sheet.rowCount || c0 >= sheet.columnCount || r1 < r0 || c1 < c0) continue;
-      // Only what the extent shows is merged.
       r1 = std::min(r1, sheet.rowCount - 1);
       c1 = std::min(c1, sheet.columnCount - 1);
-      if (spans.count({r0, c0}) || covered.count({r0, c0})) continue;
-      spans[{r0, c0}] = {r1 - r0 + 1, c1 - c0 + 1};
+      std::vector<int> rs, cs;
       for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c)
-          if (r != r0 || c != c0) covered.insert({r, c});
+        if (rowAt[static_cast<size_t>(r)] >= 0) rs.push_back(r);
+      for (int c = c0; c <= c1; ++c)
+        if (columnAt[static_cast<size_t>(c)] >= 0) cs.push_back(c);
+      if (rs.empty() || cs.empty()) continue;
+      const std::pair<int, int> top{rs.front(), cs.front()};
+      if (spans.count(top) || covered.count(top)) continue;
+      spans[top] = Span{static_cast<int>(rs.size()), static_cast<int>(cs.size()), {r0, c0}};
+      for (int r : rs)
+        for (int c : cs)
+          if (std::pair(r, c) != top) covered.insert({r, c});
     }
-    out += QStringLiteral("<table>");
-    for (int c = 0; c < sheet.columnCount; ++c) {
+    QString head;
+    if (shownSheets > 1) head += QStringLiteral("<h2>") + xmlText(sheet.name) + QStringLiteral("</h2>");
+    head += sheet.rightToLeft ? QStringLiteral("<table dir=\"rtl\">") : QStringLiteral("<table>");
+    for (const int c : columns) {
       const auto w = sheet.widths.find(c);
-      out += w == sheet.widths.end()
-                 ? QStringLiteral("<col>")
-                 : QStringLiteral("<col") + layout::attr(QStringLiteral("width"), QString::number(w->second, 'f', 1)) +
-                       QStringLiteral(">");
+      head += w == sheet.widths.end()
+                  ? QStringLiteral("<col>")
+                  : QStringLiteral("<col") + layout::attr(QStringLiteral("width"), QString::number(w->second, 'f', 1)) +
+                        QStringLiteral(">");
     }
-    for (int r = 0; r < sheet.rowCount; ++r) {
-      out += QStringLiteral("<tr>");
-      for (int c = 0; c < sheet.columnCount; ++c) {
+    out += head;
+    size += utf8Size(head);
+    QString line;
+    for (const int r : rows) {
+      line.clear();
+      line += QStringLiteral("<tr>");
+      for (const int c : columns) {
         if (covered.count({r, c})) continue;
-        const XlsxCell* cell = sheet.cell(r, c);
-        const XlsxStyle* style = cell ? book.styleOf(*cell) : nullptr;
-        QString text;
-        if (cell) {
-          const auto m = decimalsIn.match(style ? style->numberFormat : QStringLiteral("General"));
-          const int decimals = m.hasMatch() ? static_cast<int>(m.capturedLength(1)) : -1;
-          switch (cell->kind) {
-            case XlsxCell::Kind::Empty: break;
-            case XlsxCell::Kind::Text:
-            case XlsxCell::Kind::Other: text = cell->text; break;
-            case XlsxCell::Kind::Formula: text = QStringLiteral("=") + cell->text; break;
-            case XlsxCell::Kind::Whole: text = QString::number(cell->number, 'f', 0); break;
-            case XlsxCell::Kind::Real:
-              if (decimals >= 0) text = QString::number(cell->number, 'f', decimals);
-              else if (cell->number == std::trunc(cell->number) && std::fabs(cell->number) < 1e15)
-                text = QString::number(static_cast<long long>(cell->number));
-              else text = QString::number(cell->number, 'g', QLocale::FloatingPointShortest);
-              break;
-          }
-        }
+        std::pair<int, int> from{r, c};
         layout::CellHtml o;
         if (const auto s = spans.find({r, c}); s != spans.end()) {
-          o.rowSpan = s->second.first;
-          o.colSpan = s->second.second;
+          o.rowSpan = s->second.rows;
+          o.colSpan = s->second.columns;
+          from = s->second.source;
         }
+        const XlsxCell* cell = sheet.cell(from.first, from.second);
+        const XlsxStyle* style = cell ? book.styleOf(*cell) : nullptr;
+        const Shown shown = cell ? shownOf(*cell, style, book.date1904, read.noResult) : Shown{};
+        o.number = shown.number;
+        o.numberFormat = shown.format;
+        // Numbers stand at the right unless the cell is aligned otherwise.
+        if (shown.numeric) o.align = QStringLiteral("right");
         if (style) {
-          if (style->horizontal == QLatin1String("center")) o.align = QStringLiteral("center");
+          if (style->horizontal == QLatin1String("center") || style->horizontal == QLatin1String("centerContinuous"))
+            o.align = QStringLiteral("center");
           else if (style->horizontal == QLatin1String("right")) o.align = QStringLiteral("right");
+          else if (style->horizontal == QLatin1String("left")) o.align.clear();
           o.fill = layout::excelColor(style->fillColor);
           o.color = layout::excelColor(style->fontColor);
           if (o.color == QLatin1String("000000")) o.color.clear();
         }
-        layout::appendCell(out, text, style && style->bold, o);
+        if (!shown.color.isEmpty()) o.color = shown.color;
+        layout::appendCell(line, shown.text, style && style->bold, o);
       }
-      out += QStringLiteral("</tr>");
+      line += QStringLiteral("</tr>");
+      const qsizetype lineSize = utf8Size(line);
+      if (size + lineSize + 16 > maxHtmlBytes) {
+        full = true;
+        break;
+      }
+      out += line;
+      size += lineSize;
+      ++read.rowsKept;
     }
     out += QStringLiteral("</table>");
+    size += 8;
   }
-  return out;
+  return read;
+}
+
+QString xlsxToLayoutHtml(const QByteArray& bytes) { return readXlsxLayout(bytes, LayoutBounds::kMaxInputBytes).html; }
+
+namespace {
+
+// The separator of delimited text: the one of comma, semicolon and tab that splits the first
+// records (read with their quotes) into the same number of fields, most fields winning; else
+// the one the first record holds most of; else a comma. A semicolon file with decimal
+// commas splits evenly on its semicolons only.
+char separatorOf(const char* d, qsizetype n) {
+  const char candidates[] = {'\t', ';', ','};
+  int counts[3][20] = {};
+  int records = 0;
+  bool quoted = false;
+  for (qsizetype i = 0; i < n && i < 65536 && records < 20; ++i) {
+    const char c = d[i];
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && (c == '\n' || c == '\r')) {
+      if (c == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;
+      ++records;
+    } else if (!quoted) {
+      for (int k = 0; k < 3; ++k)
+        if (c == candidates[k]) ++counts[k][records];
+    }
+  }
+  // A last record without its line end counts when the text ends there.
+  const int seen = std::min(20, records + 1);
+  int best = -1;
+  for (int k = 0; k < 3; ++k) {
+    if (counts[k][0] == 0) continue;
+    bool even = true;
+    for (int r = 1; r < seen && r < records; ++r) even = even && counts[k][r] == counts[k][0];
+    if (even && (best < 0 || counts[k][0] > counts[best][0])) best = k;
+  }
+  if (best >= 0) return candidates[best];
+  for (int k = 0; k < 3; ++k)
+    if (counts[k][0] > 0 && (best < 0 || counts[k][0] > counts[best][0])) best = k;
+  return best >= 0 ? candidates[best] : ',';
+}
+
+}  // namespace
+
+LayoutRead readCsvLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
+  LayoutRead read;
+  const char* d = bytes.constData();
+  qsizetype n = bytes.size();
+  qsizetype at = 0;
+  if (n >= 3 && bytes.startsWith("\xEF\xBB\xBF")) at = 3;
+  const char sep = separatorOf(d + at, n - at);
+  QString& out = read.html;
+  out = QStringLiteral("<table>");
+  qsizetype size = 7;
+  bool first = true, full = false;
+  QByteArray field;
+  QString line;
+  // Fields follow RFC 4180: a quote opens quoting wherever it stands, two quotes inside
+  // quotes are one, and a line end inside quotes belongs to the field.
+  while (at < n) {
+    bool quoted = false;
+    if (full) {
+      // Past the bound the records are only counted.
+      for (; at < n; ++at) {
+        const char c = d[at];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r')) break;
+      }
+    } else {
+      line.clear();
+      line += QLatin1String("<tr>");
+      auto flush = [&] {
+        layout::appendCell(line, QString::fromUtf8(field), first);
+        field.resize(0);
+      };
+      for (; at < n; ++at) {
+        const char c = d[at];
+        if (c == '"') {
+          if (!quoted) quoted = true;
+          else if (at + 1 < n && d[at + 1] == '"') {
+            field += '"';
+            ++at;
+          } else {
+            quoted = false;
+          }
+        } else if (!quoted && c == sep) {
+          flush();
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+          break;
+        } else if (c == '\r' && quoted && at + 1 < n && d[at + 1] == '\n') {
+          // A line end inside quotes reads as one line feed.
+        } else {
+          field += c;
+        }
+      }
+      flush();
+      line += QLatin1String("</tr>");
+      const qsizetype lineSize = utf8Size(line);
+      if (size + lineSize + 8 > maxHtmlBytes) {
+        full = true;
+      } else {
+        out += line;
+        size += lineSize;
+        ++read.rowsKept;
+      }
+    }
+    ++read.rowsInSource;
+    first = false;
+    if (at < n && d[at] == '\r' && at + 1 < n && d[at + 1] == '\n') at += 2;
+    else if (at < n) ++at;
+  }
+  out += QStringLiteral("</table>");
+  return read;
 }
 
 QString csvToLayoutHtml(const QString& input) {
-  QString text = input;
-  const qsizetype bom = text.indexOf(QChar(0xFEFF));
-  const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
-  const QChar sep = text.left(firstBreak < 0 ? text.size() : firstBreak).contains(QLatin1Char('\t')) ? QLatin1Char('\t')
-                                                                                                     : QLatin1Char(',');
-  if (bom >= 0) text.remove(bom, 1);
-  QString out = QStringLiteral("<table>");
-  out.reserve(text.size() * 2 + 64);
-  const qsizetype n = text.size();
-  qsizetype at = 0;
-  bool first = true;
-  QString field;
-  while (at < n) {
-    qsizetype end = at;
-    while (end < n && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
-    const QStringView line = QStringView(text).sliced(at, end - at);
-    out += QLatin1String("<tr>");
-    bool quoted = false;
-    auto flush = [&] {
-      layout::appendCell(out, field, first);
-      field.resize(0);  // keeps its room for the next field
-    };
-    for (qsizetype i = 0; i < line.size(); ++i) {
-      const QChar c = line[i];
-      if (c == QLatin1Char('"')) {
-        if (!quoted) quoted = true;
-        else if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-          field += QLatin1Char('"');
-          ++i;
-        } else {
-          quoted = false;
-        }
-      } else if (c == sep && !quoted) {
-        flush();
-      } else {
-        field += c;
-      }
-    }
-    flush();
-    out += QLatin1String("</tr>");
-    first = false;
-    if (end + 1 < n && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n')) at = end + 2;
-    else at = end + 1;
-  }
-  return out + QStringLiteral("</table>");
+  return readCsvLayout(input.toUtf8(), LayoutBounds::kMaxInputBytes).html;
 }
 
 QString docxToLayoutHtml(const QByteArray& bytes) {
@@ -467,7 +721,7 @@ QString docxToLayoutHtml(const QByteArray& bytes) {
   });
   if (!body) throw std::runtime_error("no document body");
   QString out;
-  for (pugi::xml_node c = body.first_child(); c; c = c.next_sibling()) {
+  for (const pugi::xml_node& c : blockChildren(body)) {
     if (is(c, "tbl")) {
       out += docxTable(c);
     } else if (is(c, "p")) {
@@ -484,17 +738,43 @@ QString docxToLayoutHtml(const QByteArray& bytes) {
 
 QString pptxToLayoutHtml(const QByteArray& bytes) {
   OfficePackage zip(bytes);
-  static const QRegularExpression slideName(QStringLiteral("^ppt/slides/slide(\\d+)\\.xml$"));
-  std::vector<std::pair<long long, QString>> slides;
-  for (const QString& name : zip.names()) {
-    const auto m = slideName.match(name);
-    if (m.hasMatch()) slides.emplace_back(m.captured(1).left(15).toLongLong(), name);
+  // The presentation's own list of slides gives their order; without one, the file numbers.
+  QStringList order;
+  if (zip.has(QStringLiteral("ppt/presentation.xml")) && zip.has(QStringLiteral("ppt/_rels/presentation.xml.rels"))) {
+    const auto presentation = parsePart(zip, QStringLiteral("ppt/presentation.xml"));
+    const auto rels = parsePart(zip, QStringLiteral("ppt/_rels/presentation.xml.rels"));
+    QHash<QString, QString> targets;
+    for (pugi::xml_node rel = child(rels, "Relationships").first_child(); rel; rel = rel.next_sibling())
+      if (is(rel, "Relationship"))
+        targets.insert(attr(rel, "Id").value_or(QString()),
+                       DeliveryGate::resolveLenient(QStringLiteral("ppt/"), attr(rel, "Target").value_or(QString())));
+    for (pugi::xml_node id = child(child(presentation.document_element(), "sldIdLst"), "sldId"); id;
+         id = id.next_sibling()) {
+      if (!is(id, "sldId")) continue;
+      // The relationship is the prefixed "id" (r:id); the plain one is the slide's number.
+      QString rid;
+      for (pugi::xml_attribute a = id.first_attribute(); a; a = a.next_attribute())
+        if (std::strchr(a.name(), ':') && std::strcmp(local(a.name()), "id") == 0) rid = QString::fromUtf8(a.value());
+      const QString target = targets.value(rid);
+      if (!target.isEmpty() && zip.has(target) && !order.contains(target)) order << target;
+    }
   }
-  std::stable_sort(slides.begin(), slides.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (order.isEmpty()) {
+    static const QRegularExpression slideName(QStringLiteral("^ppt/slides/slide(\\d+)\\.xml$"));
+    std::vector<std::pair<long long, QString>> slides;
+    for (const QString& name : zip.names()) {
+      const auto m = slideName.match(name);
+      if (m.hasMatch()) slides.emplace_back(m.captured(1).left(15).toLongLong(), name);
+    }
+    std::stable_sort(slides.begin(), slides.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& slide : slides) order << slide.second;
+  }
   QString out;
-  for (const auto& [number, name] : slides) {
-    (void)number;
+  for (const QString& name : order) {
     const auto doc = parsePart(zip, name);
+    // A hidden slide is not shown, nor printed or exported.
+    const QString show = attr(doc.document_element(), "show").value_or(QString());
+    if (show == QLatin1String("0") || show == QLatin1String("false")) continue;
     out += slideHtml(doc);
   }
   return out;

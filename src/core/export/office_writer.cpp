@@ -165,8 +165,11 @@ QString textBox(int id, const QString& name, long long top, long long width, lon
          paras + QStringLiteral("</p:txBody></p:sp>");
 }
 
+// At most this many columns share a slide; a wider table goes on over further slides.
+constexpr int kSlideColumns = 8;
+
 QString pptTable(const OfficeTable& t) {
-  const int cols = std::clamp(t.columns(), 1, 8);
+  const int cols = std::clamp(t.columns(), 1, kSlideColumns);
   const long long width = 10972800 / cols;
   auto border = [](const char* side) {
     return QStringLiteral("<a:%1 w=\"6350\"><a:solidFill><a:srgbClr val=\"BFBFBF\"/></a:solidFill></a:%1>")
@@ -229,33 +232,57 @@ QStringList pptSlides(const OfficeDocument& d) {
       slides << office::pptxSlide(
           band() + titleBox(title) +
           textBox(3, QStringLiteral("Body"), 1371600, 10972800, 4876800, paras.mid(at, 8).join(QString())));
-    if (s.table && s.table->columns() >= 1) {
+    const bool table = s.table && s.table->columns() >= 1;
+    if (table) {
+      // A table wider than a slide is cut into column groups, each slide keeping the first
+      // column so that its rows can still be told apart; no column is left out.
+      const int columns = s.table->columns();
+      std::vector<std::vector<int>> groups;
+      if (columns <= kSlideColumns) {
+        groups.emplace_back();
+        for (int c = 0; c < columns; ++c) groups.back().push_back(c);
+      } else {
+        for (int c = 1; c < columns; c += kSlideColumns - 1) {
+          groups.push_back({0});
+          for (int k = c; k < std::min(columns, c + kSlideColumns - 1); ++k) groups.back().push_back(k);
+        }
+      }
+      auto pick = [](const QStringList& cells, const std::vector<int>& group) {
+        QStringList out;
+        for (const int c : group) out << (c < cells.size() ? cells[c] : QString());
+        return out;
+      };
       const auto& rows = s.table->rows;
-      size_t at = 0;
-      do {
-        OfficeTable slice;
-        slice.headers = s.table->headers;
-        for (size_t i = at; i < rows.size() && i < at + 10; ++i) slice.rows.push_back(rows[i]);
-        slides << office::pptxSlide(band() + titleBox(title) + pptTable(slice));
-        at += 10;
-      } while (at < rows.size());
+      for (const std::vector<int>& group : groups) {
+        size_t at = 0;
+        do {
+          OfficeTable slice;
+          if (!s.table->headers.isEmpty()) slice.headers = pick(s.table->headers, group);
+          for (size_t i = at; i < rows.size() && i < at + 10; ++i) slice.rows.push_back(pick(rows[i], group));
+          slides << office::pptxSlide(band() + titleBox(title) + pptTable(slice));
+          at += 10;
+        } while (at < rows.size());
+      }
     }
+    // A section of a heading alone still has its slide, as it has its line in Word.
+    if (paras.isEmpty() && !table && s.heading) slides << office::pptxSlide(band() + titleBox(title));
   }
   return slides;
 }
 
 // ---- Excel
 
-// A number only when it reads back as itself: finite, at most 15 significant digits (the
-// precision a workbook keeps) and without leading zeros (a code like 007 keeps them).
+// A number only when it is plainly one and reads back as itself: an optional minus sign,
+// digits without leading zeros (a code like 007 keeps them) and an optional fraction, at most
+// 15 significant digits (the precision a workbook keeps). Exponents ("1e5"), a leading plus,
+// a bare point and thousands separators stay text: a text typed as such is not re-read.
 std::optional<double> workbookNumber(const QString& raw) {
-  static const QRegularExpression shape(
-      QStringLiteral("^([+-]?)(\\d+)(?:\\.(\\d*))?(?:[eE][+-]?\\d+)?$|^([+-]?)\\.(\\d+)(?:[eE][+-]?\\d+)?$"));
+  static const QRegularExpression shape(QStringLiteral("^-?(\\d+)(?:\\.(\\d+))?$"));
   const QString t = raw.trimmed();
   const auto m = shape.match(t);
   if (!m.hasMatch()) return std::nullopt;
-  const QString whole = m.captured(2);
-  QString fraction = m.captured(2).isEmpty() ? m.captured(5) : m.captured(3);
+  const QString whole = m.captured(1);
+  QString fraction = m.captured(2);
   if (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) return std::nullopt;
   QString digits = whole + fraction;
   while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
@@ -268,7 +295,6 @@ std::optional<double> workbookNumber(const QString& raw) {
   bool ok = false;
   const double v = t.toDouble(&ok);
   if (!ok || !std::isfinite(v)) return std::nullopt;
-  if (v == 0 && !digits.isEmpty()) return std::nullopt;  // an underflow to zero
   return v;
 }
 

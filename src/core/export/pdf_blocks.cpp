@@ -25,9 +25,14 @@ const QFont& PdfFontSet::font(qreal size, bool bold, bool italic, bool underline
 
 PdfText::PdfText(PdfFontSet& fonts, std::vector<Span> spans, bool rtl, HAlign align, int maxLines)
     : fonts_(fonts), spans_(std::move(spans)), rtl_(rtl), align_(align), maxLines_(maxLines) {
-  for (const auto& s : spans_) text_ += s.text;
+  for (auto& s : spans_) {
+    // A text layout breaks lines at the line separator only; a line feed would be drawn as
+    // nothing and join the lines.
+    s.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text_ += s.text;
+  }
   // One span of one line with nothing to shape right to left takes the quick road.
-  simple_ = spans_.size() == 1 && !rtl_ && !text_.contains(QLatin1Char('\n'));
+  simple_ = spans_.size() == 1 && !rtl_ && !text_.contains(QChar::LineSeparator);
 }
 
 qreal PdfText::naturalWidth() {
@@ -36,7 +41,7 @@ qreal PdfText::naturalWidth() {
   if (simple_) {
     const auto& s = spans_.front();
     QFontMetricsF fm(fonts_.font(s.style.size, s.style.bold, s.style.italic), fonts_.device());
-    for (const QString& line : text_.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    for (const QString& line : text_.split(QChar::LineSeparator)) w = std::max(w, fm.horizontalAdvance(line));
   } else {
     layout(1e6);
     for (int i = 0; i < layout_->lineCount(); ++i) w = std::max(w, layout_->lineAt(i).naturalTextWidth());

@@ -30,6 +30,7 @@ struct Val {
   QString t;
   bool b = false;
   int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+  bool elsewhere = false;  // a range on another sheet, named in t
 
   static Val num(double v) {
     Val x;
@@ -134,6 +135,20 @@ struct XlsxCalc::Impl {
   std::unordered_set<Key> inProgress;
   int cellDepth = 0;
   int nesting = 0;
+  std::function<XlsxCalc*(const QString&)> other;
+
+  // The value of a cell on another sheet; a chain too deep to follow there is given up.
+  Val across(const QString& sheet, int col, int row) {
+    XlsxCalc* calc = other ? other(sheet) : nullptr;
+    if (!calc) throw XlsxNoCalc{};
+    Impl& there = *calc->d_;
+    if (&there == this) return value(col, row);
+    try {
+      return there.value(col, row);
+    } catch (const Defer&) {
+      throw XlsxNoCalc{};
+    }
+  }
 
   Impl(XlsxSheet& s, const QStringList& strings) : sheet(s), shared(strings) {
     for (pugi::xml_node r = s.data.first_child(); r; r = r.next_sibling()) {
@@ -412,14 +427,19 @@ struct XlsxCalc::Impl {
         const bool call = end < text.size() && text[end] == QLatin1Char('(');
         if (!call && m->columnPart) {
           const auto& ref = m->ref;
-          if (!ref || ref->external || ref->sheet) throw XlsxNoCalc{};
+          if (!ref || ref->external) throw XlsxNoCalc{};
           pos = end;
           if (ref->kind == XlsxRef::Area) {
             Val r;
             r.kind = Val::Range;
             r.c1 = ref->c1, r.r1 = ref->r1, r.c2 = ref->c2, r.r2 = ref->r2;
+            if (ref->sheet) {
+              r.t = *ref->sheet;
+              r.elsewhere = true;
+            }
             return r;
           }
+          if (ref->sheet) return d.across(*ref->sheet, ref->c1, ref->r1);
           return d.value(ref->c1, ref->r1);
         }
       }
@@ -543,7 +563,7 @@ struct XlsxCalc::Impl {
             if (static_cast<long long>(c2 - c1 + 1) * (r2 - r1 + 1) > 200000) throw XlsxNoCalc{};
             for (int r = r1; r <= r2; ++r)
               for (int c = c1; c <= c2; ++c) {
-                const Val x = d.value(c, r);
+                const Val x = v.elsewhere ? d.across(v.t, c, r) : d.value(c, r);
                 if (x.kind == Val::Num) nums.push_back(x.n);
               }
           } else if (v.kind == Val::Num) {
@@ -611,7 +631,9 @@ XlsxValue XlsxCalc::valueAt(int col, int row) {
   return d_->top(col, row);
 }
 
-int XlsxCalc::run() {
+void XlsxCalc::linkSheets(std::function<XlsxCalc*(const QString&)> other) { d_->other = std::move(other); }
+
+int XlsxCalc::run(const std::function<bool(const QString&)>& drop) {
   int stored = 0;
   for (pugi::xml_node r = d_->sheet.data.first_child(); r; r = r.next_sibling()) {
     if (!isNamed(r, "row")) continue;
@@ -629,6 +651,16 @@ int XlsxCalc::run() {
         d_->store(c, v);
         ++stored;
       } catch (const XlsxNoCalc&) {
+        std::optional<QString> text;
+        try {
+          text = d_->formula(c, pos->col, pos->row);
+        } catch (const XlsxNoCalc&) {
+        }
+        if (drop && (!text || drop(*text))) {
+          for (const char* k : {"v", "is"})
+            while (pugi::xml_node x = child(c, k)) c.remove_child(x);
+          c.remove_attribute("t");
+        }
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,8 +49,13 @@ class XlsxCalc {
 
   XlsxCalc(xlsx::XlsxSheet& sheet, const QStringList& shared);
   ~XlsxCalc();
-  // Works out and stores every formula it can; returns how many cells it stored.
-  int run();
+  // References to other sheets are worked out through the calculator `other` gives for a
+  // sheet name (none: that reference cannot be worked out).
+  void linkSheets(std::function<XlsxCalc*(const QString& sheet)> other);
+  // Works out and stores every formula it can; returns how many cells it stored. A formula
+  // it cannot work out for which `drop` holds loses its stored result, so that a reader works
+  // it out on opening rather than show a figure an edit made stale.
+  int run(const std::function<bool(const QString& formula)>& drop = {});
   // The value of one cell; throws XlsxNoCalc when it cannot be worked out.
   XlsxValue valueAt(int col, int row);
 

@@ -4,6 +4,7 @@
 
 #include <zip.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -255,7 +256,8 @@ QByteArray XlsxBook::stored(const QString& path) {
   if (!names_.contains(path)) throw XlsxRefused(path + QStringLiteral(" is missing"));
   QByteArray b;
   try {
-    b = archive_->entry(path);
+    // A worksheet may be a large log: it is read within the bound of large parts.
+    b = path.startsWith(QLatin1String("xl/worksheets/")) ? archive_->largeEntry(path) : archive_->entry(path);
   } catch (const std::exception& e) {
     throw XlsxRefused(readError(path, e));
   }
@@ -469,6 +471,7 @@ QByteArray XlsxBook::rebuild() {
     if (auto it = committedDocs.find(e.name); it != committedDocs.end()) content = serialise(*it->second);
     else if (auto b = committedBytes.find(e.name); b != committedBytes.end()) content = b->second;
     else if (auto c = storedCache_.find(e.name); c != storedCache_.end()) content = c->second;
+    else if (e.name.startsWith(QLatin1String("xl/worksheets/"))) content = archive_->largeEntry(e.name);
     else content = archive_->entry(e.name);  // a damaged or oversized part ends the call
     if (e.name == QLatin1String("[Content_Types].xml"))
       content = dropCalcChain(strictUtf8(content, e.name), "Override").toUtf8();
@@ -1064,22 +1067,131 @@ XlsxPatchResult XlsxPatch::apply(const QByteArray& package, const Json& operatio
     }
   }
   if (!result.touchedSheets.isEmpty()) {
+    // Formulas are worked out again wherever an edit reaches them: on the touched sheets and
+    // on every sheet whose formulas read one of those, or a sheet that reads those, through
+    // names or functions whose reach cannot be told. Spreadsheets do not all work a stored
+    // workbook out again when they open it (LibreOffice shows the stored results), so a
+    // formula that cannot be worked out here loses its stored result and the reader works
+    // it out instead of showing a stale figure.
     const QStringList shared = book.sharedStrings();
-    for (const auto& [sheet, cells] : formulas) {
-      const QString path = book.pathOf(sheet);
-      if (path.isEmpty()) continue;  // renamed after it was touched
-      book.begin();
+    QStringList affected = result.touchedSheets;
+    std::map<QString, QString> texts;  // sheet -> its formulas, joined, for the reach test
+    for (const auto& [name, path] : book.sheetPaths) {
+      // The formula texts are taken from the part's bytes: no second tree, nor a copy as
+      // text, of a large sheet.
       try {
-        XlsxSheet view(book.edit(path));
-        XlsxCalc calc(view, shared);
-        calc.run();
-        QStringList flags;
-        formulaFlags(calc, sheet, cells, flags);
-        book.commit();
-        result.flags << flags;
+        const QByteArray bytes = book.bytes(path);
+        const char* d = bytes.constData();
+        const qsizetype n = bytes.size();
+        QByteArray all;
+        for (qsizetype at = bytes.indexOf('<'); at >= 0 && at + 2 < n; at = bytes.indexOf('<', at + 1)) {
+          qsizetype local = at + 1;
+          qsizetype p = local;
+          while (p < n && (std::isalnum(static_cast<unsigned char>(d[p])) || d[p] == '_')) ++p;
+          if (p < n && d[p] == ':') local = ++p;
+          if (p >= n || d[local] != 'f' || local + 1 >= n || (d[local + 1] != '>' && d[local + 1] != ' ')) continue;
+          const qsizetype open = bytes.indexOf('>', local);
+          if (open < 0 || d[open - 1] == '/') continue;
+          const qsizetype close = bytes.indexOf('<', open + 1);
+          if (close < 0) break;
+          all += bytes.mid(open + 1, close - open - 1) + '\n';
+          at = close - 1;
+        }
+        texts[name] = xmlEntitiesRead(QString::fromUtf8(all));
       } catch (...) {
-        book.begin();
       }
+    }
+    // Defined names, INDIRECT and OFFSET can point anywhere.
+    QStringList names;
+    {
+      static const QRegularExpression definedName(QStringLiteral("<(?:\\w+:)?definedName\\b[^>]*\\bname=\"([^\"]+)\""));
+      const QString workbook = book.text(QStringLiteral("xl/workbook.xml"));
+      for (auto it = definedName.globalMatch(workbook); it.hasNext();) names << it.next().captured(1);
+    }
+    auto reaches = [&](const QString& formulas, const QString& sheet) {
+      static const QRegularExpression opaque(QStringLiteral("\\b(INDIRECT|OFFSET)\\s*\\("),
+                                             QRegularExpression::CaseInsensitiveOption);
+      if (formulas.isEmpty()) return false;
+      if (xlsxMentions(formulas, sheet) || opaque.match(formulas).hasMatch()) return true;
+      for (const QString& n : names)
+        if (QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(n) + QStringLiteral("\\b"))
+                .match(formulas)
+                .hasMatch())
+          return true;
+      return false;
+    };
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [name, formulas] : texts) {
+        if (affected.contains(name)) continue;
+        for (const QString& a : QStringList(affected))
+          if (reaches(formulas, a)) {
+            affected << name;
+            grew = true;
+            break;
+          }
+      }
+    }
+    book.begin();
+    try {
+      std::map<QString, std::unique_ptr<XlsxSheet>> views;
+      std::map<QString, std::unique_ptr<XlsxCalc>> calcs;
+      auto calcOf = [&](const QString& sheet) -> XlsxCalc* {
+        if (auto it = calcs.find(sheet); it != calcs.end()) return it->second.get();
+        QString name;
+        for (const auto& p : book.sheetPaths)
+          if (p.first == sheet || (name.isEmpty() && p.first.compare(sheet, Qt::CaseInsensitive) == 0)) name = p.first;
+        const QString path = book.pathOf(name);
+        if (path.isEmpty()) return nullptr;
+        try {
+          // Sheets that are worked out are edited; the others are only read.
+          pugi::xml_document& doc = affected.contains(name) ? book.editInPlace(path) : book.read(path);
+          auto view = std::make_unique<XlsxSheet>(doc);
+          auto calc = std::make_unique<XlsxCalc>(*view, shared);
+          XlsxCalc* raw = calc.get();
+          views[sheet] = std::move(view);
+          calcs[sheet] = std::move(calc);
+          return raw;
+        } catch (const XlsxRefused&) {
+          return nullptr;
+        }
+      };
+      for (const QString& sheet : affected) {
+        XlsxCalc* calc = calcOf(sheet);
+        if (!calc) continue;
+        calc->linkSheets(calcOf);
+      }
+      // A formula that reads cells, names or what INDIRECT and OFFSET find may read what
+      // changed; one of constants alone (=LEN("abc")) cannot.
+      auto readsCells = [&](const QString& formula) {
+        bool found = false;
+        try {
+          (void)xlsxMapRefs(formula, [&](const XlsxRef&) -> std::optional<QString> {
+            found = true;
+            return std::nullopt;
+          });
+        } catch (const XlsxRefused&) {
+          return true;
+        }
+        return found || reaches(formula, QString(QChar(0x1F)));
+      };
+      for (const QString& sheet : affected) {
+        XlsxCalc* calc = calcOf(sheet);
+        if (!calc) continue;
+        calc->run(readsCells);
+      }
+      for (const auto& [sheet, cells] : formulas) {
+        XlsxCalc* calc = calcOf(sheet);
+        if (!calc) continue;
+        QStringList flags;
+        formulaFlags(*calc, sheet, cells, flags);
+        result.flags << flags;
+      }
+      book.commit();
+    } catch (const XlsxCalcTooDeep&) {
+      book.begin();
+    } catch (const XlsxRefused&) {
+      book.begin();
     }
   }
   result.output = book.rebuild();

@@ -140,7 +140,9 @@ class XlsxSheet {
   void shiftDown(int col, int firstRow, int count);
   QStringList refillPatterns(int start, int offset, int until = 0);
   void unshareColumn(int col);
-  void addRowsLike(int start, int count, std::optional<int> model);
+  // Formulas come from `formulaFrom` (column -> the row whose formula the column continues);
+  // a column not in it gets the model's style and no formula.
+  void addRowsLike(int start, int count, std::optional<int> model, const std::map<int, int>& formulaFrom);
   // After rows were renumbered or removed outside this view.
   void reindex();
   std::string name(const char* local) const { return prefix_ + local; }

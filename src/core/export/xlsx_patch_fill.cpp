@@ -149,7 +149,7 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
   return changedCols;
 }
 
-void XlsxSheet::addRowsLike(int start, int count, std::optional<int> modelRow) {
+void XlsxSheet::addRowsLike(int start, int count, std::optional<int> modelRow, const std::map<int, int>& formulaFrom) {
   struct Model {
     int col;
     std::optional<QString> formula;
@@ -161,11 +161,32 @@ void XlsxSheet::addRowsLike(int start, int count, std::optional<int> modelRow) {
     for (pugi::xml_node c = model.first_child(); c; c = c.next_sibling()) {
       if (!isNamed(c, "c")) continue;
       pugi::xml_node f = child(c, "f");
-      Model m{colOf(c), (f && arrayLike(f)) ? std::nullopt : formulaOf(c),
+      Model m{colOf(c), std::nullopt,
               c.attribute("s") ? std::optional<std::string>(c.attribute("s").value()) : std::nullopt};
-      if (m.formula || m.style) models.push_back(m);
+      if (m.style) models.push_back(m);
     }
   }
+  // The formulas of the columns that run through the new rows, each from its own row.
+  for (const auto& [col, from] : formulaFrom) {
+    pugi::xml_node c = cell(col, from);
+    pugi::xml_node f = c ? child(c, "f") : pugi::xml_node();
+    if (!c || (f && arrayLike(f))) continue;
+    const auto text = formulaOf(c);
+    if (!text) continue;
+    std::optional<QString> translated;
+    try {
+      translated = xlsxTranslate(*text, modelRow.value_or(start) - from, 0);
+    } catch (const XlsxRefused&) {
+      continue;
+    }
+    auto it = std::find_if(models.begin(), models.end(), [&](const Model& m) { return m.col == col; });
+    if (it == models.end()) {
+      models.push_back(Model{col, translated, std::nullopt});
+    } else {
+      it->formula = translated;
+    }
+  }
+  std::sort(models.begin(), models.end(), [](const Model& a, const Model& b) { return a.col < b.col; });
   for (int i = start; i < start + count; ++i) {
     pugi::xml_node r = data.append_child(name("row").c_str());
     r.append_attribute("r") = i;
@@ -179,7 +200,7 @@ void XlsxSheet::addRowsLike(int start, int count, std::optional<int> modelRow) {
       std::optional<QString> f;
       if (m.formula) {
         try {
-          f = xlsxTranslate(*m.formula, i - *modelRow, 0);
+          f = xlsxTranslate(*m.formula, i - modelRow.value_or(start), 0);
         } catch (const XlsxRefused&) {
         }
       }

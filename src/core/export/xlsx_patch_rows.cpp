@@ -560,6 +560,65 @@ void shiftSheetParts(XlsxBook& book, const QString& sheet, const QString& path, 
   }
 }
 
+// The columns whose formulas run through rows inserted at `row` (the rows below already moved
+// down by `count`), each with the row to continue from: a column filled down across the
+// insertion, or a run of at least two like formulas ending just above or starting just below
+// it, or any formula of the model row inside an Excel table. A blank row anywhere else, such
+// as under a total, takes no formula.
+std::map<int, int> continuedFormulas(XlsxBook& book, const QString& path, XlsxSheet& sheet, int row, int count,
+                                     std::optional<int> model) {
+  std::map<int, int> out;
+  const int above = row - 1, below = row + count;
+  auto formulaAt = [&](int col, int r) -> std::optional<QString> {
+    if (r < 1 || r > kXlsxMaxRow) return std::nullopt;
+    pugi::xml_node c = sheet.cell(col, r);
+    return c ? sheet.formulaOf(c) : std::nullopt;
+  };
+  auto alike = [](const std::optional<QString>& a, int ra, const std::optional<QString>& b, int rb) {
+    if (!a || !b) return false;
+    try {
+      return xlsxTranslate(*a, rb - ra, 0) == *b;
+    } catch (const XlsxRefused&) {
+      return false;
+    }
+  };
+  std::set<int> columns;
+  for (const int r : {above, below}) {
+    if (r < 1) continue;
+    if (pugi::xml_node rowNode = sheet.row(r))
+      for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling())
+        if (isNamed(c, "c")) columns.insert(sheet.colOf(c));
+  }
+  for (const int col : columns) {
+    const auto up = formulaAt(col, above), down = formulaAt(col, below);
+    if (alike(up, above, down, below)) out[col] = above;
+    else if (alike(formulaAt(col, above - 1), above - 1, up, above)) out[col] = above;
+    else if (alike(down, below, formulaAt(col, below + 1), below + 1)) out[col] = below;
+  }
+  // Inside a table every column keeps the table's formulas, as Excel fills them.
+  if (model) {
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString rels = folder + QStringLiteral("_rels/") + path.mid(folder.size()) + QStringLiteral(".rels");
+    if (book.exists(rels)) {
+      pugi::xml_document& doc = book.read(rels);
+      eachElement(doc.document_element(), [&](pugi::xml_node e) {
+        if (!isNamed(e, "Relationship") ||
+            QString::fromUtf8(e.attribute("Type").value()).section(QLatin1Char('/'), -1) != QLatin1String("table"))
+          return;
+        const QString target = resolveTarget(folder, QString::fromUtf8(e.attribute("Target").value()));
+        if (!book.exists(target)) return;
+        const auto range =
+            xlsxRangeOf(QString::fromUtf8(book.read(target).document_element().attribute("ref").value()));
+        if (!range || row <= range->r1 || row > range->r2) return;
+        if (pugi::xml_node m = sheet.row(*model))
+          for (pugi::xml_node c = m.first_child(); c; c = c.next_sibling())
+            if (isNamed(c, "c") && sheet.formulaOf(c) && !out.count(sheet.colOf(c))) out[sheet.colOf(c)] = *model;
+      });
+    }
+  }
+  return out;
+}
+
 void moveRows(XlsxBook& book, const RowShift& move, QStringList& lines) {
   static const QRegularExpression pivot(QStringLiteral("^xl/pivotCache/pivotCacheDefinition\\d+\\.xml$"));
   for (const auto& e : book.entries) {
@@ -645,7 +704,8 @@ void insertRows(XlsxBook& book, const QString& sheetName, const QString& path, c
   moveRows(book, move, notes);
   sheet.reindex();
   if (model) model = move.row(*model);
-  sheet.addRowsLike(row, static_cast<int>(count), model);
+  sheet.addRowsLike(row, static_cast<int>(count), model,
+                    continuedFormulas(book, path, sheet, row, static_cast<int>(count), model));
   const QStringList refilled = sheet.refillPatterns(row, static_cast<int>(count));
   QStringList own;
   if (!refilled.isEmpty())

@@ -1,6 +1,8 @@
 #include "core/export/xlsx_reader.h"
 
 #include "core/export/delivery_gate.h"
+#include "core/export/number_format.h"
+#include "core/export/xlsx_sheet_stream.h"
 #include "core/export/xml_names.h"
 #include "core/files/office_archive.h"
 
@@ -11,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -48,12 +51,111 @@ QString stringText(const pugi::xml_node& si) {
   return out;
 }
 
-QString argb(const pugi::xml_node& color) {
+// The colours a colour element can name besides a direct one: the theme's, in the order
+// spreadsheets number them (light 1, dark 1, light 2, dark 2, six accents, two links), and
+// the old 64-colour palette.
+struct Palette {
+  std::vector<QString> theme;
+};
+
+QString indexedColor(int i) {
+  // clang-format off
+  static const char* const kPalette[] = {
+      "000000", "FFFFFF", "FF0000", "00FF00", "0000FF", "FFFF00", "FF00FF", "00FFFF",
+      "000000", "FFFFFF", "FF0000", "00FF00", "0000FF", "FFFF00", "FF00FF", "00FFFF",
+      "800000", "008000", "000080", "808000", "800080", "008080", "C0C0C0", "808080",
+      "9999FF", "993366", "FFFFCC", "CCFFFF", "660066", "FF8080", "0066CC", "CCCCFF",
+      "000080", "FF00FF", "FFFF00", "00FFFF", "800080", "800000", "008080", "0000FF",
+      "00CCFF", "CCFFFF", "CCFFCC", "FFFF99", "99CCFF", "FF99CC", "CC99FF", "FFCC99",
+      "3366FF", "33CCCC", "99CC00", "FFCC00", "FF9900", "FF6600", "666699", "969696",
+      "003366", "339966", "003300", "333300", "993300", "993366", "333399", "333333"};
+  // clang-format on
+  return i >= 0 && i < 64 ? QString::fromLatin1(kPalette[i]) : QString();
+}
+
+// A tint lightens (above 0) or darkens (below 0) the colour's lightness, in HLS.
+QString tinted(const QString& rgb, double tint) {
+  if (tint == 0 || !std::isfinite(tint)) return rgb;
+  tint = std::clamp(tint, -1.0, 1.0);
+  const double r = rgb.mid(0, 2).toInt(nullptr, 16) / 255.0, g = rgb.mid(2, 2).toInt(nullptr, 16) / 255.0,
+               b = rgb.mid(4, 2).toInt(nullptr, 16) / 255.0;
+  const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+  double h = 0, l = (hi + lo) / 2, sat = 0;
+  if (hi != lo) {
+    const double d = hi - lo;
+    sat = l > 0.5 ? d / (2 - hi - lo) : d / (hi + lo);
+    if (hi == r) h = (g - b) / d + (g < b ? 6 : 0);
+    else if (hi == g) h = (b - r) / d + 2;
+    else h = (r - g) / d + 4;
+    h /= 6;
+  }
+  l = tint < 0 ? l * (1 + tint) : l * (1 - tint) + tint;
+  auto channel = [](double p, double q, double t) {
+    if (t < 0) t += 1;
+    if (t > 1) t -= 1;
+    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+    if (t < 0.5) return q;
+    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+  };
+  double R = l, G = l, B = l;
+  if (sat != 0) {
+    const double q = l < 0.5 ? l * (1 + sat) : l + sat - l * sat;
+    const double p = 2 * l - q;
+    R = channel(p, q, h + 1.0 / 3);
+    G = channel(p, q, h);
+    B = channel(p, q, h - 1.0 / 3);
+  }
+  auto hex = [](double v) {
+    return QStringLiteral("%1").arg(static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)), 2, 16,
+                                    QLatin1Char('0'));
+  };
+  return (hex(R) + hex(G) + hex(B)).toUpper();
+}
+
+QString argb(const pugi::xml_node& color, const Palette& palette, bool fill = false) {
   if (!color) return QStringLiteral("none");
-  const QString rgb = attr(color, "rgb").toUpper();
-  if (rgb.size() == 8) return rgb;
-  if (rgb.size() == 6) return QStringLiteral("FF") + rgb;
-  return QStringLiteral("none");
+  QString rgb;
+  const QString direct = attr(color, "rgb").toUpper();
+  if (direct.size() == 8) rgb = direct.mid(2);
+  else if (direct.size() == 6) rgb = direct;
+  else if (hasAttr(color, "theme")) {
+    const int i = attr(color, "theme").toInt();
+    if (i >= 0 && i < static_cast<int>(palette.theme.size())) rgb = palette.theme[static_cast<size_t>(i)];
+  } else if (hasAttr(color, "indexed")) {
+    // 64 and 65 are the system's own text and window colours: no colour of the cell's.
+    const int i = attr(color, "indexed").toInt();
+    if (!(fill && i == 64)) rgb = indexedColor(i);
+  }
+  if (rgb.size() != 6) return QStringLiteral("none");
+  bool ok = false;
+  const double tint = attr(color, "tint").toDouble(&ok);
+  if (ok) rgb = tinted(rgb, tint);
+  return QStringLiteral("FF") + rgb;
+}
+
+// The theme's colour scheme in the spreadsheet's numbering.
+Palette readTheme(const QByteArray& bytes) {
+  Palette out;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()))) return out;
+  pugi::xml_node scheme;
+  for (pugi::xml_node n = doc.document_element(); n && !scheme;) {
+    scheme = child(child(n, "themeElements"), "clrScheme");
+    break;
+  }
+  if (!scheme) return out;
+  auto colorOf = [](const pugi::xml_node& n) -> QString {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+      if (is(c, "srgbClr")) return attr(c, "val").toUpper();
+      if (is(c, "sysClr")) return attr(c, "lastClr").toUpper();
+    }
+    return {};
+  };
+  const char* const order[] = {"lt1",     "dk1",     "lt2",     "dk2",     "accent1", "accent2",
+                               "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
+  for (const char* name : order) out.theme.push_back(colorOf(child(scheme, name)));
+  return out;
 }
 
 bool isDateFormat(const QString& code) {
@@ -83,7 +185,7 @@ struct Styles {
   std::vector<bool> dates;
 };
 
-Styles readStyles(const pugi::xml_node& root) {
+Styles readStyles(const pugi::xml_node& root, const Palette& palette) {
   Styles out;
   QHash<int, QString> formats;
   for (pugi::xml_node f = child(child(root, "numFmts"), "numFmt"); f; f = f.next_sibling())
@@ -99,7 +201,7 @@ Styles readStyles(const pugi::xml_node& root) {
     const pugi::xml_node b = child(f, "b");
     const QString v = attr(b, "val");
     font.bold = b && v != QLatin1String("0") && v != QLatin1String("false");
-    font.color = argb(child(f, "color"));
+    font.color = argb(child(f, "color"), palette);
     fonts.push_back(font);
   }
   std::vector<QString> fills;
@@ -107,8 +209,9 @@ Styles readStyles(const pugi::xml_node& root) {
     if (!is(f, "fill")) continue;
     const pugi::xml_node pattern = child(f, "patternFill");
     const QString type = attr(pattern, "patternType");
-    fills.push_back(pattern && type != QLatin1String("none") && !type.isEmpty() ? argb(child(pattern, "fgColor"))
-                                                                                : QStringLiteral("none"));
+    fills.push_back(pattern && type != QLatin1String("none") && !type.isEmpty()
+                        ? argb(child(pattern, "fgColor"), palette, true)
+                        : QStringLiteral("none"));
   }
   for (pugi::xml_node x = child(child(root, "cellXfs"), "xf"); x; x = x.next_sibling()) {
     if (!is(x, "xf")) continue;
@@ -125,6 +228,7 @@ Styles readStyles(const pugi::xml_node& root) {
     s.numberFormat = formats.contains(id) ? formats.value(id) : XlsxReader::builtInFormat(id);
     const bool date =
         (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (formats.contains(id) && isDateFormat(s.numberFormat));
+    s.date = date;
     out.xfs.push_back(s);
     out.dates.push_back(date);
   }
@@ -144,16 +248,8 @@ const XlsxStyle* XlsxBook::styleOf(const XlsxCell& cell) const {
 }
 
 QString XlsxReader::builtInFormat(int id) {
-  // clang-format off
-  static const QHash<int, QString> codes{
-      {0, "General"}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"},
-      {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/?\?"}, {14, "mm-dd-yy"}, {15, "d-mmm-yy"}, {16, "d-mmm"},
-      {17, "mmm-yy"}, {18, "h:mm AM/PM"}, {19, "h:mm:ss AM/PM"}, {20, "h:mm"}, {21, "h:mm:ss"},
-      {22, "m/d/yy h:mm"}, {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
-      {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mmss.0"}, {48, "##0.0E+0"},
-      {49, "@"}};
-  // clang-format on
-  return codes.value(id, QStringLiteral("General"));
+  const QString code = numfmt::builtIn(id);
+  return code.isEmpty() ? QStringLiteral("General") : code;
 }
 
 bool XlsxReader::parseRef(const QString& ref, int& row, int& column) {
@@ -182,129 +278,53 @@ bool XlsxReader::parseRef(const QString& ref, int& row, int& column) {
   return true;
 }
 
-XlsxBook XlsxReader::read(const QByteArray& bytes) {
-  OfficePackage zip(bytes);
-  if (!zip.has(QStringLiteral("xl/workbook.xml"))) throw std::runtime_error("no workbook part");
-  XlsxBook book;
-  const auto wb = parse(zip.entry(QStringLiteral("xl/workbook.xml")));
-  QHash<QString, QString> rels;
-  if (auto r = zip.tryEntry(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
-    const auto doc = parse(*r);
-    for (pugi::xml_node rel = child(doc, "Relationships").first_child(); rel; rel = rel.next_sibling())
-      if (is(rel, "Relationship"))
-        rels.insert(attr(rel, "Id"), DeliveryGate::resolveLenient(QStringLiteral("xl/"), attr(rel, "Target")));
-  }
-  QStringList shared;
-  if (auto s = zip.tryEntry(QStringLiteral("xl/sharedStrings.xml"))) {
-    const auto doc = parse(*s);
-    for (pugi::xml_node si = child(doc, "sst").first_child(); si; si = si.next_sibling())
-      if (is(si, "si")) shared.append(stringText(si));
-  }
-  Styles styles;
-  if (auto s = zip.tryEntry(QStringLiteral("xl/styles.xml"))) styles = readStyles(child(parse(*s), "styleSheet"));
-  book.styles = styles.xfs;
+namespace {
 
-  for (pugi::xml_node s = child(child(child(wb, "workbook"), "sheets"), "sheet"); s; s = s.next_sibling()) {
-    if (!is(s, "sheet")) continue;
-    XlsxSheet sheet;
-    sheet.name = attr(s, "name");
-    sheet.part = rels.value(attr(s, "id"));
-    if (sheet.part.isEmpty() || !zip.has(sheet.part)) {
-      book.sheets.push_back(std::move(sheet));
-      continue;
-    }
-    const auto doc = parse(zip.entry(sheet.part));
-    const pugi::xml_node ws = child(doc, "worksheet");
-    for (pugi::xml_node c = child(child(ws, "cols"), "col"); c; c = c.next_sibling()) {
-      if (!is(c, "col") || !hasAttr(c, "width")) continue;
-      bool ok = false;
-      const double w = attr(c, "width").toDouble(&ok);
-      if (!ok || !std::isfinite(w)) continue;
-      const int lo = std::max(1, attr(c, "min").toInt());
-      const int hi = std::min(XlsxSheetBounds::kMaxColumns, attr(c, "max").toInt());
-      for (int i = lo; i <= hi; ++i) sheet.widths[i - 1] = w;
-    }
-    for (pugi::xml_node m = child(child(ws, "mergeCells"), "mergeCell"); m; m = m.next_sibling())
-      if (is(m, "mergeCell")) sheet.merges.append(attr(m, "ref"));
+bool truthy(const QString& v) {
+  return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 
-    // The extent counts cells that hold values; a sheet wider than the bound keeps its
-    // first columns, and rows stop where the cells would pass the bound.
-    int maxRow = -1, maxCol = -1;
-    int rowAt = -1;
-    for (pugi::xml_node row = child(child(ws, "sheetData"), "row"); row; row = row.next_sibling()) {
+// The cells of one worksheet, fed row runs as they unpack.
+struct SheetCells {
+  XlsxSheet& sheet;
+  const QStringList& shared;
+  const Styles& styles;
+  int maxRow = -1, maxCol = -1;
+  int rowAt = -1;
+  bool stopStoring = false;
+
+  void rows(const QByteArray& text) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), pugi::parse_default | pugi::parse_fragment,
+                         pugi::encoding_utf8))
+      throw std::runtime_error("malformed XML");
+    for (pugi::xml_node row = doc.first_child(); row; row = row.next_sibling()) {
       if (!is(row, "row")) continue;
       bool ok = false;
       const int given = attr(row, "r").toInt(&ok);
       rowAt = ok && given >= 1 ? given - 1 : rowAt + 1;
-      if (rowAt >= XlsxSheetBounds::kMaxCells / std::max(1, maxCol + 1)) {
+      if (truthy(attr(row, "hidden"))) sheet.hiddenRows.insert(rowAt);
+      // Rows past the cell bound still count towards the sheet's extent.
+      if (!stopStoring && rowAt >= XlsxSheetBounds::kMaxCells / std::max(1, maxCol + 1)) {
         sheet.cut = true;
-        break;
+        stopStoring = true;
       }
       int colAt = -1;
       for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
         if (!is(c, "c")) continue;
         int r = rowAt, col = colAt + 1;
         const QString ref = attr(c, "r");
-        if (!ref.isEmpty() && !parseRef(ref, r, col)) continue;
+        if (!ref.isEmpty() && !XlsxReader::parseRef(ref, r, col)) continue;
         colAt = col;
-        if (col >= XlsxSheetBounds::kMaxColumns) {
-          sheet.cut = true;
-          continue;
+        XlsxCell cell = read(c);
+        if (cell.kind != XlsxCell::Kind::Empty) {
+          sheet.rowsInSheet = std::max(sheet.rowsInSheet, r + 1);
+          sheet.columnsInSheet = std::max(sheet.columnsInSheet, col + 1);
         }
-        XlsxCell cell;
-        cell.style = hasAttr(c, "s") ? attr(c, "s").toInt() : -1;
-        const QString type = attr(c, "t");
-        const pugi::xml_node v = child(c, "v");
-        const pugi::xml_node f = child(c, "f");
-        const QString value = QString::fromUtf8(v.child_value());
-        const QString formula = QString::fromUtf8(f.child_value());
-        if (f && !formula.isEmpty()) {
-          cell.kind = XlsxCell::Kind::Formula;
-          cell.text = formula;
-          cell.cached = value;
-          cell.cachedIsText = type == QLatin1String("str") || type == QLatin1String("e");
-        } else if (type == QLatin1String("s")) {
-          bool okIndex = false;
-          const int at = value.toInt(&okIndex);
-          if (okIndex && at >= 0 && at < shared.size()) {
-            cell.kind = XlsxCell::Kind::Text;
-            cell.text = shared[at];
-          }
-        } else if (type == QLatin1String("inlineStr")) {
-          cell.kind = XlsxCell::Kind::Text;
-          cell.text = stringText(child(c, "is"));
-        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-          if (v) {
-            cell.kind = XlsxCell::Kind::Text;
-            cell.text = value;
-          }
-        } else if (type == QLatin1String("b")) {
-          if (v) {
-            cell.kind = XlsxCell::Kind::Other;
-            cell.text = value.trimmed() == QLatin1String("1") ? QStringLiteral("true") : QStringLiteral("false");
-          }
-        } else if (type == QLatin1String("d")) {
-          if (v) {
-            cell.kind = XlsxCell::Kind::Other;
-            cell.text = value;
-          }
-        } else if (v) {
-          static const QRegularExpression whole(QStringLiteral("^\\s*-?\\d{1,15}\\s*$"));
-          bool okNumber = false;
-          const double d = value.toDouble(&okNumber);
-          const bool date = cell.style >= 0 && cell.style < static_cast<int>(styles.dates.size()) &&
-                            styles.dates[static_cast<size_t>(cell.style)];
-          if (!okNumber || !std::isfinite(d)) {
-            cell.kind = XlsxCell::Kind::Text;
-            cell.text = value;
-          } else if (date) {
-            cell.kind = XlsxCell::Kind::Other;
-            cell.text = serialText(d);
-            cell.cached = value;
-          } else {
-            cell.kind = whole.match(value).hasMatch() ? XlsxCell::Kind::Whole : XlsxCell::Kind::Real;
-            cell.number = d;
-          }
+        if (stopStoring) continue;
+        if (col >= XlsxSheetBounds::kMaxColumns) {
+          if (cell.kind != XlsxCell::Kind::Empty) sheet.cut = true;
+          continue;
         }
         if (cell.kind == XlsxCell::Kind::Empty && cell.style < 0) continue;
         if (cell.kind != XlsxCell::Kind::Empty) {
@@ -315,12 +335,147 @@ XlsxBook XlsxReader::read(const QByteArray& bytes) {
           maxRow = std::max(maxRow, r);
           maxCol = std::max(maxCol, col);
         }
-        sheet.cells[{r, col}] = cell;
+        sheet.cells[{r, col}] = std::move(cell);
       }
     }
+  }
+
+  XlsxCell read(const pugi::xml_node& c) const {
+    XlsxCell cell;
+    cell.style = hasAttr(c, "s") ? attr(c, "s").toInt() : -1;
+    const QString type = attr(c, "t");
+    cell.type = type;
+    const pugi::xml_node v = child(c, "v");
+    const pugi::xml_node f = child(c, "f");
+    const QString value = QString::fromUtf8(v.child_value());
+    const QString formula = QString::fromUtf8(f.child_value());
+    if (f && !formula.isEmpty()) {
+      cell.kind = XlsxCell::Kind::Formula;
+      cell.text = formula;
+      cell.cached = value;
+      cell.hasCached = v && !(value.isEmpty() && type != QLatin1String("str"));
+      cell.cachedIsText = type == QLatin1String("str") || type == QLatin1String("e");
+    } else if (type == QLatin1String("s")) {
+      bool okIndex = false;
+      const int at = value.toInt(&okIndex);
+      if (okIndex && at >= 0 && at < shared.size()) {
+        cell.kind = XlsxCell::Kind::Text;
+        cell.text = shared[at];
+      }
+    } else if (type == QLatin1String("inlineStr")) {
+      cell.kind = XlsxCell::Kind::Text;
+      cell.text = stringText(child(c, "is"));
+    } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+      if (v) {
+        cell.kind = XlsxCell::Kind::Text;
+        cell.text = value;
+      }
+    } else if (type == QLatin1String("b")) {
+      if (v) {
+        cell.kind = XlsxCell::Kind::Other;
+        cell.text = value.trimmed() == QLatin1String("1") ? QStringLiteral("true") : QStringLiteral("false");
+      }
+    } else if (type == QLatin1String("d")) {
+      if (v) {
+        cell.kind = XlsxCell::Kind::Other;
+        cell.text = value;
+      }
+    } else if (v) {
+      static const QRegularExpression whole(QStringLiteral("^\\s*-?\\d{1,15}\\s*$"));
+      bool okNumber = false;
+      const double d = value.toDouble(&okNumber);
+      const bool date = cell.style >= 0 && cell.style < static_cast<int>(styles.dates.size()) &&
+                        styles.dates[static_cast<size_t>(cell.style)];
+      if (!okNumber || !std::isfinite(d)) {
+        cell.kind = XlsxCell::Kind::Text;
+        cell.text = value;
+      } else if (date) {
+        cell.kind = XlsxCell::Kind::Other;
+        cell.text = serialText(d);
+        cell.cached = value;
+      } else {
+        cell.kind = whole.match(value).hasMatch() ? XlsxCell::Kind::Whole : XlsxCell::Kind::Real;
+        cell.number = d;
+      }
+    }
+    return cell;
+  }
+};
+
+QString themePath(const pugi::xml_document& rels) {
+  for (pugi::xml_node rel = child(rels, "Relationships").first_child(); rel; rel = rel.next_sibling())
+    if (is(rel, "Relationship") && attr(rel, "Type").endsWith(QLatin1String("/theme")))
+      return DeliveryGate::resolveLenient(QStringLiteral("xl/"), attr(rel, "Target"));
+  return QStringLiteral("xl/theme/theme1.xml");
+}
+
+}  // namespace
+
+XlsxBook XlsxReader::read(const QByteArray& bytes) {
+  OfficePackage zip(bytes);
+  if (!zip.has(QStringLiteral("xl/workbook.xml"))) throw std::runtime_error("no workbook part");
+  XlsxBook book;
+  const auto wb = parse(zip.entry(QStringLiteral("xl/workbook.xml")));
+  const pugi::xml_node workbook = child(wb, "workbook");
+  book.date1904 = truthy(attr(child(workbook, "workbookPr"), "date1904"));
+  QHash<QString, QString> rels;
+  Palette palette;
+  if (auto r = zip.tryEntry(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+    const auto doc = parse(*r);
+    for (pugi::xml_node rel = child(doc, "Relationships").first_child(); rel; rel = rel.next_sibling())
+      if (is(rel, "Relationship"))
+        rels.insert(attr(rel, "Id"), DeliveryGate::resolveLenient(QStringLiteral("xl/"), attr(rel, "Target")));
+    if (auto theme = zip.tryEntry(themePath(doc))) palette = readTheme(*theme);
+  }
+  QStringList shared;
+  if (auto s = zip.tryEntry(QStringLiteral("xl/sharedStrings.xml"))) {
+    const auto doc = parse(*s);
+    for (pugi::xml_node si = child(doc, "sst").first_child(); si; si = si.next_sibling())
+      if (is(si, "si")) shared.append(stringText(si));
+  }
+  Styles styles;
+  if (auto s = zip.tryEntry(QStringLiteral("xl/styles.xml")))
+    styles = readStyles(child(parse(*s), "styleSheet"), palette);
+  book.styles = styles.xfs;
+
+  for (pugi::xml_node s = child(child(workbook, "sheets"), "sheet"); s; s = s.next_sibling()) {
+    if (!is(s, "sheet")) continue;
+    XlsxSheet sheet;
+    sheet.name = attr(s, "name");
+    const QString state = attr(s, "state");
+    sheet.hidden = state == QLatin1String("hidden") || state == QLatin1String("veryHidden");
+    sheet.part = rels.value(attr(s, "id"));
+    if (sheet.part.isEmpty() || !zip.has(sheet.part)) {
+      book.sheets.push_back(std::move(sheet));
+      continue;
+    }
+    // The cells come piece by piece; the rest of the worksheet is small and parsed whole.
+    SheetCells reading{sheet, shared, styles};
+    const XlsxSheetStream stream = XlsxSheetStream::read(zip, sheet.part, [&](const QByteArray& rows) {
+      reading.rows(rows);
+      return true;
+    });
+    const auto doc = parse(stream.outside);
+    const pugi::xml_node ws = child(doc, "worksheet");
+    for (pugi::xml_node v = child(child(ws, "sheetViews"), "sheetView"); v; v = v.next_sibling())
+      if (is(v, "sheetView") && truthy(attr(v, "rightToLeft"))) sheet.rightToLeft = true;
+    for (pugi::xml_node c = child(child(ws, "cols"), "col"); c; c = c.next_sibling()) {
+      if (!is(c, "col")) continue;
+      const int lo = std::max(1, attr(c, "min").toInt());
+      const int hi = std::min(XlsxSheetBounds::kMaxColumns, attr(c, "max").toInt());
+      if (truthy(attr(c, "hidden")))
+        for (int i = lo; i <= hi; ++i) sheet.hiddenColumns.insert(i - 1);
+      if (!hasAttr(c, "width")) continue;
+      bool ok = false;
+      const double w = attr(c, "width").toDouble(&ok);
+      if (!ok || !std::isfinite(w)) continue;
+      for (int i = lo; i <= hi; ++i) sheet.widths[i - 1] = w;
+    }
+    for (pugi::xml_node m = child(child(ws, "mergeCells"), "mergeCell"); m; m = m.next_sibling())
+      if (is(m, "mergeCell")) sheet.merges.append(attr(m, "ref"));
+
     // The extent of the cells with values that stay within the bounds: columns first, then
     // the rows those columns leave room for; empty trailing rows and columns are dropped.
-    (void)maxRow;
     int cols = 0;
     for (const auto& [pos, cell] : sheet.cells)
       if (cell.kind != XlsxCell::Kind::Empty) cols = std::max(cols, pos.second + 1);

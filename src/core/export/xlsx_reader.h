@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <map>
+#include <set>
 #include <vector>
 
 // Bounds of one sheet as the reader gives it: a few stray cells far out (one value in the
@@ -21,6 +22,7 @@ struct XlsxStyle {
   QString fontColor = "none";        // eight hexadecimal digits (ARGB), or "none"
   QString fillColor = "none";        // eight hexadecimal digits (ARGB), or "none"
   QString numberFormat = "General";  // the format code; built-in formats mapped to theirs
+  bool date = false;                 // the format shows numbers as dates or times
 };
 
 struct XlsxCell {
@@ -33,6 +35,8 @@ struct XlsxCell {
   // a date (Other): its serial number as written.
   QString cached;
   bool cachedIsText = false;
+  bool hasCached = false;  // Formula: the file stored a result at all
+  QString type;            // the cell's "t" attribute ("s", "str", "b", "e", "d", ...)
 };
 
 struct XlsxSheet {
@@ -40,7 +44,14 @@ struct XlsxSheet {
   QString part;
   int rowCount = 0;  // the extent of the cells holding values, within the bounds
   int columnCount = 0;
-  bool cut = false;                               // cells past the bounds were left out
+  bool cut = false;  // cells past the bounds were left out
+  // The extent of every cell holding a value, also past the bounds (rows and columns).
+  int rowsInSheet = 0;
+  int columnsInSheet = 0;
+  bool hidden = false;       // the workbook hides the sheet ("hidden" or "veryHidden")
+  bool rightToLeft = false;  // the sheet is laid out from the right
+  std::set<int> hiddenRows;  // 0-based
+  std::set<int> hiddenColumns;
   QStringList merges;                             // "A1:B2"
   std::map<int, double> widths;                   // 0-based column -> width in characters
   std::map<std::pair<int, int>, XlsxCell> cells;  // (row, column), 0-based
@@ -49,12 +60,16 @@ struct XlsxSheet {
 
 struct XlsxBook {
   std::vector<XlsxSheet> sheets;  // in the workbook's order
+  bool date1904 = false;          // dates count from 1904-01-01
   std::vector<XlsxStyle> styles;  // the cell formats (cellXfs) in order
   const XlsxStyle* styleOf(const XlsxCell& cell) const;
 };
 
 // Reads a workbook package through OfficePackage and pugixml: shared and inline strings,
-// numbers, formulas, truth values and dates, the cell formats, merges and column widths.
+// numbers, formulas with their stored results, truth values and dates, the cell formats
+// (colours given directly, by the theme or by the old palette), merges, column widths, what
+// the workbook hides and the sheets' direction. Worksheets are read piece by piece, so a
+// large sheet costs the cells kept, not its XML.
 // Throws std::runtime_error for bytes that are not a readable workbook (not a package, no
 // workbook part, malformed XML) and OfficePastBounds past the package bounds.
 class XlsxReader {

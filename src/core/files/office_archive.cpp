@@ -117,3 +117,52 @@ std::optional<QByteArray> OfficePackage::tryEntry(const QString& name) {
 void OfficePackage::verifyAll() {
   for (const qint64 index : d_->indexes) (void)read(index);
 }
+
+void OfficePackage::stream(const QString& name, const std::function<bool(const char*, qsizetype)>& sink) {
+  qint64 index = d_->exact.value(name, -1);
+  if (index < 0) index = d_->folded.value(name.toLower(), -1);
+  if (index < 0) throw std::runtime_error("a part is missing");
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(d_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+    throw std::runtime_error("unreadable part");
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(OfficeBounds::kMaxStreamedBytes))
+    throw OfficePastBounds();
+  zip_file_t* file = zip_fopen_index(d_->zip, static_cast<zip_uint64_t>(index), 0);
+  if (!file) throw std::runtime_error("unreadable part");
+  std::vector<char> buffer(256 * 1024);
+  qint64 read = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) {
+      zip_fclose(file);
+      throw std::runtime_error("unreadable part");
+    }
+    if (n == 0) break;
+    read += n;
+    const bool ratioTooHigh = read > 1024 * 1024 && (st.valid & ZIP_STAT_COMP_SIZE) &&
+                              read > OfficeBounds::kMaxRatio * std::max<qint64>(1, static_cast<qint64>(st.comp_size));
+    if (read > OfficeBounds::kMaxStreamedBytes || ratioTooHigh) {
+      zip_fclose(file);
+      throw OfficePastBounds();
+    }
+    bool more = true;
+    try {
+      more = sink(buffer.data(), static_cast<qsizetype>(n));
+    } catch (...) {
+      zip_fclose(file);
+      throw;
+    }
+    if (!more) break;
+  }
+  zip_fclose(file);
+}
+
+QByteArray OfficePackage::largeEntry(const QString& name) {
+  QByteArray out;
+  stream(name, [&](const char* data, qsizetype size) {
+    out.append(data, size);
+    return true;
+  });
+  return out;
+}

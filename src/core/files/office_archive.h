@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,9 @@ struct OfficeBounds {
   static constexpr qint64 kMaxTotalBytes = 64LL * 1024 * 1024;
   // Unpacked over packed size, checked for entries that unpack to more than 1 MB.
   static constexpr qint64 kMaxRatio = 200;
+  // A part read piece by piece (a large worksheet) is held in memory a piece at a time, so
+  // it may unpack further; the ratio bound still holds for it.
+  static constexpr qint64 kMaxStreamedBytes = 512LL * 1024 * 1024;
 };
 
 // A part unpacks past the bounds (or the package has too many entries).
@@ -49,6 +53,13 @@ class OfficePackage {
   std::optional<QByteArray> tryEntry(const QString& name);
   // Unpacks every entry once, checking its checksum and the bounds; throws as entry().
   void verifyAll();
+  // The part's bytes handed to `sink` piece by piece as they unpack, within
+  // kMaxStreamedBytes and the ratio bound; the sink answers false to stop early. Throws as
+  // entry() (a failing checksum only when the part was read to its end).
+  void stream(const QString& name, const std::function<bool(const char* data, qsizetype size)>& sink);
+  // A part that may be large (a worksheet), whole: within kMaxStreamedBytes and the ratio
+  // bound rather than the bounds of entry(). Throws as entry().
+  QByteArray largeEntry(const QString& name);
 
  private:
   struct Impl;

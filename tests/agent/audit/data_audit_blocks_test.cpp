@@ -139,3 +139,38 @@ TEST(DataAuditBlocks, OneDataRowGivesOnlyPlaceholders) {
   EXPECT_EQ(audited({{"No.", "Length", "OD"}, {"1", "-999", "0"}}),
             QStringList{"Row 2: Length -999 looks like a placeholder, not a reading."});
 }
+
+TEST(DataAuditBlocks, SpreadIsJudgedFromTheColumnItself) {
+  // A column spread about 17 % each way around its median is not a column of outliers; a
+  // value three times the median is.
+  QList<QStringList> rows{{"Joint", "Flow rate"}};
+  const char* spread[] = {"420", "500", "580", "430", "570", "450", "550", "490", "510", "425", "575", "500"};
+  for (int i = 0; i < 12; ++i) rows.append({QString::number(i + 1), spread[i]});
+  const QStringList even = audited(rows);
+  EXPECT_FALSE(dump(even).contains("out of line")) << dump(even).toStdString();
+  rows[6][1] = "1500";
+  const QStringList one = audited(rows);
+  EXPECT_EQ(one.filter("out of line").size(), 1) << dump(one).toStdString();
+  EXPECT_TRUE(one.filter("out of line").value(0).contains("1500"));
+}
+
+TEST(DataAuditBlocks, AnIdColumnIsARecordNumberUnlessADiameterStandsBeside) {
+  const QStringList numbered = audited(
+      {{"ID", "Depth m", "MW ppg"}, {"1501", "1500", "10.2"}, {"1502", "1510", "10.2"}, {"1503", "1520", "10.3"}});
+  EXPECT_FALSE(dump(numbered).contains("I.D.")) << dump(numbered).toStdString();
+  const QStringList sized = audited({{"OD", "ID"}, {"5", "4.276"}, {"5", "1501"}, {"5", "4.276"}});
+  EXPECT_TRUE(dump(sized).contains("I.D. 1501 isn't a possible size.")) << dump(sized).toStdString();
+}
+
+TEST(DataAuditBlocks, AForeignUnitIsNamedWhereItStands) {
+  const QStringList found = audited({{"Joint", "Depth m"},
+                                     {"1", "1500"},
+                                     {"2", "1800"},
+                                     {"3", "2100"},
+                                     {"4", "7380 ft"},
+                                     {"5", "2400"},
+                                     {"6", "2700"}});
+  EXPECT_TRUE(found.contains("Row 5: Depth m \"7380 ft\" is in ft, the column is in m.")) << dump(found).toStdString();
+  // The row after it is not blamed for being shallower.
+  EXPECT_FALSE(dump(found).contains("Row 6")) << dump(found).toStdString();
+}

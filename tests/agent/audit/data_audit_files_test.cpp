@@ -124,6 +124,29 @@ TEST(DataAuditFiles, WorkbookSheetsWithFormulas) {
   EXPECT_EQ(tables[0].second[2][1], AuditCell(qint64(30)));
 }
 
+TEST(DataAuditFiles, AFootRowIsCheckedAgainstItsOwnFormula) {
+  auto n = [](const char* ref, const char* v) { return QString("<c r=\"%1\"><v>%2</v></c>").arg(ref, v); };
+  auto t = [](const char* ref, const char* v) {
+    return QString("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, v);
+  };
+  QString rows = "<row r=\"1\">" + t("A1", "No.") + t("B1", "Volume bbl") + t("C1", "Length") + "</row>";
+  const char* mw[] = {"10.2", "10.4", "10.6"};
+  const char* vol[] = {"100", "120", "140"};
+  for (int i = 0; i < 3; ++i) {
+    const QByteArray r = QByteArray::number(i + 2);
+    rows += "<row r=\"" + r + "\">" + n(("A" + r).constData(), QByteArray::number(i + 1).constData()) +
+            n(("B" + r).constData(), mw[i]) + n(("C" + r).constData(), vol[i]) + "</row>";
+  }
+  // The volume's foot is an average, the length's a sum.
+  rows += "<row r=\"5\">" + t("A5", "Total") + "<c r=\"B5\"><f>AVERAGE(B2:B4)</f><v>10.4</v></c>" +
+          "<c r=\"C5\"><f>SUM(C2:C4)</f><v>360</v></c></row>";
+  EXPECT_EQ(DataAudit::workbook(workbookOf({{"Tanks", sheetXml(rows.toUtf8())}})), QStringList());
+  rows.replace("AVERAGE(B2:B4)</f><v>10.4</v>", "AVERAGE(B2:B4)</f><v>11.9</v>");
+  const QStringList wrong = DataAudit::workbook(workbookOf({{"Tanks", sheetXml(rows.toUtf8())}}));
+  EXPECT_TRUE(wrong.join("\n").contains("Volume bbl 11.9 isn't the average of the rows above (10.4)"))
+      << wrong.join("\n").toStdString();
+}
+
 TEST(DataAuditFiles, GeneralReaderWhenTheCellReaderCannot) {
   // Prefixed element names are a shape the cell reader leaves to the general reader.
   const QByteArray sheet =

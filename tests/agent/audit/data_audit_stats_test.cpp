@@ -76,7 +76,8 @@ TEST(DataAuditStats, ReadingDates) {
       {QString("5-Mar-24"), QDate(2024, 3, 5)},
       {QString("2024-03-05T10:00"), QDate(2024, 3, 5)},
       {QString("5 Sept 2024"), QDate(2024, 9, 5)},
-      {QString("31/02/2024"), QDate(2024, 3, 2)},
+      {QString("31/02/2024"), QDate()},  // no calendar has it: not another date
+      {QString("2024-13-45"), QDate()},
       {QString("1 Foo 2024"), QDate()},
       {QString("soon"), QDate()},
   };
@@ -94,6 +95,12 @@ TEST(DataAuditStats, DateChecks) {
   nine.append("later");
   EXPECT_EQ(texts(DataAudit::checkDates(dateRows(nine), 0, "Date", who)),
             QStringList{"Row 11: Date \"later\" isn't a date."});
+  // A date no calendar has is named as such, not read as a later one.
+  QStringList wrong = nine.mid(0, 9);
+  wrong[4] = "2024-13-45";
+  const QStringList named = texts(DataAudit::checkDates(dateRows(wrong), 0, "Date", who));
+  EXPECT_TRUE(named.contains("Row 6: Date \"2024-13-45\" isn't a possible date.")) << named.join("\n").toStdString();
+  EXPECT_FALSE(named.join("\n").contains("2025-02-14"));
   QStringList seven = nine.mid(0, 7) + QStringList{"a", "b", "c"};
   EXPECT_TRUE(DataAudit::checkDates(dateRows(seven), 0, "Date", who).isEmpty());
 

@@ -9,6 +9,9 @@
 #include "support/await_task.h"
 #include "support/export_readback.h"
 
+#include <QFile>
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -216,4 +219,71 @@ TEST(ConvertFile, CsvBecomesEveryOfficeFormatByItsLayout) {
   EXPECT_EQ(cells->trimmed(), "31 30|9.3|S-135");
   PEER_REQUIRE(readback::hasTool("pdftotext"), "pdftotext is not installed");
   EXPECT_TRUE(readback::pdfText(store.find("joints.pdf")->bytes).value_or("").contains("9.3"));
+}
+
+namespace {
+QByteArray officeFixture(const QString& name) {
+  QFile f(QStringLiteral(KESTROVE_FIXTURES_DIR "/office/") + name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+TEST(ConvertFile, AWorkbookIsConvertedAsItIsShownAndItsNumbersKept) {
+  WorkFileStore store;
+  store.add(WorkFile{"mud.xlsx", kXlsxMime, officeFixture("sheet_view.xlsx")});
+  const Json pdf = convert(store, {{"source", "mud.xlsx"}, {"format", "pdf"}});
+  ASSERT_TRUE(pdf.contains("__export__")) << pdf.dump();
+  const Json data = convert(store, {{"source", "mud.xlsx"}, {"format", "xlsx"}, {"mode", "extract"}});
+  ASSERT_TRUE(data.contains("__export__")) << data.dump();
+  const Json csv = convert(store, {{"source", "mud.xlsx"}, {"format", "csv"}});
+  const QString text = QString::fromUtf8(delivered(csv));
+  EXPECT_TRUE(text.contains("1520,10.4,45.7%,980.5,$99.95,13:45:00,2024-03-01 06:30")) << text.toStdString();
+  EXPECT_FALSE(text.contains("SUM(")) << text.toStdString();
+  PEER_REQUIRE(readback::hasTool("pdftotext"), "pdftotext is not installed");
+  // A cell's two lines stay two lines; the hidden sheet stays out.
+  const QString shown = readback::pdfText(delivered(pdf)).value_or("");
+  EXPECT_TRUE(shown.contains("Line one\n") && shown.contains("Line two")) << shown.toStdString();
+  EXPECT_FALSE(shown.contains("Line oneLine two"));
+  EXPECT_TRUE(shown.contains("1,250.3") && shown.contains("$1,334.45"));
+  EXPECT_FALSE(shown.contains("Secret") || shown.contains("Hidden row"));
+  PEER_REQUIRE(peer::hasModule("openpyxl"), "Debian's python3 lacks openpyxl");
+  // The data holds the stored numbers, not the rounded texts.
+  const auto values = peer::python(
+      "import sys, openpyxl\n"
+      "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+      "print(repr([c.value for c in ws[3]][:5]))\n",
+      delivered(data), "xlsx");
+  ASSERT_TRUE(values);
+  EXPECT_EQ(values->trimmed(), "[1500, 10.2, 0.125, 1250.25, 1234.5]");
+}
+
+TEST(ConvertFile, ALargeSourceIsCutAndTheCutIsSaid) {
+  QByteArray csv = "Joint,Length ft\n";
+  for (int i = 1; i < 120000; ++i) csv += QByteArray::number(i) + ",30.15\n";
+  WorkFileStore store;
+  store.add(WorkFile{"tally.csv", "text/csv", csv});
+  const Json out = convert(store, {{"source", "tally.csv"}, {"format", "xlsx"}});
+  ASSERT_TRUE(out.contains("__export__")) << out.dump().substr(0, 400);
+  const Json& summary = out["__export__"]["summary"];
+  EXPECT_EQ(summary["rows_in_source"], 120000);
+  const int kept = summary["rows_kept"].get<int>();
+  EXPECT_GT(kept, 1000);
+  EXPECT_LT(kept, 120000);
+  const QString note = QString::fromStdString(summary["note"].get<std::string>());
+  EXPECT_TRUE(
+      note.startsWith("Converted only the first " + QLocale(QLocale::English).toString(kept) + " of 120,000 rows"))
+      << note.toStdString();
+  EXPECT_EQ(XlsxReader::read(delivered(out)).sheets[0].rowCount, kept);
+}
+
+TEST(ConvertFile, FormulaLookingTextsStayTextInCsv) {
+  WorkFileStore store;
+  store.add(WorkFile{"links.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                     file_packages::docx("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>=HYPERLINK(\"http://x\",\"y\")</w:t></w:r>"
+                                         "</w:p></w:tc><w:tc><w:p><w:r><w:t>-5</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r>"
+                                         "<w:t>@SUM(A1)</w:t></w:r></w:p></w:tc></w:tr></w:tbl>")});
+  const Json out = convert(store, {{"source", "links.docx"}, {"format", "csv"}});
+  ASSERT_TRUE(out.contains("__export__")) << out.dump();
+  EXPECT_EQ(QString::fromUtf8(delivered(out)).trimmed(),
+            QString("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",-5,'@SUM(A1)"));
 }

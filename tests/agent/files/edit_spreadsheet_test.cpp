@@ -9,6 +9,7 @@
 #include "file_packages.h"
 #include "peer_readers.h"
 #include "support/await_task.h"
+#include "support/export_readback.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(EditSpreadsheet, AnswersInThePartsKeyOrderAndStoresVersionsOrCopies) {
   EXPECT_EQ(first.size(), 1);
   EXPECT_EQ(
       json::dump(first["__export__"]["summary"]).toStdString(),
-      R"x({"file_name":"Tally (v2).xlsx","applied":["set Tally!B3"],"note":"Only the edited cells changed; formulas recalculate when the file opens in Excel.","sheets_after_edit":{"Tally":"1: No | Length\n2: 1 | 9.45\n3: 2 | 9.55\n4: Total | 19"}})x");
+      R"x({"file_name":"Tally (v2).xlsx","applied":["set Tally!B3"],"note":"Only the edited cells changed. Formulas that use them, on any sheet, were worked out again and stored; any that could not be were saved without a result, which Excel and LibreOffice work out when they open the file.","sheets_after_edit":{"Tally":"1: No | Length\n2: 1 | 9.45\n3: 2 | 9.55\n4: Total | 19"}})x");
   EXPECT_EQ(first["__export__"]["mime"], kSheetXlsxMime);
 
   // Rebuilt: "file_name", "applied", "failed", "sheets_after_edit"; a failure does not stop the rest.
@@ -380,4 +381,36 @@ TEST(FileToolSet, ResolvesReadingReferencesForTheWorkbookTools) {
   const auto again = json::parse(awaitTask(tools.run("edit_spreadsheet", *resolved.input, call)));
   ASSERT_TRUE(again && again->contains("__export__")) << again->dump();
   EXPECT_EQ(cellOf(storedBook(store, "Tally (v3).xlsx"), "Tally", "C2")->kind, XlsxCell::Kind::Text);
+}
+
+TEST(EditSpreadsheet, AChangeReachesFormulasOnOtherSheetsForEveryReader) {
+  WorkFileStore store;
+  store.add(WorkFile{"wells.xlsx", kSheetXlsxMime,
+                     workbook({{"Data", {{"1"}, {"2"}, {"3"}}},
+                               {"Summary", {{"=SUM(Data!A1:A3)|6", "=VLOOKUP(2,Data!A1:A3,1,FALSE)|9"}}}})});
+  const Json out = editSheet(
+      store, {{"file_name", "wells.xlsx"},
+              {"operations", Json::array({{{"op", "set_cell"}, {"sheet", "Data"}, {"cell", "A1"}, {"value", 10}}})}});
+  ASSERT_TRUE(out.contains("__export__")) << out.dump();
+  const WorkFile edited = *store.find("wells (v2).xlsx");
+  // The assistant's own reader sees the new total.
+  const XlsxBook book = XlsxReader::read(edited.bytes);
+  const XlsxCell* total = cellOf(book, "Summary", "A1");
+  ASSERT_TRUE(total);
+  EXPECT_EQ(total->cached, QString("15"));
+  // openpyxl reads the stored results: the new total, and no stale figure for the lookup.
+  PEER_REQUIRE(peer::hasModule("openpyxl"), "Debian's python3 lacks openpyxl");
+  const auto stored = peer::python(
+      "import sys, openpyxl\n"
+      "ws = openpyxl.load_workbook(sys.argv[1], data_only=True)['Summary']\n"
+      "print(ws['A1'].value, ws['B1'].value)\n",
+      edited.bytes, "xlsx");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->trimmed(), "15 None");
+  // LibreOffice, which shows stored results as they are, shows the new figures.
+  PEER_REQUIRE(readback::hasLibreOffice(), "LibreOffice is not installed");
+  const auto csv = readback::convert(edited.bytes, "xlsx",
+                                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,2");
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(QString::fromUtf8(*csv).trimmed(), QString("15,2"));
 }

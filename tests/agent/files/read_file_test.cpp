@@ -1,9 +1,14 @@
 #include "agent/files/file_tools.h"
 
+#include "agent/audit/xlsx_cells.h"
+#include "core/export/delivery_gate.h"
+#include "core/export/xlsx_reader.h"
 #include "core/files/office_archive.h"
 #include "core/utils/json.h"
 #include "file_packages.h"
 #include "support/await_task.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -266,4 +271,94 @@ TEST(ReadFile, AWorkbookWithPrefixedSheetPartsIsStillRead) {
   const std::string outline = out["outline"].get<std::string>();
   EXPECT_NE(outline.find("\"Pipe\": 2 rows × 2 columns"), std::string::npos) << outline;
   EXPECT_NE(outline.find("2: 1 | 9.5"), std::string::npos) << outline;
+}
+
+TEST(ReadFile, DatesAsTheirFormatShowsThemAndFarCellsAsCellsThatHoldValues) {
+  QFile f(QStringLiteral(KESTROVE_FIXTURES_DIR "/office/sheet_view.xlsx"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  WorkFileStore store;
+  store.add(WorkFile{"Mud.xlsx", "", f.readAll()});
+  const Json rows = read(store, Json{{"file_name", "Mud.xlsx"}, {"sheet", "Mud"}, {"from_row", 2}, {"to_row", 2}});
+  ASSERT_TRUE(rows.contains("rows")) << rows.dump();
+  // The time and the date as the cells show them, not 0.5729 and 45352.27; numbers stay
+  // the stored numbers, and the data of a hidden column is still data.
+  EXPECT_EQ(QString::fromStdString(rows["rows"].get<std::string>()).section('\n', 0, 0).toStdString(),
+            "2: 1500 | 10.2 | 0.125 | 1250.25 | 1234.5 | 13:45:00 | 2024-03-01 06:30 | hidden column");
+
+  // One value in the sheet's last cell: the outline tells what holds values, and the row
+  // names its cell instead of sixteen thousand empty ones.
+  PackageParts parts;
+  OfficePackage plain(workbook({{"Far", {{"1", "2"}}}}));
+  for (const QString& name : plain.names()) {
+    QByteArray bytes = plain.entry(name);
+    if (name == "xl/worksheets/sheet1.xml")
+      bytes.replace("</sheetData>", "<row r=\"1048576\"><c r=\"XFD1048576\"><v>9</v></c></row></sheetData>");
+    parts.emplace_back(name, bytes);
+  }
+  store.add(WorkFile{"Far.xlsx", "", zipParts(parts)});
+  const std::string outline = read(store, Json{{"file_name", "Far.xlsx"}})["outline"].get<std::string>();
+  EXPECT_NE(outline.find("\"Far\": 2 rows × 3 columns hold values, spread over A1:XFD1048576"), std::string::npos)
+      << outline;
+  const Json last = read(store, Json{{"file_name", "Far.xlsx"}, {"sheet", "Far"}, {"from_row", 1048576}});
+  EXPECT_EQ(last["rows"].get<std::string>(), "1048576: XFD=9");
+}
+
+TEST(ReadFile, ALargeDrillingLogOpensInEveryFileTool) {
+  // 20 columns of numbers, rows until the sheet's XML passes 16 MiB: past the bound of a
+  // part read whole, so the sheet is read piece by piece.
+  QByteArray data;
+  data.reserve(18 * 1024 * 1024);
+  data += "<row r=\"1\">";
+  for (int c = 0; c < 20; ++c)
+    data += "<c r=\"" + columnName(c).toLatin1() + "1\" t=\"inlineStr\"><is><t>Col " + QByteArray::number(c) +
+            "</t></is></c>";
+  data += "</row>";
+  int rows = 1;
+  while (data.size() < 17 * 1024 * 1024) {
+    ++rows;
+    const QByteArray r = QByteArray::number(rows);
+    data += "<row r=\"" + r + "\">";
+    for (int c = 0; c < 20; ++c)
+      data += "<c r=\"" + columnName(c).toLatin1() + r + "\"><v>" + QByteArray::number(rows * 20 + c) + ".25</v></c>";
+    data += "</row>";
+  }
+  PackageParts parts;
+  OfficePackage plain(workbook({{"Log", {{"x"}}}}));
+  for (const QString& name : plain.names()) {
+    QByteArray bytes = plain.entry(name);
+    if (name == "xl/worksheets/sheet1.xml") {
+      const qsizetype from = bytes.indexOf("<sheetData>") + 11, to = bytes.indexOf("</sheetData>");
+      bytes.replace(from, to - from, data);
+    }
+    parts.emplace_back(name, bytes);
+  }
+  const QByteArray book = zipParts(parts);
+  data.clear();
+  WorkFileStore store;
+  store.add(WorkFile{"Log.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", book});
+
+  const Json outline = read(store, Json{{"file_name", "Log.xlsx"}});
+  ASSERT_TRUE(outline.contains("outline")) << outline.dump().substr(0, 300);
+  EXPECT_NE(outline["outline"].get<std::string>().find("\"Log\": " + std::to_string(rows) + " rows × 20 columns"),
+            std::string::npos);
+  const Json last = read(store, Json{{"file_name", "Log.xlsx"}, {"sheet", "Log"}, {"from_row", rows}});
+  EXPECT_EQ(QString::fromStdString(last["rows"].get<std::string>()).section(" | ", 0, 0).toStdString(),
+            std::to_string(rows) + ": " + std::to_string(rows * 20) + ".25");
+
+  const Json converted = json::parse(awaitTask(FileTools::convertFile(Json{{"source", "Log.xlsx"}, {"format", "csv"}},
+                                                                      store, PageReaders{})))
+                             .value_or(Json());
+  ASSERT_TRUE(converted.contains("__export__")) << converted.dump().substr(0, 300);
+  EXPECT_EQ(converted["__export__"]["summary"]["rows_in_source"], rows);
+
+  const Json edited =
+      json::parse(FileTools::editSpreadsheet(
+                      Json{{"file_name", "Log.xlsx"},
+                           {"operations", Json::array({{{"op", "set_cell"}, {"cell", "A2"}, {"value", 7}}})}},
+                      store, {}))
+          .value_or(Json());
+  ASSERT_TRUE(edited.contains("__export__")) << edited.dump().substr(0, 300);
+  const QByteArray patched = store.find("Log (v2).xlsx")->bytes;
+  EXPECT_EQ(DeliveryGate::problemWith("Log (v2).xlsx", patched), std::nullopt);
+  EXPECT_EQ(XlsxReader::read(patched).sheets[0].rowsInSheet, rows);
 }

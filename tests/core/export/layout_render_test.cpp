@@ -158,7 +158,9 @@ TEST(LayoutDocx, MergesEmptyPositionsAndRightToLeft) {
   EXPECT_STREQ(empty.child("w:tcPr").child("w:tcW").attribute("w:w").value(), "1350");
   EXPECT_STREQ(empty.child("w:tcPr").child("w:tcBorders").child("w:top").attribute("w:val").value(), "nil");
   const pugi::xml_node arCell = trs[0].node().select_node("w:tc[2]").node();
-  EXPECT_STREQ(arCell.child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(), "right");
+  // A right-to-left paragraph justified "left" stands at its start, the right edge: what
+  // LibreOffice writes for right-aligned Arabic.
+  EXPECT_STREQ(arCell.child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(), "left");
   EXPECT_TRUE(arCell.child("w:p").child("w:pPr").child("w:bidi"));
   EXPECT_STREQ(
       trs[1].node().select_node("w:tc[2]").node().child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(),

@@ -45,15 +45,25 @@ TEST(XlsxToLayoutHtml, ValuesStylesAndMerges) {
   const QString html = xlsxToLayoutHtml(book);
   EXPECT_TRUE(html.startsWith("<h2>Used</h2><table><col width=\"8.4\"><col><col><col><tr>")) << html.toStdString();
   EXPECT_FALSE(html.contains("Empty"));
-  EXPECT_TRUE(html.contains("<tr><td>2.500</td><td>2.5</td><td>3</td><td>7</td></tr>")) << html.toStdString();
+  // Numbers as their formats show them (7 under 0.00 is 7.00), at the right, with the stored
+  // number beside them.
+  EXPECT_TRUE(
+      html.contains("<tr><td align=\"right\" data-value=\"2.5\" data-format=\"0.000\">2.500</td><td "
+                    "align=\"right\" data-value=\"2.5\">2.5</td><td align=\"right\" data-value=\"3\">3</td><td "
+                    "align=\"right\" data-value=\"7\" data-format=\"0.00\">7.00</td></tr>"))
+      << html.toStdString();
   EXPECT_TRUE(html.contains("<tr><td><b>Bold</b></td><td colspan=\"2\" rowspan=\"2\">in&lt;line</td><td></td></tr>"));
   // A3 is written; B3 and C3 are covered; a white fill and black text give no attribute.
   EXPECT_TRUE(
       html.contains("<tr><td style=\"color:#FF0000\">Red</td><td align=\"center\" bgcolor=\"#FFFF00\">Red</td></tr>"));
-  EXPECT_TRUE(html.contains("<tr><td>=SUM(A1:B1)</td><td>2023-03-15</td><td>true</td><td></td></tr>"));
+  // A formula shows its stored result, a date its format, a truth value as a spreadsheet does.
+  EXPECT_TRUE(
+      html.contains("<tr><td align=\"right\" data-value=\"5\">5</td><td align=\"right\" data-value=\"45000\" "
+                    "data-format=\"m/d/yyyy\">3/15/2023</td><td align=\"right\">TRUE</td><td></td></tr>"))
+      << html.toStdString();
 
   const QString single = xlsxToLayoutHtml(workbook({{"Only", "<row r=\"1\">" + c("A1", "1") + "</row>"}}));
-  EXPECT_EQ(single, QString("<table><col><tr><td>1</td></tr></table>"));
+  EXPECT_EQ(single, QString("<table><col><tr><td align=\"right\" data-value=\"1\">1</td></tr></table>"));
   EXPECT_THROW(xlsxToLayoutHtml("not a workbook"), std::runtime_error);
   EXPECT_THROW(xlsxToLayoutHtml(officefx::zip({{"a.xml", "<a/>"}})), std::runtime_error);
 }
@@ -64,7 +74,7 @@ TEST(XlsxToLayoutHtml, FarCellsDoNotAskForBillionsOfEmptyCells) {
   const QByteArray far =
       workbook({{"S", "<row r=\"1\">" + c("A1", "1") + "</row><row r=\"1048576\">" + c("XFD1048576", "9") + "</row>"}});
   EXPECT_LT(far.size(), 4096);
-  EXPECT_EQ(xlsxToLayoutHtml(far), QString("<table><col><tr><td>1</td></tr></table>"));
+  EXPECT_EQ(xlsxToLayoutHtml(far), QString("<table><col><tr><td align=\"right\" data-value=\"1\">1</td></tr></table>"));
   // A tall column keeps the rows the cell bound leaves room for, and says it was cut.
   const QByteArray tall = workbook({{"S", "<row r=\"1\">" + c("A1", "1") + c("B1", "2") + "</row><row r=\"900000\">" +
                                               c("A900000", "3") + "</row>"}});
@@ -90,7 +100,7 @@ TEST(CsvToLayoutHtml, FieldsQuotesAndLines) {
       {QString::fromUtf16(u"\uFEFFh1,h2\r\n\"x,\"\"y\"\"\",z\r\n"),
        "<table>" + row({"h1", "h2"}, true) + row({"x,\"y\"", "z"}) + "</table>"},
       {"h\n\nv", "<table>" + row({"h"}, true) + row({""}) + row({"v"}) + "</table>"},
-      {"h\n\"one\ntwo\"", "<table>" + row({"h"}, true) + row({"one"}) + row({"two"}) + "</table>"},
+      {"h\n\"one\ntwo\"", "<table>" + row({"h"}, true) + row({"one\ntwo"}) + "</table>"},
       {"h\nab\"c,d\"e", "<table>" + row({"h"}, true) + row({"abc,de"}) + "</table>"},
       {"h\n\"open,quote", "<table>" + row({"h"}, true) + row({"open,quote"}) + "</table>"},
       {"h\rv", "<table>" + row({"h"}, true) + row({"v"}) + "</table>"},
@@ -113,7 +123,7 @@ TEST(DocxToLayoutHtml, BlocksStylesAndBold) {
       "<w:sdt><w:sdtContent><w:p><w:r><w:t>control</w:t></w:r></w:p></w:sdtContent></w:sdt><w:sectPr/>"));
   EXPECT_EQ(html,
             QString("<h1>Kill sheet</h1><h2 align=\"center\">Pumps</h2><h2>Sub</h2><p align=\"right\">Rig &amp; 7</p>"
-                    "<p>Bold plain</p><p><b>All<br>bold</b></p><p>Not</p><p>kept</p>"));
+                    "<p>Bold plain</p><p><b>All<br>bold</b></p><p>Not</p><p>kept</p><p>control</p>"));
 }
 
 TEST(DocxToLayoutHtml, TablesWithMergesAndShading) {
@@ -150,7 +160,7 @@ TEST(DocxToLayoutHtml, RefusesDamagedFiles) {
   EXPECT_EQ(docxToLayoutHtml(officefx::zip({{"word/document.xml", deep}})), QString("<p>x</p>"));
 }
 
-TEST(PptxToLayoutHtml, SlidesByFileNumberTitlesAndTables) {
+TEST(PptxToLayoutHtml, SlidesByFileNumberWithoutAListTitlesAndTables) {
   const QString ns = "xmlns:p=\"urn:p\" xmlns:a=\"urn:a\"";
   auto slide = [&](const QString& shapes) {
     return ("<p:sld " + ns + "><p:cSld><p:spTree>" + shapes + "</p:spTree></p:cSld></p:sld>").toUtf8();

@@ -158,8 +158,8 @@ TEST(BuildPptx, CutsTextAndTablesIntoSlides) {
   QStringList slides;
   for (int i = 1; partOf(bytes, QString("ppt/slides/slide%1.xml").arg(i)).size(); ++i)
     slides << QString::fromUtf8(partOf(bytes, QString("ppt/slides/slide%1.xml").arg(i)));
-  // Title, 2 text slides, 3 table slides, 1 wide table, nothing for "Empty", 1 Arabic slide.
-  ASSERT_EQ(slides.size(), 1 + 2 + 3 + 1 + 1);
+  // Title, 2 text slides, 3 table slides, the wide table over 2, "Empty" alone, 1 Arabic slide.
+  ASSERT_EQ(slides.size(), 1 + 2 + 3 + 2 + 1 + 1);
   EXPECT_FALSE(slides[0].contains("name=\"Subtitle\""));
   EXPECT_EQ(count(slides[1], "<a:p>"), 1 + 8);
   EXPECT_TRUE(slides[1].contains(">p8<") && !slides[1].contains(">p9<"));
@@ -168,10 +168,15 @@ TEST(BuildPptx, CutsTextAndTablesIntoSlides) {
   for (int i = 3; i <= 5; ++i) EXPECT_TRUE(slides[i].contains(">H<")) << i;
   EXPECT_EQ(count(slides[3], "<a:tr "), 11);
   EXPECT_EQ(count(slides[5], "<a:tr "), 6);
+  // No column is lost: the second part repeats the first column beside columns 9 to 12.
   EXPECT_EQ(count(slides[6], "<a:gridCol w=\"1371600\"/>"), 8);
   EXPECT_FALSE(slides[6].contains(">9<"));
-  EXPECT_TRUE(slides[7].contains("algn=\"r\" rtl=\"1\"") && slides[7].contains("lang=\"ar-SA\""));
-  EXPECT_TRUE(slides[7].contains(">Deck<"));  // a section without a heading takes the title
+  EXPECT_EQ(count(slides[7], "<a:gridCol w=\"2194560\"/>"), 5);
+  for (const char* cell : {">1<", ">9<", ">12<"}) EXPECT_TRUE(slides[7].contains(cell)) << cell;
+  EXPECT_FALSE(slides[7].contains(">8<"));
+  EXPECT_TRUE(slides[8].contains(">Empty<"));
+  EXPECT_TRUE(slides[9].contains("algn=\"r\" rtl=\"1\"") && slides[9].contains("lang=\"ar-SA\""));
+  EXPECT_TRUE(slides[9].contains(">Deck<"));  // a section without a heading takes the title
   EXPECT_TRUE(slides[1].contains("algn=\"l\" rtl=\"0\"") && slides[1].contains("lang=\"en-US\""));
   const QString pres = QString::fromUtf8(partOf(bytes, "ppt/presentation.xml"));
   EXPECT_TRUE(pres.contains("<p:sldId id=\"263\" r:id=\"rId10\"/>"));
@@ -180,7 +185,7 @@ TEST(BuildPptx, CutsTextAndTablesIntoSlides) {
 TEST(BuildXlsx, SheetsNamesAndCellKinds) {
   const QByteArray bytes = buildXlsx(doc(R"({"title":"'Totals'","sections":[
       {"heading":"Report","table":{"headers":["Item","Value"],"rows":[["a"," 12.50 "],["b","1,200"],["c","12 m"],
-        ["d","12345678901234567890"],["e","1e999"],["f","007"],["g","-0.5"],["h","1.5e3"],["i","0.10"]]}},
+        ["d","12345678901234567890"],["e","1e999"],["f","007"],["g","-0.5"],["h","1.5e3"],["i","0.10"],["j","+5"]]}},
       {"heading":"report","table":{"rows":[["x"]]}},
       {"heading":"History","table":{"rows":[["y"]]}},
       {"heading":"[/]","table":{"rows":[["z"]]}},
@@ -214,8 +219,9 @@ TEST(BuildXlsx, SheetsNamesAndCellKinds) {
                                                    {5, XlsxCell::Kind::Text, "1e999", 0},
                                                    {6, XlsxCell::Kind::Text, "007", 0},
                                                    {7, XlsxCell::Kind::Real, "", -0.5},
-                                                   {8, XlsxCell::Kind::Whole, "", 1500},
-                                                   {9, XlsxCell::Kind::Real, "", 0.1}}) {
+                                                   {8, XlsxCell::Kind::Text, "1.5e3", 0},
+                                                   {9, XlsxCell::Kind::Real, "", 0.1},
+                                                   {10, XlsxCell::Kind::Text, "+5", 0}}) {
     const XlsxCell* c = t.cell(w.row, 1);
     ASSERT_TRUE(c) << w.row;
     EXPECT_EQ(c->kind, w.kind) << w.row;

@@ -158,3 +158,31 @@ TEST(XlsxCalculator, LongChainsAreWorkedOutAndNestingIsBounded) {
 }
 
 }  // namespace
+
+TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
+  // Data!A1:A3 feed Summary (a sum, a product and a lookup the calculator does not know);
+  // Notes reads nothing of them and is left as it was.
+  const QString data =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>";
+  const QString summary =
+      "<row r=\"1\"><c r=\"B1\"><f>SUM(Data!A1:A3)</f><v>6</v></c></row>"
+      "<row r=\"2\"><c r=\"B2\"><f>Data!A1*10</f><v>10</v></c></row>"
+      "<row r=\"3\"><c r=\"B3\"><f>VLOOKUP(1,Data!A1:A3,1,FALSE)</f><v>1</v></c></row>"
+      "<row r=\"4\"><c r=\"B4\"><f>'Data'!A2+B1</f><v>8</v></c></row>"
+      "<row r=\"5\"><c r=\"B5\"><f>LEN(\"abc\")</f><v>3</v></c></row>";
+  const QString notes = "<row r=\"1\"><c r=\"A1\"><f>LEN(\"x\")</f><v>1</v></c></row>";
+  const QByteArray input =
+      xfx::book({{"Data", xfx::rowsXml(data)}, {"Summary", xfx::rowsXml(summary)}, {"Notes", xfx::rowsXml(notes)}})
+          .zip();
+  const auto r = XlsxPatch::apply(input, Json::parse(R"([{"op":"set_cell","sheet":"Data","cell":"A1","value":10}])"));
+  ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+  const QString out = QString::fromUtf8(xfx::unzip(r.output).at("xl/worksheets/sheet2.xml"));
+  EXPECT_TRUE(out.contains("<c r=\"B1\"><f>SUM(Data!A1:A3)</f><v>15</v></c>")) << out.toStdString();
+  EXPECT_TRUE(out.contains("<c r=\"B2\"><f>Data!A1*10</f><v>100</v></c>"));
+  EXPECT_TRUE(out.contains("<c r=\"B4\"><f>'Data'!A2+B1</f><v>17</v></c>"));
+  // What cannot be worked out here keeps no stale figure: its reader works it out.
+  EXPECT_TRUE(out.contains("<c r=\"B3\"><f>VLOOKUP(1,Data!A1:A3,1,FALSE)</f></c>")) << out.toStdString();
+  EXPECT_TRUE(out.contains("<c r=\"B5\"><f>LEN(\"abc\")</f><v>3</v></c>"));
+  EXPECT_EQ(xfx::unzip(r.output).at("xl/worksheets/sheet3.xml"), xfx::unzip(input).at("xl/worksheets/sheet3.xml"));
+}

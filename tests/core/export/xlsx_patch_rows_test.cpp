@@ -396,3 +396,32 @@ TEST(XlsxRowMoves, NewRowsContinueTheFormulasAbove) {
 }
 
 }  // namespace
+
+TEST(XlsxRowMoves, NewRowsTakeFormulasOnlyWhereAColumnRunsThroughThem) {
+  // Rows 1-4 hold A and B, C = A * B filled down; row 5 totals C; row 7 holds a note.
+  QString rows = numberRows(4, "<c r=\"C%1\"><f>A%1*B%1</f></c>");
+  rows += "<row r=\"5\"><c r=\"C5\"><f>SUM(C1:C4)</f></c></row>";
+  rows += "<row r=\"7\"><c r=\"A7\" t=\"inlineStr\"><is><t>note</t></is></c></row>";
+  const Book b = book({{"Sheet1", rowsXml(rows)}});
+  struct Case {
+    int row;
+    int newRow;
+    const char* want;  // the new row's formula in C, or "" for none
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {3, 3, "<f>A3*B3</f>"},  // inside the filled-down column
+           {5, 5, "<f>A5*B5</f>"},  // right under the run, above the total: the run goes on
+           {6, 6, ""},              // under the total: a blank row takes no formula
+           {9, 9, ""},              // far below everything
+       }) {
+    const auto r =
+        runRows(b, op(QString(R"({"op":"insert_rows","row":%1,"count":1})").arg(c.row).toUtf8().constData()));
+    ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+    const QString sheet = QString::fromUtf8(part(r, "xl/worksheets/sheet1.xml"));
+    const QString cell = QString("<c r=\"C%1\">").arg(c.newRow);
+    const qsizetype at = sheet.indexOf(cell);
+    const QString got =
+        at < 0 ? QString() : sheet.mid(at + cell.size(), sheet.indexOf("</f>", at) + 4 - at - cell.size());
+    EXPECT_EQ(got.toStdString(), std::string(c.want)) << "row " << c.row << ": " << sheet.toStdString();
+  }
+}

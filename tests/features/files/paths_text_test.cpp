@@ -130,8 +130,8 @@ TEST(BrainText, OfficeDocuments) {
       {"ppt/slides/slide2.xml",
        R"(<p:sld xmlns:p="p" xmlns:a="a"><p:cSld><p:spTree><p:sp><p:txBody><a:p><a:r><a:t>First </a:t></a:r><a:r><a:t>body</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:sld>)"},
   });
-  // Slides follow their file numbers, not the presentation's list.
-  EXPECT_EQ(brainTextOf("deck.pptx", pptx), "Second\nA1 | \nFirst body");
+  // Slides follow the presentation's list, as PowerPoint and LibreOffice show them.
+  EXPECT_EQ(brainTextOf("deck.pptx", pptx), "First body\nSecond\nA1 |");
 }
 
 TEST(BrainText, ArchivesPastTheBoundsGiveNoText) {
