@@ -169,7 +169,9 @@ TEST(FontRules, ArabicTextPrefersTheFallbackFaceAndBuiltInFacesLeaveTheList) {
   ASSERT_TRUE(loadFontRules());
   EXPECT_EQ(firstFamilyFor("ar"), QStringLiteral("Noto Sans Arabic"));
   EXPECT_EQ(firstFamilyFor("en"), QStringLiteral("Noto Sans"));  // Latin text keeps its own face
-  if (latinModern) EXPECT_FALSE(listed("Latin Modern Roman"));
+  if (latinModern) {
+    EXPECT_FALSE(listed("Latin Modern Roman"));
+  }
   EXPECT_TRUE(listed("Noto Sans") || listed("DejaVu Sans"));  // the system's own faces stay
 }
 #endif

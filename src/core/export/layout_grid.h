@@ -68,8 +68,8 @@ struct CellHtml {
   QString color;  // RRGGBB or empty
   // A stored number behind the text, written as data-value (shortest round trip) and its
   // format code as data-format, so that a workbook made from the grid holds the same number.
-  std::optional<double> number;
-  QString numberFormat;
+  std::optional<double> number{};
+  QString numberFormat{};
 };
 // One "<td>" of layout HTML as the readers write it.
 QString cell(const QString& text, bool bold, const CellHtml& options = {});

@@ -160,7 +160,6 @@ void XlsxSheet::addRowsLike(int start, int count, std::optional<int> modelRow, c
   if (model) {
     for (pugi::xml_node c = model.first_child(); c; c = c.next_sibling()) {
       if (!isNamed(c, "c")) continue;
-      pugi::xml_node f = child(c, "f");
       Model m{colOf(c), std::nullopt,
               c.attribute("s") ? std::optional<std::string>(c.attribute("s").value()) : std::nullopt};
       if (m.style) models.push_back(m);

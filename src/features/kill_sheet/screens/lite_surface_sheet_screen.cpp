@@ -273,12 +273,6 @@ QWidget* valueRow(const Page& p, QWidget* parent, const ValueSpec& spec, QLabel*
   return row;
 }
 
-QWidget* valueRow(const Page& p, QWidget* parent, const QString& name, const QString& text, const QString& symbol,
-                  int decimals, double value, bool missing, bool showWhy = false,
-                  const std::optional<QString>& unknown = std::nullopt) {
-  return valueRow(p, parent, ValueSpec{name, text, symbol, decimals, value, missing, showWhy, unknown});
-}
-
 QString strokesText(double strokes) {
   if (std::isnan(strokes)) return kDash;
   return QString::number(static_cast<long long>(std::llround(std::clamp(shownFinite(strokes), -1e15, 1e15)))) +

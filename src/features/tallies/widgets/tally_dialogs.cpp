@@ -44,7 +44,7 @@ std::optional<long long> wholeNumber(const QString& text) {
 class FieldsDialog : public DialogBody {
  public:
   using Result = bool;
-  FieldsDialog(const QString& heading, const QString& verb) {
+  explicit FieldsDialog(const QString& heading) {
     setMaxBodyWidth(420);
     column = new QVBoxLayout(this);
     column->addWidget(title(heading, this));
@@ -110,8 +110,7 @@ QCoro::Task<void> addSeveral(QWidget* context, TallyEditorController& c, std::op
   QPointer<TallyEditorController> cp(&c);
   const AppLocalizations& l = textsOf(context);
   const TallyFormat format = c.format();
-  auto* d = new FieldsDialog(afterJoint ? talliesHomeTexts(l).tlyInsertAfter() : talliesHomeTexts(l).tlyAddMany(),
-                             gridViewTexts(l).gridAdd());
+  auto* d = new FieldsDialog(afterJoint ? talliesHomeTexts(l).tlyInsertAfter() : talliesHomeTexts(l).tlyAddMany());
   d->setObjectName(QStringLiteral("addSeveralDialog"));
   TallyTextField* after = nullptr;
   if (afterJoint) {
@@ -147,7 +146,7 @@ QCoro::Task<void> depthNote(QWidget* context, TallyEditorController& c) {
   QPointer<TallyEditorController> cp(&c);
   const AppLocalizations& l = textsOf(context);
   const TallyFormat format = c.format();
-  auto* d = new FieldsDialog(talliesHomeTexts(l).tlyDepthNoteAdd(), gridViewTexts(l).gridAdd());
+  auto* d = new FieldsDialog(talliesHomeTexts(l).tlyDepthNoteAdd());
   d->setObjectName(QStringLiteral("depthNoteDialog"));
   auto* depth = d->add(QStringLiteral("note-depth"), tallyRowsTexts(l).tlyColDepth(), {},
                        {.unit = format.lengthUnit(), .numeric = true, .autofocus = true});
@@ -169,7 +168,7 @@ QCoro::Task<std::optional<int>> goTo(QWidget* context, TallyEditorController& c)
   QPointer<TallyEditorController> cp(&c);
   const AppLocalizations& l = textsOf(context);
   const TallyFormat format = c.format();
-  auto* d = new FieldsDialog(talliesHomeTexts(l).tlyGoTo(), talliesHomeTexts(l).tlyGoTo());
+  auto* d = new FieldsDialog(talliesHomeTexts(l).tlyGoTo());
   d->setObjectName(QStringLiteral("goToDialog"));
   auto depthMode = std::make_shared<bool>(false);
   auto* modes = new QHBoxLayout();
@@ -239,8 +238,7 @@ QCoro::Task<void> paste(QWidget* context, TallyEditorController& c) {
     AppFeedback::showError(ctx, tallyEditorTexts(l).tlyPasteTooMuch(kMostPastedRows));
     co_return;
   }
-  auto* d =
-      new FieldsDialog(talliesHomeTexts(l).tlyPasteConfirm(static_cast<int>(rows.size())), gridViewTexts(l).gridAdd());
+  auto* d = new FieldsDialog(talliesHomeTexts(l).tlyPasteConfirm(static_cast<int>(rows.size())));
   d->setObjectName(QStringLiteral("pasteDialog"));
   QStringList preview;
   for (int i = 0; i < std::min<qsizetype>(6, rows.size()); ++i) {
