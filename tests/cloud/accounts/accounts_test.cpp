@@ -78,7 +78,7 @@ TEST_F(Accounts, StatisticsAndPresenceReachTheirFunctions) {
   EXPECT_TRUE(pings[0]["authorized"].get<bool>());
 }
 
-TEST_F(Accounts, AccountEmailsFallBackToTheClientsOwnAndOwnershipSetsTheClaim) {
+TEST_F(Accounts, AccountEmailsFallBackToTheClientsOwnAndOnlyAConfirmedAddressGetsTheClaim) {
   const QString email = CloudTestEnv::uniqueEmail();
   const QString uid = app->signUp(email);
   await(service().sendVerificationEmail("en"));
@@ -91,7 +91,37 @@ TEST_F(Accounts, AccountEmailsFallBackToTheClientsOwnAndOwnershipSetsTheClaim) {
   EXPECT_EQ(admin->oobCodes(email).size(), 1);
   EXPECT_TRUE(AuthService::lastConfirmationEmailSentAt(email.toUpper()));
 
+  // The claim the sign-in gate trusts is the server's to give, and only for a confirmed
+  // address: asked before the mail's link was opened, or with a token that claims the
+  // address verified (the emulator's tokens are unsigned), it is refused.
   EXPECT_FALSE(AuthService::hasConfirmedEmail(await(app->auth().idToken(false))));
+  EXPECT_FALSE(await(service().confirmEmailOwnership()));
+  const QString token = await(app->auth().idToken(true)).token;
+  Json claims = Json::parse(
+      QByteArray::fromBase64(token.section('.', 1, 1).toLatin1(), QByteArray::Base64UrlEncoding).toStdString());
+  claims["email_verified"] = true;
+  const QString forged =
+      token.section('.', 0, 0) + '.' +
+      QString::fromLatin1(QByteArray::fromStdString(claims.dump())
+                              .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+      '.';
+  EXPECT_EQ(await(AppHttp::postFunction("confirmEmailOwnership", FirebaseEndpoints::authenticatedHeaders(forged), "{}",
+                                        std::chrono::seconds(60)))
+                .status,
+            403);
+  EXPECT_FALSE(AuthService::hasConfirmedEmail(await(app->auth().idToken(true))));
+
+  // The code of the confirmation mail applied, as its link does: now the claim is given.
+  const QStringList codes = admin->oobCodes(email);
+  ASSERT_FALSE(codes.isEmpty());
+  HttpRequest apply;
+  apply.method = "POST";
+  apply.url =
+      QUrl(admin->origin(EmulatorPorts::get().auth) + "/identitytoolkit.googleapis.com/v1/accounts:update?key=k");
+  apply.headers = {{"Content-Type", "application/json"}};
+  apply.body = QByteArray::fromStdString(Json{{"oobCode", codes.last().toStdString()}}.dump());
+  ASSERT_TRUE(await(env.http->sendOnce(apply)).ok());
+  await(app->auth().reload());
   EXPECT_TRUE(await(service().confirmEmailOwnership()));
   EXPECT_TRUE(AuthService::hasConfirmedEmail(await(app->auth().idToken(false))));
 }

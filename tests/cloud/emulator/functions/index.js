@@ -134,9 +134,23 @@ exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res, user
   res.status(200).json({ sent: true });
 });
 
+// The account as the auth service holds it, not as its token tells: the emulator's tokens
+// are unsigned, so a token's "email_verified" could be made up; the record cannot.
+async function accountOf(user) {
+  try {
+    return await getAuth().getUser(user.uid);
+  } catch (e) {
+    return null;
+  }
+}
+
+// The claim the sign-in gate trusts: only for an address its owner has confirmed (the
+// link of the confirmation mail, or a provider that vouches for it).
 exports.confirmEmailOwnership = post("confirmEmailOwnership", true, async (req, res, user) => {
-  const existing = (await getAuth().getUser(user.uid)).customClaims || {};
-  await getAuth().setCustomUserClaims(user.uid, { ...existing, emailConfirmed: true });
+  const account = await accountOf(user);
+  if (!account || !account.email || account.emailVerified !== true)
+    return res.status(403).json({ confirmed: false, error: "The e-mail address is not confirmed yet." });
+  await getAuth().setCustomUserClaims(user.uid, { ...(account.customClaims || {}), emailConfirmed: true });
   res.status(200).json({ confirmed: true });
 });
 
@@ -434,9 +448,16 @@ async function openShare(user, token) {
   const ends = share.expiresAt;
   if (ends instanceof Timestamp && ends.toMillis() <= Date.now())
     throw new Refusal(403, "permission-denied", "This link has expired.");
+  // A link for one address opens only for an account whose owner confirmed that address:
+  // anyone can sign up with an address they do not hold.
   const only = textOf(share, "toEmail");
-  if (only && only.toLowerCase() !== (user.email || "").toLowerCase())
-    throw new Refusal(403, "permission-denied", "This link is meant for another e-mail address.");
+  if (only) {
+    const account = await accountOf(user);
+    if (!account || only.toLowerCase() !== (account.email || "").toLowerCase())
+      throw new Refusal(403, "permission-denied", "This link is meant for another e-mail address.");
+    if (account.emailVerified !== true)
+      throw new Refusal(403, "permission-denied", "Confirm your e-mail address to open this link.");
+  }
   const owner = textOf(share, "ownerId");
   const scope = textOf(share, "scope");
   const files = [];
