@@ -10,8 +10,10 @@
 #   --data DIR     the emulators start from the data saved in DIR (accounts, documents,
 #                  files) and save into it again at stop and at each export; DIR keeps the
 #                  last complete save, so a stop that fails half-way loses nothing older.
-#                  Account mails land in DIR/../mail; share links are made on the
-#                  app's web address (KESTROVE_WEB_ADDRESS, else build/CMakeCache.txt).
+#                  Account mails land in DIR/../mail (else in STATE_DIR/mail); share links
+#                  are made on the app's web address (KESTROVE_WEB_ADDRESS, else
+#                  build/CMakeCache.txt). A reset mail links to a page of the functions that
+#                  asks for the new password.
 #   --background   returns once the ports are chosen and the emulators launched, with
 #                  state.json already written; the wait for readiness goes on behind and
 #                  ends in STATE_DIR/status ("ready" or "failed").
@@ -251,12 +253,13 @@ rm -rf "$WORK"
 mkdir -p "$WORK/functions" "$WORK/emulators" "$WORK/config/configstore" "$WORK/launcher" "$WORK/tmp"
 cp "$ASSETS/firestore.rules" "$ASSETS/storage.rules" "$ASSETS/password_hash.js" "$WORK/"
 cp "$ASSETS/functions/"*.js "$ASSETS/functions/package.json" "$WORK/functions/"
-# A kept backend has a mailbox beside its data: account e-mails land there as files.
+# Account e-mails land as files in a mailbox: beside a kept backend's data, else in the
+# state folder (where the tests follow their links as a user would).
+if [ -n "$DATA" ]; then MAILBOX="$(dirname "$DATA")/mail"; else MAILBOX="$STATE/mail"; rm -rf "$MAILBOX"; fi
+mkdir -p "$MAILBOX"
+chmod 700 "$MAILBOX"
+printf '{"folder": "%s"}\n' "$MAILBOX" > "$WORK/functions/local_mailbox.json"
 if [ -n "$DATA" ]; then
-  MAILBOX="$(dirname "$DATA")/mail"
-  mkdir -p "$MAILBOX"
-  chmod 700 "$MAILBOX"
-  printf '{"folder": "%s"}\n' "$MAILBOX" > "$WORK/functions/local_mailbox.json"
   # Its share links are made on the app's web address: KESTROVE_WEB_ADDRESS when set, else
   # that of the build scripts/run.sh makes (build/); without one the functions use their own.
   WEB=${KESTROVE_WEB_ADDRESS:-$(sed -n 's/^KESTROVE_WEB_ADDRESS:[A-Z]*=//p' "$ROOT/build/CMakeCache.txt" 2>/dev/null || true)}

@@ -35,9 +35,22 @@ struct Probe {
 // unreachable). `as` runs it as another user ("runuser -u nobody --").
 int statusOf(const Probe& p, bool admin, const QStringList& as = {}) {
   QStringList args = as;
-  args << "curl" << "-s" << "-o" << "/dev/null" << "-w" << "%{http_code}" << "-m" << "5" << "-X" << p.method;
-  if (admin) args << "-H" << "Authorization: Bearer owner";
-  if (!p.body.isEmpty()) args << "-H" << "Content-Type: application/json" << "--data" << QString::fromUtf8(p.body);
+  args << "curl"
+       << "-s"
+       << "-o"
+       << "/dev/null"
+       << "-w"
+       << "%{http_code}"
+       << "-m"
+       << "5"
+       << "-X" << p.method;
+  if (admin)
+    args << "-H"
+         << "Authorization: Bearer owner";
+  if (!p.body.isEmpty())
+    args << "-H"
+         << "Content-Type: application/json"
+         << "--data" << QString::fromUtf8(p.body);
   args << QStringLiteral("http://127.0.0.1:%1%2").arg(p.port).arg(p.path);
   QProcess curl;
   curl.start(args.first(), args.mid(1));
@@ -94,10 +107,10 @@ TEST(SealedBackend, ASecondUserReachesNoPortOfTheEmulators) {
   const Json config = readJson(stateDir() + "/work/firebase.json");
   ASSERT_TRUE(config.is_object());
   const Json& e = config["emulators"];
-  for (const auto& [name, port] : {std::pair{"logging", e["logging"].value("port", 0)},
-                                   std::pair{"eventarc", e["eventarc"].value("port", 0)},
-                                   std::pair{"tasks", e["tasks"].value("port", 0)},
-                                   std::pair{"firestore websocket", e["firestore"].value("websocketPort", 0)}}) {
+  for (const auto& [name, port] :
+       {std::pair{"logging", e["logging"].value("port", 0)}, std::pair{"eventarc", e["eventarc"].value("port", 0)},
+        std::pair{"tasks", e["tasks"].value("port", 0)},
+        std::pair{"firestore websocket", e["firestore"].value("websocketPort", 0)}}) {
     SCOPED_TRACE(name);
     ASSERT_GT(port, 0);
     EXPECT_EQ(statusOf({name, port, "GET", "/", {}}, true), 0);
