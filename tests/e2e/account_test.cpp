@@ -37,11 +37,8 @@ E2E_LIFE(passwordForgotten) {
   E2E_STEP(waitFor([] { return shownTexts().contains("Wrong email or password."); }, "the refusal of the old one"));
   E2E_STEP(type("login-password", kNewPassword));
   E2E_STEP(click("login-submit"));
-  E2E_STEP(waitFor(
-      [] {
-        return shown("signedInGate") && shown("dashboardScreen") && !shown("loginScreen");
-      },
-      "the signed-in dashboard"));
+  E2E_STEP(waitFor([] { return shown("signedInGate") && shown("dashboardScreen") && !shown("loginScreen"); },
+                   "the signed-in dashboard"));
 }
 
 }  // namespace
