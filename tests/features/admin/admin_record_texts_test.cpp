@@ -21,6 +21,7 @@
 #include "features/admin/views/admin_users_tab.h"
 #include "features/admin/views/provider_health_banner.h"
 #include "features/custom_tabs/models/custom_tab.h"
+#include "fakes/screen_shots.h"
 #include "support/record_texts.h"
 #include "support/run_until.h"
 
@@ -41,8 +42,11 @@ class AdminRecordTexts : public AdminConsoleTest {
  protected:
   void SetUp() override {
     record_texts::useAppRules();
-    Json user{{"uid", "u2"},          {"email", marked("@rig.example")}, {"displayName", marked()},
-              {"providers", {"password"}}, {"emailConfirmed", true}};
+    Json user{{"uid", "u2"},
+              {"email", marked("@rig.example")},
+              {"displayName", marked()},
+              {"providers", {"password"}},
+              {"emailConfirmed", true}};
     const QByteArray directory = QByteArray::fromStdString(Json{{"users", Json::array({user})}}.dump());
     Json looked = user;
     looked["createdAt"] = "Mon, 05 Jan 2026 08:00:00 GMT";
@@ -95,8 +99,9 @@ class AdminRecordTexts : public AdminConsoleTest {
                {"reason", marked()},
                {"userId", "u7"},
                {"timestamp", at(9)},
-               {"transcript", Json::array({Json{{"role", "user"}, {"text", marked()}, {"at", "2026-03-09T08:00:00Z"}},
-                                           Json{{"role", "vessio"}, {"text", marked()}, {"at", "2026-03-09T08:00:09Z"}}})}});
+               {"transcript",
+                Json::array({Json{{"role", "user"}, {"text", marked()}, {"at", "2026-03-09T08:00:00Z"}},
+                             Json{{"role", "vessio"}, {"text", marked()}, {"at", "2026-03-09T08:00:09Z"}}})}});
     s.put("app_errors/e1", Json{{"feature", marked()},
                                 {"errorMessage", marked()},
                                 {"userId", "u1"},
@@ -166,6 +171,14 @@ TEST_F(AdminRecordTexts, EveryPageShowsWhatUsersAndServersWroteAsText) {
   expectShownAsText("user page", detail, [detail] { return detail->record().has_value() && !detail->isBusy(); });
   auto* usage = new AdminAiUsageTab;
   expectShownAsText("AI usage", usage, [usage] { return !usage->isLoading(); });
+  if (shots::enabled()) {
+    shots::capture("admin-shared-tabs-markup-names", [] {
+      auto* tab = new AdminSharedTabsTab;
+      runUntil([tab] { return tab->shared().has_value(); }, 5000);
+      return tab;
+    });
+    shots::capture("admin-feedback-markup-names", [] { return new AdminFeedbackTab; });
+  }
   // The incidents come as the store tells of them, after the banner is made.
   auto* banner = new ProviderHealthBanner;
   Json incident = *cloud.store->doc("ai_provider_health/x");
