@@ -25,11 +25,20 @@ const kOriginal = "function hashPassword(password, salt) {\n    return `fakeHash
 const kReplacement =
   "function hashPassword(password, salt) {\n    return require(" + JSON.stringify(__filename) + ").hash(password, salt);\n}";
 
+// A sign-up dates its account's "valid since" after hashing the password, and its first
+// token's sign-in time before: a hash that takes milliseconds makes the two fall in
+// different seconds now and then, and the functions' token check then calls that first
+// token revoked. The sign-up's own time stands for both.
+const kSignUpSince =
+  "updates.passwordUpdatedAt = Date.now();\n        updates.validSince = (0, utils_1.toUnixTimestamp)(new Date()).toString();\n    }\n    if (reqBody.mfaInfo) {";
+const kSignUpSinceFixed =
+  "updates.passwordUpdatedAt = Date.now();\n        updates.validSince = (0, utils_1.toUnixTimestamp)(timestamp).toString();\n    }\n    if (reqBody.mfaInfo) {";
+
 const compile = Module.prototype._compile;
 Module.prototype._compile = function (content, filename) {
   if (kTarget.test(filename)) {
-    if (content.includes(kOriginal)) {
-      content = content.replace(kOriginal, kReplacement);
+    if (content.includes(kOriginal) && content.includes(kSignUpSince)) {
+      content = content.replace(kOriginal, kReplacement).replace(kSignUpSince, kSignUpSinceFixed);
     } else {
       // Another version of the tool: it runs as it is, and the start says so.
       console.error("[password hash] the auth emulator's password function was not found: passwords are kept in clear");

@@ -460,7 +460,9 @@ TEST_P(StoreCloud, ASharedFileAddressServesOnceAndOnlyTheAddressee) {
       await(cloud->createShare(CloudShareRequest{7, plan.id, {}, "download", "file", readerEmail.toUpper()}));
   const QString token = link.section("/#/brain/", 1);
   EXPECT_GE(token.size(), 20);
-  signUp(readerEmail);
+  // The reader, whose address is confirmed (an address's link opens for no one else).
+  const QString reader = signUp(readerEmail);
+  admin->updateAccount(reader, Json{{"emailVerified", true}});
   const Json opened = shared(link);
   ASSERT_EQ(opened["files"].size(), 1u);
   EXPECT_EQ(opened["files"][0].value("name", ""), "plan.pdf");

@@ -33,6 +33,7 @@ async function caller(req) {
   try {
     return await getAuth().verifyIdToken(header.slice(7));
   } catch (e) {
+    console.error("the caller's token was refused:", e.code);
     return { invalid: true };
   }
 }
