@@ -140,8 +140,8 @@ int child(const QString& kind) {
   DataLayerEnv env;
   env.signIn(QStringLiteral("u1"));
   QProcess server;
-  server.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kServer), kind,
-                                           QString::number(kBody)});
+  server.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"), QString::fromLatin1(kServer), kind, QString::number(kBody)});
   if (!server.waitForStarted(10000) || !server.waitForReadyRead(10000)) return 2;
   const int port = server.readLine().trimmed().toInt();
   // The longest the loop went without a turn, sampled every millisecond.
@@ -149,9 +149,7 @@ int child(const QString& kind) {
   sinceTurn.start();
   qint64 stall = 0;
   QTimer beat;
-  QObject::connect(&beat, &QTimer::timeout, [&] {
-    stall = std::max(stall, sinceTurn.restart());
-  });
+  QObject::connect(&beat, &QTimer::timeout, [&] { stall = std::max(stall, sinceTurn.restart()); });
   beat.start(1);
   const qint64 before = statusKib("VmRSS:");
   const QString outcome = readOnce(kind, port);
@@ -175,9 +173,7 @@ void BM_HostileStream(benchmark::State& state, const char* kind) {
     p.waitForFinished(600000);
     line = QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(u'\n', -1);
   }
-  const auto value = [&](const QString& key) {
-    return line.section(key + u'=', 1).section(u' ', 0, 0).toDouble();
-  };
+  const auto value = [&](const QString& key) { return line.section(key + u'=', 1).section(u' ', 0, 0).toDouble(); };
   state.counters["peak_MiB"] = value(QStringLiteral("peak_kib")) / 1024;
   state.counters["sent_MiB"] = value(QStringLiteral("sent")) / (1 << 20);
   state.counters["stall_ms"] = value(QStringLiteral("stall_ms"));

@@ -19,8 +19,8 @@ int expectShownAsText(QWidget* root) {
     if (!l->text().contains(QLatin1String("<img width=900"))) continue;
     ++shown;
     l->ensurePolished();  // as before it is first shown or measured
-    const bool markup = l->textFormat() == Qt::RichText ||
-                        (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    const bool markup =
+        l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
     EXPECT_FALSE(markup) << "the label \"" << l->objectName().toStdString() << "\" (" << l->metaObject()->className()
                          << ") reads a record's text as markup: " << l->text().toStdString();
   }
