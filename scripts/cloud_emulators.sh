@@ -10,8 +10,10 @@
 #   --data DIR     the emulators start from the data saved in DIR (accounts, documents,
 #                  files) and save into it again at stop and at each export; DIR keeps the
 #                  last complete save, so a stop that fails half-way loses nothing older.
-#                  Account mails land in DIR/../mail; share links are made on the
-#                  app's web address (KESTROVE_WEB_ADDRESS, else build/CMakeCache.txt).
+#                  Account mails land in DIR/../mail (else in STATE_DIR/mail); share links
+#                  are made on the app's web address (KESTROVE_WEB_ADDRESS, else
+#                  build/CMakeCache.txt). A reset mail links to a page of the functions that
+#                  asks for the new password.
 #   --background   returns once the ports are chosen and the emulators launched, with
 #                  state.json already written; the wait for readiness goes on behind and
 #                  ends in STATE_DIR/status ("ready" or "failed").
@@ -24,7 +26,17 @@
 # second start waits for the first run's stop instead of wiping its state; a stop leaves
 # alone the emulators of another live run. The command-line tool is installed from npm
 # into a cache folder outside the repository (KESTROVE_CACHE_DIR, default ~/.cache/kestrove).
+#
+# Only the OS user who ran the start reaches the emulators (scripts/loopback_guard.py):
+# they run in a network namespace of their own, and their four ports (and the hub's, for
+# the saves) are relayed from the machine's loopback to connections of that user only;
+# every other port they open is out of the machine's reach. A machine that does not allow
+# such a namespace runs them open to every local user, and the start says so; state.json
+# says which ("sealed"). The state and data folders are the user's alone (umask 077), and
+# the auth emulator stores and saves password hashes, not the passwords
+# (tests/cloud/emulator/password_hash.js).
 set -euo pipefail
+umask 077
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ASSETS="$ROOT/tests/cloud/emulator"
@@ -239,14 +251,15 @@ flock -u 8
 WORK="$STATE/work"
 rm -rf "$WORK"
 mkdir -p "$WORK/functions" "$WORK/emulators" "$WORK/config/configstore" "$WORK/launcher" "$WORK/tmp"
-cp "$ASSETS/firestore.rules" "$ASSETS/storage.rules" "$WORK/"
+cp "$ASSETS/firestore.rules" "$ASSETS/storage.rules" "$ASSETS/password_hash.js" "$WORK/"
 cp "$ASSETS/functions/"*.js "$ASSETS/functions/package.json" "$WORK/functions/"
-# A kept backend has a mailbox beside its data: account e-mails land there as files.
+# Account e-mails land as files in a mailbox: beside a kept backend's data, else in the
+# state folder (where the tests follow their links as a user would).
+if [ -n "$DATA" ]; then MAILBOX="$(dirname "$DATA")/mail"; else MAILBOX="$STATE/mail"; rm -rf "$MAILBOX"; fi
+mkdir -p "$MAILBOX"
+chmod 700 "$MAILBOX"
+printf '{"folder": "%s"}\n' "$MAILBOX" > "$WORK/functions/local_mailbox.json"
 if [ -n "$DATA" ]; then
-  MAILBOX="$(dirname "$DATA")/mail"
-  mkdir -p "$MAILBOX"
-  chmod 700 "$MAILBOX"
-  printf '{"folder": "%s"}\n' "$MAILBOX" > "$WORK/functions/local_mailbox.json"
   # Its share links are made on the app's web address: KESTROVE_WEB_ADDRESS when set, else
   # that of the build scripts/run.sh makes (build/); without one the functions use their own.
   WEB=${KESTROVE_WEB_ADDRESS:-$(sed -n 's/^KESTROVE_WEB_ADDRESS:[A-Z]*=//p' "$ROOT/build/CMakeCache.txt" 2>/dev/null || true)}
@@ -303,7 +316,23 @@ EOF
 
 echo "$P_HUB" > "$STATE/hub_port"
 IMPORT=()
-if [ -n "$DATA" ] && [ -f "$DATA/firebase-export-metadata.json" ]; then IMPORT=(--import "$DATA"); fi
+if [ -n "$DATA" ] && [ -f "$DATA/firebase-export-metadata.json" ]; then
+  IMPORT=(--import "$DATA")
+  # Data saved before passwords were hashed: hashed now, before the import reads it.
+  hashed=$(python3 "$ROOT/scripts/local_backend_passwords.py" "$DATA" 2>&1) || hashed=0
+  [ "$hashed" != 0 ] && log "saved passwords hashed: $hashed"
+  chmod -R go-rwx "$DATA" "$(dirname "$DATA")" 2>/dev/null || true
+fi
+
+# The emulators run out of other users' reach where the machine allows it.
+SEALED=false
+GUARD=()
+if seal=$(python3 "$ROOT/scripts/loopback_guard.py" --probe 2>&1); then
+  SEALED=true
+  GUARD=(python3 "$ROOT/scripts/loopback_guard.py" --expose "$P_AUTH,$P_FS,$P_ST,$P_FN,$P_HUB" --)
+else
+  log "not sealed: $seal; every user of this machine can reach these emulators and what they hold"
+fi
 write_state() {
   cat > "$STATE/state.json.new" <<EOS
 {
@@ -313,7 +342,8 @@ write_state() {
   "firestore": $P_FS,
   "storage": $P_ST,
   "functions": $P_FN,
-  "region": "us-central1"
+  "region": "us-central1",
+  "sealed": $SEALED
 }
 EOS
   mv "$STATE/state.json.new" "$STATE/state.json"
@@ -324,8 +354,8 @@ t0=$(now_ms)
   cd "$WORK"
   export XDG_CONFIG_HOME="$WORK/config" FIREBASE_EMULATORS_PATH="$WORK/emulators" \
     FIRESTORE_EMULATOR_BINARY_PATH="$WORK/launcher/firestore-launcher.jar" TMPDIR="$WORK/tmp" \
-    NO_UPDATE_NOTIFIER=1 FIREBASE_CLI_EXPERIMENTS="" CI=""
-  setsid "$FIREBASE" emulators:start --only auth,firestore,storage,functions --project "$PROJECT" \
+    NO_UPDATE_NOTIFIER=1 FIREBASE_CLI_EXPERIMENTS="" CI="" NODE_OPTIONS="--require $WORK/password_hash.js"
+  setsid "${GUARD[@]}" "$FIREBASE" emulators:start --only auth,firestore,storage,functions --project "$PROJECT" \
     --config "$WORK/firebase.json" "${IMPORT[@]}" < /dev/null > "$STATE/emulators.log" 2>&1 &
   echo $! > "$STATE/pids"
 )
@@ -363,7 +393,8 @@ root=$(cat "$STATE/pids")
 mv "$STATE/pids.all" "$STATE/pids"
 write_state
 echo ready > "$STATE/status"
-log "started in $(( $(now_ms) - t0 )) ms (auth $P_AUTH, firestore $P_FS, storage $P_ST, functions $P_FN)"
+grep -q "passwords are kept in clear" "$STATE/emulators.log" && log "passwords are kept in clear: this tool's auth emulator was not changed"
+log "started in $(( $(now_ms) - t0 )) ms (auth $P_AUTH, firestore $P_FS, storage $P_ST, functions $P_FN; $([ $SEALED = true ] && echo "sealed to uid $(id -u)" || echo "open to every local user"))"
 }
 if [ $BACKGROUND = 1 ]; then
   wait_ready > "$STATE/start.log" 2>&1 < /dev/null &

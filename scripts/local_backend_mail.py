@@ -12,12 +12,15 @@ who signed up in the first seconds finds the link where the README says.
 
 A code is written only once it has been seen in two passes (the function writes its own
 mail a moment after its code appears) and never twice (the written codes are kept in
-STATE_DIR/mail_codes). Any failure (backend not up yet, stopped) ends the pass quietly.
+STATE_DIR/mail_codes). A password reset links to the functions' page for choosing the new
+password, as the function's own mail does. Any failure (backend not up yet, stopped) ends
+the pass quietly.
 """
 import datetime
 import json
 import os
 import sys
+import urllib.parse
 import urllib.request
 
 SUBJECTS = {
@@ -33,6 +36,12 @@ def read_lines(path):
             return set(line.strip() for line in f if line.strip())
     except OSError:
         return set()
+
+
+def reset_page(functions_port, project, code):
+    """The page of the backend's functions where a reset mail's reader chooses a new password."""
+    query = urllib.parse.urlencode({"oobCode": code})
+    return f"http://127.0.0.1:{functions_port}/{project}/us-central1/resetPasswordPage?{query}"
 
 
 def mailbox_text(mailbox):
@@ -52,7 +61,7 @@ def main():
     try:
         with open(os.path.join(state_dir, "state.json"), encoding="utf-8") as f:
             state = json.load(f)
-        port, project = int(state["auth"]), state["projectId"]
+        port, project, functions = int(state["auth"]), state["projectId"], int(state["functions"])
         url = f"http://127.0.0.1:{port}/emulator/v1/projects/{project}/oobCodes"
         with urllib.request.urlopen(url, timeout=2) as answer:
             codes = json.load(answer).get("oobCodes", [])
@@ -75,6 +84,9 @@ def main():
             seen_now.add(code)
             continue
         kind, subject = SUBJECTS.get(entry.get("requestType", ""), ("mail", "Kestrove account"))
+        if entry.get("requestType") == "PASSWORD_RESET":
+            # The emulator's own page sets no password from its link: the functions' page does.
+            link = reset_page(functions, project, code)
         stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H-%M-%S-%fZ")
         path = os.path.join(mailbox, f"{stamp}-{kind}.txt")
         with open(path + ".new", "w", encoding="utf-8") as f:

@@ -24,6 +24,7 @@
 #include "core/startup/first_frame.h"
 #include "core/platform/connectivity.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/plain_text_labels.h"
 #include "core/cloud/cloud_start.h"
 #include "core/cloud/firebase_ready.h"
 #include "root/kestrove_app.h"
@@ -59,6 +60,8 @@ QWidget* AppStart::main(QWidget* host) {
   StartupTrace::mark(StartupTrace::kEntryMark);
   // The icon font is read and registered beside the start, not in the first screen's build.
   material::preload();
+  // Names, messages and file texts on screen are never read as markup.
+  plain_text_labels::install();
   QCoreApplication::setApplicationVersion(appversion::version());
   AppStrings::warmUp(QLocale::system());
   installCatalogueTexts();

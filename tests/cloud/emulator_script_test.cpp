@@ -170,6 +170,7 @@ TEST_F(EmulatorScript, ASecondRunWaitsAndNeverWipesOrStopsTheFirst) {
   ASSERT_TRUE(said.contains("STARTED")) << said.toStdString();
   const Json first = stateFile();
   ASSERT_TRUE(first.contains("auth")) << first.dump();
+  EXPECT_TRUE(first.value("sealed", false)) << said.toStdString();
   const int port = first["auth"].get<int>();
   EXPECT_TRUE(answers(port));
 
@@ -191,4 +192,30 @@ TEST_F(EmulatorScript, ASecondRunWaitsAndNeverWipesOrStopsTheFirst) {
   EXPECT_EQ(script({"stop", state.path()}).exitCode, 0);
   EXPECT_FALSE(answers(port));
   EXPECT_FALSE(QFile::exists(state.filePath("state.json")));
+}
+
+// A machine that allows the emulators no network of their own (here a user namespace whose
+// limits allow none) runs them open to every local user, and the start says so.
+TEST_F(EmulatorScript, WithoutAPrivateNetworkTheyRunOpenAndTheStartSaysSo) {
+  QProcess probe;
+  probe.start("unshare", {"-r", "true"});
+  if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    GTEST_SKIP() << "this machine cannot make a user namespace to stand for one without them";
+  QProcess p;
+  p.setProcessEnvironment(environment());
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start("unshare", {"-r", "/bin/bash", "-c",
+                      "echo 0 > /proc/sys/user/max_net_namespaces && echo 0 > /proc/sys/user/max_user_namespaces && "
+                      "exec bash \"$0\" start \"$1\"",
+                      kScript, state.path()});
+  ASSERT_TRUE(p.waitForFinished(180000));
+  const QString said = QString::fromUtf8(p.readAll());
+  EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+  EXPECT_TRUE(said.contains("not sealed")) << said.toStdString();
+  EXPECT_TRUE(said.contains("every user of this machine can reach these emulators")) << said.toStdString();
+  EXPECT_TRUE(said.contains("open to every local user")) << said.toStdString();
+  const Json s = stateFile();
+  ASSERT_TRUE(s.contains("auth")) << s.dump();
+  EXPECT_FALSE(s.value("sealed", true));
+  EXPECT_TRUE(answers(s["auth"].get<int>()));
 }

@@ -136,6 +136,25 @@ TEST_F(Storage, DeeplyNestedAnswersAreRefusedByEachCall) {
   EXPECT_EQ(await(storage().metadata(base + "/x")).size, 1);
 }
 
+// A value nested 150,000 levels deep handed to the object reader directly (no parser in
+// between to refuse it) is not walked: the object keeps its name and its text metadata.
+TEST(StorageObjects, ADeepValueHandedDirectlyIsNotWalked) {
+  Json deep = Json::array();
+  for (int i = 0; i < 150000; ++i) {
+    Json outer = Json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  Json answer = Json::object();
+  answer["name"] = "users/u/files/a.txt";
+  answer["metadata"] = Json::object();
+  answer["metadata"]["owner"] = "u";
+  answer["metadata"]["deep"] = std::move(deep);  // last: nothing added after it moves it
+  const StorageObject o = StorageClient::objectFrom(answer);
+  EXPECT_EQ(o.path, "users/u/files/a.txt");
+  EXPECT_EQ(o.customMetadata, Json({{"owner", "u"}}));
+}
+
 // Another user's objects stay out of reach through dot segments in any encoding: the
 // client refuses the name before it leaves, and the storage rules refuse it when sent
 // raw (the emulator resolves "%2e%2e" and "..%2f" as it resolves "..").

@@ -39,6 +39,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QWindow>
 #include <coroutine>
@@ -304,6 +305,57 @@ QCoro::Task<bool> confirmEmail(QString email, QString password) {
   const bool ok = followed && followed->isFinished() && followed->error() == QNetworkReply::NoError;
   if (followed) followed->deleteLater();
   co_return ok;
+}
+
+QCoro::Task<bool> chooseNewPasswordFromMail(QString email, QString newPassword) {
+  // The mail arrives as a file; its link is on the line "Open this link: ...".
+  const QDir box(QFileInfo(emulatorState()).path() + QStringLiteral("/mail"));
+  QString link;
+  auto arrived = waitFor(
+      [&] {
+        for (const QString& name : box.entryList({QStringLiteral("*-reset.txt")}, QDir::Files, QDir::Name)) {
+          QFile f(box.filePath(name));
+          if (!f.open(QIODevice::ReadOnly)) continue;
+          const QString text = QString::fromUtf8(f.readAll());
+          if (text.startsWith(QStringLiteral("To: ") + email + u'\n', Qt::CaseInsensitive))
+            link = text.section(QStringLiteral("Open this link: "), 1).section(u'\n', 0, 0).trimmed();
+        }
+        return !link.isEmpty();
+      },
+      QStringLiteral("the password-reset mail to %1").arg(email));
+  if (!co_await arrived) co_return false;
+  QNetworkAccessManager net;
+  auto fetch = [&net](QNetworkRequest request, QByteArray form) -> QCoro::Task<std::pair<int, QByteArray>> {
+    QPointer<QNetworkReply> r = form.isNull() ? net.get(request) : net.post(request, form);
+    auto finished = waitFor([r] { return !r || r->isFinished(); }, QStringLiteral("the reset page"));
+    co_await finished;
+    std::pair<int, QByteArray> answer;
+    if (r && r->isFinished()) answer = {r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), r->readAll()};
+    if (r) r->deleteLater();
+    co_return answer;
+  };
+  const QUrl page(link);
+  auto opening = fetch(QNetworkRequest(page), QByteArray());
+  const auto [shownStatus, shownPage] = co_await opening;
+  if (shownStatus != 200 || !shownPage.contains("name=\"newPassword\"")) {
+    ADD_FAILURE() << "the reset link " << link.toStdString() << " shows " << shownStatus << ": "
+                  << shownPage.toStdString();
+    co_return false;
+  }
+  // The form as a browser sends it: the code the page carries, the password twice.
+  QUrlQuery form;
+  form.addQueryItem(QStringLiteral("oobCode"), QUrlQuery(page).queryItemValue(QStringLiteral("oobCode")));
+  form.addQueryItem(QStringLiteral("newPassword"), newPassword);
+  form.addQueryItem(QStringLiteral("again"), newPassword);
+  QNetworkRequest post(page);
+  post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+  auto sending = fetch(post, form.toString(QUrl::FullyEncoded).replace(u'+', QStringLiteral("%2B")).toUtf8());
+  const auto [doneStatus, donePage] = co_await sending;
+  if (doneStatus != 200 || !donePage.contains("Your password is changed")) {
+    ADD_FAILURE() << "the reset page answered " << doneStatus << ": " << donePage.toStdString();
+    co_return false;
+  }
+  co_return true;
 }
 
 bool addLife(const char* name, LifeBody body) {

@@ -186,9 +186,13 @@ void keepShot(const QString& name);
 void keepFile(const QString& path, const QString& name);
 
 // Confirms the account's e-mail address on the auth emulator as the user does from the
-// message: the emulator makes the confirmation link (the tests' backend keeps no mailbox;
-// the run script's writes the messages into a folder) and the link is followed. True once
+// message: the emulator makes the confirmation link and the link is followed. True once
 // the emulator has taken it.
 QCoro::Task<bool> confirmEmail(QString email, QString password);
+
+// Follows the password-reset mail the backend wrote into its mailbox (beside the state
+// file) as the user does in a browser: the link's page, the new password typed twice and
+// sent. True once the page says the password is changed.
+QCoro::Task<bool> chooseNewPasswordFromMail(QString email, QString newPassword);
 
 }  // namespace e2e

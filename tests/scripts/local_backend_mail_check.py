@@ -2,7 +2,8 @@
 """The local backend's mail copier against a stand-in of the auth emulator's code list.
 
 A code is written after two passes and once only, a code whose mail the backend's function
-already wrote is not written again, and a backend that does not answer writes nothing.
+already wrote is not written again, a reset links to the functions' page for a new password,
+and a backend that does not answer writes nothing.
 """
 import http.server
 import json
@@ -50,7 +51,7 @@ def main():
         check("an unreachable backend writes nothing", run(state, box) == [])
 
         with open(os.path.join(state, "state.json"), "w") as f:
-            json.dump({"projectId": "demo-kestrove", "auth": server.server_address[1]}, f)
+            json.dump({"projectId": "demo-kestrove", "auth": server.server_address[1], "functions": 5001}, f)
         link = "http://127.0.0.1:1/emulator/action?mode=verifyEmail&oobCode=AAA&apiKey=fake"
         CODES["oobCodes"] = [{"email": "crew@rig.example", "oobCode": "AAA", "oobLink": link,
                               "requestType": "VERIFY_EMAIL"}]
@@ -72,9 +73,23 @@ def main():
         run(state, box)
         check("a code the function mailed is left to its mail", len(run(state, box)) == 2)
 
+        # A reset mailed by nobody yet: its link is the page that asks for the new password.
+        CODES["oobCodes"].append({"email": "crew@rig.example", "oobCode": "C+C/", "requestType": "PASSWORD_RESET",
+                                  "oobLink": "http://127.0.0.1:1/emulator/action?mode=resetPassword&oobCode=C%2BC%2F"})
+        run(state, box)
+        names = run(state, box)
+        check("a reset code is written", len(names) == 3)
+        resets = [n for n in names if n.endswith("-reset.txt") and not n.startswith("2026-01-01")]
+        if resets:
+            with open(os.path.join(box, resets[0])) as f:
+                text = f.read()
+            check("the reset mail links to the page for a new password",
+                  "Open this link: http://127.0.0.1:5001/demo-kestrove/us-central1/resetPasswordPage?oobCode=C%2BC%2F\n"
+                  in text)
+
         # A malformed answer ends the pass quietly.
         CODES["oobCodes"] = "not a list"
-        check("a malformed answer writes nothing", len(run(state, box)) == 2)
+        check("a malformed answer writes nothing", len(run(state, box)) == 3)
     server.shutdown()
     for f in failures:
         print("FAILED:", f)

@@ -242,6 +242,7 @@ void AiStandIn::accept() {
     QObject::connect(s, &QTcpSocket::disconnected, s, [this, weak] {
       if (auto c = weak.lock()) drop(c);
     });
+    QObject::connect(s, &QTcpSocket::bytesWritten, s, [this](qint64 n) { bytesOut += n; });
   }
 }
 

@@ -132,6 +132,9 @@ class AiStandIn {
   std::function<std::optional<QString>(const QString& token)> tokenCheck;  // the uid, or none: 401
   QList<Request> requests;  // every request that reached a rule or a 401/404, in order
   int connectionsAccepted = 0;
+  // The bytes of replies the system has taken from the stand-in's sockets: what a client
+  // holds back stays unsent and is not counted.
+  qint64 bytesOut = 0;
 
   struct Connection;
 

@@ -127,6 +127,7 @@ class FilesFunctions::Worker : public QObject {
   };
   struct Caller {
     QString uid, email;
+    bool emailVerified = false;
   };
 
   Http send(const QByteArray& method, const QUrl& url, const QByteArray& body = {}, bool asAdmin = true) {
@@ -197,7 +198,8 @@ class FilesFunctions::Worker : public QObject {
     const Json j = h.json();
     if (h.status != 200 || !j.contains("users") || j["users"].empty()) return std::nullopt;
     return Caller{QString::fromStdString(j["users"][0].value("localId", "")),
-                  QString::fromStdString(j["users"][0].value("email", ""))};
+                  QString::fromStdString(j["users"][0].value("email", "")),
+                  j["users"][0].value("emailVerified", false)};
   }
 
   Reply handle(const StandInServer::Request& r) {
@@ -413,6 +415,9 @@ class FilesFunctions::Worker : public QObject {
     const QString only = textOf(*share, "toEmail");
     if (!only.isEmpty() && only.compare(c.email, Qt::CaseInsensitive) != 0)
       throw Refusal{403, "permission-denied", "This link is meant for another e-mail address."};
+    // Anyone can sign up with an address they do not hold: only its confirmed owner opens it.
+    if (!only.isEmpty() && !c.emailVerified)
+      throw Refusal{403, "permission-denied", "Confirm your e-mail address to open this link."};
     const QString owner = textOf(*share, "ownerId");
     const QString scope = textOf(*share, "scope");
     std::vector<std::pair<QString, Json>> files;

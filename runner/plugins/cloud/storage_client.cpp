@@ -78,7 +78,11 @@ StorageObject StorageClient::objectFrom(const Json& j) {
   o.contentType = text(j, "contentType");
   o.updated = QDateTime::fromString(text(j, "updated"), Qt::ISODateWithMs);
   o.md5Hash = text(j, "md5Hash");
-  if (j.contains("metadata") && j["metadata"].is_object()) o.customMetadata = j["metadata"];
+  // Custom metadata is texts by name: only those are kept, so nothing nested under it is
+  // walked or copied, however deep a value handed here goes.
+  if (const auto m = j.find("metadata"); m != j.end() && m->is_object())
+    for (const auto& [key, value] : m->items())
+      if (value.is_string()) o.customMetadata[key] = value;
   return o;
 }
 

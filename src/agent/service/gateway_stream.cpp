@@ -30,6 +30,7 @@ bool GatewayStreamReader::feed(QByteArrayView chunk) {
         fail(kTooLarge);
         return false;
       }
+      stream_json::reserveWithin(pending_, pending_.size() + (chunk.size() - start), kMaxLine);
       pending_.append(chunk.sliced(start));
       break;
     }

@@ -252,6 +252,7 @@ QList<Json> AiChatSseParser::add(QByteArrayView piece) {
   }
   lastWasCr_ = false;
   if (n > 0) {
+    stream_json::reserveWithin(buffer_, buffer_.size() + n, start_ + kMaxBlock + n);
     if (!std::memchr(p, '\r', size_t(n))) {
       buffer_.append(p, n);
     } else {

@@ -72,6 +72,7 @@ QString answerConfidenceText(AnswerConfidence c) {
 
 bool NdjsonLines::feed(QByteArrayView piece, const std::function<bool(QByteArrayView line)>& onLine) {
   if (stopped_) return false;
+  stream_json::reserveWithin(buffer_, buffer_.size() + piece.size(), start_ + kMaxLine + piece.size());
   buffer_.append(piece.data(), piece.size());
   // Only the new bytes are searched: each byte is looked at once, whatever the pieces.
   while (true) {

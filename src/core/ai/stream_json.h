@@ -2,7 +2,9 @@
 
 #include "core/utils/json_fwd.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -17,4 +19,10 @@ std::optional<Json> object(QByteArrayView text);
 std::optional<Json> objectKeepingOrder(QByteArrayView text, std::initializer_list<const char*> bulk);
 // Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool validUtf8(QByteArrayView bytes);
+// Makes room in a reader's buffer for `needed` bytes without its allocation passing
+// `limit` (what the reader may hold at most: its cap and one piece): near the cap the
+// usual doubling would allocate twice the cap for a block that is about to be refused.
+inline void reserveWithin(QByteArray& buffer, qsizetype needed, qsizetype limit) {
+  if (needed > buffer.capacity()) buffer.reserve(std::max(needed, std::min(needed * 2, limit)));
+}
 }  // namespace stream_json

@@ -8,6 +8,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
 #include <coroutine>
@@ -212,10 +215,31 @@ QCoro::Task<AppHttpAnswer> AppHttp::postFunction(QString name, FirebaseEndpoints
 }
 
 // ---- streamed calls ----
+//
+// A streamed body is read on a socket of the stream's own, speaking HTTP/1.1, so that what
+// the reader has not taken yet is bounded: the socket holds at most kSocketBuffer bytes
+// (past that it stops reading and the connection itself holds the server back) and the
+// decoded body at most kWindow. Qt's QNetworkAccessManager reads a body into memory as fast
+// as the server sends it whatever its reply's read buffer: a 300 MB body that nobody reads
+// lands whole.
+
+namespace {
+
+constexpr qint64 kSocketBuffer = 64 * 1024;
+constexpr qsizetype kWindow = 64 * 1024;
+constexpr qsizetype kMaxHead = 64 * 1024;  // the status line and the headers together
+constexpr qsizetype kMaxChunkLine = 1024;  // a chunk's size line, or a trailer's
+
+bool headerSafe(const QByteArray& b) { return !b.contains('\r') && !b.contains('\n') && !b.contains('\0'); }
+
+}  // namespace
 
 struct AppHttpStream::State {
-  QPointer<QNetworkReply> reply;
-  std::unique_ptr<QObject> context;  // the reply's connections; gone with the state
+  enum class Framing { none, length, chunked, untilClose };
+  enum class Chunk { size, data, dataEnd, trailer };
+
+  std::unique_ptr<QTcpSocket> socket;  // a QSslSocket for https
+  std::unique_ptr<QObject> context;    // the socket's connections; gone with the state
   QString where;
   Timers* timers = nullptr;
   std::optional<std::chrono::milliseconds> silenceLimit;
@@ -223,12 +247,25 @@ struct AppHttpStream::State {
   TimerId headTimer = 0;
   ClientHold hold;
   std::coroutine_handle<> waiter;
+
+  QByteArray head;  // the answer's head as it comes, up to its blank line
+  int status = 0;
+  QList<std::pair<QByteArray, QByteArray>> headers;  // names in lower case
+  bool headOnly = false;                             // HEAD: no body whatever the headers say
+  Framing framing = Framing::none;
+  Chunk chunk = Chunk::size;
+  qint64 remaining = 0;  // bytes left of the body (length) or of the chunk (chunked)
+  QByteArray body;       // decoded, not taken yet: at most kWindow
   bool headSeen = false;
-  bool finished = false;
+  bool bodyDone = false;
+  bool finished = false;  // nothing more will come: the body ended, failed or was closed
   bool closedByCaller = false;
   bool clientClosed = false;
   bool silent = false;
   bool headTimedOut = false;
+  bool badAnswer = false;
+  bool dropped = false;
+  int socketError = 0;
 
   void wake() {
     if (!waiter) return;
@@ -236,8 +273,10 @@ struct AppHttpStream::State {
     waiter = {};
     h.resume();
   }
+  // The silence limit counts from the last byte that arrived or was taken: a reader that is
+  // slow to take holds the server back, which is no silence of the server's.
   void armSilence(const std::shared_ptr<State>& self) {
-    if (!silenceLimit) return;
+    if (!silenceLimit || finished) return;
     timers->cancel(silenceTimer);
     std::weak_ptr<State> weak = self;
     silenceTimer = timers->singleShot(*silenceLimit, [weak] {
@@ -245,12 +284,17 @@ struct AppHttpStream::State {
       if (!s || s->finished) return;
       s->silenceTimer = 0;
       s->silent = true;
-      s->abortReply();
+      s->fail();
     });
   }
-  void abortReply() {
-    if (reply && !reply->isFinished()) reply->abort();  // emits finished: wakes the reader
-    else wake();
+  // Ends the call where it stands: the connection goes, the reader wakes.
+  void fail() {
+    finished = true;
+    if (socket) {
+      if (context) QObject::disconnect(socket.get(), nullptr, context.get(), nullptr);
+      socket->abort();
+    }
+    wake();
   }
   void release() {
     if (timers) {
@@ -258,22 +302,219 @@ struct AppHttpStream::State {
       timers->cancel(headTimer);
     }
     silenceTimer = headTimer = 0;
-    // Later, not now: this may run inside one of the reply's own signals.
-    if (context) {
-      if (reply) QObject::disconnect(reply.data(), nullptr, context.get(), nullptr);
-      context.release()->deleteLater();
-    }
-    if (reply) {
-      QNetworkReply* r = reply.data();
-      reply.clear();
-      if (!r->isFinished()) r->abort();
-      r->deleteLater();
+    // Later, not now: this may run inside one of the socket's own signals.
+    if (context) context.release()->deleteLater();
+    if (socket) {
+      QTcpSocket* s = socket.release();
+      QObject::disconnect(s, nullptr, nullptr, nullptr);
+      s->abort();
+      s->deleteLater();
     }
     if (hold.client) {
       hold.client->untrack(hold.id);
       hold.client.reset();
     }
   }
+
+  // Connects, sends the request once the connection (and its TLS) stands, and reads as the
+  // answer comes; the client and the head limit can end it.
+  static void start(const std::shared_ptr<State>& state, const AppHttpRequest& request, const QByteArray& wire,
+                    std::optional<std::chrono::milliseconds> headLimit) {
+    Timers& timers = *state->timers;
+    const bool tls = request.url.scheme() == QLatin1String("https");
+    const QString host = request.url.host();
+    const quint16 port = static_cast<quint16>(request.url.port(tls ? 443 : 80));
+    QSslSocket* ssl = nullptr;
+    if (tls) {
+      ssl = new QSslSocket;
+      QSslConfiguration conf = ssl->sslConfiguration();
+      conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+      conf.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
+      ssl->setSslConfiguration(conf);
+      state->socket.reset(ssl);
+    } else {
+      state->socket = std::make_unique<QTcpSocket>();
+    }
+    QTcpSocket* socket = state->socket.get();
+    socket->setReadBufferSize(kSocketBuffer);
+    std::weak_ptr<State> weak = state;
+    QObject* ctx = state->context.get();
+    QObject::connect(socket, &QTcpSocket::readyRead, ctx, [weak] {
+      if (auto s = weak.lock()) {
+        s->armSilence(s);
+        s->pump();
+        s->wake();
+      }
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, ctx, [weak] {
+      if (auto s = weak.lock()) {
+        s->pump();
+        s->connectionEnded();
+        s->wake();
+      }
+    });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, ctx, [weak](QAbstractSocket::SocketError error) {
+      auto s = weak.lock();
+      if (!s || s->finished) return;
+      // The server closing after a body framed by the close is its end, not a failure.
+      if (error == QAbstractSocket::RemoteHostClosedError) {
+        s->pump();
+        s->connectionEnded();
+      } else {
+        s->socketError = int(error) + 1;
+        s->finished = true;
+      }
+      s->wake();
+    });
+    {
+      const auto send = [weak, wire] {
+        if (auto s = weak.lock(); s && s->socket) s->socket->write(wire);
+      };
+      if (ssl) QObject::connect(ssl, &QSslSocket::encrypted, ctx, send);
+      else QObject::connect(socket, &QTcpSocket::connected, ctx, send);
+    }
+    if (request.client) {
+      state->hold.client = request.client;
+      state->hold.id = request.client->track([weak] {
+        auto s = weak.lock();
+        if (!s || s->finished) return;
+        s->clientClosed = true;
+        s->fail();
+      });
+    }
+    if (headLimit) {
+      state->headTimer = timers.singleShot(*headLimit, [weak] {
+        auto s = weak.lock();
+        if (!s || s->headSeen || s->finished) return;
+        s->headTimer = 0;
+        s->headTimedOut = true;
+        s->fail();
+      });
+    }
+    state->armSilence(state);
+    if (ssl) ssl->connectToHostEncrypted(host, port);
+    else socket->connectToHost(host, port);
+  }
+
+  QByteArray header(const QByteArray& name) const {
+    const QByteArray lower = name.toLower();
+    QByteArrayList values;
+    for (const auto& [n, v] : headers)
+      if (n == lower) values << v;
+    return values.join(", ");
+  }
+
+  // The head read so far is whole: its status and how its body is framed.
+  bool parseHead() {
+    const QList<QByteArray> lines = head.split('\n');
+    const QByteArray statusLine = lines.value(0).trimmed();
+    const QList<QByteArray> parts = statusLine.split(' ');
+    bool ok = false;
+    const int code = parts.value(1).toInt(&ok);
+    if (!statusLine.startsWith("HTTP/1.") || !ok || code < 100 || code > 999) return false;
+    QList<std::pair<QByteArray, QByteArray>> named;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QByteArray line = lines[i].trimmed();
+      if (line.isEmpty()) continue;
+      const qsizetype colon = line.indexOf(':');
+      if (colon <= 0) return false;
+      named.push_back({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+    }
+    head.clear();
+    if (code == 101) return false;  // no protocol switch was asked for
+    if (code < 200) return true;    // an interim answer; the real one follows
+    status = code;
+    headers = std::move(named);
+    headSeen = true;
+    const QByteArray encoding = header("transfer-encoding").toLower();
+    const QByteArray length = header("content-length");
+    if (headOnly || code == 204 || code == 304) {
+      framing = Framing::none;
+    } else if (!encoding.isEmpty()) {
+      if (!encoding.endsWith("chunked")) return false;
+      framing = Framing::chunked;
+    } else if (!length.isEmpty()) {
+      remaining = length.toLongLong(&ok);
+      if (!ok || remaining < 0 || length.contains(',')) return false;
+      framing = Framing::length;
+    } else {
+      framing = Framing::untilClose;
+    }
+    if (framing == Framing::none || (framing == Framing::length && remaining == 0)) bodyDone = true;
+    return true;
+  }
+
+  // Moves what the socket holds into the head or the decoded body, until the body's window is
+  // full or the socket has no more. True when anything moved.
+  bool pump() {
+    if (!socket || finished) return false;
+    bool moved = false;
+    while (!badAnswer && !bodyDone) {
+      if (!headSeen) {
+        if (!socket->canReadLine()) {
+          if (head.size() + socket->bytesAvailable() > kMaxHead) badAnswer = true;
+          break;
+        }
+        const QByteArray line = socket->readLine(kMaxHead + 1);
+        moved = true;
+        head += line;
+        if (head.size() > kMaxHead) badAnswer = true;
+        else if ((line == "\r\n" || line == "\n") && !parseHead()) badAnswer = true;
+        continue;
+      }
+      const qsizetype room = kWindow - body.size();
+      if (room <= 0) break;  // the reader's turn
+      if (framing == Framing::chunked && chunk != Chunk::data) {
+        if (!socket->canReadLine()) {
+          if (socket->bytesAvailable() > kMaxChunkLine) badAnswer = true;
+          break;
+        }
+        const QByteArray line = socket->readLine(kMaxChunkLine + 1).trimmed();
+        moved = true;
+        if (chunk == Chunk::size) {
+          bool ok = false;
+          const qint64 size = line.split(';').value(0).trimmed().toLongLong(&ok, 16);
+          if (!ok || size < 0) {
+            badAnswer = true;
+            break;
+          }
+          remaining = size;
+          chunk = size == 0 ? Chunk::trailer : Chunk::data;
+        } else if (chunk == Chunk::dataEnd) {
+          if (!line.isEmpty()) badAnswer = true;
+          chunk = Chunk::size;
+        } else if (line.isEmpty()) {
+          bodyDone = true;  // the blank line after the last chunk's trailers
+        }
+        continue;
+      }
+      qint64 want = std::min<qint64>(room, socket->bytesAvailable());
+      if (framing != Framing::untilClose) want = std::min(want, remaining);
+      if (want <= 0) break;
+      const QByteArray part = socket->read(want);
+      if (part.isEmpty()) break;
+      moved = true;
+      body += part;
+      if (framing == Framing::untilClose) continue;
+      remaining -= part.size();
+      if (remaining == 0) {
+        if (framing == Framing::length) bodyDone = true;
+        else chunk = Chunk::dataEnd;
+      }
+    }
+    if (badAnswer) fail();
+    return moved;
+  }
+
+  // The connection has ended: a body that needed more than it brought was cut short.
+  void connectionEnded() {
+    if (finished || bodyDone) return;
+    if (!socket || socket->bytesAvailable() > 0) return;  // what is left is read first
+    if (headSeen && framing == Framing::untilClose) bodyDone = true;
+    else dropped = true;
+    finished = dropped;
+  }
+
   // The failure of a body that ended badly, or none when it ended well.
   std::optional<AppHttpError> failure() const {
     if (closedByCaller) return std::nullopt;
@@ -281,13 +522,11 @@ struct AppHttpStream::State {
       return AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the client was closed"));
     if (silent) return AppHttpError(AppHttpError::Kind::timeout, where + QStringLiteral(": the answer went silent"));
     if (headTimedOut) return AppHttpError(AppHttpError::Kind::timeout, where + QStringLiteral(": no answer in time"));
-    // Statuses such as 404 or 500 set an error of their own; only a transport failure, or a
-    // body the protocol could not read to its end, is a drop.
-    const int code = reply ? int(reply->error()) : 0;
-    if ((code > 0 && code < 100) || code == int(QNetworkReply::ProtocolFailure))
-      return AppHttpError(
-          AppHttpError::Kind::network,
-          where + QStringLiteral(": the connection dropped (network error %1)").arg(int(reply->error())));
+    if (badAnswer)
+      return AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the answer does not read"));
+    if (dropped || socketError)
+      return AppHttpError(AppHttpError::Kind::network,
+                          where + QStringLiteral(": the connection dropped (network error %1)").arg(socketError));
     return std::nullopt;
   }
 };
@@ -299,12 +538,41 @@ struct StreamWait {
   void await_suspend(std::coroutine_handle<> h) { state->waiter = h; }
   void await_resume() const noexcept {}
 };
+
+// The request as it goes on the wire; empty when a header could change what it says.
+QByteArray requestBytes(const AppHttpRequest& request) {
+  const QUrl& url = request.url;
+  const bool tls = url.scheme() == QLatin1String("https");
+  QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+  if (target.isEmpty()) target = "/";
+  if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+  QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+  if (host.contains(':')) host = '[' + host + ']';
+  const int port = url.port(tls ? 443 : 80);
+  if (port != (tls ? 443 : 80)) host += ':' + QByteArray::number(port);
+  if (!headerSafe(request.method) || request.method.contains(' ') || !headerSafe(target) || target.contains(' '))
+    return {};
+  QByteArray out = request.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+  for (const auto& [name, value] : request.headers) {
+    const QByteArray n = name.toLatin1(), v = value.toUtf8();
+    if (n.isEmpty() || !headerSafe(n) || n.contains(':') || n.contains(' ') || !headerSafe(v)) return {};
+    const QByteArray lower = n.toLower();
+    if (lower == "host" || lower == "content-length" || lower == "connection" || lower == "transfer-encoding")
+      continue;  // the stream's own
+    out += n + ": " + v + "\r\n";
+  }
+  if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH")
+    out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
+  out += "Accept-Encoding: identity\r\nConnection: close\r\n\r\n";
+  return out + request.body;
+}
 }  // namespace
 
 AppHttpStream::AppHttpStream(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 AppHttpStream::~AppHttpStream() {
   state_->closedByCaller = true;
+  state_->finished = true;
   state_->waiter = {};
   state_->release();
 }
@@ -321,92 +589,65 @@ void AppHttpStream::close() {
 
 bool AppHttpStream::isClosed() const { return state_->closedByCaller || state_->clientClosed; }
 
-QByteArray AppHttpStream::header(const QByteArray& name) const {
-  if (!state_->reply) return {};
-  return state_->reply->rawHeader(name);
-}
+QByteArray AppHttpStream::header(const QByteArray& name) const { return state_->header(name); }
 
 QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest request, Limits limits, Timers& timers) {
   QString where;
-  QNetworkRequest req = checkedRequest(request, where);
+  (void)checkedRequest(request, where);  // the address and client checks every call has
+  const QByteArray wire = requestBytes(request);
+  if (wire.isEmpty())
+    throw AppHttpError(AppHttpError::Kind::refused, where + QStringLiteral(": a header is not sendable"));
   auto state = std::make_shared<State>();
   state->where = where;
   state->timers = &timers;
   state->silenceLimit = limits.silence;
+  state->headOnly = request.method == "HEAD";
   state->context = std::make_unique<QObject>();
-  QNetworkReply* reply = manager().sendCustomRequest(req, request.method, request.body);
-  // Flow control: what the reader has not taken yet is held to this, not the whole body.
-  reply->setReadBufferSize(1 << 20);
-  state->reply = reply;
-  std::weak_ptr<State> weak = state;
-  QObject* ctx = state->context.get();
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, ctx, [weak] {
-    if (auto s = weak.lock()) {
-      s->headSeen = true;
-      s->wake();
-    }
-  });
-  QObject::connect(reply, &QNetworkReply::readyRead, ctx, [weak] {
-    if (auto s = weak.lock()) {
-      s->headSeen = true;
-      s->armSilence(s);
-      s->wake();
-    }
-  });
-  QObject::connect(reply, &QNetworkReply::finished, ctx, [weak] {
-    if (auto s = weak.lock()) {
-      s->finished = true;
-      s->timers->cancel(s->silenceTimer);
-      s->silenceTimer = 0;
-      s->wake();
-    }
-  });
-  if (request.client) {
-    state->hold.client = request.client;
-    state->hold.id = request.client->track([weak] {
-      auto s = weak.lock();
-      if (!s || s->finished) return;
-      s->clientClosed = true;
-      s->abortReply();
-    });
-  }
-  if (limits.head) {
-    state->headTimer = timers.singleShot(*limits.head, [weak] {
-      auto s = weak.lock();
-      if (!s || s->headSeen || s->finished) return;
-      s->headTimer = 0;
-      s->headTimedOut = true;
-      s->abortReply();
-    });
-  }
-  state->armSilence(state);
+  State::start(state, request, wire, limits.head);
 
   std::unique_ptr<AppHttpStream> stream(new AppHttpStream(state));
-  while (!state->finished) {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (state->headSeen && status.isValid() && status.toInt() > 0) break;
+  while (!state->headSeen && !state->finished) {
+    state->pump();
+    if (state->headSeen || state->finished) break;
     StreamWait wait{state.get()};
     co_await wait;
   }
   timers.cancel(state->headTimer);
   state->headTimer = 0;
-  const QVariant status = state->reply ? state->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
-  if (!status.isValid() || status.toInt() <= 0) {
-    if (auto f = state->failure()) throw *f;
-    throw AppHttpError(
-        AppHttpError::Kind::network,
-        where + QStringLiteral(": no answer (network error %1)").arg(state->reply ? int(state->reply->error()) : 0));
+  if (!state->headSeen) {
+    if (state->clientClosed || state->silent || state->headTimedOut || state->badAnswer) throw *state->failure();
+    throw AppHttpError(AppHttpError::Kind::network,
+                       where + QStringLiteral(": no answer (network error %1)").arg(state->socketError));
   }
-  stream->status_ = status.toInt();
-  stream->contentType_ = state->reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1();
+  stream->status_ = state->status;
+  stream->contentType_ = state->header("content-type");
   co_return stream;
 }
 
 QCoro::Task<QByteArray> AppHttpStream::next(qint64 maxPiece) {
   std::shared_ptr<State> state = state_;  // the stream may be destroyed while this waits
+  const qsizetype most = static_cast<qsizetype>(std::max<qint64>(1, maxPiece));
   while (true) {
-    if (state->closedByCaller || !state->reply) co_return QByteArray();
-    if (state->reply->bytesAvailable() > 0) co_return state->reply->read(std::max<qint64>(1, maxPiece));
+    if (state->closedByCaller) co_return QByteArray();
+    if (state->body.isEmpty()) state->pump();
+    if (!state->body.isEmpty()) {
+      QByteArray piece;
+      if (state->body.size() <= most) {
+        piece = std::exchange(state->body, QByteArray());
+      } else {
+        piece = state->body.left(most);
+        state->body.remove(0, most);
+      }
+      // Taking makes room: what the socket held comes in now, and the silence starts again.
+      state->armSilence(state);
+      state->pump();
+      co_return piece;
+    }
+    if (state->bodyDone) {
+      state->finished = true;
+      co_return QByteArray();
+    }
+    if (state->socket && state->socket->state() == QAbstractSocket::UnconnectedState) state->connectionEnded();
     if (state->finished) {
       if (auto f = state->failure()) throw *f;
       co_return QByteArray();

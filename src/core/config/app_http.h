@@ -123,8 +123,11 @@ class AppHttp {
 
 // A call whose body is read as it arrives (server-sent events, streamed lines), with the
 // same address rules as AppHttp::send and no redirect. open() gives the status and the
-// headers; next() then hands out the body's pieces in order. Ending it early (close(), the
-// destructor, or closing its client) drops the connection at once.
+// headers; next() then hands out the body's pieces in order, at most 64 KiB each. What the
+// reader has not taken is held to some 128 KiB: past that the stream stops reading and the
+// connection holds the server back, so a reader that stops at its own limit has memory
+// for its limit and one piece. Ending it early (close(), the destructor, or closing its
+// client) drops the connection at once. It speaks HTTP/1.1 on a connection of its own.
 class AppHttpStream {
  public:
   struct Limits {

@@ -22,6 +22,7 @@ PageBar::PageBar(QWidget* page, bool showBack) : QWidget(page) {
   row->addWidget(back_);
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("appBarTitle"));
+  title_->setTextFormat(Qt::PlainText);  // a page may be titled with a user's name or address
   title_->setAlignment(Qt::AlignCenter);
   row->addWidget(title_, 1);
   actions_ = new QHBoxLayout;

@@ -742,7 +742,9 @@ class MessageRow : public QWidget {
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setToolTip(src.url);
-        auto* label = new QLabel(QStringLiteral("[%1] %2").arg(i + 1).arg(src.title.toHtmlEscaped()), b);
+        // The title is the source's own: shown as its text, never read as markup.
+        auto* label = new QLabel(QStringLiteral("[%1] %2").arg(i + 1).arg(src.title), b);
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         // Each title reads in its own direction (an English title stays "[1] API RP 59" on an

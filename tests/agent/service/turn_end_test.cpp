@@ -238,14 +238,21 @@ TEST_F(AnswerFinishing, AScreenTurnThatMetEverythingIsLearnedAndShownNextTime) {
   int n = 0;
   standIn.clearRules();
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
-    if (++n % 2 == 1)
-      return Reply::events(toolCall("p" + std::to_string(n), "calculate_mud_pump",
-                                    Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}));
+    if (++n % 2 == 1) {
+      // The model takes its time over the first reply (on the app's clock, below).
+      Reply r = Reply::events(toolCall("p" + std::to_string(n), "calculate_mud_pump",
+                                       Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}));
+      r.steps.prepend(AiStandIn::Step::stall("thinking"));
+      return r;
+    }
     return Reply::events({text("The pump screen shows it."), end("end_turn")});
   });
   const QString request =
       "calculate the pump output on the mud pump screen for a 6.5 in liner and 12 in stroke and save it";
   send(request);
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }));
+  env.clock.advance(std::chrono::milliseconds(1500));
+  standIn.release("thinking");
   ASSERT_TRUE(drive([&] { return finished; }));
   ASSERT_EQ(service.state().turnScreen, std::optional<QString>("calculate_mud_pump")) << chatText();
   ASSERT_EQ(pump->runs, 1);
@@ -254,7 +261,7 @@ TEST_F(AnswerFinishing, AScreenTurnThatMetEverythingIsLearnedAndShownNextTime) {
   ASSERT_TRUE(answer.trace);
   EXPECT_EQ((*answer.trace)["met"], Json({{"screen", true}})) << answer.trace->dump();
   // The turn's length is measured on the app's clock.
-  EXPECT_GT((*answer.trace).value("ms", 0), 0);
+  EXPECT_GE((*answer.trace).value("ms", 0), 1500);
   EXPECT_LT((*answer.trace).value("ms", 0), 600000);
   EXPECT_EQ(service.state().lastScreen, std::optional<QString>("calculate_mud_pump"));
 

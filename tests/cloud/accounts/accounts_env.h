@@ -15,6 +15,7 @@
 #include "fakes/memory_preferences.h"
 #include "plugins/cloud/cloud_client.h"
 
+#include <QDir>
 #include <QUrlQuery>
 
 // The emulators' administrator: every call carries "Bearer owner".
@@ -81,6 +82,19 @@ struct EmulatorAdmin {
       for (const auto& c : j["oobCodes"])
         if (c.value("email", "") == email.toStdString() && c.value("requestType", "") == type.toStdString())
           out << QString::fromStdString(c.value("oobCode", ""));
+    return out;
+  }
+  // The mails the backend's functions wrote to an address, oldest first: its mailbox is
+  // beside the state file.
+  QStringList mailsTo(const QString& email) const {
+    QDir box(QFileInfo(QStringLiteral(KESTROVE_EMULATOR_STATE)).path() + "/mail");
+    QStringList out;
+    for (const QString& name : box.entryList({"*.txt"}, QDir::Files, QDir::Name)) {
+      QFile f(box.filePath(name));
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      const QString text = QString::fromUtf8(f.readAll());
+      if (text.startsWith("To: " + email + "\n", Qt::CaseInsensitive)) out << text;
+    }
     return out;
   }
   // The storage objects under a prefix.

@@ -78,22 +78,116 @@ TEST_F(Accounts, StatisticsAndPresenceReachTheirFunctions) {
   EXPECT_TRUE(pings[0]["authorized"].get<bool>());
 }
 
-TEST_F(Accounts, AccountEmailsFallBackToTheClientsOwnAndOwnershipSetsTheClaim) {
+TEST_F(Accounts, AccountEmailsFallBackToTheClientsOwnAndOnlyAConfirmedAddressGetsTheClaim) {
   const QString email = CloudTestEnv::uniqueEmail();
   const QString uid = app->signUp(email);
   await(service().sendVerificationEmail("en"));
-  EXPECT_TRUE(admin->oobCodes(email).isEmpty());  // the function sent it
+  // The function sent it: its mail, with the code's link, is in the backend's mailbox.
+  ASSERT_EQ(admin->oobCodes(email).size(), 1);
+  ASSERT_EQ(admin->mailsTo(email).size(), 1);
+  EXPECT_TRUE(admin->mailsTo(email)[0].contains(admin->oobCodes(email)[0]));
   admin->steer(uid, "sendAccountEmail", 500);
   await(service().sendVerificationEmail("ar"));
-  EXPECT_EQ(admin->oobCodes(email).size(), 1);  // the client's own, seen by the emulator
+  EXPECT_EQ(admin->oobCodes(email).size(), 2);  // the client's own, seen by the emulator
+  EXPECT_EQ(admin->mailsTo(email).size(), 1);
   admin->steer(uid, "sendAccountEmail", 429);
   EXPECT_EQ(failureCode<CloudAuthError>(service().sendVerificationEmail("en")), "too-many-requests");
-  EXPECT_EQ(admin->oobCodes(email).size(), 1);
+  EXPECT_EQ(admin->oobCodes(email).size(), 2);
   EXPECT_TRUE(AuthService::lastConfirmationEmailSentAt(email.toUpper()));
 
+  // The claim the sign-in gate trusts is the server's to give, and only for a confirmed
+  // address: asked before the mail's link was opened, or with a token that claims the
+  // address verified (the emulator's tokens are unsigned), it is refused.
   EXPECT_FALSE(AuthService::hasConfirmedEmail(await(app->auth().idToken(false))));
+  EXPECT_FALSE(await(service().confirmEmailOwnership()));
+  const QString token = await(app->auth().idToken(true)).token;
+  Json claims = Json::parse(
+      QByteArray::fromBase64(token.section('.', 1, 1).toLatin1(), QByteArray::Base64UrlEncoding).toStdString());
+  claims["email_verified"] = true;
+  const QString forged =
+      token.section('.', 0, 0) + '.' +
+      QString::fromLatin1(QByteArray::fromStdString(claims.dump())
+                              .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+      '.';
+  EXPECT_EQ(await(AppHttp::postFunction("confirmEmailOwnership", FirebaseEndpoints::authenticatedHeaders(forged), "{}",
+                                        std::chrono::seconds(60)))
+                .status,
+            403);
+  EXPECT_FALSE(AuthService::hasConfirmedEmail(await(app->auth().idToken(true))));
+
+  // The code of the confirmation mail applied, as its link does: now the claim is given.
+  const QStringList codes = admin->oobCodes(email);
+  ASSERT_FALSE(codes.isEmpty());
+  HttpRequest apply;
+  apply.method = "POST";
+  apply.url =
+      QUrl(admin->origin(EmulatorPorts::get().auth) + "/identitytoolkit.googleapis.com/v1/accounts:update?key=k");
+  apply.headers = {{"Content-Type", "application/json"}};
+  apply.body = QByteArray::fromStdString(Json{{"oobCode", codes.last().toStdString()}}.dump());
+  ASSERT_TRUE(await(env.http->sendOnce(apply)).ok());
+  await(app->auth().reload());
   EXPECT_TRUE(await(service().confirmEmailOwnership()));
   EXPECT_TRUE(AuthService::hasConfirmedEmail(await(app->auth().idToken(false))));
+}
+
+// The reset mail's link opens a page of the backend that asks for the new password twice
+// and sets it with the mail's code, once; the account then signs in with it only.
+TEST_F(Accounts, TheResetMailsLinkLetsTheUserChooseANewPassword) {
+  const QString email = CloudTestEnv::uniqueEmail();
+  app->signUp(email);
+  await(app->auth().signOut());
+  await(service().sendPasswordResetEmail(email, "en"));
+  const QStringList mails = admin->mailsTo(email);
+  ASSERT_EQ(mails.size(), 1);
+  EXPECT_TRUE(mails[0].contains("Subject: Reset your password"));
+  const QString link = mails[0].section("Open this link: ", 1).trimmed();
+  ASSERT_TRUE(link.contains("/resetPasswordPage?oobCode=")) << link.toStdString();
+  const QString code = QUrlQuery(QUrl(link).query()).queryItemValue("oobCode", QUrl::FullyDecoded);
+
+  const auto open = [&](const QByteArray& method, const QByteArray& form = {}) {
+    HttpRequest r;
+    r.method = method;
+    r.url = QUrl(link);
+    if (!form.isEmpty()) {
+      r.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+      r.body = form;
+    }
+    return await(env.http->sendOnce(r));
+  };
+  const auto form = [&](const QString& password, const QString& again) {
+    QUrlQuery q;
+    q.addQueryItem("oobCode", code);
+    q.addQueryItem("newPassword", password);
+    q.addQueryItem("again", again);
+    return q.toString(QUrl::FullyEncoded).replace("+", "%2B").toUtf8();
+  };
+  const HttpResponse page = open("GET");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(page.body.contains("id=\"newPassword\"")) << page.body.toStdString();
+  EXPECT_TRUE(page.body.contains(email.toLower().toUtf8()));
+  EXPECT_TRUE(page.headers.value("referrer-policy") == "no-referrer");
+
+  struct Case {
+    QString password, again;
+    int status;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{"new-pass+42", "new-pass+43", 400, "not the same"}, Case{"short", "short", 400, "at least 6 characters"},
+        Case{"new-pass+42", "new-pass+42", 200, "Your password is changed"},
+        Case{"again-pass", "again-pass", 400, "already used"}}) {
+    SCOPED_TRACE(c.says);
+    const HttpResponse r = open("POST", form(c.password, c.again));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
+  }
+  EXPECT_FALSE(failureCode<CloudAuthError>(app->auth().signInWithPassword(email, "secret-pass-1")).isEmpty());
+  EXPECT_EQ(await(app->auth().signInWithPassword(email, "new-pass+42")).email, email.toLower());
+
+  // A reset for an address without an account goes as "sent", with no mail and no word of it.
+  const QString nobody = CloudTestEnv::uniqueEmail();
+  await(service().sendPasswordResetEmail(nobody, "en"));
+  EXPECT_TRUE(admin->mailsTo(nobody).isEmpty());
 }
 
 TEST_F(Accounts, TheServerDecidesWhoIsAnAdmin) {

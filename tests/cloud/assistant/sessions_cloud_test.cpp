@@ -95,6 +95,59 @@ TEST_F(AccountCopies, ReportsAreWrittenByTheirOwnUserOnly) {
   EXPECT_THROW(await(app->store().queryCollection("assistant_reports")), DocumentStoreError);
 }
 
+// The largest report the app makes (every text past its cut, a full transcript) is taken;
+// a record past any of those bounds, written straight to the store, is refused.
+TEST_F(AccountCopies, ReportsAreBoundedAsTheAppCutsThem) {
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  const QString longText(5000, QLatin1Char('x'));
+  AssistantReport r;
+  r.problem = TurnProblem::userReport;
+  r.title = r.question = r.answer = r.comment = r.reason = r.model = longText;
+  r.rating = 1;
+  for (int i = 0; i < 60; ++i) r.transcript.push_back({QDateTime::currentDateTimeUtc(), "vessio", longText});
+  for (int i = 0; i < 20; ++i) r.signalNames << QStringLiteral("signal_%1").arg(i);
+  Json trace = Json::object();
+  for (int i = 0; i < 12; ++i) trace["k" + std::to_string(i)] = std::string(400, 't');
+  r.trace = JsonValue(trace);
+  const Json largest = AssistantReports::recordOf(r, uid);
+  EXPECT_NO_THROW(await(app->store().addDocument("assistant_reports", largest)));
+
+  const std::string big(900 * 1000, 'x');
+  Json manyMembers = Json::object();
+  for (int i = 0; i < 41; ++i) manyMembers["k" + std::to_string(i)] = 1;
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> change;
+  };
+  const Case cases[] = {
+      {"a comment of 900 kB", [&](Json& d) { d["comment"] = big; }},
+      {"an answer past 3000", [](Json& d) { d["answer"] = std::string(3001, 'a'); }},
+      {"a title that is no text", [](Json& d) { d["title"] = Json::array({"t"}); }},
+      {"a transcript entry longer than the app makes one",
+       [](Json& d) { d["transcript"][39]["text"] = std::string(1600, 'e'); }},
+      {"a transcript entry with more members", [&](Json& d) { d["transcript"][0]["extra"] = big; }},
+      {"a transcript entry whose text is no text",
+       [&](Json& d) {
+         d["transcript"][2]["text"] = Json{{"t", big}};
+       }},
+      {"41 transcript entries", [](Json& d) { d["transcript"].push_back(d["transcript"][0]); }},
+      {"16 signals", [](Json& d) { d["signals"].push_back("one_more"); }},
+      {"a signal of 900 kB", [&](Json& d) { d["signals"][3] = big; }},
+      {"a signal that is no text",
+       [&](Json& d) {
+         d["signals"][3] = Json{{"s", big}};
+       }},
+      {"a trace of 41 members", [&](Json& d) { d["trace"] = manyMembers; }},
+      {"a duration that is no whole number", [](Json& d) { d["durationMs"] = "forever"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json d = largest;
+    c.change(d);
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("assistant_reports", d)), "permission-denied");
+  }
+}
+
 TEST_F(AccountCopies, TheMemoryScreensEditsLandInTheAccount) {
   const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
   const QString base = "users/" + uid;

@@ -277,6 +277,28 @@ TEST_P(StoreCloud, LinksOpenForAnotherUserAsTheirPermissionAllows) {
   (void)owner;
 }
 
+// A link for one address: whoever signs up first with that address, never confirming it,
+// neither lists nor fetches the files; the address's confirmed owner does both.
+TEST_P(StoreCloud, ALinkForAnAddressOpensOnlyForItsConfirmedOwner) {
+  const QString readerEmail = CloudTestEnv::uniqueEmail();
+  signUp();
+  add("casing.pdf", "casing tally", "application/pdf", {}, BrainWhere::both);
+  const QString link = await(service->share(std::nullopt, {named("casing.pdf")}, {}, "download", "file", readerEmail));
+  const QString token = link.section("/#/brain/", 1);
+  const QString fileId = await(cloud->listFiles()).first().id;
+
+  const QString reader = signUp(readerEmail.toUpper());
+  const QString unconfirmed = "permission-denied: Confirm your e-mail address to open this link.";
+  EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->openShare(token); }), unconfirmed);
+  EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->fetchSharedFile(token, fileId, 12); }), unconfirmed);
+
+  admin->updateAccount(reader, Json{{"emailVerified", true}});
+  await(app->auth().idToken(true));
+  const Json opened = shared(link);
+  ASSERT_EQ(opened["files"].size(), 1u);
+  EXPECT_EQ(await(cloud->fetchSharedFile(token, fileId, 12)), std::optional<QByteArray>("casing tally"));
+}
+
 TEST_P(StoreCloud, AnotherSignedInUserReadsNoneOfIt) {
   const QString owner = signUp();
   add("casing.pdf", "casing", "application/pdf", "Rig 7", BrainWhere::both);
@@ -438,7 +460,9 @@ TEST_P(StoreCloud, ASharedFileAddressServesOnceAndOnlyTheAddressee) {
       await(cloud->createShare(CloudShareRequest{7, plan.id, {}, "download", "file", readerEmail.toUpper()}));
   const QString token = link.section("/#/brain/", 1);
   EXPECT_GE(token.size(), 20);
-  signUp(readerEmail);
+  // The reader, whose address is confirmed (an address's link opens for no one else).
+  const QString reader = signUp(readerEmail);
+  admin->updateAccount(reader, Json{{"emailVerified", true}});
   const Json opened = shared(link);
   ASSERT_EQ(opened["files"].size(), 1u);
   EXPECT_EQ(opened["files"][0].value("name", ""), "plan.pdf");

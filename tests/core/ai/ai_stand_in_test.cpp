@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using Step = AiStandIn::Step;
 using Reply = AiStandIn::Reply;
@@ -119,18 +121,42 @@ TEST_F(AiStandInTest, StreamsComeInPiecesUnderEveryFraming) {
   }
 }
 
+// A streamed body comes as its reader takes it: a server sending 64 MiB to a reader that
+// takes a piece now and then gets no further ahead of it than the connection holds (the
+// kernel's buffers, some MiB on loopback), and the whole body still arrives in order.
+TEST_F(AiStandInTest, AStreamHoldsItsServerBackToWhatItsReaderTakes) {
+  QByteArray big(64 << 20, 'x');
+  for (qsizetype i = 0; i < big.size(); i += 4096) big[i] = char('a' + (i / 4096) % 26);
+  Reply reply;
+  reply.framing = AiStandIn::Framing::chunked;
+  reply.steps = {Step::piece(big)};
+  standIn.on("POST", "/big", reply);
+  const auto stream = loop::run(AppHttpStream::open(request("/big"), {}, env.clock));
+  QByteArray taken;
+  qint64 furthestAhead = 0;
+  while (true) {
+    const QByteArray piece = loop::run(stream->next(64 << 10));
+    if (piece.isEmpty()) break;
+    taken += piece;
+    furthestAhead = std::max(furthestAhead, standIn.bytesOut - taken.size());
+    loop::until([] { return false; }, 0);  // the loop turns: the server sends what it may
+  }
+  EXPECT_LT(furthestAhead, 16 << 20);
+  EXPECT_TRUE(taken == big);
+}
+
 TEST_F(AiStandInTest, DropsSilenceAndClosedClientsEndAStreamWithTheirOwnFailure) {
-  // A reset, and a body cut short of its length, are drops. Both bodies say their length:
-  // Qt's HTTP/1 client may take a connection lost while it reads a chunked body as that
-  // body's end (it depends on which of the data and the loss it handles first), so a cut
-  // chunked stream is caught only by the protocol reader above this layer.
+  // A reset, a body cut short of its length and a chunked body cut before its last chunk
+  // are drops.
   Reply reset;
   reset.steps = {Step::piece("data: 1\n\n"), Step::reset(), Step::piece("data: 2\n\n")};
   standIn.on("POST", "/reset", reset);
   Reply shortBody;
   shortBody.steps = {Step::piece("abc"), Step::close(), Step::piece("def")};  // says 6 bytes, sends 3
   standIn.on("POST", "/short", shortBody);
-  for (const char* path : {"/reset", "/short"}) {
+  Reply cutChunks = Reply::events({"data: 1\n\n"}).then(Step::close());
+  standIn.on("POST", "/cut", cutChunks);
+  for (const char* path : {"/reset", "/short", "/cut"}) {
     const Read read = loop::run(readAll(request(path), {}, env.clock));
     EXPECT_EQ(read.failure, AppHttpError::Kind::network) << path;
   }

@@ -353,6 +353,24 @@ TEST_F(EngineTest, StoppedSilentAndEndlessRuns) {
             "AI chat engine: run_timeout (0) The answer did not finish within 30 minutes.");
 }
 
+// An event past 8 MiB ends the turn as too large, and its reading stops there: the
+// connection goes, and the server got out no more than the limit and what the connection
+// holds of the 64 MiB it had.
+TEST_F(EngineTest, AnEventPastItsLimitEndsTheTurnAndItsConnection) {
+  Reply endless = Reply::events({"data: {\"seq\":1,\"type\":\"delta\",\"text\":\""});
+  const QByteArray mib(1 << 20, 'a');
+  for (int i = 0; i < 64; ++i) endless.steps << Step::piece(mib);
+  endless.steps << Step::stall("never");
+  standIn.on("POST", "/engine/v1/chats/c1/messages", endless);
+  auto run = start(turn());
+  ASSERT_TRUE(loop::until([&] { return run->done; }));
+  ASSERT_TRUE(run->failure);
+  EXPECT_TRUE(failure([&] { std::rethrow_exception(run->failure); }).startsWith("AI chat engine: stream_too_large"));
+  EXPECT_TRUE(loop::until([&] { return standIn.openConnections() == 0; }));
+  EXPECT_LT(standIn.bytesOut, AiChatSseParser::kMaxBlock + (16 << 20));
+  EXPECT_EQ(requestsTo("/engine/v1/runs/"), 0);  // nothing to resume: too large is final
+}
+
 TEST(EngineStreamParser, RandomBytesInAnySplitGiveTheEventsOfOnePiece) {
   std::mt19937 random(23);
   const char alphabet[] = "data: {}\"a:1,\n\r\n\n";

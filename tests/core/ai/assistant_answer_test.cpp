@@ -242,15 +242,18 @@ TEST(AssistantAnswerLines, AnySplitGivesTheSameLinesAndALongLineStopsTheReader) 
   EXPECT_LE(lines.pending(), NdjsonLines::kMaxLine);
 }
 
+// A line past 8 MiB ends the answer clearly, and its reading stops there: the connection
+// goes, and the server got out no more than the limit and what the connection holds.
 TEST_F(AssistantAnswerTest, AnEndlessLineFailsClearly) {
   env.signIn("u1");
   Reply endless;
   endless.headers = {{"Content-Type", "application/x-ndjson"}};
   endless.framing = AiStandIn::Framing::chunked;
   const QByteArray mib(1 << 20, 'a');
-  for (int i = 0; i < 10; ++i) endless.steps << Step::piece(mib);
+  for (int i = 0; i < 64; ++i) endless.steps << Step::piece(mib);
   endless.steps << Step::stall("never");
   standIn.onFunction("assistantAnswer", endless);
   EXPECT_EQ(failure([&] { loop::run(ask()); }), "format: An answer line passed 8 MiB");
   EXPECT_TRUE(loop::until([&] { return standIn.openConnections() == 0; }));
+  EXPECT_LT(standIn.bytesOut, NdjsonLines::kMaxLine + (16 << 20));
 }

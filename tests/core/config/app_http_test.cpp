@@ -9,8 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -130,4 +140,156 @@ TEST(AppHttpCalls, StatusesPassAndEveryFailureIsBounded) {
   r.url = QUrl("http://kestrove.example/x?token=secret");
   EXPECT_EQ(failureOf(r, env), AppHttpError::Kind::refused);
   CloudStart::resetForTesting();
+}
+
+namespace {
+
+// Answers each request with the bytes given, as they are, then closes the connection.
+struct RawServer {
+  QTcpServer server;
+  QByteArray answer;
+  RawServer() {
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+      while (QTcpSocket* s = server.nextPendingConnection()) {
+        auto* seen = new QByteArray;
+        QObject::connect(s, &QObject::destroyed, [seen] { delete seen; });
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, seen] {
+          *seen += s->readAll();
+          if (!seen->contains("\r\n\r\n")) return;
+          s->write(answer);
+          s->disconnectFromHost();
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+    server.listen(QHostAddress::LocalHost, 0);
+  }
+  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/s").arg(server.serverPort())); }
+};
+
+struct StreamRead {
+  int status = 0;
+  QByteArray body;
+  std::optional<AppHttpError::Kind> failure;
+};
+QCoro::Task<StreamRead> readStream(AppHttpRequest r, Timers& timers) {
+  StreamRead out;
+  try {
+    auto opening = AppHttpStream::open(std::move(r), {}, timers);
+    auto stream = co_await opening;
+    out.status = stream->status();
+    auto all = stream->readAll(1 << 20);
+    out.body = co_await all;
+  } catch (const AppHttpError& e) {
+    out.failure = e.kind();
+  }
+  co_return out;
+}
+
+}  // namespace
+
+// A stream reads the answer as the server framed it, and a body cut short of its framing,
+// chunked or not, is a dropped connection, never a body that ended.
+TEST(AppHttpStreams, AnswersAreReadAsFramedAndACutBodyIsADrop) {
+  DataLayerEnv env;
+  emulatorMode(true);
+  const QByteArray big(70 * 1024, 'h');
+  struct Case {
+    const char* what;
+    QByteArray answer;
+    int status;
+    QByteArray body;
+    std::optional<AppHttpError::Kind> failure;
+  };
+  const Case cases[] = {
+      {"length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 200, "ok", {}},
+      {"chunked with an extension and a trailer",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;x=y\r\nok\r\n3\r\n!!!\r\n0\r\nTrailer: v\r\n\r\n",
+       200,
+       "ok!!!",
+       {}},
+      {"until the close", "HTTP/1.0 200 OK\r\n\r\nabc", 200, "abc", {}},
+      {"an interim answer first",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 1\r\n\r\n!",
+       201,
+       "!",
+       {}},
+      {"no body for 204", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", 204, "", {}},
+      {"a chunked body cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", 0, "",
+       AppHttpError::Kind::network},
+      {"a body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhel", 0, "",
+       AppHttpError::Kind::network},
+      {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n", 0, "",
+       AppHttpError::Kind::network},
+      {"a head that is no answer", "SSH-2.0-OpenSSH\r\n\r\n", 0, "", AppHttpError::Kind::network},
+      {"a head past 64 KiB", "HTTP/1.1 200 OK\r\nX-Big: " + big + "\r\n\r\n", 0, "", AppHttpError::Kind::network},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawServer server;
+    server.answer = c.answer;
+    AppHttpRequest r;
+    r.url = server.url();
+    const StreamRead read = loop::run(readStream(r, env.clock));
+    EXPECT_EQ(read.failure, c.failure);
+    if (c.failure) continue;
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(read.body, c.body);
+  }
+  // A header that would end the line and start another is refused before anything goes out.
+  RawServer server;
+  AppHttpRequest r;
+  r.url = server.url();
+  r.headers = {{"Authorization", "Bearer t\r\nX-Admin: 1"}};
+  EXPECT_EQ(loop::run(readStream(r, env.clock)).failure, AppHttpError::Kind::refused);
+  CloudStart::resetForTesting();
+}
+
+// Over TLS a stream talks only to a server whose certificate the machine trusts for the
+// host it asked for.
+TEST(AppHttpStreams, OverTlsOnlyATrustedServerAnswers) {
+  if (QStandardPaths::findExecutable("openssl").isEmpty()) GTEST_SKIP() << "openssl is not installed";
+  if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "Qt has no TLS backend here";
+  DataLayerEnv env;
+  QTemporaryDir dir;
+  QProcess openssl;
+  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.filePath("key.pem"), "-out",
+                            dir.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                            "subjectAltName=IP:127.0.0.1"});
+  ASSERT_TRUE(openssl.waitForFinished(30000));
+  ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+  QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));
+  ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+  const QSslCertificate cert(certFile.readAll());
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificate(cert);
+  tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+  QSslServer server;
+  server.setSslConfiguration(tls);
+  QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
+    while (QTcpSocket* s = server.nextPendingConnection()) {
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+        if (!s->readAll().contains("\r\n\r\n")) return;
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Length: 12\r\n\r\ndata: hi\n\n\n\n");
+        s->disconnectFromHost();
+      });
+    }
+  });
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  AppHttpRequest r;
+  r.method = "POST";
+  r.body = "{}";
+  r.url = QUrl(QStringLiteral("https://127.0.0.1:%1/stream").arg(server.serverPort()));
+  EXPECT_EQ(loop::run(readStream(r, env.clock)).failure, AppHttpError::Kind::network);
+
+  // The same server once the machine trusts its certificate.
+  const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+  QSslConfiguration trusting = before;
+  trusting.addCaCertificate(cert);
+  QSslConfiguration::setDefaultConfiguration(trusting);
+  const StreamRead read = loop::run(readStream(r, env.clock));
+  QSslConfiguration::setDefaultConfiguration(before);
+  EXPECT_FALSE(read.failure.has_value());
+  EXPECT_EQ(read.status, 200);
+  EXPECT_EQ(read.body, "data: hi\n\n\n\n");
 }

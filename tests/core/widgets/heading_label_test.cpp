@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QWidget>
 
-// Headings, totals and tile figures take their size and weight from the call and keep
-// every other way of a plain label: a change there would move text on every screen that
-// sets one.
-TEST(HeadingLabel, SetsSizeAndWeightAndNothingElse) {
+// Headings, totals and tile figures take their size and weight from the call, read their
+// text as plain text (a heading may be a name a user chose) and keep every other way of a
+// plain label: a change there would move text on every screen that sets one.
+TEST(HeadingLabel, SetsSizeWeightAndPlainTextAndNothingElse) {
   QWidget page;
   QFont pageFont = page.font();
   pageFont.setItalic(true);
@@ -32,7 +32,7 @@ TEST(HeadingLabel, SetsSizeAndWeightAndNothingElse) {
     EXPECT_EQ(l->font().weight(), c.weight);
     EXPECT_TRUE(l->font().italic());  // the rest of the font is the page's
     EXPECT_EQ(l->wordWrap(), plain.wordWrap());
-    EXPECT_EQ(l->textFormat(), plain.textFormat());
+    EXPECT_EQ(l->textFormat(), Qt::PlainText);
     EXPECT_EQ(l->alignment(), plain.alignment());
   }
 }

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QRadioButton>
 #include "features/files/services/cloud_files_service.h"
+#include "support/record_texts.h"
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -412,6 +413,27 @@ TEST(SharedScreen, EachPermissionOffersOnlyWhatItAllows) {
   SharedBrainScreen refused("tokentokentokentoken2");
   ASSERT_TRUE(loop::until([&] { return !refused.errorText().isEmpty(); }));
   EXPECT_EQ(refused.errorText(), "This link was stopped by its owner.");
+}
+
+// A link opened from another user: the owner's name and the names of their files and
+// folders show as written, never read as markup.
+TEST(SharedScreen, TheOwnersNamesShowAsWritten) {
+  record_texts::useAppRules();
+  StoreHost h(false);
+  const Json files = Json::array({Json{{"id", "f1"},
+                                       {"name", json::toStd(record_texts::kMarkup + ".txt")},
+                                       {"size", 5},
+                                       {"folder", json::toStd(record_texts::kMarkup)},
+                                       {"mimeType", "text/plain"}}});
+  h.env.cloud->shares = [&](const QString&) {
+    return Json{{"owner", json::toStd(record_texts::kMarkup)}, {"permission", "copy"}, {"files", files}};
+  };
+  auto* screen = new SharedBrainScreen("tokentokentokentoken1");
+  screen->show();
+  ASSERT_TRUE(loop::until([&] { return screen->share().has_value(); }));
+  h.pump();
+  EXPECT_GE(record_texts::expectShownAsText(screen), 2);
+  delete screen;
 }
 
 TEST(SharedScreen, SignedOutShowsOnlyTheWayToSignIn) {

@@ -10,6 +10,7 @@
 #include "features/settings/screens/notifications_screen.h"
 #include "l10n/app_localizations_fwd.h"
 #include "support/event_loop.h"
+#include "support/record_texts.h"
 #include "support/settle_events.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,16 @@ TEST_F(Notifications, NewOnesAreMarkedSeenAtOnceButStayNewWhileOpen) {
 
   shots::capture(
       "notifications", [] { return new NotificationsScreen; }, QSize(600, 800));
+}
+
+// A message's title and body are the sender's text, shown as written.
+TEST_F(Notifications, AMessageShowsAsWritten) {
+  record_texts::useAppRules();
+  send("m", at(2026, 3, 1, 9, 0),
+       Json{{"title", json::toStd(record_texts::kMarkup)}, {"body", json::toStd(record_texts::kMarkup)}});
+  ASSERT_TRUE(loop::until([] { return NotificationInbox::instance().items().size() == 1; }));
+  NotificationsScreen* s = open();
+  EXPECT_GE(record_texts::expectShownAsText(s), 2);
 }
 
 TEST_F(Notifications, AnEmptyInboxSaysSoAndMarksNothing) {

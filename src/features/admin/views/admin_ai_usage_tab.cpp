@@ -221,6 +221,7 @@ void AdminAiUsageTab::rebuild() {
       auto* head = new QHBoxLayout;
       auto* name = new QLabel(p.label(), card);
       name->setObjectName(QStringLiteral("admin_ai_label"));
+      name->setTextFormat(Qt::PlainText);  // the server's name for the provider
       QFont b = name->font();
       b.setBold(true);
       name->setFont(b);

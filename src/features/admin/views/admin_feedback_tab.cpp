@@ -175,6 +175,7 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
   who->setSpacing(0);
   auto* name = new QLabel(card);
   name->setObjectName(QStringLiteral("admin_feedback_sender"));
+  name->setTextFormat(Qt::PlainText);  // the sender's own name
   QFont bold = name->font();
   bold.setBold(true);
   name->setFont(bold);

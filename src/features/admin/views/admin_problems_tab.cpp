@@ -146,6 +146,7 @@ QFrame* messageCard(const Json& m, QWidget* parent) {
   if (!who.isEmpty()) sub << who;
   auto* s = new QLabel(sub.join(kProblemsDot), card);
   s->setObjectName(QStringLiteral("admin_problem_message_sub"));
+  s->setTextFormat(Qt::PlainText);  // the sender's address
   s->setProperty("tone", "muted");
   v->addWidget(s);
   h->addLayout(v, 1);

@@ -121,6 +121,7 @@ void AdminSharedTabCard::rebuild() {
     by += QStringLiteral(" \u00b7 ") + QLocale().toString(shared_.createdAt->date(), QLocale::ShortFormat);
   auto* owner = new QLabel(by, head);
   owner->setObjectName(QStringLiteral("admin_shared_owner"));
+  owner->setTextFormat(Qt::PlainText);  // the name the owner chose
   owner->setProperty("tone", "muted");
   owner->setWordWrap(true);
   texts->addWidget(owner);

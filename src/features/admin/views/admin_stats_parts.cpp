@@ -115,6 +115,7 @@ QFrame* expandCard(QWidget* leading, const QString& title, const QString& subtit
   texts->setSpacing(2);
   auto* t = new QLabel(head);
   t->setObjectName(objectName + QStringLiteral("_title"));
+  t->setTextFormat(Qt::PlainText);  // titles are users' report titles and servers' messages
   t->setWordWrap(true);
   QFont f = t->font();
   f.setWeight(QFont::DemiBold);
@@ -132,6 +133,7 @@ QFrame* expandCard(QWidget* leading, const QString& title, const QString& subtit
   if (!subtitle.isEmpty()) {
     auto* sub = new QLabel(subtitle, head);
     sub->setObjectName(objectName + QStringLiteral("_subtitle"));
+    sub->setTextFormat(Qt::PlainText);
     sub->setProperty("tone", "muted");
     sub->setWordWrap(true);
     texts->addWidget(sub);

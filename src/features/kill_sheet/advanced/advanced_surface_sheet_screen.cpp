@@ -754,12 +754,14 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
           text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
                warn, QStringLiteral("color: %1;").arg(on.name()));
       line->setObjectName(QStringLiteral("missing_item"));
+      line->setTextFormat(Qt::RichText);  // its bullet is markup; the text in it is escaped
       wv->addWidget(line);
     }
     for (const QString& m : invalidLines) {
       auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), warn,
                         QStringLiteral("color: %1;").arg(on.name()));
       line->setObjectName(QStringLiteral("invalid_item"));
+      line->setTextFormat(Qt::RichText);
       wv->addWidget(line);
     }
     if (!invalidLines.isEmpty())

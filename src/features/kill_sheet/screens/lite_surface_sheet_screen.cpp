@@ -1430,12 +1430,14 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
             label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
                   notice, QStringLiteral("color: %1;").arg(on.name()));
         line->setObjectName(QStringLiteral("missing_item"));
+        line->setTextFormat(Qt::RichText);  // its bullet is markup; the text in it is escaped
         nv->addWidget(line);
       }
       for (const QString& m : invalidLines) {
         auto* line = label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), notice,
                            QStringLiteral("color: %1;").arg(on.name()));
         line->setObjectName(QStringLiteral("invalid_item"));
+        line->setTextFormat(Qt::RichText);
         nv->addWidget(line);
       }
       if (!invalidLines.isEmpty())

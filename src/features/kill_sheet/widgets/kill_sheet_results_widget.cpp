@@ -193,8 +193,10 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     auto* wv = new QVBoxLayout(warn);
     wv->setContentsMargins(12, 10, 12, 10);
     const QColor on = AppColorScheme::onWarningContainer(cs());
-    auto line = [&](const QString& t, const char* name, const QString& style) {
+    // A bulleted line is markup (its bullet), with its text escaped; the others are plain.
+    auto line = [&](const QString& t, const char* name, const QString& style, bool bulleted = false) {
       auto* lb = new QLabel(t, warn);
+      lb->setTextFormat(bulleted ? Qt::RichText : Qt::PlainText);
       lb->setWordWrap(true);
       lb->setObjectName(QString::fromLatin1(name));
       lb->setStyleSheet(style.arg(on.name()));
@@ -203,10 +205,10 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     line(killSheetsTexts(l).ksMissingData(), "title", QStringLiteral("font-size: 16px; font-weight: 700; color: %1;"));
     for (const QString& m : missing)
       line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
-           "missing_item", QStringLiteral("color: %1;"));
+           "missing_item", QStringLiteral("color: %1;"), true);
     for (const KillInputIssue& i : invalid)
       line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killinputs::text(l, i).toHtmlEscaped()),
-           "invalid_item", QStringLiteral("color: %1;"));
+           "invalid_item", QStringLiteral("color: %1;"), true);
     if (!invalid.isEmpty())
       line(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), "note",
            QStringLiteral("font-size: 12px; color: %1;"));
@@ -373,6 +375,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
                             .arg(assistantChatTexts(l).uiScheduleGraph().toHtmlEscaped(),
                                  AppColorScheme::accent(cs(), AppAccent::blue).name(), tap.toHtmlEscaped()),
                         graphCard);
+  gt->setTextFormat(Qt::RichText);
   gt->setAlignment(Qt::AlignCenter);
   gv->addWidget(gt);
   auto* graph = new StepDownGraphView(schedule, graphCard);
@@ -389,6 +392,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
                             .arg(assistantChatTexts(l).uiScheduleTable().toHtmlEscaped(),
                                  AppColorScheme::accent(cs(), AppAccent::blue).name(), tap.toHtmlEscaped()),
                         tableCard);
+  tt->setTextFormat(Qt::RichText);
   tt->setAlignment(Qt::AlignCenter);
   tvl->addWidget(tt);
   if (schedule.isEmpty()) {

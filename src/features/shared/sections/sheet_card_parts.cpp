@@ -383,6 +383,7 @@ QFrame* sheetMiniTag(const QString& name, const QString& label, const QString& v
                            .arg(sheetMuted().name(), label.toHtmlEscaped(), SizeText::ltr(shown).toHtmlEscaped()),
                        tag);
   t->setObjectName(QStringLiteral("text"));
+  t->setTextFormat(Qt::RichText);  // the colours and weight are markup; the texts in it are escaped
   t->setProperty("plain", label + QStringLiteral(": ") + shown);
   t->setStyleSheet(QStringLiteral("font-size: 11px;"));
   row->addWidget(t);

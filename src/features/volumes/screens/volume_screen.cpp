@@ -889,6 +889,7 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
       auto* line = new QLabel(
           SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + invalidInputText(l, i).toHtmlEscaped()), warn);
       line->setObjectName(QStringLiteral("invalid_item"));
+      line->setTextFormat(Qt::RichText);  // its bullet is markup; the text in it is escaped
       line->setWordWrap(true);
       wv->addWidget(line);
     }

@@ -33,6 +33,7 @@ async function caller(req) {
   try {
     return await getAuth().verifyIdToken(header.slice(7));
   } catch (e) {
+    console.error("the caller's token was refused:", e.code);
     return { invalid: true };
   }
 }
@@ -93,10 +94,10 @@ function post(name, needsUser, handler, refusals = plainRefusals) {
 
 exports.appStats = post("appStats", true, async (req, res) => res.status(200).json({ ok: true }));
 exports.appPresence = post("appPresence", false, async (req, res) => res.status(200).json({ ok: true }));
-// The local backend of a run by hand (scripts/run.sh) has no mail server: the account
-// e-mails it would send are written as files into its mailbox folder instead, each with the
-// link the user opens to confirm the address or reset the password. The tests' backend has
-// no mailbox and only says the mail went.
+// The local backend has no mail server: the account e-mails it would send are written as
+// files into its mailbox folder instead (scripts/run.sh shows them), each with the link the
+// user opens to confirm the address or to choose a new password. Without a mailbox the
+// function only says the mail went.
 const fs = require("fs");
 const path = require("path");
 function mailbox() {
@@ -121,9 +122,12 @@ exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res, user
       link = await getAuth().generateEmailVerificationLink(email);
     } else if (body.kind === "reset") {
       subject = "Reset your password";
-      link = await getAuth().generatePasswordResetLink(email);
+      link = resetPageLink(req, await getAuth().generatePasswordResetLink(email));
     }
   } catch (e) {
+    // Whether an address has an account is nobody's business: a reset for one without
+    // goes "sent", as it does on the real backend.
+    if (body.kind === "reset" && e.code === "auth/user-not-found") return res.status(200).json({ sent: true });
     return res.status(400).json({ error: String(e.message || e) });
   }
   fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
@@ -134,9 +138,124 @@ exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res, user
   res.status(200).json({ sent: true });
 });
 
+// The account as the auth service holds it, not as its token tells: the emulator's tokens
+// are unsigned, so a token's "email_verified" could be made up; the record cannot.
+async function accountOf(user) {
+  try {
+    return await getAuth().getUser(user.uid);
+  } catch (e) {
+    return null;
+  }
+}
+
+// The claim the sign-in gate trusts: only for an address its owner has confirmed (the
+// link of the confirmation mail, or a provider that vouches for it).
+// ---- Choosing a new password ----
+// The emulator's own action page sets a password only from a query parameter the mail does
+// not carry; the reset mail links here instead: a page that asks for the new password
+// twice and sets it with the mail's code. The code is the only secret, so the page keeps it
+// out of referrers, caches and frames.
+function resetPageLink(req, emulatorLink) {
+  const code = new URL(emulatorLink).searchParams.get("oobCode") || "";
+  return `${functionsOrigin(req)}/${process.env.GCLOUD_PROJECT}/us-central1/resetPasswordPage?oobCode=${encodeURIComponent(code)}`;
+}
+
+function escapeHtml(text) {
+  return String(text).replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]);
+}
+
+// The auth emulator's REST interface, as the page's caller would use it.
+async function identityToolkit(method, body) {
+  const host = process.env.FIREBASE_AUTH_EMULATOR_HOST;
+  const answer = await fetch(`http://${host}/identitytoolkit.googleapis.com/v1/accounts:${method}?key=local-backend`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  const json = await answer.json().catch(() => ({}));
+  return { ok: answer.ok, json, error: (json.error && json.error.message) || "" };
+}
+
+function resetPage(res, status, { title, text, email, code, form }) {
+  res.status(status);
+  res.set({
+    "Content-Type": "text/html; charset=utf-8",
+    "Cache-Control": "no-store",
+    "Referrer-Policy": "no-referrer",
+    "X-Content-Type-Options": "nosniff",
+    "X-Frame-Options": "DENY",
+    "Content-Security-Policy": "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'",
+  });
+  const fields = form
+    ? `<form method="post">
+  <input type="hidden" name="oobCode" value="${escapeHtml(code)}">
+  <label>New password<input type="password" name="newPassword" id="newPassword" autocomplete="new-password" minlength="6" required autofocus></label>
+  <label>New password again<input type="password" name="again" id="again" autocomplete="new-password" minlength="6" required></label>
+  <button type="submit" id="setPassword">Set the new password</button>
+</form>`
+    : "";
+  res.send(`<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Kestrove: ${escapeHtml(title)}</title>
+<style>
+body { font-family: system-ui, sans-serif; max-width: 26rem; margin: 4rem auto; padding: 0 1rem; color: #1c2430; }
+h1 { font-size: 1.4rem; } label { display: block; margin: 1rem 0 0.3rem; font-weight: 600; }
+input[type=password] { display: block; width: 100%; box-sizing: border-box; margin-top: 0.3rem; padding: 0.6rem; font-size: 1rem; }
+button { margin-top: 1.4rem; padding: 0.7rem 1.2rem; font-size: 1rem; font-weight: 600; color: #fff; background: #0b5cad; border: 0; border-radius: 6px; }
+p.note { color: #55606e; }
+</style></head>
+<body><h1>${escapeHtml(title)}</h1>
+<p id="message">${escapeHtml(text)}</p>
+${email ? `<p class="note">Account: <span id="account">${escapeHtml(email)}</span></p>` : ""}
+${fields}
+</body></html>`);
+}
+
+const kResetRefused = {
+  INVALID_OOB_CODE: "This link was already used or is not a reset link. Ask the app for a new reset e-mail.",
+  EXPIRED_OOB_CODE: "This link has expired. Ask the app for a new reset e-mail.",
+  USER_DISABLED: "This account is disabled.",
+  USER_NOT_FOUND: "This account no longer exists.",
+};
+
+exports.resetPasswordPage = onRequest(async (req, res) => {
+  try {
+    if (req.method !== "GET" && req.method !== "POST") return res.status(405).send("");
+    const source = req.method === "POST" ? req.body || {} : req.query;
+    const code = typeof source.oobCode === "string" ? source.oobCode : "";
+    const choose = { title: "Choose a new password", code, form: true };
+    // The code tells whose password it resets, and whether it still may.
+    const checked = code ? await identityToolkit("resetPassword", { oobCode: code }) : { ok: false, error: "INVALID_OOB_CODE" };
+    if (!checked.ok || checked.json.requestType !== "PASSWORD_RESET") {
+      const why = kResetRefused[checked.error.split(" ")[0]] || kResetRefused.INVALID_OOB_CODE;
+      return resetPage(res, 400, { title: "This link cannot reset a password", text: why });
+    }
+    const email = checked.json.email || "";
+    if (req.method === "GET")
+      return resetPage(res, 200, { ...choose, email, text: "Type the new password twice, then sign in to Kestrove with it." });
+    const password = typeof source.newPassword === "string" ? source.newPassword : "";
+    if (password !== (typeof source.again === "string" ? source.again : ""))
+      return resetPage(res, 400, { ...choose, email, text: "The two passwords are not the same. Type them again." });
+    if (password.length < 6)
+      return resetPage(res, 400, { ...choose, email, text: "The password must be at least 6 characters long." });
+    const set = await identityToolkit("resetPassword", { oobCode: code, newPassword: password });
+    if (!set.ok) {
+      const why = kResetRefused[set.error.split(" ")[0]];
+      if (why) return resetPage(res, 400, { title: "This link cannot reset a password", text: why });
+      return resetPage(res, 400, { ...choose, email, text: "The password was not accepted: " + set.error });
+    }
+    resetPage(res, 200, { title: "Your password is changed", email, text: "Sign in to Kestrove with your new password." });
+  } catch (e) {
+    console.error("resetPasswordPage failed:", e);
+    if (!res.headersSent) resetPage(res, 500, { title: "Something went wrong", text: "The password was not changed. Try the link again." });
+  }
+});
+
 exports.confirmEmailOwnership = post("confirmEmailOwnership", true, async (req, res, user) => {
-  const existing = (await getAuth().getUser(user.uid)).customClaims || {};
-  await getAuth().setCustomUserClaims(user.uid, { ...existing, emailConfirmed: true });
+  const account = await accountOf(user);
+  if (!account || !account.email || account.emailVerified !== true)
+    return res.status(403).json({ confirmed: false, error: "The e-mail address is not confirmed yet." });
+  await getAuth().setCustomUserClaims(user.uid, { ...(account.customClaims || {}), emailConfirmed: true });
   res.status(200).json({ confirmed: true });
 });
 
@@ -434,9 +553,16 @@ async function openShare(user, token) {
   const ends = share.expiresAt;
   if (ends instanceof Timestamp && ends.toMillis() <= Date.now())
     throw new Refusal(403, "permission-denied", "This link has expired.");
+  // A link for one address opens only for an account whose owner confirmed that address:
+  // anyone can sign up with an address they do not hold.
   const only = textOf(share, "toEmail");
-  if (only && only.toLowerCase() !== (user.email || "").toLowerCase())
-    throw new Refusal(403, "permission-denied", "This link is meant for another e-mail address.");
+  if (only) {
+    const account = await accountOf(user);
+    if (!account || only.toLowerCase() !== (account.email || "").toLowerCase())
+      throw new Refusal(403, "permission-denied", "This link is meant for another e-mail address.");
+    if (account.emailVerified !== true)
+      throw new Refusal(403, "permission-denied", "Confirm your e-mail address to open this link.");
+  }
   const owner = textOf(share, "ownerId");
   const scope = textOf(share, "scope");
   const files = [];
