@@ -81,8 +81,12 @@ class DialogScrim : public QWidget {
     QWidget::showEvent(e);
     place();
     raise();
-    // The first field of the body takes the keyboard; else the scrim, so Escape works.
-    QWidget* first = nextFocusable(body_, true);
+    // A field that asked for the keyboard as it was shown keeps it; else the first field of
+    // the body takes it; else the scrim, so Escape works.
+    QWidget* asked = body_->focusWidget();
+    const bool keeps = asked && asked != body_ && body_->isAncestorOf(asked) && asked->isVisibleTo(body_) &&
+                       asked->isEnabled() && (asked->focusPolicy() & Qt::TabFocus);
+    QWidget* first = keeps ? asked : nextFocusable(body_, true);
     if (first) first->setFocus(Qt::PopupFocusReason);
     else setFocus(Qt::PopupFocusReason);
   }
