@@ -8,6 +8,7 @@
 #include "core/startup/first_frame.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
+#include "core/widgets/dialogs.h"
 #include "features/assistant/agent_chat_panel.h"
 #include "features/assistant/floating_agent_button.h"
 
@@ -78,6 +79,8 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
     place();
   });
   connect(service_, &AgentPanelPort::changed, this, [this] { refresh(); });
+  // A dialog's backdrop dims the page and the button with it: the button waits it out.
+  connect(&OpenScrims::instance(), &OpenScrims::changed, this, [this] { refresh(); });
   // A guest's button stands aside while the login or sign-up screen is up.
   if (hooks_.authScreenChanged)
     connect(hooks_.authScreenChanged, &ChangeNotifier::changed, this, [this] { refresh(); });
@@ -158,7 +161,7 @@ void KestroveAgentOverlay::refresh() {
     else resumeVessio();
   }
   const bool authOpen = hooks_.authScreenOpen && hooks_.authScreenOpen();
-  button_->setVisible(signedIn || !authOpen);
+  button_->setVisible((signedIn || !authOpen) && OpenScrims::instance().count() == 0);
   button_->setPanelOpen(signedIn && service_->panelOpen());
   syncPanelState(signedIn && service_->panelOpen());
   place();

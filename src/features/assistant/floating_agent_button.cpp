@@ -79,11 +79,17 @@ FloatingAgentButton::~FloatingAgentButton() {
 
 ButtonMetrics FloatingAgentButton::metrics() const { return ButtonMetrics{double(width()), double(height()), 0, 0}; }
 
-void FloatingAgentButton::resizeEvent(QResizeEvent*) {
+void FloatingAgentButton::resizeEvent(QResizeEvent* e) {
   // The mask lets every click outside the button, its slot and the tab reach the page.
   if (!positioned_ && width() > 0 && height() > 0) {
     positioned_ = true;
     position_ = restoredButtonPosition(metrics(), store_.x, store_.y);
+  } else if (positioned_ && !dragging_ && e->oldSize().width() > 0 && e->oldSize().height() > 0) {
+    // The window grew or shrank: the button keeps its corner, at its edge and as far above
+    // the bottom as it was. The place the user chose stays saved as it is.
+    const ButtonMetrics was{double(e->oldSize().width()), double(e->oldSize().height()), 0, 0};
+    position_ = followedPosition(was, metrics(), position_);
+    if (snapTarget_) snapTarget_ = followedPosition(was, metrics(), QPointF(*snapTarget_, position_.y())).x();
   }
   applyCornerRule();
   layoutSlot();
@@ -347,7 +353,22 @@ void FloatingAgentButton::layoutSlot() {
   if (!shown && !panelOpen_) region += tabRect().toAlignedRect().adjusted(-14, 0, 14, 0);
   if (slot_->isVisible()) region += slot_->geometry();
   if (dragging_) region = QRegion(rect());
-  setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+  const QRegion mask = region.isEmpty() ? QRegion(-1, -1, 1, 1) : region;
+  if (mask == mask_) return;
+  // What the button leaves is the page's again: the page beneath paints it afresh, or each
+  // frame of a glide would stay on screen as a copy of the button.
+  const QRegion left = mask_ - mask;
+  mask_ = mask;
+  setMask(mask);
+  if (left.isEmpty() || !parentWidget()) return;
+  // Asked of the views beneath themselves: an update of the parent alone skips the parts
+  // that its opaque children (the page) cover.
+  for (QObject* o : parentWidget()->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w == this || !w->isVisible()) continue;
+    const QRegion under = left.translated(pos() - w->pos()) & w->rect();
+    if (!under.isEmpty()) w->update(under);
+  }
 }
 
 void FloatingAgentButton::paintEvent(QPaintEvent*) {

@@ -11,6 +11,7 @@
 #include "features/assistant/vessio_greeter.h"
 
 #include <QPointF>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -110,4 +111,5 @@ class FloatingAgentButton : public QWidget {
   int nudges_ = 0;
   QWidget* slot_ = nullptr;
   QLabel* slotText_ = nullptr;
+  QRegion mask_;  // the region that takes input and shows the button, as last set
 };
