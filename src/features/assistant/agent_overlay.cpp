@@ -10,6 +10,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/dialogs.h"
 #include "features/assistant/agent_chat_panel.h"
+#include "features/assistant/button_clearance.h"
 #include "features/assistant/floating_agent_button.h"
 
 #include <QEasingCurve>
@@ -70,6 +71,7 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
         }
       },
       hooks_.buttonPlace ? hooks_.buttonPlace() : ButtonPlaceStore{}, this);
+  if (child_) clearance_ = new ButtonClearance(this, child_, button_);
   slide_ = new QVariantAnimation(this);
   slide_->setDuration(360);
   slide_->setStartValue(0.0);

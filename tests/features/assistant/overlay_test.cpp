@@ -14,11 +14,17 @@
 #include "fake_agent_panel.h"
 #include "features/assistant/agent_chat_panel.h"
 #include "features/assistant/agent_overlay.h"
+#include "features/assistant/button_clearance.h"
+#include "core/widgets/floating_room.h"
 #include "features/assistant/floating_agent_button.h"
 #include "features/assistant/markdown_reply.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -243,6 +249,52 @@ TEST_F(Overlay, TheButtonStaysUnderADialogsBackdrop) {
   body->dismiss();
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(overlay->button()->isVisible());
+}
+
+// A page with a scrolling body and a fixed bar at its foot: the bar lifts the button above
+// it, the body gets room at its end beneath the button so that its last control scrolls
+// clear, and a button hidden to its tab gives the room back and comes down again.
+TEST_F(Overlay, TheButtonKeepsClearOfThePagesControls) {
+  OverlayHooks hooks;
+  hooks.signedIn = [] { return true; };
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  auto* body = new QWidget;
+  auto* rows = new QVBoxLayout(body);
+  for (int i = 0; i < 30; ++i) rows->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i)));
+  scroll->setWidget(body);
+  column->addWidget(scroll, 1);
+  auto* bar = new QPushButton(QStringLiteral("Generate"));
+  bar->setFixedHeight(48);
+  column->addWidget(bar);
+  overlay = std::make_unique<KestroveAgentOverlay>(&service, page, hooks);
+  overlay->resize(1280, 720);
+  overlay->show();
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  FloatingAgentButton* b = overlay->button();
+  const QRectF seen = b->shownRect();
+  const QRect barRect(bar->mapTo(overlay.get(), QPoint(0, 0)), bar->size());
+  EXPECT_LE(seen.bottom(), barRect.top() - ButtonClearance::kGap) << "above the bar";
+  EXPECT_EQ(b->position(), QPointF(1280 - 82, 720 - 82)) << "the user's place is kept";
+  const int room = floating_room::given(scroll);
+  EXPECT_GT(room, 0);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  QPushButton* last = body->findChildren<QPushButton*>().last();
+  const QRect lastRect(last->mapTo(overlay.get(), QPoint(0, 0)), last->size());
+  EXPECT_LE(lastRect.bottom(), seen.top()) << "the last row scrolls clear of the button";
+
+  // Hidden to its tab, the button gives the room back.
+  b->hideButton();
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(floating_room::given(scroll), 0);
+  bar->hide();
+  b->showAgain();
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(b->shownRect().topLeft(), b->position()) << "nothing at the foot: back down";
 }
 
 TEST_F(Overlay, AHeldButtonHidesAndItsReleaseIsNoTap) {
