@@ -87,8 +87,8 @@ QStringList underTheButton(KestroveApp& app) {
 
 struct Sheet {
   const char* route;
-  std::function<void(KestroveApp&)> fill;  // what the sheet holds before it opens
-  const char* press = nullptr;              // a button pressed once it is open (its results)
+  std::function<void(KestroveApp&)> fill;           // what the sheet holds before it opens
+  const char* press = nullptr;                      // a button pressed once it is open (its results)
   std::function<QWidget*(KestroveApp&)> page = {};  // a page pushed as it is, not by its name
 };
 
@@ -167,8 +167,7 @@ TEST(AssistantButtonClearance, NoWorksheetControlStaysUnderTheButton) {
       if (s.page)
         startDetached(nav->push(std::make_unique<Route>(RouteSettings{QString::fromLatin1(s.route), {}}, s.page(app))),
                       "test");
-      else
-        startDetached(nav->pushNamed(QString::fromLatin1(s.route)), "test");
+      else startDetached(nav->pushNamed(QString::fromLatin1(s.route)), "test");
       pump();
       if (s.press)
         if (auto* b = nav->top()->widget()->findChild<QAbstractButton*>(QString::fromLatin1(s.press))) {

@@ -118,8 +118,8 @@ void ButtonClearance::run() {
       QRectF r(v->mapTo(overlay_, QPoint(0, 0)), v->size());
       // A view that makes the room by shortening its viewport is measured as it was.
       if (dynamic_cast<TakesFloatingRoom*>(area)) r.setHeight(r.height() + floating_room::given(area));
-      const bool under = r.left() < seen.right() + kGap && r.right() > seen.left() - kGap &&
-                         r.top() < seen.bottom() && r.bottom() > seen.top() - kGap;
+      const bool under = r.left() < seen.right() + kGap && r.right() > seen.left() - kGap && r.top() < seen.bottom() &&
+                         r.bottom() > seen.top() - kGap;
       if (under) room = int(std::ceil(r.bottom() - (seen.top() - kGap)));
     }
     floating_room::give(area, room);
