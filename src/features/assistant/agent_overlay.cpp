@@ -93,7 +93,13 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
   FirstFrame::after(this, [this] { ensurePanel(); });
 }
 
-KestroveAgentOverlay::~KestroveAgentOverlay() { AppBackHandler::clearOverlayHook(this); }
+KestroveAgentOverlay::~KestroveAgentOverlay() {
+  AppBackHandler::clearOverlayHook(this);
+  // The page goes with the overlay, dialogs and all: what it tells on the way is for no one.
+  QObject::disconnect(&OpenScrims::instance(), nullptr, this, nullptr);
+  delete clearance_;
+  clearance_ = nullptr;
+}
 
 void KestroveAgentOverlay::makePanel() {
   PanelCallbacks callbacks;
