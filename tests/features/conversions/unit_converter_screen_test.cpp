@@ -147,7 +147,9 @@ TEST_F(Converter, TheCategoryListOpensWithEveryCategoryInItsPlace) {
     EXPECT_TRUE(list->viewport()->rect().contains(last)) << "the last category is in view, " << chosen;
     const QRect row(list->viewport()->mapToGlobal(list->visualRect(box->model()->index(0, 0)).topLeft()),
                     list->visualRect(box->model()->index(0, 0)).size());
-    if (firstRow) EXPECT_EQ(row, *firstRow) << "the list stands where it stood";
+    if (firstRow) {
+      EXPECT_EQ(row, *firstRow) << "the list stands where it stood";
+    }
     firstRow = row;
     box->hidePopup();
     settle();

@@ -1217,7 +1217,9 @@ TEST_F(TallyScreen, LengthsPastedFromAnotherColumnsCellLandInLength) {
         EXPECT_EQ(r.serial, pasted[i]) << k.name;
       }
     }
-    if (k.rows > 0) EXPECT_EQ(c.sheet().items[0].serial, "DP1") << k.name;  // the row above untouched
+    if (k.rows > 0) {
+      EXPECT_EQ(c.sheet().items[0].serial, "DP1") << k.name;  // the row above untouched
+    }
     nav->removeRoute(nav->stack().back());
     pump();
   }
