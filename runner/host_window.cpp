@@ -27,8 +27,13 @@ bool HostWindow::openWindow(const QString& title, int x, int y, int width, int h
   const double ratio = screen ? screen->devicePixelRatio() : 1.0;
   // Physical placement as the DPI rule gives it, then back to the toolkit's logical pixels.
   const WindowPlacement p = scalePlacement(x, y, width, height, 96.0 * ratio);
-  setGeometry(static_cast<int>(p.x / ratio), static_cast<int>(p.y / ratio), static_cast<int>(p.width / ratio),
-              static_cast<int>(p.height / ratio));
+  WindowPlacement logical{static_cast<int>(p.x / ratio), static_cast<int>(p.y / ratio),
+                          static_cast<int>(p.width / ratio), static_cast<int>(p.height / ratio)};
+  if (screen) {
+    const QRect a = screen->availableGeometry();
+    logical = fitPlacement(logical, {a.x(), a.y(), a.width(), a.height()});
+  }
+  setGeometry(logical.x, logical.y, logical.width, logical.height);
   applyTitleBarTheme(this);
 
   controller_ = std::make_unique<EngineController>(project_);

@@ -9,6 +9,11 @@ struct WindowPlacement {
 
 WindowPlacement scalePlacement(int x, int y, int width, int height, double dpi);
 
+// The placement moved, and shrunk where it must be, to lie wholly inside the screen's
+// available area (all four in the same pixels): a window that runs past the screen's edge
+// hides what stands at its bottom, such as a sheet's buttons. An empty area changes nothing.
+WindowPlacement fitPlacement(const WindowPlacement& p, const WindowPlacement& available);
+
 inline constexpr int kWindowOriginX = 10;
 inline constexpr int kWindowOriginY = 10;
 inline constexpr int kWindowWidth = 1280;

@@ -1,6 +1,7 @@
-// A new drill-pipe tally: twenty lengths copied from elsewhere and pasted as a column, the
-// joints, total and average the summary shows, and the tally exported to Excel through Qt's
-// own save dialog; LibreOffice reads the workbook back with the same lengths and total.
+// A new drill-pipe tally: twenty lengths copied from elsewhere and pasted into it empty from
+// a cell that holds no lengths, the joints, total and average the summary shows, and the
+// tally exported to Excel through Qt's own save dialog; LibreOffice reads the workbook back
+// with the same lengths and total.
 #include "app_life.h"
 #include "user_steps.h"
 
@@ -58,10 +59,13 @@ E2E_LIFE(tallyPastedAndExported) {
   auto* table = qobject_cast<SheetGrid*>(w.data());
   E2E_CHECK(table);
 
-  // Copied from a spreadsheet or a message, one length a line; the Length title chosen,
-  // then Ctrl+V.
+  // Copied from a spreadsheet or a message, one length a line, and pasted with Ctrl+V on the
+  // empty tally with the Edit/Format panel on and the new line's first cell chosen, as a
+  // user clicks into an empty sheet: the column still lands in Length.
   QGuiApplication::clipboard()->setText(column());
-  E2E_STEP(clickAt(table->viewport(), table->headRect("length").center()));
+  E2E_STEP(click("listTab-ribbon"));
+  E2E_STEP(waitFor([table] { return !table->cellRect("#new", "item").isEmpty(); }, "the new line to show"));
+  E2E_STEP(clickAt(table->viewport(), table->cellRect("#new", "item").center()));
   E2E_STEP(pressOn(shown("tableKeys"), Qt::Key_V, Qt::ControlModifier));
   E2E_STEP(click("listTab-summary"));
   const QString joints = QString::number(kLengths.size());

@@ -208,8 +208,8 @@ TEST(Catalogue, KeyGroupsHoldTheirStatedCounts) {
       {"tallyChecks", 77},      {"formatRibbon", 63},  {"inventoryPickers", 33}, {"tripSheets", 192},
       {"killSheets", 183},      {"reports", 99},       {"sharedViews", 33},      {"assistantPanel", 94},
       {"assistantAnswers", 49}, {"fileStore", 128},    {"memoryCustomTabs", 42}, {"tallyStrings", 116},
-      {"pipeInventory", 64},    {"reportExport", 134}, {"killTripSetup", 52},    {"gridTools", 96},
-      {"accountHelp", 96},      {"languagePicker", 4}, {"schematicDrawing", 28},
+      {"pipeInventory", 64},    {"reportExport", 134}, {"killTripSetup", 52},    {"gridTools", 98},
+      {"accountHelp", 97},      {"languagePicker", 4}, {"schematicDrawing", 28},
   };
   QMap<QString, int> counted;
   std::set<std::string> keys;

@@ -57,6 +57,23 @@ TEST(WindowPlacement, ScalesByDpiAndTruncates) {
   for (const auto& c : cases) EXPECT_EQ(scalePlacement(10, 10, 1280, 720, c.dpi), c.want) << c.dpi;
 }
 
+// The first window lies wholly on the screen: on a screen of just 1280 x 720 the default
+// place at (10, 10) would push its bottom edge, and a sheet standing on it, off the screen.
+TEST(WindowPlacement, FitsInsideTheAvailableArea) {
+  struct Case {
+    WindowPlacement available, want;
+  };
+  const WindowPlacement first{10, 10, 1280, 720};
+  const Case cases[] = {
+      {{0, 0, 1920, 1080}, {10, 10, 1280, 720}},     // room to spare: as given
+      {{0, 0, 1280, 720}, {0, 0, 1280, 720}},        // exactly the screen: moved in
+      {{0, 32, 1280, 688}, {0, 32, 1280, 688}},      // a panel on top: shrunk below it
+      {{1920, 0, 1024, 600}, {1920, 0, 1024, 600}},  // a small second screen
+      {{0, 0, 0, 0}, {10, 10, 1280, 720}},           // no area known: as given
+  };
+  for (const auto& c : cases) EXPECT_EQ(fitPlacement(first, c.available), c.want) << c.available.width;
+}
+
 TEST(CommandLine, DropsProgramPathAndKeepsPositions) {
   const char* argv[] = {"/opt/kestrove", "one", "two words", "\xC3\xA9t\xC3\xA9", "\xFF\xFE", ""};
   const QByteArrayList args = commandLineArguments(6, argv);

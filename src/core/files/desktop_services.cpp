@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <algorithm>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -42,6 +45,31 @@ QString startFolder() {
   return QDir::homePath();
 }
 
+// Keeps the push buttons of one of Qt's own dialogs wide enough for their whole text, with
+// room to spare: under the app's padded buttons Qt sizes them to the measured text alone,
+// and a right-to-left text drawn a little wider than measured ("إلغاء") loses its end.
+class RoomyButtons : public QObject {
+ public:
+  static constexpr int kSlack = 16, kLeast = 96;
+  explicit RoomyButtons(QDialog* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show || e->type() == QEvent::LanguageChange || e->type() == QEvent::StyleChange ||
+        e->type() == QEvent::FontChange)
+      fit(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  static void fit(QWidget* dialog) {
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+      for (QAbstractButton* b : box->buttons()) {
+        b->setMinimumWidth(std::max(kLeast, b->sizeHint().width() + kSlack));
+      }
+  }
+};
+
 // Qt's own file dialog, the same on every system (and the one the tests drive); it is
 // deleted once closed.
 QFileDialog* fileDialog(QFileDialog::AcceptMode mode, QFileDialog::FileMode files, const FileTypeFilter& type) {
@@ -49,6 +77,7 @@ QFileDialog* fileDialog(QFileDialog::AcceptMode mode, QFileDialog::FileMode file
   d->setObjectName(QStringLiteral("file-dialog"));
   d->setOption(QFileDialog::DontUseNativeDialog);
   d->setAttribute(Qt::WA_DeleteOnClose);
+  new RoomyButtons(d);
   d->setAcceptMode(mode);
   d->setFileMode(files);
   d->setDirectory(startFolder());
@@ -105,6 +134,7 @@ class QtPrintService final : public PrintService {
     auto* d = new QPrintDialog(printer.get(), dialogParent());
     d->setObjectName(QStringLiteral("print-dialog"));
     d->setAttribute(Qt::WA_DeleteOnClose);
+    new RoomyButtons(d);
     auto closing = openDialog(d);
     const int code = co_await closing;
     if (code != QDialog::Accepted) co_return PrintOutcome{};

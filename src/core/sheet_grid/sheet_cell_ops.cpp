@@ -512,6 +512,9 @@ PasteResult SheetCellOps::pasteCells(SheetGridSource& s, const std::vector<QStri
   if (!anchor) {
     if (const auto column = s.chosenEmptyColumn()) anchor = cellKey(QString(), *column);
     else if (!from && (planned = s.pasteWithoutCell(rows))) anchor = cellKey(QString(), planned->column);
+  } else if (!from) {
+    const auto [row, col] = splitCellKey(*anchor);
+    if (!s.columnChosen(col) && (planned = s.pasteFromCell(col, rows))) anchor = cellKey(row, planned->column);
   }
   const std::vector<QStringList>& block = planned ? planned->rows : rows;
   const QStringList data = s.dataColumns();

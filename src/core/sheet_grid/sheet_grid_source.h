@@ -131,6 +131,14 @@ class SheetGridSource : public ChangeNotifier {
     Q_UNUSED(rows);
     return std::nullopt;
   }
+  // Where a block pasted from a cell goes when it plainly belongs in another column (the
+  // cell's column cannot hold it): the column and the rows to write there, from the cell's
+  // row. None: from that cell as it stands. Not asked for a column chosen by its title.
+  virtual std::optional<PasteTarget> pasteFromCell(const QString& column, const std::vector<QStringList>& rows) const {
+    Q_UNUSED(column);
+    Q_UNUSED(rows);
+    return std::nullopt;
+  }
   virtual void reorderRows(const QStringList& order) = 0;
   // Gives every listed cell exactly that style in one layout change.
   virtual void paintCells(const QStringList& cells, const CellStyle& style);

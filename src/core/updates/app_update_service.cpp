@@ -247,7 +247,13 @@ QCoro::Task<void> AppUpdateService::checkWindowsRelease() {
     };
     messenger->show(std::move(bar));
   } catch (...) {
+    // Only a Windows build is updated from the release file; elsewhere it is read to tell of
+    // new Windows releases, and the log says just that.
+#ifdef Q_OS_WIN
     qWarning().noquote() << "Windows update check failed:" << currentErrorText();
+#else
+    qWarning().noquote() << "Windows release file not read:" << currentErrorText();
+#endif
   }
 }
 

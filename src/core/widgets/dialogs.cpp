@@ -17,6 +17,24 @@
 
 DialogBody::DialogBody(QWidget* parent) : QWidget(parent) {}
 
+OpenScrims& OpenScrims::instance() {
+  static OpenScrims scrims;
+  return scrims;
+}
+
+void OpenScrims::shown(const QObject* scrim) {
+  if (std::find(shown_.begin(), shown_.end(), scrim) != shown_.end()) return;
+  shown_.push_back(scrim);
+  emit changed();
+}
+
+void OpenScrims::gone(const QObject* scrim) {
+  const auto it = std::find(shown_.begin(), shown_.end(), scrim);
+  if (it == shown_.end()) return;
+  shown_.erase(it);
+  emit changed();
+}
+
 void DialogBody::finish(const QVariant& value) {
   if (finished_) return;
   finished_ = true;
@@ -55,6 +73,8 @@ class DialogScrim : public QWidget {
     }
   }
 
+  ~DialogScrim() override { OpenScrims::instance().gone(this); }
+
   DialogBody* body() const { return body_; }
 
  protected:
@@ -77,12 +97,22 @@ class DialogScrim : public QWidget {
     return QWidget::event(e);
   }
 
+  void hideEvent(QHideEvent* e) override {
+    QWidget::hideEvent(e);
+    OpenScrims::instance().gone(this);
+  }
+
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
+    OpenScrims::instance().shown(this);
     place();
     raise();
-    // The first field of the body takes the keyboard; else the scrim, so Escape works.
-    QWidget* first = nextFocusable(body_, true);
+    // A field that asked for the keyboard as it was shown keeps it; else the first field of
+    // the body takes it; else the scrim, so Escape works.
+    QWidget* asked = body_->focusWidget();
+    const bool keeps = asked && asked != body_ && body_->isAncestorOf(asked) && asked->isVisibleTo(body_) &&
+                       asked->isEnabled() && (asked->focusPolicy() & Qt::TabFocus);
+    QWidget* first = keeps ? asked : nextFocusable(body_, true);
     if (first) first->setFocus(Qt::PopupFocusReason);
     else setFocus(Qt::PopupFocusReason);
   }

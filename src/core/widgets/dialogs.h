@@ -6,6 +6,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <utility>
+#include <vector>
 
 // Dialogs and bottom sheets: one way to show them and await what they answer.
 //
@@ -59,6 +60,24 @@ class DialogBody : public QWidget {
   int maxWidth_ = 0;
   int inset_ = 24;
   double maxHeightFactor_ = 0.9;
+};
+
+// The dimmed backdrops of the dialogs and sheets on screen now, app-wide. A view that stands
+// above every page (the assistant's button) steps out of sight while one is up, as the page
+// beneath it is dimmed and out of reach.
+class OpenScrims : public QObject {
+  Q_OBJECT
+ public:
+  static OpenScrims& instance();
+  int count() const { return static_cast<int>(shown_.size()); }
+  void shown(const QObject* scrim);
+  void gone(const QObject* scrim);
+
+ signals:
+  void changed();
+
+ private:
+  std::vector<const QObject*> shown_;
 };
 
 // Shows `body` (which it takes over) above the page of the navigator that holds `context`,

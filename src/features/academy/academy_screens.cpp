@@ -543,7 +543,14 @@ AcademyHub::AcademyHub(AcademyCatalogP catalog, std::optional<QString> openItemI
   auto* title = academy::text(screenHelpTexts(l).tileAcademy(), headColumn, "onBrand", 30, 800);
   title->setObjectName(QStringLiteral("academy_header_title"));
   hv->addWidget(title);
-  hv->addWidget(academy::elided(accountHelpTexts(l).acadSubtitle(), 2, headColumn, "onBrandSoft", 15));
+  // Photographs are promised only where the catalogue has some.
+  const std::vector<const AcademyItem*> all = catalog_ ? catalog_->items() : std::vector<const AcademyItem*>{};
+  const bool photos = std::any_of(all.begin(), all.end(), [](const AcademyItem* i) { return i && i->photo; });
+  auto* subtitle =
+      academy::elided(photos ? accountHelpTexts(l).acadSubtitle() : accountHelpTexts(l).acadSubtitleDrawings(), 2,
+                      headColumn, "onBrandSoft", 15);
+  subtitle->setObjectName(QStringLiteral("academy_header_subtitle"));
+  hv->addWidget(subtitle);
   hv->addStretch(1);
   search_ = new QLineEdit(headColumn);
   search_->setObjectName(QStringLiteral("academy_search"));

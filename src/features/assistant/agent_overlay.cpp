@@ -8,7 +8,9 @@
 #include "core/startup/first_frame.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
+#include "core/widgets/dialogs.h"
 #include "features/assistant/agent_chat_panel.h"
+#include "features/assistant/button_clearance.h"
 #include "features/assistant/floating_agent_button.h"
 
 #include <QEasingCurve>
@@ -69,6 +71,7 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
         }
       },
       hooks_.buttonPlace ? hooks_.buttonPlace() : ButtonPlaceStore{}, this);
+  if (child_) clearance_ = new ButtonClearance(this, child_, button_);
   slide_ = new QVariantAnimation(this);
   slide_->setDuration(360);
   slide_->setStartValue(0.0);
@@ -78,6 +81,8 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
     place();
   });
   connect(service_, &AgentPanelPort::changed, this, [this] { refresh(); });
+  // A dialog's backdrop dims the page and the button with it: the button waits it out.
+  connect(&OpenScrims::instance(), &OpenScrims::changed, this, [this] { refresh(); });
   // A guest's button stands aside while the login or sign-up screen is up.
   if (hooks_.authScreenChanged)
     connect(hooks_.authScreenChanged, &ChangeNotifier::changed, this, [this] { refresh(); });
@@ -88,7 +93,13 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
   FirstFrame::after(this, [this] { ensurePanel(); });
 }
 
-KestroveAgentOverlay::~KestroveAgentOverlay() { AppBackHandler::clearOverlayHook(this); }
+KestroveAgentOverlay::~KestroveAgentOverlay() {
+  AppBackHandler::clearOverlayHook(this);
+  // The page goes with the overlay, dialogs and all: what it tells on the way is for no one.
+  QObject::disconnect(&OpenScrims::instance(), nullptr, this, nullptr);
+  delete clearance_;
+  clearance_ = nullptr;
+}
 
 void KestroveAgentOverlay::makePanel() {
   PanelCallbacks callbacks;
@@ -158,7 +169,7 @@ void KestroveAgentOverlay::refresh() {
     else resumeVessio();
   }
   const bool authOpen = hooks_.authScreenOpen && hooks_.authScreenOpen();
-  button_->setVisible(signedIn || !authOpen);
+  button_->setVisible((signedIn || !authOpen) && OpenScrims::instance().count() == 0);
   button_->setPanelOpen(signedIn && service_->panelOpen());
   syncPanelState(signedIn && service_->panelOpen());
   place();

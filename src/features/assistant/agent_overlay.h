@@ -16,6 +16,7 @@
 #include <optional>
 
 class AgentChatPanel;
+class ButtonClearance;
 class ChangeNotifier;
 class FloatingAgentButton;
 class QVariantAnimation;
@@ -44,6 +45,7 @@ class KestroveAgentOverlay : public QWidget {
   // The chat panel, built now if it was not yet.
   AgentChatPanel* panel();
   FloatingAgentButton* button() const { return button_; }
+  ButtonClearance* clearance() const { return clearance_; }
   QWidget* panelArea() const { return area_; }
   PanelMetrics metrics() const;
   void dragHeight(double dy);
@@ -70,6 +72,7 @@ class KestroveAgentOverlay : public QWidget {
   QWidget* sideHandle_ = nullptr;
   AgentChatPanel* panel_ = nullptr;
   FloatingAgentButton* button_ = nullptr;
+  ButtonClearance* clearance_ = nullptr;
   QVariantAnimation* slide_ = nullptr;
   double fraction_ = 0;
   bool lastOpen_ = false;

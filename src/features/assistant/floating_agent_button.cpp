@@ -79,13 +79,36 @@ FloatingAgentButton::~FloatingAgentButton() {
 
 ButtonMetrics FloatingAgentButton::metrics() const { return ButtonMetrics{double(width()), double(height()), 0, 0}; }
 
-void FloatingAgentButton::resizeEvent(QResizeEvent*) {
+void FloatingAgentButton::resizeEvent(QResizeEvent* e) {
   // The mask lets every click outside the button, its slot and the tab reach the page.
   if (!positioned_ && width() > 0 && height() > 0) {
     positioned_ = true;
     position_ = restoredButtonPosition(metrics(), store_.x, store_.y);
+  } else if (positioned_ && !dragging_ && e->oldSize().width() > 0 && e->oldSize().height() > 0) {
+    // The window grew or shrank: the button keeps its corner, at its edge and as far above
+    // the bottom as it was. The place the user chose stays saved as it is.
+    const ButtonMetrics was{double(e->oldSize().width()), double(e->oldSize().height()), 0, 0};
+    position_ = followedPosition(was, metrics(), position_);
+    if (snapTarget_) snapTarget_ = followedPosition(was, metrics(), QPointF(*snapTarget_, position_.y())).x();
   }
   applyCornerRule();
+  layoutSlot();
+  update();
+  emit placeChanged();
+}
+
+QPointF FloatingAgentButton::shownPosition() const {
+  if (dragging_ || !lowestTop_ || position_.y() <= *lowestTop_) return position_;
+  return {position_.x(), clampButtonY(metrics(), *lowestTop_)};
+}
+
+bool FloatingAgentButton::buttonShown() const {
+  return isVisible() && positioned_ && !panelOpen_ && service_->showFloatingButton();
+}
+
+void FloatingAgentButton::setLowestTop(std::optional<double> top) {
+  if (top == lowestTop_) return;
+  lowestTop_ = top;
   layoutSlot();
   update();
 }
@@ -96,6 +119,7 @@ void FloatingAgentButton::setPanelOpen(bool open) {
   if (open) hideGreetings();
   layoutSlot();
   update();
+  emit placeChanged();
 }
 
 void FloatingAgentButton::onService() {
@@ -120,6 +144,7 @@ void FloatingAgentButton::onService() {
   if (service_->showFloatingButton() && positioned_ && !panelOpen_) scheduleGreeting();
   layoutSlot();
   update();
+  emit placeChanged();
 }
 
 void FloatingAgentButton::applyCornerRule() {
@@ -164,10 +189,12 @@ void FloatingAgentButton::finishSnap() {
   if (store_.save) store_.save(position_);
   layoutSlot();
   update();
+  emit placeChanged();
 }
 
 void FloatingAgentButton::beginDrag() {
   if (panelOpen_) return;
+  position_ = shownPosition();  // the drag starts where the button is seen
   dragging_ = true;
   dragStart_ = position_;
   update();
@@ -191,10 +218,12 @@ void FloatingAgentButton::endDrag() {
     position_ = QPointF(restingX(m, buttonOnLeft(m, dragStart_)), dragStart_.y());
     if (store_.save) store_.save(position_);
     hideButton();
+    emit placeChanged();
     return;
   }
   snapTo(restingX(m, buttonOnLeft(m, position_)));
   update();
+  emit placeChanged();
 }
 
 void FloatingAgentButton::hideButton() {
@@ -219,6 +248,7 @@ void FloatingAgentButton::showAgain() {
   service_->toggleFloatingButton(true);
   layoutSlot();
   update();
+  emit placeChanged();
 }
 
 void FloatingAgentButton::scheduleGreeting() {
@@ -285,8 +315,9 @@ void FloatingAgentButton::showNudge() {
 }
 
 QRectF FloatingAgentButton::tabRect() const {
-  const bool right = position_.x() + kButtonSize / 2 > width() / 2.0;
-  const double top = std::clamp(position_.y() - 3, 0.0, std::max(double(height()) - 64, 0.0));
+  const QPointF at = shownPosition();
+  const bool right = at.x() + kButtonSize / 2 > width() / 2.0;
+  const double top = std::clamp(at.y() - 3, 0.0, std::max(double(height()) - 64, 0.0));
   return right ? QRectF(width() - 20, top, 20, 64) : QRectF(0, top, 20, 64);
 }
 
@@ -330,11 +361,12 @@ void FloatingAgentButton::layoutSlot() {
     slot_->setMaximumWidth(int(maxW));
     slot_->adjustSize();
     const QSize sz = slot_->sizeHint().boundedTo(QSize(int(maxW), 400));
-    const bool right = position_.x() + kButtonSize / 2 > width() / 2.0;
-    const bool above = position_.y() > 150;
-    double x = right ? position_.x() + kButtonSize - sz.width() : position_.x();
+    const QPointF at = shownPosition();
+    const bool right = at.x() + kButtonSize / 2 > width() / 2.0;
+    const bool above = at.y() > 150;
+    double x = right ? at.x() + kButtonSize - sz.width() : at.x();
     if (!shown) x = right ? width() - 40 - sz.width() : 40;
-    double y = above ? position_.y() - 10 - sz.height() : position_.y() + kButtonSize + 10;
+    double y = above ? at.y() - 10 - sz.height() : at.y() + kButtonSize + 10;
     if (!shown) y = tabRect().top() + 8;
     slot_->setGeometry(int(std::clamp(x, 0.0, std::max(0.0, width() - double(sz.width())))), int(std::max(0.0, y)),
                        sz.width(), sz.height());
@@ -347,7 +379,22 @@ void FloatingAgentButton::layoutSlot() {
   if (!shown && !panelOpen_) region += tabRect().toAlignedRect().adjusted(-14, 0, 14, 0);
   if (slot_->isVisible()) region += slot_->geometry();
   if (dragging_) region = QRegion(rect());
-  setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+  const QRegion mask = region.isEmpty() ? QRegion(-1, -1, 1, 1) : region;
+  if (mask == mask_) return;
+  // What the button leaves is the page's again: the page beneath paints it afresh, or each
+  // frame of a glide would stay on screen as a copy of the button.
+  const QRegion left = mask_ - mask;
+  mask_ = mask;
+  setMask(mask);
+  if (left.isEmpty() || !parentWidget()) return;
+  // Asked of the views beneath themselves: an update of the parent alone skips the parts
+  // that its opaque children (the page) cover.
+  for (QObject* o : parentWidget()->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w == this || !w->isVisible()) continue;
+    const QRegion under = left.translated(pos() - w->pos()) & w->rect();
+    if (!under.isEmpty()) w->update(under);
+  }
 }
 
 void FloatingAgentButton::paintEvent(QPaintEvent*) {

@@ -11,6 +11,7 @@
 #include "features/assistant/vessio_greeter.h"
 
 #include <QPointF>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -50,6 +51,15 @@ class FloatingAgentButton : public QWidget {
   ~FloatingAgentButton() override;
 
   void setPanelOpen(bool open);
+  // The lowest top at which the button may be seen now, so that it stands above the fixed
+  // controls at the foot of the page (none: where the user put it). The place the user chose
+  // is kept; the button goes back down to it when the page has nothing there.
+  void setLowestTop(std::optional<double> top);
+  // Where the button is seen: its place, lifted above the page's foot while it is not dragged.
+  QPointF shownPosition() const;
+  QRectF shownRect() const { return buttonRect(); }
+  // Whether the round button itself is on screen (not hidden to its tab, not under the panel).
+  bool buttonShown() const;
   void setGreetingSource(GreetingSource source) { source_ = std::move(source); }
   QPointF position() const { return position_; }
   bool done() const { return done_; }
@@ -68,6 +78,10 @@ class FloatingAgentButton : public QWidget {
   // The snap's end state (tests and reduced motion).
   void finishSnap();
 
+ signals:
+  // The button's place, or whether it is seen, may have changed.
+  void placeChanged();
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
@@ -84,7 +98,7 @@ class FloatingAgentButton : public QWidget {
   void showNextGreeting();
   void hideGreetings();
   void layoutSlot();
-  QRectF buttonRect() const { return QRectF(position_, QSizeF(kButtonSize, kButtonSize)); }
+  QRectF buttonRect() const { return QRectF(shownPosition(), QSizeF(kButtonSize, kButtonSize)); }
   QRectF tabRect() const;
 
   AgentPanelPort* service_;
@@ -92,6 +106,7 @@ class FloatingAgentButton : public QWidget {
   ButtonPlaceStore store_;
   GreetingSource source_;
   QPointF position_;
+  std::optional<double> lowestTop_;
   bool positioned_ = false;
   bool panelOpen_ = false;
   bool dragging_ = false, overTarget_ = false, pressed_ = false, moved_ = false;
@@ -110,4 +125,5 @@ class FloatingAgentButton : public QWidget {
   int nudges_ = 0;
   QWidget* slot_ = nullptr;
   QLabel* slotText_ = nullptr;
+  QRegion mask_;  // the region that takes input and shows the button, as last set
 };

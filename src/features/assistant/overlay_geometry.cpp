@@ -93,3 +93,11 @@ bool overHideTarget(const ButtonMetrics& m, const QPointF& p) {
   const QPointF centre = p + QPointF(kButtonSize / 2, kButtonSize / 2);
   return QLineF(centre, hideTargetCentre(m)).length() < kHideTargetRadius;
 }
+
+QPointF followedPosition(const ButtonMetrics& was, const ButtonMetrics& now, const QPointF& p) {
+  const bool left = buttonOnLeft(was, p);
+  const double fromEdge = left ? p.x() : was.width - p.x();
+  const double x = left ? fromEdge : now.width - fromEdge;
+  const double fromBottom = was.height - p.y();
+  return {clampButtonX(now, x), clampButtonY(now, now.height - fromBottom)};
+}

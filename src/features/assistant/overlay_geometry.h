@@ -63,4 +63,8 @@ QPointF restoredButtonPosition(const ButtonMetrics& m, std::optional<double> x, 
 double restingX(const ButtonMetrics& m, bool left);
 bool buttonOnLeft(const ButtonMetrics& m, const QPointF& position);
 QPointF hideTargetCentre(const ButtonMetrics& m);
+// Where a button at `position` in a window of `was` stands once the window is `now`: at the
+// same edge (its resting x there, or as far from that edge as it was) and as far above the
+// bottom, pulled inside.
+QPointF followedPosition(const ButtonMetrics& was, const ButtonMetrics& now, const QPointF& position);
 bool overHideTarget(const ButtonMetrics& m, const QPointF& position);

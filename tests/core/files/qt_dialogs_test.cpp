@@ -10,9 +10,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "core/auth/app_owner.h"
+#include "core/l10n/app_language.h"
+#include "core/l10n/framework_strings.h"
+#include "core/theme/app_palettes.h"
+#include "core/theme/app_theme.h"
+#include "fakes/screen_shots.h"
 #include "core/files/file_delivery.h"
 #include "core/platform/plugin_registry.h"
 #include "support/event_loop.h"
@@ -125,6 +131,62 @@ TEST(QtFileDialogsTest, OpenDialogsAnswerThePickedFileOrNothing) {
   ASSERT_TRUE(qd::clickCancel(d));
   ASSERT_TRUE(answered(several));
   EXPECT_TRUE(several->get().isEmpty());
+}
+
+// In Arabic, under the app's own look, every button of the file dialog is as wide as its
+// whole text needs: "إلغاء" shows whole, not cut to "الغ". Saved once in each language
+// when KESTROVE_SHOTS names a folder.
+TEST(QtFileDialogsTest, TheButtonsShowTheirWholeTextInEveryLanguage) {
+  RealDialogs env;
+  const QString sheetWas = qApp->styleSheet();
+  const AppTheme theme = buildTheme(AppPalettes::brand().light);
+  qApp->setStyleSheet(theme.styleSheet);
+  // The app's font, with its fallback for Arabic, as the shell sets it.
+  const QFont fontWas = QApplication::font();
+  QFont font = fontWas;
+  font.setFamilies(QStringList{font.family(), theme.fontFallback});
+  QApplication::setFont(font);
+  for (const char* code : {"ar", "ru", "en"}) {
+    const AppLanguage* language = AppLanguage::find(QString::fromLatin1(code));
+    ASSERT_TRUE(language);
+    l10n::FrameworkStrings::apply(*language);
+    auto saving = loop::start(FileDelivery::instance().save(kPdf));
+    auto* d = qd::waitForDialog<QFileDialog>();
+    ASSERT_TRUE(d) << code;
+    qd::waitUntil([] { return false; }, 50);  // laid out
+    int checked = 0;
+    constexpr int kPadding = 20;  // the app's buttons: 20 on either side of their text
+    for (QPushButton* b : d->findChildren<QPushButton*>()) {
+      if (!b->isVisible() || b->text().isEmpty()) continue;
+      ++checked;
+      EXPECT_GE(b->width(), b->sizeHint().width()) << code << ": " << b->text().toStdString();
+      // The text as drawn keeps clear of the button's padding on both sides: none of it is
+      // cut off at the edge of the room it is drawn in.
+      const QImage face = b->grab().toImage();
+      const QColor ground = face.pixelColor(face.width() / 2, 3);
+      int left = face.width(), right = -1;
+      for (int x = 0; x < face.width(); ++x)
+        for (int y = face.height() / 4; y < face.height() * 3 / 4; ++y) {
+          const QColor c = face.pixelColor(x, y);
+          if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                  std::abs(c.blue() - ground.blue()) >
+              90) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+          }
+        }
+      ASSERT_GE(right, 0) << code << ": no text drawn on " << b->text().toStdString();
+      EXPECT_GT(left, kPadding) << code << ": " << b->text().toStdString();
+      EXPECT_LT(right, face.width() - 1 - kPadding) << code << ": " << b->text().toStdString();
+    }
+    EXPECT_GE(checked, 2) << code;
+    if (shots::enabled())
+      d->grab().save(shots::fileFor(QStringLiteral("file-dialog"), QString::fromLatin1(code), false));
+    ASSERT_TRUE(qd::clickCancel(d));
+    ASSERT_TRUE(answered(saving));
+  }
+  qApp->setStyleSheet(sheetWas);
+  QApplication::setFont(fontWas);
 }
 
 TEST(QtPrintServiceTest, PrintToAPdfFileWritesTheDocumentAndCancelEndsAsCancelled) {

@@ -230,7 +230,13 @@ TEST_F(Updates, BadReleaseFilesAnnounceNothing) {
   file = R"({"version": "9.9.9", "pad": ")" + QByteArray(10 << 20, 'x') + "\"}";
   check();
   EXPECT_FALSE(messenger->isShowing());
+#ifdef Q_OS_WIN
   EXPECT_TRUE(log.contains("Windows update check failed:"));
+#else
+  // No update of this build is checked for: what failed is reading the Windows release file.
+  EXPECT_TRUE(log.contains("Windows release file not read:"));
+  EXPECT_FALSE(log.contains("update check failed"));
+#endif
   EXPECT_TRUE(log.contains("passed 65536 bytes"));
 }
 

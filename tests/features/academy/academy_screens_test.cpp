@@ -207,6 +207,20 @@ TEST_F(AcademyScreens, TheHeaderFoldsUnderThePinnedBar) {
   EXPECT_TRUE(bar->findChild<QWidget*>("appBarBack"));
 }
 
+// The header promises photographs only when the catalogue has some: the shipped one has
+// drawings alone.
+TEST_F(AcademyScreens, TheHeaderPromisesPhotosOnlyWhereThereAreSome) {
+  open();
+  settle();
+  auto* shipped = find<QLabel>("academy_header_subtitle");
+  ASSERT_TRUE(shipped);
+  EXPECT_EQ(shipped->toolTip(), "Every rig type, machine, tool and part on a rig, told as a story with drawings.");
+  AcademyHub withPhotos(AcademyCatalog::fromJson(kScreensCatalog, "{}", kScreensEnglish), std::nullopt);
+  auto* promised = withPhotos.findChild<QLabel*>("academy_header_subtitle");
+  ASSERT_TRUE(promised);
+  EXPECT_TRUE(promised->toolTip().contains("real photos"));
+}
+
 TEST_F(AcademyScreens, AnItemPageRemembersItselfStepsAndTogglesItsParts) {
   open();
   auto rows = all<TapFrame>("academy_rig_card");
@@ -333,6 +347,10 @@ TEST_F(AcademyScreens, Shots) {
   shots::capture("academy-item-drawing", [&]() -> QWidget* {
     auto c = catalog();
     return new AcademyItemScreen(c, item(c, "jackup_rig"));
+  });
+  shots::capture("academy-item-rams", [&]() -> QWidget* {
+    auto c = catalog();
+    return new AcademyItemScreen(c, item(c, "ram_preventer"));
   });
   shots::capture("academy-item-model", [&]() -> QWidget* {
     auto c = catalog();

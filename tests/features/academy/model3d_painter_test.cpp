@@ -60,6 +60,43 @@ TEST(ModelPainter, ATapGivesThePartDrawnLast) {
   EXPECT_EQ(p.image.pixel(2, 2), kBackground);
 }
 
+// A long triangle running from behind a small square far out towards the eye has its
+// centre nearer than the square's: sorted by centres alone it would be drawn over the
+// square where it passes behind it. The square stays in front, and a tap there finds it.
+TEST(ModelPainter, AFaceBehindAnotherNeverShowsOverIt) {
+  auto model = std::make_shared<Model3D>();
+  Part3D front;
+  front.id = QStringLiteral("front");
+  front.color = 0xFF20A060;
+  front.metal = false;
+  front.mesh.vertices = {{-1.2, -0.2, 0.5}, {-0.8, -0.2, 0.5}, {-0.8, 0.2, 0.5}, {-1.2, 0.2, 0.5}};
+  front.mesh.indices = std::make_shared<const std::vector<int>>(std::vector<int>{0, 1, 2, 0, 2, 3});
+  Part3D slab;
+  slab.id = QStringLiteral("slab");
+  slab.color = 0xFF303030;
+  slab.metal = false;
+  slab.mesh.vertices = {{-1.5, -0.3, -0.5}, {3, 0, 3}, {-1.5, 0.3, -0.5}};  // its centre at z = 2/3
+  slab.mesh.indices = std::make_shared<const std::vector<int>>(std::vector<int>{0, 1, 2});
+  model->parts = {front, slab};
+  const Painted p = paint(model);
+  // The square's centre on screen: x = -1 at the scale and perspective of the painter.
+  const double R = model->radius(), S = 160 / (2.3 * R), D = 4 * R;
+  const QPointF centre(100 - 1.0 * S * D / (D - 0.5), 80);
+  const Painted squareAlone = [&] {
+    auto alone = std::make_shared<Model3D>(*model);
+    alone->parts.pop_back();
+    return paint(alone);
+  }();
+  ASSERT_NE(squareAlone.image.pixel(centre.toPoint()), kBackground);
+  EXPECT_EQ(p.image.pixel(centre.toPoint()), squareAlone.image.pixel(centre.toPoint()));
+  ASSERT_TRUE(p.frame.hit(centre));
+  EXPECT_EQ(p.frame.hit(centre)->id, QStringLiteral("front"));
+  // Further right the long triangle is seen, nearer than anything else there.
+  const QPointF right(100 + 1.0 * S * D / (D - 1.6), 80);
+  ASSERT_TRUE(p.frame.hit(right));
+  EXPECT_EQ(p.frame.hit(right)->id, QStringLiteral("slab"));
+}
+
 TEST(ModelPainter, FacesFacingTheEyeAreFilledWithoutGaps) {
   // The front face of a box is 32 triangles; no pixel inside it may show the background.
   const auto m = Model3D::fromText(R"({"parts": [{"id": "b", "prim": "box", "size": [2, 2, 2], "color": "#808080"}]})");

@@ -2,6 +2,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
+#include "core/widgets/dialogs.h"
 #include "core/runtime/fake_clock.h"
 #include "core/startup/first_frame.h"
 #include "fakes/memory_preferences.h"
@@ -13,11 +14,18 @@
 #include "fake_agent_panel.h"
 #include "features/assistant/agent_chat_panel.h"
 #include "features/assistant/agent_overlay.h"
+#include "features/assistant/button_clearance.h"
+#include "core/widgets/floating_room.h"
 #include "features/assistant/floating_agent_button.h"
 #include "features/assistant/markdown_reply.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -165,6 +173,128 @@ TEST_F(Overlay, TheButtonRestsByTheCornerAndHidesOnTheTarget) {
   EXPECT_FALSE(b->hintShown());
   b->showAgain();
   EXPECT_TRUE(service.button);
+}
+
+// The window grows from 1280 x 720 to 1920 x 1080 and back: the button keeps its corner,
+// at the edge and as high above the bottom as the user left it.
+TEST_F(Overlay, TheButtonFollowsTheWindowsCorner) {
+  make(true, QSize(1280, 720));
+  FloatingAgentButton* b = overlay->button();
+  EXPECT_EQ(b->position(), QPointF(1280 - 82, 720 - 82));
+  b->beginDrag();
+  b->dragBy(QPointF(0, -200));
+  b->endDrag();
+  EXPECT_EQ(b->position(), QPointF(1280 - 82, 720 - 282));
+  overlay->resize(1920, 1080);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(b->position(), QPointF(1920 - 82, 1080 - 282));
+  service.panelCorner = PanelCorner::bottomLeft;
+  service.notify();
+  overlay->resize(1280, 720);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(b->position(), QPointF(24, 720 - 282));
+  overlay->resize(400, 200);  // too short to keep the height: pulled inside
+  QCoreApplication::processEvents();
+  EXPECT_EQ(b->position(), QPointF(24, 64));  // the highest it may stand
+}
+
+// Drawn frame by frame, the glide to the other corner leaves nothing behind: what the
+// window holds afterwards is the page and the one button at its end.
+TEST_F(Overlay, AGlideLeavesNoCopiesOfTheButton) {
+  ReducedMotion::setForTests(false);
+  OverlayHooks hooks;
+  hooks.signedIn = [] { return true; };
+  const QColor pageColour(200, 10, 10);
+  auto* page = new QWidget;
+  page->setAutoFillBackground(true);
+  QPalette pal = page->palette();
+  pal.setColor(QPalette::Window, pageColour);
+  page->setPalette(pal);
+  overlay = std::make_unique<KestroveAgentOverlay>(&service, page, hooks);
+  overlay->resize(1200, 900);
+  overlay->show();
+  QCoreApplication::processEvents();
+  FloatingAgentButton* b = overlay->button();
+  service.panelCorner = PanelCorner::bottomLeft;
+  service.notify();
+  for (int frame = 0; frame < 30; ++frame) {
+    clock.advance(16ms);
+    QCoreApplication::processEvents();  // each frame painted, as a screen shows it
+  }
+  ASSERT_EQ(b->position().x(), 24);
+  // What the window's backing store holds, not a fresh rendering of the widgets.
+  const QImage shown = overlay->screen()->grabWindow(overlay->winId()).toImage();
+  const int y = int(b->position().y() + 29);
+  int copies = 0;
+  for (int x = 24 + 58 + 8; x < shown.width(); x += 2)
+    if (shown.pixelColor(x, y) != pageColour) ++copies;
+  EXPECT_EQ(copies, 0) << "pixels of the button left along its way";
+}
+
+// A dialog's backdrop dims the page: the button is out of sight under it, and back after.
+TEST_F(Overlay, TheButtonStaysUnderADialogsBackdrop) {
+  OverlayHooks hooks;
+  hooks.signedIn = [] { return true; };
+  auto* nav = new Navigator;
+  overlay = std::make_unique<KestroveAgentOverlay>(&service, nav, hooks);
+  overlay->resize(1200, 900);
+  auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget));
+  overlay->show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(overlay->button()->isVisible());
+  auto* body = new DialogBody;
+  auto asking = presentDialog(nav->top()->widget(), body);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(overlay->button()->isVisible());
+  body->dismiss();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(overlay->button()->isVisible());
+}
+
+// A page with a scrolling body and a fixed bar at its foot: the bar lifts the button above
+// it, the body gets room at its end beneath the button so that its last control scrolls
+// clear, and a button hidden to its tab gives the room back and comes down again.
+TEST_F(Overlay, TheButtonKeepsClearOfThePagesControls) {
+  OverlayHooks hooks;
+  hooks.signedIn = [] { return true; };
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  auto* body = new QWidget;
+  auto* rows = new QVBoxLayout(body);
+  for (int i = 0; i < 30; ++i) rows->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i)));
+  scroll->setWidget(body);
+  column->addWidget(scroll, 1);
+  auto* bar = new QPushButton(QStringLiteral("Generate"));
+  bar->setFixedHeight(48);
+  column->addWidget(bar);
+  overlay = std::make_unique<KestroveAgentOverlay>(&service, page, hooks);
+  overlay->resize(1280, 720);
+  overlay->show();
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  FloatingAgentButton* b = overlay->button();
+  const QRectF seen = b->shownRect();
+  const QRect barRect(bar->mapTo(overlay.get(), QPoint(0, 0)), bar->size());
+  EXPECT_LE(seen.bottom(), barRect.top() - ButtonClearance::kGap) << "above the bar";
+  EXPECT_EQ(b->position(), QPointF(1280 - 82, 720 - 82)) << "the user's place is kept";
+  const int room = floating_room::given(scroll);
+  EXPECT_GT(room, 0);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  QPushButton* last = body->findChildren<QPushButton*>().last();
+  const QRect lastRect(last->mapTo(overlay.get(), QPoint(0, 0)), last->size());
+  EXPECT_LE(lastRect.bottom(), seen.top()) << "the last row scrolls clear of the button";
+
+  // Hidden to its tab, the button gives the room back.
+  b->hideButton();
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(floating_room::given(scroll), 0);
+  bar->hide();
+  b->showAgain();
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(b->shownRect().topLeft(), b->position()) << "nothing at the foot: back down";
 }
 
 TEST_F(Overlay, AHeldButtonHidesAndItsReleaseIsNoTap) {

@@ -38,6 +38,7 @@ TEST(UnitCategories, FindsConversionsByNameOrSymbol) {
       {"in", "ft", "Depth / Length", "inches", "feet"},
       {"psi", "Pa", "Pressure", "psi", "pascals"},
       {"lb/100ft²", "Pa", "Yield Point", "lbs/100 ft²", "Pascals"},
+      {"kgf/m²", "lb/100ft²", "Yield Point", "kgf/m²", "lbs/100 ft²"},
       {"ppb", "kg/m³", "Chemical Additives", "pounds/barrel", "kilograms/m³"},
       {"°C", "F", "Temperature", "Celsius", "Fahrenheit"},
       {"c", "K", "Temperature", "Celsius", "Kelvin"},
@@ -67,6 +68,11 @@ TEST(UnitCategories, ConvertsValues) {
                    UnitTable::byId(QStringLiteral("bar")).factor);
   EXPECT_DOUBLE_EQ(findUnitConversion(QStringLiteral("ft"), QStringLiteral("m"))->convert(1000), 304.8);
   EXPECT_DOUBLE_EQ(findUnitConversion(QStringLiteral("1/16\""), QStringLiteral("in"))->convert(12.1875), 12.1875);
+  // A yield point in kilograms-force per square metre: 9.80665 Pa against the 0.4788 Pa of
+  // a pound-force on 100 square feet.
+  const double lbPer100Ft2 = 4.4482216152605 / (100 * 0.09290304);
+  EXPECT_NEAR(findUnitConversion(QStringLiteral("kgf/m²"), QStringLiteral("lb/100ft²"))->convert(1),
+              9.80665 / lbPer100Ft2, 1e-9);
 }
 
 TEST(FractionalInches, Writing) {

@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QAbstractItemView>
 #include <QRegularExpression>
 #include <QSet>
 #include <QLabel>
@@ -120,10 +122,37 @@ TEST_F(Converter, ListsShowTheNamesInTheInterfacesLanguage) {
       const Unit& unit = all[size_t(c)].units[size_t(u)];
       EXPECT_TRUE(units->itemText(u).endsWith(" (" + unit.symbol + ")")) << units->itemText(u).toStdString();
       // Only a name that is its own symbol ("psi", "bar") stays as written.
-      if (unit.name != unit.symbol && unit.name != "lbs/100 ft²" && unit.name != "kg/m²") {
+      if (unit.name != unit.symbol && unit.name != "lbs/100 ft²" && unit.name != "kgf/m²") {
         EXPECT_TRUE(hasArabic(units->itemText(u))) << unit.name.toStdString();
       }
     }
+  }
+}
+
+// The category list opens the same way whichever category is chosen: every category in
+// view, none scrolled away, each at the same place on the screen.
+TEST_F(Converter, TheCategoryListOpensWithEveryCategoryInItsPlace) {
+  open(QSize(1100, 1000));
+  auto* box = find<QComboBox>("converter-category");
+  ASSERT_TRUE(box);
+  std::optional<QRect> firstRow;
+  for (const int chosen : {0, box->count() - 1}) {
+    screen->selectCategory(chosen);
+    box->showPopup();
+    settle();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0) << chosen;
+    const QRect last = list->visualRect(box->model()->index(box->count() - 1, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(last)) << "the last category is in view, " << chosen;
+    const QRect row(list->viewport()->mapToGlobal(list->visualRect(box->model()->index(0, 0)).topLeft()),
+                    list->visualRect(box->model()->index(0, 0)).size());
+    if (firstRow) {
+      EXPECT_EQ(row, *firstRow) << "the list stands where it stood";
+    }
+    firstRow = row;
+    box->hidePopup();
+    settle();
   }
 }
 

@@ -489,6 +489,10 @@ class TankEditing : public TankEnv {
     QTest::mouseClick(dialog->findChild<QPushButton*>("edit_save"), Qt::LeftButton);
     flush();
   }
+  void cancel() {
+    QTest::mouseClick(dialog->findChild<QPushButton*>("edit_cancel"), Qt::LeftButton);
+    flush();
+  }
 
   std::unique_ptr<MudTankSettingsProvider> settings;
   std::unique_ptr<MudTypeProvider> types;
@@ -600,6 +604,94 @@ TEST_F(TankEditing, ReadsWhatCrewsTypeAndKeepsWhatItCannotRead) {
   EXPECT_FALSE(closed);
   EXPECT_TRUE(dialog->findChild<QLabel*>("edit_name.error")->isVisibleTo(dialog));
   EXPECT_EQ(dialog->findChild<QLabel*>("edit_name.error")->text(), "Required");
+}
+
+// A new tank takes the level it holds now, in the dimension unit, and holds the volume of
+// that level; a level it cannot hold is refused under the field and the dialog stays open.
+TEST_F(TankEditing, ANewTankTakesTheLevelItHoldsNow) {
+  const double pit = 10 * 8 / 5.6146;  // bbl/ft of a 10 x 8 ft pit
+  struct Case {
+    TankShape shape;
+    const char* level;
+    bool inches;
+    std::optional<double> feet;  // none: refused
+    double volume;
+    const char* why;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {TankShape::rectangular,    "3",   false, 3.0,          3 * pit, nullptr},
+      {TankShape::rectangular,    "36",  true,  3.0,          3 * pit, nullptr},
+      {TankShape::rectangular,    "",    false, 0.0,          0,       nullptr},
+      {TankShape::rectangular,    "-1",  false, std::nullopt, 0,       "Below empty: a level is 0 or more."},
+      {TankShape::rectangular,    "9",   false, std::nullopt, 0,       "Above the top: the tank is full at \u20668 ft\u2069."},
+      {TankShape::rectangular,    "abc", false, std::nullopt, 0,       "Not a level: type a number, or leave it empty for an empty tank."},
+      {TankShape::horizontalSilo, "4",   false, 4.0,          M_PI * 16 * 20 / 5.6146 / 2, nullptr},  // half the diameter: half full
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    if (c.inches) settings->setDimensionUnit(DimensionUnit::inches);
+    else settings->setDimensionUnit(DimensionUnit::feet);
+    open(c.shape);
+    dialog->findChild<QLineEdit*>("edit_name")->setText("Pit");
+    const bool silo = c.shape == TankShape::horizontalSilo;
+    type(silo ? "edit_diameter" : "edit_length", c.inches ? "120" : silo ? "8" : "10");
+    type(silo ? "edit_length" : "edit_width", c.inches ? "96" : silo ? "20" : "8");
+    type("edit_level", QString::fromUtf8(c.level));
+    EXPECT_EQ(dialog->findChild<NumberField*>("edit_level")->text(), QString::fromUtf8(c.level)) << c.level;
+    save();
+    if (!c.feet) {
+      EXPECT_FALSE(closed) << c.level;
+      EXPECT_EQ(label("edit_level.note"), QString::fromUtf8(c.why)) << c.level;
+      cancel();
+      continue;
+    }
+    ASSERT_TRUE(result) << c.level;
+    EXPECT_NEAR(result->currentLevel, *c.feet, 1e-9) << c.level;
+    EXPECT_NEAR(result->currentVolume, c.volume, 1e-6) << c.level;
+  }
+  settings->setDimensionUnit(DimensionUnit::feet);
+
+  // Without a capacity a level would stand for no volume: refused, saying what is missing.
+  open(TankShape::rectangular);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Pit");
+  type("edit_level", "3");
+  EXPECT_EQ(label("edit_level.note"),
+            "A level needs the tank's capacity: give its dimensions, total volume or capacity first.");
+  type("edit_total", "200");  // 25 bbl/ft over the 8 ft depth
+  EXPECT_EQ(label("edit_level.note"), "Holds 75.0 bbl");
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_NEAR(result->currentVolume, 75, 1e-9);
+
+  // An edited tank's level is its operations', not the form's.
+  MudTank old = MudTank::create("Pit 1", TankShape::rectangular, 10, 8, 8);
+  open(TankShape::rectangular, old);
+  EXPECT_FALSE(dialog->findChild<NumberField*>("edit_level"));
+}
+
+// The capacity box stands before the dimensions are typed, so typing them moves nothing
+// below it; a vertical silo's tip speaks of its height and diameter.
+TEST_F(TankEditing, TypingDimensionsMovesNoFieldAndTheSiloTipSpeaksOfItsOwn) {
+  open(TankShape::rectangular);
+  flush();
+  auto* weight = dialog->findChild<NumberField*>("edit_weight");
+  ASSERT_TRUE(weight);
+  const QPoint before = weight->mapTo(dialog, QPoint(0, 0));
+  EXPECT_EQ(label("edit_preview_main"), QString::fromUtf8("= \u2014 bbl/ft"));
+  type("edit_length", "10");
+  type("edit_width", "8");
+  flush();
+  EXPECT_EQ(label("edit_preview_main"), "= 14.25 bbl/ft");
+  EXPECT_EQ(weight->mapTo(dialog, QPoint(0, 0)), before);
+  cancel();
+
+  open(TankShape::verticalSilo);
+  const QString tip = label("edit_tip_text");
+  EXPECT_TRUE(tip.contains("height") && tip.contains("diameter")) << tip.toStdString();
+  EXPECT_FALSE(tip.contains("length") || tip.contains("width")) << tip.toStdString();
+  type("edit_total", "100");
+  EXPECT_EQ(label("edit_tip_text"), QString::fromUtf8("Total volume entered \u2014 the diameter isn't needed."));
 }
 
 TEST_F(TankEditing, FeetAndInchesSwitch) {

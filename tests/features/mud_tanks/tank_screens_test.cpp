@@ -653,6 +653,36 @@ TEST_F(TankBoard, DefaultPlacesAndTheLimitsOfAResize) {
   EXPECT_EQ(part<QLabel>("board_empty")->text(), "Add tanks to use the graph board");
 }
 
+// The view fits itself to its tanks for the size it has: grown with its window (the board
+// grows with it), the two pits stay in the middle rather than low on an empty grid, until
+// the user pans or zooms; then the view stays where the user put it.
+TEST_F(TankBoard, TheFitFollowsTheViewsSizeUntilTheUserMovesIt) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "Pit 1", 28.5, 50);
+  const MudTank b = addTank(id, "Pit 2", 21.375, 70);
+  MudTankBoardView* v = board(id);
+  auto middleOfTanks = [&] { return v->cardOnCanvas(a.id).united(v->cardOnCanvas(b.id)).center(); };
+  auto expectCentred = [&](const char* when) {
+    const QPointF m = middleOfTanks();
+    const QRectF area = v->canvas()->rect();
+    EXPECT_NEAR(m.x(), area.center().x(), 2) << when;
+    EXPECT_NEAR(m.y(), area.center().y(), 2) << when;
+  };
+  expectCentred("at 960 x 600");
+  for (const QSize size : {QSize(1800, 1000), QSize(700, 900)}) {
+    v->setFixedSize(size);
+    flushScreens();
+    expectCentred(qPrintable(QStringLiteral("at %1 x %2").arg(size.width()).arg(size.height())));
+  }
+  // Panned by the user: a later resize keeps the view the user chose.
+  v->transform()->pan(100, 0);
+  const BoardTransform::Matrix panned = v->transform()->value();
+  v->setFixedSize(QSize(1000, 700));
+  flushScreens();
+  EXPECT_EQ(v->transform()->value(), panned) << "refitted over the user's pan";
+}
+
 TEST_F(TankBoard, KeptCardImagesFollowTheirTanks) {
   make();
   const QString id = addSystem();
@@ -1104,6 +1134,7 @@ TEST_F(BoardEditor, Pictures) {
                          d->findChild<QLineEdit*>("edit_name")->setText("Pit 3");
                          for (const char* f : {"edit_length", "edit_width", "edit_diameter"})
                            if (auto* n = d->findChild<NumberField*>(f)) n->controller()->setText("8");
+                         if (auto* n = d->findChild<NumberField*>("edit_level")) n->controller()->setText("3");
                        }),
                    QSize(760, 1000));
   }

@@ -1165,6 +1165,66 @@ TEST_F(TallyScreen, AColumnOfLengthsPastedOnAnEmptyTallyFillsLength) {
   }
 }
 
+// A column of lengths pasted from a cell that cannot hold lengths (the new-row line's Stand,
+// a tool's name, a chosen row) goes into Length from that cell's row; a Serial cell keeps
+// serial numbers, however much they look like lengths.
+TEST_F(TallyScreen, LengthsPastedFromAnotherColumnsCellLandInLength) {
+  struct Case {
+    const char* name;
+    bool ribbon;
+    int rows;  // the tally's joints before the paste
+    int row;   // the row clicked; -1 the new-row line
+    const char* column;
+    bool intoLength;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"empty, new line's stand", true,  0, -1, "stand",  true},
+      {"empty, new line's item",  true,  0, -1, "item",   true},
+      {"filled, an item cell",    true,  3,  1, "item",   true},
+      {"filled, a row chosen",    false, 3,  1, "item",   true},
+      {"filled, a serial cell",   true,  3,  1, "serial", false},
+  };
+  // clang-format on
+  const QStringList pasted{"30.5", "31.5", "32.5"};
+  for (const Case& k : cases) {
+    setSettings([&](TallySettings& t) { t.showRibbon = k.ribbon; });
+    TallyEditorOptions o;
+    o.kind = TallyKind::drillPipe;
+    if (k.rows > 0) o.sheet = jointsSheet(k.rows);
+    auto* s = open(o);
+    TallyEditorController& c = s->controller();
+    if (k.rows == 0) c.startNew();
+    pump();
+    auto* table = child<TallyTable>(s, "tallyTable");
+    ASSERT_TRUE(table) << k.name;
+    const QString row = k.row < 0 ? QStringLiteral("#new") : c.sheet().items[k.row].key;
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(row, k.column).center());
+    pump();
+    ASSERT_TRUE(c.activeCell() || c.selecting()) << k.name;
+    QGuiApplication::clipboard()->setText(pasted.join('\n') + '\n');
+    QTest::keyClick(child<QWidget>(s, "tableKeys"), Qt::Key_V, Qt::ControlModifier);
+    pump();
+    const int first = std::max(k.row, 0);
+    ASSERT_EQ(c.sheet().items.size(), std::max(k.rows, first + 3)) << k.name;
+    for (int i = 0; i < 3; ++i) {
+      const StringItem& r = c.sheet().items[first + i];
+      if (k.intoLength) {
+        ASSERT_TRUE(r.length) << k.name << " row " << first + i;
+        EXPECT_EQ(*r.length, pasted[i].toDouble()) << k.name;
+        EXPECT_NE(r.name, pasted[i]) << k.name;
+      } else {
+        EXPECT_EQ(r.serial, pasted[i]) << k.name;
+      }
+    }
+    if (k.rows > 0) {
+      EXPECT_EQ(c.sheet().items[0].serial, "DP1") << k.name;  // the row above untouched
+    }
+    nav->removeRoute(nav->stack().back());
+    pump();
+  }
+}
+
 // A column chosen by its title takes the paste, whatever it is: serial numbers into Serial on
 // an empty tally, lengths over the chosen Length column of a tally with rows.
 TEST_F(TallyScreen, APasteGoesIntoTheChosenColumn) {

@@ -251,8 +251,8 @@ TEST_F(TripGridSourceTest, APasteAtTheCapIsOneStep) {
   EXPECT_EQ(trip.undoSteps(), steps + 1);
 }
 
-// A reading no tank can hold is refused with its reason, alone or inside a pasted block,
-// and nothing of the block is entered.
+// A reading no tank can hold (above its capacity, below empty) is refused with its reason,
+// alone or inside a pasted block, and nothing of the block is entered.
 TEST_F(TripGridSourceTest, AReadingAboveTheTanksCapacityIsRefusedWhole) {
   trip.updateTripTank(trip.activeTripTank().withLimits(60, std::nullopt, std::nullopt));
   const int steps = trip.undoSteps();
@@ -271,6 +271,14 @@ TEST_F(TripGridSourceTest, AReadingAboveTheTanksCapacityIsRefusedWhole) {
   EXPECT_FALSE(row(3).tripTank);
   EXPECT_TRUE(row(4).remarks.isEmpty());
   EXPECT_EQ(trip.undoSteps(), steps);
+  try {
+    source.setCell(key(3), "tt", "-3");
+    ADD_FAILURE() << "-3 bbl was taken as a reading";
+  } catch (const FormulaError& e) {
+    EXPECT_EQ(e.code(),
+              QString::fromUtf8("Not entered: \u2066-3.0 bbl\u2069 is below empty; a tank reading is 0 or more."));
+  }
+  EXPECT_FALSE(row(3).tripTank);
   source.setCell(key(3), "tt", "60");  // a full tank is still a reading
   EXPECT_EQ(row(3).tripTank, 60);
 }

@@ -340,6 +340,40 @@ TEST_F(TripLiveSheetTest, ASyncNoteShowsOnceOnThePageInFront) {
   EXPECT_FALSE(host.controller.syncNote().value());  // shown once, then let go
 }
 
+// A reading below empty is refused as one above the capacity is: "-3" stays as typed, the
+// field marked with the reason, nothing entered; here and in the grid and the controller.
+// The reading dialog opens with the field focused, so typing goes straight into it.
+TEST_F(TripLiveSheetTest, ANegativeReadingIsRefusedAndTheFieldHasFocus) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  host.controller.updateTripTank(host.controller.activeTripTank().withLimits(60, std::nullopt, std::nullopt));
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  ASSERT_TRUE(live->table()->tap("trip.tt.1"));
+  DialogBody* dlg = host.dialog("trip.ttDialog.1");
+  ASSERT_TRUE(dlg);
+  auto* field = ScreensHost::find<QLineEdit>(dlg, "trip.ttField");
+  ASSERT_TRUE(field);
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_EQ(focused, field);
+  QTest::keyClicks(focused, "-3");
+  ScreensHost::pump();
+  EXPECT_EQ(field->text(), "-3");
+  ScreensHost::click(dlg, "trip.ttOk");
+  EXPECT_TRUE(host.showing("trip.ttDialog.1"));
+  EXPECT_TRUE(field_marks::isMarkedInvalid(field));
+  auto* error = ScreensHost::find<QLabel>(dlg, "trip.ttField.error");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->text(),
+            QString::fromUtf8("Not entered: \u2066-3.0 bbl\u2069 is below empty; a tank reading is 0 or more."));
+  EXPECT_FALSE(host.controller.trip()->rows[1]->tripTank);
+  dlg->dismiss();
+  ScreensHost::pump();
+  EXPECT_FALSE(host.controller.setReading(1, "-3"));
+  EXPECT_FALSE(host.controller.reZero(0, -1));
+  EXPECT_FALSE(host.controller.trip()->rows[1]->tripTank);
+}
+
 // 1,400 bbl in a 60 bbl tank is no reading: the dialog stays open with the field marked and
 // the reason under it, nothing is entered and no gain is raised; the next edit clears the
 // mark, and a reading the tank can hold goes in. The tank level dialog refuses the same way.

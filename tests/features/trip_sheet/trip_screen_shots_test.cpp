@@ -111,4 +111,10 @@ TEST(TripScreenShots, TheTripScreens) {
     QTest::keyClicks(field, QStringLiteral("1400"));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("trip.ttOk")), Qt::LeftButton);
   });
+  readingShot("trip-reading-below-empty", [](QWidget* dialog) {
+    auto* field = dialog->findChild<NumberField*>(QStringLiteral("trip.ttField"));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("-3"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("trip.ttOk")), Qt::LeftButton);
+  });
 }

@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -144,6 +145,47 @@ TEST_F(UnitsScreens, TheDeviceCountryChoosesTheCase) {
   EXPECT_EQ(units->country(), QStringLiteral("DE"));
   EXPECT_TRUE(units->asked());
   EXPECT_TRUE(snack().startsWith("Units set to Metric, bar, IWCF 10.2 sheet."));
+}
+
+// Every case of the question stands whole in a first-run window of 1280 x 720, each button
+// inside the window; in a window too short for it the sheet scrolls inside, so that every
+// button can still be brought into view and pressed.
+TEST_F(UnitsScreens, TheQuestionFitsTheWindowOrScrollsInsideIt) {
+  const auto existing = ExistingUnits::fromSaved(Json::parse(R"({"lengthUnit":"m"})"), 3);
+  struct Case {
+    std::optional<QString> country;
+    std::optional<ExistingUnits> existing;
+  };
+  const Case cases[] = {{std::nullopt, std::nullopt},
+                        {QStringLiteral("DE"), std::nullopt},
+                        {QStringLiteral("SA"), std::nullopt},
+                        {std::nullopt, existing}};
+  for (const QSize size : {QSize(1280, 720), QSize(1280, 300)}) {
+    window.resize(size);
+    nav->resize(size);
+    for (const Case& c : cases) {
+      auto asking = spawn([&]() -> QCoro::Task<void> { co_await UnitsQuestion::show(page(), c.country, c.existing); });
+      settle();
+      ASSERT_TRUE(sheet());
+      const QString which = QStringLiteral("%1 at %2").arg(c.country.value_or("-")).arg(size.height());
+      auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("dialogScroll"));
+      const QList<QPushButton*> buttons = sheet()->findChildren<QPushButton*>();
+      ASSERT_FALSE(buttons.isEmpty());
+      for (QPushButton* b : buttons) {
+        if (scroll && scroll->isVisible()) scroll->ensureWidgetVisible(b, 0, 0);
+        settle();
+        const QRect inWindow(b->mapTo(&window, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(inWindow))
+            << qPrintable(which) << " " << qPrintable(b->objectName());
+        // Nothing between the button and the window clips it.
+        EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect())
+            << qPrintable(which) << " " << qPrintable(b->objectName());
+      }
+      sheet()->dismiss();
+      settle();
+      units->restore(Json::object());
+    }
+  }
 }
 
 TEST_F(UnitsScreens, UsingTheExistingUnitsKeepsTheExtrasAsSingleChoices) {

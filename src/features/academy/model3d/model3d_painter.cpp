@@ -2,7 +2,9 @@
 
 #include "features/academy/model3d/model3d.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,52 @@ QRgb shade(QRgb c, double k, double spec) {
 
 int mix(int a, int b, double t) { return int(std::round(a + (b - a) * t)); }
 
+// Fills the pixels whose centres one triangle covers, where it is nearer than what is there:
+// `q` is the reciprocal of a corner's distance from the eye, which runs linearly across the
+// screen, so the test is exact under the perspective.
+class DepthRaster {
+ public:
+  DepthRaster(QImage& image, std::vector<int>& owner)
+      : w_(image.width()), h_(image.height()), bits_(reinterpret_cast<QRgb*>(image.bits())), owner_(owner) {
+    owner_.assign(size_t(w_) * size_t(h_), -1);
+    depth_.assign(size_t(w_) * size_t(h_), 0.0f);
+  }
+
+  void fill(QPointF a, QPointF b, QPointF c, double qa, double qb, double qc, QRgb colour, int part) {
+    const double area = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+    if (area == 0 || !std::isfinite(area)) return;
+    const int x0 = std::max(0, int(std::floor(std::min({a.x(), b.x(), c.x()}))));
+    const int x1 = std::min(w_ - 1, int(std::ceil(std::max({a.x(), b.x(), c.x()}))));
+    const int y0 = std::max(0, int(std::floor(std::min({a.y(), b.y(), c.y()}))));
+    const int y1 = std::min(h_ - 1, int(std::ceil(std::max({a.y(), b.y(), c.y()}))));
+    const double inv = 1.0 / area;
+    for (int y = y0; y <= y1; ++y) {
+      const double py = y + 0.5;
+      for (int x = x0; x <= x1; ++x) {
+        const double px = x + 0.5;
+        // Each corner's weight is the share of the triangle that the pixel and the far edge make.
+        const double wa = ((b.x() - px) * (c.y() - py) - (b.y() - py) * (c.x() - px)) * inv;
+        const double wb = ((c.x() - px) * (a.y() - py) - (c.y() - py) * (a.x() - px)) * inv;
+        const double wc = 1.0 - wa - wb;
+        if (wa < 0 || wb < 0 || wc < -1e-12) continue;
+        const float q = float(wa * qa + wb * qb + wc * qc);
+        const size_t at = size_t(y) * size_t(w_) + size_t(x);
+        // Later triangles are the nearer by their centres: on a tie they win.
+        if (q < depth_[at]) continue;
+        depth_[at] = q;
+        bits_[at] = colour;
+        owner_[at] = part;
+      }
+    }
+  }
+
+ private:
+  int w_, h_;
+  QRgb* bits_;
+  std::vector<int>& owner_;
+  std::vector<float> depth_;
+};
+
 QRgb towards(QRgb c, QRgb to, double t) {
   return qRgba(mix(qRed(c), qRed(to), t), mix(qGreen(c), qGreen(to), t), mix(qBlue(c), qBlue(to), t),
                mix(qAlpha(c), qAlpha(to), t));
@@ -42,9 +90,12 @@ bool ModelFrame::inside(QPointF p, QPointF a, QPointF b, QPointF c) {
 
 const Part3D* ModelFrame::hit(QPointF p) const {
   if (!model) return nullptr;
-  for (auto it = triangles.rbegin(); it != triangles.rend(); ++it)
-    if (inside(p, points[it->a], points[it->b], points[it->c])) return &model->parts[size_t(it->part)];
-  return nullptr;
+  const int x = int(std::floor(p.x() * pixelRatio)), y = int(std::floor(p.y() * pixelRatio));
+  if (x < 0 || y < 0 || x >= pixelsWide || y >= pixelsHigh) return nullptr;
+  const size_t at = size_t(y) * size_t(pixelsWide) + size_t(x);
+  if (at >= shownPart.size()) return nullptr;
+  const int part = shownPart[at];
+  return part >= 0 && size_t(part) < model->parts.size() ? &model->parts[size_t(part)] : nullptr;
 }
 
 ModelFrame ModelPainter::paint(QPainter& painter, QSizeF size) const {
@@ -128,22 +179,25 @@ ModelFrame ModelPainter::paint(QPainter& painter, QSizeF size) const {
     }
   }
   std::sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.depth < b.depth; });
-  QPointF tri[3];
-  QRgb last = 0;
-  bool haveBrush = false;
+  // Drawn into an image of the device's pixels with a depth for each, then shown at once.
+  const double ratio = painter.device() ? std::max(1.0, painter.device()->devicePixelRatioF()) : 1.0;
+  QImage image(std::max(1, int(std::ceil(w * ratio))), std::max(1, int(std::ceil(h * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor::fromRgba(s_.background));
+  frame.pixelsWide = image.width();
+  frame.pixelsHigh = image.height();
+  frame.pixelRatio = ratio;
+  DepthRaster raster(image, frame.shownPart);
   frame.triangles.reserve(drawn.size());
   for (const Drawn& d : drawn) {
-    if (!haveBrush || d.colour != last) {
-      painter.setBrush(QColor::fromRgba(d.colour));
-      last = d.colour;
-      haveBrush = true;
-    }
-    tri[0] = frame.points[size_t(d.t.a)];
-    tri[1] = frame.points[size_t(d.t.b)];
-    tri[2] = frame.points[size_t(d.t.c)];
-    painter.drawConvexPolygon(tri, 3);
+    const QPointF a = frame.points[size_t(d.t.a)] * ratio, b = frame.points[size_t(d.t.b)] * ratio,
+                  c = frame.points[size_t(d.t.c)] * ratio;
+    raster.fill(a, b, c, 1.0 / (D - depth[size_t(d.t.a)]), 1.0 / (D - depth[size_t(d.t.b)]),
+                1.0 / (D - depth[size_t(d.t.c)]), d.colour, d.t.part);
     frame.triangles.push_back(d.t);
   }
+  image.setDevicePixelRatio(ratio);
+  painter.drawImage(QPointF(0, 0), image);
   painter.restore();
   return frame;
 }

@@ -13,7 +13,8 @@ struct Part3D;
 class QPainter;
 
 // One painted frame, kept by the view for taps: the drawn triangles from far to near, the
-// screen point of every placed vertex (part after part) and the model's parts.
+// screen point of every placed vertex (part after part), the model's parts, and which part
+// each pixel shows.
 struct ModelFrame {
   struct Triangle {
     int part = 0;
@@ -22,8 +23,12 @@ struct ModelFrame {
   std::vector<Triangle> triangles;
   std::vector<QPointF> points;
   std::shared_ptr<const Model3D> model;
+  // Per device pixel, row after row: the index of the part seen there, -1 for none.
+  std::vector<int> shownPart;
+  int pixelsWide = 0, pixelsHigh = 0;
+  double pixelRatio = 1;
 
-  // The part under a point: the nearest drawn triangle that holds it, or none.
+  // The part under a point: the one seen at that pixel, or none.
   const Part3D* hit(QPointF p) const;
   // Whether p lies in the triangle, edges included, whatever its winding.
   static bool inside(QPointF p, QPointF a, QPointF b, QPointF c);
@@ -42,9 +47,10 @@ struct ModelPaintSettings {
   QRgb background = 0xFFEFF3F7;
 };
 
-// Draws a model with flat-shaded triangles sorted far to near (no depth buffer): places each
-// part at the phase, projects with a perspective camera, culls faces turned away, lights
-// them with two fixed lights and fills them without pen or antialiasing.
+// Draws a model with flat-shaded triangles through a depth buffer, so that a face behind
+// another never shows over it whatever the two triangles' sizes: places each part at the
+// phase, projects with a perspective camera, culls faces turned away, lights them with two
+// fixed lights and fills each pixel whose centre a triangle covers, without antialiasing.
 class ModelPainter {
  public:
   explicit ModelPainter(ModelPaintSettings settings) : s_(std::move(settings)) {}

@@ -98,7 +98,7 @@ std::vector<UnitCategory> build() {
                {m("pounds", "lbs", 1), m("kips (1000 lbs)", "kips", f("klb")), m("Tonnes", "t", f("t")),
                 m("decanewtons", "daN", f("dan")), m("kilonewtons", "kN", f("kn")), m("kilograms", "kg", f("kg"))}});
   c.push_back({s8("Yield Point"),
-               {m("lbs/100 ft²", "lb/100ft²", 1), m("kg/m²", "kg/m²", 20.481614362252174),
+               {m("lbs/100 ft²", "lb/100ft²", 1), m("kgf/m²", "kgf/m²", 20.481614362252174),
                 m("Pascals", "Pa", 2.0885434233150133)}});
   c.push_back({s8("Torque"),
                {m("foot-pounds", "ft-lbs", 1), m("Newton-meters", "N·m", f("n_m")),

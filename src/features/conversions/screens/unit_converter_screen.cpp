@@ -383,6 +383,10 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
   categoryBox_->setMinimumHeight(44);
   catLabel->setBuddy(categoryBox_);
   for (const UnitCategory& c : allUnitCategories()) categoryBox_->addItem(shownCategoryName(AppStrings::current(), c));
+  // The whole list drops down under the box, never scrolled to the current category nor
+  // laid over it: each category keeps its place, so a click where it was picks it again.
+  categoryBox_->setMaxVisibleItems(categoryBox_->count());
+  categoryBox_->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   connect(categoryBox_, qOverload<int>(&QComboBox::activated), this, &UnitConverterScreen::selectCategory);
   v->addWidget(catLabel);
   v->addWidget(categoryBox_);

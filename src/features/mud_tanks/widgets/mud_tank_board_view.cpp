@@ -531,14 +531,15 @@ void MudTankBoardView::_canvasResized(const QSize& size) {
   if (size.width() <= 0 || size.height() <= 0) return;
   W_ = 2.5 * size.width();
   H_ = 2.5 * size.height();
-  if (!fitted_) {
+  const bool untouched = fit_ && transform_ && transform_->value() == *fit_;
+  if (!fitted_ || untouched) {
     fitted_ = true;
+    // Fitted after the layout settles, at the size the canvas has by then.
     QPointer<MudTankBoardView> self(this);
-    const QSize at = size;
     QMetaObject::invokeMethod(
         this,
-        [self, at] {
-          if (self) self->autoFitTanks(at.width(), at.height());
+        [self] {
+          if (self && self->canvas_) self->autoFitTanks(self->canvas_->width(), self->canvas_->height());
         },
         Qt::QueuedConnection);
   }
@@ -548,6 +549,7 @@ void MudTankBoardView::autoFitTanks(double vw, double vh) {
   if (!(vw > 0) || !(vh > 0) || !transform_) return;
   if (rects_.isEmpty()) {
     transform_->setValue(BoardTransform::scaledThenTranslated(1, -(kOrigin - vw / 2), -(kOrigin - vh / 2)));
+    fit_ = transform_->value();
     return;
   }
   double minX = std::numeric_limits<double>::infinity(), minY = minX;
@@ -565,6 +567,7 @@ void MudTankBoardView::autoFitTanks(double vw, double vh) {
   const double dX = (minX - 0.1) * W_ + kOrigin - (vw - cw * s) / s / 2;
   const double dY = (minY - 0.1) * H_ + kOrigin - (vh - ch * s) / s / 2;
   transform_->setValue(BoardTransform::scaledThenTranslated(s, -dX, -dY));
+  fit_ = transform_->value();
 }
 
 void MudTankBoardView::applyDrag(const QString& tankId, double dx, double dy, const QPoint& globalPos) {

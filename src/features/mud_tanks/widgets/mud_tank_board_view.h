@@ -152,6 +152,9 @@ class MudTankBoardView : public QWidget {
   double H_ = 3600;
   bool layoutChecked_ = false;
   bool fitted_ = false;
+  // What the last fit set: while the view still shows it, the user has not moved the board,
+  // and a new size fits it again (the board is 2.5 times the view, so its tanks move).
+  std::optional<BoardTransform::Matrix> fit_;
   TimerId timer_ = 0;
   QWidget* toolbar_ = nullptr;
   QLabel* empty_ = nullptr;

@@ -339,6 +339,26 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
       labelled(content(), UnitText::relabel(mudTankEditTexts(tx).mteDeadVol(), UnitKind::volume), dead_.field), 1);
   body()->addLayout(capRow);
 
+  // What a new tank holds now: a crew taking over a rig reads the level off the tank rather
+  // than filling it from empty. An edited tank's level moves only through its operations.
+  if (!e) {
+    level_ = new TextEditingController(QString(), this);
+    NumberFieldOptions lo;
+    lo.controller = level_;
+    lo.fractions = true;
+    lo.isSigned = true;  // a minus typed stays, to be refused with its reason
+    auto* levelField = new NumberField(lo, content());
+    levelField->setObjectName(QStringLiteral("edit_level"));
+    auto* levelRow = new QHBoxLayout;
+    levelRow->setSpacing(8);
+    levelRow->addWidget(labelled(content(), QString(), levelField, &levelLabel_), 1);
+    levelNote_ = new QLabel(content());
+    levelNote_->setObjectName(QStringLiteral("edit_level.note"));
+    levelNote_->setWordWrap(true);
+    levelRow->addWidget(levelNote_, 1, Qt::AlignBottom);
+    body()->addLayout(levelRow);
+  }
+
   // Mud.
   body()->addWidget(sectionHeader(mudTankEditTexts(tx).mteMudProperties(), content()));
   selectedTypeId_ = e ? e->mudTypeId : QStringLiteral("wbm");
@@ -433,8 +453,14 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
     _refreshTip();
   });
   connect(depth_, &ChangeNotifier::changed, this, [this] { _refreshTip(); });
+  if (level_) {
+    for (TextEditingController* c : {level_, len_, width_, depth_, diameter_, total_.text, cap_.text})
+      connect(c, &ChangeNotifier::changed, this, [this] { _refreshLevelNote(); });
+  }
+  _relabelDimensions();
   _updateCapacityPreview();
   _refreshTip();
+  _refreshLevelNote();
 }
 
 void MudTankEditDialog::_relabelDimensions() {
@@ -446,6 +472,7 @@ void MudTankEditDialog::_relabelDimensions() {
     depthLabel_->setText(
         (shape_ == TankShape::verticalSilo ? mudTankEditTexts(tx).mteHeight() : mudTankEditTexts(tx).mteDepth()) + u);
   if (diameterLabel_) diameterLabel_->setText(mudTankEditTexts(tx).mteDiameter() + u);
+  if (levelLabel_) levelLabel_->setText(mudTankEditTexts(tx).mteCurrentLevel() + u);
 }
 
 void MudTankEditDialog::_fillTypes() {
@@ -464,24 +491,23 @@ void MudTankEditDialog::_fillTypes() {
 }
 
 void MudTankEditDialog::_updateCapacityPreview() {
+  // The box stands from the start, "—" until the dimensions give a capacity: appearing as
+  // they are typed, it would push the fields below it away from the pointer.
   const auto cap = _calcCap();
-  preview_->setVisible(cap.has_value());
-  if (cap) {
-    if (shape_ == TankShape::horizontalSilo) {
-      const auto total = horizontalTotal(_parseDim(diameter_->text()).value_or(0), _parseDim(len_->text()).value_or(0));
-      const AppLocalizations& tx = AppStrings::current();
-      previewMain_->setText(mudTankEditTexts(tx).mteTotalPreview(
-          UnitText::figure(UnitFormat::fixed(2, total.value_or(0)), QStringLiteral("bbl"))));
-      previewSub_->setText(mudTankEditTexts(tx).mteAveragePreview(
-          UnitText::figure(UnitFormat::fixed(2, *cap), QStringLiteral("bbl/ft"))));
-      previewSub_->show();
-    } else {
-      previewMain_->setText(QStringLiteral("= ") + UnitFormat::fixed(2, *cap) + QStringLiteral(" bbl/ft"));
-      previewSub_->hide();
-    }
+  const QString none = QString::fromUtf8("\u2014");
+  if (shape_ == TankShape::horizontalSilo) {
+    const auto total = horizontalTotal(_parseDim(diameter_->text()).value_or(0), _parseDim(len_->text()).value_or(0));
+    const AppLocalizations& tx = AppStrings::current();
+    previewMain_->setText(mudTankEditTexts(tx).mteTotalPreview(
+        cap && total ? UnitText::figure(UnitFormat::fixed(2, *total), QStringLiteral("bbl")) : none));
+    previewSub_->setText(mudTankEditTexts(tx).mteAveragePreview(
+        cap ? UnitText::figure(UnitFormat::fixed(2, *cap), QStringLiteral("bbl/ft")) : none));
+    previewSub_->show();
+  } else {
+    previewMain_->setText(QStringLiteral("= ") + (cap ? UnitFormat::fixed(2, *cap) : none) + QStringLiteral(" bbl/ft"));
+    previewSub_->hide();
   }
   cap_.field->setPlaceholderText(cap ? UnitFormat::fixed(2, *cap) : QString());
-  relayout();
 }
 
 void MudTankEditDialog::_onTotalVolChanged() {
@@ -501,10 +527,16 @@ void MudTankEditDialog::_refreshTip() {
   tipIcon_->setPixmap(tankPixmap(done ? TankIcon::checkCircle : TankIcon::lightbulb, c, 18));
   const AppLocalizations& t = l10n::stringsFor(this);
   const QString d = depth_->text().trimmed();
-  const QString depthText = d.isEmpty()
-                                ? QStringLiteral("8 ft")
-                                : d + (unit_ == DimensionUnit::inches ? QStringLiteral(" in") : QStringLiteral(" ft"));
-  tipText_->setText(done ? gridToolsTexts(t).mudTankVolumeTipDone() : gridToolsTexts(t).mudTankVolumeTip(depthText));
+  // One left-to-right run, so that a right-to-left line keeps "8 ft" whole.
+  const QString depthText =
+      SizeText::ltr(d.isEmpty() ? QStringLiteral("8 ft")
+                                : d + (unit_ == DimensionUnit::inches ? QStringLiteral(" in") : QStringLiteral(" ft")));
+  // A silo has a diameter and a height, no length and width.
+  const bool silo = shape_ == TankShape::verticalSilo;
+  tipText_->setText(
+      done   ? (silo ? gridToolsTexts(t).mudTankVolumeTipSiloDone() : gridToolsTexts(t).mudTankVolumeTipDone())
+      : silo ? gridToolsTexts(t).mudTankVolumeTipSilo(depthText)
+             : gridToolsTexts(t).mudTankVolumeTip(depthText));
   tipText_->setStyleSheet(QStringLiteral("font-size: 12px; background: transparent;"));
   setStyleColour(tipText_, "tone", tankcolors::ink(cs), 100);
 }
@@ -529,14 +561,79 @@ void MudTankEditDialog::_setDimensionUnit(DimensionUnit unit) {
   if (unit == unit_) return;
   const auto l = _parseDim(len_->text()), w = _parseDim(width_->text()), d = _parseDim(depth_->text()),
              di = _parseDim(diameter_->text());
+  // A level that does not read is left as typed, for its note to say so.
+  const auto lv = level_ ? _parseDim(level_->text()) : std::nullopt;
   unit_ = unit;
   scope_.settings.setDimensionUnit(unit);
   len_->setText(_fmtDim(l.value_or(0)));
   width_->setText(_fmtDim(w.value_or(0)));
   depth_->setText(_fmtDim(d.value_or(0)));
   diameter_->setText(_fmtDim(di.value_or(0)));
+  if (lv) level_->setText(*lv == 0 ? QStringLiteral("0") : _fmtDim(*lv));
   _relabelDimensions();
   _refreshTip();
+}
+
+MudTankEditDialog::LevelReading MudTankEditDialog::_readLevel() const {
+  LevelReading r;
+  if (!level_ || level_->text().trimmed().isEmpty()) return r;
+  const AppLocalizations& tx = AppStrings::current();
+  const auto feet = _parseDim(level_->text());
+  if (!feet) {
+    r.why = mudTankEditTexts(tx).mteLevelNotRead();
+    return r;
+  }
+  if (*feet < 0) {
+    r.why = mudTankEditTexts(tx).mteLevelBelowEmpty();
+    return r;
+  }
+  r.feet = *feet;
+  const double cap = cap_.value().value_or(_calcCap().value_or(0));
+  const bool horizontal = shape_ == TankShape::horizontalSilo;
+  const auto full = horizontal ? _parseDim(diameter_->text()) : _parseDim(depth_->text()).value_or(8);
+  if (full && *full > 0 && *feet > *full + 1e-9) {
+    const QString unit = unit_ == DimensionUnit::inches ? QStringLiteral(" in") : QStringLiteral(" ft");
+    r.why = mudTankEditTexts(tx).mteLevelAboveFull(SizeText::ltr(_fmtDim(*full) + unit));
+    return r;
+  }
+  if (*feet == 0) {
+    r.volume = 0;
+    return r;
+  }
+  if (!(cap > 0) || !full || !(*full > 0)) {
+    r.why = mudTankEditTexts(tx).mteLevelNeedsCapacity();
+    return r;
+  }
+  if (!horizontal) {
+    r.volume = cap * *feet;
+    return r;
+  }
+  // A horizontal silo holds a circular segment's share of its whole volume at a level; the
+  // whole is capacity times diameter, which a typed total may have set.
+  MudTank geometry = MudTank::create(QString(), TankShape::horizontalSilo);
+  geometry.diameter = *full;
+  geometry.length = _parseDim(len_->text()).value_or(0);
+  const double whole = geometry.horizontalSiloVolumeAtLevel(*full);
+  if (!(whole > 0)) {
+    r.why = mudTankEditTexts(tx).mteLevelNeedsCapacity();
+    return r;
+  }
+  r.volume = geometry.horizontalSiloVolumeAtLevel(*feet) / whole * cap * *full;
+  return r;
+}
+
+void MudTankEditDialog::_refreshLevelNote() {
+  if (!levelNote_) return;
+  const ColorScheme& cs = schemeInForce();
+  const LevelReading r = _readLevel();
+  const bool typed = !level_->text().trimmed().isEmpty();
+  QString text;
+  if (!r.why.isEmpty()) text = r.why;
+  else if (typed && r.volume)
+    text = mudTankEditTexts(AppStrings::current()).mteLevelHolds(UnitText::api(QStringLiteral("bbl"), 1, *r.volume));
+  levelNote_->setText(text);
+  levelNote_->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(levelNote_, "tone", r.why.isEmpty() ? tankcolors::dimmed(cs) : tankcolors::error(cs), 100);
 }
 
 std::optional<MudTank> MudTankEditDialog::build() {
@@ -544,6 +641,11 @@ std::optional<MudTank> MudTankEditDialog::build() {
   if (name.isEmpty()) {
     nameError_->show();
     relayout();
+    return std::nullopt;
+  }
+  const LevelReading level = _readLevel();
+  if (!level.why.isEmpty()) {
+    _refreshLevelNote();
     return std::nullopt;
   }
   const double cap = cap_.value().value_or(_calcCap().value_or(0));
@@ -576,6 +678,10 @@ std::optional<MudTank> MudTankEditDialog::build() {
                     t.tankShape != base.tankShape || std::abs(t.diameter - base.diameter) > 1e-12 ||
                     std::abs(t.length - base.length) > 1e-12))
     t.currentLevel = t.levelAtVolume(t.currentVolume);
+  if (!existing_ && level.volume) {
+    t.currentLevel = level.feet;
+    t.currentVolume = *level.volume;
+  }
   return t;
 }
 

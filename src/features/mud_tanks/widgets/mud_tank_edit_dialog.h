@@ -27,9 +27,9 @@ Q_DECLARE_METATYPE(MudTypeDefinition)
 
 // The form in which a tank is made or changed: name, dimensions in feet or inches, the
 // capacity per foot (from the dimensions, typed, or from a typed total volume), dead volume,
-// mud type, weight and viscosity, and an agitator label. It closes with the finished tank
-// (the caller stores it) or with none. It stores only the dimension-unit choice and new mud
-// types itself.
+// for a new tank the level it holds now, mud type, weight and viscosity, and an agitator
+// label. It closes with the finished tank (the caller stores it) or with none. It stores only
+// the dimension-unit choice and new mud types itself.
 class MudTankEditDialog : public TankDialogFrame {
   Q_OBJECT
  public:
@@ -50,7 +50,7 @@ class MudTankEditDialog : public TankDialogFrame {
   DimensionUnit dimensionUnit() const { return unit_; }
   const QString& selectedTypeId() const { return selectedTypeId_; }
   std::optional<double> previewCapacity() const { return _calcCap(); }
-  // Builds the tank as Save would, or none when the name is missing.
+  // Builds the tank as Save would, or none when the name is missing or the level cannot be.
   std::optional<MudTank> build();
 
  private:
@@ -69,6 +69,14 @@ class MudTankEditDialog : public TankDialogFrame {
   void _setDimensionUnit(DimensionUnit unit);
   void _refreshTip();
   void _refreshWeightNote();
+  // The level typed for a new tank, in feet, or why it cannot be the tank's (`why` set).
+  struct LevelReading {
+    double feet = 0;
+    std::optional<double> volume;  // what the tank holds at that level; none without a capacity
+    QString why;
+  };
+  LevelReading _readLevel() const;
+  void _refreshLevelNote();
   void _relabelDimensions();
   void _fillTypes();
   QCoro::Task<void> _showAddTypeDialog();
@@ -95,6 +103,9 @@ class MudTankEditDialog : public TankDialogFrame {
   TextEditingController* weight_ = nullptr;
   TextEditingController* vis_ = nullptr;
   QLabel* weightNote_ = nullptr;
+  TextEditingController* level_ = nullptr;  // a new tank's current level, in the dimension unit
+  QLabel* levelLabel_ = nullptr;
+  QLabel* levelNote_ = nullptr;
   QLabel* lenLabel_ = nullptr;
   QLabel* widthLabel_ = nullptr;
   QLabel* depthLabel_ = nullptr;

@@ -172,6 +172,10 @@ class TallyEditorController : public SheetGridSource {
   QStringList writeCells(const QMap<QString, QString>& texts, int newRows = 0) override;
   // A column of lengths pasted with nothing chosen becomes joints in Length.
   std::optional<PasteTarget> pasteWithoutCell(const std::vector<QStringList>& rows) const override;
+  // So does one pasted from a cell of a column that holds no such numbers (a tool's name,
+  // a computed figure, the new-row line's stand); a typed figure's column, the serials and
+  // the crew's own columns keep what is pasted into them.
+  std::optional<PasteTarget> pasteFromCell(const QString& column, const std::vector<QStringList>& rows) const override;
   static bool isSpecialRow(const QString& row);
   std::optional<GridFilter> filter() const override;
   void filterRows(const QString& column, const QString& title,

@@ -423,6 +423,15 @@ std::optional<SheetGridSource::PasteTarget> TallyEditorController::pasteWithoutC
   return out;
 }
 
+std::optional<SheetGridSource::PasteTarget> TallyEditorController::pasteFromCell(
+    const QString& column, const std::vector<QStringList>& rows) const {
+  if (column == QLatin1String("length")) return std::nullopt;
+  const bool holdsNumbers = column == QLatin1String("serial") || isCustomKey(column) ||
+                            (CellEdit::typed(column) && CellEdit::numeric(column));
+  if (holdsNumbers) return std::nullopt;
+  return pasteWithoutCell(rows);
+}
+
 std::optional<GridFilter> TallyEditorController::filter() const {
   if (!_filter) return std::nullopt;
   return GridFilter{_filter->column, _filter->text};

@@ -536,6 +536,7 @@ void TripController::_swapEnds() {
 // ---- rows ----
 
 bool TripController::fitsTank(double level) const {
+  if (!(level >= 0)) return false;
   const auto capacity = activeTripTank().capacity;
   return !capacity || !std::isfinite(*capacity) || !(level > *capacity);
 }

@@ -117,7 +117,8 @@ class TripController : public AutoSaveMixin {
   TripSummary summary() { return TripCalc::summarize(*trip_, results()); }
   std::optional<TripTankWarning> tankWarning() { return TripCalc::tankWarning(*trip_, results()); }
   const TripTank& activeTripTank() const { return trip_->activeTripTank(); }
-  // Whether the active tank can hold a level (bbl): false above a capacity that is set.
+  // Whether the active tank can hold a level (bbl): false below empty, and above a capacity
+  // that is set.
   bool fitsTank(double level) const;
   TripMode currentMode() const;
   TripDirection currentDirection() const;
@@ -125,7 +126,7 @@ class TripController : public AutoSaveMixin {
   std::optional<double> tankLevelNow() const;
 
   // ---- rows ----
-  // False, changing nothing, for a reading above the active tank's capacity.
+  // False, changing nothing, for a reading below empty or above the active tank's capacity.
   bool setReading(int row, const QString& text, bool advance = false);
   void advanceFrom(int row);
   void setRefill(int row, const QString& text);
@@ -160,8 +161,8 @@ class TripController : public AutoSaveMixin {
   void clearSheet(std::optional<TripDirection> dir = std::nullopt, std::optional<TripMode> mode = std::nullopt);
 
   // ---- the trip tank ----
-  // A level above the active tank's capacity is refused (false) and changes nothing, here
-  // and in setTankLevel and correctTankLevel.
+  // A level below empty or above the active tank's capacity is refused (false) and changes
+  // nothing, here and in setTankLevel and correctTankLevel.
   bool reZero(int row, double level);
   void clearReZero(int row);
   std::optional<int> setTankLevel(const QString& text);

@@ -424,7 +424,7 @@ void TripGridSource::_put(const QString& row, const QString& column, QString tex
     if (count > 0 && count <= 1000000) controller_.setUnits(i, static_cast<int>(count));
   } else if (column == QLatin1String("depth")) controller_.setDepth(i, text);
   else if (column == QLatin1String("tt")) {
-    _refuseOverflow(text);
+    _refuseImpossibleLevel(text);
     controller_.setReading(i, text);
   } else if (column == QLatin1String("refill")) controller_.setRefill(i, text);
   else if (column == QLatin1String("status"))
@@ -474,12 +474,11 @@ void TripGridSource::_put(const QString& row, const QString& column, QString tex
   }
 }
 
-void TripGridSource::_refuseOverflow(const QString& storedText) const {
+void TripGridSource::_refuseImpossibleLevel(const QString& storedText) const {
   const auto level = NumberParser::parse(storedText);
   if (!level || !std::isfinite(*level) || controller_.fitsTank(*level)) return;
   const auto capacity = controller_.activeTripTank().capacity;
-  throw FormulaError(
-      tripLevelAboveCapacity(strings_ ? *strings_ : AppStrings::current(), *level, capacity.value_or(0)));
+  throw FormulaError(tripLevelRefused(strings_ ? *strings_ : AppStrings::current(), *level, capacity));
 }
 
 QStringList TripGridSource::writeCells(const QMap<QString, QString>& texts, int newRows) {
@@ -487,7 +486,7 @@ QStringList TripGridSource::writeCells(const QMap<QString, QString>& texts, int 
   for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
     const QString text = it.value().trimmed();
     if (splitCellKey(it.key()).second == QLatin1String("tt") && !text.startsWith(QLatin1Char('=')))
-      _refuseOverflow(UnitText::toStored(text, UnitKind::volume));
+      _refuseImpossibleLevel(UnitText::toStored(text, UnitKind::volume));
   }
   QStringList added;
   controller_.edit([&] {

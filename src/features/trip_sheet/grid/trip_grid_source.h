@@ -107,8 +107,9 @@ class TripGridSource final : public SheetGridSource {
   };
   void _changed();
   void _put(const QString& row, const QString& column, QString text);
-  // Throws the refusal of a trip-tank reading (stored text, bbl) above the tank's capacity.
-  void _refuseOverflow(const QString& storedText) const;
+  // Throws the refusal of a trip-tank reading (stored text, bbl) below empty or above the
+  // tank's capacity.
+  void _refuseImpossibleLevel(const QString& storedText) const;
   std::unique_ptr<SheetLayout> _layoutCopy() const;
   void _commit(std::unique_ptr<SheetLayout> layout);
   QStringList _shown() const { return sheet().columns(); }

@@ -59,17 +59,18 @@ QWidget* choiceRow(QPushButton* button, const QString& help, bool under) {
   return w;
 }
 
-// Keeps the dialog open on a level the active tank cannot hold (for the choices that enter
-// one): the field is marked and the message stands under it until the next edit.
-void refuseOverflow(TripDialog* dlg, NumberField* field, const QString& key, TripController& controller,
-                    std::function<bool(int)> enters) {
+// Keeps the dialog open on a level the active tank cannot hold, below empty or above its
+// capacity (for the choices that enter one): the field is marked and the message stands
+// under it until the next edit.
+void refuseImpossibleLevel(TripDialog* dlg, NumberField* field, const QString& key, TripController& controller,
+                           std::function<bool(int)> enters) {
   QPointer<TripController> c(&controller);
   QPointer<NumberField> f(field);
   dlg->accepts = [c, f, key, enters](TripDialog& d, int choice) {
     if (!c || !f || !enters(choice)) return true;
     const auto level = figure(tripui::stored(f->text(), UnitKind::volume));
     if (!level || c->fitsTank(*level)) return true;
-    const QString why = tripLevelAboveCapacity(l10n::stringsFor(&d), *level, c->activeTripTank().capacity.value_or(0));
+    const QString why = tripLevelRefused(l10n::stringsFor(&d), *level, c->activeTripTank().capacity);
     d.setError(key, why);
     field_marks::markInvalid(f, why);
     f->setFocus(Qt::OtherFocusReason);
@@ -99,8 +100,8 @@ QCoro::Task<void> LiveTripSheetScreen::tankLevelDialog() {
   NumberField* levelField = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripNewTankVolume()),
                                            tripui::shown(controller_.tankLevelNow(), UnitKind::volume),
                                            QStringLiteral("trip.levelField"), numberOptions(true, true));
-  refuseOverflow(dlg, levelField, QStringLiteral("trip.levelField"), controller_,
-                 [](int choice) { return choice != 2; });
+  refuseImpossibleLevel(dlg, levelField, QStringLiteral("trip.levelField"), controller_,
+                        [](int choice) { return choice != 2; });
   auto* editButton = tripui::outlined(tripSheetsTexts(s).tripLevelEdit());
   editButton->setObjectName(QStringLiteral("trip.levelEdit"));
   connect(editButton, &QPushButton::clicked, dlg, [dlg] { dlg->answer(1); });
@@ -151,8 +152,8 @@ QCoro::Task<void> LiveTripSheetScreen::reZeroDialog(int row) {
   NumberField* levelField = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripNewTankVolume()),
                                            tripui::shown(d->rows[row]->tripTank, UnitKind::volume),
                                            QStringLiteral("trip.rezeroField"), numberOptions(true, false));
-  refuseOverflow(dlg, levelField, QStringLiteral("trip.rezeroField"), controller_,
-                 [](int choice) { return choice == 1; });
+  refuseImpossibleLevel(dlg, levelField, QStringLiteral("trip.rezeroField"), controller_,
+                        [](int choice) { return choice == 1; });
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
   dlg->addButton(tripSheetsTexts(s).tripSetNewZero(), 1, TripDialog::Look::filled, QStringLiteral("trip.rezeroOk"));
   auto asking = TripDialog::ask(this, dlg);
@@ -299,8 +300,8 @@ QCoro::Task<void> LiveTripSheetScreen::readingDialog(int row) {
       QStringLiteral("trip.ttDialog.") + QString::number(row),
       row == 0 ? tripSheetsTexts(s).tripTankLevelTitle() : tripSheetsTexts(s).tripVolumeAt(tripRowLabel(s, *d, row)));
   NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text,
-                                        QStringLiteral("trip.ttField"), numberOptions(false, true), done);
-  refuseOverflow(dlg, reading, QStringLiteral("trip.ttField"), controller_, [](int) { return true; });
+                                        QStringLiteral("trip.ttField"), numberOptions(true, true), done);
+  refuseImpossibleLevel(dlg, reading, QStringLiteral("trip.ttField"), controller_, [](int) { return true; });
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.ttCancel"));
   dlg->addButton(tripSheetsTexts(s).tripOk(), confirm, TripDialog::Look::filled, QStringLiteral("trip.ttOk"));
   auto asking = TripDialog::ask(this, dlg);
@@ -324,8 +325,9 @@ QCoro::Task<void> LiveTripSheetScreen::editReadingDialog(int row, QString text) 
   auto* dlg =
       new TripDialog(QStringLiteral("trip.ttEdit.") + QString::number(row), tripSheetsTexts(s).tripVolumeAt(label));
   NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text,
-                                        QStringLiteral("trip.ttField"), numberOptions(false, true), edit);
-  refuseOverflow(dlg, reading, QStringLiteral("trip.ttField"), controller_, [](int choice) { return choice == edit; });
+                                        QStringLiteral("trip.ttField"), numberOptions(true, true), edit);
+  refuseImpossibleLevel(dlg, reading, QStringLiteral("trip.ttField"), controller_,
+                        [](int choice) { return choice == edit; });
   dlg->addSpacing(12);
   dlg->addText(tripSheetsTexts(s).tripReadingEditNote());
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.ttCancel"));

@@ -104,7 +104,7 @@ std::optional<Json> TripAgentRows::addRow(TripController& trip, const Json& inpu
   if (modeText) trip.setMode(target, modeText->toLower() == QLatin1String("wet") ? TripMode::wet : TripMode::dry);
   if (refill) trip.setRefill(target, decimal(*refill));
   if (reading && !trip.setReading(target, decimal(*reading), true))
-    return Json{{"error", "The reading is above the active tank's capacity; nothing was recorded."},
+    return Json{{"error", "The reading is below empty or above the active tank's capacity; nothing was recorded."},
                 {"field", "tank_volume_bbl"}};
   return std::nullopt;
 }

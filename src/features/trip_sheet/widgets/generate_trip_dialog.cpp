@@ -61,6 +61,7 @@ QCoro::Task<std::optional<TripDocumentP>> showGenerateTripDialog(QWidget* contex
   dlg->setDismissible(false);
   NumberFieldOptions focus;
   focus.autofocus = true;
+  focus.isSigned = true;  // a minus typed stays, to be refused below rather than dropped
   auto* level = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTankLevelOld()),
                                prefilled(d->rows.empty() ? std::nullopt : d->rows[0]->tripTank, UnitKind::volume),
                                QStringLiteral("trip.gen.level"), focus);
@@ -106,14 +107,14 @@ QCoro::Task<std::optional<TripDocumentP>> showGenerateTripDialog(QWidget* contex
                  QStringLiteral("trip.gen.empty"));
   dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripFullWarn()), prefilled(tank.fullLimit, UnitKind::volume),
                  QStringLiteral("trip.gen.full"));
-  // The starting level must fit the capacity typed beside it.
+  // The starting level must be 0 or more and fit the capacity typed beside it.
   QPointer<NumberField> levelField(level);
   dlg->accepts = [levelField](TripDialog& d, int choice) {
     if (choice != 1 || !levelField) return true;
     const auto start = read(d.texts().value(0), UnitKind::volume);
     const auto capacity = read(d.texts().value(4), UnitKind::volume);
-    if (!start || !capacity || !(*start > *capacity)) return true;
-    const QString why = tripLevelAboveCapacity(l10n::stringsFor(&d), *start, *capacity);
+    if (!start || (*start >= 0 && (!capacity || !(*start > *capacity)))) return true;
+    const QString why = tripLevelRefused(l10n::stringsFor(&d), *start, capacity);
     d.setError(QStringLiteral("trip.gen.level"), why);
     field_marks::markInvalid(levelField, why);
     levelField->setFocus(Qt::OtherFocusReason);

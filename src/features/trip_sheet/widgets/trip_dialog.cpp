@@ -99,6 +99,8 @@ TripDialog::TripDialog(const QString& key, const QString& title, QWidget* parent
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The fields inside take the keyboard, never the frame around them.
+  scroll->setFocusPolicy(Qt::NoFocus);
   auto* body = new QWidget;
   content_ = new QVBoxLayout(body);
   content_->setContentsMargins(0, 0, 0, 0);

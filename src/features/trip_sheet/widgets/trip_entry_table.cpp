@@ -12,6 +12,7 @@
 #include "core/l10n/localization_scope.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
@@ -405,4 +406,17 @@ bool TripEntryTable::tap(const QString& key) {
   }
   tapIndex(at);
   return true;
+}
+
+void TripEntryTable::setFloatingRoom(int px) {
+  room_ = std::max(0, px);
+  updateGeometries();
+}
+
+void TripEntryTable::updateGeometries() {
+  QTableView::updateGeometries();
+  QMargins m = viewportMargins();
+  if (m.bottom() == room_) return;
+  m.setBottom(room_);
+  setViewportMargins(m);
 }

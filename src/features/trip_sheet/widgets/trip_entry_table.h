@@ -7,6 +7,7 @@
 // so a change of the trip redraws the rows in view and builds no widget per cell.
 
 #include "core/theme/color_scheme.h"
+#include "core/widgets/floating_room.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
 
 #include <QAbstractTableModel>
@@ -63,7 +64,9 @@ class TripEntryModel : public QAbstractTableModel {
   std::vector<int> band_;  // per document row: 0 even component position, 1 odd or none
 };
 
-class TripEntryTable : public QTableView {
+// Scrolled to its end, its last rows stand above the room it is given for the floating
+// button, so that no row's reading or status stays under the button.
+class TripEntryTable : public QTableView, public TakesFloatingRoom {
   Q_OBJECT
  public:
   static constexpr int kReZeroWidth = 120;
@@ -80,9 +83,12 @@ class TripEntryTable : public QTableView {
   bool tap(const QString& key);
   // The widest the table lays out, at zoom 1.
   int minimumTableWidth() const;
+  void setFloatingRoom(int px) override;
 
  protected:
   void changeEvent(QEvent* e) override;
+  // The table sets its margins for its headers; the room below its rows is kept on top.
+  void updateGeometries() override;
 
  private:
   void tapIndex(const QModelIndex& index);
@@ -90,4 +96,5 @@ class TripEntryTable : public QTableView {
   TripGridSource& source_;
   SheetZoom& zoom_;
   TripEntryModel* model_;
+  int room_ = 0;
 };

@@ -190,9 +190,11 @@ QString tripNum(std::optional<double> value, int decimals) {
   return numtext::fixed(*value, decimals);
 }
 
-QString tripLevelAboveCapacity(const AppLocalizations& s, double level, double capacity) {
-  const bool whole = std::fabs(capacity - std::round(capacity)) < 1e-9;
+QString tripLevelRefused(const AppLocalizations& s, double level, std::optional<double> capacityOrNone) {
   const QString bbl = QStringLiteral("bbl");
+  if (level < 0) return tripTankTexts(s).tripReadingBelowEmpty(SizeText::ltr(UnitText::api(bbl, 1, level)));
+  const double capacity = capacityOrNone.value_or(0);
+  const bool whole = std::fabs(capacity - std::round(capacity)) < 1e-9;
   return tripTankTexts(s).tripReadingAboveCapacity(SizeText::ltr(UnitText::api(bbl, 1, level)),
                                                    SizeText::ltr(UnitText::api(bbl, whole ? 0 : 1, capacity)));
 }

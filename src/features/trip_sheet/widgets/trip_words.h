@@ -65,6 +65,6 @@ QString tripUnitWord(const AppLocalizations& s, TripUnit unit);
 QStringList tripProblemLines(const AppLocalizations& s, const TripComponent& c);
 // Exactly `decimals` decimals with a point and no grouping; empty for none, NaN or infinity.
 QString tripNum(std::optional<double> value, int decimals = 2);
-// Why a trip-tank level (bbl) is refused: it is above the tank's capacity (bbl). Both in the
-// user's volume unit.
-QString tripLevelAboveCapacity(const AppLocalizations& s, double level, double capacity);
+// Why a trip-tank level (bbl) is refused: it is below empty, or above the tank's capacity
+// (bbl). Both in the user's volume unit.
+QString tripLevelRefused(const AppLocalizations& s, double level, std::optional<double> capacity);

@@ -1,0 +1,187 @@
+// The assistant's floating button against every control of the worksheets, in the whole
+// shell at 1280 x 720 and at 1920 x 1080: nothing that stays put is under it, and whatever
+// scrolls can be scrolled clear of it.
+#include "core/auth/app_owner.h"
+#include "core/cloud/firebase_ready.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "features/assistant/floating_agent_button.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/screens/live_trip_sheet_screen.h"
+#include "fakes/memory_preferences.h"
+#include "fakes/screen_shots.h"
+#include "root/kestrove_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <functional>
+
+namespace {
+
+void pump() {
+  for (int i = 0; i < 12; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Where a control shows what it shows, in the window: a label only where its text stands.
+QRect shownRectOf(QWidget* w, QWidget* window) {
+  QRect r = w->visibleRegion().boundingRect();
+  if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
+    const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    r &= l->fontMetrics().boundingRect(l->contentsRect(), flags, l->text());
+  }
+  return r.isEmpty() ? QRect() : QRect(w->mapTo(window, r.topLeft()), r.size());
+}
+
+bool isControl(QWidget* w) {
+  if (auto* l = qobject_cast<QLabel*>(w)) return !l->text().isEmpty();
+  return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+         qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+}
+
+// The controls of the top page under the button, after every scrolling area of the page has
+// been taken to its end.
+QStringList underTheButton(KestroveApp& app) {
+  auto* b = app.findChild<FloatingAgentButton*>();
+  if (!b || !b->isVisible()) return {QStringLiteral("(no button)")};
+  QWidget* page = app.mainNavigator()->top()->widget();
+  for (auto* s : page->findChildren<QAbstractScrollArea*>())
+    if (s->isVisible()) s->verticalScrollBar()->setValue(s->verticalScrollBar()->maximum());
+  pump();
+  const QRect button(b->mapTo(&app, b->shownRect().topLeft().toPoint()), QSize(58, 58));
+  QStringList hits;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisible() || !isControl(w)) continue;
+    if (shownRectOf(w, &app).intersects(button))
+      hits << QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+  }
+  // The cells of tables and lists are controls too (a reading to tap, a row's status).
+  for (QAbstractItemView* v : page->findChildren<QAbstractItemView*>()) {
+    if (!v->isVisible() || !v->model()) continue;
+    const QRect seen(v->viewport()->mapTo(&app, QPoint(0, 0)), v->viewport()->size());
+    const QAbstractItemModel& m = *v->model();
+    for (int r = 0; r < std::min(m.rowCount(), 2000); ++r)
+      for (int c = 0; c < m.columnCount(); ++c) {
+        const QRect cell = v->visualRect(m.index(r, c));
+        if (cell.isEmpty()) continue;
+        const QRect inApp = QRect(v->viewport()->mapTo(&app, cell.topLeft()), cell.size()) & seen;
+        if (inApp.intersects(button)) hits << QStringLiteral("%1 cell %2, %3").arg(v->objectName()).arg(r).arg(c);
+      }
+  }
+  return hits;
+}
+
+struct Sheet {
+  const char* route;
+  std::function<void(KestroveApp&)> fill;           // what the sheet holds before it opens
+  const char* press = nullptr;                      // a button pressed once it is open (its results)
+  std::function<QWidget*(KestroveApp&)> page = {};  // a page pushed as it is, not by its name
+};
+
+void textbookWell(KestroveApp& app) {
+  AdvancedSurfaceSheetController& c = app.advancedSurfaceSheet();
+  c.setCurrentMudWeight("10");
+  c.setSidpp("500");
+  c.setWellTvdInput("10000");
+  c.setShoeTvdInput("5000");
+  c.setLotPressure("1000");
+  c.setShoeTestMw("10");
+  AdvancedMudPump p;
+  p.output = "0.1";
+  p.scrReadings = {AdvancedScrReading{"30", "600"}};
+  p.selectedScrIndex = 0;
+  c.addMudPump(p);
+  AdvancedDrillStringSection collar, dp;
+  collar.od = "6.5";
+  collar.typeId("2.8125");
+  collar.length = "600";
+  dp.od = "5";
+  dp.typeId("4.276");
+  dp.length = "9400";
+  c.addDrillString(collar);
+  c.addDrillString(dp);
+}
+
+void trippingOut(KestroveApp& app) {
+  TripComponent dp = TripComponent::ofKind("5in DP", TripComponentKind::drillPipe, 0.0076, 93);
+  dp.length = 3069;
+  dp.rowUnits = 1;
+  dp.od = 5;
+  TripDocument d;
+  d.isSaved = false;
+  d.components = FixedList<TripComponentP>({TripComponent::make(std::move(dp))});
+  app.trip().loadTrip(TripDocument::make(std::move(d)));
+  app.trip().startSheet();
+  app.trip().setReading(0, "40");
+  for (int i = 1; i < 12; ++i) app.trip().setReading(i, QString::number(40 - 0.7 * i));
+}
+
+}  // namespace
+
+TEST(AssistantButtonClearance, NoWorksheetControlStaysUnderTheButton) {
+  MemoryPreferences prefs;
+  prefs.install();
+  FirebaseReady::resetForTesting();
+  AppOwner::set(AppOwner::kGuest);
+  const Sheet sheets[] = {
+      {"/dashboard", {}},
+      {"/volumes", {}},
+      {"/kill_sheet", {}},
+      {"/kill_sheet/general", {}, "lite_calculate"},
+      {"/kill_sheet/surface", {}},
+      {"/kill_sheet/advanced", textbookWell, "advanced_calculate"},
+      {"/trip_sheet", {}},
+      {"/trip_sheet/live", trippingOut, nullptr,
+       [](KestroveApp& app) -> QWidget* { return new LiveTripSheetScreen(app.trip()); }},
+      {"/formulas", {}},
+      {"/unit_converter", {}},
+      {"/units", {}},
+      {"/datasheets", {}},
+      {"/mud_pumps", {}},
+      {"/mud_tanks", {}},
+      {"/tallies", {}},
+      {"/tallies/drill_pipe", {}},
+  };
+  KestroveApp app;
+  app.show();
+  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+    app.resize(size);
+    pump();
+    Navigator* nav = app.mainNavigator();
+    for (const Sheet& s : sheets) {
+      if (s.fill) s.fill(app);
+      if (s.page)
+        startDetached(nav->push(std::make_unique<Route>(RouteSettings{QString::fromLatin1(s.route), {}}, s.page(app))),
+                      "test");
+      else startDetached(nav->pushNamed(QString::fromLatin1(s.route)), "test");
+      pump();
+      if (s.press)
+        if (auto* b = nav->top()->widget()->findChild<QAbstractButton*>(QString::fromLatin1(s.press))) {
+          b->click();
+          pump();
+        }
+      EXPECT_EQ(underTheButton(app).join(", ").toStdString(), "")
+          << s.route << " at " << size.width() << " x " << size.height();
+      if (shots::enabled()) {
+        QString name = QStringLiteral("clearance%1-%2").arg(QString::fromLatin1(s.route)).arg(size.width());
+        app.grab().save(shots::fileFor(name.replace('/', '_'), QStringLiteral("en"), false));
+      }
+      nav->popUntil([nav](Route* r) { return r == nav->stack().front(); });
+      pump();
+    }
+  }
+}
