@@ -46,10 +46,30 @@ bool convert(const QJsonValue& v, Json& out, int depth) {
   }
 }
 
+// JSON allows no raw control character (U+0000 to U+001F) inside a string, and outside one
+// only tab, line feed and carriage return as white space. Qt's reader lets them through, the
+// ordered reader refuses them: both paths must refuse the same events.
+bool holdsRawControl(QByteArrayView text) {
+  bool inString = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20) {
+      if (inString || (c != '\t' && c != '\n' && c != '\r')) return true;
+    } else if (inString && c == '\\') {
+      ++i;  // the escaped character; a raw control there is still refused
+      if (i < text.size() && static_cast<unsigned char>(text[i]) < 0x20) return true;
+    } else if (c == '"') {
+      inString = !inString;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Json> stream_json::object(QByteArrayView text) {
   if (json::detail::nestsTooDeep(std::string_view(text.data(), size_t(text.size())))) return std::nullopt;
+  if (holdsRawControl(text)) return std::nullopt;
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;

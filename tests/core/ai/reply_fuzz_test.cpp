@@ -147,3 +147,24 @@ TEST(ReplyFuzz, DeepAndWideTextsAreReadOrRefusedInBoundedTime) {
   }
   EXPECT_FALSE(stream_json::object(nestedText(10000)).has_value());
 }
+
+// A raw control character inside a string is refused on every path, whatever the event's
+// type, as the ordered reader refuses it; escaped ones and white space between members are
+// read.
+TEST(StreamJson, RawControlCharactersInStringsAreRefusedOnEveryPath) {
+  for (int c = 0; c < 0x20; ++c) {
+    const QByteArray raw(1, char(c));
+    for (const QByteArray& text :
+         {"{\"type\":\"delta\",\"text\":\"a" + raw + "b\"}", "{\"type\":\"done\",\"text\":\"a" + raw + "b\",\"x\":1}",
+          "{\"text\":\"a\\" + raw + "\"}", "{\"delta\":\"" + raw + "\"}"}) {
+      EXPECT_FALSE(stream_json::object(text).has_value()) << c;
+      EXPECT_FALSE(stream_json::objectKeepingOrder(text, {"delta"}).has_value()) << c;
+    }
+  }
+  for (const QByteArray& text :
+       {QByteArray("{\"type\":\"done\",\t\"text\":\"a\\nb\\u0001\"}\r\n"), QByteArray("{\n\"delta\" : \"x\\ty\"}")}) {
+    EXPECT_TRUE(stream_json::object(text).has_value()) << text.toStdString();
+    EXPECT_TRUE(stream_json::objectKeepingOrder(text, {"delta"}).has_value()) << text.toStdString();
+  }
+  EXPECT_FALSE(stream_json::object(QByteArray("{\"a\":1}\x01")).has_value());
+}
