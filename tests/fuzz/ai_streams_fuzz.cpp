@@ -76,12 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArrayView body = fuzz::bytes(data + 1, size - 1);
   fuzz::Pieces pieces(body);
   switch (data[0] % 4) {
-    case 0:
-      fuzz::check(sse(body, nullptr) == sse(body, &pieces), "server-sent events read in pieces differ");
-      break;
-    case 1:
-      fuzz::check(ndjson(body, nullptr) == ndjson(body, &pieces), "NDJSON lines read in pieces differ");
-      break;
+    case 0: fuzz::check(sse(body, nullptr) == sse(body, &pieces), "server-sent events read in pieces differ"); break;
+    case 1: fuzz::check(ndjson(body, nullptr) == ndjson(body, &pieces), "NDJSON lines read in pieces differ"); break;
     case 2:
       fuzz::check(gateway(body, nullptr) == gateway(body, &pieces), "a gateway reply read in pieces differs");
       break;

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto full = EcmaRegex::compile(pattern, flags, &error);
   const auto fast = compileFastPattern(pattern, ignoreCase, captures);
   if (!full) {
-    fuzz::check(!fast || !flags.multiline || flags.dotAll, "the fast matcher accepts a pattern the full parser refuses");
+    fuzz::check(!fast || !flags.multiline || flags.dotAll,
+                "the fast matcher accepts a pattern the full parser refuses");
     return 0;
   }
   std::vector<int> caps;

@@ -45,43 +45,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) return 0;
   const Json& j = *parsed;
   try {
-  switch (data[0] % 9) {
-    case 0:
-      roundTrip(j, [](const Json& x) { return KillSheetData::fromJson(x); }, "a kill sheet reads back otherwise");
-      break;
-    case 1:
-      roundTrip(j, [](const Json& x) { return VolumeSheetData::fromJson(x); }, "a volume sheet reads back otherwise");
-      break;
-    case 2:
-      TripLegacy::read(j);
-      break;
-    case 3:
-      roundTrip(
-          j, [](const Json& x) { return std::optional<TallySheet>(TallySheet::fromJson(x)); },
-          "a tally reads back otherwise");
-      break;
-    case 4:
-      roundTrip(
-          j, [](const Json& x) { return std::optional<MudPumpConfig>(MudPumpConfig::fromJson(x)); },
-          "a pump set-up reads back otherwise");
-      break;
-    case 5:
-      roundTrip(
-          j, [](const Json& x) { return std::optional<LocalFile>(LocalFile::fromJson(x)); },
-          "a file record reads back otherwise");
-      break;
-    case 6:
-      roundTrip(
-          j, [](const Json& x) { return std::optional<SheetLayout>(SheetLayout::fromJson(x)); },
-          "a sheet layout reads back otherwise");
-      break;
-    case 7:
-      OfficeDocument::fromJson(j);
-      break;
-    default:
-      if (const TripDocumentP d = TripDocument::fromJson(j)) d->toJson();
-      break;
-  }
+    switch (data[0] % 9) {
+      case 0:
+        roundTrip(
+            j, [](const Json& x) { return KillSheetData::fromJson(x); }, "a kill sheet reads back otherwise");
+        break;
+      case 1:
+        roundTrip(
+            j, [](const Json& x) { return VolumeSheetData::fromJson(x); }, "a volume sheet reads back otherwise");
+        break;
+      case 2: TripLegacy::read(j); break;
+      case 3:
+        roundTrip(
+            j, [](const Json& x) { return std::optional<TallySheet>(TallySheet::fromJson(x)); },
+            "a tally reads back otherwise");
+        break;
+      case 4:
+        roundTrip(
+            j, [](const Json& x) { return std::optional<MudPumpConfig>(MudPumpConfig::fromJson(x)); },
+            "a pump set-up reads back otherwise");
+        break;
+      case 5:
+        roundTrip(
+            j, [](const Json& x) { return std::optional<LocalFile>(LocalFile::fromJson(x)); },
+            "a file record reads back otherwise");
+        break;
+      case 6:
+        roundTrip(
+            j, [](const Json& x) { return std::optional<SheetLayout>(SheetLayout::fromJson(x)); },
+            "a sheet layout reads back otherwise");
+        break;
+      case 7: OfficeDocument::fromJson(j); break;
+      default:
+        if (const TripDocumentP d = TripDocument::fromJson(j)) d->toJson();
+        break;
+    }
   } catch (const std::exception&) {
     // The loaders' read errors (a wrong kind, a missing key) end a read cleanly.
   }

@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::ensureApp();
   const QList<QByteArray> head = fuzz::split(fuzz::bytes(data, size), '\0', 2);
   auto operations = json::parse(std::string_view(head[0].constData(), size_t(head[0].size())));
-  if (!operations || !operations->is_array())
-    operations = json::parse(R"([{"op":"set_cell","cell":"A1","value":1}])");
+  if (!operations || !operations->is_array()) operations = json::parse(R"([{"op":"set_cell","cell":"A1","value":1}])");
   const QByteArray package = fuzz::package(head.size() > 1 ? QByteArrayView(head[1]) : QByteArrayView());
   QByteArray output;
   try {
