@@ -84,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: {
       // One event's JSON: the fast reader and the order-keeping one agree on what is JSON
       // (the streams check UTF-8 before either reads).
-      AiChatSseParser::parseBlock(body);
+      try {
+        AiChatSseParser::parseBlock(body);
+      } catch (const AiChatEngineException&) {
+        // A block that is not UTF-8 is refused with the stream's error.
+      }
       if (!stream_json::validUtf8(body)) break;
       const auto fast = stream_json::object(body);
       const auto ordered = stream_json::objectKeepingOrder(body, {"never"});

@@ -157,8 +157,9 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnGrammarPatterns) {
 }
 
 // Patterns the two read differently unless the fast compiler refuses them: "\\c" before a
-// non-letter is a backslash and a "c" to the full engine, and a group name the full parser
-// refuses must not compile fast either.
+// non-letter is a backslash and a "c" to the full engine, a group name the full parser
+// refuses must not compile fast either, and an optional group's turn that matches nothing
+// does not count (it leaves the group unset, or tries the group's longer branch).
 TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
   const char16_t* patterns[] = {
       u"\\c#",
@@ -174,10 +175,15 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
       u"(?<>x)",
       u"(?<$_a1>x)y",
       u"(?<\u00e9t\u00e9>x)",
+      u"()?<1a>~",
+      u"(|a)?",
+      u"(a*)?b",
+      u"(?:x?)?y",
   };
   const QString inputs[] = {QStringLiteral("\\c#"),     QStringLiteral("\\c|x"), QStringLiteral("\\c\"\\"),
                             QStringLiteral("\\c#c\\"),  QString(QChar(10)),      QString(QChar(31)),
-                            QStringLiteral("\x1f\x11"), QStringLiteral("a\\c"),  QStringLiteral("xy")};
+                            QStringLiteral("\x1f\x11"), QStringLiteral("a\\c"),  QStringLiteral("xy"),
+                            QStringLiteral("<1a>~"),    QStringLiteral("ab"),    QStringLiteral("b")};
   for (const char16_t* p : patterns) {
     const QString pattern = q(p);
     QString error;
@@ -190,9 +196,14 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
     if (!fast) continue;
     for (const QString& t : inputs) {
       std::vector<int> caps;
-      for (int at = 0; at <= t.size(); ++at)
-        EXPECT_EQ(fast->matchAt(t, at), full->matchAt(t, at, caps) ? caps[1] : -1)
+      for (int at = 0; at <= t.size(); ++at) {
+        const bool matched = full->matchAt(t, at, caps);
+        EXPECT_EQ(fast->matchAt(t, at), matched ? caps[1] : -1)
             << pattern.toStdString() << " on " << t.toStdString() << " at " << at;
+        if (matched)
+          EXPECT_EQ(fast->captureSlots(), std::vector<int>(caps.begin() + 2, caps.end()))
+              << pattern.toStdString() << " on " << t.toStdString() << " at " << at;
+      }
     }
   }
   // The letter form stays fast.

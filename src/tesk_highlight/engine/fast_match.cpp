@@ -486,6 +486,9 @@ struct Parser {
     Piece p = *piece;
     if (!p.head) throw Unsupported{};
     if (min == 0 && max == 1) {
+      // ECMAScript refuses an optional group's turn that matches nothing ("(|a)?" on "a"
+      // takes the "a"; "()?" leaves its group unset), which this node does not model.
+      if (p.min == 0) throw Unsupported{};
       auto* o = make<Optional>();
       o->body = p.head;
       o->lazy = lazy;
