@@ -10,6 +10,7 @@
 #include "core/utils/json.h"
 #include "fuzz_support.h"
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -36,7 +37,12 @@ std::string ndjson(QByteArrayView body, fuzz::Pieces* pieces) {
   std::string out;
   const auto onLine = [&](QByteArrayView line) {
     out += line.toByteArray().toStdString() + "\n";
-    if (const auto event = AssistantAnswerService::parseStreamLine(line)) out += std::to_string(event->index()) + "\n";
+    try {
+      if (const auto event = AssistantAnswerService::parseStreamLine(line))
+        out += std::to_string(event->index()) + "\n";
+    } catch (const std::exception&) {
+      out += "refused\n";  // a result whose answer cannot be read
+    }
     return true;
   };
   bool going = true;

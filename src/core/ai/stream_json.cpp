@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -46,18 +47,56 @@ bool convert(const QJsonValue& v, Json& out, int depth) {
   }
 }
 
+// The four hex digits at `at` as a UTF-16 unit, -1 when they are not there.
+int hexUnit(QByteArrayView text, qsizetype at) {
+  if (at + 4 > text.size()) return -1;
+  int v = 0;
+  for (qsizetype k = at; k < at + 4; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (!std::isxdigit(c)) return -1;
+    v = v * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return v;
+}
+
 // JSON allows no raw control character (U+0000 to U+001F) inside a string, and outside one
-// only tab, line feed and carriage return as white space. Qt's reader lets them through, the
-// ordered reader refuses them: both paths must refuse the same events.
-bool holdsRawControl(QByteArrayView text) {
+// only tab, line feed and carriage return as white space; inside a string a backslash
+// starts only \" \\ \/ \b \f \n \r \t or \u and four hex digits (a surrogate half only
+// in a pair). Qt's reader lets other forms through, the ordered reader refuses them: both
+// paths must refuse the same events.
+bool breaksJsonText(QByteArrayView text) {
   bool inString = false;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20) {
       if (inString || (c != '\t' && c != '\n' && c != '\r')) return true;
     } else if (inString && c == '\\') {
-      ++i;  // the escaped character; a raw control there is still refused
-      if (i < text.size() && static_cast<unsigned char>(text[i]) < 0x20) return true;
+      if (++i >= text.size()) return true;
+      switch (text[i]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': break;
+        case 'u': {
+          const int unit = hexUnit(text, i + 1);
+          if (unit < 0) return true;
+          i += 4;
+          // A surrogate half only as the first of a pair.
+          if (unit >= 0xDC00 && unit <= 0xDFFF) return true;
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 2 >= text.size() || text[i + 1] != '\\' || text[i + 2] != 'u') return true;
+            const int low = hexUnit(text, i + 3);
+            if (low < 0xDC00 || low > 0xDFFF) return true;
+            i += 6;
+          }
+          break;
+        }
+        default: return true;
+      }
     } else if (c == '"') {
       inString = !inString;
     }
@@ -69,7 +108,7 @@ bool holdsRawControl(QByteArrayView text) {
 
 std::optional<Json> stream_json::object(QByteArrayView text) {
   if (json::detail::nestsTooDeep(std::string_view(text.data(), size_t(text.size())))) return std::nullopt;
-  if (holdsRawControl(text)) return std::nullopt;
+  if (breaksJsonText(text)) return std::nullopt;
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;

@@ -167,4 +167,11 @@ TEST(StreamJson, RawControlCharactersInStringsAreRefusedOnEveryPath) {
     EXPECT_TRUE(stream_json::objectKeepingOrder(text, {"delta"}).has_value()) << text.toStdString();
   }
   EXPECT_FALSE(stream_json::object(QByteArray("{\"a\":1}\x01")).has_value());
+  // Escapes JSON does not have, and surrogate halves out of a pair, likewise.
+  for (const char* text : {R"({"type":"done","text":"a\`b","x":1})", R"({"text":"\x41"})", R"({"text":"\u12"})",
+                           R"({"type":"done","text":"\ud800","x":1})", R"({"text":"\udc00\ud800"})"}) {
+    EXPECT_FALSE(stream_json::object(text).has_value()) << text;
+    EXPECT_FALSE(stream_json::objectKeepingOrder(text, {"delta"}).has_value()) << text;
+  }
+  EXPECT_TRUE(stream_json::object(R"({"text":"\ud83d\ude00 \u00e9\/\"\\\b\f\r"})").has_value());
 }
