@@ -62,12 +62,49 @@ int hexUnit(QByteArrayView text, qsizetype at) {
 // JSON allows no raw control character (U+0000 to U+001F) inside a string, and outside one
 // only tab, line feed and carriage return as white space; inside a string a backslash
 // starts only \" \\ \/ \b \f \n \r \t or \u and four hex digits (a surrogate half only
-// in a pair). Qt's reader lets other forms through, the ordered reader refuses them: both
-// paths must refuse the same events.
+// in a pair); numbers are written as JSON writes them. Qt's reader lets other forms through,
+// the ordered reader refuses them: both paths must refuse the same events.
+// Whether a number starts at `at`, and where it ends: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool jsonNumber(QByteArrayView text, qsizetype at, qsizetype* end) {
+  qsizetype i = at;
+  auto digit = [&](qsizetype k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+  auto digits = [&] {
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+    return true;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0') ++i;
+  else if (!digits()) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  *end = i;
+  return true;
+}
+
 bool breaksJsonText(QByteArrayView text) {
   bool inString = false;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
+    if (!inString && (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9'))) {
+      // A number, whole: Qt's reader takes "26." and "01", JSON does not.
+      qsizetype end = i;
+      if (!jsonNumber(text, i, &end)) return true;
+      if (end < text.size()) {
+        const char next = text[end];
+        if (next == '.' || next == '+' || next == '-' || next == 'e' || next == 'E' || (next >= '0' && next <= '9'))
+          return true;
+      }
+      i = end - 1;
+      continue;
+    }
     if (c < 0x20) {
       if (inString || (c != '\t' && c != '\n' && c != '\r')) return true;
     } else if (inString && c == '\\') {

@@ -167,11 +167,15 @@ TEST(StreamJson, RawControlCharactersInStringsAreRefusedOnEveryPath) {
     EXPECT_TRUE(stream_json::objectKeepingOrder(text, {"delta"}).has_value()) << text.toStdString();
   }
   EXPECT_FALSE(stream_json::object(QByteArray("{\"a\":1}\x01")).has_value());
-  // Escapes JSON does not have, and surrogate halves out of a pair, likewise.
-  for (const char* text : {R"({"type":"done","text":"a\`b","x":1})", R"({"text":"\x41"})", R"({"text":"\u12"})",
-                           R"({"type":"done","text":"\ud800","x":1})", R"({"text":"\udc00\ud800"})"}) {
+  // Escapes JSON does not have, surrogate halves out of a pair and numbers JSON does not
+  // write, likewise.
+  for (const char* text :
+       {R"({"type":"done","text":"a\`b","x":1})", R"({"text":"\x41"})", R"({"text":"\u12"})",
+        R"({"type":"done","text":"\ud800","x":1})", R"({"text":"\udc00\ud800"})", R"({"type":"done","x":[26. ,5]})",
+        R"({"x":01})", R"({"x":+1})", R"({"x":.5})", R"({"x":1e})", R"({"x":-})", R"({"x":1.5.2})"}) {
     EXPECT_FALSE(stream_json::object(text).has_value()) << text;
     EXPECT_FALSE(stream_json::objectKeepingOrder(text, {"delta"}).has_value()) << text;
   }
   EXPECT_TRUE(stream_json::object(R"({"text":"\ud83d\ude00 \u00e9\/\"\\\b\f\r"})").has_value());
+  EXPECT_TRUE(stream_json::object(R"({"x":[0,-0.5,12e3,1E-2,-7],"y":"1.5.2 and 01"})").has_value());
 }
