@@ -26,8 +26,9 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
+mkdir -p "$BUILD"
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_BUILD_TESTS=ON \
-  -DKESTROVE_FUZZ=ON > "$BUILD.configure.log"
+  -DKESTROVE_FUZZ=ON > "$BUILD/configure.log"
 cmake --build "$BUILD" -j "$PARALLEL" --target fuzz_targets
 
 targets=("$@")
