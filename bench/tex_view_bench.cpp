@@ -171,6 +171,20 @@ void BM_DeepUnitsOf30000Symbols(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepUnitsOf30000Symbols)->Unit(benchmark::kMillisecond);
 
+// A self-calling macro: every one of its thousands of items lies inside the same few
+// top-level nodes. Selecting in it must grow with the items, not items × nodes.
+void BM_TopUnitsOfASelfCallingMacro(benchmark::State& state) {
+  const QString tex = QStringLiteral("\\def\\a{") + QString(int(state.range(0)), u'x') + QStringLiteral("\\a}\\a");
+  ParseOptions o = ParseOptions::mathView();
+  LayoutOptions lo;
+  lo.displayMode = true;
+  auto shared = std::make_shared<const ParseResult>(parseLatex(tex, o));
+  auto layout = prepareFormula(shared, lo, MathCache::shaperFor(MathTextFonts::defaults()))->layoutAt();
+  for (auto _ : state) benchmark::DoNotOptimize(selectionUnits(*shared, *layout));
+  state.counters["items"] = double(layout->items().size());
+}
+BENCHMARK(BM_TopUnitsOfASelfCallingMacro)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+
 void BM_LatinModernMathCopy(benchmark::State& state) {
   const auto request = FontCopyRequest::of(MathFont::latinModern().font());
   for (auto _ : state) benchmark::DoNotOptimize(buildFontCopy(*request));

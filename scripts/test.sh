@@ -25,3 +25,15 @@ export QT_QPA_PLATFORM=offscreen
 # the emulators with the whole parallel run, and a machine loaded past its cores can make one
 # miss a wait; a fault of the code fails both times.
 ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --output-on-failure --timeout 300 --repeat until-pass:2
+
+# The sanitizer run: the in-house libraries, the assistant's stream readers and the fuzz
+# targets' corpus replays again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in a folder of their own (KESTROVE_SANITIZER_RUN=0 leaves it out).
+if [ "${KESTROVE_SANITIZER_RUN:-1}" != 0 ]; then
+  ASAN_DIR=${KESTROVE_ASAN_BUILD_DIR:-build-asan}
+  # Its programs are large: their debug sections are written compressed.
+  cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_BUILD_TESTS=ON -DKESTROVE_SANITIZE=ON \
+    -DCMAKE_EXE_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib
+  cmake --build "$ASAN_DIR" -j "$(nproc)" --target sanitizer_run
+  ctest --test-dir "$ASAN_DIR" -L sanitize -j "$(nproc)" --output-on-failure --timeout 600 --repeat until-pass:2
+fi

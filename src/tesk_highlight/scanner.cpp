@@ -75,6 +75,8 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
       if (d.allows(idx, p, prev) && tryAlternative(*state.alternatives[size_t(idx)], p, m)) return true;
     }
   }
+  // Every position up to the end was tried: a longer text gives this search more.
+  _budget.touchedEnd = true;
   for (int idx : d.atEnd) {
     const Alternative& a = *state.alternatives[size_t(idx)];
     if (a.alone().matchAt(_s, _n, _n, m.caps, &_budget)) {
@@ -201,6 +203,7 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
 
 int Scanner::scan(CompiledState& root, const ScanPoint* from) {
   _budget.remaining = kScanBudget + kScanBudgetPerChar * int64_t(_n);
+  _budget.touchedEnd = false;
   _embedEnds.clear();
   _frames.clear();
   int emptyCount = 0, lastEmpty = -1, pos = 0;
@@ -215,6 +218,9 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
   }
   Match found;
   while (pos < _n && !_budget.spent()) {
+    // Once a match has read at the end of the text, a longer text may change what follows
+    // from it: no point past it is one a resumed scan could start from.
+    const bool settled = !_budget.touchedEnd;
     const int fi = int(_frames.size()) - 1;
     ScanFrame f = _frames.back();
     bool have = find(*f.state, pos, found);
@@ -244,11 +250,11 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
       }
     }
     if (!have) break;
-    if (_points) {
+    if (_points && settled) {
       int line = reach;
       while (line > pos && _s[line - 1] != u'\n') --line;
-      if ((line == 0 || _s[line - 1] == u'\n') && (_points->empty() || _points->back().offset < line))
-        _points->push_back(ScanPoint{line, _frames, _serial, emptyCount, lastEmpty});
+      if ((line == 0 || _s[line - 1] == u'\n') && (_points->empty() || _points->back().line < line))
+        _points->push_back(ScanPoint{pos, line, _frames, _serial, emptyCount, lastEmpty});
     }
     const int s = found.start, t = found.end;
     pos = t;
@@ -396,7 +402,8 @@ int GrowingHighlight::update(const QString& text, bool extendsLast) {
     at = endOld;
   }
   _whole = false;
-  return cut;
+  // The resume offset need not be a line start; callers keep whole lines.
+  return cut == 0 ? 0 : int(_text.lastIndexOf(QLatin1Char('\n'), cut - 1)) + 1;
 }
 
 HighlightResult GrowingHighlight::result() const {

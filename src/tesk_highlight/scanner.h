@@ -19,11 +19,15 @@ struct ScanFrame {
   uint64_t serial = 0;
 };
 
-// Where a scan stood at a line start that no match crossed: scanning a text that extends the
-// scanned one can start there with this state and produce the tokens a whole scan would
-// (as long as nothing before it read past the end of the shorter text).
+// Where a scan stood before a line start that no match crossed: scanning a text that extends
+// the scanned one can start there with this state and produce the tokens a whole scan would
+// (as long as nothing before it read past the end of the shorter text). The scan resumes at
+// `offset`, where the search that passed the line began, not at the line itself: a match
+// tried between the two failed perhaps only because the shorter text ended (a tag that is
+// not closed yet), and a longer text can make it succeed across the line.
 struct ScanPoint {
-  int offset = 0;
+  int offset = 0;  // where the scan resumes: the start of the search that passed `line`
+  int line = 0;    // the line start this point stands for
   std::vector<ScanFrame> frames;
   uint64_t serial = 0;
   int emptyCount = 0, lastEmpty = -1;

@@ -73,8 +73,11 @@ private:
     Qt::LayoutDirection m_direction;
 };
 
-// A horizontal rule.
+// A horizontal rule. Its own meta-object lets findChild and qobject_cast tell it from other
+// widgets (without one they take any widget for a divider).
 class CustomDivider : public QWidget {
+    Q_OBJECT
+
 public:
     CustomDivider(QColor color, double thickness, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {1, int(std::ceil(m_thickness))}; }

@@ -69,7 +69,7 @@ std::vector<Shape> shapes() {
       {'\\', "Backslash"}, {'^', "Caret"}, {'_', "Underscore"}, {'|', "Bar"},     {'~', "Tilde"}};
   for (const auto& [c, name] : characters)
     all.push_back(
-        {std::string("RunOf") + name, [c](const Grammar&) { return QString(kLength, QChar::fromLatin1(c)); }});
+        {std::string("RunOf") + name, [c = c](const Grammar&) { return QString(kLength, QChar::fromLatin1(c)); }});
   return all;
 }
 

@@ -156,6 +156,61 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnGrammarPatterns) {
   EXPECT_GT(compared, 1000);
 }
 
+// Patterns the two read differently unless the fast compiler refuses them: "\\c" before a
+// non-letter is a backslash and a "c" to the full engine, a group name the full parser
+// refuses must not compile fast either, and an optional group's turn that matches nothing
+// does not count (it leaves the group unset, or tries the group's longer branch).
+TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
+  const char16_t* patterns[] = {
+      u"\\c#",
+      u"\\c|",
+      u"\\c\"?",
+      u"[\\c#]+",
+      u"[\\c]",
+      u"\\cJ",
+      u"[\\c_\\c1]",
+      u"a\\c",
+      u"(?<1a>x)",
+      u"(?<a-b>x)",
+      u"(?<>x)",
+      u"(?<$_a1>x)y",
+      u"(?<\u00e9t\u00e9>x)",
+      u"()?<1a>~",
+      u"(|a)?",
+      u"(a*)?b",
+      u"(?:x?)?y",
+  };
+  const QString inputs[] = {QStringLiteral("\\c#"),     QStringLiteral("\\c|x"), QStringLiteral("\\c\"\\"),
+                            QStringLiteral("\\c#c\\"),  QString(QChar(10)),      QString(QChar(31)),
+                            QStringLiteral("\x1f\x11"), QStringLiteral("a\\c"),  QStringLiteral("xy"),
+                            QStringLiteral("<1a>~"),    QStringLiteral("ab"),    QStringLiteral("b")};
+  for (const char16_t* p : patterns) {
+    const QString pattern = q(p);
+    QString error;
+    const auto full = EcmaRegex::compile(pattern, RegexFlags{false, true, false}, &error);
+    const auto fast = compileFastPattern(pattern, false, true);
+    if (!full) {
+      EXPECT_FALSE(fast) << pattern.toStdString() << " is refused by the full parser: " << error.toStdString();
+      continue;
+    }
+    if (!fast) continue;
+    for (const QString& t : inputs) {
+      std::vector<int> caps;
+      for (int at = 0; at <= t.size(); ++at) {
+        const bool matched = full->matchAt(t, at, caps);
+        EXPECT_EQ(fast->matchAt(t, at), matched ? caps[1] : -1)
+            << pattern.toStdString() << " on " << t.toStdString() << " at " << at;
+        if (matched)
+          EXPECT_EQ(fast->captureSlots(), std::vector<int>(caps.begin() + 2, caps.end()))
+              << pattern.toStdString() << " on " << t.toStdString() << " at " << at;
+      }
+    }
+  }
+  // The letter form stays fast.
+  EXPECT_TRUE(compileFastPattern(q(u"\\cJ"), false, false));
+  EXPECT_TRUE(compileFastPattern(q(u"(?<$_a1>x)y"), false, true));
+}
+
 TEST(FastMatcher, StepBudgetEndsRunawayMatches) {
   // Repeats that overlap what follows backtrack: this one alone is quartic in the run.
   auto quartic = compileFastPattern(QStringLiteral("a*a*a*a*b"), false, false);

@@ -270,6 +270,29 @@ TEST(GrowingHighlight, EveryPieceMatchesAWholeHighlight) {
   }
 }
 
+// Fed one character at a time, a match that spans lines and began before the resume point
+// (a doctype closed two lines on, a tag whose attributes run over lines) must come out as a
+// whole highlight gives it: the resume starts before the search that was still open there.
+TEST(GrowingHighlight, AMatchOpenAcrossTheResumePointIsReadAgain) {
+  const std::pair<const char*, const char*> samples[] = {
+      {"html", "<!DOCTYPE\n<a\nb>"},
+      {"html", "<p>x</p>\n<!DOCTYPE html\n<a\nhref=\"q\"\n>t</a>\n"},
+      {"xml", "<?xml version=\"1.0\"\n?>\n<a\nb=\"c\"/>\n"},
+  };
+  for (const auto& [language, source] : samples) {
+    const GrammarPtr grammar = hl::registry().resolve(QString::fromLatin1(language));
+    ASSERT_TRUE(grammar) << language;
+    const QString all = QString::fromUtf8(source);
+    GrowingHighlight growing(&hl::registry(), grammar);
+    for (qsizetype at = 1; at <= all.size(); ++at) {
+      const QString text = all.left(at);
+      growing.update(text, at > 1);
+      ASSERT_EQ(pathsOf(growing.result()), pathsOf(hl::run(language, text)))
+          << language << " " << source << " after " << at << " characters";
+    }
+  }
+}
+
 // A text that does not extend the last one, or is shorter than it, is highlighted from its
 // start; one that extends it after a region opened on its last line resumes before that line.
 TEST(GrowingHighlight, ATextThatChangedIsHighlightedWhole) {

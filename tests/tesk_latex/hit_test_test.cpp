@@ -111,7 +111,12 @@ TEST(HitTest, SpansBetweenNestedAtoms)
 
 TEST(HitTest, SweepMatchesThePlainScanOverTheCorpus)
 {
-    for (const QString &tex : test::formulaCorpus(120)) {
+    std::vector<QString> formulas = test::formulaCorpus(120);
+    // Expansions whose items all sit inside a few nodes, which overlap one another.
+    for (const char *tex : {"\\def\\a{xxxxxx\\a}\\a", "\\def\\b#1{#1#1}\\b{\\b{\\b{y}}}+\\b{z}",
+             "{a{b{c}d}e}\\left(\\def\\c{q\\frac{1}{2}}\\c\\c\\right)"})
+        formulas.push_back(QString::fromLatin1(tex));
+    for (const QString &tex : formulas) {
         const auto l = layOut(tex);
         for (bool deep : {false, true}) {
             const auto units = deep ? deepSelectionUnits(*l.result, *l.layout) : selectionUnits(*l.result, *l.layout);

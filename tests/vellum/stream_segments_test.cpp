@@ -82,6 +82,19 @@ TEST(SegmentCache, ReusesEarlierSegments)
     EXPECT_EQ(cache.update(QStringLiteral("other"), html), QStringList{"other"});
 }
 
+// A growing update that moves the text to a larger buffer must not read the lines of the saved
+// state from the old one (the sanitizer build reports the read; here the segments show it too).
+TEST(SegmentCache, GrowthPastTheBufferKeepsTheSavedLinesReadable)
+{
+    const auto &html = MarkdownHtml::defaults();
+    MarkdownSegmentCache cache;
+    cache.update(QStringLiteral("- a\n\n"), html);
+    const QString grown = QStringLiteral("- a\n\n  ") + QString(300, u'b');
+    EXPECT_EQ(cache.update(grown, html), splitStreamSegments(grown, html));
+    const QString longer = grown + QStringLiteral("\n\n   ") + QString(5000, u'c');
+    EXPECT_EQ(cache.update(longer, html), splitStreamSegments(longer, html));
+}
+
 const char *kReply =
     "# Pump report\n\nThe **mud pump** ran at *120 spm* with `liner 6.5`. See [the manual][m] and [^1].\n\n"
     "- first item\n- second item with a [link](https://example.com/a_b)\n\n  continued after a blank\n"

@@ -10,8 +10,24 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// Whether arrays and objects nest deeper than `limit` anywhere in the value, found without
+// recursion (copying and walking a value are recursive).
+bool nestedDeeperThan(const Json& value, int limit) {
+  std::vector<std::pair<const Json*, int>> open{{&value, 0}};
+  while (!open.empty()) {
+    const auto [v, depth] = open.back();
+    open.pop_back();
+    if (!v->is_structured()) continue;
+    if (depth >= limit) return true;
+    for (const Json& child : *v) open.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
 
 const QSet<QString>& passedFields() {
   // clang-format off
@@ -359,6 +375,10 @@ DoorDecision InputParents::check(const QString& tool, const Json& input, DoorCon
     d.refusal_ = std::make_shared<const Json>(r);
     return d;
   };
+  // No parsed input nests past the parser's depth; a value that does is refused before it
+  // is copied, which would take a stack frame per level.
+  if (nestedDeeperThan(input, json::kMaxDepth))
+    return refusal(Json{{"error", "input_nested_too_deep"}, {"nothing_was_filled", true}});
   const ScreenInputs* rules = ScreenInputs::of(tool);
   Json notes = emptyNotes();
   if (!rules) return decision(input, notes);

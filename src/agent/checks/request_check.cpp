@@ -166,7 +166,8 @@ QStringList RequestCheck::tallyDifferences(const JointCounts& asked, const Json&
     take(result);
   }
   for (const auto& [kind, count] : asked) {
-    auto at = std::find_if(made.begin(), made.end(), [&](const auto& e) { return e.first == kind; });
+    // A structured binding is captured through an init-capture: clang 14 refuses it named.
+    auto at = std::find_if(made.begin(), made.end(), [&k = kind](const auto& e) { return e.first == k; });
     if (at == made.end() || at->second.contains(count)) continue;
     QStringList has;
     for (qint64 n : at->second) has << QString::number(n);

@@ -170,8 +170,10 @@ Json TurnTrace::toJson() const {
     rest.erase("dropped");
     return std::pair{bytes(rest), rest.empty()};
   };
-  const auto [withNotes, emptyWithNotes] = restOf(true);
-  const auto [withoutNotes, emptyWithoutNotes] = restOf(false);
+  // Plain names, not structured bindings: the lambda below captures them, which clang 14 refuses.
+  const auto restWithNotes = restOf(true), restWithoutNotes = restOf(false);
+  const qint64 withNotes = restWithNotes.first, withoutNotes = restWithoutNotes.first;
+  const bool emptyWithNotes = restWithNotes.second, emptyWithoutNotes = restWithoutNotes.second;
   auto size = [&](int skip, bool notes) {
     qint64 n = notes ? withNotes : withoutNotes;
     bool empty = notes ? emptyWithNotes : emptyWithoutNotes;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -46,10 +47,105 @@ bool convert(const QJsonValue& v, Json& out, int depth) {
   }
 }
 
+// The four hex digits at `at` as a UTF-16 unit, -1 when they are not there.
+int hexUnit(QByteArrayView text, qsizetype at) {
+  if (at + 4 > text.size()) return -1;
+  int v = 0;
+  for (qsizetype k = at; k < at + 4; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (!std::isxdigit(c)) return -1;
+    v = v * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return v;
+}
+
+// JSON allows no raw control character (U+0000 to U+001F) inside a string, and outside one
+// only tab, line feed and carriage return as white space; inside a string a backslash
+// starts only \" \\ \/ \b \f \n \r \t or \u and four hex digits (a surrogate half only
+// in a pair); numbers are written as JSON writes them. Qt's reader lets other forms through,
+// the ordered reader refuses them: both paths must refuse the same events.
+// Whether a number starts at `at`, and where it ends: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool jsonNumber(QByteArrayView text, qsizetype at, qsizetype* end) {
+  qsizetype i = at;
+  auto digit = [&](qsizetype k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+  auto digits = [&] {
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+    return true;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0') ++i;
+  else if (!digits()) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  *end = i;
+  return true;
+}
+
+bool breaksJsonText(QByteArrayView text) {
+  bool inString = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!inString && (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9'))) {
+      // A number, whole: Qt's reader takes "26." and "01", JSON does not.
+      qsizetype end = i;
+      if (!jsonNumber(text, i, &end)) return true;
+      if (end < text.size()) {
+        const char next = text[end];
+        if (next == '.' || next == '+' || next == '-' || next == 'e' || next == 'E' || (next >= '0' && next <= '9'))
+          return true;
+      }
+      i = end - 1;
+      continue;
+    }
+    if (c < 0x20) {
+      if (inString || (c != '\t' && c != '\n' && c != '\r')) return true;
+    } else if (inString && c == '\\') {
+      if (++i >= text.size()) return true;
+      switch (text[i]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': break;
+        case 'u': {
+          const int unit = hexUnit(text, i + 1);
+          if (unit < 0) return true;
+          i += 4;
+          // A surrogate half only as the first of a pair.
+          if (unit >= 0xDC00 && unit <= 0xDFFF) return true;
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 2 >= text.size() || text[i + 1] != '\\' || text[i + 2] != 'u') return true;
+            const int low = hexUnit(text, i + 3);
+            if (low < 0xDC00 || low > 0xDFFF) return true;
+            i += 6;
+          }
+          break;
+        }
+        default: return true;
+      }
+    } else if (c == '"') {
+      inString = !inString;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Json> stream_json::object(QByteArrayView text) {
   if (json::detail::nestsTooDeep(std::string_view(text.data(), size_t(text.size())))) return std::nullopt;
+  if (breaksJsonText(text)) return std::nullopt;
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;

@@ -68,12 +68,22 @@ void setText(pugi::xml_node n, const std::string& text) {
 
 void setText(pugi::xml_node n, const QString& text) { setText(n, clean(text).toStdString()); }
 
+// The text of n's elements in document order. Iterative: a crafted part may nest elements a
+// hundred thousand deep, past what the stack holds.
 std::string innerText(pugi::xml_node n) {
-  std::string out;
   if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return n.value();
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-    else if (c.type() == pugi::node_element) out += innerText(c);
+  std::string out;
+  pugi::xml_node c = n.first_child();
+  while (c) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+      out += c.value();
+    } else if (c.type() == pugi::node_element && c.first_child()) {
+      c = c.first_child();
+      continue;
+    }
+    while (c != n && !c.next_sibling()) c = c.parent();
+    if (c == n) break;
+    c = c.next_sibling();
   }
   return out;
 }

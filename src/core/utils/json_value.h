@@ -19,7 +19,9 @@ class JsonValue {
   JsonValue() = default;
   // From a document (implicitly, so `holder = document;` reads as it would for a Json).
   template <class J, class = std::enable_if_t<std::is_same_v<std::decay_t<J>, Json>>>
-  JsonValue(J&& value) : value_(new Json(std::forward<J>(value))), ops_(&kOps<Json>) {}
+  // Spelled with J, not Json: a compiler may check a non-dependent `new Json` where the
+  // template is defined, and only the forward declaration is seen here.
+  JsonValue(J&& value) : value_(new std::decay_t<J>(std::forward<J>(value))), ops_(&kOps<std::decay_t<J>>) {}
 
   JsonValue(const JsonValue& other)
       : value_(other.value_ ? other.ops_->copy(other.value_) : nullptr), ops_(other.ops_) {}

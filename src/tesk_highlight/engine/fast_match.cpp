@@ -14,6 +14,14 @@ struct Input {
   int n;
   int64_t* steps;
   int64_t limit;
+  bool* atEnd;  // set when the match reads at the end of the text
+
+  // Whether p is at or past the end, noting that the match read there.
+  bool past(int p) const {
+    if (p < n) return false;
+    *atEnd = true;
+    return true;
+  }
 };
 
 // Charges cost steps; true once the match has gone over its limit, after which every
@@ -41,7 +49,7 @@ struct Literal : FastNode {
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
     const int len = int(text.size());
-    if (p + len > in.n) return -1;
+    if (len > 0 && in.past(p + len - 1)) return -1;
     for (int i = 0; i < len; ++i) {
       int a = in.s[p + i], b = text[i];
       if (ignoreCase) {
@@ -58,7 +66,7 @@ struct One : FastNode {
   CharSet set;
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
-    if (p >= in.n || !set.has(in.s[p])) return -1;
+    if (in.past(p) || !set.has(in.s[p])) return -1;
     return cont(in, p + 1);
   }
 };
@@ -71,7 +79,7 @@ struct Repeat : FastNode {
     if (over(in)) return -1;
     if (!lazy) {
       int i = 0;
-      while (p + i < in.n && (max < 0 || i < max) && set.has(in.s[p + i])) ++i;
+      while ((max < 0 || i < max) && !in.past(p + i) && set.has(in.s[p + i])) ++i;
       if (over(in, i / 4)) return -1;
       if (i < min) return -1;
       if (!next) return p + i;
@@ -86,7 +94,7 @@ struct Repeat : FastNode {
         const int r = cont(in, p + j);
         if (r >= 0) return r;
       }
-      if ((max >= 0 && j >= max) || p + j >= in.n || !set.has(in.s[p + j])) return -1;
+      if ((max >= 0 && j >= max) || in.past(p + j) || !set.has(in.s[p + j])) return -1;
     }
   }
 };
@@ -135,7 +143,7 @@ struct GroupRepeat : FastNode {
           return -1;
         }
         if (st.set) {
-          if (q >= in.n || !st.set->has(in.s[q])) {
+          if (in.past(q) || !st.set->has(in.s[q])) {
             ok = false;
             break;
           }
@@ -143,7 +151,7 @@ struct GroupRepeat : FastNode {
           continue;
         }
         const int len = int(st.text->size());
-        if (q + len > in.n) {
+        if (len > 0 && in.past(q + len - 1)) {
           ok = false;
           break;
         }
@@ -204,7 +212,7 @@ struct GroupRepeat : FastNode {
           for (int j = count; j >= min; --j) {
             const int at = ends[base + size_t(j)];
             if (one || lit) {
-              const bool can = at < in.n && (one ? one->set.has(in.s[at]) : in.s[at] == lit->text[0]);
+              const bool can = !in.past(at) && (one ? one->set.has(in.s[at]) : in.s[at] == lit->text[0]);
               if (!can) {
                 (void)over(in);
                 continue;
@@ -284,7 +292,7 @@ struct LineStart : FastNode {
 
 struct LineEnd : FastNode {
   int m(const Input& in, int p) const override {
-    if (p == in.n || isLineTerminator(in.s[p])) return cont(in, p);
+    if (in.past(p) || isLineTerminator(in.s[p])) return cont(in, p);
     return -1;
   }
 };
@@ -293,7 +301,7 @@ struct WordBoundary : FastNode {
   bool negated = false;
   int m(const Input& in, int p) const override {
     const bool a = p > 0 && isWordChar(in.s[p - 1]);
-    const bool b = p < in.n && isWordChar(in.s[p]);
+    const bool b = !in.past(p) && isWordChar(in.s[p]);
     if ((a != b) != negated) return cont(in, p);
     return -1;
   }
@@ -478,6 +486,9 @@ struct Parser {
     Piece p = *piece;
     if (!p.head) throw Unsupported{};
     if (min == 0 && max == 1) {
+      // ECMAScript refuses an optional group's turn that matches nothing ("(|a)?" on "a"
+      // takes the "a"; "()?" leaves its group unset), which this node does not model.
+      if (p.min == 0) throw Unsupported{};
       auto* o = make<Optional>();
       o->body = p.head;
       o->lazy = lazy;
@@ -639,9 +650,17 @@ struct Parser {
     }
   }
 
-  int escapedCode(int c) {
+  int escapedCode(int c, bool inClass) {
     switch (c) {
-      case 'c': return take() & 31;
+      case 'c': {
+        // A control letter; the full engine reads "\c" before anything else as a backslash
+        // and a "c" (in a class also digits and "_" as control codes), which this matcher
+        // does not model: such a pattern takes the full engine.
+        const int x = peek();
+        const bool letter = (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z');
+        if (!letter && !(inClass && ((x >= '0' && x <= '9') || x == '_'))) throw Unsupported{};
+        return take() & 31;
+      }
       case '0':
         if (peek() >= '0' && peek() <= '9') throw Unsupported{};
         return 0;
@@ -709,7 +728,7 @@ struct Parser {
       case 'P': throw Unsupported{};
       default:
         if (c >= '1' && c <= '9') throw Unsupported{};
-        *ch = escapedCode(c);
+        *ch = escapedCode(c, false);
         if (ignoreCase && *ch > 127) throw Unsupported{};
         return 0;
     }
@@ -727,7 +746,7 @@ struct Parser {
     if (classEscape(e, set)) return 1;
     switch (e) {
       case 'b': *ch = 8; return 0;
-      default: *ch = escapedCode(e); return 0;
+      default: *ch = escapedCode(e, true); return 0;
     }
   }
 
@@ -820,9 +839,15 @@ struct Parser {
         return 2;
       }
       if (a == '<') {
-        const int gt = src.indexOf(u'>', pos);
-        if (gt < 0) throw Unsupported{};
-        pos = gt + 1;
+        // Only a name the full parser accepts: anything else is its error to report.
+        const int start = pos + 2;
+        int at = start;
+        auto nameChar = [&](QChar ch) {
+          return ch == u'$' || ch == u'_' || ch.isLetter() || (at != start && ch.isDigit());
+        };
+        while (at < src.size() && nameChar(src[at])) ++at;
+        if (at == start || at >= src.size() || src[at] != u'>') throw Unsupported{};
+        pos = at + 1;
         return capturing(piece);
       }
       throw Unsupported{};
@@ -862,8 +887,12 @@ int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* 
   if (shared && shared->spent()) return -1;
   int64_t steps = 0;
   const int64_t limit = shared ? std::min(kAttemptBudget, shared->remaining) : kAttemptBudget;
-  const int end = _head->m(Input{text, length, &steps, limit}, pos);
-  if (shared) shared->remaining -= steps;
+  bool atEnd = false;
+  const int end = _head->m(Input{text, length, &steps, limit, &atEnd}, pos);
+  if (shared) {
+    shared->remaining -= steps;
+    if (atEnd) shared->touchedEnd = true;
+  }
   if (steps > limit) {
     // a node may have taken a shorter way after the budget ran out: not a real match
     std::fill(_slots.begin(), _slots.end(), -1);

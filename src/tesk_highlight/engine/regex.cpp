@@ -850,6 +850,7 @@ struct EcmaRegex::Impl {
   mutable bool exhausted = false;
   mutable const char16_t* text = nullptr;
   mutable int length = 0;
+  mutable bool atEnd = false;  // the match read at the end of the text
   mutable int* caps = nullptr;
 
   bool unitMatches(Op unit, int value, int c) const {
@@ -871,8 +872,14 @@ struct EcmaRegex::Impl {
     if (p == 0) return true;
     return multiline && isLineTerminator(text[p - 1]);
   }
+  // Whether p is at or past the end of the text, noting that the match read there.
+  bool past(int p) const {
+    if (p < length) return false;
+    atEnd = true;
+    return true;
+  }
   bool lineEndAt(int p) const {
-    if (p == length) return true;
+    if (past(p)) return true;
     return multiline && isLineTerminator(text[p]);
   }
 
@@ -893,7 +900,7 @@ struct EcmaRegex::Impl {
             if (pos <= 0 || !unitMatches(in.op, in.a, text[pos - 1])) goto fail;
             --pos;
           } else {
-            if (pos >= length || !unitMatches(in.op, in.a, text[pos])) goto fail;
+            if (past(pos) || !unitMatches(in.op, in.a, text[pos])) goto fail;
             ++pos;
           }
           ++pc;
@@ -911,7 +918,7 @@ struct EcmaRegex::Impl {
                 ++count;
               }
             } else {
-              while ((max < 0 || count < max) && pos < length && unitMatches(unit, in.b, text[pos])) {
+              while ((max < 0 || count < max) && !past(pos) && unitMatches(unit, in.b, text[pos])) {
                 ++pos;
                 ++count;
               }
@@ -925,7 +932,7 @@ struct EcmaRegex::Impl {
                 if (pos <= 0 || !unitMatches(unit, in.b, text[pos - 1])) goto fail;
                 --pos;
               } else {
-                if (pos >= length || !unitMatches(unit, in.b, text[pos])) goto fail;
+                if (past(pos) || !unitMatches(unit, in.b, text[pos])) goto fail;
                 ++pos;
               }
             }
@@ -973,7 +980,7 @@ struct EcmaRegex::Impl {
           continue;
         case OpWordB: {
           const bool a = pos > 0 && isWordChar(text[pos - 1]);
-          const bool b = pos < length && isWordChar(text[pos]);
+          const bool b = !past(pos) && isWordChar(text[pos]);
           if ((a != b) == in.neg) goto fail;
           ++pc;
           continue;
@@ -989,7 +996,7 @@ struct EcmaRegex::Impl {
                 if (!unitMatches(OpChar, text[s + i], text[pos - len + i])) goto fail;
               pos -= len;
             } else {
-              if (pos + len > length) goto fail;
+              if (past(pos + len - 1)) goto fail;
               steps += len / 4;
               for (int i = 0; i < len; ++i)
                 if (!unitMatches(OpChar, text[s + i], text[pos + i])) goto fail;
@@ -1058,7 +1065,7 @@ struct EcmaRegex::Impl {
                     ++cost;
                     if (prog[j].op != OpWordB) continue;
                     const bool wa = pos > 0 && isWordChar(text[pos - 1]);
-                    const bool wb = pos < length && isWordChar(text[pos]);
+                    const bool wb = !past(pos) && isWordChar(text[pos]);
                     if ((wa != wb) == prog[j].neg) break;
                   }
                   if (steps + cost > limit) {
@@ -1087,7 +1094,7 @@ struct EcmaRegex::Impl {
               if (p <= 0 || !unitMatches(Op(r.a), r.b, text[p - 1])) continue;
               --p;
             } else {
-              if (p >= length || !unitMatches(Op(r.a), r.b, text[p])) continue;
+              if (past(p) || !unitMatches(Op(r.a), r.b, text[p])) continue;
               ++p;
             }
             const int count = e.x + 1;
@@ -1207,9 +1214,13 @@ bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<i
   m.steps = 0;
   m.limit = shared ? std::min(kAttemptBudget, shared->remaining) : kAttemptBudget;
   m.exhausted = false;
+  m.atEnd = false;
   int end = -1;
   const bool ok = m.attempt(pos, &end);
-  if (shared) shared->remaining -= std::max<int64_t>(m.steps, 1);
+  if (shared) {
+    shared->remaining -= std::max<int64_t>(m.steps, 1);
+    if (m.atEnd) shared->touchedEnd = true;
+  }
   if (!ok) {
     _outOfBudget = m.exhausted;
     std::fill(caps.begin(), caps.end(), -1);
@@ -1235,6 +1246,7 @@ bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<i
     return false;
   }
   const int64_t allowed = total;
+  m.atEnd = false;
   bool ok = false;
   int p = from;
   for (; p <= length; ++p) {
@@ -1256,7 +1268,11 @@ bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<i
       break;
     }
   }
-  if (shared) shared->remaining -= allowed - total;
+  if (shared) {
+    shared->remaining -= allowed - total;
+    // A search that found nothing tried every position up to the end.
+    if (m.atEnd || !ok) shared->touchedEnd = true;
+  }
   if (!ok) std::fill(caps.begin(), caps.end(), -1);
   return ok;
 }

@@ -74,10 +74,13 @@ bool holds(SourceSpan node, SourceSpan item)
 }
 
 // Gives each item to one node: the first (or the last) node of the list whose span holds
-// the item's span, and calls f(item index, node index) for each item that has one. Nodes are
-// swept sorted by start with a running maximum of their ends, so the search for each item
-// stops as soon as no earlier node can reach its end. Items come mostly in source order, so
-// each search starts where the last one ended before it falls back to bisection.
+// the item's span, and calls f(item index, node index) for each item that has one, in item
+// order. A node holds an item when it starts at or before the item and ends at or after it
+// (for an empty node that means the item is empty at the same place). Items are taken in
+// order of their starts while the nodes that start at or before them are added to a tree
+// over node ends that keeps the best node at or past each end, so each item costs log n
+// however many nodes overlap it: macro expansions give tens of thousands of items that all
+// sit inside the same few nodes.
 template <typename F>
 void assignItems(const std::vector<SourceSpan> &nodes, const ItemList &items, bool last, const F &f)
 {
@@ -87,38 +90,53 @@ void assignItems(const std::vector<SourceSpan> &nodes, const ItemList &items, bo
     auto byStart = [&](int a, int b) { return nodes[a].start < nodes[b].start; };
     if (!std::is_sorted(order.begin(), order.end(), byStart)) std::stable_sort(order.begin(), order.end(), byStart);
     const size_t n = order.size();
-    std::vector<int> starts(n), maxEnd(n);
-    int running = std::numeric_limits<int>::min();
-    for (size_t i = 0; i < n; ++i) {
-        starts[i] = nodes[order[i]].start;
-        running = std::max(running, nodes[order[i]].end);
-        maxEnd[i] = running;
-    }
-    size_t hint = 0; // the last search's answer
-    // The first sorted node that starts after x.
-    auto after = [&](int x) {
-        if (hint == 0 || starts[hint - 1] <= x) {
-            size_t i = hint;
-            for (int step = 0; step < 8 && i < n && starts[i] <= x; ++step) ++i;
-            if (i == n || starts[i] > x) return hint = i;
-        }
-        return hint = size_t(std::upper_bound(starts.begin(), starts.end(), x) - starts.begin());
+    if (n == 0 || items.empty()) return;
+
+    std::vector<int> ends(n);
+    for (size_t i = 0; i < n; ++i) ends[i] = nodes[size_t(order[i])].end;
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    const size_t endCount = ends.size();
+    // Ends are counted from the largest down, so "ends at or past b" is a prefix of the tree.
+    auto rankOf = [&](int end) {
+        return endCount - 1 - size_t(std::lower_bound(ends.begin(), ends.end(), end) - ends.begin());
     };
-    for (size_t k = 0; k < items.size(); ++k) {
+    // First: the smallest node index; last: the latest node in start order (the sweep that
+    // this replaces met it first going backwards).
+    const int none = last ? -1 : std::numeric_limits<int>::max();
+    auto better = [last](int a, int b) { return last ? std::max(a, b) : std::min(a, b); };
+    std::vector<int> tree(endCount + 1, none);
+    auto add = [&](size_t rank, int value) {
+        for (size_t i = rank + 1; i <= endCount; i += i & (~i + 1)) tree[i] = better(tree[i], value);
+    };
+    auto bestUpTo = [&](size_t rank) {
+        int v = none;
+        for (size_t i = rank + 1; i > 0; i -= i & (~i + 1)) v = better(v, tree[i]);
+        return v;
+    };
+
+    std::vector<size_t> itemOrder(items.size());
+    std::iota(itemOrder.begin(), itemOrder.end(), size_t(0));
+    auto itemByStart = [&](size_t a, size_t b) { return items[a]->info.span.start < items[b]->info.span.start; };
+    if (!std::is_sorted(itemOrder.begin(), itemOrder.end(), itemByStart))
+        std::stable_sort(itemOrder.begin(), itemOrder.end(), itemByStart);
+
+    std::vector<int> owner(items.size(), -1);
+    size_t added = 0;
+    for (size_t k : itemOrder) {
         const SourceSpan s = items[k]->info.span;
-        int best = -1;
-        for (long j = long(after(s.start)) - 1; j >= 0 && maxEnd[j] >= s.end; --j) {
-            const int node = order[j];
-            if (!holds(nodes[node], s)) continue;
-            if (last) {
-                // The sweep runs backwards over the sorted order: the first hit is the last node.
-                best = node;
-                break;
-            }
-            if (best < 0 || node < best) best = node;
-        }
-        if (best >= 0) f(k, best);
+        for (; added < n && nodes[size_t(order[added])].start <= s.start; ++added)
+            add(rankOf(nodes[size_t(order[added])].end), last ? int(added) : order[added]);
+        const size_t at = size_t(std::lower_bound(ends.begin(), ends.end(), s.end) - ends.begin());
+        if (at == endCount) continue;
+        const int v = bestUpTo(endCount - 1 - at);
+        if (v == none) continue;
+        const int node = last ? order[size_t(v)] : v;
+        // Only an item whose span runs backwards could pass the bounds and not be held.
+        if (holds(nodes[size_t(node)], s)) owner[k] = node;
     }
+    for (size_t k = 0; k < items.size(); ++k)
+        if (owner[k] >= 0) f(k, owner[k]);
 }
 
 template <typename F> void flattenRow(const NodePtr &node, const F &f)

@@ -72,20 +72,26 @@ bool closesFence(QStringView line, const FenceOpen &f)
 }
 
 // The current segment's non-blank lines with strictly rising indent widths, so the look-back
-// of continuesAfterBlank is a binary search instead of a walk over the segment.
+// of continuesAfterBlank is a binary search instead of a walk over the segment. Lines are kept
+// as offsets into the text: the state is saved between updates of a growing text, whose
+// storage may move to a larger buffer (and the old one be freed) before it is read again.
 struct IndentStack {
-    std::vector<std::pair<int, QStringView>> entries; // (width, line)
-    void push(int width, QStringView line)
+    struct Entry {
+        int width;
+        qsizetype start, length;
+    };
+    std::vector<Entry> entries;
+    void push(int width, qsizetype start, qsizetype length)
     {
-        while (!entries.empty() && entries.back().first >= width) entries.pop_back();
-        entries.emplace_back(width, line);
+        while (!entries.empty() && entries.back().width >= width) entries.pop_back();
+        entries.push_back({width, start, length});
     }
-    const QStringView *nearestBelow(int width) const
+    const Entry *nearestBelow(int width) const
     {
-        auto it = std::lower_bound(entries.begin(), entries.end(), width,
-            [](const std::pair<int, QStringView> &e, int w) { return e.first < w; });
+        auto it =
+            std::lower_bound(entries.begin(), entries.end(), width, [](const Entry &e, int w) { return e.width < w; });
         if (it == entries.begin()) return nullptr;
-        return &std::prev(it)->second;
+        return &*std::prev(it);
     }
     void clear() { entries.clear(); }
 };
@@ -205,7 +211,7 @@ void splitFrom(QStringView text, SplitState &st, std::vector<std::pair<qsizetype
     bool saved = false;
     auto addLine = [&](int i) {
         const QStringView l = lines[size_t(i)];
-        if (!segBlank(l)) st.stack.push(widthOf(l), l);
+        if (!segBlank(l)) st.stack.push(widthOf(l), starts[size_t(i)], l.size());
         if (st.segStart < 0) st.segStart = starts[size_t(i)];
         st.segEnd = starts[size_t(i)] + l.size();
     };
@@ -259,8 +265,8 @@ void splitFrom(QStringView text, SplitState &st, std::vector<std::pair<qsizetype
             if (st.segStart >= 0 && k >= 0) {
                 const int indent = widthOf(lines[size_t(k)]);
                 if (indent > 0) {
-                    const QStringView *at = st.stack.nearestBelow(indent);
-                    keep = at && continuesAt(*at, indent);
+                    const IndentStack::Entry *at = st.stack.nearestBelow(indent);
+                    keep = at && continuesAt(text.mid(at->start, at->length), indent);
                 }
             }
             if (keep) st.segEnd = starts[size_t(i)] + line.size();

@@ -168,7 +168,10 @@ TEST_F(InputParentsTest, AnyInputShapeGivesADecision) {
   }
   sources = ValueSources();
   DoorContext ctx{{"SIDPP 450 psi"}, &sources, nullptr, false, {}, &offered};
-  EXPECT_NO_THROW(InputParents::check("navigate_and_fill", deep, ctx));
+  // Deeper than any parsed input: refused before it is copied (a copy recurses per level).
+  DoorDecision tooDeep;
+  EXPECT_NO_THROW(tooDeep = InputParents::check("navigate_and_fill", deep, ctx));
+  EXPECT_TRUE(tooDeep.refused());
   for (const char* input :
        {"[]", "7", "\"x\"", "null", R"({"known_fields": [1, {"a": null}]})", R"({"rows": {"rows": 3}})"})
     EXPECT_NO_THROW(check("perform_action", input, {"hi"})) << input;

@@ -268,7 +268,9 @@ TEST_P(StoreCloud, LinksOpenForAnotherUserAsTheirPermissionAllows) {
       {"stopped", "permission-denied: This link was stopped by its owner."},
       {"ended", "permission-denied: This link has expired."}};
   for (const auto& [link, why] : refused)
-    EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->openShare(links[link].section("/#/brain/", 1)); }),
+    EXPECT_EQ(refusal([&, &link = link]() -> QCoro::Task<void> {
+                co_await cloud->openShare(links[link].section("/#/brain/", 1));
+              }),
               why)
         << link.toStdString();
   EXPECT_EQ(

@@ -147,3 +147,35 @@ TEST(ReplyFuzz, DeepAndWideTextsAreReadOrRefusedInBoundedTime) {
   }
   EXPECT_FALSE(stream_json::object(nestedText(10000)).has_value());
 }
+
+// A raw control character inside a string is refused on every path, whatever the event's
+// type, as the ordered reader refuses it; escaped ones and white space between members are
+// read.
+TEST(StreamJson, RawControlCharactersInStringsAreRefusedOnEveryPath) {
+  for (int c = 0; c < 0x20; ++c) {
+    const QByteArray raw(1, char(c));
+    for (const QByteArray& text :
+         {"{\"type\":\"delta\",\"text\":\"a" + raw + "b\"}", "{\"type\":\"done\",\"text\":\"a" + raw + "b\",\"x\":1}",
+          "{\"text\":\"a\\" + raw + "\"}", "{\"delta\":\"" + raw + "\"}"}) {
+      EXPECT_FALSE(stream_json::object(text).has_value()) << c;
+      EXPECT_FALSE(stream_json::objectKeepingOrder(text, {"delta"}).has_value()) << c;
+    }
+  }
+  for (const QByteArray& text :
+       {QByteArray("{\"type\":\"done\",\t\"text\":\"a\\nb\\u0001\"}\r\n"), QByteArray("{\n\"delta\" : \"x\\ty\"}")}) {
+    EXPECT_TRUE(stream_json::object(text).has_value()) << text.toStdString();
+    EXPECT_TRUE(stream_json::objectKeepingOrder(text, {"delta"}).has_value()) << text.toStdString();
+  }
+  EXPECT_FALSE(stream_json::object(QByteArray("{\"a\":1}\x01")).has_value());
+  // Escapes JSON does not have, surrogate halves out of a pair and numbers JSON does not
+  // write, likewise.
+  for (const char* text :
+       {R"({"type":"done","text":"a\`b","x":1})", R"({"text":"\x41"})", R"({"text":"\u12"})",
+        R"({"type":"done","text":"\ud800","x":1})", R"({"text":"\udc00\ud800"})", R"({"type":"done","x":[26. ,5]})",
+        R"({"x":01})", R"({"x":+1})", R"({"x":.5})", R"({"x":1e})", R"({"x":-})", R"({"x":1.5.2})"}) {
+    EXPECT_FALSE(stream_json::object(text).has_value()) << text;
+    EXPECT_FALSE(stream_json::objectKeepingOrder(text, {"delta"}).has_value()) << text;
+  }
+  EXPECT_TRUE(stream_json::object(R"({"text":"\ud83d\ude00 \u00e9\/\"\\\b\f\r"})").has_value());
+  EXPECT_TRUE(stream_json::object(R"({"x":[0,-0.5,12e3,1E-2,-7],"y":"1.5.2 and 01"})").has_value());
+}

@@ -158,6 +158,29 @@ TEST(XlsxPatchFuzz, LongFormulasManyMembersAndManyOperations) {
   EXPECT_EQ(Doc(unzip(thousand.output)["xl/worksheets/sheet1.xml"]).v("C50"), "999");
 }
 
+// A formula, an inline string and a shared string of 100,000 nested elements are read
+// without running out of stack: the edit ends with a package or a failed line.
+TEST(XlsxPatchFuzz, DeeplyNestedElementsInCellsAndSharedStrings) {
+  const int depth = 100000;
+  auto nested = [&](const QString& text) {
+    return QString("<x>").repeated(depth) + text + QString("</x>").repeated(depth);
+  };
+  const Book deep = book(
+      {{"Tally", rowsXml("<row r=\"1\"><c r=\"A1\"><f>" + nested("B1+1") + "</f></c><c r=\"B1\" t=\"inlineStr\"><is>" +
+                         nested("label") + "</is></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>")}},
+      {}, {nested("shared")});
+  for (const char* list :
+       {"[{\"op\":\"set_cell\",\"cell\":\"B2\",\"value\":3}]", "[{\"op\":\"insert_rows\",\"row\":1,\"count\":1}]",
+        "[{\"op\":\"append_row\",\"values\":[1,2,3]}]"}) {
+    try {
+      const auto r = XlsxPatch::apply(deep.zip(), ops(list));
+      EXPECT_FALSE(r.output.isEmpty()) << list;
+    } catch (const XlsxBadOperation&) {
+    } catch (const std::runtime_error&) {
+    }
+  }
+}
+
 TEST(XlsxPatchFuzz, DamagedAndOversizedPackages) {
   // A part that unpacks past the bounds ends the call with the archive's error.
   Book bomb = book({{"Tally", rowsXml("")}});

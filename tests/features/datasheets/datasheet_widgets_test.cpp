@@ -455,7 +455,7 @@ TEST_F(Widgets, Screenshots) {
            {"casing", builtIn("csg2_9-5-8\"_58.4_vm-125hc_vam_top-hc-nb_vam")}}) {
     shots::capture(
         "tubular-dialog-" + set,
-        [existing] {
+        [existing = existing] {
           auto* host = new QWidget;
           auto* n = new Navigator(host);
           n->resize(900, 1000);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/runtime/clock.h"
+#include "core/runtime/one_shot.h"
 #include "core/utils/json.h"
 #include "features/files/services/cloud_files.h"
 
 #include <QHash>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The cloud half of the file store in memory. `failWhen` is asked before every call with
@@ -58,8 +60,13 @@ class MemoryCloud final : public CloudFiles {
   }
   QCoro::Task<QList<CloudFile>> listFiles() override {
     check(QStringLiteral("listFiles"), QString());
-    co_return QList<CloudFile>(files);  // a copy: GCC 12 moves a returned member
+    QList<CloudFile> now(files);  // a copy: GCC 12 moves a returned member
+    // A held listing answers what was there when it was asked, once let go.
+    if (std::shared_ptr<OneShot> held = holdListing) co_await *held;
+    co_return now;
   }
+  // While set, each listing waits for it.
+  std::shared_ptr<OneShot> holdListing;
   QCoro::Task<void> remove(CloudFile f) override {
     check(QStringLiteral("remove"), f.id);
     files.removeIf([&](const CloudFile& c) { return c.id == f.id; });

@@ -327,6 +327,25 @@ TEST(MyFiles, BackupAndShareAllWithNothingToShare) {
   EXPECT_TRUE(h.said().contains("could not reach the Zephyl cloud. Check your connection and try again."));
 }
 
+// A relisting that began before a change and ends after a later one must not put the list
+// from before the change back (seen as a backup missing from the list on a loaded machine).
+TEST(MyFiles, AListingOvertakenByALaterOneIsDropped) {
+  StoreHost h;
+  auto held = std::make_shared<OneShot>();
+  h.env.cloud->holdListing = held;
+  const auto listings = [&] { return h.env.cloud->calls.count(QStringLiteral("listFiles")); };
+  const qsizetype before = listings();
+  auto early = loop::startVoid(h.screen->reload());
+  ASSERT_TRUE(loop::until([&] { return listings() > before; }));
+  h.env.cloud->holdListing.reset();
+  settle(h.screen->backup());
+  EXPECT_EQ(h.names(), QStringList{"Kestrove backup 2026-03-01.zip@"});
+  held->complete();
+  early->get();
+  h.waitIdle();
+  EXPECT_EQ(h.names(), QStringList{"Kestrove backup 2026-03-01.zip@"});
+}
+
 TEST(MyFiles, CloudErrorsThroughEachWrapper) {
   StoreHost h;
   h.env.cloud->failWhen = [](const QString& op) -> std::optional<CloudFileException> {

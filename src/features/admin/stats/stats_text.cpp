@@ -44,21 +44,27 @@ constexpr char kSep = '\x1f';
 struct Node {
   bool isMap = false;
   double number = 0;
-  std::vector<std::pair<std::string, Node>> entries;
+  // Keys and their members side by side: a pair holding the struct itself inside the struct
+  // cannot be instantiated by clang (its constructors' checks need the struct complete).
+  std::vector<std::string> keys;
+  std::vector<Node> members;
   std::unordered_map<std::string, size_t> index;
 
   Node& child(const std::string& k, bool& fresh) {
-    auto [it, inserted] = index.try_emplace(k, entries.size());
+    auto [it, inserted] = index.try_emplace(k, members.size());
     fresh = inserted;
-    if (inserted) entries.emplace_back(k, Node{});
-    return entries[it->second].second;
+    if (inserted) {
+      keys.push_back(k);
+      members.emplace_back();
+    }
+    return members[it->second];
   }
   Json toJson() const {
     if (!isMap) return Json(number);
     Json out = Json::object();
-    auto& members = out.get_ref<Json::object_t&>();
-    members.reserve(entries.size());
-    for (const auto& [k, n] : entries) members.emplace_back(k, n.toJson());  // keys are unique
+    auto& object = out.get_ref<Json::object_t&>();
+    object.reserve(members.size());
+    for (size_t i = 0; i < members.size(); ++i) object.emplace_back(keys[i], members[i].toJson());  // keys are unique
     return out;
   }
 };

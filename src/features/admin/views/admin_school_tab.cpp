@@ -477,7 +477,10 @@ void AdminSchoolTab::rebuild() {
     for (const StoredDocument& d : results_) {
       const Json& l = d.data;
       const QString status = json::textOr(l, "status");
-      auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_school_lesson"), {16, 12, 16, 10}, 6);
+      // Named, not bound: the lambdas below capture the card, which clang 14 refuses for bindings.
+      const auto frame = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_school_lesson"), {16, 12, 16, 10}, 6);
+      QFrame* card = frame.first;
+      QVBoxLayout* v = frame.second;
       auto* meta = new QLabel(status + kSchoolTabDot + json::textOr(l, "scope", QStringLiteral("all")) + kSchoolTabDot +
                                   json::textOr(l, "kind", QStringLiteral("prompt")) + QStringLiteral(" \u00b7 used ") +
                                   plain(json::realOr(l, "used", 0)) + QStringLiteral(", went wrong ") +

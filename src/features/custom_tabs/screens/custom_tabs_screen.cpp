@@ -159,7 +159,7 @@ void CustomTabsScreen::showTabs(const std::vector<CustomTab>& tabs) {
                                       std::pair{QStringLiteral("delete"), commonLabelsTexts(l).commonDelete()}}) {
       QAction* a = menu->addAction(text);
       a->setData(value);
-      connect(a, &QAction::triggered, this, [this, copy, value] { menuChosen(copy, value); });
+      connect(a, &QAction::triggered, this, [this, copy, value = value] { menuChosen(copy, value); });
     }
     more->setMenu(menu);
     row->addWidget(more);

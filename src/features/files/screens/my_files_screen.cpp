@@ -300,16 +300,17 @@ QList<BrainFile> MyFilesScreen::pickedFileList() const {
 
 QCoro::Task<void> MyFilesScreen::reload() {
   QPointer<MyFilesScreen> self(this);
+  const quint64 mine = ++reloads_;
   try {
     auto listing = store_.listing();
     BrainListing got = co_await listing;
-    if (!self) co_return;
+    if (!self || mine != reloads_) co_return;
     auto readingFolders = store_.folders(got.files);
     QStringList folders = co_await readingFolders;
-    if (!self) co_return;
+    if (!self || mine != reloads_) co_return;
     auto readingCategories = store_.myCategories(got.files);
     QStringList categories = co_await readingCategories;
-    if (!self) co_return;
+    if (!self || mine != reloads_) co_return;
     files_ = got.files;
     folders_ = folders;
     categories_ = categories;
@@ -331,7 +332,7 @@ QCoro::Task<void> MyFilesScreen::reload() {
     rebuild();
   } catch (...) {
     log(QStringLiteral("Zephyl list failed: ") + currentErrorText());
-    if (!self) co_return;
+    if (!self || mine != reloads_) co_return;
     cloudListed_ = false;
     if (!files_) {
       files_ = QList<BrainFile>();

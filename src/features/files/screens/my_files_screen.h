@@ -169,6 +169,9 @@ class MyFilesScreen : public QWidget {
   QString search_;
   bool busy_ = false;
   bool syncing_ = false;
+  // Each relisting's number: one that ends after a later one has begun is dropped, so a list
+  // read before a change never replaces one read after it.
+  quint64 reloads_ = 0;
   bool failureTold_ = false;
   bool savingShared_ = false;
   bool cloudListed_ = false;

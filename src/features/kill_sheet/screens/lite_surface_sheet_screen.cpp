@@ -1159,7 +1159,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
                               .arg(css(ColorScheme::or_(cs().outline, cs().onSurface)),
                                    css(mode->isChecked() ? cs().secondaryContainer : QColor(Qt::transparent)),
                                    css(on)));
-      QObject::connect(mode, &QToolButton::clicked, card, [self, i, value, recompute] {
+      QObject::connect(mode, &QToolButton::clicked, card, [self, i, value = value, recompute] {
         if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
         auto& rec = self->c_->values().drillStrings[i];
         if (rec.inputMode == value) return;

@@ -39,7 +39,7 @@ KillChoiceDialog::KillChoiceDialog(QString title, QList<QPair<QString, QString>>
     auto* b = new QPushButton(label, this);
     b->setObjectName(QStringLiteral("choice_") + key);
     b->setMinimumHeight(42);
-    connect(b, &QPushButton::clicked, this, [this, key] { finish(QVariant::fromValue(key)); });
+    connect(b, &QPushButton::clicked, this, [this, key = key] { finish(QVariant::fromValue(key)); });
     v->addWidget(b);
   }
 }

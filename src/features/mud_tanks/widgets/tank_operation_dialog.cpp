@@ -282,7 +282,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   for (const auto& [c, key] : sources) {
     seenText_.insert(c, c->text());
     const QString source = key;
-    connect(c, &ChangeNotifier::changed, this, [this, c, source] {
+    connect(c, &ChangeNotifier::changed, this, [this, c = c, source] {
       // The caret moving alone changes no amount: only a new text is synchronised, so
       // passing through a field never rounds the typed volume to that field's figure.
       if (seenText_.value(c) == c->text()) return;

@@ -85,7 +85,10 @@ std::pair<std::vector<TripUnit>, std::vector<double>> TripPieces::of(const std::
 
 TripComponentP TripPieces::withBlocks(const TripComponentP& c, const std::vector<Block>& blocks, int jointsPerStand,
                                       double jointLength) {
-  auto [kinds, lengths] = of(blocks, jointsPerStand, jointLength);
+  // Named, not bound: the lambda below captures them, which clang 14 refuses for bindings.
+  auto made = of(blocks, jointsPerStand, jointLength);
+  std::vector<TripUnit>& kinds = made.first;
+  std::vector<double>& lengths = made.second;
   if (lengths.empty()) return c;
   double sum = 0;
   for (double l : lengths) sum += l;

@@ -228,7 +228,7 @@ QCoro::Task<void> LiveTripSheetScreen::operationDialog() {
       b->setChecked(value == current);
       group->addButton(b);
       row->addWidget(b);
-      connect(b, &QPushButton::clicked, w, [set, value] { set(value); });
+      connect(b, &QPushButton::clicked, w, [set, value = value] { set(value); });
     }
     return w;
   };

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets (corpus/<target>/seed-*), small inputs that
+reach each reader's main paths, and the inputs that once failed (corpus/<target>/failed-*),
+each named after what it showed. Inputs the fuzzer finds later are added as failed-* by hand.
+Run from anywhere; it rewrites only the seed-* and failed-* files it knows."""
+import io
+import json
+import os
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def sse(*events):
+    return "".join("data: " + json.dumps(e) + "\n\n" for e in events)
+
+
+def parts(*pairs):
+    """Named parts as the office targets read them: name NUL content NUL ..."""
+    out = b""
+    for name, content in pairs:
+        out += name.encode() + b"\0" + (content.encode() if isinstance(content, str) else content) + b"\0"
+    return out
+
+
+def zipped(*pairs):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, content in pairs:
+            z.writestr(name, content)
+    return buf.getvalue()
+
+
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships"
+
+
+def workbook(sheet_xml, shared=None):
+    types = ('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+             '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+             '<Default Extension="xml" ContentType="application/xml"/>'
+             '<Override PartName="/xl/workbook.xml" '
+             'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>')
+    rels = (f'<Relationships xmlns="{PKG_REL}"><Relationship Id="rId1" Type="{REL}/officeDocument" '
+            'Target="xl/workbook.xml"/></Relationships>')
+    wb = (f'<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets><sheet name="Tally" sheetId="1" r:id="rId1"/>'
+          '</sheets></workbook>')
+    wb_rels = (f'<Relationships xmlns="{PKG_REL}"><Relationship Id="rId1" Type="{REL}/worksheet" '
+               'Target="worksheets/sheet1.xml"/>'
+               + (f'<Relationship Id="rId2" Type="{REL}/sharedStrings" Target="sharedStrings.xml"/>' if shared else "")
+               + '</Relationships>')
+    out = [("[Content_Types].xml", types), ("_rels/.rels", rels), ("xl/workbook.xml", wb),
+           ("xl/_rels/workbook.xml.rels", wb_rels),
+           ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{MAIN}"><sheetData>{sheet_xml}</sheetData></worksheet>')]
+    if shared:
+        out.append(("xl/sharedStrings.xml",
+                    f'<sst xmlns="{MAIN}">' + "".join(f"<si><t>{s}</t></si>" for s in shared) + "</sst>"))
+    return out
+
+
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+
+
+def document(body):
+    types = ('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+             '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+             '<Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" '
+             'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+    rels = (f'<Relationships xmlns="{PKG_REL}"><Relationship Id="rId1" Type="{REL}/officeDocument" '
+            'Target="word/document.xml"/></Relationships>')
+    return [("[Content_Types].xml", types), ("_rels/.rels", rels),
+            ("word/document.xml", f"<w:document {W}><w:body>{body}<w:sectPr/></w:body></w:document>")]
+
+
+A = 'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"'
+P = 'xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main"'
+
+
+def deck(shapes):
+    types = ('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+             '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+             '<Default Extension="xml" ContentType="application/xml"/><Override PartName="/ppt/presentation.xml" '
+             'ContentType="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"/>'
+             '</Types>')
+    rels = (f'<Relationships xmlns="{PKG_REL}"><Relationship Id="rId1" Type="{REL}/officeDocument" '
+            'Target="ppt/presentation.xml"/></Relationships>')
+    pres = (f'<p:presentation {P} xmlns:r="{REL}"><p:sldIdLst><p:sldId id="256" r:id="rId2"/></p:sldIdLst>'
+            '</p:presentation>')
+    pres_rels = (f'<Relationships xmlns="{PKG_REL}"><Relationship Id="rId2" Type="{REL}/slide" '
+                 'Target="slides/slide1.xml"/></Relationships>')
+    slide = f"<p:sld {P} {A}><p:cSld><p:spTree>{shapes}</p:spTree></p:cSld></p:sld>"
+    return [("[Content_Types].xml", types), ("_rels/.rels", rels), ("ppt/presentation.xml", pres),
+            ("ppt/_rels/presentation.xml.rels", pres_rels), ("ppt/slides/slide1.xml", slide)]
+
+
+def main():
+    # Markdown and the streamed segment cache.
+    put("markdown", "seed-reply", "# Pump report\n\nThe **mud pump** ran at *120 spm*. See [the manual][m].\n\n"
+        "- first\n- second\n\n  continued\n  ```text\n  inside\n\n  code\n  ```\n\n1. one\n2. two\n\n"
+        "| Pump | SPM |\n|:--|--:|\n| A | 120 |\n\n> [!NOTE]\n> Check\nlazy\n\n\\[\n\\frac{a}{b}\n\\]\n\n"
+        "<details>\n<summary>More</summary>\n\nHidden\n</details>\n\n<!-- c\n\nc -->\n\n[m]: https://example.com\n"
+        "[^1]: note\n    more\n")
+    put("markdown", "seed-html-and-fences", "~~~python\nprint(1)\n\n\nprint(2)\n~~~\n\n<table>\n<tr><td>a</td>\n\n"
+        "</tr>\n</table>\n\n\t- tabbed\n    four\n")
+    put("markdown", "failed-list-continuation-past-the-buffer", "- a\n\n  " + "b" * 300 + "\n\n   " + "c" * 3000)
+
+    # Highlighter: the first byte picks python, cpp, html, javascript or sql.
+    put("highlight", "seed-python", "\x00import os\n\ndef f(x):\n    \"\"\"Doc\n    \"\"\"\n    s = f'{x!r:>{w}}'\n"
+        "    return x + 0x1F  # add\n")
+    put("highlight", "seed-cpp", "\x01#include <vector>\n/* a\n * b\n */\nint main() { auto s = R\"(raw\nx)\"; }\n")
+    put("highlight", "seed-html", "\x02<p class=\"a\">t</p>\n<script>\nvar s = `a\n${x}`;\n</script>\n<style>\n"
+        "a { color: red; }\n</style>\n<!-- c\n-->\n")
+    put("highlight", "seed-javascript", "\x03const re = /a[/]b/g; let t = `x${y}z`; // c\nclass A { #p = 1; }\n")
+    put("highlight", "seed-sql", "\x04SELECT * FROM t WHERE a = 'it''s' -- note\n/* block */ INSERT INTO x VALUES (1);\n")
+    put("highlight", "failed-doctype-across-lines", "\x02<!DOCTYPE\n<a\nb>")
+
+    # Pattern matcher: mode byte (1 ignore case, 2 captures, 4 not multiline, 8 dotAll),
+    # pattern, NUL, subject.
+    put("regex", "seed-captures", "\x02(a)|(b)x?\0abx")
+    put("regex", "seed-classes", "\x00[A-Za-z_][\\w-]*(?=\\()\0f(x) foo-bar(")
+    put("regex", "seed-lookbehind", "\x00(?<=ab|c)d\\b\0abd cd")
+    put("regex", "seed-ignore-case", "\x01Select|From\0SELECT from")
+    put("regex", "failed-control-escape-before-a-non-letter", "\x00\\c#\0\\c#")
+    put("regex", "failed-control-escape-in-a-class", "\x00[\\c#]+\0\\c#c")
+    put("regex", "failed-group-name-the-parser-refuses", "\x02(?<1a>x)\0x")
+
+    # TeX: mode byte (1 math view, 2 strict errors, 4 complete input, 8 physics, 16 display).
+    put("tex", "seed-constructions", "\x11\\frac{a+b}{c}+\\sqrt[3]{x^2}-\\left(\\sum_{i=0}^n i\\right)")
+    put("tex", "seed-environments", "\x10\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}\\begin{aligned}a&=b\\\\c&=d\\end{aligned}")
+    put("tex", "seed-chemistry-units", "\x00\\ce{H2SO4 + 2NaOH -> Na2SO4 + 2H2O}\\qty{12.5}{ppg}\\SI{3}{\\meter}")
+    put("tex", "seed-macros", "\x01\\def\\b#1{#1#1}\\b{\\b{y}}\\newcommand{\\c}[1]{\\mathbf{#1}}\\c{x}\\text{ and }\\color{red}{z}")
+    put("tex", "failed-selection-in-a-self-calling-macro", "\x11\\def\\a{" + "x" * 40 + "\\a}\\a")
+
+    # Assistant streams: 0 server-sent events, 1 NDJSON, 2 gateway events, 3 one event's JSON.
+    put("ai_streams", "seed-sse", "\x00" + sse({"seq": 1, "type": "run", "runId": "r1"},
+                                              {"type": "delta", "text": "Hello"}) + "event: x\nid: 3\ndata: {\"b\":2}\r\n\r\n")
+    put("ai_streams", "seed-ndjson", "\x01" + json.dumps({"step": "Searching"}) + "\r\n" +
+        json.dumps({"result": {"route": "knowledge", "answer": "A", "sources": []}}) + "\n")
+    put("ai_streams", "seed-gateway", "\x02" + sse(
+        {"type": "message_start", "message": {"usage": {"input_tokens": 900}}},
+        {"type": "content_block_delta", "delta": {"type": "text_delta", "text": "Kill mud \u00e9 12.5 ppg"}},
+        {"type": "content_block_start", "content_block": {"type": "tool_use", "id": "t1", "name": "open_app_page"}},
+        {"type": "content_block_delta", "delta": {"type": "input_json_delta", "partial_json": "{\"page\":\"mud"}},
+        {"type": "content_block_delta", "delta": {"type": "input_json_delta", "partial_json": "_tanks\"}"}},
+        {"type": "content_block_stop"},
+        {"type": "message_delta", "delta": {"stop_reason": "tool_use"}, "usage": {"output_tokens": 20}}))
+    put("ai_streams", "seed-event", "\x03" + json.dumps({"type": "done", "text": "a\\nb", "x": [1, 2.5, None]}))
+    put("ai_streams", "failed-raw-control-character-in-a-string", b"\x03{\"type\":\"done\",\"text\":\"a\x01b\",\"x\":1}")
+
+    # Stored files: the first byte picks the loader, the rest is the stored JSON.
+    put("stored_files", "seed-kill-sheet", "\x00" + json.dumps({"wellName": "W1", "mudWeight": "12.5", "sections": [
+        {"type": "casing", "length": "3000", "id": "8.835"}], "pumps": [{"name": "P1", "output": "0.1"}]}))
+    put("stored_files", "seed-volume-sheet", "\x01" + json.dumps({"sections": [{"length": 1000, "id": 8.5}],
+                                                                 "pumps": [{"output": 0.1, "spm": 60}]}))
+    put("stored_files", "seed-trip-legacy", "\x02" + json.dumps({"title": "Trip", "rows": [{"stands": 1, "tripTank": 40}],
+                                                                "components": [{"name": "DP", "length": 930}]}))
+    put("stored_files", "seed-tally", "\x03" + json.dumps({"version": 1, "kind": "drillPipe", "header": {"title": "S"},
+                                                          "joints": [{"length": 31.2}, {"length": "30.9"}]}))
+    put("stored_files", "seed-pumps", "\x04" + json.dumps({"pumps": [{"liner": 6.5, "stroke": 12, "efficiency": 97}]}))
+    put("stored_files", "seed-file-record", "\x05" + json.dumps({"id": "f1", "name": "a.pdf", "size": 12}))
+    put("stored_files", "seed-sheet-layout", "\x06" + json.dumps({"columns": [{"id": "a", "width": 90}], "merges": [
+        {"row": 0, "col": 0, "rows": 2, "cols": 2}], "styles": {"0:0": {"bold": True}}}))
+    put("stored_files", "seed-office-record", "\x07" + json.dumps({"title": "Report", "sections": [
+        {"heading": "H", "paragraphs": ["p"], "table": {"rows": [["a", "b"]]}}]}))
+    put("stored_files", "seed-trip-document", "\x08" + json.dumps({"v": 2, "components": [], "rows": [], "tanks": []}))
+
+    # Formula language: a line per cell of a four-by-four sheet.
+    put("formula", "seed-sheet", "1\n2\n=A1+B1*2\n=SUM(A1:B2)\n=IF(A1>1,\"big\",C1)\n=AVERAGE(A1:D1)\n=C2&\"x\"\n"
+        "=MAX(A1,B1)/0\n=A3\n=B3\n=ROUND(PI(),2)\n=$A$1+A$2\n=ABS(-3)^0.5\n=LEN(\"abc\")\n=D4\n=ZZ1+1")
+    put("formula", "seed-loops", "=B1\n=A1\n=SUM(A1:D4)\n=C1+1")
+
+    # Expression evaluator: the text, NUL, eight bytes per variable.
+    put("expression", "seed-hydrostatic", "0.052 * mw * tvd\0")
+    put("expression", "seed-functions", "sqrt(a^2 + b^2) / (c - 2) - -d\0")
+
+    # Quantity and number readers.
+    put("quantity", "seed-decimal-comma", "1.234,5")
+    put("quantity", "seed-fraction-and-unit", "12 1/4 in")
+    put("quantity", "seed-arabic-digits", "\u0661\u0662\u066b\u0665 m")
+    put("quantity", "seed-range", "1e400")
+
+    # Office readers: 0 workbook, 1 Word file, 2 deck, 3 CSV, 4 layout HTML, 5 workbook reader.
+    wb = workbook('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>12.5</v></c></row>'
+                  '<row r="2"><c r="A2" t="inlineStr"><is><t>Depth</t></is></c><c r="B2"><f>B1*2</f><v>25</v></c>'
+                  '</row>', shared=["Pump"])
+    put("office", "seed-workbook-parts", b"\x00" + parts(*wb))
+    put("office", "seed-workbook-package", b"\x05" + zipped(*wb))
+    put("office", "seed-word", b"\x01" + parts(*document(
+        '<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>'
+        '<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val="2"/></w:tcPr><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc></w:tr>'
+        '</w:tbl>')))
+    put("office", "seed-deck", b"\x02" + parts(*deck(
+        '<p:sp><p:txBody><a:p><a:r><a:t>Slide title</a:t></a:r></a:p></p:txBody></p:sp>')))
+    put("office", "seed-csv", "\x03\ufeffName;Depth\n\"a \"\"b\"\"\";1,5\n\"two\nlines\",2\n")
+    put("office", "seed-html", "\x04<h1>T</h1><table><tr><td colspan=2 bgcolor=#abc>a</td></tr><tr><td rowspan=2>b"
+        "</td><td>1</td></tr></table>")
+
+    # Workbook patch: the edits, NUL, the workbook's parts (or a package).
+    edits = json.dumps([{"op": "set_cell", "cell": "C3", "value": "=SUM(B1:B2)"},
+                        {"op": "insert_rows", "row": 2, "count": 1},
+                        {"op": "append_row", "values": [1, "x", True]}])
+    put("xlsx_patch", "seed-edits", edits.encode() + b"\0" + parts(*wb))
+    deep = "<x>" * 100000 + "B1+1" + "</x>" * 100000
+    put("xlsx_patch", "failed-formula-of-100000-nested-elements",
+        json.dumps([{"op": "set_cell", "cell": "D1", "value": 3}]).encode() + b"\0" +
+        zipped(*workbook(f'<row r="1"><c r="A1"><f>{deep}</f></c><c r="B1"><v>2</v></c></row>')))
+
+
+if __name__ == "__main__":
+    main()
