@@ -16,7 +16,9 @@ import shutil
 import subprocess
 import sys
 
-ROW = re.compile(r'^(\{.*\},?|".*",?|[\w:.]+\s*,|\w+\(.*\),?|case .*: .*;.*|//.*)\s*(//.*)?$')
+ROW = re.compile(r'^(\{.*\},?|".*",?|[\w:.]+\s*,|\w+\(.*\),?|case .*: .*;.*|//.*'
+                 # a registration, one entry a line: b.body("\\relbar", ...);
+                 r'|[\w]+(\.|->)\w+\((u|QStringLiteral\()?"[^"]*".*\);)\s*(//.*)?$')
 
 
 def is_table(lines):
