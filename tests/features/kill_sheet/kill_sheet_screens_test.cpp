@@ -488,15 +488,19 @@ TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
   showLite();
   click("lite_calculate");
   ASSERT_TRUE(find("lite_results"));
-  EXPECT_EQ(lite->missingInputs().size(), 7);
-  EXPECT_EQ(find("lite_missing_notice")->findChildren<QLabel*>("missing_item").size(), 7);
-  for (const char* row : {"lite_res_maxMw", "lite_res_maasp", "lite_res_maaspAfterKill", "lite_res_fracPressure",
-                          "lite_res_kmw", "lite_res_icp", "lite_res_fcp", "lite_res_drop100", "lite_res_dropStep"})
+  EXPECT_EQ(lite->missingInputs().size(), 8);
+  EXPECT_EQ(find("lite_missing_notice")->findChildren<QLabel*>("missing_item").size(), 8);
+  // Without a shoe the formation-strength figures are not known ("—", and why); the rest wait
+  // for their inputs.
+  for (const char* row : {"lite_res_maxMw", "lite_res_maasp", "lite_res_maaspAfterKill", "lite_res_fracPressure"})
+    EXPECT_EQ(value(row), QString::fromUtf8("\u2014")) << row;
+  EXPECT_TRUE(find("lite_res_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe depth"));
+  for (const char* row : {"lite_res_kmw", "lite_res_icp", "lite_res_fcp", "lite_res_drop100", "lite_res_dropStep"})
     EXPECT_EQ(value(row), "Missing Inputs") << row;
+  // No string and no annulus yet: no volume, strokes or time, not zeros.
   auto* box = find("lite_res_surfaceToSurface");
-  EXPECT_EQ(box->findChild<QLabel*>("volume")->text(), "0.00 bbl");
-  EXPECT_EQ(box->findChild<QLabel*>("strokes")->text(), "0 stks");
-  EXPECT_EQ(box->findChild<QLabel*>("time")->text(), "0.0 min");
+  for (const char* cell : {"volume", "strokes", "time"})
+    EXPECT_EQ(box->findChild<QLabel*>(cell)->text(), QString::fromUtf8("\u2014")) << cell;
   EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
   EXPECT_EQ(messenger->current()->actionLabel, "Dismiss");
 }
@@ -588,12 +592,20 @@ TEST_F(KillScreens, FormationStrengthGapsShowADashAndTheReason) {
   EXPECT_FALSE(find("lite_fs_fracPressure"));
   type("lite_field_shoeTestMw", "10");
   EXPECT_TRUE(find("lite_fs_fracPressure"));
-  // A fracture gradient alone gives the maximum mud weight and a zero MAASP.
+  // A fracture gradient alone gives the maximum mud weight; MAASP waits for a shoe, and says so.
   controller->values().lotPressure.clear();
   controller->values().shoeTestMw.clear();
   type("lite_field_fracGradient", "0.65");
   EXPECT_EQ(value("lite_fs_maxMw"), "12.5 ppg");
-  EXPECT_EQ(value("lite_fs_maasp"), "0 psi");
+  EXPECT_EQ(value("lite_fs_maasp"), QString::fromUtf8("\u2014"));
+  EXPECT_TRUE(find("lite_fs_maasp")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe depth"));
+  controller->addCasing("Casing");
+  settle();
+  type("lite_casing_0_shoeTvd", "5000");
+  EXPECT_EQ(value("lite_fs_maasp"), "Missing Inputs");  // no mud weight yet: not 0
+  type("lite_field_currentMudWeight", "10");
+  type("lite_casing_0_shoeTvd", "5000");
+  EXPECT_EQ(value("lite_fs_maasp"), "650 psi");  // (12.5 - 10) x 0.052 x 5000
 }
 
 TEST_F(KillScreens, MetricUsersTypeInTheirUnitsAndTheSheetKeepsFeet) {
@@ -1090,8 +1102,10 @@ class AdvancedScreen : public KillScreens {
 // "SIDPP" is listed too, and marks the kill mud weight, ICP, FCP and drop rows.
 TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEveryRow) {
   show();
-  EXPECT_EQ(shown("advanced_live_maxMw"), "0.0 ppg");
-  EXPECT_EQ(shown("advanced_live_maasp"), "0 psi");
+  // Before there is a shoe: not known, and why, never 0.
+  EXPECT_EQ(shown("advanced_live_maxMw"), QString::fromUtf8("\u2014"));
+  EXPECT_EQ(shown("advanced_live_maasp"), QString::fromUtf8("\u2014"));
+  EXPECT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe"));
   EXPECT_FALSE(find("advanced_results"));
   click("advanced_calculate");
   EXPECT_EQ(screen->missingInputs(),
@@ -1101,8 +1115,10 @@ TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEvery
   EXPECT_FALSE(find("advanced_zero_note"));
   EXPECT_FALSE(find("advanced_volumes_zero"));
   for (const char* row :
-       {"advanced_res_maxMw", "advanced_res_maasp", "advanced_res_maaspAfterKill", "advanced_res_fracPressure",
-        "advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp", "advanced_res_drop100", "advanced_res_dropStep"})
+       {"advanced_res_maxMw", "advanced_res_maasp", "advanced_res_maaspAfterKill", "advanced_res_fracPressure"})
+    EXPECT_EQ(shown(row), QString::fromUtf8("\u2014")) << row;
+  for (const char* row :
+       {"advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp", "advanced_res_drop100", "advanced_res_dropStep"})
     EXPECT_EQ(shown(row), "Missing Inputs") << row;
   EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
   // With everything but the SIDPP, the rows that need it still say so.

@@ -226,8 +226,9 @@ TEST(SurfaceCalc, CardFiguresCountsAndIntervals) {
     double volume, output, rate;
     std::optional<long long> strokes, minutes;
   } counts[] = {
-      {100.01, 0.1, 0, 1001, std::nullopt},
-      {100, 0.1, 3, 1000, 34},
+      {100.01, 0.1, 0, 1000, std::nullopt},  // strokes to the nearest stroke
+      {100.06, 0.1, 0, 1001, std::nullopt},
+      {100, 0.1, 3, 1000, 34},   // minutes rounded up
       {30, 0.3, 0.3, 100, 100},  // 100.00000000000001 in doubles is still 100
       {0, 0.1, 3, std::nullopt, std::nullopt},
       {10, -0.1, 0, std::nullopt, std::nullopt},

@@ -131,6 +131,12 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
          calc.totalSurfaceToSurfaceStrokes(), calc.totalSurfaceToSurfaceTime());
   totals("adv_stage_system", killSheetsTexts(l).ksTotalSystem(), both, calc.totalSystemVolume(),
          calc.totalSystemStrokes(), calc.totalSystemTime(), true);
+  auto* legend = new QLabel(killSheetsTexts(l).ksStrokesRule(), this);
+  legend->setObjectName(QStringLiteral("adv_strokes_rule"));
+  legend->setWordWrap(true);
+  legend->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(legend, "tone", sheetMuted(), 100);
+  column_->addWidget(legend);
 
   const auto& pumps = c_->state().mudPumps;
   if (pumps.isEmpty()) return;

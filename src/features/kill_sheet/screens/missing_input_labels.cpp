@@ -18,3 +18,9 @@ QString killSheetMissingLabel(const AppLocalizations& l, const QString& label) {
   if (label == QLatin1String("LOT Pressure")) return killSheetsTexts(l).ksMissingLotPressure();
   return label;
 }
+
+QString killSheetUnknownWhy(const AppLocalizations& l, const QString& reason) {
+  if (reason == QLatin1String("lot_pressure")) return killSheetsTexts(l).ksNeedsLotPressure();
+  if (reason == QLatin1String("shoe_tvd")) return killSheetsTexts(l).ksNeedsShoeTvd();
+  return killSheetsTexts(l).ksNeedsShoeTestMw();
+}

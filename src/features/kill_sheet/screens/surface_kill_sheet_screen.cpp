@@ -432,9 +432,10 @@ void SurfaceKillSheetScreen::syncFields() {
 void SurfaceKillSheetScreen::refreshLimits() {
   if (!maxMw_) return;
   const SurfaceCalculations calc = c_->calc();
-  // A shoe TVD that is no depth leaves both not computed: "—", never a figure from it.
+  // A shoe TVD that is no depth, or none yet, leaves both not computed: "—", never a figure
+  // from it (a MAASP of 0 would read as a real and dangerous figure).
   const QString dash = QStringLiteral("\u2014");
-  const bool shoe = !calc.gaps().shoe;
+  const bool shoe = !calc.gaps().shoe && calc.shoeTvd() > 0;
   const double mw = calc.maxAllowableMudWeight();
   maxMw_->setText(shoe ? UnitText::api(QStringLiteral("ppg"), 1,
                                        std::isfinite(mw) ? UnitRound::floor(UnitKind::mudWeight, 1, mw) : 0.0)
