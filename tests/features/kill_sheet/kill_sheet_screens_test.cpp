@@ -834,7 +834,7 @@ TEST_F(SurfaceScreen, ListsOfferMovesOnlyWhereThereIsRoom) {
   EXPECT_EQ(
       find("surface_component_2")->findChild<QWidget*>("box_interval")->findChild<QLabel*>("value")->property("plain"),
       "1000 - 1500 ft");
-  EXPECT_TRUE(find("surface_geometry")->findChild<QLabel*>("surface_td")->text() == "TD:  ft");
+  EXPECT_EQ(find("surface_geometry")->findChild<QLabel*>("surface_td")->text(), QString::fromUtf8("TD: \u2014"));
 }
 
 // A classic sheet with an active pump and a slow-circulation reading, so that every result

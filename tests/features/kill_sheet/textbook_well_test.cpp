@@ -67,7 +67,8 @@ TEST_F(TextbookWell, ShotsOfTheResultsAndReports) {
       {
         LiteSurfaceSheetScreen s(lite.get());
         grabParts("tb-lite", &s, "lite_calculate",
-                  {"lite_results", "lite_step_down", "lite_drill_string", "lite_annulus", "lite_formation"}, code, dark);
+                  {"lite_results", "lite_step_down", "lite_drill_string", "lite_annulus", "lite_formation"}, code,
+                  dark);
       }
       {
         AdvancedSurfaceSheetScreen s(advanced.get());
