@@ -202,7 +202,9 @@ TEST_F(KillScreens, TheClassicSheetsTitleFollowsTheLanguage) {
   EXPECT_NE(arabic.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
 }
 
-TEST_F(KillScreens, TheListOffersThreeSheetsAndTheThirdOpensTheSurfaceSheet) {
+// The classic surface sheet has an entry of its own, under its own title; the subsea entry
+// stays, still opening the surface sheet.
+TEST_F(KillScreens, TheListOffersTheClassicSheetUnderItsOwnName) {
   auto* list = push(new KillSheetListScreen, "/kill_sheet");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_title")->text(), "Kill Sheets");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_heading")->text(), "Select Kill Sheet Type");
@@ -213,6 +215,7 @@ TEST_F(KillScreens, TheListOffersThreeSheetsAndTheThirdOpensTheSurfaceSheet) {
     const char* route;
   } cases[] = {{"kill_sheet_list_advanced", "Advanced Surface Kill Sheet", "", "/kill_sheet/advanced"},
                {"kill_sheet_list_lite", "Lite Surface Sheet", "", "/kill_sheet/general"},
+               {"kill_sheet_list_classic", "Surface Kill Sheet", "", "/kill_sheet/surface"},
                {"kill_sheet_list_surface", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet/surface"}};
   for (const auto& c : cases) {
     auto* b = nav->findChild<HubButton*>(c.button);
@@ -225,6 +228,10 @@ TEST_F(KillScreens, TheListOffersThreeSheetsAndTheThirdOpensTheSurfaceSheet) {
     nav->maybePop();
     settle();
   }
+  // The entries come in that order, the classic sheet before the one still to come.
+  QStringList order;
+  for (auto* b : list->findChildren<HubButton*>()) order << b->objectName();
+  EXPECT_LT(order.indexOf("kill_sheet_list_classic"), order.indexOf("kill_sheet_list_surface"));
 }
 
 TEST(KillSheetMissingLabel, MapsTheControllersLabelsAndLeavesOthers) {
