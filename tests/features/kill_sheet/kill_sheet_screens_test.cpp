@@ -1109,6 +1109,10 @@ class AdvancedScreen : public KillScreens {
 // "SIDPP" is listed too, and marks the kill mud weight, ICP, FCP and drop rows.
 TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEveryRow) {
   show();
+  // The required fields are red at all times, and the page says what red means.
+  auto* legend = find("advanced_mandatory_note");
+  ASSERT_TRUE(legend);
+  EXPECT_TRUE(legend->findChildren<QLabel*>().last()->text().contains("Mandatory fields in Red"));
   // Before there is a shoe: not known, and why, never 0.
   EXPECT_EQ(shown("advanced_live_maxMw"), QString::fromUtf8("\u2014"));
   EXPECT_EQ(shown("advanced_live_maasp"), QString::fromUtf8("\u2014"));

@@ -314,6 +314,10 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   const auto [column, col] = killPageColumn(page, 14);
 
   if (c_->units()) col->addWidget(new UnitsMadeInLine(*c_->units(), column));
+  // The required fields stay red however they are filled: the page says what red means, as
+  // the lite sheet does.
+  col->addWidget(box(column, QStringLiteral("advanced_mandatory_note"), AppColorScheme::accent(cs(), AppAccent::blue),
+                     KillIcon::info, killTripSetupTexts(l).ksMandatoryNote()));
 
   {
     const auto h = c_->generalInfo();
