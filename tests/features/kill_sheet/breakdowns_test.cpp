@@ -495,8 +495,8 @@ TEST_F(Breakdowns, AdvancedSheetNamesUnnamedExtraVolumesByTheirPlace) {
             UnitText::volume(c.calc().totalDrillStringVolume() + c.calc().totalAnnularVolume()));
 }
 
-// Each annular section writes out its factors with the decimals that give its volume back;
-// a hand-edited one shows all three as they stand.
+// Every annular section writes out its factors to the same sixth decimal (one card read 0.0702
+// beside another's 0.0701865), a hand-edited one too.
 TEST_F(Breakdowns, AdvancedAnnulusCardsWriteOutTheirFactors) {
   AdvancedSurfaceSheetController& c = advancedSheet();
   killsheets::fillAdvanced(c);
@@ -509,9 +509,7 @@ TEST_F(Breakdowns, AdvancedAnnulusCardsWriteOutTheirFactors) {
   for (int i = 0; i < cards.size(); ++i) {
     const AdvancedAnnularSection& a = c.state().annulars[i];
     const double L = a.length.toDouble();
-    const FactorText f = a.isManuallyEdited
-                             ? FactorText::forCard(a.capFactor, L, a.sectionVolume)
-                             : FactorText::forCard(a.capFactor, L, a.sectionVolume, a.holeFactor, a.stringFactor);
+    const FactorText f{6};
     EXPECT_EQ(labelText(cards[i], "string_name"), a.stringComponentName);
     EXPECT_EQ(labelText(cards[i], "well_name"), a.wellSectionName);
     EXPECT_EQ(labelText(cards[i], "hole_cap"), f.format(a.holeFactor));
@@ -523,6 +521,7 @@ TEST_F(Breakdowns, AdvancedAnnulusCardsWriteOutTheirFactors) {
   }
   EXPECT_TRUE(c.state().annulars[0].isManuallyEdited);
   EXPECT_EQ(labelText(cards[0], "ann_fac"), "0.0300");
+  EXPECT_EQ(labelText(cards[1], "hole_cap"), "0.070187");  // 8.5² / 1029.4, not 0.0702
 }
 
 // Texts of every kind in the sheet's records never print as "nan" or "inf".
