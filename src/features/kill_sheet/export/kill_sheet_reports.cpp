@@ -14,7 +14,7 @@
 #include "features/kill_sheet/export/report_blocks.h"
 #include "features/shared/export/schematic_picture.h"
 #include "l10n/kill_sheet_reports_texts.h"
-#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_sheet_inputs_texts.h"
 #include "l10n/report_export_texts.h"
 #include "l10n/reports_texts.h"
 
@@ -179,7 +179,7 @@ TypedLengths typedLengths(const Sheet& sheet) {
 ReportSection intervalTable(const AppLocalizations& s, const std::vector<ReportRow>& rows) {
   ReportSection t = ReportSection::unitTable(intervalHeaders(s), rows, reportsTexts(s).exVolumesStrokesTime(),
                                              std::nullopt, ReportZone::pumping);
-  t.note = killSheetsTexts(s).ksStrokesRule();
+  t.note = killSheetInputsTexts(s).ksStrokesRule();
   return t;
 }
 
@@ -534,7 +534,7 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
        reportsTexts(s).exVolume() + kBbl, killSheetReportsTexts(s).exStrokes(),
        reportsTexts(s).exTime() + QStringLiteral(" (min)")},
       breakdown, reportExportTexts(s).exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
-  r.sections.back().note = killSheetsTexts(s).ksStrokesRule();
+  r.sections.back().note = killSheetInputsTexts(s).ksStrokesRule();
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
   return r;
 }

@@ -1287,7 +1287,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
           self->c_->values().annulars[i].typeCapacity(t);
           self->c_->notifyEdited();
         },
-        true, false, true, fill, item.capacityComputed ? killSheetsTexts(b.l).ksCapacityComputed() : QString()));
+        true, false, true, fill, item.capacityComputed ? killSheetInputsTexts(b.l).ksCapacityComputed() : QString()));
     const double vol = b.calc.annularFigures(i).volume;
     if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
     auto* row = new QHBoxLayout;
@@ -1495,7 +1495,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       f->addWidget(box);
       boxes.append(box);
     }
-    auto* rule = label(killSheetsTexts(l).ksStrokesRule(), res,
+    auto* rule = label(killSheetInputsTexts(l).ksStrokesRule(), res,
                        QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     rule->setObjectName(QStringLiteral("lite_strokes_rule"));
     f->addWidget(rule);

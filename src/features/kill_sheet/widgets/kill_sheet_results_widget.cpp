@@ -320,7 +320,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   }
   v->addWidget(tiles);
   v->addSpacing(6);
-  auto* rule = new QLabel(killSheetsTexts(l).ksStrokesRule(), this);
+  auto* rule = new QLabel(killSheetInputsTexts(l).ksStrokesRule(), this);
   rule->setObjectName(QStringLiteral("surface_strokes_rule"));
   rule->setWordWrap(true);
   rule->setStyleSheet(QStringLiteral("font-size: 12px;"));
