@@ -321,13 +321,16 @@ TEST_F(TextbookWell, TheClassicSheetGivesTheHandFigures) {
   auto* screen = push(new SurfaceKillSheetScreen(std::nullopt, nullptr), "/kill_sheet/surface");
   type("surface_field_tvd", "10000");
   EXPECT_EQ(label("surface_geometry", "surface_td"), "TD: 10000 ft TVD");
-  type("surface_field_shoe_tvd", "5000");
-  type("surface_field_shoe_md", "5000");
   type("surface_field_current_mud_weight", "10");
-  type("surface_field_sidpp", "500");
-  type("surface_field_sicp", "800");
   type("surface_field_lot_pressure", "910");
   type("surface_field_lot_mud_weight", "10");
+  // No shoe yet: MAASP and the maximum mud weight are not known, not 0.
+  EXPECT_EQ(label("surface_formation", "surface_maasp"), QString::fromUtf8("\u2014"));
+  EXPECT_EQ(label("surface_formation", "surface_max_mw"), QString::fromUtf8("\u2014"));
+  type("surface_field_shoe_tvd", "5000");
+  type("surface_field_shoe_md", "5000");
+  type("surface_field_sidpp", "500");
+  type("surface_field_sicp", "800");
   click("surface_add_section");
   click("choice_Casing");
   dialog({{"field_od", "9 5/8"}, {"field_id", "8.681"}});
