@@ -152,6 +152,20 @@ TEST_F(TextbookWell, ShotsOfTheResultsAndReports) {
           w->grab().save(shots::fileFor("tb-advanced-string", code, dark));
       }
       {
+        // Before there is a shoe, and with an interval left without a capacity.
+        AutoSaved<AdvancedSurfaceSheetController> empty;
+        AdvancedSurfaceSheetScreen s(&empty);
+        grabParts("tb-advanced-noshoe", &s, nullptr, {"advanced_well_formation"}, code, dark);
+      }
+      {
+        AutoSaved<LiteKillSheetController> gap;
+        textbook::fillLite(gap);
+        gap.addAnnular("DP / Riser");
+        gap.values().annulars[0].length = "500";
+        LiteSurfaceSheetScreen s(&gap);
+        grabParts("tb-lite-gap", &s, "lite_calculate", {"lite_results"}, code, dark);
+      }
+      {
         KillSheetListScreen s;
         grabParts("tb-list", &s, nullptr, {"kill_sheet_list"}, code, dark);
         s.grab().save(shots::fileFor("tb-list", code, dark));
@@ -373,4 +387,31 @@ TEST_F(TextbookWell, TheClassicSheetGivesTheHandFigures) {
   EXPECT_TRUE(label("surface_component_1", "footer_rate").startsWith("46 stks"))
       << label("surface_component_1", "footer_rate").toStdString();
   expectReport(pdfText(KillSheetReports::surfaceOf(screen->controller()->state(), 0, AppStrings::english())));
+}
+
+// An interval the crew added without a capacity is a missing input: named, and every figure
+// that needs the annulus shows "—", never the string's volume passed off as the whole.
+TEST_F(TextbookWell, AnIntervalWithoutACapacityIsNamedAndLeavesTheAnnulusNotComputed) {
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+  textbook::fillLite(*lite);
+  lite->addAnnular("DP / Riser");
+  lite->values().annulars[0].length = "500";
+  push(new LiteSurfaceSheetScreen(lite.get()), "/kill_sheet/general");
+  click("lite_calculate");
+  QStringList named;
+  for (auto* l : find("lite_missing_notice")->findChildren<QLabel*>("invalid_item")) named << l->text();
+  ASSERT_EQ(named.size(), 1);
+  EXPECT_TRUE(named[0].contains("DP / Riser #4") && named[0].contains("Capacity: nothing entered"))
+      << named[0].toStdString();
+  const QString dash = QString::fromUtf8("\u2014");
+  for (const char* box : {"lite_res_bitToShoe", "lite_res_bitToSurface", "lite_res_surfaceToSurface"}) {
+    EXPECT_EQ(label(box, "volume"), dash) << box;
+    EXPECT_EQ(label(box, "strokes"), dash) << box;
+  }
+  EXPECT_EQ(label("lite_res_surfaceToBit", "volume"), "171.57 bbl");
+  // Its capacity typed, the annulus is whole again.
+  type("lite_annular_0_capacity", "0.3");
+  click("lite_calculate");
+  EXPECT_FALSE(find("lite_missing_notice"));
+  EXPECT_EQ(label("lite_res_bitToSurface", "volume"), "614.06 bbl");  // 464.06 + 500 x 0.3
 }

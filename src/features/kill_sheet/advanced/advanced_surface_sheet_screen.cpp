@@ -840,12 +840,13 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
 void AdvancedSurfaceSheetScreen::calculate() {
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
+  // The annulus is worked out first: what is missing is told of the sheet as it is computed.
+  c_->calculateAnnularSections();
   {
     const AdvancedCalculations sheet = c_->calc();
     invalid_ = sheet.invalidInputs();
     missing_ = killinputs::missingBeside(sheet.missingInputs(), invalid_);
   }
-  c_->calculateAnnularSections();
   resultsShown_ = true;
   refresh();
   if (auto* schematic = findChild<AdvancedWellSchematic*>()) schematic->setVisible(true);

@@ -109,6 +109,8 @@ class AdvancedCalculations : public KillSheetFigures<AdvancedCalculations, Advan
 
   // The labels of the missing inputs alone.
   QStringList missingInputs() const;
+  // The sheet names its items by their place from the top: an issue as it stands.
+  KillInputIssue numberedAsShown(KillInputIssue issue) const { return issue; }
 
  private:
   friend KillSheetFigures;

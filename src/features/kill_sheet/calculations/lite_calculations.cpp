@@ -296,3 +296,23 @@ QStringList LiteCalculations::missingInputs() const {
   if (!(shoeTvd() > 0) && !gaps().shoe) out << QStringLiteral("Limit/Shoe Depth (Shoe TVD)");
   return out;
 }
+
+KillInputIssue LiteCalculations::numberedAsShown(KillInputIssue i) const {
+  qsizetype count = -1;
+  switch (i.field) {
+    case Field::casingShoeTvd:
+    case Field::casingShoeMd:
+    case Field::casingDiameter: count = s_.casings.size(); break;
+    case Field::holeSize:
+    case Field::holeTvd:
+    case Field::holeMd: count = s_.holes.size(); break;
+    case Field::componentLength:
+    case Field::componentId:
+    case Field::componentOd: count = s_.drillStrings.size(); break;
+    case Field::annularLength:
+    case Field::annularCapacity: count = s_.annulars.size(); break;
+    default: break;
+  }
+  if (count > 0 && i.index >= 0 && i.index < count) i.index = static_cast<int>(count - 1 - i.index);
+  return i;
+}

@@ -91,6 +91,10 @@ class LiteCalculations : public KillSheetFigures<LiteCalculations, LiteNumbers, 
 
   // The labels of the missing inputs alone.
   QStringList missingInputs() const;
+  // An issue numbered as the sheet's cards are, from the bottom of each list (the newest item
+  // of four is #4), so that the line names the card the crew finds; its place in the list
+  // (which field it marks) is kept apart. Pumps keep their number.
+  KillInputIssue numberedAsShown(KillInputIssue issue) const;
 
  private:
   friend KillSheetFigures;

@@ -79,7 +79,9 @@ StepSchedule KillSheetFigures<E, N, S>::getStepDownScheduleTenth() const {
 }
 template <class E, class N, class S>
 QStringList KillSheetFigures<E, N, S>::validateInputs() const {
-  return engine().missingInputs() + killinputs::english(invalidInputs());
+  QList<KillInputIssue> issues;
+  for (const KillInputIssue& i : invalidInputs()) issues << engine().numberedAsShown(i);
+  return engine().missingInputs() + killinputs::english(issues);
 }
 template <class E, class N, class S>
 std::optional<QString> KillSheetFigures<E, N, S>::formationStrengthGap() const {

@@ -47,7 +47,8 @@ class KillSheetFigures {
   double maaspAfterKill() const;
 
   StepSchedule getStepDownScheduleTenth() const;
-  // The labels of the missing inputs, then the English lines of the invalid entries.
+  // The labels of the missing inputs, then the English lines of the invalid entries, each
+  // item named as the sheet's cards name it.
   QStringList validateInputs() const;
   std::optional<QString> formationStrengthGap() const;
   // Entries that are no usable value, in page order; each enters no figure, and gaps says

@@ -385,7 +385,9 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
        KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(), shoeMd,
                            num(sheet.sidpp), typed.string, toBit, holeMd, typed.annulus, typed.openHole))
     r.checks.push_back(check);
-  nameInvalid(r, s, c.invalidInputs());
+  QList<KillInputIssue> issues;
+  for (const KillInputIssue& i : c.invalidInputs()) issues << c.numberedAsShown(i);
+  nameInvalid(r, s, issues);
   r.signOff = signOff(s);
   const UnitKind ft = UnitKind::length;
   const double none = std::numeric_limits<double>::quiet_NaN();

@@ -1409,7 +1409,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
        computedOr(calc.totalSurfaceToSurfaceTime(), both && !g.times)},
   };
   QStringList invalidLines;
-  for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, i);
+  for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, calc.numberedAsShown(i));
   const QString shape =
       QStringList{missing_.join(QChar(0x1f)), invalidLines.join(QChar(0x1f)), gap ? *gap : QStringLiteral("-"),
                   why.atShoe.value_or(QStringLiteral("-")), why.maxMw.value_or(QStringLiteral("-"))}
@@ -1550,12 +1550,13 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
 void LiteSurfaceSheetScreen::calculate() {
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
+  // The annulus is worked out first: what is missing is told of the sheet as it is computed.
+  c_->calculateAnnularSections();
   const LiteCalculations sheet = c_->calc();
   invalid_ = sheet.invalidInputs();
   const QStringList missing = killinputs::missingBeside(sheet.missingInputs(), invalid_);
   resultsShown_ = true;
   missing_ = missing;
-  c_->calculateAnnularSections();
   rebuild();
 
   const double strung = sheet.typedStringLength(), deepest = sheet.deepestHoleMd();
