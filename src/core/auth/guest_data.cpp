@@ -154,6 +154,8 @@ bool GuestWork::hasAny() {
 }
 
 QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upload upload) {
+  // Edits still waiting for their draft write are the guest's too: they land before the move.
+  if (keep) co_await AutoSaveMixin::flushAll();
   ClaimResult result;
   auto& prefs = Preferences::instance();
   const QString prefix = SharedPrefsScreenStateRepository::prefixOf();
@@ -163,6 +165,7 @@ QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upl
           SharedPrefsScreenStateRepository::kPrefix + AppOwner::keyOf(uid) + "_" + key.mid(prefix.size());
       // The guest key goes only once its copy is stored.
       if (!prefs.setString(target, *stored)) throw std::runtime_error("the draft store refused the write");
+      AutoSaveMixin::noteDraftMoved(AppOwner::kGuest, uid, key.mid(prefix.size()));
       ++result.draftsMoved;
     }
     SharedPrefsScreenStateRepository::removeDraftKey(key);

@@ -1,5 +1,7 @@
 #include "core/database/auto_save_mixin.h"
 
+#include <QSet>
+
 #include "core/diagnostics/detached_task.h"
 #include "core/utils/error_text.h"
 #include "core/utils/json.h"
@@ -35,6 +37,12 @@ QHash<QString, QString>& _writtenThisRun() {
   return written;
 }
 QString _draftKey(const QString& owner, const QString& screen) { return owner + QChar(0x1F) + screen; }
+
+// The drafts moved to a new owner in this run, by owner and screen, until they are read.
+QSet<QString>& _movedThisRun() {
+  static QSet<QString> moved;
+  return moved;
+}
 
 // Draft work nobody waits for; a failure that escapes it is reported under this name.
 const QString kDrafts = QStringLiteral("Drafts");
@@ -213,6 +221,7 @@ QCoro::Task<void> AutoSaveMixin::_readTask(QPointer<AutoSaveMixin> self, std::sh
   co_await writeChain().drain();
   std::optional<Json> draft;
   bool thisRun = false;
+  const bool moved = _movedThisRun().remove(_draftKey(owner, screen));
   try {
     const auto record = SharedPrefsScreenStateRepository().restoreScreenState(screen, owner);
     if (record) {
@@ -235,7 +244,13 @@ QCoro::Task<void> AutoSaveMixin::_readTask(QPointer<AutoSaveMixin> self, std::sh
     }
     const Json* unsaved = json::find(*draft, "_unsaved");
     const bool clean = unsaved && unsaved->is_boolean() && !unsaved->get<bool>();
-    if (self && !self->disposed_ && !clean) {
+    // The work of a sheet that was open on it when it moved to this owner (not left and kept
+    // for restoring): the sheet goes on with it.
+    const bool open = moved && thisRun && self && self->carryOpen_;
+    if (self) self->carryOpen_ = false;
+    if (self && !self->disposed_ && open) {
+      self->_apply(std::move(*draft));
+    } else if (self && !self->disposed_ && !clean) {
       self->offered_ = std::move(*draft);
       self->offeredThisRun_ = thisRun;
       self->notifyChanged();
@@ -325,6 +340,16 @@ void AutoSaveMixin::dispose() {
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
+void AutoSaveMixin::noteDraftMoved(const QString& fromOwner, const QString& toOwner, const QString& screen) {
+  const QString from = _draftKey(fromOwner, screen), to = _draftKey(toOwner, screen);
+  if (const auto written = _writtenThisRun().constFind(from); written != _writtenThisRun().constEnd()) {
+    const QString payload = *written;
+    _writtenThisRun().remove(from);
+    _writtenThisRun().insert(to, payload);
+  }
+  _movedThisRun().insert(to);
+}
+
 void AutoSaveMixin::_onOwnerChanged() {
   const auto controllers = _liveSet().controllers;  // a switch may change the set
   const QString owner = AppOwner::current();
@@ -344,6 +369,13 @@ QCoro::Task<void> AutoSaveMixin::_switchOwner(QString newOwner) {
     if (AppOwner::current() != newOwner) co_return;
   }
   self->_cancelTimer();
+  // Work on the sheet that is not waiting in a restore offer: if it moves to the new owner, the
+  // sheet shows it again in place.
+  try {
+    self->carryOpen_ = !self->offered_ && self->draftIsUnsaved();
+  } catch (...) {
+    self->carryOpen_ = false;
+  }
   self->switching_ = true;
   self->applying_ = true;
   try {

@@ -72,6 +72,12 @@ class AutoSaveMixin : public ChangeNotifier {
   // The owner whose draft this controller holds.
   QString owner();
 
+  // A draft moved from one owner to another in this run (the guest's work kept by the account
+  // that signs in): it keeps what this run knows of it, and a sheet that was open on it when
+  // the owner changed shows it again in place, never as work the app closed on or the user
+  // left.
+  static void noteDraftMoved(const QString& fromOwner, const QString& toOwner, const QString& screen);
+
   // Every live controller with a pending change writes now; completes when done, with
   // false when any draft could not be kept.
   static QCoro::Task<bool> flushAll();
@@ -115,6 +121,7 @@ class AutoSaveMixin : public ChangeNotifier {
   std::unique_ptr<std::optional<Json>> offeredStore_;
   std::optional<Json>& offered_;
   bool offeredThisRun_ = false;
+  bool carryOpen_ = false;
   std::shared_ptr<OneShot> draftRead_;
 };
 

@@ -151,6 +151,7 @@ SheetReport cleanReport(const SheetReport& r) {
     t.title = cleanText(s.title);
     t.headers = cleanTexts(*s.headers);
     if (s.writeIn) t.writeIn = cleanText(*s.writeIn);
+    if (s.note) t.note = cleanText(*s.note);
     if (s.rows) {
       for (ReportRow& row : *t.rows)
         for (ReportCell& cell : row) cell.text = cleanText(cell.text);

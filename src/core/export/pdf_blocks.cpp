@@ -435,11 +435,18 @@ PdfPagePlan planPages(const std::vector<BlockP>& body, qreal width, std::functio
     plan.pages.emplace_back();
     y = topOf(static_cast<int>(plan.pages.size()) - 1);
   };
-  for (const BlockP& b : body) {
+  for (size_t k = 0; k < body.size(); ++k) {
+    const BlockP& b = body[k];
     auto* table = dynamic_cast<PdfTable*>(b.get());
     if (!table) {
       const qreal h = b->height(width);
-      if (y + h > bottom + 0.01 && !plan.pages.back().empty()) newPage();
+      // A block straight before a table (its heading) goes with the table's header and
+      // first row: a heading is never the last line of a page without its table.
+      qreal with = h;
+      if (k + 1 < body.size())
+        if (auto* next = dynamic_cast<PdfTable*>(body[k + 1].get()))
+          with += next->headerHeight(width) + (next->rows.empty() ? 0.0 : next->rowHeight(0, width));
+      if (y + with > bottom + 0.01 && !plan.pages.back().empty()) newPage();
       plan.pages.back().push_back({b, y, h});
       y += h;
       continue;

@@ -288,7 +288,10 @@ class Writer {
   QString section(const ReportSection& s) const {
     if (s.isTable()) {
       const QString t = table(s);
-      return t.isEmpty() ? QString() : heading(s.title) + t;
+      if (t.isEmpty()) return QString();
+      const QString note =
+          s.note && !s.note->trimmed().isEmpty() ? pt(*s.note, {false, c_.mutedInk, false, 16}) : QString();
+      return heading(s.title) + t + note;
     }
     QStringList headlineLabels;
     for (const auto& f : r_.headline) headlineLabels << f.label;

@@ -320,6 +320,7 @@ class Writer {
         put(sh, static_cast<int>(i), row, v, style, cachedNumber);
       }
     }
+    if (s.note && !s.note->trimmed().isEmpty()) put(sh, 0, row++, *s.note, st_.footerStyle);
     return row;
   }
 

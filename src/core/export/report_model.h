@@ -74,6 +74,9 @@ struct ReportSection {
   std::optional<std::vector<std::optional<ReportAlign>>> aligns;
   std::optional<std::vector<QString>> headers;
   std::optional<std::vector<ReportRow>> rows;
+  // A line printed under a table, read with it ("each count is worked out from its own
+  // volume"); none for most tables.
+  std::optional<QString> note;
 
   bool isTable() const { return headers.has_value(); }
   // No fields, or a table without rows or without columns.

@@ -524,14 +524,30 @@ BlockP chartBlock(const Build& b, const ReportChart& chart, bool compact, qreal 
   const auto yt = niceTicks(0, ymax);
   PdfFontSet& fonts = b.fonts;
   const PdfPalette& pal = b.pal;
+  const QString yTitle = chart.yLabel;
+  const QColor titleInk = b.pal.muted;
   auto plot = std::make_shared<PdfPaint>(height, [=, &fonts](QPainter& p, const QRectF& r) {
     const QFont& f = fonts.font(7, false);
     p.save();
+    // The y axis's title stands beside it, turned to read upwards, as charts are read.
+    const QFont& tf = fonts.font(8, false);
+    QFontMetricsF tm(tf, fonts.device());
+    const qreal titleW = yTitle.isEmpty() ? 0 : tm.height() + 3;
+    if (titleW > 0) {
+      p.save();
+      p.setFont(tf);
+      p.setPen(titleInk);
+      p.translate(r.left() + tm.ascent(), r.top() + (r.height() - tm.height()) / 2);
+      p.rotate(-90);
+      const qreal w = std::min(tm.horizontalAdvance(yTitle), r.height());
+      p.drawText(QPointF(-w / 2, 0), tm.elidedText(yTitle, Qt::ElideRight, r.height()));
+      p.restore();
+    }
     p.setFont(f);
     QFontMetricsF fm(f, fonts.device());
     qreal labelW = 0;
     for (double v : yt) labelW = std::max(labelW, fm.horizontalAdvance(tickLabel(v)));
-    const QRectF area(r.left() + labelW + 4, r.top() + 4, std::max<qreal>(1, r.width() - labelW - 8),
+    const QRectF area(r.left() + titleW + labelW + 4, r.top() + 4, std::max<qreal>(1, r.width() - titleW - labelW - 8),
                       std::max<qreal>(1, r.height() - fm.height() - 8));
     const double x0 = xt.front(), x1 = xt.back(), y0 = yt.front(), y1 = yt.back();
     auto X = [&](double v) { return area.left() + (x1 > x0 ? (v - x0) / (x1 - x0) : 0) * area.width(); };
@@ -565,9 +581,7 @@ BlockP chartBlock(const Build& b, const ReportChart& chart, bool compact, qreal 
   // The axes read left to right in every language.
   Build ltr = b;
   ltr.rtl = false;
-  auto labels = std::make_shared<PdfRow>();
-  labels->items.push_back({ltr.text(chart.yLabel, b.st(8, false, b.pal.muted)), -1, 1});
-  labels->items.push_back({ltr.text(chart.xLabel, b.st(8, false, b.pal.muted), 0, HAlign::right), -1, 1});
+  auto labels = ltr.text(chart.xLabel, b.st(8, false, b.pal.muted), 0, HAlign::right);
   auto col = column({compact ? compactTitle(b, chart.title) : sectionTitle(b, chart.title), plot, labels});
   if (!chart.note.isEmpty()) {
     col->add(space(2));
@@ -604,6 +618,10 @@ std::vector<BlockP> body(const Build& b, const SheetReport& r, const QImage& pic
     if (s.isEmpty()) continue;
     out.push_back(sectionTitle(b, s.title));
     out.push_back(s.isTable() ? dataTable(b, s, tableWidth) : fieldGrid(b, s, columns));
+    if (s.isTable() && s.note && !s.note->trimmed().isEmpty()) {
+      out.push_back(space(3));
+      out.push_back(b.text(*s.note, b.st(7.5, false, b.pal.muted)));
+    }
     out.push_back(space(10));
   }
   const bool pic = !picture.isNull();
@@ -764,7 +782,12 @@ BlockP epSection(const Build& b, const ReportSection& s, const QStringList& head
   }
   auto t = epTable(b, s, width);
   if (!t) return nullptr;
-  return column({compactTitle(b, s.title), t});
+  auto col = column({compactTitle(b, s.title), t});
+  if (s.note && !s.note->trimmed().isEmpty()) {
+    col->add(space(2));
+    col->add(epText(b, *s.note, b.st(6.5, false, b.pal.muted)));
+  }
+  return col;
 }
 
 BlockP epColumn(const Build& b, const std::vector<BlockP>& blocks, qreal width, std::optional<qreal> maxHeight) {

@@ -1,3 +1,5 @@
+#include "core/auth/app_owner.h"
+#include "core/auth/guest_data.h"
 #include "core/database/auto_save_mixin.h"
 #include "core/database/screen_state_repository.h"
 #include "core/utils/json.h"
@@ -497,4 +499,38 @@ TEST_F(Drafts, AnOfferedDraftSaysWhetherThisRunLeftIt) {
   EXPECT_FALSE(other.offeredFromThisRun());
   other.dismissDraft();
   EXPECT_FALSE(other.offeredFromThisRun());  // nothing offered
+}
+
+// Signing in and keeping the guest's work: the sheet that was open goes on with its work in
+// place, and a sheet the guest left is offered as left this run; neither is said to have been
+// lost when the app closed, which it had not.
+TEST_F(Drafts, WorkKeptAtSignInIsNeverSaidToBeLostWhenTheAppClosed) {
+  auto claim = [](const QString& uid) {
+    auto run = [](QString u) -> QCoro::Task<void> { co_await GuestWork::claim(u, true, nullptr); };
+    run(uid);
+  };
+  SheetController open("trip_sheet_draft"), left("kill_sheet_draft");
+  open.initAutoSave();
+  left.initAutoSave();
+  open.edit("depth", 5000);
+  left.edit("sidpp", 500);
+  env.clock.advance(1s);
+  left.keepForRestore();  // the guest went away from this one without saving
+  env.clock.advance(1s);
+
+  claim("u1");
+  AppOwner::set("u1");
+  env.clock.advance(1s);
+  EXPECT_EQ(open.owner(), "u1");
+  EXPECT_FALSE(open.offeredDraft());
+  EXPECT_EQ(open.state.value("depth", 0), 5000);
+  ASSERT_TRUE(left.offeredDraft());
+  EXPECT_TRUE(left.offeredFromThisRun());
+
+  // A draft of the account's own from an earlier run is still offered as found from then.
+  storeDraft("u2", "trip_sheet_draft", R"({"a":1})");
+  AppOwner::set("u2");
+  env.clock.advance(1s);
+  ASSERT_TRUE(open.offeredDraft());
+  EXPECT_FALSE(open.offeredFromThisRun());
 }

@@ -7,6 +7,7 @@
 
 #include "core/export/export_job.h"
 #include "core/export/office_tools.h"
+#include "core/export/pdf_blocks.h"
 #include "core/export/report_pdf.h"
 #include "export_env.h"
 #include "support/export_readback.h"
@@ -131,6 +132,73 @@ TEST(PdfChartTest, NiceTicks) {
   EXPECT_EQ(niceTicks(0, INFINITY), (std::vector<double>{0, 1}));
   EXPECT_EQ(niceTicks(NAN, 5), (std::vector<double>{0, 1}));
   EXPECT_LE(niceTicks(1e17, 1e17 + 16).size(), static_cast<size_t>(kMaxTicks));
+}
+
+// A block straight before a table (its heading) goes to the next page with the table when
+// the table's header and first row would not fit under it: never the last line of a page.
+TEST(PdfPagesTest, AHeadingIsKeptWithItsTable) {
+  auto fixed = [](qreal h) { return std::make_shared<PdfPaint>(h, [](QPainter&, const QRectF&) {}); };
+  auto table = [&](int rows) {
+    auto t = std::make_shared<PdfTable>();
+    t->widths = {100};
+    t->header.push_back({{{fixed(20), std::nullopt, {}}}, std::nullopt, 0});
+    for (int i = 0; i < rows; ++i) t->rows.push_back({{{fixed(20), std::nullopt, {}}}, std::nullopt, 0});
+    return t;
+  };
+  const auto top = [](int) { return 0.0; };
+  for (const qreal filler : {600.0, 660.0, 700.0}) {
+    const std::vector<BlockP> body{fixed(filler), fixed(20), table(5)};
+    const PdfPagePlan plan = planPages(body, 100, top, 730);
+    SCOPED_TRACE(filler);
+    // Where the heading lands, its table's header and first row follow on the same page.
+    for (const auto& page : plan.pages)
+      for (size_t i = 0; i < page.size(); ++i)
+        if (page[i].block == body[1]) {
+          ASSERT_LT(i + 1, page.size());
+          EXPECT_EQ(page[i + 1].block, body[2]);
+          EXPECT_GT(page[i + 1].to, page[i + 1].from);
+        }
+  }
+  // A heading that fits with the start of its table stays where it is.
+  const std::vector<BlockP> roomy{fixed(600), fixed(20), table(5)};
+  EXPECT_EQ(planPages(roomy, 100, top, 730).pages[0].size(), 3u);
+}
+
+// The step-down chart's y axis is named beside it, not under the x axis; a table's note is
+// printed under its table.
+TEST(PdfReportTest, TheChartsYTitleStandsBesideItsAxisAndATableKeepsItsNote) {
+  if (!readback::hasTool(QStringLiteral("pdftotext"))) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  ExportEnv env;
+  SheetReport r;
+  r.sheetName = QStringLiteral("Chart");
+  r.sections.push_back(ReportSection::table(QStringLiteral("Volumes"), {QStringLiteral("Interval")},
+                                            {{textCell(QStringLiteral("Surface"))}}));
+  r.sections.back().note = QStringLiteral("Counted from each volume.");
+  ReportChart c;
+  c.title = QStringLiteral("Step-down");
+  c.xLabel = QStringLiteral("Strokes");
+  c.yLabel = QStringLiteral("Pressure");
+  c.points = {{0, 1100}, {1716, 660}, {6356, 660}};
+  r.chart = c;
+  const QByteArray pdf = pdfOf(r, ReportLayout::multiPage);
+  keep(pdf, QStringLiteral("chart-titles"));
+  const auto boxes = readback::pdfText(pdf, {QStringLiteral("-bbox")});
+  ASSERT_TRUE(boxes);
+  auto box = [&](const QString& word) {
+    const QRegularExpression re(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re") +
+        QRegularExpression::escape(word) + QStringLiteral("</word>"));
+    const auto m = re.match(*boxes);
+    EXPECT_TRUE(m.hasMatch()) << word.toStdString();
+    return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+  };
+  const QRectF y = box(QStringLiteral("Pressure")), x = box(QStringLiteral("Strokes")),
+               zero = box(QStringLiteral("8000"));
+  EXPECT_LT(y.bottom(), zero.top());  // above the x axis's labels, not under them
+  EXPECT_LT(y.right(), x.left());
+  EXPECT_GT(y.height(), y.width());  // turned to read upwards
+  EXPECT_TRUE(boxes->contains(QStringLiteral(">volume.</word>")));
 }
 
 TEST(PdfReportTest, TextsStampAndSheetId) {

@@ -124,7 +124,7 @@ TEST_F(Breakdowns, LiteEquationsPutTheSheetsOwnNumbersIn) {
   const QString strokes = LiteBreakdownDialog::whole(liteSheet().calc().totalDrillStringStrokes());
   EXPECT_TRUE(labelText(d.get(), "eq_drop100").startsWith("Drop/100 = ((970.0 - 495.0) * 100) / " + strokes + ".0 = "))
       << labelText(d.get(), "eq_drop100").toStdString();
-  EXPECT_EQ(labelText(d.get(), "eq_drop_step"), "Drop/Step = (970.0 - 495.0) / 10 = 47.0 psi");
+  EXPECT_EQ(labelText(d.get(), "eq_drop_step"), "Drop/Step = (970.0 - 495.0) / 10 = 48.0 psi");
   // Formulas run left to right with every number marked so, or a right-to-left line that
   // starts with an Arabic word reverses the figures after it.
   const QString raw = d->findChild<QLabel*>("eq_maasp_kill")->text();
@@ -196,7 +196,8 @@ TEST_F(Breakdowns, LiteAfterKillLineShowsTheFactorItsResultUsed) {
   EXPECT_TRUE(labelText(d.get(), "eq_maasp").contains(") * " + g + " * "));
 }
 
-// Sections are numbered from the bottom of the list; volumes are rounded to two decimals.
+// Sections are numbered from the bottom of the list; volumes are rounded to two decimals and
+// are the ones the totals add: a capacity that is the ID's to five decimals counts exactly.
 TEST_F(Breakdowns, LiteSectionBlocksNumberFromTheBottomAndRoundVolumes) {
   auto& v = liteSheet().values();
   v.drillStrings = {breakdownPipe("Drill Pipe", "9000", "0.01776"),
@@ -214,7 +215,7 @@ TEST_F(Breakdowns, LiteSectionBlocksNumberFromTheBottomAndRoundVolumes) {
     const char* block;
     const char* title;
     const char* volume;
-  } cases[] = {{"string_section_0", "Drill Pipe #3", "Volume: 159.84 bbl"},
+  } cases[] = {{"string_section_0", "Drill Pipe #3", "Volume: 159.86 bbl"},  // 4.276² / 1029.4 x 9000
                {"string_section_1", "Heavy Weight Drill Pipe #2", "Volume: 17.50 bbl"},
                {"string_section_2", "Drill Collar #1", "Volume: 17.60 bbl"},  // 17.596 rounded
                {"annular_section_0", "DP / Casing #3", "Volume: 293.40 bbl"},
@@ -494,8 +495,8 @@ TEST_F(Breakdowns, AdvancedSheetNamesUnnamedExtraVolumesByTheirPlace) {
             UnitText::volume(c.calc().totalDrillStringVolume() + c.calc().totalAnnularVolume()));
 }
 
-// Each annular section writes out its factors with the decimals that give its volume back;
-// a hand-edited one shows all three as they stand.
+// Every annular section writes out its factors to the same sixth decimal (one card read 0.0702
+// beside another's 0.0701865), a hand-edited one too.
 TEST_F(Breakdowns, AdvancedAnnulusCardsWriteOutTheirFactors) {
   AdvancedSurfaceSheetController& c = advancedSheet();
   killsheets::fillAdvanced(c);
@@ -508,9 +509,7 @@ TEST_F(Breakdowns, AdvancedAnnulusCardsWriteOutTheirFactors) {
   for (int i = 0; i < cards.size(); ++i) {
     const AdvancedAnnularSection& a = c.state().annulars[i];
     const double L = a.length.toDouble();
-    const FactorText f = a.isManuallyEdited
-                             ? FactorText::forCard(a.capFactor, L, a.sectionVolume)
-                             : FactorText::forCard(a.capFactor, L, a.sectionVolume, a.holeFactor, a.stringFactor);
+    const FactorText f{6};
     EXPECT_EQ(labelText(cards[i], "string_name"), a.stringComponentName);
     EXPECT_EQ(labelText(cards[i], "well_name"), a.wellSectionName);
     EXPECT_EQ(labelText(cards[i], "hole_cap"), f.format(a.holeFactor));
@@ -522,6 +521,7 @@ TEST_F(Breakdowns, AdvancedAnnulusCardsWriteOutTheirFactors) {
   }
   EXPECT_TRUE(c.state().annulars[0].isManuallyEdited);
   EXPECT_EQ(labelText(cards[0], "ann_fac"), "0.0300");
+  EXPECT_EQ(labelText(cards[1], "hole_cap"), "0.070187");  // 8.5² / 1029.4, not 0.0702
 }
 
 // Texts of every kind in the sheet's records never print as "nan" or "inf".

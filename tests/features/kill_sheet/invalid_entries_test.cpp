@@ -413,10 +413,11 @@ TEST(InvalidEntries, TheAdvancedStepDownFollowsTheExactSlope) {
   EXPECT_DOUBLE_EQ(k.pressureDropPerStep(), 22);        // 21.7
 }
 
-// The classic sheet entered as its hint says, surface to bit: 5,400 ft of 4 1/2 in drill
-// pipe, then 600 ft of 6 1/4 in collars, in 9 5/8 in casing (8.921 in ID) to 3,500 ft and
-// 8 1/2 in hole to 6,000 ft. The collars are at the bit, so the casing holds drill pipe only.
-TEST(InvalidEntries, TheClassicStringIsEnteredFromTheSurfaceToTheBit) {
+// The classic sheet entered as its hint says, from the bit up (as on the other sheets): 600 ft
+// of 6 1/4 in collars, then 5,400 ft of 4 1/2 in drill pipe on top, in 9 5/8 in casing
+// (8.921 in ID) to 3,500 ft and 8 1/2 in hole to 6,000 ft. The collars are at the bit, so the
+// casing holds drill pipe only.
+TEST(InvalidEntries, TheClassicStringIsBuiltFromTheBitUp) {
   AutoSaved<KillSheetController> c;
   c.updateWellData("W", "", "6000", "6000", "3500", "3500", "11.2");
   KillSheetWellSectionModel casing, hole;
@@ -438,8 +439,8 @@ TEST(InvalidEntries, TheClassicStringIsEnteredFromTheSurfaceToTheBit) {
   collar.od = "6.25";
   collar.id = "2.25";
   collar.length = "600";
-  c.addStringComponent(pipe);
   c.addStringComponent(collar);
+  c.addStringComponent(pipe);
   ASSERT_EQ(c.stringComponents()[0].type, "Drill Pipe");  // at the surface
   const SurfaceCalculations k = c.calc();
   const double casingAnnulus = (8.921 * 8.921 - 4.5 * 4.5) / 1029.4 * 3500;

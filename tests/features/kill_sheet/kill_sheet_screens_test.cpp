@@ -202,7 +202,9 @@ TEST_F(KillScreens, TheClassicSheetsTitleFollowsTheLanguage) {
   EXPECT_NE(arabic.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
 }
 
-TEST_F(KillScreens, TheListOffersThreeSheetsAndTheThirdOpensTheSurfaceSheet) {
+// The classic surface sheet has an entry of its own, under its own title; the subsea entry
+// stays, still opening the surface sheet.
+TEST_F(KillScreens, TheListOffersTheClassicSheetUnderItsOwnName) {
   auto* list = push(new KillSheetListScreen, "/kill_sheet");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_title")->text(), "Kill Sheets");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_heading")->text(), "Select Kill Sheet Type");
@@ -213,6 +215,7 @@ TEST_F(KillScreens, TheListOffersThreeSheetsAndTheThirdOpensTheSurfaceSheet) {
     const char* route;
   } cases[] = {{"kill_sheet_list_advanced", "Advanced Surface Kill Sheet", "", "/kill_sheet/advanced"},
                {"kill_sheet_list_lite", "Lite Surface Sheet", "", "/kill_sheet/general"},
+               {"kill_sheet_list_classic", "Surface Kill Sheet", "", "/kill_sheet/surface"},
                {"kill_sheet_list_surface", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet/surface"}};
   for (const auto& c : cases) {
     auto* b = nav->findChild<HubButton*>(c.button);
@@ -225,6 +228,10 @@ TEST_F(KillScreens, TheListOffersThreeSheetsAndTheThirdOpensTheSurfaceSheet) {
     nav->maybePop();
     settle();
   }
+  // The entries come in that order, the classic sheet before the one still to come.
+  QStringList order;
+  for (auto* b : list->findChildren<HubButton*>()) order << b->objectName();
+  EXPECT_LT(order.indexOf("kill_sheet_list_classic"), order.indexOf("kill_sheet_list_surface"));
 }
 
 TEST(KillSheetMissingLabel, MapsTheControllersLabelsAndLeavesOthers) {
@@ -488,15 +495,19 @@ TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
   showLite();
   click("lite_calculate");
   ASSERT_TRUE(find("lite_results"));
-  EXPECT_EQ(lite->missingInputs().size(), 7);
-  EXPECT_EQ(find("lite_missing_notice")->findChildren<QLabel*>("missing_item").size(), 7);
-  for (const char* row : {"lite_res_maxMw", "lite_res_maasp", "lite_res_maaspAfterKill", "lite_res_fracPressure",
-                          "lite_res_kmw", "lite_res_icp", "lite_res_fcp", "lite_res_drop100", "lite_res_dropStep"})
+  EXPECT_EQ(lite->missingInputs().size(), 8);
+  EXPECT_EQ(find("lite_missing_notice")->findChildren<QLabel*>("missing_item").size(), 8);
+  // Without a shoe the formation-strength figures are not known ("—", and why); the rest wait
+  // for their inputs.
+  for (const char* row : {"lite_res_maxMw", "lite_res_maasp", "lite_res_maaspAfterKill", "lite_res_fracPressure"})
+    EXPECT_EQ(value(row), QString::fromUtf8("\u2014")) << row;
+  EXPECT_TRUE(find("lite_res_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe depth"));
+  for (const char* row : {"lite_res_kmw", "lite_res_icp", "lite_res_fcp", "lite_res_drop100", "lite_res_dropStep"})
     EXPECT_EQ(value(row), "Missing Inputs") << row;
+  // No string and no annulus yet: no volume, strokes or time, not zeros.
   auto* box = find("lite_res_surfaceToSurface");
-  EXPECT_EQ(box->findChild<QLabel*>("volume")->text(), "0.00 bbl");
-  EXPECT_EQ(box->findChild<QLabel*>("strokes")->text(), "0 stks");
-  EXPECT_EQ(box->findChild<QLabel*>("time")->text(), "0.0 min");
+  for (const char* cell : {"volume", "strokes", "time"})
+    EXPECT_EQ(box->findChild<QLabel*>(cell)->text(), QString::fromUtf8("\u2014")) << cell;
   EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
   EXPECT_EQ(messenger->current()->actionLabel, "Dismiss");
 }
@@ -588,12 +599,20 @@ TEST_F(KillScreens, FormationStrengthGapsShowADashAndTheReason) {
   EXPECT_FALSE(find("lite_fs_fracPressure"));
   type("lite_field_shoeTestMw", "10");
   EXPECT_TRUE(find("lite_fs_fracPressure"));
-  // A fracture gradient alone gives the maximum mud weight and a zero MAASP.
+  // A fracture gradient alone gives the maximum mud weight; MAASP waits for a shoe, and says so.
   controller->values().lotPressure.clear();
   controller->values().shoeTestMw.clear();
   type("lite_field_fracGradient", "0.65");
   EXPECT_EQ(value("lite_fs_maxMw"), "12.5 ppg");
-  EXPECT_EQ(value("lite_fs_maasp"), "0 psi");
+  EXPECT_EQ(value("lite_fs_maasp"), QString::fromUtf8("\u2014"));
+  EXPECT_TRUE(find("lite_fs_maasp")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe depth"));
+  controller->addCasing("Casing");
+  settle();
+  type("lite_casing_0_shoeTvd", "5000");
+  EXPECT_EQ(value("lite_fs_maasp"), "Missing Inputs");  // no mud weight yet: not 0
+  type("lite_field_currentMudWeight", "10");
+  type("lite_casing_0_shoeTvd", "5000");
+  EXPECT_EQ(value("lite_fs_maasp"), "650 psi");  // (12.5 - 10) x 0.052 x 5000
 }
 
 TEST_F(KillScreens, MetricUsersTypeInTheirUnitsAndTheSheetKeepsFeet) {
@@ -822,7 +841,7 @@ TEST_F(SurfaceScreen, ListsOfferMovesOnlyWhereThereIsRoom) {
   EXPECT_EQ(
       find("surface_component_2")->findChild<QWidget*>("box_interval")->findChild<QLabel*>("value")->property("plain"),
       "1000 - 1500 ft");
-  EXPECT_TRUE(find("surface_geometry")->findChild<QLabel*>("surface_td")->text() == "TD:  ft");
+  EXPECT_EQ(find("surface_geometry")->findChild<QLabel*>("surface_td")->text(), QString::fromUtf8("TD: \u2014"));
 }
 
 // A classic sheet with an active pump and a slow-circulation reading, so that every result
@@ -1090,8 +1109,14 @@ class AdvancedScreen : public KillScreens {
 // "SIDPP" is listed too, and marks the kill mud weight, ICP, FCP and drop rows.
 TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEveryRow) {
   show();
-  EXPECT_EQ(shown("advanced_live_maxMw"), "0.0 ppg");
-  EXPECT_EQ(shown("advanced_live_maasp"), "0 psi");
+  // The required fields are red at all times, and the page says what red means.
+  auto* legend = find("advanced_mandatory_note");
+  ASSERT_TRUE(legend);
+  EXPECT_TRUE(legend->findChildren<QLabel*>().last()->text().contains("Mandatory fields in Red"));
+  // Before there is a shoe: not known, and why, never 0.
+  EXPECT_EQ(shown("advanced_live_maxMw"), QString::fromUtf8("\u2014"));
+  EXPECT_EQ(shown("advanced_live_maasp"), QString::fromUtf8("\u2014"));
+  EXPECT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe"));
   EXPECT_FALSE(find("advanced_results"));
   click("advanced_calculate");
   EXPECT_EQ(screen->missingInputs(),
@@ -1101,8 +1126,10 @@ TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEvery
   EXPECT_FALSE(find("advanced_zero_note"));
   EXPECT_FALSE(find("advanced_volumes_zero"));
   for (const char* row :
-       {"advanced_res_maxMw", "advanced_res_maasp", "advanced_res_maaspAfterKill", "advanced_res_fracPressure",
-        "advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp", "advanced_res_drop100", "advanced_res_dropStep"})
+       {"advanced_res_maxMw", "advanced_res_maasp", "advanced_res_maaspAfterKill", "advanced_res_fracPressure"})
+    EXPECT_EQ(shown(row), QString::fromUtf8("\u2014")) << row;
+  for (const char* row :
+       {"advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp", "advanced_res_drop100", "advanced_res_dropStep"})
     EXPECT_EQ(shown(row), "Missing Inputs") << row;
   EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
   // With everything but the SIDPP, the rows that need it still say so.

@@ -43,11 +43,13 @@ TEST_F(LiteExample, WorkedExample) {
   EXPECT_DOUBLE_EQ(k.killMudWeight(), 11.0);
   EXPECT_EQ(k.initialCirculatingPressure(), 1100);
   EXPECT_EQ(k.finalCirculatingPressure(), 660);
-  EXPECT_EQ(k.pressureDropPer100Strokes(), 27);
+  // The drop to the nearest psi (27.5), and every row on the exact line from ICP to FCP:
+  // 1100 - 1500 x 440 / 1598 = 686.98, where a cut drop stepped 15 times gives 695.
+  EXPECT_EQ(k.pressureDropPer100Strokes(), 28);
   EXPECT_EQ(k.pressureDropPerStep(), 44);
   const auto rows = k.getStepDownSchedule100();
   ASSERT_EQ(rows.size(), 17);
-  EXPECT_EQ(rows[15], (StepRow{1500, 695}));
+  EXPECT_EQ(rows[15], (StepRow{1500, 687}));
   EXPECT_EQ(rows[16], (StepRow{1598, 660}));
   const auto tenth = k.getStepDownScheduleTenth();
   ASSERT_EQ(tenth.size(), 11);
@@ -363,11 +365,11 @@ TEST_F(LiteGeometry, RowsOfTheExample) {
 }
 
 TEST_F(LiteGeometry, TypedCapacitiesAndHandRowsSurviveARun) {
-  c.values().annulars[0].capacity = "0.0516";
-  c.values().annulars[1].capacity = "0.0459";
+  c.values().annulars[0].typeCapacity("0.0516");
+  c.values().annulars[1].typeCapacity("0.0459");
   c.addAnnular("DP / Riser");
   c.values().annulars[0].length = "300";
-  c.values().annulars[0].capacity = "0.3";
+  c.values().annulars[0].typeCapacity("0.3");
   c.calculateAnnularSections();
   auto rows = c.state().annulars;
   ASSERT_EQ(rows.size(), 4);
@@ -379,8 +381,87 @@ TEST_F(LiteGeometry, TypedCapacitiesAndHandRowsSurviveARun) {
   c.calculateAnnularSections();
   rows = c.state().annulars;
   EXPECT_EQ(rows[1].capacity, "0.0516");
+  EXPECT_FALSE(rows[1].capacityComputed);
+  // The lengthened row is a new interval: the typed capacity does not carry over, and the
+  // row takes the one its sizes give, marked as computed.
   EXPECT_EQ(rows[2].length, "4500.00");
-  EXPECT_FALSE(rows[2].capacity);
+  EXPECT_EQ(rows[2].capacity, "0.045901");
+  EXPECT_TRUE(rows[2].capacityComputed);
+}
+
+// Auto-Calculate gives every interval the capacity its hole size and pipe OD give,
+// (hole² − OD²) / 1029.4, marked as computed, and the volumes take it at full precision; a
+// capacity the crew types is theirs and survives the next run.
+TEST_F(LiteGeometry, IntervalsTakeTheCapacityTheirSizesGiveUntilOneIsTyped) {
+  const struct {
+    const char* capacity;
+    double exact;
+  } want[] = {{"0.051542", (8.835 * 8.835 - 25) / 1029.4},
+              {"0.045901", (72.25 - 25) / 1029.4},
+              {"0.029143", (72.25 - 42.25) / 1029.4}};
+  const auto& rows = c.state().annulars;
+  ASSERT_EQ(rows.size(), 3);
+  double volume = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].capacity, want[i].capacity) << i;
+    EXPECT_TRUE(rows[i].capacityComputed) << i;
+    volume += c.calc().annularFigures(i).volume;
+    EXPECT_NEAR(c.calc().annularFigures(i).capacity, want[i].exact, 1e-15) << i;
+  }
+  EXPECT_NEAR(c.calc().totalAnnularVolume(), 5000 * want[0].exact + 4400 * want[1].exact + 600 * want[2].exact, 1e-9);
+  EXPECT_DOUBLE_EQ(volume, c.calc().totalAnnularVolume());
+
+  c.values().annulars[1].typeCapacity("0.0459");
+  c.values().casings[0].typeId("8.681");  // a new casing bore: its row is worked out again
+  c.calculateAnnularSections();
+  EXPECT_EQ(c.state().annulars[0].holeSize, "8.681");
+  EXPECT_EQ(c.state().annulars[0].capacity, "0.048921");
+  EXPECT_EQ(c.state().annulars[1].capacity, "0.0459");
+  EXPECT_FALSE(c.state().annulars[1].capacityComputed);
+
+  // A row added by hand takes one once its sizes read, and loses it when they no longer do.
+  c.addAnnular("DP / Riser");
+  auto& hand = c.values().annulars[0];
+  hand.holeSize = "19.5";
+  hand.pipeOd = "5";
+  hand.length = "500";
+  c.calculateAnnularSections();
+  EXPECT_EQ(c.state().annulars[0].capacity, "0.345104");
+  c.values().annulars[0].holeSize = "wide";
+  c.calculateAnnularSections();
+  EXPECT_FALSE(c.state().annulars[0].capacity);
+  EXPECT_FALSE(c.state().annulars[0].capacityComputed);
+
+  // Saved and read back, a computed capacity stays marked; a typed one carries no mark.
+  const Json out = c.toJson();
+  EXPECT_EQ(out["annulars"][1].value("capacityComputed", false), true);
+  EXPECT_FALSE(out["annulars"][2].contains("capacityComputed"));
+  AutoSaved<LiteKillSheetController> back;
+  ASSERT_TRUE(back.loadFromJson(out));
+  EXPECT_EQ(back.state().annulars, c.state().annulars);
+}
+
+// An interval without a capacity (or a length) is a missing input, named on the sheet's list;
+// every figure that needs the annulus is not computed, never 0.
+TEST_F(LiteGeometry, AnIntervalWithoutACapacityLeavesTheAnnulusNotComputed) {
+  for (auto& d : c.values().drillStrings) d.typeId("3");  // the string is complete
+  EXPECT_FALSE(c.calc().gaps().annulus);
+  c.values().annulars[1].typeCapacity("");
+  const auto k = c.calc();
+  EXPECT_TRUE(k.gaps().annulus);
+  EXPECT_FALSE(k.gaps().string);
+  QList<KillInputIssue> annulus;
+  for (const auto& i : k.invalidInputs())
+    if (i.field == KillInputIssue::Field::annularCapacity || i.field == KillInputIssue::Field::annularLength)
+      annulus.append(i);
+  ASSERT_EQ(annulus.size(), 1);
+  EXPECT_EQ(annulus[0].field, KillInputIssue::Field::annularCapacity);
+  EXPECT_EQ(annulus[0].index, 1);
+  EXPECT_TRUE(k.validateInputs().contains("Drill Pipe / Open Hole #2 \u2014 Capacity: nothing entered"))
+      << k.validateInputs().join(" | ").toStdString();
+  for (double v : {k.totalAnnularVolume(), k.totalBitToShoeVolume(), k.totalSurfaceToSurfaceVolume(),
+                   k.totalAnnularStrokes(), k.totalSurfaceToSurfaceStrokes()})
+    EXPECT_EQ(v, 0);
 }
 
 TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {

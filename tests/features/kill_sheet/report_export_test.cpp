@@ -9,6 +9,7 @@
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
 #include "support/export_readback.h"
+#include "support/report_fixture_text.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,20 @@ TEST(KillReportExport, LiteAndSurfacePdfAndWordRead) {
   for (const QString& want : {QStringLiteral("Surface Kill Sheet"), QStringLiteral("Well sections"),
                               killreport::n(0, calc.icp()), killreport::n(0, calc.fcp())})
     EXPECT_TRUE(doc.contains(want)) << want.toStdString();
+}
+
+// In Arabic the sheet's date reads as the banner's stamp above it, year first: a date laid out
+// right to left came out as 01-03-2026 under a header dated 2026-03-07.
+TEST(KillReportExport, TheArabicDateLineReadsAsTheBanner) {
+  if (!readback::hasTool(QStringLiteral("pdftotext"))) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  AutoSaved<LiteKillSheetController> l;
+  killsheets::fillLite(l);
+  report_fixture::LanguageInForce arabic(QStringLiteral("ar"));
+  const QString text =
+      readback::pdfText(pdfOf(KillSheetReports::liteOf(l.state(), AppStrings::current()))).value_or(QString());
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(text.contains(QLatin1String("2026-03-01"))) << text.left(600).toStdString();
+  EXPECT_FALSE(text.contains(QLatin1String("01-03-2026")));
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ TEST(ReportBlocks, LongSchedulesThinToElevenRows) {
   // An ICP that is not a number prints as a blank everywhere.
   const ReportChart blank = scheduleChart(en(), printable(rows, kNan, 800, 2500), 800, kNan, 6000, 2500);
   EXPECT_TRUE(blank.note.startsWith("ICP  psi at 0 stk")) << blank.note.toStdString();
-  EXPECT_EQ(headline(en(), 800, kNan, 11, 900, 800, 60, 20, 6000, 2500)[1].value, "");
-  EXPECT_EQ((*results(en(), 1, 800, kNan, 11, 900, 800, 13).fields)[1].value, "");
+  EXPECT_EQ(headline(en(), 800, kNan, 11, 900, 800, 60, 20, 6000, 2500)[1].value, QString::fromUtf8("\u2014"));
+  EXPECT_EQ((*results(en(), 1, 800, kNan, 11, 900, 800, 13).fields)[1].value, QString::fromUtf8("\u2014"));
   // A 10,000-row schedule prints 11 rows.
   StepSchedule many;
   for (int s = 0; s <= 100000; s += 10) many.append(StepRow{double(s), 1000.0});
@@ -278,21 +278,27 @@ TEST(LiteReport, SectionsDepthsAndPumps) {
   EXPECT_EQ(two.notes[1].value, "6000");
   EXPECT_EQ(column(section(two, "Mud pumps"), 0), (QStringList{"Pump 1", "Pump 2", "Pump 3"}));
 
-  // No casings: shoe TVD 0, no shoe MD, no open-hole check; only the mud weight blank.
+  // No casings: no shoe TVD or MD (not 0), no open-hole check; the mud weight blank and the
+  // shoe missing. The well's depths come from the hole.
   v.casings.clear();
   v.currentMudWeight = "  ";
   const SheetReport bare = KillSheetReports::liteOf(c.state(), en());
-  EXPECT_EQ(bare.notes[0].value, "0");
+  EXPECT_EQ(bare.notes[0].value, "");
   EXPECT_EQ(bare.notes[1].value, "");
-  EXPECT_EQ((*bare.sections[2].fields)[1].value, "0");
+  EXPECT_EQ(labels(*bare.sections[2].fields), (QStringList{"Current mud weight", "Well TVD", "Well MD", "Shoe TVD",
+                                                           "LOT pressure", "Shoe test MW", "Fracture gradient"}));
+  EXPECT_EQ((*bare.sections[2].fields)[1].value, "10000");
+  EXPECT_EQ((*bare.sections[2].fields)[3].value, "");
+  for (const ReportField& f : *bare.sections[0].fields)
+    if (f.label == "MAASP") EXPECT_EQ(f.value, QString::fromUtf8("\u2014"));
   ASSERT_FALSE(bare.checks.empty());
-  EXPECT_EQ(bare.checks[0], "Missing: Current mud weight.");
+  EXPECT_EQ(bare.checks[0], "Missing: Current mud weight, Shoe TVD.");
   for (const QString& check : bare.checks) EXPECT_FALSE(check.startsWith("Open-hole annulus")) << check.toStdString();
 }
 
-// A figure whose entries are blank prints blank, as the lite screen marks it missing; the
-// figures whose entries are all there still print.
-TEST(LiteReport, FiguresOfBlankEntriesPrintBlank) {
+// A figure whose entries are blank prints "—", as the lite screen marks it missing (never a
+// blank with its unit); the figures whose entries are all there still print.
+TEST(LiteReport, FiguresOfBlankEntriesPrintADash) {
   SchematicSpy spy;
   AutoSaved<LiteKillSheetController> c;
   killsheets::fillLite(c);
@@ -308,17 +314,18 @@ TEST(LiteReport, FiguresOfBlankEntriesPrintBlank) {
   c.values().sidpp = "";
   c.values().sicp = "";
   const SheetReport noPressures = KillSheetReports::liteOf(c.state(), en());
-  EXPECT_EQ(value(noPressures.headline, "Kill mud weight"), "");
-  EXPECT_EQ(value(noPressures.headline, "ICP"), "");
-  EXPECT_EQ(value(*noPressures.sections[0].fields, "Kill mud weight"), "");
-  EXPECT_EQ(value(*noPressures.sections[0].fields, "ICP"), "");
-  EXPECT_EQ(value(noPressures.headline, "FCP"), "");  // it follows from the kill mud weight
+  const QString dash = QString::fromUtf8("\u2014");
+  EXPECT_EQ(value(noPressures.headline, "Kill mud weight"), dash);
+  EXPECT_EQ(value(noPressures.headline, "ICP"), dash);
+  EXPECT_EQ(value(*noPressures.sections[0].fields, "Kill mud weight"), dash);
+  EXPECT_EQ(value(*noPressures.sections[0].fields, "ICP"), dash);
+  EXPECT_EQ(value(noPressures.headline, "FCP"), dash);  // it follows from the kill mud weight
   EXPECT_EQ(value(noPressures.headline, "MAASP"), value(full.headline, "MAASP"));
 
   c.values().currentMudWeight = "";
   const SheetReport noWeight = KillSheetReports::liteOf(c.state(), en());
   for (const char* label : {"Kill mud weight", "ICP", "FCP", "MAASP"})
-    EXPECT_EQ(value(noWeight.headline, label), "") << label;
+    EXPECT_EQ(value(noWeight.headline, label), dash) << label;
 }
 
 TEST(SurfaceReport, SectionsHeaderAndSchematicSplit) {

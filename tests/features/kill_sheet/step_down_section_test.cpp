@@ -25,6 +25,8 @@
 #include <QAbstractButton>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
@@ -111,6 +113,29 @@ TEST(StepDownAxes, HugeOrBrokenFiguresKeepTheGridBounded) {
     }
   }
   EXPECT_TRUE(stepdown::ticks(100, 0).isEmpty());
+}
+
+// However narrow the chart, its axes carry their figures: every pressure label reads as the
+// pressure it marks, never "…", and the strokes take fewer steps so that theirs stand apart.
+TEST(StepDownChartLabels, ANarrowChartKeepsItsFigures) {
+  StepDownChart chart(StepDownChartData{{{0, 1100}, {1716, 660}}, 1716, 1100, false}, false);
+  for (const int width : {560, 120, 200, 300, 900}) {
+    SCOPED_TRACE(width);
+    chart.resize(width, 220);
+    chart.show();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    QTest::qWait(20);
+    // The labels left of the plot are the pressure axis's.
+    QStringList pressures;
+    const double left = chart.chart()->plotArea().left();
+    for (QGraphicsItem* it : chart.view()->scene()->items())
+      if (auto* t = dynamic_cast<QGraphicsTextItem*>(it); t && !t->toPlainText().isEmpty())
+        if (t->sceneBoundingRect().right() <= left + 1) pressures << t->toPlainText();
+    for (const char* pressure : {"0", "200", "600", "1000", "1400"})
+      EXPECT_TRUE(pressures.contains(pressure)) << pressure << " in " << pressures.join(",").toStdString();
+    const stepdown::ChartAxes a = chart.axes();
+    EXPECT_LE(a.xMax / a.xInterval, std::max(3, width / stepdown::kPixelsPerStrokeStep) + 1e-9);
+  }
 }
 
 // ---- the sections on the two sheets

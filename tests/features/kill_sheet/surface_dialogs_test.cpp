@@ -10,12 +10,14 @@
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/datasheets/data/initial_data.h"
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 #include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
 #include "features/kill_sheet/widgets/kill_sheet_section_cards.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
+#include "features/shared/sections/section_dialogs.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +356,41 @@ TEST_F(SurfaceDialogs, PickingARowInASectionDialog) {
   }
 }
 
+// A 9 5/8 in 47 lb/ft casing imported from the built-in data sheets brings its ID, capacity
+// and displacement, not only its OD, weight and remarks: into the classic sheet's dialog and
+// into the well-section dialog the advanced and hole-volume sheets share.
+TEST_F(SurfaceDialogs, ABuiltInCasingBringsItsIdCapacityAndDisplacement) {
+  QList<TubularData> rows;
+  for (const TubularData& r : initialTubulars())
+    if (r.size == "9-5/8\"" && r.nominalWeight == 47.0) rows << r;
+  ASSERT_EQ(rows.size(), 5);
+  const double capacity = 8.681 * 8.681 / 1029.4, displacement = (9.625 * 9.625 - 8.681 * 8.681) / 1029.4;
+  {
+    auto answer = answerSlot<KillSheetWellSectionModel>();
+    host->open(KillSheetInputDialogs::showWellSectionDialog(host->page(), rows, "Casing"), answer);
+    host->find<TubularPicker>()->pick(0);
+    settle();
+    EXPECT_EQ(field("od")->text(), "9 5/8");
+    EXPECT_EQ(field("id")->text(), "8.681");
+    EXPECT_EQ(field("cap")->text(), "0.073207");
+    EXPECT_EQ(field("disp")->text(), "0.016787");
+    press("confirm");
+    EXPECT_EQ(answerOf(answer).id, "8.681");
+    EXPECT_NEAR(*answerOf(answer).customCapacity, capacity, 1e-6);
+    EXPECT_NEAR(*answerOf(answer).customDisplacement, displacement, 1e-6);
+  }
+  {
+    auto answer = answerSlot<WellSectionModel>();
+    host->open(InputDialogs::showWellSectionDialog(host->page(), rows, "Casing"), answer);
+    host->find<TubularPicker>()->pick(0);
+    settle();
+    press("confirm");
+    EXPECT_EQ(answerOf(answer).id, "8.681");
+    EXPECT_NEAR(*answerOf(answer).customCapacity, capacity, 1e-6);
+    EXPECT_NEAR(*answerOf(answer).customDisplacement, displacement, 1e-6);
+  }
+}
+
 // ---- mud pump ----
 
 TEST_F(SurfaceDialogs, TheOutputFollowsLinerStrokeAndEfficiency) {
@@ -625,8 +662,10 @@ TEST_F(SurfaceCards, SectionCardsShowTheirBoxesTagsAndFooter) {
   EXPECT_FALSE(b->findChild<QWidget*>("card_tags"));
 }
 
-TEST_F(SurfaceCards, FooterStrokesAndMinutesRoundUp) {
-  EXPECT_EQ(killcards::footerRate(100.01, {0.1, 0}), "1001 stks");
+// Strokes to the nearest stroke, as the sheet's own figures; minutes rounded up.
+TEST_F(SurfaceCards, FooterStrokesToTheNearestAndMinutesRoundUp) {
+  EXPECT_EQ(killcards::footerRate(100.01, {0.1, 0}), "1000 stks");
+  EXPECT_EQ(killcards::footerRate(100.06, {0.1, 0}), "1001 stks");
   EXPECT_EQ(killcards::footerRate(100.0, {0.1, 3.0}), "1000 stks | 34 min");
   EXPECT_EQ(killcards::footerRate(0, {0.1, 3.0}), "");
   EXPECT_EQ(killcards::footerRate(10, {0, 0}), "");
@@ -680,6 +719,29 @@ class SurfaceFlows : public SurfaceDialogs {
   SurfaceKillSheetScreen* screen = nullptr;
 };
 
+// An open hole starts at the well's total depth, as on the advanced sheet; its TVD stands in
+// for an MD not typed.
+TEST_F(SurfaceFlows, AnOpenHoleStartsAtTheTotalDepth) {
+  const struct {
+    const char *tvd, *md, *wantTvd, *wantMd;
+  } cases[] = {{"10000", "10250", "10000", "10250"}, {"10000", "", "10000", "10000"}};
+  for (const auto& c : cases) {
+    KillSheetData d;
+    d.totalTvd = c.tvd;
+    d.totalMd = c.md;
+    show(d);
+    press("surface_add_section");
+    choose("Open Hole");
+    ASSERT_TRUE(host->find<SurfaceWellSectionDialog>());
+    EXPECT_EQ(field("tvd")->text(), c.wantTvd);
+    EXPECT_EQ(field("md")->text(), c.wantMd);
+    press("cancel");
+    host->nav()->pop();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(SurfaceFlows, TheFirstSectionStartsFromTheShoeDepthsAndLaterOnesFromNothing) {
   KillSheetData d;
   d.shoeTvd = "4500";
@@ -699,7 +761,7 @@ TEST_F(SurfaceFlows, TheFirstSectionStartsFromTheShoeDepthsAndLaterOnesFromNothi
 
   press("surface_add_section");
   choose("Open Hole");
-  EXPECT_EQ(field("tvd")->text(), "");
+  EXPECT_EQ(field("tvd")->text(), "");  // no total depth typed
   type("od", "8.5");
   type("md", "9000");
   press("confirm");
@@ -751,7 +813,9 @@ TEST_F(SurfaceFlows, DrillPipeIsOfferedWhatIsLeftOfTheTotalDepth) {
     const char* first;
     const char* second;
     const char* offered;
-  } cases[] = {{"500", "300", "9200.00"}, {"6000", "5000", "0.00"}, {"500", "x", "9500.00"}};
+  } cases[] = {{"500", "300", "9200.00"},
+               {"6000", "5000", ""},  // nothing left: an empty field, not a "0.00" that typing appends to
+               {"500", "x", "9500.00"}};
   for (const auto& c : cases) {
     KillSheetData d;
     d.totalMd = "10000";
@@ -768,7 +832,8 @@ TEST_F(SurfaceFlows, DrillPipeIsOfferedWhatIsLeftOfTheTotalDepth) {
     EXPECT_EQ(field("length")->text(), c.offered);
     press("confirm");
     ASSERT_EQ(sheet().stringComponents.size(), 3);
-    EXPECT_EQ(sheet().stringComponents[2].type, "Drill Pipe");  // added below the others, towards the bit
+    // Built from the bit up: the new pipe goes on top, at the surface.
+    EXPECT_EQ(sheet().stringComponents[0].type, "Drill Pipe");
     host->nav()->pop();
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

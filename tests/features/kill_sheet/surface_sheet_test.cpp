@@ -66,7 +66,7 @@ TEST_F(SurfaceWell, EachEngineHasTheSheetAsItWasMade) {
   EXPECT_DOUBLE_EQ(after.killMudWeight(), 12.0);
   EXPECT_DOUBLE_EQ(after.icp(), 1940);
   EXPECT_DOUBLE_EQ(after.totalStringLength(), 1500);
-  c.removeStringComponent(0);
+  c.removeStringComponent(1);  // the first pipe, now below the collar added on top
   c.updateKickData(QString("none"));
   EXPECT_DOUBLE_EQ(c.calc().totalStringLength(), 500);
   EXPECT_EQ(c.calc().killMudWeight(), 0);
@@ -226,8 +226,9 @@ TEST(SurfaceCalc, CardFiguresCountsAndIntervals) {
     double volume, output, rate;
     std::optional<long long> strokes, minutes;
   } counts[] = {
-      {100.01, 0.1, 0, 1001, std::nullopt},
-      {100, 0.1, 3, 1000, 34},
+      {100.01, 0.1, 0, 1000, std::nullopt},  // strokes to the nearest stroke
+      {100.06, 0.1, 0, 1001, std::nullopt},
+      {100, 0.1, 3, 1000, 34},   // minutes rounded up
       {30, 0.3, 0.3, 100, 100},  // 100.00000000000001 in doubles is still 100
       {0, 0.1, 3, std::nullopt, std::nullopt},
       {10, -0.1, 0, std::nullopt, std::nullopt},
@@ -283,9 +284,9 @@ TEST(SurfaceBreakdown, RowsAndTextsToTheCharacter) {
   AutoSaved<KillSheetController> c;
   c.addWellSection(section("Open Hole", "8.5", "", "10000"));
   c.addWellSection(section("Casing", "9.625", "8.681", "3000"));
-  // Entered from the surface to the bit, as the sheet asks: the drill pipe, then the collar.
-  c.addStringComponent(component("Drill Pipe", "5", "4.276", "9000"));
+  // Built from the bit up, as the sheet asks: the collar, then the drill pipe on top.
   c.addStringComponent(component("Drill Collar", "6.5", "2.812", "1000"));
+  c.addStringComponent(component("Drill Pipe", "5", "4.276", "9000"));
   const auto rows = c.calc().detailedBreakdown();
   ASSERT_EQ(rows.size(), 8);
   EXPECT_EQ(rows[0].label, "Drill Collar");
@@ -346,9 +347,9 @@ TEST(SurfaceController, ListOrderLengthsAndReadings) {
   c.addStringComponent(component("A", "", "", ""));
   c.addStringComponent(component("B", "", "", ""));
   c.addStringComponent(component("C", "", "", ""));
-  // Entered from the surface to the bit: each new component goes below the others.
-  EXPECT_EQ(c.stringComponents()[0].type, "A");
-  EXPECT_EQ(c.stringComponents()[2].type, "C");
+  // Built from the bit up: each new component goes on top, at the surface.
+  EXPECT_EQ(c.stringComponents()[0].type, "C");
+  EXPECT_EQ(c.stringComponents()[2].type, "A");
 
   c.addWellSection(section("Open Hole", "8.5", "", "5000"));
   c.addWellSection(section("Casing", "9.625", "8.681", "3000"));

@@ -258,11 +258,16 @@ TEST(DepthScale, NiceStepAndTicks) {
   EXPECT_EQ(DepthScale::linear(500, 10000, 0).ticks(26),
             (std::vector<double>{0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000}));
   EXPECT_EQ(DepthScale::linear(200, 10000, 0).ticks(26), (std::vector<double>{0, 2000, 4000, 6000, 8000, 10000}));
-  // Quarter steps appear only inside stretched bands.
-  const auto bha = DepthScale::exaggerated({9000}, 600, 10000, 30, 0);
-  const auto t = bha.ticks(18);
-  EXPECT_TRUE(std::find(t.begin(), t.end(), 9250.0) != t.end());
-  EXPECT_TRUE(std::find(t.begin(), t.end(), 250.0) == t.end());
+  // One step for the whole track, so the labelled depths are evenly spaced: a stretched band
+  // gets no quarter steps of its own (9,000, 9,500, 9,750 read as a scale that changes).
+  for (const auto& scale :
+       {DepthScale::exaggerated({9000}, 600, 10000, 30, 0), DepthScale::exaggerated({5000, 9400}, 760, 10000, 30, 0)}) {
+    const auto t = scale.ticks(18);
+    ASSERT_GE(t.size(), 3u);
+    for (std::size_t i = 2; i < t.size(); ++i) EXPECT_DOUBLE_EQ(t[i] - t[i - 1], t[1] - t[0]) << i;
+  }
+  // With room everywhere, the finer step is taken.
+  EXPECT_EQ(DepthScale::exaggerated({5000}, 2000, 10000, 30, 0).ticks(26).size(), 41u);
   // The deepest depth a sheet can hold still gives a short list.
   EXPECT_LT(DepthScale::linear(100000, 1e7, 0).ticks().size(), 20u);
 }

@@ -200,8 +200,9 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
 
   const advancedannulus::RowFigures figures = advancedannulus::figuresOf(row);
   const double L = figures.length, F = figures.factor, V = figures.volume;
-  const FactorText ft = row.isManuallyEdited ? FactorText::forCard(F, L, V)
-                                             : FactorText::forCard(F, L, V, row.holeFactor, row.stringFactor);
+  // One precision on every annulus card, the sixth decimal the capacities are read to: a
+  // card's own choice gave 0.0702 on one and 0.0701865 on the next.
+  const FactorText ft{advancedannulus::kFactorDecimals};
 
   // Heading: the component inside the conduit; the pen and the close button.
   const QStringList parts = row.itemType.split(QStringLiteral(" / "));

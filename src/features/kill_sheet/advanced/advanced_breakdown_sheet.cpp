@@ -227,8 +227,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     const double L = advancedannulus::figuresOf(a).length;
     const double hole = fin(a.holeFactor), string = fin(a.stringFactor), cap = fin(a.capFactor),
                  vol = fin(a.sectionVolume);
-    const FactorText f =
-        a.isManuallyEdited ? FactorText::forCard(cap, L, vol) : FactorText::forCard(cap, L, vol, hole, string);
+    const FactorText f{advancedannulus::kFactorDecimals};  // as on the annulus cards of the sheet
     auto* card = new QFrame(body);
     card->setObjectName(QStringLiteral("annulus_card"));
     styleSheetBox(card, 10, {ColorScheme::or_(cs().surfaceContainerLow, cs().surface)}, {outline()});

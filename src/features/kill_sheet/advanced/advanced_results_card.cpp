@@ -11,6 +11,7 @@
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/kill_sheet_inputs_texts.h"
 #include "l10n/kill_sheets_texts.h"
 #include "l10n/reports_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -131,6 +132,12 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
          calc.totalSurfaceToSurfaceStrokes(), calc.totalSurfaceToSurfaceTime());
   totals("adv_stage_system", killSheetsTexts(l).ksTotalSystem(), both, calc.totalSystemVolume(),
          calc.totalSystemStrokes(), calc.totalSystemTime(), true);
+  auto* legend = new QLabel(killSheetInputsTexts(l).ksStrokesRule(), this);
+  legend->setObjectName(QStringLiteral("adv_strokes_rule"));
+  legend->setWordWrap(true);
+  legend->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(legend, "tone", sheetMuted(), 100);
+  column_->addWidget(legend);
 
   const auto& pumps = c_->state().mudPumps;
   if (pumps.isEmpty()) return;

@@ -155,9 +155,8 @@ QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const ResultSpec&
   h->addWidget(shown);
   v->addLayout(h);
   if (r.gap && r.showWhy && !r.notComputed) {
-    auto* why = text(*r.gap == QLatin1String("lot_pressure") ? killSheetsTexts(l).ksNeedsLotPressure()
-                                                             : killSheetsTexts(l).ksNeedsShoeTestMw(),
-                     row, QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
+    auto* why =
+        text(killSheetUnknownWhy(l, *r.gap), row, QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     why->setObjectName(QStringLiteral("ks_unknown_why"));
     v->addWidget(why);
   }
@@ -197,6 +196,15 @@ QString firstHole(const AdvancedSurfaceSheetController& c, QString AdvancedHoleS
 }
 QString firstCasing(const AdvancedSurfaceSheetController& c, QString AdvancedCasingSection::*m) {
   return c.state().casings.isEmpty() ? QString() : c.state().casings.first().*m;
+}
+
+// Why the formation-strength figures are not known: half a leak-off test typed, or no shoe
+// depth yet (typed or from a casing). A MAASP of 0 before there is a shoe would read as a
+// real and dangerous figure.
+std::optional<QString> strengthGap(const AdvancedCalculations& calc) {
+  if (auto gap = calc.formationStrengthGap()) return gap;
+  if (!(calc.shoeTvd() > 0) && !calc.gaps().shoe) return QStringLiteral("shoe_tvd");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -306,6 +314,10 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   const auto [column, col] = killPageColumn(page, 14);
 
   if (c_->units()) col->addWidget(new UnitsMadeInLine(*c_->units(), column));
+  // The required fields stay red however they are filled: the page says what red means, as
+  // the lite sheet does.
+  col->addWidget(box(column, QStringLiteral("advanced_mandatory_note"), AppColorScheme::accent(cs(), AppAccent::blue),
+                     KillIcon::info, killTripSetupTexts(l).ksMandatoryNote()));
 
   {
     const auto h = c_->generalInfo();
@@ -631,7 +643,7 @@ void AdvancedSurfaceSheetScreen::rebuildLive() {
   clear(liveLayout_);
   const AppLocalizations& l = l10n::stringsFor(this);
   const AdvancedCalculations calc = c_->calc();
-  const auto gap = calc.formationStrengthGap();
+  const auto gap = strengthGap(calc);
   const KillGaps g = calc.gaps();
   liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maxMw"),
                                    killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1, calc.maxAllowableMudWeight(), false,
@@ -669,7 +681,7 @@ void AdvancedSurfaceSheetScreen::resetResults() {
 void AdvancedSurfaceSheetScreen::rebuildResults() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const AdvancedCalculations calc = c_->calc();
-  const auto gap = calc.formationStrengthGap();
+  const auto gap = strengthGap(calc);
   auto has = [this](const char* m) { return missing_.contains(QString::fromLatin1(m)); };
   const bool zeroNote = missing_.isEmpty() && invalid_.isEmpty() && !gap &&
                         (calc.maxAllowableMudWeight() == 0 || calc.maasp() == 0 || calc.killMudWeight() == 0);
@@ -828,12 +840,13 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
 void AdvancedSurfaceSheetScreen::calculate() {
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
+  // The annulus is worked out first: what is missing is told of the sheet as it is computed.
+  c_->calculateAnnularSections();
   {
     const AdvancedCalculations sheet = c_->calc();
     invalid_ = sheet.invalidInputs();
     missing_ = killinputs::missingBeside(sheet.missingInputs(), invalid_);
   }
-  c_->calculateAnnularSections();
   resultsShown_ = true;
   refresh();
   if (auto* schematic = findChild<AdvancedWellSchematic*>()) schematic->setVisible(true);

@@ -8,6 +8,10 @@
 // The advanced sheet's well conduits and its generated annulus.
 namespace advancedannulus {
 
+// The decimals of the factors on every annulus card and its breakdown: capacities are read
+// to the sixth decimal.
+inline constexpr int kFactorDecimals = 6;
+
 struct ConduitInterval {
   double bottom = 0;  // ft MD
   WellSectionModel sec;

@@ -249,18 +249,6 @@ double AdvancedCalculations::finalCirculatingPressure() const {
   return nearest(pump->scrPressure.valueOr0() * kmw / *mw);
 }
 
-// The drops are shown to the whole psi: rounded, halves away from zero, not cut (a drop of
-// 22.6 psi per 100 strokes is 23).
-double AdvancedCalculations::pressureDropPer100Strokes() const {
-  const double n = totalDrillStringStrokes();
-  if (!(n > 0)) return 0.0;
-  return nearest((initialCirculatingPressure() - finalCirculatingPressure()) * 100.0 / n);
-}
-
-double AdvancedCalculations::pressureDropPerStep() const {
-  return nearest((initialCirculatingPressure() - finalCirculatingPressure()) / 10.0);
-}
-
 double AdvancedCalculations::maxAllowableMudWeight() const {
   const double shoe = shoeTvd();
   if (!(shoe > 0)) return 0.0;
@@ -360,11 +348,16 @@ AdvancedCalculations::Counts AdvancedCalculations::countsAt(double volume, const
   if (!pump) return c;
   const double output = fin(pump->outputValue());
   const double rate = fin(output * pump->effectiveSpm());
+  // Strokes to the nearest whole stroke, as every stroke count of the sheet; minutes rounded up.
+  auto whole = [](double v) -> std::optional<long long> {
+    if (!std::isfinite(v)) return std::nullopt;
+    return killmath::toCount(std::round(v));
+  };
   auto up = [](double v) -> std::optional<long long> {
     if (!std::isfinite(v)) return std::nullopt;
     return killmath::toCount(std::ceil(v));
   };
-  if (output > 0) c.strokes = up(volume / output);
+  if (output > 0) c.strokes = whole(volume / output);
   if (rate > 0) c.minutes = up(volume / rate);
   return c;
 }
@@ -386,8 +379,7 @@ double AdvancedCalculations::totalSystemVolume() const {
 
 double AdvancedCalculations::strokesFor(double volume) const {
   if (gaps().strokes) return 0.0;
-  const double p = activePumpOutput();
-  return p > 0 ? nearest(volume / p) : 0.0;
+  return killmath::strokes(volume, activePumpOutput());
 }
 
 double AdvancedCalculations::timeFor(double volume) const {
@@ -401,23 +393,6 @@ double AdvancedCalculations::totalDrillStringTime() const { return timeFor(total
 double AdvancedCalculations::totalAnnularTime() const { return timeFor(totalAnnularVolume()); }
 double AdvancedCalculations::totalBitToShoeTime() const { return timeFor(totalBitToShoeVolume()); }
 double AdvancedCalculations::totalSystemTime() const { return timeFor(totalSystemVolume()); }
-
-// Every row lies on the straight line from ICP at 0 strokes to FCP at the strokes to bit,
-// rounded to the whole psi: a drop per 100 strokes cut to whole psi and stepped row after
-// row drifts above the line and falls to FCP in one jump at the end.
-StepSchedule AdvancedCalculations::getStepDownSchedule100() const {
-  const double icp = initialCirculatingPressure();
-  StepSchedule rows{{0, icp}};
-  const double n = totalDrillStringStrokes(), fcp = finalCirculatingPressure();
-  if (!(n > 0) || !(icp > fcp)) return rows;
-  const double slope = (icp - fcp) / n;
-  // The stroke count is a finite whole number, so the loop ends; a huge count is
-  // bounded so that a typo cannot build millions of rows.
-  const double last = std::min(n, 1.0e6);
-  for (double s = 100; s < last; s += 100) rows.append({s, nearest(icp - s * slope)});
-  rows.append({n, fcp});
-  return rows;
-}
 
 QStringList AdvancedCalculations::missingInputs() const {
   QStringList out;

@@ -98,20 +98,19 @@ class AdvancedCalculations : public KillSheetFigures<AdvancedCalculations, Advan
   // A pump's typed output in US gallons a stroke, as its row in the pump list shows it; 0
   // when the output does not read.
   static double gallonsPerStroke(const AdvancedMudPump& p);
-  // The strokes and minutes an extra volume (bbl) takes at a pump, each rounded up: none
-  // without the pump, its output or its rate, or for a count that is no finite number.
+  // The strokes and minutes an extra volume (bbl) takes at a pump, the strokes to the nearest whole stroke and the
+  // minutes rounded up: none without the pump, its output or its rate, or for a count that is no finite number.
   struct Counts {
     std::optional<long long> strokes, minutes;
   };
   static Counts countsAt(double volume, const AdvancedMudPump* pump);
 
   double maxAllowableMudWeight() const;
-  double pressureDropPer100Strokes() const;
-  double pressureDropPerStep() const;
 
-  StepSchedule getStepDownSchedule100() const;
   // The labels of the missing inputs alone.
   QStringList missingInputs() const;
+  // The sheet names its items by their place from the top: an issue as it stands.
+  KillInputIssue numberedAsShown(KillInputIssue issue) const { return issue; }
 
  private:
   friend KillSheetFigures;
@@ -124,6 +123,7 @@ class AdvancedCalculations : public KillSheetFigures<AdvancedCalculations, Advan
   QList<int> validSelection() const;
   double strokesFor(double volume) const;
   double timeFor(double volume) const;
+  double timeOfTotal(double volume, double) const { return timeFor(volume); }
   // The annular volume, of every row or of the open-hole rows alone.
   double annularVolume(bool openHoleOnly) const;
 };

@@ -4,6 +4,7 @@
 #include "features/kill_sheet/calculations/step_row.h"
 
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 // The figures the lite and advanced sheets work out the same way from the shoe, the
@@ -34,6 +35,30 @@ std::optional<QString> formationStrengthGap(const Numbers& n) {
   if (lot && !smw) return QStringLiteral("shoe_test_mw");
   if (smw && !lot) return QStringLiteral("lot_pressure");
   return std::nullopt;
+}
+
+// The drop a schedule shows, to the whole psi: rounded, halves away from zero, not cut (a
+// drop of 25.6 psi per 100 strokes is 26). Worked from the exact pressures, so every sheet
+// shows the same drop for the same well.
+inline double drop(double icp, double fcp, double perStrokes, double strokes) {
+  if (!(strokes > 0)) return 0.0;
+  return nearest((icp - fcp) * perStrokes / strokes);
+}
+
+// Every 100 strokes from ICP at 0 to FCP at the strokes to bit, each row on the straight
+// line between them, rounded to the whole psi: a drop cut to whole psi and stepped row after
+// row drifts above the line and falls to FCP in one jump at the end. ICP alone while the
+// strokes are not known or there is no drop.
+inline StepSchedule hundredSchedule(double icp, double fcp, double strokes) {
+  StepSchedule rows{{0, icp}};
+  if (!(strokes > 0) || !(icp > fcp)) return rows;
+  const double slope = (icp - fcp) / strokes;
+  // The stroke count is a finite whole number, so the loop ends; a huge count is bounded so
+  // that a typo cannot build millions of rows.
+  const double last = std::min(strokes, 1.0e6);
+  for (double s = 100; s < last; s += 100) rows.append({s, nearest(icp - s * slope)});
+  rows.append({strokes, fcp});
+  return rows;
 }
 
 // The schedule in ten equal steps from ICP at 0 strokes to FCP at the strokes to bit; ICP

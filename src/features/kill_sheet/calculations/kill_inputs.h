@@ -76,7 +76,7 @@ using Field = KillInputIssue::Field;
 inline bool check(QList<KillInputIssue>& out, const quantity::Reading& r, Field f, int index = -1,
                   const QString& item = {}) {
   if (r.usable()) return true;
-  out.append(KillInputIssue{f, index, item, r.problem});
+  out.append(KillInputIssue{f, index, item, r.problem, std::nullopt});
   return false;
 }
 

@@ -36,6 +36,16 @@ inline double fin(double v) { return std::isfinite(v) ? v : 0.0; }
 // Nearest whole number, halves away from zero.
 inline double nearest(double v) { return fin(std::round(v)); }
 
+// The strokes a volume takes at a pump output, to the nearest whole stroke (halves away from
+// zero); 0 without an output. Every stroke count of the sheets, their cards and their
+// reports is worked out so, from its own volume before any rounding: a total is its whole
+// volume's count, never a sum of rounded counts, so it can differ by a stroke from the
+// rounded parts shown beside it (which the sheets say).
+inline double strokes(double volume, double output) {
+  if (!(output > 0) || !std::isfinite(output)) return 0.0;
+  return nearest(volume / output);
+}
+
 // Integer count from a double that may come from any input: finite and clamped first.
 inline long long toCount(double v) {
   if (!std::isfinite(v)) return 0;

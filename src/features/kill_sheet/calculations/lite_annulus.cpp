@@ -1,8 +1,10 @@
 #include "features/kill_sheet/calculations/lite_annulus.h"
 
+#include "core/units/oilfield_number.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 
 #include <QHash>
+#include <cmath>
 #include <algorithm>
 
 namespace liteannulus {
@@ -18,6 +20,31 @@ struct StringPiece {
 };
 QString keyOf(const LiteAnnularSection& a) {
   return a.holeSize + QLatin1Char('|') + a.pipeOd + QLatin1Char('|') + a.length + QLatin1Char('|') + a.itemType;
+}
+}  // namespace
+
+std::optional<double> capacityOf(const QString& holeSize, const QString& pipeOd) {
+  const auto hole = killmath::read(holeSize, UnitKind::size), od = killmath::read(pipeOd, UnitKind::size);
+  if (!hole || !od || !(*hole > 0) || !(*od >= 0) || !(*hole > *od)) return std::nullopt;
+  const double c = (*hole * *hole - *od * *od) / kPipeConstant;
+  if (!std::isfinite(c)) return std::nullopt;
+  return c;
+}
+
+QString capacityText(double capacity) { return killmath::fixed(capacity, 6); }
+
+namespace {
+// Gives a row without a capacity of the crew's the one its sizes give.
+void compute(LiteAnnularSection& row) {
+  const bool own = row.capacity && !row.capacity->trimmed().isEmpty() && !row.capacityComputed;
+  if (own) return;
+  if (const auto c = capacityOf(row.holeSize, row.pipeOd)) {
+    row.capacity = capacityText(*c);
+    row.capacityComputed = true;
+  } else if (row.capacityComputed) {
+    row.capacity.reset();
+    row.capacityComputed = false;
+  }
 }
 }  // namespace
 
@@ -45,13 +72,17 @@ QList<LiteAnnularSection> generate(const LiteSheetState& s) {
     d += *len;
   }
 
+  // Only the capacities the crew typed carry over; computed ones are worked out again.
   QHash<QString, QString> typed;
   for (const auto& a : s.annulars)
-    if (a.capacity && !a.capacity->isEmpty()) typed.insert(keyOf(a), *a.capacity);
+    if (a.capacity && !a.capacity->isEmpty() && !a.capacityComputed) typed.insert(keyOf(a), *a.capacity);
 
   QList<LiteAnnularSection> out;
   for (const auto& a : s.annulars)
-    if (!a.isGenerated) out.append(a);
+    if (!a.isGenerated) {
+      out.append(a);
+      compute(out.last());
+    }
 
   double p = 0;
   for (const auto& w : bores) {
@@ -66,6 +97,7 @@ QList<LiteAnnularSection> generate(const LiteSheetState& s) {
       row.length = killmath::fixed(bottom - top, 2);
       const auto it = typed.constFind(keyOf(row));
       if (it != typed.constEnd()) row.capacity = *it;
+      compute(row);
       out.append(row);
     }
     p = w.bottom;

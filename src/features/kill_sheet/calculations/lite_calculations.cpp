@@ -1,6 +1,7 @@
 #include "features/kill_sheet/calculations/lite_calculations.h"
 
 #include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/calculations/lite_annulus.h"
 #include "core/units/oilfield_number.h"
 
 #include <algorithm>
@@ -79,13 +80,14 @@ LiteCalculations::Scan LiteCalculations::scan() const {
   }
   for (const auto& a : s_.annulars)
     if (a.isGenerated && geometry) g.annulus = true;
-  // An interval's length and capacity are the crew's to type: one not typed yet adds
-  // nothing (the interval waits for it); one typed that is no usable value is named.
+  // An interval's length and capacity are the crew's to type (or the sheet's to work out from
+  // the sizes): one not given yet, or given and no usable value, is named, and the annulus
+  // is not computed without it. An interval without a capacity is no empty annulus.
   for (int i = 0; i < s_.annulars.size(); ++i) {
     const auto& a = n.annulars[i];
     const QString& type = s_.annulars[i].itemType;
-    if (!a.length.blank()) g.annulus |= !killinputs::check(is, a.length.reading(), Field::annularLength, i, type);
-    if (!a.capacity.blank()) g.annulus |= !killinputs::check(is, a.capacity.reading(), Field::annularCapacity, i, type);
+    g.annulus |= !killinputs::check(is, a.length.reading(), Field::annularLength, i, type);
+    g.annulus |= !killinputs::check(is, a.capacity.reading(), Field::annularCapacity, i, type);
   }
   if (const auto* p = activePumpNumbers()) {
     const int i = static_cast<int>(p - n.pumps.constData());
@@ -101,47 +103,63 @@ const LiteMudPump* LiteCalculations::activePump() const {
   return i >= 0 && i < s_.mudPumps.size() ? &s_.mudPumps[i] : &s_.mudPumps.first();
 }
 
+// A string item's capacity as the figures take it: the exact ID² / 1029.4 when its ID reads
+// above 0 and the capacity is missing or is that value written to 5 decimals (derived from
+// the ID); else the capacity as typed.
+std::optional<double> LiteCalculations::stringCapacity(int i) const {
+  const auto& d = n().strings[i];
+  std::optional<double> cap = d.capacity.value();
+  if (const auto& id = d.id.value(); id && *id > 0) {
+    const double exact = *id * *id / kPipeConstant;
+    const auto& typed = s_.drillStrings[i].fluidCap;
+    if (!cap || (typed && typed->trimmed() == killmath::fixed(exact, 5))) cap = exact;
+  }
+  return cap;
+}
+
 double LiteCalculations::totalDrillStringVolume() const {
   if (gaps().string) return 0.0;
   const LiteNumbers& n = this->n();
   double sum = 0;
   for (int i = 0; i < s_.drillStrings.size(); ++i) {
-    const auto& d = n.strings[i];
-    std::optional<double> cap = d.capacity.value();
-    if (const auto& id = d.id.value(); id && *id > 0) {
-      const double exact = *id * *id / kPipeConstant;
-      const auto& typed = s_.drillStrings[i].fluidCap;
-      if (!cap || (typed && typed->trimmed() == killmath::fixed(exact, 5))) cap = exact;
-    }
-    if (d.length.value() && cap) sum += *d.length.value() * *cap;
+    const auto cap = stringCapacity(i);
+    if (n.strings[i].length.value() && cap) sum += *n.strings[i].length.value() * *cap;
   }
   return fin(sum);
 }
 
-double LiteCalculations::totalAnnularVolume() const {
-  if (gaps().annulus) return 0.0;
-  double sum = 0;
-  for (const auto& a : n().annulars)
-    if (a.length.value() && a.capacity.value()) sum += *a.length.value() * *a.capacity.value();
-  return fin(sum);
+// An interval's capacity as the figures take it: a computed one at full precision while its
+// text is still the one its sizes give, else the capacity as typed.
+std::optional<double> LiteCalculations::annularCapacity(int i) const {
+  std::optional<double> cap = n().annulars[i].capacity.value();
+  const LiteAnnularSection& a = s_.annulars[i];
+  if (a.capacityComputed && a.capacity)
+    if (const auto exact = liteannulus::capacityOf(a.holeSize, a.pipeOd);
+        exact && a.capacity->trimmed() == liteannulus::capacityText(*exact))
+      cap = exact;
+  return cap;
 }
 
-double LiteCalculations::totalBitToShoeVolume() const {
+double LiteCalculations::annularVolume(bool openHoleOnly) const {
   if (gaps().annulus) return 0.0;
   const LiteNumbers& n = this->n();
   double sum = 0;
-  for (int i = 0; i < s_.annulars.size(); ++i)
-    if (killmath::conduitIsOpenHole(s_.annulars[i].itemType))
-      sum += n.annulars[i].length.valueOr0() * n.annulars[i].capacity.valueOr0();
+  for (int i = 0; i < s_.annulars.size(); ++i) {
+    if (openHoleOnly && !killmath::conduitIsOpenHole(s_.annulars[i].itemType)) continue;
+    const auto cap = annularCapacity(i);
+    if (n.annulars[i].length.value() && cap) sum += *n.annulars[i].length.value() * *cap;
+  }
   return fin(sum);
 }
+
+double LiteCalculations::totalAnnularVolume() const { return annularVolume(false); }
+double LiteCalculations::totalBitToShoeVolume() const { return annularVolume(true); }
 
 double LiteCalculations::strokesFor(double volume) const {
   if (gaps().strokes) return 0.0;
   const auto* p = activePumpNumbers();
   const auto out = p ? p->output.value() : std::nullopt;
-  if (!out || !(*out > 0)) return 0.0;
-  return nearest(volume / *out);
+  return out ? killmath::strokes(volume, *out) : 0.0;
 }
 
 double LiteCalculations::timeFor(double strokes) const {
@@ -182,26 +200,25 @@ double LiteCalculations::deepestHoleMd() const {
   return fin(deepest);
 }
 
-namespace {
-LiteCalculations::RowFigures rowFigures(const TypedEntry& length, const TypedEntry& capacity) {
-  LiteCalculations::RowFigures f;
-  f.length = length.valueOr0();
-  f.capacity = capacity.valueOr0();
-  f.volume = fin(f.length * f.capacity);
-  return f;
-}
-}  // namespace
-
 LiteCalculations::RowFigures LiteCalculations::stringFigures(int position) const {
   const auto& rows = n().strings;
   if (position < 0 || position >= rows.size()) return {};
-  return rowFigures(rows[position].length, rows[position].capacity);
+  // The capacity the string's total takes, so that the items' volumes add up to it.
+  RowFigures f;
+  f.length = rows[position].length.valueOr0();
+  f.capacity = fin(stringCapacity(position).value_or(0.0));
+  f.volume = fin(f.length * f.capacity);
+  return f;
 }
 
 LiteCalculations::RowFigures LiteCalculations::annularFigures(int position) const {
   const auto& rows = n().annulars;
   if (position < 0 || position >= rows.size()) return {};
-  return rowFigures(rows[position].length, rows[position].capacity);
+  RowFigures f;
+  f.length = rows[position].length.valueOr0();
+  f.capacity = fin(annularCapacity(position).value_or(0.0));
+  f.volume = fin(f.length * f.capacity);
+  return f;
 }
 
 LiteCalculations::Entries LiteCalculations::entries() const {
@@ -245,16 +262,6 @@ double LiteCalculations::finalCirculatingPressure() const {
   return nearest(*scr * kmw / *mw);
 }
 
-double LiteCalculations::pressureDropPer100Strokes() const {
-  const double n = totalDrillStringStrokes();
-  if (!(n > 0)) return 0.0;
-  return fin(u_.floorPressure((initialCirculatingPressure() - finalCirculatingPressure()) * 100.0 / n));
-}
-
-double LiteCalculations::pressureDropPerStep() const {
-  return fin(u_.floorPressure((initialCirculatingPressure() - finalCirculatingPressure()) / 10.0));
-}
-
 double LiteCalculations::shoeTvd() const {
   if (gaps().shoe) return 0.0;
   double best = 0;
@@ -274,17 +281,6 @@ double LiteCalculations::maxAllowableMudWeight() const {
   return fin(u_.floorMudWeight(*lot / (g * shoe) + *smw));
 }
 
-StepSchedule LiteCalculations::getStepDownSchedule100() const {
-  const double icp = initialCirculatingPressure();
-  StepSchedule rows{{0, icp}};
-  const double n = totalDrillStringStrokes(), drop = pressureDropPer100Strokes();
-  if (!(n > 0) || !(drop > 0)) return rows;
-  const double last = std::min(n, 1.0e6);  // bounded: a typo cannot build millions of rows
-  for (double s = 100; s < last; s += 100) rows.append({s, fin(icp - s / 100.0 * drop)});
-  rows.append({n, finalCirculatingPressure()});
-  return rows;
-}
-
 QStringList LiteCalculations::missingInputs() const {
   const LiteNumbers& n = this->n();
   QStringList out;
@@ -296,5 +292,27 @@ QStringList LiteCalculations::missingInputs() const {
   if (s_.annulars.isEmpty()) out << QStringLiteral("Annular Sections");
   if (!n.fractureGradient.value() && (!n.lotPressure.value() || !n.shoeTestMw.value()))
     out << QStringLiteral("Formation Strength Data (LOT/Shoe MW or Frac Gradient)");
+  // MAASP and the fracture pressure are taken at the shoe: without one they are not known.
+  if (!(shoeTvd() > 0) && !gaps().shoe) out << QStringLiteral("Limit/Shoe Depth (Shoe TVD)");
   return out;
+}
+
+KillInputIssue LiteCalculations::numberedAsShown(KillInputIssue i) const {
+  qsizetype count = -1;
+  switch (i.field) {
+    case Field::casingShoeTvd:
+    case Field::casingShoeMd:
+    case Field::casingDiameter: count = s_.casings.size(); break;
+    case Field::holeSize:
+    case Field::holeTvd:
+    case Field::holeMd: count = s_.holes.size(); break;
+    case Field::componentLength:
+    case Field::componentId:
+    case Field::componentOd: count = s_.drillStrings.size(); break;
+    case Field::annularLength:
+    case Field::annularCapacity: count = s_.annulars.size(); break;
+    default: break;
+  }
+  if (count > 0 && i.index >= 0 && i.index < count) i.index = static_cast<int>(count - 1 - i.index);
+  return i;
 }

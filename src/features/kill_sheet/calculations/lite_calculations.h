@@ -57,8 +57,6 @@ class LiteCalculations : public KillSheetFigures<LiteCalculations, LiteNumbers, 
   double killMudWeight() const;
   double initialCirculatingPressure() const;
   double finalCirculatingPressure() const;
-  double pressureDropPer100Strokes() const;
-  double pressureDropPerStep() const;
 
   // The string's and the annulus's typed lengths summed (ft), and the deepest typed hole MD
   // (ft), as the page's headings and its bit-depth notice show them. A length or depth that
@@ -68,8 +66,9 @@ class LiteCalculations : public KillSheetFigures<LiteCalculations, LiteNumbers, 
   double deepestHoleMd() const;
 
   // One string item or annular interval (by its place in its list) as its card and the
-  // breakdown show it: the typed length (ft), the typed capacity (bbl/ft) and their product
-  // (bbl). An entry that does not read counts 0; a place outside the list has no figures.
+  // breakdown show it: the typed length (ft), the capacity the totals take (bbl/ft) and their
+  // product (bbl). An entry that does not read counts 0; a place outside the list has no
+  // figures.
   struct RowFigures {
     double length = 0, capacity = 0, volume = 0;
   };
@@ -90,9 +89,12 @@ class LiteCalculations : public KillSheetFigures<LiteCalculations, LiteNumbers, 
   double shoeTvd() const;
   double maxAllowableMudWeight() const;
 
-  StepSchedule getStepDownSchedule100() const;
   // The labels of the missing inputs alone.
   QStringList missingInputs() const;
+  // An issue numbered as the sheet's cards are, from the bottom of each list (the newest item
+  // of four is #4), so that the line names the card the crew finds; its place in the list
+  // (which field it marks) is kept apart. Pumps keep their number.
+  KillInputIssue numberedAsShown(KillInputIssue issue) const;
 
  private:
   friend KillSheetFigures;
@@ -101,4 +103,8 @@ class LiteCalculations : public KillSheetFigures<LiteCalculations, LiteNumbers, 
   Scan scan() const;
   double strokesFor(double volume) const;
   double timeFor(double strokes) const;
+  double timeOfTotal(double, double strokes) const { return timeFor(strokes); }
+  std::optional<double> stringCapacity(int i) const;
+  std::optional<double> annularCapacity(int i) const;
+  double annularVolume(bool openHoleOnly) const;
 };

@@ -20,24 +20,40 @@ double KillSheetFigures<E, N, S>::totalBitToShoeStrokes() const {
   return engine().strokesFor(engine().totalBitToShoeVolume());
 }
 
-// Down the string and up the annulus: not computed while either is not.
-template <class E, class N, class S>
-double KillSheetFigures<E, N, S>::roundTrip(double (E::*down)() const, double (E::*up)() const) const {
-  const KillGaps g = gaps();
-  if (g.string || g.annulus) return 0.0;
-  return fin((engine().*down)() + (engine().*up)());
-}
+// Down the string and up the annulus: not computed while either is not. The strokes and
+// the time are the whole volume's, not the sums of the rounded parts.
 template <class E, class N, class S>
 double KillSheetFigures<E, N, S>::totalSurfaceToSurfaceVolume() const {
-  return roundTrip(&E::totalDrillStringVolume, &E::totalAnnularVolume);
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0.0;
+  return fin(engine().totalDrillStringVolume() + engine().totalAnnularVolume());
 }
 template <class E, class N, class S>
 double KillSheetFigures<E, N, S>::totalSurfaceToSurfaceStrokes() const {
-  return roundTrip(&E::totalDrillStringStrokes, &E::totalAnnularStrokes);
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0.0;
+  return engine().strokesFor(totalSurfaceToSurfaceVolume());
 }
 template <class E, class N, class S>
 double KillSheetFigures<E, N, S>::totalSurfaceToSurfaceTime() const {
-  return roundTrip(&E::totalDrillStringTime, &E::totalAnnularTime);
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0.0;
+  return engine().timeOfTotal(totalSurfaceToSurfaceVolume(), totalSurfaceToSurfaceStrokes());
+}
+
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::pressureDropPer100Strokes() const {
+  return killmath::drop(engine().initialCirculatingPressure(), engine().finalCirculatingPressure(), 100.0,
+                        totalDrillStringStrokes());
+}
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::pressureDropPerStep() const {
+  return killmath::drop(engine().initialCirculatingPressure(), engine().finalCirculatingPressure(), 1.0, 10.0);
+}
+template <class E, class N, class S>
+StepSchedule KillSheetFigures<E, N, S>::getStepDownSchedule100() const {
+  return killmath::hundredSchedule(engine().initialCirculatingPressure(), engine().finalCirculatingPressure(),
+                                   totalDrillStringStrokes());
 }
 
 template <class E, class N, class S>
@@ -63,7 +79,9 @@ StepSchedule KillSheetFigures<E, N, S>::getStepDownScheduleTenth() const {
 }
 template <class E, class N, class S>
 QStringList KillSheetFigures<E, N, S>::validateInputs() const {
-  return engine().missingInputs() + killinputs::english(invalidInputs());
+  QList<KillInputIssue> issues;
+  for (const KillInputIssue& i : invalidInputs()) issues << engine().numberedAsShown(i);
+  return engine().missingInputs() + killinputs::english(issues);
 }
 template <class E, class N, class S>
 std::optional<QString> KillSheetFigures<E, N, S>::formationStrengthGap() const {

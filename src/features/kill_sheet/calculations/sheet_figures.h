@@ -13,7 +13,7 @@
 // volumes, shoe, mud weights and pump: the strokes of each volume, the surface-to-surface
 // sums, the formation-strength figures, the schedule in tenths and the lists of what is
 // missing or wrong. `Engine` derives from it and finds those inputs (its `strokesFor`,
-// `scan`, `activePump`, volumes and times); `Numbers` are its typed entries as numbers,
+// `timeOfTotal`, `scan`, `activePump`, volumes and times); `Numbers` are its typed entries as numbers,
 // `State` the texts they follow.
 //
 // The engine reads the state in place (a temporary state would dangle). The sheet's
@@ -36,12 +36,19 @@ class KillSheetFigures {
   double totalSurfaceToSurfaceStrokes() const;
   double totalSurfaceToSurfaceTime() const;
 
+  // The drops to the whole psi and the schedule every 100 strokes on the exact line from
+  // ICP to FCP, alike on both sheets.
+  double pressureDropPer100Strokes() const;
+  double pressureDropPerStep() const;
+  StepSchedule getStepDownSchedule100() const;
+
   double calculatedFracturePressure() const;
   double maasp() const;
   double maaspAfterKill() const;
 
   StepSchedule getStepDownScheduleTenth() const;
-  // The labels of the missing inputs, then the English lines of the invalid entries.
+  // The labels of the missing inputs, then the English lines of the invalid entries, each
+  // item named as the sheet's cards name it.
   QStringList validateInputs() const;
   std::optional<QString> formationStrengthGap() const;
   // Entries that are no usable value, in page order; each enters no figure, and gaps says
@@ -70,5 +77,4 @@ class KillSheetFigures {
 
  private:
   const Engine& engine() const { return static_cast<const Engine&>(*this); }
-  double roundTrip(double (Engine::*down)() const, double (Engine::*up)() const) const;
 };

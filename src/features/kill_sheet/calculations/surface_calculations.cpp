@@ -262,9 +262,7 @@ double SurfaceCalculations::totalSystemVolume() const {
 
 long long SurfaceCalculations::strokesFor(double volume) const {
   if (gaps().strokes) return 0;
-  const double o = activePumpOutput();
-  if (!(o > 0)) return 0;
-  return killmath::toCount(std::ceil(volume / o));
+  return killmath::toCount(killmath::strokes(volume, activePumpOutput()));
 }
 
 double SurfaceCalculations::timeFor(double volume) const {
@@ -275,10 +273,11 @@ double SurfaceCalculations::timeFor(double volume) const {
 
 long long SurfaceCalculations::strokesSurfaceToBit() const { return strokesFor(stringVolume()); }
 long long SurfaceCalculations::strokesBottomToSurface() const { return strokesFor(annularVolume()); }
+// The whole system's volume in strokes, not the sum of the two rounded counts.
 long long SurfaceCalculations::totalStrokes() const {
   const KillGaps g = gaps();
   if (g.string || g.annulus) return 0;
-  return strokesSurfaceToBit() + strokesBottomToSurface();
+  return strokesFor(totalSystemVolume());
 }
 double SurfaceCalculations::timeSurfaceToBit() const { return timeFor(stringVolume()); }
 double SurfaceCalculations::timeBottomToSurface() const { return timeFor(annularVolume()); }
@@ -527,7 +526,16 @@ SurfaceCalculations::CardFigures cardFiguresOf(const Record& r) {
   return f;
 }
 
-// Rounded up, with room for the last bit of a division that should have come out whole.
+// Strokes to the nearest whole stroke, as every stroke count of the sheets; none for a count
+// below one.
+std::optional<long long> whole(double x) {
+  if (!std::isfinite(x) || !(x > 0) || x > 9e15) return std::nullopt;
+  const long long n = static_cast<long long>(std::round(x));
+  if (n < 1) return std::nullopt;
+  return n;
+}
+
+// Minutes rounded up, with room for the last bit of a division that should have come out whole.
 std::optional<long long> roundedUp(double x) {
   if (!std::isfinite(x) || !(x > 0) || x > 9e15) return std::nullopt;
   return static_cast<long long>(std::ceil(x - 1e-9 * std::max(1.0, x)));
@@ -554,7 +562,7 @@ SurfaceCalculations::CardFigures SurfaceCalculations::figuresOf(const KillSheetS
 
 SurfaceCalculations::CardCounts SurfaceCalculations::cardCounts(double volume, double output, double flowRate) {
   CardCounts c;
-  if (output > 0) c.strokes = roundedUp(volume / output);
+  if (output > 0) c.strokes = whole(volume / output);
   if (flowRate > 0) c.minutes = roundedUp(volume / flowRate);
   return c;
 }

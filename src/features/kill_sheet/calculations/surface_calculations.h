@@ -90,6 +90,8 @@ class SurfaceCalculations {
 
   double totalTvd() const;
   double totalMd() const;
+  // The typed shoe TVD when it is a depth; 0 otherwise (MAASP is then not known).
+  double shoeTvd() const { return scan().shoeTvd.value_or(0.0); }
   double totalStringLength() const;
 
   double killMudWeight() const;
@@ -126,8 +128,8 @@ class SurfaceCalculations {
   static CardFigures figuresOf(const KillSheetWellSectionModel& section);
   static CardFigures figuresOf(const KillSheetStringComponentModel& component);
   // The strokes and minutes a card's volume takes at the pumps' summed output (bbl/stk) and
-  // flow (bbl/min), each rounded up; none without that pump figure or for a count that is no
-  // whole number above 0.
+  // flow (bbl/min), the strokes to the nearest whole stroke and the minutes rounded up; none
+  // without that pump figure or for a count below one.
   struct CardCounts {
     std::optional<long long> strokes, minutes;
   };

@@ -4,6 +4,7 @@
 #include "core/units/unit_table.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/calculations/advanced_calculations.h"
+#include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
@@ -13,6 +14,7 @@
 #include "features/kill_sheet/export/report_blocks.h"
 #include "features/shared/export/schematic_picture.h"
 #include "l10n/kill_sheet_reports_texts.h"
+#include "l10n/kill_sheet_inputs_texts.h"
 #include "l10n/report_export_texts.h"
 #include "l10n/reports_texts.h"
 
@@ -45,13 +47,18 @@ ReportSection fields(const QString& title, std::vector<ReportField> f) {
   return ReportSection::fieldSection(title, std::move(f), SectionRole::inputs, ReportZone::data);
 }
 
+// An entry as typed in the user's unit; one left blank prints no unit, as a blank time does.
+ReportField entry(const QString& label, const QString& stored, const QString& apiSymbol) {
+  if (quantity::isBlank(stored)) return ReportField{label, QString(), QString(), false};
+  return ReportField::measure(label, stored, apiSymbol);
+}
+
 ReportSection kickData(const AppLocalizations& s, const QString& sidpp, const QString& sicp, const QString& pitGain,
                        const QString& shutIn) {
-  return fields(reportsTexts(s).exKickData(),
-                {ReportField::measure(QStringLiteral("SIDPP"), sidpp, QStringLiteral("psi")),
-                 ReportField::measure(QStringLiteral("SICP"), sicp, QStringLiteral("psi")),
-                 ReportField::measure(reportsTexts(s).exPitGain(), pitGain, QStringLiteral("bbl")),
-                 ReportField{reportsTexts(s).exShutInTime(), shutIn, QString(), false}});
+  return fields(reportsTexts(s).exKickData(), {entry(QStringLiteral("SIDPP"), sidpp, QStringLiteral("psi")),
+                                               entry(QStringLiteral("SICP"), sicp, QStringLiteral("psi")),
+                                               entry(reportsTexts(s).exPitGain(), pitGain, QStringLiteral("bbl")),
+                                               ReportField{reportsTexts(s).exShutInTime(), shutIn, QString(), false}});
 }
 
 QString orBlank(const std::optional<QString>& t) { return t.value_or(QString()); }
@@ -131,12 +138,13 @@ std::optional<QByteArray> wellPicture(const QList<Casing>& casings, const QList<
 double known(double v, bool computed) { return computed ? v : std::numeric_limits<double>::quiet_NaN(); }
 
 // The headline of a sheet, with the figures its invalid entries leave not computed blank.
-std::vector<ReportField> knownHeadline(const AppLocalizations& s, const KillGaps& g, double fcp, double icp, double kmw,
-                                       double maasp, double maaspAfterKill, double totalMinutes, double bitMinutes,
-                                       double totalStrokes, double toBit) {
+// `shoe`: whether the sheet has a shoe depth; MAASP is not known without one.
+std::vector<ReportField> knownHeadline(const AppLocalizations& s, const KillGaps& g, bool shoe, double fcp, double icp,
+                                       double kmw, double maasp, double maaspAfterKill, double totalMinutes,
+                                       double bitMinutes, double totalStrokes, double toBit) {
   const bool both = !g.string && !g.annulus;
-  return headline(s, known(fcp, !g.kill), icp, known(kmw, !g.kill), known(maasp, !g.shoe),
-                  known(maaspAfterKill, !g.shoe && !g.kill), known(totalMinutes, both && !g.times),
+  return headline(s, known(fcp, !g.kill), icp, known(kmw, !g.kill), known(maasp, !g.shoe && shoe),
+                  known(maaspAfterKill, !g.shoe && shoe && !g.kill), known(totalMinutes, both && !g.times),
                   known(bitMinutes, !g.string && !g.times), known(totalStrokes, both && !g.strokes),
                   known(toBit, !g.string && !g.strokes));
 }
@@ -166,10 +174,33 @@ TypedLengths typedLengths(const Sheet& sheet) {
   return {sum(stringLengths), sum(annulusLengths), openHoleLength(annulusTypes)};
 }
 
-// The volumes, strokes and times of the circulation's intervals.
+// The volumes, strokes and times of the circulation's intervals, with the rule its stroke
+// counts follow: each from its own volume, so a total can differ by a stroke from its parts.
 ReportSection intervalTable(const AppLocalizations& s, const std::vector<ReportRow>& rows) {
-  return ReportSection::unitTable(intervalHeaders(s), rows, reportsTexts(s).exVolumesStrokesTime(), std::nullopt,
-                                  ReportZone::pumping);
+  ReportSection t = ReportSection::unitTable(intervalHeaders(s), rows, reportsTexts(s).exVolumesStrokesTime(),
+                                             std::nullopt, ReportZone::pumping);
+  t.note = killSheetInputsTexts(s).ksStrokesRule();
+  return t;
+}
+
+// A depth the sheet works with, typed or taken from the well geometry: the figure when it is
+// above 0, else the text as typed.
+ReportField depth(const QString& label, double known, const QString& typed) {
+  if (known > 0) return ReportField::quantity(label, known, UnitKind::length, 0);
+  return ReportField::measure(label, typed, QStringLiteral("ft"));
+}
+
+// The fracture gradient at the shoe: as typed, else the one the leak-off test gives (LOT
+// over the shoe TVD plus the test's mud weight as a gradient); blank without either.
+ReportField fractureGradient(const AppLocalizations& s, const QString& typed, double shoe, const QString& lot,
+                             const QString& testMw) {
+  const QString label = reportsTexts(s).exFracGradient();
+  if (const auto fg = killmath::read(typed, UnitKind::gradient); fg && *fg > 0)
+    return ReportField::measure(label, typed, QStringLiteral("psi/ft"));
+  const auto p = killmath::read(lot, UnitKind::pressure);
+  const auto w = killmath::read(testMw, UnitKind::mudWeight);
+  if (!(shoe > 0) || !p || !w) return ReportField::measure(label, typed, QStringLiteral("psi/ft"));
+  return ReportField::quantity(label, *p / shoe + *w * KillUnits::instance().gradient(), UnitKind::gradient, 3);
 }
 
 // The step-down schedule that ends every kill sheet's report, as a table and as its chart.
@@ -193,6 +224,7 @@ void KillSheetReports::setSchematicRenderer(SchematicRenderer r) { renderer() = 
 
 SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const AppLocalizations& s) {
   const AdvancedCalculations c(sheet);
+  const KillGaps g = c.gaps();
   const double icp = c.initialCirculatingPressure(), fcp = c.finalCirculatingPressure();
   const double toBit = c.totalDrillStringStrokes();
   const double annStrokes = c.totalAnnularStrokes();
@@ -200,13 +232,16 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
   const double flow = c.totalFlowRate();
   const double bitMinutes = flow > 0 ? dsVol / flow : 0.0;
   const double upMinutes = flow > 0 ? annVol / flow : 0.0;
+  const double roundTrip = c.totalSurfaceToSurfaceStrokes();
+  // The formation-strength figures are taken at the shoe: without one they are not known.
+  const bool shoe = c.shoeTvd() > 0 && !g.shoe;
 
   const StepSchedule schedule = printable(c.getStepDownSchedule100(), icp, fcp, toBit);
 
   SheetReport r = frame(title(reportExportTexts(s).exKsAdvanced(), sheet.wellName),
                         header(s, sheet.wellName, sheet.rigName, sheet.country, sheet.date, sheet.remarks));
-  r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(),
-                             bitMinutes + upMinutes, bitMinutes, toBit + annStrokes, toBit);
+  r.headline = knownHeadline(s, g, shoe, fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(),
+                             c.totalSurfaceToSurfaceTime(), bitMinutes, roundTrip, toBit);
 
   QList<std::pair<QString, QString>> needed{{QStringLiteral("SIDPP"), sheet.sidpp},
                                             {QStringLiteral("SICP"), sheet.sicp},
@@ -223,27 +258,40 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
-  r.notes = {ReportField{reportsTexts(s).exShoeTvdMd(), pair(sheet.shoeTvdInput, sheet.shoeMdInput), QString(), false},
-             ReportField{reportsTexts(s).exWellTvdMd(), pair(sheet.wellTvdInput, sheet.wellMdInput), QString(), false},
-             ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-             ReportField::quantity(reportsTexts(s).exMaxMw(), c.maxAllowableMudWeight(), UnitKind::mudWeight, 2)};
+  // The shoe MD a crew left blank is the deepest casing's, as the screen shows it.
+  QString shoeMd = sheet.shoeMdInput;
+  if (quantity::isBlank(shoeMd)) {
+    double deepest = 0;
+    for (const auto& x : sheet.casings)
+      if (num(x.shoeMd) > deepest) deepest = num(x.shoeMd), shoeMd = x.shoeMd;
+  }
+  const double wellTvd = c.wellTotalTvd(), wellMd = c.totalWellMd();
+  r.notes = {
+      ReportField{reportsTexts(s).exShoeTvdMd(), pair(c.shoeTvd() > 0 ? n(0, c.shoeTvd()) : sheet.shoeTvdInput, shoeMd),
+                  QString(), false},
+      ReportField{reportsTexts(s).exWellTvdMd(),
+                  pair(wellTvd > 0 ? n(0, wellTvd) : sheet.wellTvdInput, wellMd > 0 ? n(0, wellMd) : sheet.wellMdInput),
+                  QString(), false},
+      ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+      ReportField::quantity(reportsTexts(s).exMaxMw(), known(c.maxAllowableMudWeight(), shoe), UnitKind::mudWeight, 2)};
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, true);
 
-  r.sections.push_back(results(s, c.pressureDropPer100Strokes(), fcp, icp, c.killMudWeight(), c.maasp(),
-                               c.maaspAfterKill(), c.maxAllowableMudWeight(), c.calculatedFracturePressure()));
+  r.sections.push_back(results(s, c.pressureDropPer100Strokes(), fcp, icp, c.killMudWeight(),
+                               known(c.maasp(), shoe && !g.shoe), known(c.maaspAfterKill(), shoe && !g.shoe && !g.kill),
+                               known(c.maxAllowableMudWeight(), shoe && !g.shoe),
+                               known(c.calculatedFracturePressure(), shoe && !g.shoe)));
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
-  r.sections.push_back(
-      fields(reportsTexts(s).exWellData(),
-             {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
-              ReportField::measure(killSheetReportsTexts(s).exWellTvd(), sheet.wellTvdInput, QStringLiteral("ft")),
-              ReportField::measure(killSheetReportsTexts(s).exWellMd(), sheet.wellMdInput, QStringLiteral("ft")),
-              ReportField::measure(reportExportTexts(s).exShoeTvd(), sheet.shoeTvdInput, QStringLiteral("ft")),
-              ReportField::measure(reportsTexts(s).exShoeMd(), sheet.shoeMdInput, QStringLiteral("ft")),
-              ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-              ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
-              ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
-                                   QStringLiteral("psi/ft"))}));
+  r.sections.push_back(fields(
+      reportsTexts(s).exWellData(),
+      {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
+       depth(killSheetReportsTexts(s).exWellTvd(), wellTvd, sheet.wellTvdInput),
+       depth(killSheetReportsTexts(s).exWellMd(), wellMd, sheet.wellMdInput),
+       depth(reportExportTexts(s).exShoeTvd(), c.shoeTvd(), sheet.shoeTvdInput),
+       ReportField::measure(reportsTexts(s).exShoeMd(), shoeMd, QStringLiteral("ft")),
+       ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+       ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
+       fractureGradient(s, sheet.formationFractureGradientInput, c.shoeTvd(), sheet.lotPressure, sheet.shoeTestMw)}));
   addWellTables(r, s, sheet);
 
   std::vector<ReportRow> annulus;
@@ -269,11 +317,12 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
       interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(),
                c.totalBitToShoeTime()),
       interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, upMinutes),
-      interval(reportsTexts(s).exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, c.totalSurfaceToSurfaceTime()),
+      interval(reportsTexts(s).exSurfaceToSurface(), c.totalSurfaceToSurfaceVolume(), roundTrip,
+               c.totalSurfaceToSurfaceTime()),
       interval(reportExportTexts(s).exTotalSystem(), c.totalSystemVolume(), c.totalSystemStrokes(),
                c.totalSystemTime())};
   r.sections.push_back(intervalTable(s, volumes));
-  addSchedule(r, s, schedule, fcp, icp, toBit + annStrokes, toBit);
+  addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
   return r;
 }
 
@@ -290,6 +339,12 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   const double toBit = c.totalDrillStringStrokes(), annStrokes = c.totalAnnularStrokes();
   const double dsVol = c.totalDrillStringVolume(), annVol = c.totalAnnularVolume();
   const double dsTime = c.totalDrillStringTime(), annTime = c.totalAnnularTime();
+  const double roundTrip = c.totalSurfaceToSurfaceStrokes();
+  const KillGaps g = c.gaps();
+  // MAASP and the fracture pressure are taken at the shoe: without one they are not known;
+  // the maximum mud weight from a fracture gradient needs none.
+  const bool shoe = c.shoeTvd() > 0 && !g.shoe;
+  const bool byGradient = c.entries().fractureGradient.has_value();
   double shoeMd = 0, holeMd = 0;
   for (const auto& x : sheet.casings) shoeMd = std::max(shoeMd, num(x.shoeMd));
   for (const auto& x : sheet.holes) holeMd = std::max(holeMd, num(x.wellMd));
@@ -312,39 +367,47 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   const double icpShown = known(icp, !lacks({"SIDPP", "Active Mud Pump"}));
   // FCP follows from the kill mud weight, so it needs the SIDPP too.
   const double fcpShown = known(fcp, !lacks({"Current Mud Weight", "Active Mud Pump", "SIDPP"}));
-  const double maasp = known(c.maasp(), !lacks({strength, "Current Mud Weight", "Active Mud Pump"}));
-  const double maaspAfterKill = known(c.maaspAfterKill(), !lacks({strength, "Current Mud Weight", "Active Mud Pump"}));
+  const double maasp = known(c.maasp(), shoe && !lacks({strength, "Current Mud Weight", "Active Mud Pump"}));
+  const double maaspAfterKill =
+      known(c.maaspAfterKill(), shoe && !lacks({strength, "Current Mud Weight", "Active Mud Pump"}));
+  const double maxMw = known(c.maxAllowableMudWeight(), shoe || byGradient);
   const double drop100 =
       known(c.pressureDropPer100Strokes(), !lacks({"Drill String Sections", "SIDPP", "Active Mud Pump"}));
-  r.headline = knownHeadline(s, c.gaps(), fcpShown, icpShown, kmw, maasp, maaspAfterKill, dsTime + annTime, dsTime,
-                             toBit + annStrokes, toBit);
-  const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
-                                                       {QStringLiteral("SICP"), sheet.sicp},
-                                                       {reportsTexts(s).exCurrentMw(), sheet.currentMudWeight}});
+  r.headline = knownHeadline(s, g, shoe, fcpShown, icpShown, kmw, maasp, maaspAfterKill, c.totalSurfaceToSurfaceTime(),
+                             dsTime, roundTrip, toBit);
+  QList<std::pair<QString, QString>> needed{{QStringLiteral("SIDPP"), sheet.sidpp},
+                                            {QStringLiteral("SICP"), sheet.sicp},
+                                            {reportsTexts(s).exCurrentMw(), sheet.currentMudWeight}};
+  if (!shoe && !g.shoe) needed.append({reportExportTexts(s).exShoeTvd(), QString()});
+  const QStringList missing = KillSheetChecks::blanks(needed);
   const TypedLengths typed = typedLengths(sheet);
   for (const QString& check :
        KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(), shoeMd,
                            num(sheet.sidpp), typed.string, toBit, holeMd, typed.annulus, typed.openHole))
     r.checks.push_back(check);
-  nameInvalid(r, s, c.invalidInputs());
+  QList<KillInputIssue> issues;
+  for (const KillInputIssue& i : c.invalidInputs()) issues << c.numberedAsShown(i);
+  nameInvalid(r, s, issues);
   r.signOff = signOff(s);
   const UnitKind ft = UnitKind::length;
   const double none = std::numeric_limits<double>::quiet_NaN();
-  r.notes = {ReportField::quantity(reportExportTexts(s).exShoeTvd(), c.shoeTvd(), ft, 0),
+  r.notes = {ReportField::quantity(reportExportTexts(s).exShoeTvd(), c.shoeTvd() > 0 ? c.shoeTvd() : none, ft, 0),
              ReportField::quantity(reportsTexts(s).exShoeMd(), shoeMd > 0 ? shoeMd : none, ft, 0),
              ReportField::quantity(killSheetReportsTexts(s).exWellMd(), holeMd > 0 ? holeMd : none, ft, 0),
              ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-             ReportField::quantity(reportsTexts(s).exMaxMw(), c.maxAllowableMudWeight(), UnitKind::mudWeight, 2)};
+             ReportField::quantity(reportsTexts(s).exMaxMw(), maxMw, UnitKind::mudWeight, 2)};
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, false);
 
-  r.sections.push_back(results(s, drop100, fcpShown, icpShown, kmw, maasp, maaspAfterKill, c.maxAllowableMudWeight(),
-                               c.calculatedFracturePressure()));
+  r.sections.push_back(results(s, drop100, fcpShown, icpShown, kmw, maasp, maaspAfterKill, maxMw,
+                               known(c.calculatedFracturePressure(), shoe)));
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
   r.sections.push_back(
       fields(reportsTexts(s).exWellData(),
              {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
-              ReportField::quantity(reportExportTexts(s).exShoeTvd(), c.shoeTvd(), ft, 0),
+              ReportField::quantity(killSheetReportsTexts(s).exWellTvd(), c.wellTvd() > 0 ? c.wellTvd() : none, ft, 0),
+              ReportField::quantity(killSheetReportsTexts(s).exWellMd(), holeMd > 0 ? holeMd : none, ft, 0),
+              ReportField::quantity(reportExportTexts(s).exShoeTvd(), c.shoeTvd() > 0 ? c.shoeTvd() : none, ft, 0),
               ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
               ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
               ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
@@ -362,14 +425,14 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
                                                 pumps, reportsTexts(s).exMudPumps(), std::nullopt,
                                                 ReportZone::pumping));
 
-  const std::vector<ReportRow> volumes{
-      interval(reportsTexts(s).exSurfaceToBit(), dsVol, toBit, dsTime),
-      interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(),
-               c.totalBitToShoeTime()),
-      interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, annTime),
-      interval(reportsTexts(s).exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, dsTime + annTime)};
+  const std::vector<ReportRow> volumes{interval(reportsTexts(s).exSurfaceToBit(), dsVol, toBit, dsTime),
+                                       interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(),
+                                                c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
+                                       interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, annTime),
+                                       interval(reportsTexts(s).exSurfaceToSurface(), c.totalSurfaceToSurfaceVolume(),
+                                                roundTrip, c.totalSurfaceToSurfaceTime())};
   r.sections.push_back(intervalTable(s, volumes));
-  addSchedule(r, s, schedule, fcp, icp, toBit + annStrokes, toBit);
+  addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
   return r;
 }
 
@@ -384,13 +447,15 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
   const SurfaceCalculations c(d, stepDownInterval);
   const double icp = c.icp(), fcp = c.fcp();
   const double toBit = static_cast<double>(c.strokesSurfaceToBit());
-  const double roundTrip = toBit + static_cast<double>(c.strokesBottomToSurface());
+  const double roundTrip = static_cast<double>(c.totalStrokes());
+  const KillGaps g = c.gaps();
+  const bool shoe = c.shoeTvd() > 0 && !g.shoe;
 
   const StepSchedule schedule = printable(c.stepDownSchedule(), icp, fcp, toBit);
 
   SheetReport r = frame(title(reportExportTexts(s).exKsSurface(), d.wellName),
                         header(s, d.wellName, QString(), QString(), QString(), d.remarks));
-  r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), c.totalTime(),
+  r.headline = knownHeadline(s, g, shoe, fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), c.totalTime(),
                              c.timeSurfaceToBit(), roundTrip, toBit);
   const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), d.sidpp},
                                                        {QStringLiteral("SICP"), d.sicp},
@@ -402,11 +467,12 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
-  r.notes = {ReportField{reportsTexts(s).exShoeTvdMd(), pair(d.shoeTvd, d.shoeMd), QString(), false},
-             ReportField{reportsTexts(s).exWellTvdMd(),
-                         c.totalMd() > 0 ? pair(n(0, c.totalTvd()), n(0, c.totalMd())) : QString(), QString(), false},
-             ReportField::measure(reportsTexts(s).exLotPressure(), d.lotPressure, QStringLiteral("psi")),
-             ReportField::quantity(reportsTexts(s).exMaxMw(), c.maxAllowableMudWeight(), UnitKind::mudWeight, 2)};
+  r.notes = {
+      ReportField{reportsTexts(s).exShoeTvdMd(), pair(d.shoeTvd, d.shoeMd), QString(), false},
+      ReportField{reportsTexts(s).exWellTvdMd(),
+                  c.totalMd() > 0 ? pair(n(0, c.totalTvd()), n(0, c.totalMd())) : QString(), QString(), false},
+      ReportField::measure(reportsTexts(s).exLotPressure(), d.lotPressure, QStringLiteral("psi")),
+      ReportField::quantity(reportsTexts(s).exMaxMw(), known(c.maxAllowableMudWeight(), shoe), UnitKind::mudWeight, 2)};
 
   QList<SchematicCasing> casings;
   QList<SchematicHole> holes;
@@ -419,14 +485,14 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
   for (const auto& x : d.stringComponents) string.append(SchematicDrillString{x.length, x.od, x.type, x.id});
   r.schematicPng = picture(casings, string, holes, DrillStringOrder::bitFirst);
 
-  r.sections.push_back(results(s, c.pressureDropPerStroke() * 100, fcp, icp, c.killMudWeight(), c.maasp(),
-                               c.maaspAfterKill(), c.maxAllowableMudWeight()));
+  r.sections.push_back(results(s, c.pressureDropPerStroke() * 100, fcp, icp, c.killMudWeight(), known(c.maasp(), shoe),
+                               known(c.maaspAfterKill(), shoe && !g.kill), known(c.maxAllowableMudWeight(), shoe)));
   r.sections.push_back(kickData(s, d.sidpp, d.sicp, d.pitGain, d.timeOfShutIn));
   r.sections.push_back(
       fields(reportsTexts(s).exWellData(),
              {ReportField::measure(reportsTexts(s).exCurrentMw(), d.currentMudWeight, QStringLiteral("ppg")),
-              ReportField::measure(reportExportTexts(s).exTotalTvd(), d.totalTvd, QStringLiteral("ft")),
-              ReportField::measure(reportsTexts(s).exTotalMd(), d.totalMd, QStringLiteral("ft")),
+              depth(reportExportTexts(s).exTotalTvd(), c.totalTvd(), d.totalTvd),
+              depth(reportsTexts(s).exTotalMd(), c.totalMd(), d.totalMd),
               ReportField::measure(reportExportTexts(s).exShoeTvd(), d.shoeTvd, QStringLiteral("ft")),
               ReportField::measure(reportsTexts(s).exShoeMd(), d.shoeMd, QStringLiteral("ft")),
               ReportField::measure(reportsTexts(s).exLotPressure(), d.lotPressure, QStringLiteral("psi")),
@@ -470,6 +536,7 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
        reportsTexts(s).exVolume() + kBbl, killSheetReportsTexts(s).exStrokes(),
        reportsTexts(s).exTime() + QStringLiteral(" (min)")},
       breakdown, reportExportTexts(s).exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
+  r.sections.back().note = killSheetInputsTexts(s).ksStrokesRule();
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
   return r;
 }

@@ -2,6 +2,8 @@
 
 #include "core/units/oilfield_number.h"
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
+#include "l10n/app_localizations_fwd.h"
 #include "l10n/kill_sheet_reports_texts.h"
 #include "l10n/report_export_texts.h"
 #include "l10n/reports_texts.h"
@@ -58,10 +60,14 @@ QString title(const QString& kindTitle, const QString& wellName) {
 
 std::vector<ReportField> header(const AppLocalizations& s, const QString& well, const QString& rig,
                                 const QString& country, const QString& date, const QString& remarks) {
+  // The date reads as one left-to-right run in a right-to-left report: "2026-12-29", as the
+  // banner's stamp above it, never "29-12-2026".
+  const bool rtl = localeNameOf(s).startsWith(QLatin1String("ar"));
+  const QString day = rtl && !date.trimmed().isEmpty() ? SizeText::ltr(date.trimmed()) : date;
   const std::pair<QString, QString> items[] = {{reportsTexts(s).exWell(), well},
                                                {reportsTexts(s).exRig(), rig},
                                                {reportsTexts(s).exCountry(), country},
-                                               {killSheetReportsTexts(s).exDate(), date},
+                                               {killSheetReportsTexts(s).exDate(), day},
                                                {reportsTexts(s).exRemarks(), remarks}};
   std::vector<ReportField> out;
   for (const auto& [label, text] : items)
@@ -74,13 +80,25 @@ std::vector<QString> signOff(const AppLocalizations& s) {
           reportsTexts(s).exShutInTime()};
 }
 
+namespace {
+// A figure that cannot be computed prints "—", never a blank with its unit after it.
+std::vector<ReportField> dashed(std::vector<ReportField> fields) {
+  for (ReportField& f : fields)
+    if (f.value.trimmed().isEmpty()) {
+      f.value = QStringLiteral("\u2014");
+      f.unit.clear();
+    }
+  return fields;
+}
+}  // namespace
+
 std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double icp, double killMudWeight, double maasp,
                                   double maaspAfterKill, double surfaceToSurfaceMinutes, double surfaceToBitMinutes,
                                   double surfaceToSurfaceStrokes, double strokesToBit) {
   const UnitKind psi = UnitKind::pressure;
   const QString stk = QStringLiteral("stk · ");
   const QString min = QStringLiteral(" min");
-  return {
+  return dashed({
       ReportField::quantity(reportsTexts(s).exKillMw(), killMudWeight, UnitKind::mudWeight, 2, true),
       ReportField::quantity(QStringLiteral("ICP"), icp, psi, 0, true),
       ReportField::quantity(QStringLiteral("FCP"), fcp, psi, 0, true),
@@ -91,7 +109,7 @@ std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double 
                   false},
       ReportField{reportsTexts(s).exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes),
                   stk + n(1, surfaceToSurfaceMinutes) + min, false},
-  };
+  });
 }
 
 ReportSection results(const AppLocalizations& s, double dropPer100, double fcp, double icp, double killMudWeight,
@@ -107,7 +125,7 @@ ReportSection results(const AppLocalizations& s, double dropPer100, double fcp, 
   };
   if (fracture) f.push_back(ReportField::quantity(reportExportTexts(s).exFracPressure(), *fracture, psi, 0));
   f.push_back(ReportField::quantity(reportExportTexts(s).exDropPer100(), dropPer100, psi, 1));
-  return ReportSection::fieldSection(reportExportTexts(s).exKillResults(), std::move(f), SectionRole::outputs,
+  return ReportSection::fieldSection(reportExportTexts(s).exKillResults(), dashed(std::move(f)), SectionRole::outputs,
                                      ReportZone::data);
 }
 

@@ -53,13 +53,14 @@ std::optional<LiteDrillStringSection> LiteDrillStringSection::fromJson(const Jso
 Json LiteAnnularSection::toJson() const {
   Json j = Json::object();
   writeAnnular(j);
+  if (capacityComputed) j["capacityComputed"] = true;
   return j;
 }
 
 std::optional<LiteAnnularSection> LiteAnnularSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   LiteAnnularSection a;
-  if (!a.readAnnular(j)) return std::nullopt;
+  if (!a.readAnnular(j) || !docread::flag(j, "capacityComputed", a.capacityComputed)) return std::nullopt;
   return a;
 }
 

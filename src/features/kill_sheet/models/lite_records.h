@@ -27,7 +27,16 @@ struct LiteDrillStringSection : StringSectionFields {
   bool operator==(const LiteDrillStringSection&) const = default;
 };
 
+// An annular interval. Its capacity is the crew's to type, or the sheet's, worked out from
+// the hole size and the pipe OD: such a capacity is marked as computed ("capacityComputed",
+// written only when set) and follows the sizes until the crew types one of their own.
 struct LiteAnnularSection : AnnularFields {
+  bool capacityComputed = false;
+  // The crew's own capacity, in place of any the sheet worked out.
+  void typeCapacity(const QString& text) {
+    capacity = text;
+    capacityComputed = false;
+  }
   Json toJson() const;
   static std::optional<LiteAnnularSection> fromJson(const Json& j);
   bool operator==(const LiteAnnularSection&) const = default;

@@ -12,6 +12,7 @@
 #include "core/widgets/page_bar.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/shared/help/screen_help.h"
+#include "l10n/classic_sheet_choices_texts.h"
 #include "l10n/kill_sheets_texts.h"
 #include "l10n/kill_trip_setup_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -115,6 +116,14 @@ void KillSheetListScreen::rebuild() {
        {},
        kAdvancedRoute},
       {"kill_sheet_list_lite", cs.secondary, KillIcon::lightning, killSheetsTexts(l).ksLiteTitle(), {}, kLiteRoute},
+      // The classic surface sheet under its own name: a newcomer finds it without tapping a
+      // "Coming Soon" entry.
+      {"kill_sheet_list_classic",
+       third,
+       KillIcon::clipboard,
+       classicSheetChoicesTexts(l).ksClassicTitle(),
+       {},
+       kSurfaceRoute},
       {"kill_sheet_list_surface", third, KillIcon::water, killSheetsTexts(l).ksSubsea(),
        killSheetsTexts(l).ksComingSoon(), kSurfaceRoute},
   };

@@ -212,6 +212,22 @@ constexpr double kNotComputed = std::numeric_limits<double>::quiet_NaN();
 const QString kDash = QStringLiteral("\u2014");
 double computedOr(double v, bool computed) { return computed ? v : kNotComputed; }
 
+// Why the formation-strength figures are not known: half a leak-off test typed, or no
+// casing shoe yet. The maximum mud weight from a fracture gradient needs no shoe; MAASP and
+// the fracture pressure always do. A MAASP of 0 before there is a shoe would read as a real
+// and dangerous figure.
+struct StrengthGaps {
+  std::optional<QString> maxMw, atShoe;
+};
+StrengthGaps strengthGaps(const LiteCalculations& calc, const KillGaps& g) {
+  const auto gap = calc.formationStrengthGap();
+  if (gap) return {gap, gap};
+  const bool noShoe = !(calc.shoeTvd() > 0) && !g.shoe;
+  if (!noShoe) return {};
+  const std::optional<QString> shoe = QStringLiteral("shoe_tvd");
+  return {calc.entries().fractureGradient ? std::nullopt : shoe, shoe};
+}
+
 // Writes a result line's value: the unknown form ("—" for a formation-strength gap)
 // wins over "Missing Inputs", which wins over "Check inputs" for a figure that is negative
 // or not finite.
@@ -262,10 +278,9 @@ QWidget* valueRow(const Page& p, QWidget* parent, const ValueSpec& spec, QLabel*
   h->addWidget(caption, 1);
   h->addWidget(shown, 0);
   v->addLayout(h);
-  if (spec.unknown && spec.showWhy) {
-    auto* why = label(*spec.unknown == QLatin1String("lot_pressure") ? killSheetsTexts(p.l).ksNeedsLotPressure()
-                                                                     : killSheetsTexts(p.l).ksNeedsShoeTestMw(),
-                      row, QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
+  if (spec.unknown && spec.showWhy && !spec.notComputed) {
+    auto* why = label(killSheetUnknownWhy(p.l, *spec.unknown), row,
+                      QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     why->setObjectName(QStringLiteral("ks_unknown_why"));
     v->addWidget(why);
   }
@@ -922,20 +937,23 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
                      UnitKind::gradient, b.s.formationFractureGradientInput,
                      write(&LiteSheetState::formationFractureGradientInput)));
   f->addWidget(divider(fs));
-  const auto gap = b.calc.formationStrengthGap();
+  const StrengthGaps why = strengthGaps(b.calc, b.gaps);
   const bool shoeKnown = !b.gaps.shoe || b.calc.maxAllowableMudWeight() > 0;
+  f->addWidget(valueRow(
+      b.p, fs,
+      ValueSpec{QStringLiteral("lite_fs_maxMw"), killSheetsTexts(b.l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
+                b.calc.maxAllowableMudWeight(), false, shoeKnown, why.maxMw, !shoeKnown}));
+  // MAASP is taken with the mud in the hole: without its weight it is missing, not 0.
+  const bool noWeight = !(b.calc.entries().mudWeight > 0);
   f->addWidget(
       valueRow(b.p, fs,
-               ValueSpec{QStringLiteral("lite_fs_maxMw"), killSheetsTexts(b.l).ksMaxAllowableMw(),
-                         QStringLiteral("ppg"), 1, b.calc.maxAllowableMudWeight(), false, shoeKnown, gap, !shoeKnown}));
-  f->addWidget(valueRow(b.p, fs,
-                        ValueSpec{QStringLiteral("lite_fs_maasp"), killSheetsTexts(b.l).ksMaasp(),
-                                  QStringLiteral("psi"), 0, b.calc.maasp(), false, false, gap, b.gaps.shoe}));
+               ValueSpec{QStringLiteral("lite_fs_maasp"), killSheetsTexts(b.l).ksMaasp(), QStringLiteral("psi"), 0,
+                         b.calc.maasp(), noWeight, !why.maxMw, why.atShoe, b.gaps.shoe}));
   if (!b.s.lotPressure.isEmpty() && !b.s.shoeTestMw.isEmpty())
-    f->addWidget(valueRow(
-        b.p, fs,
-        ValueSpec{QStringLiteral("lite_fs_fracPressure"), killSheetsTexts(b.l).ksCalcFracPressure(),
-                  QStringLiteral("psi"), 0, b.calc.calculatedFracturePressure(), false, false, gap, b.gaps.shoe}));
+    f->addWidget(valueRow(b.p, fs,
+                          ValueSpec{QStringLiteral("lite_fs_fracPressure"), killSheetsTexts(b.l).ksCalcFracPressure(),
+                                    QStringLiteral("psi"), 0, b.calc.calculatedFracturePressure(), false, false,
+                                    why.atShoe, b.gaps.shoe}));
   b.w->addWidget(fs);
 }
 
@@ -1260,15 +1278,16 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
                       field(card, base + "pipeOd", killSheetsTexts(b.l).ksPipeOdIn(), UnitKind::size, item.pipeOd,
                             set(&LiteAnnularSection::pipeOd), true, true, true, fill, suggested)));
     auto* capColumn = new QVBoxLayout;
+    // A capacity the sheet worked out from the sizes says so; one the crew types is theirs.
     capColumn->addWidget(field(
         card, base + "capacity", killTripSetupTexts(b.l).ksAnnularCap(), UnitKind::capacity,
         item.capacity.value_or(QString()),
         [self, i](const QString& t) {
           if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
-          self->c_->values().annulars[i].capacity = t;
+          self->c_->values().annulars[i].typeCapacity(t);
           self->c_->notifyEdited();
         },
-        true, false, true, fill));
+        true, false, true, fill, item.capacityComputed ? killSheetInputsTexts(b.l).ksCapacityComputed() : QString()));
     const double vol = b.calc.annularFigures(i).volume;
     if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
     auto* row = new QHBoxLayout;
@@ -1341,16 +1360,18 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   const char* fsLabel = "Formation Strength Data (LOT/Shoe MW or Frac Gradient)";
   const auto gap = calc.formationStrengthGap();
   const KillGaps g = calc.gaps();
+  const StrengthGaps why = strengthGaps(calc, g);
   const bool mamwKnown = !g.shoe || calc.maxAllowableMudWeight() > 0;
   const QList<ValueSpec> rows = {
       {QStringLiteral("lite_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
-       calc.maxAllowableMudWeight(), has({fsLabel}), mamwKnown, gap, !mamwKnown},
+       calc.maxAllowableMudWeight(), has({fsLabel}), mamwKnown, why.maxMw, !mamwKnown},
       {QStringLiteral("lite_res_maasp"), QStringLiteral("MAASP"), QStringLiteral("psi"), 0, calc.maasp(),
-       has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap, g.shoe},
+       has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), !why.maxMw, why.atShoe, g.shoe},
       {QStringLiteral("lite_res_maaspAfterKill"), killSheetsTexts(l).ksMaaspAfterKill(), QStringLiteral("psi"), 0,
-       calc.maaspAfterKill(), has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap, g.shoe || g.kill},
+       calc.maaspAfterKill(), has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, why.atShoe,
+       g.shoe || g.kill},
       {QStringLiteral("lite_res_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(), QStringLiteral("psi"), 0,
-       calc.calculatedFracturePressure(), has({fsLabel}), false, gap, g.shoe},
+       calc.calculatedFracturePressure(), has({fsLabel}), false, why.atShoe, g.shoe},
       {QStringLiteral("lite_res_kmw"), killSheetsTexts(l).ksKillMudWeight(), QStringLiteral("ppg"), 1,
        calc.killMudWeight(), has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt, g.kill},
       {QStringLiteral("lite_res_icp"), QStringLiteral("ICP"), QStringLiteral("psi"), 0,
@@ -1364,30 +1385,35 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
        calc.pressureDropPerStep(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt,
        g.kill},
   };
-  const bool both = !g.string && !g.annulus;
+  // A string or an annulus not entered yet is no empty one: its figures show "—", and the
+  // missing list names it.
+  const bool string = !g.string && !c_->state().drillStrings.isEmpty();
+  const bool annulus = !g.annulus && !c_->state().annulars.isEmpty();
+  const bool both = string && annulus;
   const struct {
     const char* name;
     const char* title;
     double volume, strokes, minutes;
   } totals[] = {
-      {"lite_res_surfaceToBit", "Surface to Bit", computedOr(calc.totalDrillStringVolume(), !g.string),
-       computedOr(calc.totalDrillStringStrokes(), !g.string && !g.strokes),
-       computedOr(calc.totalDrillStringTime(), !g.string && !g.times)},
-      {"lite_res_bitToShoe", "Bit to Shoe (Open Hole)", computedOr(calc.totalBitToShoeVolume(), !g.annulus),
-       computedOr(calc.totalBitToShoeStrokes(), !g.annulus && !g.strokes),
-       computedOr(calc.totalBitToShoeTime(), !g.annulus && !g.times)},
-      {"lite_res_bitToSurface", "Bit to Surface", computedOr(calc.totalAnnularVolume(), !g.annulus),
-       computedOr(calc.totalAnnularStrokes(), !g.annulus && !g.strokes),
-       computedOr(calc.totalAnnularTime(), !g.annulus && !g.times)},
+      {"lite_res_surfaceToBit", "Surface to Bit", computedOr(calc.totalDrillStringVolume(), string),
+       computedOr(calc.totalDrillStringStrokes(), string && !g.strokes),
+       computedOr(calc.totalDrillStringTime(), string && !g.times)},
+      {"lite_res_bitToShoe", "Bit to Shoe (Open Hole)", computedOr(calc.totalBitToShoeVolume(), annulus),
+       computedOr(calc.totalBitToShoeStrokes(), annulus && !g.strokes),
+       computedOr(calc.totalBitToShoeTime(), annulus && !g.times)},
+      {"lite_res_bitToSurface", "Bit to Surface", computedOr(calc.totalAnnularVolume(), annulus),
+       computedOr(calc.totalAnnularStrokes(), annulus && !g.strokes),
+       computedOr(calc.totalAnnularTime(), annulus && !g.times)},
       {"lite_res_surfaceToSurface", "Surface to Surface (Total)", computedOr(calc.totalSurfaceToSurfaceVolume(), both),
        computedOr(calc.totalSurfaceToSurfaceStrokes(), both && !g.strokes),
        computedOr(calc.totalSurfaceToSurfaceTime(), both && !g.times)},
   };
   QStringList invalidLines;
-  for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, i);
+  for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, calc.numberedAsShown(i));
   const QString shape =
-      QStringList{missing_.join(QChar(0x1f)), invalidLines.join(QChar(0x1f)), gap ? *gap : QStringLiteral("-")}.join(
-          QChar(0x1e));
+      QStringList{missing_.join(QChar(0x1f)), invalidLines.join(QChar(0x1f)), gap ? *gap : QStringLiteral("-"),
+                  why.atShoe.value_or(QStringLiteral("-")), why.maxMw.value_or(QStringLiteral("-"))}
+          .join(QChar(0x1e));
 
   if (kept.results && shape == kept.resultsShape && kept.resultValues.size() == rows.size() &&
       kept.resultTotals.size() == qsizetype(std::size(totals))) {
@@ -1469,6 +1495,10 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       f->addWidget(box);
       boxes.append(box);
     }
+    auto* rule = label(killSheetInputsTexts(l).ksStrokesRule(), res,
+                       QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
+    rule->setObjectName(QStringLiteral("lite_strokes_rule"));
+    f->addWidget(rule);
     sub(killSheetsTexts(l).ksKillCalculations());
     addRows(4, 7);
     sub(killSheetsTexts(l).ksPressureStepDown());
@@ -1520,12 +1550,13 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
 void LiteSurfaceSheetScreen::calculate() {
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
+  // The annulus is worked out first: what is missing is told of the sheet as it is computed.
+  c_->calculateAnnularSections();
   const LiteCalculations sheet = c_->calc();
   invalid_ = sheet.invalidInputs();
   const QStringList missing = killinputs::missingBeside(sheet.missingInputs(), invalid_);
   resultsShown_ = true;
   missing_ = missing;
-  c_->calculateAnnularSections();
   rebuild();
 
   const double strung = sheet.typedStringLength(), deepest = sheet.deepestHoleMd();

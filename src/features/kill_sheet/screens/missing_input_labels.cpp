@@ -1,5 +1,6 @@
 #include "features/kill_sheet/screens/missing_input_labels.h"
 
+#include "l10n/kill_sheet_inputs_texts.h"
 #include "l10n/kill_sheets_texts.h"
 
 QString killSheetMissingLabel(const AppLocalizations& l, const QString& label) {
@@ -17,4 +18,10 @@ QString killSheetMissingLabel(const AppLocalizations& l, const QString& label) {
   if (label == QLatin1String("Shoe Test MW")) return killSheetsTexts(l).ksMissingShoeTestMw();
   if (label == QLatin1String("LOT Pressure")) return killSheetsTexts(l).ksMissingLotPressure();
   return label;
+}
+
+QString killSheetUnknownWhy(const AppLocalizations& l, const QString& reason) {
+  if (reason == QLatin1String("lot_pressure")) return killSheetsTexts(l).ksNeedsLotPressure();
+  if (reason == QLatin1String("shoe_tvd")) return killSheetInputsTexts(l).ksNeedsShoeTvd();
+  return killSheetsTexts(l).ksNeedsShoeTestMw();
 }

@@ -7,3 +7,7 @@ class AppLocalizations;
 // The shown name of one of the English labels that the advanced and lite controllers'
 // validateInputs report; a label it does not know comes back unchanged.
 QString killSheetMissingLabel(const AppLocalizations& strings, const QString& label);
+
+// Why a figure shows "—" rather than a value, by its reason: "lot_pressure" or
+// "shoe_test_mw" (half a leak-off test typed) or "shoe_tvd" (no casing shoe depth yet).
+QString killSheetUnknownWhy(const AppLocalizations& strings, const QString& reason);

@@ -15,6 +15,7 @@
 #include "core/units/oilfield_number.h"
 #include "core/utils/json.h"
 #include "core/utils/number_parser.h"
+#include "core/utils/quantity_input.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
@@ -432,9 +433,10 @@ void SurfaceKillSheetScreen::syncFields() {
 void SurfaceKillSheetScreen::refreshLimits() {
   if (!maxMw_) return;
   const SurfaceCalculations calc = c_->calc();
-  // A shoe TVD that is no depth leaves both not computed: "—", never a figure from it.
+  // A shoe TVD that is no depth, or none yet, leaves both not computed: "—", never a figure
+  // from it (a MAASP of 0 would read as a real and dangerous figure).
   const QString dash = QStringLiteral("\u2014");
-  const bool shoe = !calc.gaps().shoe;
+  const bool shoe = !calc.gaps().shoe && calc.shoeTvd() > 0;
   const double mw = calc.maxAllowableMudWeight();
   maxMw_->setText(shoe ? UnitText::api(QStringLiteral("ppg"), 1,
                                        std::isfinite(mw) ? UnitRound::floor(UnitKind::mudWeight, 1, mw) : 0.0)
@@ -535,9 +537,14 @@ void SurfaceKillSheetScreen::rebuildLists() {
     box->setObjectName(QStringLiteral("surface_geometry"));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
+    // The total depth the sheet knows: the typed total MD, else the deepest section's; with
+    // neither, the total TVD, said to be one.
+    QString td = QStringLiteral("\u2014");
+    if (const double md = calc.totalMd(); md > 0 && std::isfinite(md)) td = UnitText::api(QStringLiteral("ft"), 0, md);
+    else if (const double tvd = calc.totalTvd(); tvd > 0 && std::isfinite(tvd))
+      td = UnitText::api(QStringLiteral("ft"), 0, tvd) + QStringLiteral(" TVD");
     v->addWidget(sectionHeader(box, killSheetsTexts(l).ksWellGeometry(), KillIcon::layers,
-                               killSheetEntryTexts(l).kseTd(UnitText::figure(d.totalMd, QStringLiteral("ft"))),
-                               QStringLiteral("surface_td")));
+                               killSheetEntryTexts(l).kseTd(SizeText::figure(td)), QStringLiteral("surface_td")));
     // The sections are kept in order of depth, whatever the order they come in; the well is
     // described from the top down, as on the other sheets.
     v->addWidget(notice(box, sharedViewsTexts(l).uiHintWellTopDown()));
@@ -576,7 +583,8 @@ void SurfaceKillSheetScreen::rebuildLists() {
                                   : UnitText::api(QStringLiteral("ft"), 2, std::isfinite(total) ? total : 0.0);
     v->addWidget(sectionHeader(box, killSheetEntryTexts(l).kseDrillString(), KillIcon::compress,
                                killSheetEntryTexts(l).kseTotalLen(totalText), QStringLiteral("surface_total_len")));
-    v->addWidget(notice(box, killSheetEntryTexts(l).kseStringOrder()));
+    // One wording on every sheet: each puts a new component on top of the string.
+    v->addWidget(notice(box, sharedViewsTexts(l).uiHintStringBottomUp()));
     if (d.stringComponents.isEmpty())
       v->addWidget(text(killSheetEntryTexts(l).kseNoComponents(), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
@@ -700,11 +708,18 @@ QCoro::Task<void> SurfaceKillSheetScreen::addWellSection() {
       co_await showDialog<KillChoiceDialog>(this, classicSheetChoicesTexts(l).ksClassicSectionType(), choices);
   if (!self || !type) co_return;
   if (!co_await waitForCatalogue()) co_return;
-  // The first section starts from the shoe depths typed above; later ones from nothing.
+  // An open hole starts at the well's total depth typed above (its TVD standing in for an MD
+  // not typed); the first casing from the shoe depths; later ones from nothing.
   std::optional<QString> tvd, md;
-  if (c_->state().wellSections.isEmpty()) {
-    tvd = c_->state().shoeTvd;
-    md = c_->state().shoeMd;
+  const KillSheetData& d = c_->state();
+  if (*type == QLatin1String("Open Hole")) {
+    if (!quantity::isBlank(d.totalTvd) || !quantity::isBlank(d.totalMd)) {
+      tvd = d.totalTvd;
+      md = quantity::isBlank(d.totalMd) ? d.totalTvd : d.totalMd;
+    }
+  } else if (d.wellSections.isEmpty()) {
+    tvd = d.shoeTvd;
+    md = d.shoeMd;
   }
   const auto section =
       co_await KillSheetInputDialogs::showWellSectionDialog(this, tubulars(), *type, std::nullopt, tvd, md, catalogue_);

@@ -219,6 +219,8 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   const KillGaps g = calc.gaps();
   const QString dash = QStringLiteral("\u2014");
   const bool both = !g.string && !g.annulus;
+  // Without a shoe MAASP is not known, not 0: the missing list above names the shoe.
+  const bool shoe = !g.shoe && calc.shoeTvd() > 0;
 
   // Tiles.
   auto* tiles = killPanel(this, QStringLiteral("result_tiles"));
@@ -243,7 +245,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   };
   const QColor brown = AppColorScheme::accent(cs(), AppAccent::brown);
   const QList<Tile> list{
-      {"maasp", killSheetsTexts(l).ksMaasp(), psiOr(0, calc.maasp(), !g.shoe), KillIcon::warning, cs().error},
+      {"maasp", killSheetsTexts(l).ksMaasp(), psiOr(0, calc.maasp(), shoe), KillIcon::warning, cs().error},
       {"kill_mud_weight", killSheetsTexts(l).ksKillMudWeight(),
        g.kill ? dash : UnitText::api(QStringLiteral("ppg"), 2, orZero(calc.killMudWeight())), KillIcon::drop,
        deep(AppAccent::red)},
@@ -279,7 +281,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
       {"total_volume", killSheetScreensTexts(l).ksTileTotalSystem(), volume(calc.totalSystemVolume(), both),
        KillIcon::drop, AppColorScheme::accent(cs(), AppAccent::purple)},
       {"maasp_after_kill", killSheetScreensTexts(l).ksTileMaaspAfterKill(),
-       psiOr(0, calc.maaspAfterKill(), !g.shoe && !g.kill), KillIcon::info, deep(AppAccent::green)},
+       psiOr(0, calc.maaspAfterKill(), shoe && !g.kill), KillIcon::info, deep(AppAccent::green)},
   };
   // The deep accents are dark shades: on the dark theme's card they are lifted until they read.
   const QColor tileGround = ColorScheme::or_(cs().surfaceContainerLow, cs().surface);
@@ -317,6 +319,13 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     flow->addWidget(w);
   }
   v->addWidget(tiles);
+  v->addSpacing(6);
+  auto* rule = new QLabel(killSheetInputsTexts(l).ksStrokesRule(), this);
+  rule->setObjectName(QStringLiteral("surface_strokes_rule"));
+  rule->setWordWrap(true);
+  rule->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(rule, "tone", muted(), 100);
+  v->addWidget(rule);
   v->addSpacing(16);
   v->addWidget(breakdownButton(c, assistantChatTexts(l).uiViewBreakdown(), this));
   v->addSpacing(24);

@@ -15,6 +15,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -72,14 +73,16 @@ QString tickFormat(double max, double step) {
   return QStringLiteral("%.%1f").arg(step > 0 && std::isfinite(step) ? decimalsOf(step) : 0);
 }
 
-ChartAxes chartAxes(double stringStrokes, double icp) {
+int strokeStepsFor(int width) { return std::clamp(width / kPixelsPerStrokeStep, 3, kMostStrokeSteps); }
+
+ChartAxes chartAxes(double stringStrokes, double icp, int mostStrokeSteps) {
   ChartAxes a;
   const double strokes = finite0(stringStrokes);
   a.xMax = finite0(strokes * 1.05);
   a.yMax = finite0(finite0(icp) * 1.1);
   // Both schedules alike: the tenths' own spacing (123.4 strokes for 1234) gave labels no
   // crew reads off a counter.
-  a.xInterval = a.xMax > 0 ? roundAxis(a.xMax, kMostStrokeSteps).step : 100;
+  a.xInterval = a.xMax > 0 ? roundAxis(a.xMax, std::clamp(mostStrokeSteps, 1, kMostStrokeSteps)).step : 100;
   if (!(a.xInterval > 0) || !std::isfinite(a.xInterval)) a.xInterval = 100;
   a.yInterval = a.yMax > 0 ? roundAxis(a.yMax, kMostPressureSteps).step : 500;
   if (!(a.yInterval > 0) || !std::isfinite(a.yInterval)) a.yInterval = 500;
@@ -144,6 +147,9 @@ void styleAxis(QValueAxis* axis, double max, double interval) {
   f.setWeight(QFont::Bold);
   axis->setLabelsFont(f);
   axis->setLabelsColor(QColor(0xFF68737D));
+  // A narrow chart keeps its figures: a truncated label ("…") leaves a pressure axis without
+  // a single pressure on it.
+  axis->setTruncateLabels(false);
   axis->setLineVisible(false);
   QPen grid(withOpacity(ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface), 20), 1);
   grid.setDashPattern({5, 5});
@@ -204,6 +210,17 @@ StepDownChart::StepDownChart(StepDownChartData data, bool hoverTips, QWidget* pa
   build(from);
 }
 
+// A narrower chart takes fewer stroke steps, so that its labels stand apart.
+void StepDownChart::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!chart_ || !x_) return;
+  const stepdown::ChartAxes a = stepdown::chartAxes(data_.stringStrokes, data_.icp, stepdown::strokeStepsFor(width()));
+  if (a == axes_) return;
+  axes_ = a;
+  styleAxis(x_, axes_.xMax, axes_.xInterval);
+  styleAxis(y_, axes_.yMax, axes_.yInterval);
+}
+
 void StepDownChart::setData(StepDownChartData data) {
   if (data.stringStrokes == data_.stringStrokes && data.icp == data_.icp && data.tenths == data_.tenths &&
       pointsOf(data.rows) == pointsOf(data_.rows) && data.plottable() == data_.plottable())
@@ -212,7 +229,7 @@ void StepDownChart::setData(StepDownChartData data) {
   if (chart_ && data_.plottable()) {
     // The same chart moves to the new points and stretches its axes to the new range.
     hideTip();
-    axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp);
+    axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp, stepdown::strokeStepsFor(width()));
     styleAxis(x_, axes_.xMax, axes_.xInterval);
     styleAxis(y_, axes_.yMax, axes_.yInterval);
     const QList<QPointF> target = pointsOf(data_.rows);
@@ -239,7 +256,7 @@ void StepDownChart::setData(StepDownChartData data) {
 
 void StepDownChart::build(const QList<QPointF>& from) {
   auto* v = static_cast<QVBoxLayout*>(layout());
-  axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp);
+  axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp, stepdown::strokeStepsFor(width()));
   if (!data_.plottable()) {
     empty_ = new QLabel(killSheetsTexts(l10n::stringsFor(this)).ksNoData(), this);
     empty_->setObjectName(QStringLiteral("step_down_no_data"));

@@ -28,6 +28,10 @@ RoundAxis roundAxis(double max, int most);
 // seven, so that the labels stay apart on a sheet's compact chart.
 constexpr int kMostStrokeSteps = 10;
 constexpr int kMostPressureSteps = 7;
+// A chart narrower than ten steps of this many pixels takes fewer stroke steps (three at
+// least), so that its labels stand apart; the number for a chart of `width` pixels.
+constexpr int kPixelsPerStrokeStep = 56;
+int strokeStepsFor(int width);
 
 // A tick's label: the value with the decimals its step needs (whole numbers for steps of 1
 // and more, 0.2 for a step of 0.2, 2.5 for 2.5), written short (2e+11) from a thousand
@@ -49,7 +53,7 @@ struct ChartAxes {
 // to 0 becomes one interval high (0 to 500), so the chart never divides by an empty range;
 // an interval that would draw more than 100 lines is widened tenfold until it does not, so a
 // mistyped string of a million strokes cannot lay out millions of grid lines.
-ChartAxes chartAxes(double stringStrokes, double icp);
+ChartAxes chartAxes(double stringStrokes, double icp, int mostStrokeSteps = kMostStrokeSteps);
 
 // The values at which an axis carries a grid line and a label: 0, interval, 2 x interval,
 // ... up to max.
@@ -106,6 +110,7 @@ class StepDownChart : public QWidget {
  protected:
   void mouseReleaseEvent(class QMouseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void resizeEvent(class QResizeEvent* e) override;
 
  private:
   friend class StepDownChartView;

@@ -51,6 +51,8 @@ void PipeEntries::readInto(PipeFields& r, bool idFromOd) const {
 
 QString freshComponentName(const QString& type) { return type == QLatin1String("Others") ? QString() : type; }
 
+// Nothing left to offer ("0.00") is no proposal: the field starts empty, and what the crew
+// types is not appended to a zero.
 QString proposedLengthText(std::optional<double> length) {
-  return length && std::isfinite(*length) ? numtext::fixed(*length, 2) : QString();
+  return length && std::isfinite(*length) && *length > 0 ? numtext::fixed(*length, 2) : QString();
 }

@@ -1,0 +1,417 @@
+// The textbook well typed into the three kill sheets as a crew types it: one set of figures on
+// the screens, the cards and the reports, and pictures of them for a person to look at.
+#include "core/export/export_job.h"
+#include "core/export/report_pdf.h"
+#include "core/l10n/app_strings.h"
+#include "fakes/screen_shots.h"
+#include "fakes/theme_switch.h"
+#include "features/kill_sheet/advanced/advanced_annular_section.h"
+#include "features/kill_sheet/advanced/advanced_drill_string_section.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet/export/kill_sheet_reports.h"
+#include "features/kill_sheet/screens/kill_sheet_list_screen.h"
+#include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
+#include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
+#include "features/shared/sections/fraction_field.h"
+#include "kill_page_window.h"
+#include "kill_test_env.h"
+#include "support/export_readback.h"
+#include "textbook_well.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+class TextbookWell : public KillPageWindow {
+ protected:
+  void dropControllers() override {
+    lite.reset();
+    advanced.reset();
+  }
+  void click(const QString& name) {
+    auto* b = find<QAbstractButton>(name);
+    ASSERT_TRUE(b) << name.toStdString();
+    b->click();
+    settle();
+    settle();
+  }
+  // Types into a sheet's own field as a user does: the old text selected and replaced.
+  void type(const QString& name, const QString& text) {
+    auto* f = find<FractionalAwareTextField>(name);
+    ASSERT_TRUE(f) << name.toStdString();
+    f->edit()->setFocus();
+    f->edit()->selectAll();
+    QTest::keyClick(f->edit(), Qt::Key_Backspace);
+    QTest::keyClicks(f->edit(), text);
+    settle();
+    settle();
+  }
+  // Types into a dialog's field.
+  void enter(const QString& name, const QString& text) {
+    auto* e = find<QLineEdit>(name);
+    ASSERT_TRUE(e) << name.toStdString();
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+    settle();
+  }
+  void dialog(const QList<std::pair<const char*, const char*>>& fields) {
+    for (const auto& [name, text] : fields) enter(QString::fromLatin1(name), QString::fromLatin1(text));
+    click("confirm");
+  }
+  // A label's text as a reader sees it, without the marks that keep a run's direction.
+  QString label(const QString& parent, const QString& name) const {
+    QWidget* p = find(parent);
+    if (!p) return QStringLiteral("no ") + parent;
+    auto* l = p->objectName() == name ? qobject_cast<QLabel*>(p) : p->findChild<QLabel*>(name);
+    if (!l) return QStringLiteral("no ") + name;
+    return l->text().remove(QRegularExpression(QStringLiteral("[\u200e\u200f\u2066-\u2069]")));
+  }
+  // A result row's shown value.
+  QString result(const QString& row) const {
+    QWidget* r = find(row);
+    if (!r) return QStringLiteral("no ") + row;
+    auto* l = r->findChild<QLabel*>(QStringLiteral("value"));
+    if (!l) l = r->findChild<QLabel*>(QStringLiteral("ks_unknown_value"));
+    return l ? l->text() : QStringLiteral("no value");
+  }
+  // The report's PDF as pdftotext reads it, blanks run together.
+  static QString pdfText(const SheetReport& r) {
+    const QByteArray pdf =
+        ReportPdf::build(cleanReport(r), ReportBranding{}, ReportColors::color, ReportLayout::onePage);
+    return readback::pdfText(pdf).value_or(QString()).replace(QRegularExpression(QStringLiteral("\\s+")), " ");
+  }
+  // The figures every sheet's report shows for the textbook well.
+  static void expectReport(const QString& text) {
+    ASSERT_FALSE(text.isEmpty());
+    for (const char* figure : {" 11.00 ", " 1100 ", " 660 ", " 910 ", " 650 ", " 1716 ", " 6356 ", " 171.57 ",
+                               " 464.06 ", " 635.63 ", " 4641 "})
+      EXPECT_TRUE(text.contains(QLatin1String(figure))) << figure;
+    EXPECT_FALSE(text.contains(QLatin1String(" 6357 ")));
+  }
+
+  std::unique_ptr<AutoSaved<LiteKillSheetController>> lite;
+  std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
+};
+
+// Grabs the named parts of a sheet after Calculate, in a window of a laptop's height.
+void grabParts(const QString& sheet, QWidget* screen, const char* calculate, const QStringList& parts,
+               const QString& code, bool dark) {
+  screen->resize(900, 1400);
+  screen->show();
+  for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+  if (calculate)
+    if (auto* b = screen->findChild<QAbstractButton*>(QString::fromLatin1(calculate))) b->click();
+  for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+  for (const QString& part : parts)
+    if (QWidget* w = screen->findChild<QWidget*>(part))
+      w->grab().save(shots::fileFor(sheet + QLatin1Char('-') + part, code, dark));
+}
+
+}  // namespace
+
+// Pictures of the three sheets' results and their reports, in English and Arabic, light and
+// dark (inert unless KESTROVE_SHOTS names a folder).
+TEST_F(TextbookWell, ShotsOfTheResultsAndReports) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+  textbook::fillLite(*lite);
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  textbook::fillAdvanced(*advanced);
+  const QString folder = qEnvironmentVariable("KESTROVE_SHOTS");
+  for (const QString& code : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    shots::useLanguage(code);
+    for (bool dark : {false, true}) {
+      ThemeSwitch::apply(dark);
+      {
+        LiteSurfaceSheetScreen s(lite.get());
+        grabParts(
+            "tb-lite", &s, "lite_calculate",
+            {"lite_results", "lite_step_down", "lite_drill_string", "lite_annulus", "lite_formation", "lite_schematic"},
+            code, dark);
+      }
+      {
+        AdvancedSurfaceSheetScreen s(advanced.get());
+        grabParts("tb-advanced", &s, "advanced_calculate",
+                  {"advanced_results", "advanced_step_down", "advanced_well_formation", "advanced_schematic_card",
+                   "advanced_mandatory_note"},
+                  code, dark);
+        if (auto* w = s.findChild<AdvancedAnnularSectionWidget*>())
+          w->grab().save(shots::fileFor("tb-advanced-annulus", code, dark));
+        if (auto* w = s.findChild<AdvancedDrillStringSectionWidget*>())
+          w->grab().save(shots::fileFor("tb-advanced-string", code, dark));
+      }
+      {
+        // Before there is a shoe, and with an interval left without a capacity.
+        AutoSaved<AdvancedSurfaceSheetController> empty;
+        AdvancedSurfaceSheetScreen s(&empty);
+        grabParts("tb-advanced-noshoe", &s, nullptr, {"advanced_well_formation"}, code, dark);
+      }
+      {
+        AutoSaved<LiteKillSheetController> gap;
+        textbook::fillLite(gap);
+        gap.addAnnular("DP / Riser");
+        gap.values().annulars[0].length = "500";
+        LiteSurfaceSheetScreen s(&gap);
+        grabParts("tb-lite-gap", &s, "lite_calculate", {"lite_results"}, code, dark);
+      }
+      {
+        KillSheetListScreen s;
+        grabParts("tb-list", &s, nullptr, {"kill_sheet_list"}, code, dark);
+        s.grab().save(shots::fileFor("tb-list", code, dark));
+      }
+      {
+        SurfaceKillSheetScreen s(textbook::classic(), nullptr);
+        grabParts("tb-classic", &s, nullptr,
+                  {"surface_results", "surface_geometry", "surface_string", "surface_formation"}, code, dark);
+      }
+    }
+    const AppLocalizations& words = AppStrings::current();
+    const struct {
+      const char* name;
+      SheetReport report;
+    } reports[] = {{"tb-report-advanced", KillSheetReports::advancedOf(advanced->state(), words)},
+                   {"tb-report-lite", KillSheetReports::liteOf(lite->state(), words)},
+                   {"tb-report-classic", KillSheetReports::surfaceOf(textbook::classic(), 0, words)}};
+    for (const auto& r : reports)
+      for (ReportLayout layout : {ReportLayout::onePage, ReportLayout::multiPage}) {
+        const QByteArray pdf = ReportPdf::build(cleanReport(r.report), ReportBranding{}, ReportColors::color, layout);
+        const QString name = QString::fromLatin1(r.name) + QLatin1Char('-') + code +
+                             (layout == ReportLayout::onePage ? QStringLiteral("-one") : QStringLiteral("-pages"));
+        readback::pdfPageImages(pdf, folder, name, 70);
+      }
+  }
+  ThemeSwitch::apply(false);
+  shots::useLanguage(QStringLiteral("en"));
+}
+
+// The textbook well by hand: 1,716 strokes to the bit, 4,641 bottoms up and 6,356 round the
+// whole 635.63 bbl (not the 6,357 of the rounded parts added), KMW 11.0, ICP 1,100, FCP 660,
+// MAASP 910 and 650 after the kill.
+TEST_F(TextbookWell, TheLiteSheetGivesTheHandFigures) {
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+  push(new LiteSurfaceSheetScreen(lite.get()), "/kill_sheet/general");
+  type("lite_field_currentMudWeight", "10");
+  type("lite_field_lotPressure", "910");
+  type("lite_field_shoeTestMw", "10");
+  click("lite_add_casing");
+  click("section_type_Casing");
+  type("lite_casing_0_shoeSize", "9 5/8");
+  type("lite_casing_0_id", "8.681");
+  type("lite_casing_0_shoeTvd", "5000");
+  type("lite_casing_0_shoeMd", "5000");
+  click("lite_add_hole");
+  click("section_type_Open Hole");
+  type("lite_hole_0_holeSize", "8 1/2");
+  type("lite_hole_0_wellTvd", "10000");
+  type("lite_hole_0_wellMd", "10000");
+  click("lite_add_pump");
+  type("lite_pump_0_output", "0.1");
+  type("lite_pump_0_scrStrokes", "30");
+  type("lite_pump_0_scrPressure", "600");
+  // From the bit up: the collars, then the drill pipe on top.
+  click("lite_add_string");
+  click("section_type_Drill Collar");
+  type("lite_string_0_od", "6 1/2");
+  type("lite_string_0_length", "600");
+  find("lite_string_0")->findChild<QAbstractButton*>("mode_id")->click();
+  settle();
+  settle();
+  type("lite_string_0_id", "2.8125");
+  click("lite_add_string");
+  click("section_type_Drill Pipe");
+  type("lite_string_0_od", "5");
+  EXPECT_EQ(find<FractionalAwareTextField>("lite_string_0_length")->edit()->text(), "9400");  // what is left
+  find("lite_string_0")->findChild<QAbstractButton*>("mode_id")->click();
+  settle();
+  settle();
+  type("lite_string_0_id", "4.276");
+  click("lite_auto_calc");
+  type("lite_field_sidpp", "500");
+  type("lite_field_sicp", "800");
+  click("lite_calculate");
+
+  ASSERT_TRUE(find("lite_results"));
+  EXPECT_FALSE(find("lite_missing_notice"));
+  const struct {
+    const char *row, *shown;
+  } rows[] = {{"lite_res_kmw", "11.0 ppg"},   {"lite_res_icp", "1100 psi"},           {"lite_res_fcp", "660 psi"},
+              {"lite_res_maasp", "910 psi"},  {"lite_res_maaspAfterKill", "650 psi"}, {"lite_res_maxMw", "13.5 ppg"},
+              {"lite_res_drop100", "26 psi"}, {"lite_res_dropStep", "44 psi"}};
+  for (const auto& r : rows) EXPECT_EQ(result(r.row), r.shown) << r.row;
+  const struct {
+    const char *box, *volume, *strokes;
+  } boxes[] = {{"lite_res_surfaceToBit", "171.57 bbl", "1716 stks"},
+               {"lite_res_bitToShoe", "219.45 bbl", "2194 stks"},
+               {"lite_res_bitToSurface", "464.06 bbl", "4641 stks"},
+               {"lite_res_surfaceToSurface", "635.63 bbl", "6356 stks"}};
+  for (const auto& b : boxes) {
+    EXPECT_EQ(label(b.box, "volume"), b.volume) << b.box;
+    EXPECT_EQ(label(b.box, "strokes"), b.strokes) << b.box;
+  }
+  EXPECT_TRUE(find("lite_strokes_rule"));
+  // The cards: the items' volumes add up to the string's, the intervals carry the capacities
+  // their sizes give, marked as computed.
+  EXPECT_EQ(label("lite_string_0", "volume"), "Section Vol: 166.96 bbl");
+  EXPECT_EQ(label("lite_string_1", "volume"), "Section Vol: 4.61 bbl");
+  const char* capacities[] = {"0.048921", "0.045901", "0.029143"};
+  for (int i = 0; i < 3; ++i) {
+    const QString base = QStringLiteral("lite_annular_%1_capacity").arg(i);
+    EXPECT_EQ(find<FractionalAwareTextField>(base)->edit()->text(), capacities[i]) << i;
+  }
+  EXPECT_EQ(label("lite_annular_0", "volume"), "Vol: 244.61 bbl");
+  expectReport(pdfText(KillSheetReports::liteOf(lite->state(), AppStrings::english())));
+}
+
+TEST_F(TextbookWell, TheAdvancedSheetGivesTheHandFigures) {
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  push(new AdvancedSurfaceSheetScreen(advanced.get()), "/kill_sheet/advanced");
+  click("geometry_add");
+  click("section_type_Casing");
+  dialog({{"field_od", "9 5/8"}, {"field_id", "8.681"}, {"field_md", "5000"}, {"field_tvd", "5000"}});
+  click("geometry_add");
+  click("section_type_Open Hole");
+  dialog({{"field_od", "8 1/2"}, {"field_md", "10000"}, {"field_tvd", "10000"}});
+  click("string_add");
+  click("section_type_Drill Collar");
+  dialog({{"field_od", "6 1/2"}, {"field_id", "2 13/16"}, {"field_length", "600"}});
+  click("string_add");
+  click("section_type_Drill Pipe");
+  dialog({{"field_od", "5"}, {"field_id", "4.276"}, {"field_length", "9400"}});
+  click("pump_add");
+  click("pump_choice_new");
+  dialog({{"field_output", "0.1"}, {"field_scr_spm", "30"}, {"field_scr_pressure", "600"}});
+  type("advanced_field_mud_weight_original", "10");
+  type("advanced_field_lot_pressure", "910");
+  type("advanced_field_shoe_test_mw", "10");
+  type("advanced_field_sidpp", "500");
+  type("advanced_field_sicp", "800");
+  click("advanced_calculate");
+
+  ASSERT_TRUE(find("advanced_results"));
+  const struct {
+    const char *row, *shown;
+  } rows[] = {{"advanced_res_kmw", "11.0 ppg"},
+              {"advanced_res_icp", "1100 psi"},
+              {"advanced_res_fcp", "660 psi"},
+              {"advanced_res_maasp", "910 psi"},
+              {"advanced_res_maaspAfterKill", "650 psi"},
+              {"advanced_res_maxMw", "13.5 ppg"},
+              {"advanced_res_drop100", "26 psi"},
+              {"advanced_res_dropStep", "44 psi"}};
+  for (const auto& r : rows) EXPECT_EQ(result(r.row), r.shown) << r.row;
+  const struct {
+    const char *box, *volume, *strokes;
+  } stages[] = {{"adv_stage_string", "171.57 bbl", "1716 stks"},
+                {"adv_stage_bit_to_shoe", "219.45 bbl", "2194 stks"},
+                {"adv_stage_annulus", "464.06 bbl", "4641 stks"},
+                {"adv_stage_surface", "635.63 bbl", "6356 stks"},
+                {"adv_stage_system", "635.63 bbl", "6356 stks"}};
+  for (const auto& st : stages) {
+    EXPECT_EQ(label(st.box, "stage_volume"), st.volume) << st.box;
+    EXPECT_EQ(label(st.box, "stage_strokes"), st.strokes) << st.box;
+  }
+  // The annulus cards: one precision for every factor.
+  EXPECT_EQ(label("ann_0", "ann_factor"), "0.048921");
+  EXPECT_EQ(label("ann_1", "ann_hole_cap"), "0.070187");
+  const QString report = pdfText(KillSheetReports::advancedOf(advanced->state(), AppStrings::english()));
+  expectReport(report);
+  // The well data the sheet knows from its geometry and its leak-off test.
+  for (const char* well : {"Well TVD 10000 ft", "Well MD 10000 ft", "Fracture gradient 0.702 psi/ft"})
+    EXPECT_TRUE(report.contains(QLatin1String(well))) << well;
+}
+
+TEST_F(TextbookWell, TheClassicSheetGivesTheHandFigures) {
+  auto* screen = push(new SurfaceKillSheetScreen(std::nullopt, nullptr), "/kill_sheet/surface");
+  type("surface_field_tvd", "10000");
+  EXPECT_EQ(label("surface_geometry", "surface_td"), "TD: 10000 ft TVD");
+  type("surface_field_current_mud_weight", "10");
+  type("surface_field_lot_pressure", "910");
+  type("surface_field_lot_mud_weight", "10");
+  // No shoe yet: MAASP and the maximum mud weight are not known, not 0.
+  EXPECT_EQ(label("surface_formation", "surface_maasp"), QString::fromUtf8("\u2014"));
+  EXPECT_EQ(label("surface_formation", "surface_max_mw"), QString::fromUtf8("\u2014"));
+  type("surface_field_shoe_tvd", "5000");
+  type("surface_field_shoe_md", "5000");
+  type("surface_field_sidpp", "500");
+  type("surface_field_sicp", "800");
+  click("surface_add_section");
+  click("choice_Casing");
+  dialog({{"field_od", "9 5/8"}, {"field_id", "8.681"}});
+  click("surface_add_section");
+  click("choice_Open Hole");
+  // The open hole starts at the total depth typed above.
+  EXPECT_EQ(find<QLineEdit>("field_md")->text(), "10000");
+  dialog({{"field_od", "8 1/2"}});
+  click("surface_add_component");
+  click("choice_Drill Collar");
+  dialog({{"field_od", "6 1/2"}, {"field_id", "2.8125"}, {"field_length", "600"}});
+  click("surface_add_component");
+  click("choice_Drill Pipe");
+  dialog({{"field_od", "5"}, {"field_id", "4.276"}, {"field_length", "9400"}});
+  click("surface_add_pump");
+  click("choice_manual");
+  dialog({{"field_output", "0.1"}, {"field_scr_spm", "30"}, {"field_scr_pressure", "600"}});
+  settle();
+
+  ASSERT_EQ(screen->controller()->state().stringComponents[0].type, "Drill Pipe");  // at the surface
+  const struct {
+    const char *tile, *shown;
+  } tiles[] = {{"tile_kill_mud_weight", "11.00 ppg"},
+               {"tile_icp", "1100 psi"},
+               {"tile_fcp", "660 psi"},
+               {"tile_maasp", "910 psi"},
+               {"tile_maasp_after_kill", "650 psi"},
+               {"tile_strokes_to_bit", "1716 stks"},
+               {"tile_strokes_bit_up", "4641 stks"},
+               {"tile_strokes_total", "6356 stks"},
+               {"tile_string_volume", "171.57 bbl"},
+               {"tile_annular_volume", "464.06 bbl"},
+               {"tile_annular_open_hole", "219.45 bbl"},
+               {"tile_total_volume", "635.63 bbl"}};
+  for (const auto& t : tiles) EXPECT_EQ(label(t.tile, "value"), t.shown) << t.tile;
+  EXPECT_EQ(label("surface_geometry", "surface_td"), "TD: 10000 ft");
+  // The components' strokes add up to the strokes to the bit.
+  EXPECT_TRUE(label("surface_component_0", "footer_rate").startsWith("1670 stks"))
+      << label("surface_component_0", "footer_rate").toStdString();
+  EXPECT_TRUE(label("surface_component_1", "footer_rate").startsWith("46 stks"))
+      << label("surface_component_1", "footer_rate").toStdString();
+  expectReport(pdfText(KillSheetReports::surfaceOf(screen->controller()->state(), 0, AppStrings::english())));
+}
+
+// An interval the crew added without a capacity is a missing input: named, and every figure
+// that needs the annulus shows "—", never the string's volume passed off as the whole.
+TEST_F(TextbookWell, AnIntervalWithoutACapacityIsNamedAndLeavesTheAnnulusNotComputed) {
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+  textbook::fillLite(*lite);
+  lite->addAnnular("DP / Riser");
+  lite->values().annulars[0].length = "500";
+  push(new LiteSurfaceSheetScreen(lite.get()), "/kill_sheet/general");
+  click("lite_calculate");
+  QStringList named;
+  for (auto* l : find("lite_missing_notice")->findChildren<QLabel*>("invalid_item")) named << l->text();
+  ASSERT_EQ(named.size(), 1);
+  EXPECT_TRUE(named[0].contains("DP / Riser #4") && named[0].contains("Capacity: nothing entered"))
+      << named[0].toStdString();
+  const QString dash = QString::fromUtf8("\u2014");
+  for (const char* box : {"lite_res_bitToShoe", "lite_res_bitToSurface", "lite_res_surfaceToSurface"}) {
+    EXPECT_EQ(label(box, "volume"), dash) << box;
+    EXPECT_EQ(label(box, "strokes"), dash) << box;
+  }
+  EXPECT_EQ(label("lite_res_surfaceToBit", "volume"), "171.57 bbl");
+  // Its capacity typed, the annulus is whole again.
+  type("lite_annular_0_capacity", "0.3");
+  click("lite_calculate");
+  EXPECT_FALSE(find("lite_missing_notice"));
+  EXPECT_EQ(label("lite_res_bitToSurface", "volume"), "614.06 bbl");  // 464.06 + 500 x 0.3
+}
