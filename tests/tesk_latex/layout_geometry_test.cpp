@@ -100,4 +100,3 @@ TEST(DiagramGeometry, TipsAndTheirCuts)
     EXPECT_NEAR(tipCut(DiagramTip::arrow, true, 0.3, 0.3, 0.1, t), (0.1 + t) / 0.6, eps);
     EXPECT_EQ(tipCut(DiagramTip::hook, true, 0.3, 0.3, 0.1, t), 0);
 }
-

@@ -7,7 +7,7 @@
 // are cut out) is paid from one budget per diagram, after which later crossings cut nothing;
 // the cut-out samples and the dashes are charged to the layout's item budget.
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 #include "tesk_latex/layout/geometry.h"
 
 #include <algorithm>
@@ -42,7 +42,7 @@ std::vector<std::pair<double, double>> pairs(const Polyline &p)
 
 } // namespace
 
-Box Engine::diagram(const DiagramNode &node, const LayoutContext &ctx)
+Box MathList::diagram(const DiagramNode &node, const LayoutContext &ctx)
 {
     const LayoutContext dc = ctx.copyWith({.cramped = false, .style = MathStyle::text});
     const double s = dc.scale();

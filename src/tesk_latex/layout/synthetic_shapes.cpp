@@ -1,7 +1,7 @@
 // More symbols no math font has: bag and stroke signs drawn with y upwards, waves, arrows,
 // junctions and signs on the math axis in display coordinates, and three filled figures.
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include <array>
 #include <cmath>
@@ -18,7 +18,7 @@ void add(Commands &to, std::initializer_list<PathCommand> more) { to.insert(to.e
 
 } // namespace
 
-std::optional<Box> Engine::moreSynthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
+std::optional<Box> MathList::moreSynthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
 {
     const double s = ctx.scale(), e18 = s / 18, a = ctx.c(QStringLiteral("axisHeight")),
                  t = ctx.c(QStringLiteral("fractionRuleThickness"));
