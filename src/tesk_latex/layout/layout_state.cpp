@@ -4,8 +4,8 @@
 
 namespace tesk::latex::layout_detail {
 
-LayoutState::LayoutState(std::shared_ptr<const ParseResult> r, LayoutOptions o, const MathFont &f,
-    std::shared_ptr<TextShaper> s)
+LayoutState::LayoutState(
+    std::shared_ptr<const ParseResult> r, LayoutOptions o, const MathFont &f, std::shared_ptr<TextShaper> s)
     : result(std::move(r)), options(std::move(o)), font(f), shaper(std::move(s)), stretcher(font, &budget)
 { }
 

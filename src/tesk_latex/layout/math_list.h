@@ -116,7 +116,8 @@ public:
 
     // Drawn symbols no math font has (synthetic.cpp): the drawing of a code point, or none.
     std::optional<Box> synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
-    // The bag, wave, arrow, junction and sign shapes and the filled figures (synthetic_shapes.cpp).
+    // The bag, wave, arrow, junction and sign shapes and the filled figures (synthetic_shapes.cpp):
+    // each family of drawings, or none for a code point of another.
     std::optional<Box> moreSynthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
     std::optional<Box> bagShape(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
     std::optional<Box> axisShape(char32_t u, const SymbolNode &node, const LayoutContext &ctx);

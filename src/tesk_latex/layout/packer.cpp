@@ -5,8 +5,7 @@
 
 namespace tesk::latex::layout_detail {
 
-Packer::Packer(LayoutState &state, MathList &list, LineBreaker &breaker)
-    : state_(state), list_(list), breaker_(breaker)
+Packer::Packer(LayoutState &state, MathList &list, LineBreaker &breaker) : state_(state), list_(list), breaker_(breaker)
 { }
 
 Box Packer::hpack(const HList &list, double spread)
