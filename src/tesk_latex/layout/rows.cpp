@@ -3,6 +3,7 @@
 #include "tesk_latex/layout/math_list.h"
 
 #include "tesk_latex/font/math_font.h"
+#include "tesk_latex/layout/line_breaker.h"
 
 #include <algorithm>
 #include <cmath>
