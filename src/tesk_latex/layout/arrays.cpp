@@ -164,7 +164,12 @@ private:
     void setCells();
     // One cell of a row at column `col`, its height and depth taken into the row's.
     void setCell(Cell &c, NodePtr cellNode, std::int64_t col, double &rh, double &rd);
-    Box cellBox(const NodePtr &cellNode, bool alignedRelation);
+    Box cellBox(const NodePtr &cellNode, bool alignedRelation)
+    {
+        return alignedRelation ? relationCell(cellNode) : list.nodeBox(cellNode, ctx2);
+    }
+    // A cell of an aligned column that opens with a relation.
+    Box relationCell(const NodePtr &cellNode);
     void measureColumns();
     void placeColumns();
     void measureRows();
@@ -184,9 +189,25 @@ private:
     void drawStyles(std::size_t b, const Styles *styles, double y0, double y1);
 
     // The array's items: parts placed in the grid, one-item cells gathered into runs.
-    void addPart(BoxItems items, double x, double y);
-    void addItem(ItemPtr item);
-    void rect(double x, double y, double w, double h, const std::optional<LatexColor> &color);
+    void addPart(BoxItems items, double x, double y)
+    {
+        if (const ItemPtr *item = runsOfCells ? items.single() : nullptr) {
+            pending.push_back({*item, x, y});
+            return;
+        }
+        closeRun();
+        parts.emplace_back(std::move(items), x, y);
+    }
+    void addItem(ItemPtr item)
+    {
+        if (!state.spend(1)) return;
+        closeRun();
+        parts.emplace_back(BoxItems(ItemList{std::move(item)}), 0, 0);
+    }
+    void rect(double x, double y, double w, double h, const std::optional<LatexColor> &color)
+    {
+        addItem(std::make_shared<const RectItem>(x, y, w, h, ai, color));
+    }
     void closeRun();
 
     LayoutState &state;
@@ -352,10 +373,9 @@ void Alignment::readPreamble()
     maxCols = std::int64_t(std::max(letters.isEmpty() ? std::size_t(10) : std::size_t(letters.size()), longestRow));
 }
 
-Box Alignment::cellBox(const NodePtr &cellNode, bool alignedRelation)
+Box Alignment::relationCell(const NodePtr &cellNode)
 {
-    if (!alignedRelation) return list.nodeBox(cellNode, ctx2);
-    // A relation that opens the cell is spaced as if an ordinary atom stood before it.
+    // The relation is spaced as if an ordinary atom stood before it.
     NodeList nodes{std::make_shared<RowNode>(cellNode ? cellNode->span : node.span, NodeList{}, true)};
     if (const auto *r = nodeAs<RowNode>(cellNode)) nodes.insert(nodes.end(), r->nodes.begin(), r->nodes.end());
     else if (cellNode) nodes.push_back(cellNode);
@@ -673,7 +693,7 @@ void Alignment::placeRows()
 void Alignment::closeRun()
 {
     if (pending.size() < kShortestRun) {
-        for (PlacedItem &p : pending) parts.push_back({BoxItems(ItemList{std::move(p.item)}), p.x, p.y});
+        for (PlacedItem &p : pending) parts.emplace_back(BoxItems(ItemList{std::move(p.item)}), p.x, p.y);
         pending.clear();
         return;
     }
@@ -690,28 +710,6 @@ void Alignment::closeRun()
                              }
                          }),
         0, 0});
-}
-
-void Alignment::addPart(BoxItems items, double x, double y)
-{
-    if (const ItemPtr *item = runsOfCells ? items.single() : nullptr) {
-        pending.push_back({*item, x, y});
-        return;
-    }
-    closeRun();
-    parts.push_back({std::move(items), x, y});
-}
-
-void Alignment::addItem(ItemPtr item)
-{
-    if (!state.spend(1)) return;
-    closeRun();
-    parts.push_back({BoxItems(ItemList{std::move(item)}), 0, 0});
-}
-
-void Alignment::rect(double rx, double ry, double w, double h, const std::optional<LatexColor> &color)
-{
-    addItem(std::make_shared<const RectItem>(rx, ry, w, h, ai, color));
 }
 
 void Alignment::placeCells()

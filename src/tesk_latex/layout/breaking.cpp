@@ -46,14 +46,14 @@ std::vector<Box> LineBreaker::breakLines(
         list.reserve(order.size() + 1);
         for (std::size_t q = 0; q < order.size(); ++q) {
             const Chunk &c = chunks[order[q]];
-            if (c.glue) {
+            if (const Glue *glue = c.glue()) {
                 // Glue at either end of the line as it is seen stays at its width.
-                Glue g = *c.glue;
+                Glue g = *glue;
                 if (q == 0 || q + 1 == order.size()) g.stretch = 0;
                 list.emplace_back(g);
                 continue;
             }
-            Box bx = c.box;
+            Box bx = *c.box();
             if (w > V && c.refit) {
                 const double room = V - (w - bx.width);
                 if (room > 0) {

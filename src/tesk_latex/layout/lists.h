@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace tesk::latex::layout_detail {
@@ -77,8 +78,11 @@ using Pieces = std::vector<Piece>;
 // One entry of the horizontal list: a box (an atom's, with its type) or glue, with where the
 // line may break after it.
 struct Chunk {
-    Box box; // empty for glue
-    std::optional<Glue> glue;
+    Chunk() = default;
+    explicit Chunk(Box &&box) : content(std::move(box)) { }
+    explicit Chunk(const Glue &glue) : content(glue) { }
+
+    std::variant<Box, Glue> content;
     std::optional<AtomType> type;
     bool discardable = false; // dropped at the ends of a line
     std::optional<int> penalty;
@@ -89,7 +93,12 @@ struct Chunk {
     std::optional<QString> text;
     int delimiter = 0;
 
-    double width() const { return glue ? glue->natural : box.width; }
+    const Glue *glue() const { return std::get_if<Glue>(&content); }
+    const Box *box() const { return std::get_if<Box>(&content); }
+    double width() const
+    {
+        return content.index() == 1 ? std::get_if<Glue>(&content)->natural : std::get_if<Box>(&content)->width;
+    }
 };
 
 } // namespace tesk::latex::layout_detail

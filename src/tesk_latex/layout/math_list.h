@@ -261,9 +261,12 @@ private:
     ItemInfo info(const MathNode *node) const { return state_.info(node); }
     bool spend(std::int64_t n) { return state_.spend(n); }
     int nextIsland() { return state_.nextIsland(); }
-    // The dispatch of `pieces` for nodes that change the context of their bodies, or that a
-    // row being broken takes apart; false for any other node.
-    bool contextPieces(const MathNode *node, const LayoutContext &ctx, Pieces &out);
+    // The pieces of the nodes that pass their bodies on in a changed context (colour, font,
+    // size, style, class, link, a choice of style) and of rows.
+    void contextPieces(const MathNode *node, const LayoutContext &ctx, Pieces &out);
+    // The pieces of a text group, a \left … \right group or one with scripts at the top level
+    // of a row being broken, taken apart so that lines can break inside; false when the node
+    // stays one atom.
     bool breakingPieces(const MathNode *node, const LayoutContext &ctx, Pieces &out);
 
     struct DepthGuard {

@@ -149,10 +149,21 @@ void MathList::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &ou
         out.push_back(std::move(p));
         return;
     }
+    case NodeType::Html:
+    case NodeType::Link:
+    case NodeType::MathChoice:
+    case NodeType::Color:
+    case NodeType::Font:
+    case NodeType::Size:
+    case NodeType::Style:
+    case NodeType::Row: contextPieces(node, ctx, out); return;
+    case NodeType::TextGroup:
+    case NodeType::LeftRight:
+    case NodeType::Scripts:
+        if (breaking_ && depth_ == 0 && !ctx.textMode && breakingPieces(node, ctx, out)) return;
+        break;
     default: break;
     }
-    if (breaking_ && depth_ == 0 && !ctx.textMode && breakingPieces(node, ctx, out)) return;
-    if (contextPieces(node, ctx, out)) return;
     if (ctx.textMode) {
         Piece p;
         p.kind = Piece::Kind::box;
@@ -214,7 +225,7 @@ bool MathList::breakingPieces(const MathNode *node, const LayoutContext &ctx, Pi
     }
 }
 
-bool MathList::contextPieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
+void MathList::contextPieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
 {
     switch (node->type) {
     case NodeType::Html: {
@@ -228,14 +239,14 @@ bool MathList::contextPieces(const MathNode *node, const LayoutContext &ctx, Pie
         pieces(h->body.get(), c, out);
         decorateFrom(out, from, h->attr == QLatin1String("class") ? h->value : h->attr + QLatin1Char(':') + h->value,
             std::nullopt);
-        return true;
+        return;
     }
     case NodeType::Link: {
         const auto *l = static_cast<const LinkNode *>(node);
         const size_t from = out.size();
         pieces(l->body.get(), ctx, out);
         decorateFrom(out, from, std::nullopt, l->url);
-        return true;
+        return;
     }
     case NodeType::MathChoice: {
         const auto *m = static_cast<const MathChoiceNode *>(node);
@@ -244,17 +255,17 @@ bool MathList::contextPieces(const MathNode *node, const LayoutContext &ctx, Pie
                            : ctx.style == MathStyle::script ? m->s
                                                             : m->ss;
         pieces(b.get(), ctx, out);
-        return true;
+        return;
     }
     case NodeType::Color: {
         const auto *c = static_cast<const ColorNode *>(node);
         pieces(c->body.get(), ctx.copyWith({.color = c->color}), out);
-        return true;
+        return;
     }
     case NodeType::Font: {
         const auto *f = static_cast<const FontNode *>(node);
         pieces(f->body.get(), withFont(f->font, ctx), out);
-        return true;
+        return;
     }
     case NodeType::Size: {
         const auto *s = static_cast<const SizeNode *>(node);
@@ -262,28 +273,28 @@ bool MathList::contextPieces(const MathNode *node, const LayoutContext &ctx, Pie
         if (const auto f = sizeFactor(s->size)) c.sizeMultiplier = *f;
         if (s->body)
             for (const NodePtr &n : s->body->nodes) pieces(n.get(), c, out);
-        return true;
+        return;
     }
     case NodeType::Style: {
         const auto *s = static_cast<const StyleNode *>(node);
         const LayoutContext c = ctx.copyWith({.cramped = s->cramped, .style = s->keepStyle ? ctx.style : s->style});
         if (s->body)
             for (const NodePtr &n : s->body->nodes) pieces(n.get(), c, out);
-        return true;
+        return;
     }
     case NodeType::Row: {
         const auto *r = static_cast<const RowNode *>(node);
         if (!r->braced) {
             rowPieces(r->nodes, ctx, out);
-            return true;
+            return;
         }
         Piece p;
         p.context = ctx;
         p.box = r->nodes.empty() && r->incomplete ? Box::empty() : row(r->nodes, ctx);
         out.push_back(std::move(p));
-        return true;
+        return;
     }
-    default: return false;
+    default: break;
     }
 }
 
@@ -350,34 +361,26 @@ std::vector<Chunk> MathList::chunks(Pieces &pieces, LineBreaking breaking)
             break;
         case Piece::Kind::glue:
         case Piece::Kind::box: {
-            Chunk c;
-            if (p.kind == Piece::Kind::glue) c.glue = p.glue;
-            else c.box = std::move(p.box);
+            // Made in place: a chunk is moved and destroyed once less for each piece.
+            Chunk &c = p.kind == Piece::Kind::glue ? out.emplace_back(p.glue) : out.emplace_back(std::move(p.box));
             c.discardable = p.penalty.has_value();
             c.penalty = p.penalty;
             c.rtlRun = p.rtlRun;
             if (p.penalty) breakableText = true;
-            out.push_back(std::move(c));
             break;
         }
         case Piece::Kind::atom: {
             if (previous) {
                 const int mu = interAtomMu(previous->type, p.type, p.context.style);
-                if (mu > 0) {
-                    Chunk s;
-                    s.glue = Glue::fixed(mu / 18.0 * p.context.scale());
-                    s.discardable = true;
-                    out.push_back(std::move(s));
-                }
+                if (mu > 0) out.emplace_back(Glue::fixed(mu / 18.0 * p.context.scale())).discardable = true;
             }
-            Chunk c;
-            c.box = p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box);
+            Chunk &c = out.emplace_back(
+                p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box));
             c.type = p.type;
             c.refit = std::move(p.refit);
             c.rtlRun = p.rtlRun;
             c.text = std::move(p.text);
             c.delimiter = p.delimiter;
-            out.push_back(std::move(c));
             previous = &p;
             break;
         }
@@ -428,7 +431,18 @@ std::vector<Chunk> MathList::chunks(Pieces &pieces, LineBreaking breaking)
 }
 
 // A chunk's box: its own, or its glue at its natural width.
-static Box boxOf(Chunk &c) { return c.glue ? Box::space(c.glue->natural) : std::move(c.box); }
+static Box boxOf(Chunk &c)
+{
+    if (const Glue *g = c.glue()) return Box::space(g->natural);
+    return std::move(*std::get_if<Box>(&c.content));
+}
+
+// The same appended to a row's boxes, made in its place.
+static void appendBox(std::vector<Box> &boxes, Chunk &c)
+{
+    if (const Glue *g = c.glue()) boxes.emplace_back(g->natural, 0, 0, Box::empty().items);
+    else boxes.push_back(std::move(*std::get_if<Box>(&c.content)));
+}
 
 Box MathList::assembleFrom(Pieces &pieces, const LayoutContext &ctx)
 {
@@ -454,7 +468,7 @@ Box MathList::assembleFrom(Pieces &pieces, const LayoutContext &ctx)
     if (cs.size() == 1) return boxOf(cs.front()); // as a row of one box
     std::vector<Box> boxes;
     boxes.reserve(cs.size());
-    for (Chunk &c : cs) boxes.push_back(boxOf(c));
+    for (Chunk &c : cs) appendBox(boxes, c);
     return Box::hbox(boxes);
 }
 
