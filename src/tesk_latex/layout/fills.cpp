@@ -1,5 +1,6 @@
-// Fill commands: the engine has no stretchable glue, so a fill becomes ordinary nodes of a
-// fixed width once that width is known (dot leaders, a rule, an arrow, a brace or a space).
+// Fill commands: a cell is not stretched to its column's width, so a fill is no glue of
+// infinite stretch but ordinary nodes of a fixed width once that width is known (dot
+// leaders, a rule, an arrow, a brace or a space).
 // In an array cell the builder lays the cell out with every fill at width 0 and, when the
 // column is wider, again with the spare width shared equally; standing alone a leader, rule
 // or brace fill is 2 em wide.
