@@ -199,6 +199,7 @@ set(KESTROVE_UNITY_ALONE
   tests/tesk_latex/layout_diagrams_test.cpp
   tests/tesk_latex/layout_enclose_test.cpp
   tests/tesk_latex/layout_fills_test.cpp
+  tests/tesk_latex/layout_geometry_test.cpp
   tests/tesk_latex/layout_hyphenation_test.cpp
   tests/tesk_latex/layout_marks_test.cpp
   tests/tesk_latex/layout_paragraph_test.cpp

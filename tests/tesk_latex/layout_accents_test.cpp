@@ -2,7 +2,6 @@
 #include "layout_test_util.h"
 
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
@@ -143,32 +142,40 @@ TEST(ExtensibleArrows, LengthFollowsTheLabels)
 
 TEST(ExtensibleArrows, DrawnShapesWhereTheFontFallsShort)
 {
-    auto result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
-    tesk::latex::layout_detail::Engine e(result, LayoutOptions{}, lm(), std::make_shared<test::FixedShaper>());
-    const LayoutContext c = e.firstContext();
     const double t = lm().constant(QStringLiteral("fractionRuleThickness"));
-    const Box shaft = e.arrowShape(QStringLiteral("\U0001F600"), c, ItemInfo{}, 2);
-    EXPECT_NEAR(shaft.width, 2, eps);
-    ASSERT_EQ(shaft.items->size(), 1u);
-    EXPECT_NEAR(itemAs<RectItem>(shaft.items->front())->width, 2 + t, eps);
-    EXPECT_NEAR(shaft.height, t, eps);
+    const double axis = lm().constant(QStringLiteral("axisHeight"));
+    auto parsed = [](const char *tex) {
+        return parseLatex(QString::fromLatin1(tex), ParseOptions::mathView()).root()->nodes.front();
+    };
+    // An over-arrow of a character the font lacks is a shaft alone, as wide as the body: one
+    // rule of the thickness, running a thickness on.
+    const auto shaft = test::layOutNodes({std::make_shared<const AccentNode>(
+        SourceSpan(0, 1), parsed("\\rule{2em}{0pt}"), QStringLiteral("\U0001F600"), true)});
+    EXPECT_NEAR(shaft.box().width, 2, eps);
+    ASSERT_EQ(count<RectItem>(shaft.box()), 2);
+    const auto *rule = itemAs<RectItem>(shaft.box().items->back());
+    ASSERT_NE(rule, nullptr);
+    EXPECT_NEAR(rule->width, 2 + t, eps);
+    EXPECT_NEAR(rule->height, t, eps);
 
     const int eq = lm().glyph('=');
     if (!lm().horizontalStretch(eq)) {
-        const Box equals = e.arrowShape(QStringLiteral("="), c, ItemInfo{}, 30);
+        // Two rules 0.2 em apart, centred on the axis.
+        const Box equals = layOut(QStringLiteral("\\xlongequal{}")).box();
         ASSERT_EQ(equals.items->size(), 2u);
-        EXPECT_NEAR(itemAs<RectItem>(equals.items->at(0))->y, -(0.1 + t), eps);
-        EXPECT_NEAR(itemAs<RectItem>(equals.items->at(1))->y, 0.1, eps);
-        EXPECT_NEAR(equals.depth, 0.1 + t, eps);
+        EXPECT_NEAR(itemAs<RectItem>(equals.items->at(0))->y, -(0.1 + t) - axis, eps);
+        EXPECT_NEAR(itemAs<RectItem>(equals.items->at(1))->y, 0.1 - axis, eps);
+        EXPECT_NEAR(equals.depth, 0.1 + t - axis, eps);
     }
-    // A width below the head's: a shaft of one thickness under the head, the box as narrow as asked.
-    const Box tiny = e.arrowShape(QStringLiteral("\u21A6"), c, ItemInfo{}, 0.1);
-    if (tiny.items->size() == 2u) {
-        EXPECT_NEAR(tiny.width, 0.1, eps);
-        EXPECT_NEAR(itemAs<RectItem>(tiny.items->front())->width, t, eps);
-    }
-    // Labels are centred on the wider width, the upper one at least half the top shift up.
-    const Box stacked = e.stackArrow(Box(1, 0.1, 0.1), Box(3, 0.2, 0.05), std::nullopt, c);
-    EXPECT_NEAR(stacked.width, 3, eps);
-    EXPECT_GE(stacked.height, 0.5 * lm().constant(QStringLiteral("stretchStackTopShiftUp")));
+    // Labels are centred on the wider width, the upper one at least half the top shift up: a
+    // diagram's arrow of 2.5 em under a label of 3.5 (5 em in script style).
+    const auto labelled = test::layOutNodes(
+        {std::make_shared<const CdArrowNode>(SourceSpan(0, 1), QStringLiteral("right"), parsed("\\rule{5em}{0pt}"))});
+    EXPECT_NEAR(labelled.box().width, 3.5, eps);
+    const RectItem *label = nullptr;
+    for (const ItemPtr &i : labelled.layout->items())
+        if (const auto *r = itemAs<RectItem>(i); r && std::abs(r->width - 3.5) < eps) label = r;
+    ASSERT_NE(label, nullptr);
+    EXPECT_NEAR(label->x, 0, eps);
+    EXPECT_LE(label->y + label->height, -0.5 * lm().constant(QStringLiteral("stretchStackTopShiftUp")) + eps);
 }

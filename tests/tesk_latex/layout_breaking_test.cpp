@@ -1,47 +1,53 @@
-// Line breaking over chunks, and fractions refitted to a width with centred broken lines.
+// Line breaking, seen through paragraph cells: every unit of the fixed shaper is 0.5 em wide,
+// so words and spaces have exact widths and each line's extent is read off its items. Every
+// case runs twice: as plain text (the direct breaker for words) and with an empty group after
+// it, which sends the same words through the general breaker of pieces and chunks.
 #include "layout_test_util.h"
-
-#include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
+using tesk::latex::test::layOut;
 
 namespace {
 
 constexpr double eps = 1e-9;
 
-struct Fixture {
-    std::shared_ptr<const ParseResult> result =
-        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
-    Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
-    LayoutContext ctx() { return engine.firstContext(); }
+// The cell's paragraph: `column` is the column type ("p{4em}", ">{\raggedright}p{4em}").
+test::Laid cell(const QString &column, const QString &text, bool general)
+{
+    return layOut(QStringLiteral("\\begin{array}{%1} %2%3 \\end{array}").arg(column, text, general ? "{}" : ""), false);
+}
+
+struct Line {
+    double left = 1e9, right = -1e9;
+    QStringList words;
+    double width() const { return right - left; }
 };
 
-Chunk atom(double w, std::optional<int> penalty = std::nullopt)
+// The lines of a layout from the top, each with the extent of its text items and their texts
+// in item order.
+std::vector<Line> lines(const test::Laid &l)
 {
-    Chunk c;
-    c.box = Box(w, 0.5, 0.1, ItemList{std::make_shared<const RectItem>(0, -0.5, w, 0.6, ItemInfo{})});
-    c.type = AtomType::Ord;
-    c.penalty = penalty;
-    return c;
+    std::map<double, Line> byBaseline;
+    for (const ItemPtr &i : l.layout->items())
+        if (const auto *t = itemAs<TextItem>(i)) {
+            Line &line = byBaseline[t->y];
+            line.left = std::min(line.left, t->x);
+            line.right = std::max(line.right, t->x + t->width);
+            line.words << t->text;
+        }
+    std::vector<Line> out;
+    for (const auto &[y, line] : byBaseline) out.push_back(line);
+    return out;
 }
 
-Chunk glue(double w, int penalty)
-{
-    Chunk c;
-    c.box = Box::space(w);
-    c.discardable = c.stretchable = true;
-    c.penalty = penalty;
-    return c;
-}
-
-std::vector<double> widths(const std::vector<Box> &lines)
+std::vector<double> widths(const test::Laid &l)
 {
     std::vector<double> out;
-    for (const Box &b : lines) out.push_back(b.width);
+    for (const Line &line : lines(l)) out.push_back(line.width());
     return out;
 }
 
@@ -49,89 +55,61 @@ std::vector<double> widths(const std::vector<Box> &lines)
 
 TEST(LineBreaking, CostsChooseTheLines)
 {
-    Fixture f;
-    const auto none = f.engine.breakLines({}, f.ctx(), 5);
-    ASSERT_EQ(none.size(), 1u);
-    EXPECT_EQ(none.front().width, 0);
-
-    // Everything fits: one line although breaks are allowed.
-    EXPECT_EQ(widths(f.engine.breakLines({atom(1, 0), atom(1, 0), atom(1)}, f.ctx(), 5)), std::vector<double>({3}));
-    // A forced break always ends a line; 10000 never breaks.
-    EXPECT_EQ(
-        widths(f.engine.breakLines({atom(1), atom(1, -10000), atom(1)}, f.ctx(), 5)), std::vector<double>({2, 1}));
-    EXPECT_EQ(widths(f.engine.breakLines({atom(3, 10000), atom(3)}, f.ctx(), 4)), std::vector<double>({6}))
-        << "no break point: overfull";
-    // Glue at a break vanishes at the line's ends.
-    EXPECT_EQ(widths(f.engine.breakLines({atom(3), glue(0.5, 0), atom(3)}, f.ctx(), 4)), std::vector<double>({3, 3}));
-    // An interval wider than the width is a line of its own.
-    EXPECT_EQ(
-        widths(f.engine.breakLines({atom(1, 0), atom(6, 0), atom(1)}, f.ctx(), 4)), std::vector<double>({1, 6, 1}));
-}
-
-TEST(LineBreaking, RefitsJustificationAndBreakBoxes)
-{
-    Fixture f;
-    // A too-long line with a refittable chunk whose removal leaves under 80 %: kept, refitted.
-    Chunk wide = atom(3);
-    double offered = 0;
-    wide.refit = [&offered](double w) {
-        offered = w;
-        return Box(w - 0.5, 0.5, 0.1);
+    const QString ragged = QStringLiteral(">{\\raggedright}p{%1em}");
+    const struct {
+        const char *name;
+        double width;
+        const char *text;
+        std::vector<double> lines;
+    } cases[] = {
+        {"everything fits: one line although breaks are allowed", 5, "aa bb cc", {4}},
+        {"the space at a break belongs to neither line", 4, "aaaaaa aaaaaa", {3, 3}},
+        {"a word wider than the width is a line of its own", 4, "a bbbbbbbbbbbb c", {0.5, 6, 0.5}},
+        {"no break point: overfull", 4, "aaaaaaaaaaaa", {6}},
+        {"the cheapest lines, not each as full as it goes (4.5, 5, 0.5)", 5, "aaaaa aaa aaaa aaaaa a", {2.5, 4, 3.5}},
     };
-    const auto refit = f.engine.breakLines({atom(1, 0), wide}, f.ctx(), 3);
-    ASSERT_EQ(refit.size(), 1u);
-    EXPECT_NEAR(offered, 2, eps);
-    EXPECT_NEAR(refit.front().width, 2.5, eps);
+    for (const auto &c : cases)
+        for (bool general : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (general ? " (general)" : ""));
+            const auto l = cell(ragged.arg(c.width), QString::fromLatin1(c.text), general);
+            const std::vector<double> got = widths(l);
+            ASSERT_EQ(got.size(), c.lines.size());
+            for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.lines[i], eps) << i;
+        }
 
-    // Justified: stretchable glue inside a broken line takes the slack; the last line does not.
-    const std::vector<Chunk> para = {atom(1), glue(0.3, 0), atom(1), glue(0.3, 0), atom(2.5)};
-    const auto just = f.engine.breakLines(para, f.ctx(), 3, true);
-    ASSERT_EQ(just.size(), 2u);
-    EXPECT_NEAR(just[0].width, 3, eps);
-    EXPECT_NEAR(just[1].width, 2.5, eps);
-    EXPECT_NEAR(f.engine.breakLines(para, f.ctx(), 3)[0].width, 2.3, eps);
-
-    // A hyphen break box ends the broken line.
-    Chunk syl = atom(2, 50);
-    syl.breakBox = Box(0.3, 0.5, 0);
-    EXPECT_EQ(widths(f.engine.breakLines({syl, atom(2)}, f.ctx(), 3)), std::vector<double>({2.3, 2}));
-
-    // Right-to-left runs are emitted in reverse inside the line.
-    Chunk r1 = atom(1), r2 = atom(2);
-    r1.rtlRun = r2.rtlRun = 1;
-    const auto rtl = f.engine.breakLines({atom(0.5), r1, r2}, f.ctx(), 10);
-    ASSERT_EQ(rtl.front().items->size(), 3u);
-    EXPECT_NEAR(itemAs<RectItem>(rtl.front().items->at(1))->width, 2, eps);
+    const auto empty = cell(QStringLiteral("p{5em}"), QString(), false);
+    EXPECT_TRUE(empty.layout->items().empty());
+    EXPECT_NEAR(empty.box().width, 5 + 2 * 0.5, eps) << "the column keeps its width and pads";
 }
 
-TEST(LineBreaking, FractionsFitTheirWidthInCentredLines)
+TEST(LineBreaking, JustificationBreakBoxesAndRightToLeftRuns)
 {
-    const auto result = std::make_shared<const ParseResult>(
-        parseLatex(QStringLiteral("\\frac{a+b+c+d+e+f}{x}"), ParseOptions::mathView()));
-    LayoutOptions display;
-    display.displayMode = true;
-    Engine e(result, display, MathFont::latinModern(), std::make_shared<test::FixedShaper>());
-    const auto *frac = nodeAs<FracNode>(result->root()->nodes.front());
-    ASSERT_NE(frac, nullptr);
-    const LayoutContext c = e.firstContext();
-    const Box whole = e.frac(*frac, c);
-    const Box fitted = e.fracFit(*frac, c, 2.0);
-    EXPECT_LT(fitted.width, whole.width);
-    EXPECT_LE(fitted.width, 2.0 + eps);
-    EXPECT_GT(fitted.height, whole.height) << "the numerator's lines stack upwards";
-    EXPECT_NEAR(e.fracFit(*frac, c, 100).width, whole.width, eps) << "nothing to break when it fits";
-}
+    for (bool general : {false, true}) {
+        SCOPED_TRACE(general ? "general" : "direct");
+        // Justified: the spaces of a broken line take its slack; the last line keeps its own
+        // width (digits, so that nothing hyphenates).
+        const auto justified = cell(QStringLiteral("p{3em}"), QStringLiteral("11 11 11111"), general);
+        const std::vector<Line> j = lines(justified);
+        ASSERT_EQ(j.size(), 2u);
+        EXPECT_NEAR(j[0].width(), 3, eps);
+        EXPECT_NEAR(j[1].width(), 2.5, eps);
+        EXPECT_EQ(widths(cell(QStringLiteral(">{\\raggedright}p{3em}"), QStringLiteral("11 11 11111"), general)),
+            std::vector<double>({2.5, 2.5}));
 
-TEST(LineBreaking, LeftRightGroupsBreakBetweenTheirPieces)
-{
-    const auto result = std::make_shared<const ParseResult>(
-        parseLatex(QStringLiteral("\\frac{\\left(a+b+c+d+e+f+g\\right)^2}{x}"), ParseOptions::mathView()));
-    Engine e(result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>());
-    const auto *frac = nodeAs<FracNode>(result->root()->nodes.front());
-    ASSERT_NE(frac, nullptr);
-    const LayoutContext c = e.firstContext().copyWith({.style = MathStyle::display});
-    const Box whole = e.frac(*frac, c);
-    const Box fitted = e.fracFit(*frac, c, 2.5);
-    EXPECT_LT(fitted.width, whole.width) << "the group broke inside";
-    EXPECT_GT(fitted.height, whole.height);
+        // A hyphen ends the line broken inside a word (justified cells hyphenate); nothing
+        // stretches a line without spaces.
+        const auto hyphen = cell(QStringLiteral("p{5em}"), QStringLiteral("hyphenation"), general);
+        const std::vector<Line> h = lines(hyphen);
+        ASSERT_EQ(h.size(), 2u);
+        EXPECT_EQ(h[0].words, QStringList({"hy", "phen", "-"}));
+        EXPECT_NEAR(h[0].width(), 3.5, eps);
+        EXPECT_NEAR(h[1].width(), 2.5, eps);
+
+        // A right-to-left run is set in visual order inside its line.
+        const auto rtl = cell(QStringLiteral(">{\\raggedright}p{10em}"), QString::fromUtf8("גג גגגג"), general);
+        const std::vector<Line> r = lines(rtl);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].words, QStringList({QString::fromUtf8("גגגג"), QString::fromUtf8("גג")}));
+        EXPECT_NEAR(r[0].width(), 3.5, eps);
+    }
 }

@@ -3,14 +3,13 @@
 #include "layout_test_util.h"
 
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/stretchy.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
 using tesk::latex::test::layOut;
 
 namespace {
@@ -33,12 +32,12 @@ std::vector<const RectItem *> rects(const Box &b)
     return out;
 }
 
-struct EngineFixture {
-    std::shared_ptr<const ParseResult> result =
-        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
-    Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
-    LayoutContext ctx(MathStyle s = MathStyle::display) { return engine.firstContext().copyWith({.style = s}); }
-};
+// A delimiter of the given size class (0 asks for no height at all), laid out alone in display.
+Box delimiter(const QString &spec, int size = 0)
+{
+    return test::layOutNodes({std::make_shared<const DelimSizeNode>(SourceSpan(0, 1), spec, size, AtomType::Ord)})
+        .box();
+}
 
 const MathFont &lm() { return MathFont::latinModern(); }
 
@@ -115,7 +114,6 @@ TEST(LatinModernFigures, TallParenthesesAreAssembledWithEvenJoints)
 
 TEST(Fractions, StacksSidesStylesAndAlignment)
 {
-    EngineFixture f;
     const auto plain = layOut(QStringLiteral("\\frac{xx}{y}"));
     const auto xx = layOut(QStringLiteral("xx"), false);
     EXPECT_NEAR(plain.box().width, xx.box().width + 0.24, eps) << "null delimiter space on both sides";
@@ -134,13 +132,14 @@ TEST(Fractions, StacksSidesStylesAndAlignment)
         if (g->glyph == 18) sawFullSize = g->size == 1.0;
     EXPECT_TRUE(sawFullSize);
 
-    // \binom: a stack between parentheses asked for 2.39 em in display.
+    // \binom: a stack between parentheses asked for 2.39 em in display: the font's 2.393 em
+    // variant, which \bigg's 2.376 em takes as well.
     const auto binom = layOut(QStringLiteral("\\binom{n}{k}"));
     EXPECT_TRUE(rects(binom.box()).empty());
     const auto bg = glyphs(binom.box());
     ASSERT_GE(bg.size(), 4u);
-    const Box paren = f.engine.delimiter(QStringLiteral("("), f.ctx(), ItemInfo{}, 2.39);
-    EXPECT_EQ(bg.front()->glyph, glyphs(paren).front()->glyph);
+    EXPECT_EQ(bg.front()->glyph, glyphs(delimiter(QStringLiteral("("), 3)).front()->glyph);
+    EXPECT_NE(bg.front()->glyph, glyphs(delimiter(QStringLiteral("("), 2)).front()->glyph);
 
     // \genfrac with a zero thickness is a stack; a negative one keeps the fraction rules but draws no bar.
     EXPECT_TRUE(rects(layOut(QStringLiteral("\\genfrac{}{}{0pt}{}{a}{b}")).box()).empty());
@@ -254,17 +253,14 @@ TEST(Operators, LimitsAboveAndBelowOnlyWhereTheyApply)
 
 TEST(Delimiters, NullBarsBigSizesAndMiddles)
 {
-    EngineFixture f;
-    const Box dot = f.engine.delimiter(QStringLiteral("."), f.ctx(MathStyle::script), ItemInfo{}, 3);
+    const Box dot = layOut(QStringLiteral("\\scriptstyle \\bigg.")).box();
     EXPECT_NEAR(dot.width, 0.12 * 0.7, eps);
     EXPECT_TRUE(dot.items->empty());
 
-    const Box bar = f.engine.delimiter(QStringLiteral("\u2223"), f.ctx(), ItemInfo{}, 0);
-    EXPECT_EQ(glyphs(bar).front()->glyph, lm().glyph('|'));
-    const Box vert = f.engine.delimiter(QStringLiteral("\u2225"), f.ctx(), ItemInfo{}, 0);
-    EXPECT_EQ(glyphs(vert).front()->glyph, lm().glyph(0x2016));
+    EXPECT_EQ(glyphs(delimiter(QStringLiteral("\u2223"))).front()->glyph, lm().glyph('|'));
+    EXPECT_EQ(glyphs(delimiter(QStringLiteral("\u2225"))).front()->glyph, lm().glyph(0x2016));
 
-    const Box natural = f.engine.delimiter(QStringLiteral("("), f.ctx(), ItemInfo{}, 0.1);
+    const Box natural = delimiter(QStringLiteral("("));
     EXPECT_EQ(glyphs(natural).front()->glyph, lm().glyph('('));
     const double axis = lm().constant(QStringLiteral("axisHeight"));
     EXPECT_NEAR((natural.height - natural.depth) / 2, axis, eps) << "centred on the axis";

@@ -1,18 +1,25 @@
-// Commutative diagrams of the tikz-cd kind and the plane geometry beneath them: cells are
-// rules of known size, so the grid, the arrows' end points, the labels' places and the cuts
-// can be checked in em.
+// Commutative diagrams of the tikz-cd kind: cells are rules of known size, so the grid, the
+// arrows' end points, the labels' places and the cuts can be checked in em.
 #include "layout_test_util.h"
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
-#include "tesk_latex/layout/geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
 using tesk::latex::test::layOut;
 
 namespace {
+
+struct Pt {
+    double x = 0, y = 0;
+    friend Pt operator+(Pt a, Pt b) { return {a.x + b.x, a.y + b.y}; }
+    friend Pt operator-(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
+    friend Pt operator*(Pt v, double k) { return {v.x * k, v.y * k}; }
+};
+using Polyline = std::vector<Pt>;
+double len(Pt v) { return std::hypot(v.x, v.y); }
 
 constexpr double eps = 1e-9;
 // Latin Modern Math.
@@ -68,111 +75,53 @@ size_t moves(const PathItem &p)
 
 } // namespace
 
-TEST(DiagramGeometry, VectorsBordersAndTrims)
+TEST(TikzCdDiagrams, DashPatternsAlwaysEnd)
 {
-    EXPECT_EQ(unit({0, 0}), (Pt{1, 0}));
-    EXPECT_EQ(leftOf({1, 0}), (Pt{0, -1})) << "left of rightward is up, y down";
-    const Rect r{-1, -1, 1, 1};
-    EXPECT_EQ(border({0, 0}, {1, 0}, r), (Pt{1, 0}));
-    EXPECT_EQ(border({5, 0}, {1, 0}, r), (Pt{5, 0})) << "outside, behind the direction";
-    EXPECT_EQ(border({0, 0}, {1e-10, -1e-10}, r), (Pt{0, 0})) << "no direction";
-
-    const Polyline p{{0, 0}, {1, 0}, {2, 0}};
-    EXPECT_TRUE(trimPolyline(p, 1, 1).empty()) << "the trims reach the length";
-    EXPECT_EQ(trimPolyline(p, 1, 0.5), (Polyline{{1, 0}, {1.5, 0}}))
-        << "the vertex at the trim distance is not kept twice";
-    EXPECT_EQ(trimPolyline(p, 0.5, 0.5), (Polyline{{0.5, 0}, {1, 0}, {1.5, 0}}));
-    EXPECT_EQ(offsetPolyline({{0, 0}, {0, 0}}, 1), (Polyline{{0, -1}, {0, -1}})) << "a zero chord offsets as rightward";
-}
-
-TEST(DiagramGeometry, ThinningKeepsBothEnds)
-{
-    const struct {
-        size_t points, kept;
-    } cases[] = {{3, 3}, {39, 39}, {81, 41}, {100, 51}, {100000, 41}};
-    for (const auto &c : cases) {
-        Polyline p;
-        for (size_t i = 0; i < c.points; ++i) p.push_back({double(i), 0});
-        const Polyline out = thin(p);
-        EXPECT_EQ(out.size(), c.kept) << c.points;
-        EXPECT_EQ(out.front(), p.front());
-        EXPECT_EQ(out.back(), p.back()) << c.points;
-    }
-}
-
-TEST(DiagramGeometry, CrossingsAndCuts)
-{
-    // A crossing on a shared vertex counts once for each segment that touches it; parallel and
-    // collinear segments give none.
-    EXPECT_EQ(crossings({{0, -1}, {0, 0}, {0, 1}}, {{-1, 0}, {1, 0}}).size(), 2u);
-    EXPECT_TRUE(crossings({{0, 0}, {2, 0}}, {{1, 0}, {3, 0}}).empty());
-    const auto right = crossings({{0, -1}, {0, 1}}, {{-1, 0}, {1, 0}});
-    ASSERT_EQ(right.size(), 1u);
-    EXPECT_NEAR(right[0].sine, 1, eps);
-
-    const Polyline line{{0, 0}, {10, 0}};
-    ASSERT_EQ(cutPolyline(line, {}, {}), std::vector<Polyline>{line});
-    // A straight line keeps exact end points and stays two points a piece.
-    const auto pieces = cutPolyline(line, {{4, -1, 6, 1}}, {});
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].front(), (Pt{0, 0}));
-    EXPECT_EQ(pieces[1].back(), (Pt{10, 0}));
-    EXPECT_NEAR(pieces[0].back().x, 4, 0.011);
-    EXPECT_NEAR(pieces[1].front().x, 6, 0.011);
-    EXPECT_EQ(pieces[1].size(), 2u);
-    // Runs of one sample (at 0 and at 0.6, between two removed stretches) are dropped.
-    const auto kept = cutPolyline({{0, 0}, {1, 0}}, {}, {{{0.3, 0}, 0.3}, {{0.7, 0}, 0.1 - 1e-9}});
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_NEAR(kept[0].front().x, 0.8, 1e-12);
-    EXPECT_EQ(cutPolyline({{0, 0}, {1, 0}}, {}, {{{0.295, 0}, 0.3}, {{0.705, 0}, 0.3}}).size(), 0u);
-
-    // Long segments are sampled more widely: at most the cap a segment, whatever its length.
-    EXPECT_EQ(cutSamples({{0, 0}, {1, 0}}), 101);
-    EXPECT_EQ(cutSamples({{0, 0}, {1638, 0}, {1638, 1e300}}), 1 + 2 * maxSamplesPerSegment);
-    const auto far = cutPolyline({{0, 0}, {1e300, 0}}, {}, {{{0, 0}, 1}});
-    ASSERT_EQ(far.size(), 1u);
-    EXPECT_EQ(far[0].back(), (Pt{1e300, 0}));
-}
-
-TEST(DiagramGeometry, TipsAndTheirCuts)
-{
-    EXPECT_TRUE(tipPaths(DiagramTip::none, {0, 0}, {1, 0}, false, 1, 1).empty());
-    const auto arrow = tipPaths(DiagramTip::arrow, {0, 0}, {1, 0}, false, 1, 1);
-    ASSERT_EQ(arrow.size(), 1u);
-    EXPECT_EQ(arrow[0].size(), 3u);
-    EXPECT_EQ(tipPaths(DiagramTip::twoHeads, {0, 0}, {1, 0}, false, 1, 1).size(), 2u);
-    // A harpoon's barb stays above a rightward line at either end.
-    const auto head = tipPaths(DiagramTip::harpoon, {0, 0}, {1, 0}, false, 1, 1);
-    const auto tail = tipPaths(DiagramTip::harpoon, {0, 0}, {-1, 0}, false, 1, 1, true);
-    EXPECT_LT(head[0][0].y, 0);
-    EXPECT_LT(tail[0].back().y, 0);
-    // A hook built at either end curls to the same side.
-    EXPECT_LT(tipPaths(DiagramTip::hook, {0, 0}, {1, 0}, false, 1, 1)[0].back().y, 0);
-    EXPECT_LT(tipPaths(DiagramTip::hook, {0, 0}, {-1, 0}, false, 1, 1, true)[0].back().y, 0);
-
-    EXPECT_EQ(tipCut(DiagramTip::arrow, false, 0.25, 0.19, 0.1, t), t);
-    EXPECT_NEAR(tipCut(DiagramTip::arrow, true, 0.3, 0.3, 0.1, t), (0.1 + t) / 0.6, eps);
-    EXPECT_EQ(tipCut(DiagramTip::hook, true, 0.3, 0.3, 0.1, t), 0);
-}
-
-TEST(DiagramGeometry, DashPatternsAlwaysEnd)
-{
-    const auto result = std::make_shared<const ParseResult>(parseLatex(QStringLiteral("x"), ParseOptions::mathView()));
-    Engine e(result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>());
+    // The formula in a class group of the given size, so the dash pattern (seven and four rule
+    // thicknesses) shrinks with it while lengths in points stay.
+    auto scaled = [](const QString &body, double size) {
+        const QString tex = cd(body, QStringLiteral("[column sep=20pt, row sep=16383pt]"));
+        const auto parsed = std::make_shared<const ParseResult>(parseLatex(tex, ParseOptions::mathView()));
+        LayoutOptions o;
+        o.classScales.insert(QStringLiteral("z"), size);
+        const SourceSpan all(0, int(tex.size()));
+        return test::layOutNodes({std::make_shared<const HtmlNode>(all, QStringLiteral("class"), QStringLiteral("z"),
+                                     std::make_shared<const RowNode>(all, parsed->root()->nodes))},
+            false, o, tex);
+    };
     // A pattern that cannot advance (a zero thickness) is drawn solid.
-    const auto solid = e.dashed({{0, 0}, {1, 0}, {1, 1}}, 0, 1e-10);
-    ASSERT_EQ(solid.size(), 3u);
-    EXPECT_EQ(solid[0].verb, PathVerb::moveTo);
-    EXPECT_EQ(solid[2].x, 1);
-    EXPECT_EQ(solid[2].y, 1);
-    // The pattern runs on across vertices; a line ending inside a gap ends with its last dash.
-    const auto across = e.dashed({{0, 0}, {0.5, 0}, {0.5, 0.45}}, 0.6, 0.4);
-    ASSERT_EQ(across.size(), 3u) << "one dash over the corner, then a gap";
-    EXPECT_EQ(across[1].x, 0.5);
-    EXPECT_NEAR(across[2].y, 0.1, eps);
-    // More dashes than the budget can pay are not drawn, and the budget says so.
-    EXPECT_TRUE(e.dashed({{0, 0}, {1e12, 0}}, 1e-6, 1e-6).empty());
-    EXPECT_TRUE(e.budget().cut());
+    const auto solid = scaled(QStringLiteral("A\\arrow[r, dashed, dash]&B"), 0);
+    ASSERT_EQ(paths(solid).size(), 1u);
+    EXPECT_EQ(moves(*paths(solid).front()), 1u);
+    EXPECT_GE(paths(solid).front()->commands->size(), 2u);
+
+    // The pattern runs on across the vertices of a bent line: every dash but the last is 0.28
+    // long along the curve, and some take in a bend.
+    const auto bent = layOut(cd(cell + QStringLiteral("\\arrow[r, dashed, dash, bend left]&") + cell), false);
+    ASSERT_EQ(paths(bent).size(), 1u);
+    std::vector<double> lengths;
+    std::size_t longest = 0, points = 0;
+    const PathCommand *previous = nullptr;
+    for (const PathCommand &c : *paths(bent).front()->commands) {
+        if (c.verb == PathVerb::moveTo) {
+            lengths.push_back(0);
+            longest = std::max(longest, points);
+            points = 1;
+        } else if (previous) {
+            lengths.back() += std::hypot(c.x - previous->x, c.y - previous->y);
+            ++points;
+        }
+        previous = &c;
+    }
+    ASSERT_GT(lengths.size(), 3u);
+    for (std::size_t i = 0; i + 1 < lengths.size(); ++i) EXPECT_NEAR(lengths[i], 7 * t, 1e-9) << i;
+    EXPECT_LE(lengths.back(), 7 * t + 1e-9);
+    EXPECT_GT(longest, 2u) << "a dash over a vertex of the line";
+
+    // More dashes than the budget can pay are not drawn, and the layout says so: a line of
+    // 1638 em in dashes of a millionth.
+    EXPECT_FALSE(scaled(QStringLiteral("A\\arrow[d, dashed]\\\\B"), 1).layout->cut);
+    EXPECT_TRUE(scaled(QStringLiteral("A\\arrow[d, dashed]\\\\B"), 1e-6).layout->cut);
 }
 
 TEST(TikzCdDiagrams, GridAndBaseline)

@@ -2,29 +2,32 @@
 #include "layout_test_util.h"
 
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
 using tesk::latex::test::layOut;
 
 namespace {
 
 constexpr double eps = 1e-9;
 
+// Hand-made enclosures of an x, laid out in a style.
 struct Fixture {
-    std::shared_ptr<const ParseResult> result =
-        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
-    Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
-    NodePtr x = std::make_shared<const SymbolNode>(SourceSpan(0, 1), QStringLiteral("x"), AtomType::Ord);
-    Box body(MathStyle s) { return engine.nodeBox(x, engine.firstContext().copyWith({.style = s})); }
-    Box encl(std::vector<QString> notation, MathStyle s = MathStyle::text, std::optional<Dimension> rule = std::nullopt,
-        std::optional<LatexColor> bg = std::nullopt)
+    const SourceSpan sp{0, 1};
+    NodePtr x = std::make_shared<const SymbolNode>(sp, QStringLiteral("x"), AtomType::Ord);
+    Box inStyle(const NodePtr &n, MathStyle s)
     {
-        const EncloseNode n(SourceSpan(0, 1), x, std::nullopt, rule, std::move(notation), bg);
-        return engine.enclose(n, engine.firstContext().copyWith({.style = s}));
+        return test::layOutNodes(
+            {std::make_shared<const StyleNode>(sp, s, std::make_shared<const RowNode>(sp, NodeList{n}))}, false)
+            .box();
+    }
+    Box body(MathStyle s) { return inStyle(x, s); }
+    Box encl(std::vector<QString> notation, MathStyle s = MathStyle::text, std::optional<Dimension> rule = std::nullopt,
+        std::optional<LatexColor> bg = std::nullopt, const NodePtr &body = nullptr,
+        std::optional<Dimension> pad = std::nullopt)
+    {
+        return inStyle(std::make_shared<const EncloseNode>(sp, body ? body : x, pad, rule, std::move(notation), bg), s);
     }
 };
 
@@ -104,14 +107,34 @@ TEST(Enclosures, StrikesLongDivisionActuarialAndCancelTo)
     EXPECT_LT(zero->y, -layOut(QStringLiteral("x")).box().height);
 }
 
-TEST(Enclosures, PathHelpers)
+TEST(Enclosures, RoundedBoxesAndCircles)
 {
-    const auto rr = Engine::roundedRect(-1, 4, 1, 5);
+    // Around a 1 em square without padding: the corners' radius (0.2 em) is clamped to half
+    // the smaller side of a small square; the circle is the ellipse through the box's edges.
+    Fixture f;
+    const Dimension none(0, LengthUnit::em);
+    auto square = [](const char *size) {
+        return parseLatex(QStringLiteral("\\rule{%1}{%1}").arg(QLatin1String(size)), ParseOptions::mathView())
+            .root()
+            ->nodes.front();
+    };
+    auto path = [](const Box &b) -> const std::vector<PathCommand> & {
+        for (const ItemPtr &i : *b.items)
+            if (const auto *p = itemAs<PathItem>(i)) return *p->commands;
+        static const std::vector<PathCommand> nothing;
+        ADD_FAILURE() << "no path";
+        return nothing;
+    };
+    const auto rr = path(
+        f.encl({QStringLiteral("roundedbox")}, MathStyle::text, std::nullopt, std::nullopt, square("0.2em"), none));
     ASSERT_EQ(rr.size(), 10u);
-    EXPECT_NEAR(rr[0].x, 0.5, eps) << "the radius is clamped to half the smaller side";
-    const auto e = Engine::ellipse(1, 2, 3, 4);
+    EXPECT_NEAR(rr[0].x, 0.1, eps) << "the radius is clamped to half the smaller side";
+    EXPECT_NEAR(rr[0].y, -0.2, eps);
+    const auto e =
+        path(f.encl({QStringLiteral("circle")}, MathStyle::text, std::nullopt, std::nullopt, square("1em"), none));
     ASSERT_EQ(e.size(), 6u);
-    EXPECT_NEAR(e[0].x, 4, eps);
-    EXPECT_NEAR(e[1].y, 6, eps);
+    EXPECT_NEAR(e[0].x, 1, eps);
+    EXPECT_NEAR(e[0].y, -0.5, eps);
+    EXPECT_NEAR(e[1].y, 0, eps);
     EXPECT_EQ(e.back().verb, PathVerb::closePath);
 }

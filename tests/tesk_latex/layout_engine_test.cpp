@@ -3,14 +3,12 @@
 #include "layout_test_util.h"
 
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
 using tesk::latex::test::layOut;
 
 namespace {
@@ -31,31 +29,35 @@ QStringList texts(const Box &b)
     return out;
 }
 
-// An engine over a formula, for the builders that take hand-made nodes.
-struct EngineFixture {
-    std::shared_ptr<const ParseResult> result;
-    std::shared_ptr<test::FixedShaper> shaper = std::make_shared<test::FixedShaper>();
-    Engine engine;
-    explicit EngineFixture(const QString &tex = QString(), LayoutOptions o = {})
-        : result(std::make_shared<const ParseResult>(parseLatex(tex, ParseOptions::mathView()))),
-          engine(result, o, MathFont::latinModern(), shaper)
-    { }
-    LayoutContext ctx(MathStyle s = MathStyle::display) { return engine.firstContext().copyWith({.style = s}); }
-
-    // The row's chunks: atom types, and the inter-atom spaces in mu of the current size.
-    QString spacing(MathStyle style = MathStyle::text)
-    {
-        const LayoutContext c = ctx(style);
-        Pieces ps;
-        engine.rowPieces(result->root()->nodes, c, ps);
-        QStringList out;
-        for (const Chunk &ch : engine.chunks(ps, LineBreaking::none)) {
-            if (ch.type) out << name(*ch.type);
-            else out << QString::number(qRound(ch.box.width * 18 / c.scale()));
+// The gaps between successive glyphs and text runs of a box, in mu of the given size: the
+// inter-atom spaces of a row of one-glyph atoms (an italic correction belongs to its glyph).
+// Only items of that size count, so a script's row is read inside its formula.
+std::vector<int> gapsMu(const Box &b, double size = 1)
+{
+    const MathFont &lm = MathFont::latinModern();
+    std::vector<int> out;
+    std::optional<double> end;
+    for (const ItemPtr &i : *b.items) {
+        double x = 0, right = 0;
+        if (const auto *g = itemAs<GlyphItem>(i); g && g->size == size) {
+            x = g->x;
+            right = g->x + g->advance() + lm.metrics(g->glyph).italicCorrection * size;
+        } else if (const auto *t = itemAs<TextItem>(i); t && t->size == size) {
+            x = t->x;
+            right = t->x + t->width;
+        } else {
+            continue;
         }
-        return out.join(QLatin1Char(' '));
+        if (end) out.push_back(qRound((x - *end) * 18 / size));
+        end = right;
     }
-};
+    return out;
+}
+
+NodePtr sym(const QString &text, AtomType atom = AtomType::Ord)
+{
+    return std::make_shared<const SymbolNode>(SourceSpan(0, 1), text, atom);
+}
 
 } // namespace
 
@@ -126,19 +128,23 @@ TEST(EngineNumbers, TagsAndSubequationLetters)
     EXPECT_TRUE(itemAs<TextItem>(fb.items->at(1))->font.bold) << "the form's style command sets the number";
     EXPECT_FALSE(itemAs<TextItem>(fb.items->at(0))->font.bold);
 
-    EngineFixture f(QStringLiteral("\\begin{aligned}a\\end{aligned}"));
-    const auto *array = nodeAs<ArrayNode>(f.result->root()->nodes.front());
-    ASSERT_NE(array, nullptr);
-    for (int i = 1; i <= 4; ++i)
-        EXPECT_EQ(texts(f.engine.autoNumber(f.ctx(), *array)), QStringList({QStringLiteral("(%1)").arg(i)}));
-    EXPECT_EQ(f.engine.startSubequations(), 5);
-    QStringList letters;
-    for (int i = 0; i < 27; ++i) letters << texts(f.engine.autoNumber(f.ctx(), *array));
-    EXPECT_EQ(letters.front(), QStringLiteral("(5a)"));
-    EXPECT_EQ(letters.at(25), QStringLiteral("(5z)"));
-    EXPECT_EQ(letters.at(26), QStringLiteral("(5a)"));
-    f.engine.endSubequations();
-    EXPECT_EQ(texts(f.engine.autoNumber(f.ctx(), *array)), QStringList({"(6)"}));
+    // Numbered rows count on through the formula's arrays; a subequations container shares one
+    // number, lettered a to z and on from a.
+    QString rows = QStringLiteral("x");
+    for (int i = 1; i < 27; ++i) rows += QStringLiteral(" \\\\ x");
+    const auto numbered =
+        layOut(QStringLiteral("\\begin{align} a \\\\ b \\\\ c \\\\ d \\end{align} "
+                              "\\begin{subequations}\\begin{align} %1 \\end{align}\\end{subequations} "
+                              "\\begin{align} y \\end{align}")
+                   .arg(rows));
+    QStringList all;
+    for (const EquationNumber &n : numbered.layout->numbers) all << texts(n.box).join(QString());
+    ASSERT_EQ(all.size(), 32);
+    EXPECT_EQ(all.mid(0, 4), QStringList({"(1)", "(2)", "(3)", "(4)"}));
+    EXPECT_EQ(all.at(4), QStringLiteral("(5a)"));
+    EXPECT_EQ(all.at(29), QStringLiteral("(5z)"));
+    EXPECT_EQ(all.at(30), QStringLiteral("(5a)"));
+    EXPECT_EQ(all.at(31), QStringLiteral("(6)"));
 }
 
 TEST(EngineLayout, SameObjectTwiceAndItemsTiedToTheirNodes)
@@ -179,27 +185,26 @@ TEST(EngineLayout, LayoutOutlivesItsParseResultAndFormula)
 
 TEST(RowSpacing, TexSpacesBetweenAtomTypes)
 {
+    // The gaps in mu between atoms: 3 thin, 4 medium, 5 thick; a binary operator with nothing
+    // to combine is an ordinary atom.
     struct Case {
         const char *tex;
-        const char *chunks;
+        std::vector<int> gaps;
     };
     const Case cases[] = {
-        {"a-b", "ord 4 bin 4 ord"},
-        {"-b", "ord ord"},
-        {"a=-b", "ord 5 rel 5 ord ord"},
-        {"a+=b", "ord ord 5 rel 5 ord"},
-        {"a+", "ord ord"},
-        {"\\sin x", "op 3 ord"},
-        {"a\u3000b", "ord 18 ord"},
-        {"a,b", "ord punct 3 ord"},
+        {"a-b", {4, 4}},        // ord bin ord
+        {"-b", {0}},            // ord ord
+        {"a=-b", {5, 5, 0}},    // ord rel ord ord
+        {"a+=b", {0, 5, 5}},    // ord ord rel ord
+        {"a+", {0}},            // ord ord
+        {"\\sin x", {0, 0, 3}}, // op (three letters) ord
+        {"a\u3000b", {18}},     // an ideographic space is 1 em
+        {"a,b", {0, 3}},        // ord punct ord
     };
-    for (const Case &c : cases) {
-        EngineFixture f(QString::fromUtf8(c.tex));
-        EXPECT_EQ(f.spacing(), QString::fromLatin1(c.chunks)) << c.tex;
-    }
+    for (const Case &c : cases) EXPECT_EQ(gapsMu(layOut(QString::fromUtf8(c.tex), false).box()), c.gaps) << c.tex;
     // In scripts the bracketed spaces vanish; the op-ord thin space stays.
-    EXPECT_EQ(EngineFixture(QStringLiteral("a+b")).spacing(MathStyle::script), QStringLiteral("ord bin ord"));
-    EXPECT_EQ(EngineFixture(QStringLiteral("\\sin x")).spacing(MathStyle::script), QStringLiteral("op 3 ord"));
+    EXPECT_EQ(gapsMu(layOut(QStringLiteral("x_{a+b}"), false).box(), 0.7), std::vector<int>({0, 0}));
+    EXPECT_EQ(gapsMu(layOut(QStringLiteral("x_{\\sin x}"), false).box(), 0.7), std::vector<int>({0, 0, 3}));
 }
 
 TEST(RowSpacing, ClassScalesMultiplyAndSizeCommandsReplace)
@@ -208,12 +213,10 @@ TEST(RowSpacing, ClassScalesMultiplyAndSizeCommandsReplace)
     LayoutOptions o;
     o.classScales.insert(QStringLiteral("big"), 2.0);
     o.classScales.insert(QStringLiteral("wide"), 1.5);
-    EngineFixture f(QString(), o);
     const SourceSpan sp(0, 1);
-    auto x = [&] { return std::make_shared<const SymbolNode>(sp, QStringLiteral("x"), AtomType::Ord); };
-    auto sizeOf = [&](const NodePtr &n) {
-        return itemAs<GlyphItem>(f.engine.nodeBox(n, f.ctx()).items->front())->size;
-    };
+    auto x = [&] { return sym(QStringLiteral("x")); };
+    auto first = [&](const NodePtr &n) { return test::layOutNodes({n}, true, o).layout->items().front(); };
+    auto sizeOf = [&](const NodePtr &n) { return itemAs<GlyphItem>(first(n))->size; };
     const auto big = std::make_shared<const HtmlNode>(sp, QStringLiteral("class"), QStringLiteral("big"), x());
     EXPECT_DOUBLE_EQ(sizeOf(big), 2);
     EXPECT_DOUBLE_EQ(
@@ -221,95 +224,107 @@ TEST(RowSpacing, ClassScalesMultiplyAndSizeCommandsReplace)
     const auto large = std::make_shared<const SizeNode>(sp, 8, std::make_shared<const RowNode>(sp, NodeList{x()}));
     EXPECT_DOUBLE_EQ(
         sizeOf(std::make_shared<const HtmlNode>(sp, QStringLiteral("class"), QStringLiteral("big"), large)), 1.44);
-    EXPECT_EQ(f.engine.nodeBox(big, f.ctx()).items->front()->info.classes, QStringList({"big"}));
+    EXPECT_EQ(first(big)->info.classes, QStringList({"big"}));
     const auto data = std::make_shared<const HtmlNode>(sp, QStringLiteral("data-x"), QStringLiteral("1"), x());
-    EXPECT_EQ(f.engine.nodeBox(data, f.ctx()).items->front()->info.classes, QStringList({"data-x:1"}));
+    EXPECT_EQ(first(data)->info.classes, QStringList({"data-x:1"}));
     EXPECT_DOUBLE_EQ(sizeOf(data), 1);
 }
 
 TEST(Symbols, SeveralCharactersOverlaysAndAtoms)
 {
-    EngineFixture f;
-    const LayoutContext c = f.ctx(MathStyle::text);
-    const Box lt = f.engine.symbol(SymbolNode(SourceSpan(0, 2), QStringLiteral("<\u0338"), AtomType::Rel), c);
-    const Box plainLt = f.engine.symbol(SymbolNode(SourceSpan(0, 1), QStringLiteral("<"), AtomType::Rel), c);
-    const Box slash = f.engine.symbol(SymbolNode(SourceSpan(0, 1), QStringLiteral("/"), AtomType::Ord), c);
+    auto symbol = [](const QString &text, AtomType atom = AtomType::Ord) {
+        return test::layOutNodes({sym(text, atom)}, false).box();
+    };
+    const Box lt = symbol(QStringLiteral("<\u0338"), AtomType::Rel);
+    const Box plainLt = symbol(QStringLiteral("<"), AtomType::Rel);
+    const Box slash = symbol(QStringLiteral("/"));
     ASSERT_EQ(lt.items->size(), 2u);
     EXPECT_DOUBLE_EQ(lt.width, plainLt.width);
     EXPECT_NEAR(itemAs<GlyphItem>(lt.items->at(1))->x, (plainLt.width - slash.width) / 2, 1e-12);
 
     // A base, U+0338 and a further mark: character by character with −0.06 between.
-    const Box three = f.engine.symbol(SymbolNode(SourceSpan(0, 3), QStringLiteral("<\u0338\u0301"), AtomType::Rel), c);
-    EXPECT_EQ(three.items->size(), 3u);
+    EXPECT_EQ(symbol(QStringLiteral("<\u0338\u0301"), AtomType::Rel).items->size(), 3u);
 
-    EXPECT_TRUE(
-        f.engine.symbol(SymbolNode(SourceSpan(0, 2), QStringLiteral("\u200B\u2060"), AtomType::Ord), c).items->empty());
+    EXPECT_TRUE(symbol(QStringLiteral("\u200B\u2060")).items->empty());
 
     // Two letters of a right-to-left script are one text run; one goes through glyph choice.
-    const Box word = f.engine.symbol(SymbolNode(SourceSpan(0, 2), QStringLiteral("\u0628\u064E"), AtomType::Ord), c);
-    EXPECT_EQ(texts(word), QStringList({QStringLiteral("\u0628\u064E")}));
+    EXPECT_EQ(texts(symbol(QStringLiteral("\u0628\u064E"))), QStringList({QStringLiteral("\u0628\u064E")}));
 
-    EXPECT_EQ(
-        f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\uFF0B"), AtomType::Ord)), AtomType::Bin);
-    EXPECT_EQ(
-        f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\u3001"), AtomType::Ord)), AtomType::Punct);
-    EXPECT_EQ(
-        f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\uFF21"), AtomType::Ord)), AtomType::Ord);
-    EXPECT_EQ(
-        f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\u3008"), AtomType::Ord)), AtomType::Open);
-    EXPECT_EQ(wideForm(0xFF0D), char32_t(0x2212));
-    EXPECT_FALSE(wideForm(0xFF41));
+    // Wide forms are spaced as the atoms they stand for: a binary operator, a punctuation
+    // mark, a letter; an opening bracket makes the + after it ordinary.
+    auto gapsOf = [](std::initializer_list<const char16_t *> texts) {
+        NodeList row;
+        for (const char16_t *t : texts) row.push_back(sym(QString::fromUtf16(t)));
+        return gapsMu(test::layOutNodes(row, false).box());
+    };
+    EXPECT_EQ(gapsOf({u"a", u"\uFF0B", u"b"}), std::vector<int>({4, 4}));
+    EXPECT_EQ(gapsOf({u"a", u"\u3001", u"b"}), std::vector<int>({0, 3}));
+    EXPECT_EQ(gapsOf({u"a", u"\uFF21", u"b"}), std::vector<int>({0, 0}));
+    NodeList open{sym(QStringLiteral("\u3008")), sym(QStringLiteral("+"), AtomType::Bin), sym(QStringLiteral("b"))};
+    EXPECT_EQ(gapsMu(test::layOutNodes(open, false).box()), std::vector<int>({0, 0}));
+    open.front() = sym(QStringLiteral("x"));
+    EXPECT_EQ(gapsMu(test::layOutNodes(open, false).box()), std::vector<int>({4, 4}));
+    // A wide form is drawn as the character it stands for; the wide letters stay themselves.
+    const MathFont &lm = MathFont::latinModern();
+    auto glyphOf = [&](const QString &t) { return itemAs<GlyphItem>(symbol(t).items->front()); };
+    ASSERT_TRUE(glyphOf(QStringLiteral("\uFF0D")));
+    EXPECT_EQ(glyphOf(QStringLiteral("\uFF0D"))->glyph, lm.glyph(0x2212));
+    const auto *wideA = glyphOf(QStringLiteral("\uFF41"));
+    EXPECT_TRUE(!wideA || (wideA->glyph != lm.glyph('a') && wideA->glyph != lm.glyph(0x1D44E)));
 
-    EXPECT_TRUE(hasDirection(0x2192, AtomType::Rel));
-    EXPECT_FALSE(hasDirection('x', AtomType::Ord));
-    EXPECT_TRUE(hasDirection('x', AtomType::Open));
-    EXPECT_TRUE(hasDirection(0x2A7E, AtomType::Rel));
+    // Arrows, relations with a mirror image and brackets are mirrored in right-to-left text.
+    auto mirrorable = [&](const QString &t, AtomType atom) {
+        return itemAs<GlyphItem>(symbol(t, atom).items->front())->mirrorable;
+    };
+    EXPECT_TRUE(mirrorable(QStringLiteral("\u2192"), AtomType::Rel));
+    EXPECT_FALSE(mirrorable(QStringLiteral("x"), AtomType::Ord));
+    EXPECT_TRUE(mirrorable(QStringLiteral("x"), AtomType::Open));
+    EXPECT_TRUE(mirrorable(QStringLiteral("\u2A7E"), AtomType::Rel));
 }
 
 TEST(Symbols, GlyphChoiceScriptAlternatesAndEllipses)
 {
-    EngineFixture f;
     const MathFont &lm = MathFont::latinModern();
-    const SymbolNode x(SourceSpan(0, 1), QStringLiteral("x"), AtomType::Ord);
     const int italicX = lm.glyph(0x1D465);
-    auto glyphOf = [&](const Box &b) { return itemAs<GlyphItem>(b.items->front())->glyph; };
-    EXPECT_EQ(glyphOf(f.engine.symbol(x, f.ctx(MathStyle::text))), italicX);
-    EXPECT_EQ(glyphOf(f.engine.symbol(x, f.ctx(MathStyle::script))), lm.scriptVariant(italicX, 1));
-    EXPECT_EQ(glyphOf(f.engine.symbol(x, f.ctx(MathStyle::scriptScript))), lm.scriptVariant(italicX, 2));
-    EXPECT_EQ(glyphOf(f.engine.symbol(x, f.ctx().copyWith({.mathFont = QStringLiteral("mathrm")}))), lm.glyph('x'));
-    const Box arrow = f.engine.symbol(SymbolNode(SourceSpan(0, 1), QStringLiteral("\u2192"), AtomType::Rel), f.ctx());
-    EXPECT_TRUE(itemAs<GlyphItem>(arrow.items->front())->mirrorable);
-    EXPECT_FALSE(itemAs<GlyphItem>(f.engine.symbol(x, f.ctx()).items->front())->mirrorable);
+    auto glyphOf = [](const QString &tex) {
+        return itemAs<GlyphItem>(layOut(tex, false).layout->items().front())->glyph;
+    };
+    EXPECT_EQ(glyphOf(QStringLiteral("x")), italicX);
+    EXPECT_EQ(glyphOf(QStringLiteral("\\scriptstyle x")), lm.scriptVariant(italicX, 1));
+    EXPECT_EQ(glyphOf(QStringLiteral("\\scriptscriptstyle x")), lm.scriptVariant(italicX, 2));
+    EXPECT_EQ(glyphOf(QStringLiteral("\\mathrm{x}")), lm.glyph('x'));
+    EXPECT_TRUE(itemAs<GlyphItem>(layOut(QStringLiteral("\\to")).layout->items().front())->mirrorable);
+    EXPECT_FALSE(itemAs<GlyphItem>(layOut(QStringLiteral("x")).layout->items().front())->mirrorable);
 
-    const SymbolNode ldots(SourceSpan(0, 1), QStringLiteral("\u2026"), AtomType::Inner);
-    const SymbolNode dot(SourceSpan(0, 1), QStringLiteral("."), AtomType::Ord);
-    for (MathStyle s : {MathStyle::text, MathStyle::script}) {
-        const LayoutContext c = f.ctx(s);
-        const double gap = s == MathStyle::text ? 3 * c.scale() / 18 : 0;
-        EXPECT_NEAR(f.engine.symbol(ldots, c).width, 3 * f.engine.symbol(dot, c).width + 2 * gap, 1e-12)
-            << name(s).toStdString();
+    for (const char *style : {"\\textstyle", "\\scriptstyle"}) {
+        const bool text = style == std::string("\\textstyle");
+        const double gap = text ? 3.0 / 18 : 0;
+        const double dot = layOut(QString::fromLatin1(style) + QStringLiteral(" ."), false).box().width;
+        EXPECT_NEAR(layOut(QString::fromLatin1(style) + QStringLiteral(" \\ldots"), false).box().width,
+            3 * dot + 2 * gap, 1e-12)
+            << style;
     }
-    const Box vdots = f.engine.symbol(SymbolNode(SourceSpan(0, 1), QStringLiteral("\u22EE"), AtomType::Ord), f.ctx());
+    const Box vdots = layOut(QStringLiteral("\\vdots")).box();
     EXPECT_EQ(vdots.depth, 0);
     EXPECT_EQ(vdots.items->size(), 3u);
 }
 
 TEST(TextFonts, FontCommandsAndVerbatim)
 {
-    const LayoutContext base;
-    auto apply = [&](std::initializer_list<const char *> cmds) {
-        LayoutContext c = base;
-        for (const char *cmd : cmds) c = Engine::withFont(QString::fromLatin1(cmd), c);
-        return c;
+    auto fontOf = [](const char *tex) {
+        const auto l = layOut(QString::fromLatin1(tex));
+        for (const ItemPtr &i : l.layout->items())
+            if (const auto *t = itemAs<TextItem>(i)) return t->font;
+        ADD_FAILURE() << "no text in " << tex;
+        return TextFont{};
     };
-    EXPECT_FALSE(apply({"emph", "emph"}).textFont.italic);
-    EXPECT_EQ(apply({"textsl", "emph"}).textFont, (TextFont{TextFamily::roman, false, true, false, true}));
-    EXPECT_EQ(apply({"textsc", "textbf"}).textFont.toString(), QStringLiteral("roman+bold+sc"));
-    EXPECT_EQ(apply({"textsf", "textsc", "textbf", "textnormal"}).textFont, TextFont{});
-    const LayoutContext bb = apply({"mathbb"});
-    EXPECT_EQ(bb.mathFont, QStringLiteral("mathbb"));
-    EXPECT_EQ(bb.textFont, TextFont{});
-    EXPECT_TRUE(apply({"mathbf"}).textFont.bold);
+    EXPECT_FALSE(fontOf("\\text{\\emph{\\emph{x}}}").italic);
+    EXPECT_EQ(fontOf("\\text{\\textsl{\\emph{x}}}"), (TextFont{TextFamily::roman, false, true, false, true}));
+    EXPECT_EQ(fontOf("\\text{\\textsc{\\textbf{x}}}").toString(), QStringLiteral("roman+bold+sc"));
+    EXPECT_EQ(fontOf("\\text{\\textsf{\\textsc{\\textbf{\\textnormal{x}}}}}"), TextFont{});
+    // A math alphabet keeps the text font, but for the weight and shape it stands for.
+    EXPECT_EQ(fontOf("\\mathbb{\\text{x}}"), TextFont{});
+    EXPECT_TRUE(fontOf("\\mathbf{\\text{x}}").bold);
 
     const auto verb = layOut(QStringLiteral("\\textbf{\\verb*|a b|}"));
     ASSERT_EQ(verb.layout->items().size(), 1u);
@@ -333,11 +348,18 @@ TEST(TextFonts, FontCommandsAndVerbatim)
 
 TEST(TextFonts, FirstStrongDirection)
 {
+    // A text whose first strong character is right-to-left is one run, set in visual order
+    // where a paragraph breaks it: its two words come out reversed.
     struct Case {
         const char *text;
         bool rtl;
     };
-    for (const Case &c : {Case{"", false}, Case{"123", false}, Case{"12 ab", false}, Case{"(1) \u05D0", true},
-             Case{"12\u0628", true}, Case{"a\u0628", false}})
-        EXPECT_EQ(isRtlText(QString::fromUtf8(c.text)), c.rtl) << c.text;
+    for (const Case &c : {Case{"12 34", false}, Case{"12 ab", false}, Case{"(1) \u05D0", true}, Case{"12 \u0628", true},
+             Case{"a \u0628", false}}) {
+        const QString text = QString::fromUtf8(c.text);
+        const auto l = layOut(QStringLiteral("\\begin{array}{>{\\raggedright}p{10em}} %1 \\end{array}").arg(text));
+        const QStringList words = texts(l.box());
+        ASSERT_EQ(words.size(), 2) << c.text;
+        EXPECT_EQ(words.front(), text.split(QLatin1Char(' ')).at(c.rtl ? 1 : 0)) << c.text;
+    }
 }

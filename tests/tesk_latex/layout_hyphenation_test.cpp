@@ -26,7 +26,8 @@ void expectPoints(const std::vector<Case> &cases)
 
 TEST(Hyphenation, ExceptionsWinOverThePatterns)
 {
-    // The patterns alone would give associates 2, 4, 6 and reciprocity 3, 4, 8.
+    // The patterns alone would give associates 2, 4, 6 and reciprocity 3, 4, 8. The exceptions
+    // are written with their hyphens ("ta-ble", "re-cog-ni-zance", "present").
     expectPoints({{"associate", {2, 4}}, {"associates", {2, 4}}, {"declination", {3, 5, 7}}, {"obligatory", {5, 6}},
         {"philanthropic", {4, 6}}, {"present", {}}, {"presents", {}}, {"project", {}}, {"projects", {}},
         {"reciprocity", {4}}, {"recognizance", {2, 5, 7}}, {"reformation", {3, 5, 7}}, {"retribution", {3, 5, 7}},
@@ -47,13 +48,6 @@ TEST(Hyphenation, ShortAndNonLetterWordsHaveNoPoints)
 {
     expectPoints({{"", {}}, {"abcd", {}}, {"naïve", {}}, {"hyphénation", {}}, {"co-operation", {}}, {"pressure1", {}},
         {"hyphen ation", {}}});
-}
-
-TEST(Hyphenation, HyphensOfAWrittenForm)
-{
-    EXPECT_EQ(layout_detail::hyphensOf(u"ta-ble"), QList<int>({2}));
-    EXPECT_EQ(layout_detail::hyphensOf(u"re-cog-ni-zance"), QList<int>({2, 5, 7}));
-    EXPECT_EQ(layout_detail::hyphensOf(u"present"), QList<int>());
 }
 
 TEST(Hyphenation, HundredKilobyteWordsEndInBoundedTime)

@@ -3,24 +3,21 @@
 #include "layout_test_util.h"
 
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
 
 namespace {
 
 constexpr double eps = 1e-9;
 
+// A symbol of a base and its marks, laid out alone in text style.
 struct Fixture {
-    std::shared_ptr<const ParseResult> result =
-        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
-    Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
     Box symbol(const QString &text)
     {
-        return engine.symbol(SymbolNode(SourceSpan(0, 1), text, AtomType::Ord), engine.firstContext());
+        return test::layOutNodes({std::make_shared<const SymbolNode>(SourceSpan(0, 1), text, AtomType::Ord)}, false)
+            .box();
     }
 };
 
@@ -60,10 +57,9 @@ TEST(CombiningMarks, MarksMeetTheBaseAttachment)
         EXPECT_NEAR(line->x + (m.inkLeft + m.inkRight) / 2, x.width / 2, eps);
         EXPECT_NEAR(line->y, 0, eps);
     }
-    // A mark neither font has leaves the letter alone (a private-use code point is no mark
-    // of any font; the combining range test is the engine's, so go through marked directly).
-    const SymbolNode n(SourceSpan(0, 1), QStringLiteral("x"), AtomType::Ord);
-    EXPECT_EQ(f.engine.marked(n, {U'x', 0x1AFF}, f.engine.firstContext()).items->size(), 1u);
+    // A mark neither font has leaves the letter alone (U+1AFF is in a block of combining marks
+    // but no font has it).
+    EXPECT_EQ(f.symbol(QStringLiteral("x\u1AFF")).items->size(), 1u);
 }
 
 TEST(CombiningMarks, EnclosingMarksDrawAroundTheBase)
@@ -93,8 +89,14 @@ TEST(CombiningMarks, EnclosingMarksDrawAroundTheBase)
     EXPECT_NEAR(acute->x + lm().metrics(acute->glyph).topAccentAttachment, accented.width / 2, eps)
         << "centred over the circle";
 
-    EXPECT_EQ(Engine::circle(0, 0, 1).size(), 6u);
-    const PathCommand q = Engine::quarter(true, 0, 0, 1, 1);
-    EXPECT_NEAR(q.x1, 0.5523, eps);
-    EXPECT_NEAR(q.y1, 0, eps);
+    // A rounded square's corners are quarter circles, each leaving along its side with its first
+    // control point 0.5523 of the way to the corner's far end.
+    const Box rounded = f.symbol(QStringLiteral("x\u20E2"));
+    const auto *square = itemAs<PathItem>(rounded.items->at(1));
+    ASSERT_NE(square, nullptr);
+    ASSERT_GE(square->commands->size(), 3u);
+    const PathCommand &from = square->commands->at(1), &corner = square->commands->at(2);
+    ASSERT_EQ(corner.verb, PathVerb::cubicTo);
+    EXPECT_NEAR((corner.x1 - from.x) / (corner.x - from.x), 0.5523, eps);
+    EXPECT_NEAR(corner.y1, from.y, eps);
 }

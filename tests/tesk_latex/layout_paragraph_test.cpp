@@ -1,9 +1,9 @@
 // Text groups cut into words while breaking, their map back to the source, and paragraphs
-// broken, aligned and hyphenated in a width.
+// broken, aligned and hyphenated in a width: paragraph cells of arrays, whose words are 0.5 em
+// a character with the fixed shaper.
 #include "layout_test_util.h"
 
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
@@ -11,143 +11,158 @@
 #include <set>
 
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
+using tesk::latex::test::layOut;
 
 namespace {
 
 constexpr double eps = 1e-9;
+// The array's padding before a paragraph cell.
+constexpr double pad = 0.5;
 
-struct Formula {
-    std::shared_ptr<const ParseResult> result;
-    std::unique_ptr<Engine> engine;
-    explicit Formula(const QString &tex)
-        : result(std::make_shared<const ParseResult>(parseLatex(tex, ParseOptions::mathView()))),
-          engine(std::make_unique<Engine>(
-              result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()))
-    { }
-    const NodePtr &first() const { return result->root()->nodes.front(); }
-    LayoutContext ctx() { return engine->firstContext(); }
-};
+test::Laid cell(const QString &column, const QString &text, const QString &pos = QString())
+{
+    return layOut(QStringLiteral("\\begin{array}%1{%2} %3 \\end{array}").arg(pos, column, text), false);
+}
 
 struct TextRun {
     QString text;
     QString source;
 };
 
-// The text runs of a box in order, each with the source its span covers.
-std::vector<TextRun> runs(const Box &b, const QString &source)
+// The text runs of a layout in order, each with the source its span covers.
+std::vector<TextRun> runs(const test::Laid &l)
 {
+    const QString &source = l.result->source().text();
     std::vector<TextRun> out;
-    for (const ItemPtr &i : *b.items)
+    for (const ItemPtr &i : l.layout->items())
         if (const auto *t = itemAs<TextItem>(i))
             out.push_back({t->text, source.mid(i->info.span.start, i->info.span.end - i->info.span.start)});
     return out;
 }
 
-QStringList texts(const Box &b)
+std::vector<const TextItem *> textItems(const test::Laid &l)
+{
+    std::vector<const TextItem *> out;
+    for (const ItemPtr &i : l.layout->items())
+        if (const auto *t = itemAs<TextItem>(i)) out.push_back(t);
+    return out;
+}
+
+QStringList texts(const test::Laid &l)
 {
     QStringList out;
-    for (const ItemPtr &i : *b.items)
-        if (const auto *t = itemAs<TextItem>(i)) out << t->text;
+    for (const TextItem *t : textItems(l)) out << t->text;
     return out;
+}
+
+// The distinct baselines of the text, from the top.
+std::vector<double> baselines(const test::Laid &l)
+{
+    std::set<double> ys;
+    for (const TextItem *t : textItems(l)) ys.insert(t->y);
+    return {ys.begin(), ys.end()};
 }
 
 } // namespace
 
-TEST(AlignText, MapsTextBackToTheSourceThatWroteIt)
+TEST(AlignText, WordsKeepTheSourceThatWroteThem)
 {
-    struct Case {
+    // Each word's item covers the characters that wrote it, through accents, ligatures, ties
+    // and commands; text that cannot be matched to its source gives every word the node's span.
+    const struct {
         const char *name;
-        QString text, source;
-        std::optional<std::vector<int>> map;
+        QString text;
+        QStringList sources;
     } cases[] = {
-        {"the same", QStringLiteral("ab"), QStringLiteral("ab"), std::vector<int>{0, 1, 2}},
-        {"accent and letter", QString::fromUtf8("schön"), QStringLiteral("sch\\\"on"),
-            std::vector<int>{0, 1, 2, 3, 6, 7}},
-        {"accent with a braced letter", QString::fromUtf8("é"), QStringLiteral("\\'{e}"), std::vector<int>{0, 5}},
-        {"en dash", QString::fromUtf8("a–b"), QStringLiteral("a--b"), std::vector<int>{0, 1, 3, 4}},
-        {"curly quotes", QString::fromUtf8("“x”"), QStringLiteral("``x''"), std::vector<int>{0, 2, 3, 5}},
-        {"tie", QString::fromUtf8("a\u00A0b"), QStringLiteral("a~b"), std::vector<int>{0, 1, 2, 3}},
-        {"a command of several characters", QString::fromUtf8("x…"), QStringLiteral("x\\dots"),
-            std::vector<int>{0, 1, 6}},
-        {"braces and spaces skipped", QStringLiteral("ab"), QStringLiteral("{a} b"), std::vector<int>{1, 4, 5}},
-        {"any other difference", QStringLiteral("abc"), QStringLiteral("xyz"), std::nullopt},
-        {"source too short", QStringLiteral("abc"), QStringLiteral("ab"), std::nullopt},
+        {"the same", QStringLiteral("ab cd"), {"ab", "cd"}},
+        {"accent and letter", QStringLiteral("sch\\\"on x"), {"sch\\\"on", "x"}},
+        {"accent with a braced letter", QStringLiteral("\\'{e} x"), {"\\'{e}", "x"}},
+        {"en dash, a break after it", QStringLiteral("a--b"), {"a--", "b"}},
+        {"curly quotes", QStringLiteral("``x'' y"), {"``x''", "y"}},
+        {"tie", QStringLiteral("a~b c"), {"a~b", "c"}},
+        {"a command of several characters", QStringLiteral("x\\dots{} y"), {"x\\dots", "y"}},
+        {"text a macro wrote", QStringLiteral("\\w"), {"\\w", "\\w"}},
+        {"control spaces the text does not show", QStringLiteral("ab\\ \\ cd"), {"ab\\ \\ cd ", "ab\\ \\ cd "}},
     };
-    for (const Case &c : cases) EXPECT_EQ(alignText(c.text, c.source), c.map) << c.name;
+    for (const auto &c : cases) {
+        const auto l = layOut(
+            QStringLiteral("\\def\\w{abc de}\\begin{array}{>{\\raggedright}p{20em}} %1 \\end{array}").arg(c.text),
+            false);
+        QStringList sources;
+        for (const TextRun &r : runs(l)) sources << r.source;
+        EXPECT_EQ(sources, c.sources) << c.name;
+    }
 }
 
 TEST(TextWords, SpacesAndHyphensBecomeGlue)
 {
-    const QString src = QStringLiteral("\\text{ab  cd x-y}");
-    Formula s(src);
-    const auto *group = nodeAs<TextGroupNode>(s.first());
-    ASSERT_NE(group, nullptr);
-    // Build the node by hand so that the two spaces survive the reader.
-    const auto body = std::make_shared<RowNode>(group->body->span,
-        NodeList{NodePtr(std::make_shared<TextNode>(group->body->span, QStringLiteral("ab  cd x-y")))}, true);
-    const TextGroupNode two(group->span, body, group->cmd);
-    Pieces ps;
-    s.engine->textWords(two, s.ctx(), ps);
-    struct Want {
-        Piece::Kind kind;
-        double width;
-        std::optional<int> penalty;
-    } want[] = {{Piece::atom, 1.0, {}}, {Piece::glue, 1.0, 100}, {Piece::atom, 1.0, {}}, {Piece::glue, 0.5, 100},
-        {Piece::atom, 1.0, {}}, {Piece::glue, 0.0, 50}, {Piece::atom, 0.5, {}}};
-    ASSERT_EQ(ps.size(), std::size(want));
-    for (std::size_t i = 0; i < ps.size(); ++i) {
-        EXPECT_EQ(ps[i].kind, want[i].kind) << i;
-        EXPECT_NEAR(ps[i].box.width, want[i].width, eps) << i;
-        EXPECT_EQ(ps[i].penalty, want[i].penalty) << i;
+    // "ab  cd x-y": words of 1 em, a glue of each run of spaces (two spaces, 1 em), and an
+    // empty glue after the hyphen, where the line may break.
+    const auto wide = cell(QStringLiteral(">{\\raggedright}p{20em}"), QStringLiteral("ab\\ \\ cd x-y"));
+    const auto items = textItems(wide);
+    ASSERT_EQ(items.size(), 4u);
+    const double xs[] = {0, 2, 3.5, 4.5}, ws[] = {1, 1, 1, 0.5};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_NEAR(items[i]->x, pad + xs[i], eps) << i;
+        EXPECT_NEAR(items[i]->width, ws[i], eps) << i;
     }
+    EXPECT_EQ(texts(wide), QStringList({"ab", "cd", "x-", "y"}));
+    const auto narrow = cell(QStringLiteral(">{\\raggedright}p{1em}"), QStringLiteral("ab\\ \\ cd x-y"));
+    EXPECT_EQ(baselines(narrow).size(), 4u) << "a line for each word, one after the hyphen";
 }
 
 TEST(Paragraphs, BreakIntoWordsThatKeepTheirSource)
 {
-    const QString src = QStringLiteral("\\text{one two three}");
-    Formula s(src);
-    const Box b = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('t'), QLatin1Char('l'), 4);
-    EXPECT_NEAR(b.width, 4, eps);
-    const std::vector<TextRun> r = runs(b, s.result->source().text());
+    const auto l = cell(QStringLiteral(">{\\raggedright}p{4em}"), QStringLiteral("one two three"));
+    EXPECT_NEAR(l.box().width, 4 + 2 * pad, eps);
+    const std::vector<TextRun> r = runs(l);
     ASSERT_EQ(r.size(), 3u);
     for (const TextRun &run : r) EXPECT_EQ(run.text, run.source);
-    EXPECT_NEAR(b.depth, 1.2 + 0.2, eps) << "two lines 1.2 em apart";
-    EXPECT_NEAR(b.height, 0.7, eps) << "the first baseline on the box's";
+    const std::vector<double> ys = baselines(l);
+    ASSERT_EQ(ys.size(), 2u);
+    EXPECT_NEAR(ys[1] - ys[0], 1.2, eps) << "two lines 1.2 em apart";
 }
 
 TEST(Paragraphs, VerticalPositionsAndAlignments)
 {
-    const QString src = QStringLiteral("\\text{one two three}");
-    Formula s(src);
-    const double axis = s.ctx().c(QStringLiteral("axisHeight"));
-    const Box bottom = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('b'), QLatin1Char('l'), 4);
-    EXPECT_NEAR(bottom.depth, 0.2, eps) << "the last baseline on the box's";
-    const Box middle = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('m'), QLatin1Char('l'), 4);
-    EXPECT_NEAR((middle.height - middle.depth) / 2, axis, eps) << "centred on the axis";
-    const Box right = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('t'), QLatin1Char('r'), 4);
-    const auto *last = itemAs<TextItem>(right.items->back());
-    ASSERT_NE(last, nullptr);
-    EXPECT_NEAR(last->x + last->width, 4, eps) << "three ends at the right edge";
-    const Box centred = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('t'), QLatin1Char('c'), 4);
-    EXPECT_NEAR(itemAs<TextItem>(centred.items->back())->x, (4 - 2.5) / 2, eps);
-    const Box empty = s.engine->paragraph(nullptr, s.ctx(), QLatin1Char('t'), QLatin1Char('l'), 3);
-    EXPECT_NEAR(empty.width, 3, eps);
-    EXPECT_TRUE(empty.items.empty());
+    // With [t] the row's baseline is the formula's: a p cell puts its first baseline there,
+    // a b cell its last, an m cell centres the lines (ascent 0.7, descent 0.2) on the axis.
+    const QString words = QStringLiteral("one two three");
+    const auto topCell = cell(QStringLiteral("p{4em}"), words, QStringLiteral("[t]"));
+    const std::vector<double> top = baselines(topCell);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_NEAR(top.front(), 0, eps);
+    EXPECT_NEAR(topCell.box().depth, 1.2 + 0.2, eps) << "the second line and its descent below the first baseline";
+    const std::vector<double> bottom = baselines(cell(QStringLiteral("b{4em}"), words, QStringLiteral("[t]")));
+    ASSERT_EQ(bottom.size(), 2u);
+    EXPECT_NEAR(bottom.back(), 0, eps) << "the last baseline on the box's";
+    const std::vector<double> middle = baselines(cell(QStringLiteral("m{4em}"), words, QStringLiteral("[t]")));
+    ASSERT_EQ(middle.size(), 2u);
+    const double axis = MathFont::latinModern().constant(QStringLiteral("axisHeight"));
+    EXPECT_NEAR((middle.front() - 0.7 + middle.back() + 0.2) / 2, -axis, eps) << "centred on the axis";
+
+    const auto right = textItems(cell(QStringLiteral(">{\\raggedleft}p{4em}"), words));
+    ASSERT_FALSE(right.empty());
+    EXPECT_NEAR(right.back()->x + right.back()->width, pad + 4, eps) << "three ends at the right edge";
+    const auto centred = textItems(cell(QStringLiteral(">{\\centering}p{4em}"), words));
+    ASSERT_FALSE(centred.empty());
+    EXPECT_NEAR(centred.back()->x, pad + (4 - 2.5) / 2, eps);
+    const auto empty = cell(QStringLiteral("p{3em}"), QString());
+    EXPECT_NEAR(empty.box().width, 3 + 2 * pad, eps);
+    EXPECT_TRUE(empty.layout->items().empty());
 }
 
 TEST(Paragraphs, OnlyJustifiedParagraphsHyphenate)
 {
-    const QString src = QStringLiteral("\\text{hyphenation hyphenation}");
-    Formula s(src);
-    const Box justified = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('t'), QLatin1Char('j'), 5);
+    const QString words = QStringLiteral("hyphenation hyphenation");
+    const auto justified = cell(QStringLiteral("p{5em}"), words);
     EXPECT_TRUE(texts(justified).contains(QStringLiteral("-")))
         << texts(justified).join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts(justified).contains(QStringLiteral("hy")));
-    const Box flush = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('t'), QLatin1Char('l'), 5);
+    const auto flush = cell(QStringLiteral(">{\\raggedright}p{5em}"), words);
     EXPECT_EQ(texts(flush), QStringList({QStringLiteral("hyphenation"), QStringLiteral("hyphenation")}));
     // The fragments still map to their letters in the source.
-    for (const TextRun &r : runs(justified, s.result->source().text()))
+    for (const TextRun &r : runs(justified))
         if (r.text != QLatin1String("-")) {
             EXPECT_EQ(r.text, r.source);
         }
@@ -155,38 +170,29 @@ TEST(Paragraphs, OnlyJustifiedParagraphsHyphenate)
 
 TEST(Paragraphs, RightToLeftWordsShareARunAndAreNeverHyphenated)
 {
-    const QString src = QString::fromUtf8("\\text{مرحبا بالعالم hyphenation}");
-    Formula s(src);
-    const auto *group = nodeAs<TextGroupNode>(s.first());
-    ASSERT_NE(group, nullptr);
-    Pieces ps;
-    s.engine->textWords(*group, s.ctx(), ps);
-    std::set<int> rtlRuns;
-    int marks = 0;
-    for (const Piece &p : ps) {
-        if (p.rtlRun) rtlRuns.insert(*p.rtlRun);
-        if (p.kind == Piece::mark) ++marks;
-    }
-    EXPECT_EQ(rtlRuns, std::set<int>({1}));
-    EXPECT_EQ(marks, 0);
+    // A text that starts right to left is one run: all its words are set in reverse, and none
+    // is hyphenated, even in a justified cell.
+    const QString words = QString::fromUtf8("مرحبا بالعالم hyphenation");
+    EXPECT_EQ(texts(cell(QStringLiteral("p{20em}"), words)),
+        QStringList({QStringLiteral("hyphenation"), QString::fromUtf8("بالعالم"), QString::fromUtf8("مرحبا")}));
+    const auto narrow = cell(QStringLiteral("p{5em}"), words);
+    EXPECT_FALSE(texts(narrow).contains(QStringLiteral("-")));
+    EXPECT_TRUE(texts(narrow).contains(QStringLiteral("hyphenation")));
 }
 
 TEST(Paragraphs, VeryLongParagraphsFillEachLine)
 {
     // 10,000 words are past what the cheapest-lines search weighs; each line then takes
     // as many words as fit: seven of 1 em with six spaces of 0.5 em in 10 em.
-    const QString src = QStringLiteral("\\text{%1}").arg(QStringLiteral("ab ").repeated(10000).trimmed());
-    Formula s(src);
-    const Box b = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('t'), QLatin1Char('l'), 10);
+    const auto l = cell(QStringLiteral(">{\\raggedright}p{10em}"), QStringLiteral("ab ").repeated(10000).trimmed());
     std::map<double, int> wordsPerLine;
     double widest = 0;
-    for (const ItemPtr &i : *b.items)
-        if (const auto *t = itemAs<TextItem>(i)) {
-            ++wordsPerLine[t->y];
-            widest = std::max(widest, t->x + t->width);
-        }
+    for (const TextItem *t : textItems(l)) {
+        ++wordsPerLine[t->y];
+        widest = std::max(widest, t->x + t->width);
+    }
     ASSERT_EQ(wordsPerLine.size(), 1429u);
-    EXPECT_LE(widest, 10 + eps);
+    EXPECT_LE(widest, pad + 10 + eps);
     int full = 0;
     for (const auto &[y, count] : wordsPerLine) full += count == 7 ? 1 : 0;
     EXPECT_EQ(full, 1428);
@@ -233,34 +239,26 @@ TEST(Paragraphs, PlainTextLinesMatchTheGeneralBreaker)
 {
     const struct {
         const char *name;
-        QString tex;
-        QChar align;
+        QString text;
+        const char *column;
         double width;
+        bool ownSpans = true; // false: the words carry their text node's span, which the group ends
     } cases[] = {
-        {"three short lines", QStringLiteral("\\text{one two three}"), QLatin1Char('l'), 4},
-        {"justified and hyphenated", QStringLiteral("\\text{hyphenation of justified paragraphs in columns}"),
-            QLatin1Char('j'), 6.3},
-        {"centred, runs of spaces", QStringLiteral("\\text{ a   bb  ccc dddd}"), QLatin1Char('c'), 3},
-        {"right to left words between others", QString::fromUtf8("\\text{left مرحبا بالعالم right again}"),
-            QLatin1Char('r'), 5},
-        {"a word wider than the column", QStringLiteral("\\text{x extraordinarily y}"), QLatin1Char('j'), 2},
-        {"two groups", QStringLiteral("\\text{one two}\\text{three four five}"), QLatin1Char('l'), 5},
-        {"a word a line, centred", QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(300).trimmed()),
-            QLatin1Char('c'), 2},
-        {"past the optimal search, justified",
-            QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(5000).trimmed()), QLatin1Char('j'),
-            9.7},
+        {"three short lines", QStringLiteral("one two three"), ">{\\raggedright}p", 4},
+        {"justified and hyphenated", QStringLiteral("hyphenation of justified paragraphs in columns"), "p", 6.3},
+        {"centred, runs of spaces", QStringLiteral("\\ a\\ \\ \\ bb\\ \\ ccc dddd"), ">{\\centering}p", 3, false},
+        {"right to left words between others", QString::fromUtf8("left مرحبا بالعالم right again"), ">{\\raggedleft}p",
+            5},
+        {"a word wider than the column", QStringLiteral("x extraordinarily y"), "p", 2},
+        {"a word a line, centred", QStringLiteral("ab cde ").repeated(300).trimmed(), ">{\\centering}p", 2},
+        {"past the optimal search, justified", QStringLiteral("ab cde ").repeated(5000).trimmed(), "p", 9.7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Formula s(c.tex);
-        const NodeList &roots = s.result->root()->nodes;
-        const auto direct = std::make_shared<const RowNode>(s.first()->span, roots);
-        NodeList withEmpty = roots;
-        withEmpty.push_back(std::make_shared<const RowNode>(s.first()->span, NodeList{}, true));
-        const auto general = std::make_shared<const RowNode>(s.first()->span, withEmpty);
-        const Box a = s.engine->paragraph(direct, s.ctx(), QLatin1Char('t'), c.align, c.width);
-        const Box b = s.engine->paragraph(general, s.ctx(), QLatin1Char('t'), c.align, c.width);
+        const QString column = QStringLiteral("%1{%2em}").arg(QString::fromLatin1(c.column)).arg(c.width);
+        const auto direct = cell(column, c.text);
+        const auto general = cell(column, c.text + QStringLiteral("{}"));
+        const Box &a = direct.box(), &b = general.box();
         EXPECT_EQ(a.width, b.width);
         EXPECT_EQ(a.height, b.height);
         EXPECT_EQ(a.depth, b.depth);
@@ -277,7 +275,11 @@ TEST(Paragraphs, PlainTextLinesMatchTheGeneralBreaker)
             EXPECT_EQ(x->size, y->size) << i;
             EXPECT_TRUE(x->font == y->font) << i;
             EXPECT_EQ(x->rtl, y->rtl) << i;
-            EXPECT_EQ(x->info.span, y->info.span) << i;
+            if (c.ownSpans) {
+                EXPECT_EQ(x->info.span, y->info.span) << i;
+            } else {
+                EXPECT_EQ(x->info.span.start, y->info.span.start) << i;
+            }
             EXPECT_EQ(x->info.nodeId(), y->info.nodeId()) << i;
         }
     }

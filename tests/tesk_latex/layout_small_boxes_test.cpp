@@ -3,48 +3,75 @@
 #include "layout_test_util.h"
 
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
 using tesk::latex::test::layOut;
 
 namespace {
+
 constexpr double eps = 1e-9;
+
+// A hand-made node laid out alone in script style.
+Box inScript(const NodePtr &n)
+{
+    const SourceSpan sp(0, 1);
+    return test::layOutNodes(
+        {std::make_shared<const StyleNode>(sp, MathStyle::script, std::make_shared<const RowNode>(sp, NodeList{n}))},
+        false)
+        .box();
 }
+
+} // namespace
 
 TEST(SmallBoxes, ReflectionMirrorsWithinTheWidthAndTwiceRestores)
 {
-    const MathFont &lm = MathFont::latinModern();
-    const int g = lm.glyph('x');
-    const double adv = lm.metrics(g).advance;
-    const Box b(3, 1, 0.5,
-        ItemList{std::make_shared<const GlyphItem>(&lm, g, 0.5, 0, 1, ItemInfo{}),
-            std::make_shared<const RectItem>(0, -1, 1, 0.1, ItemInfo{}),
-            std::make_shared<const LineItem>(0, 0, 2, 0, 0.1, ItemInfo{}),
-            std::make_shared<const TextItem>(QStringLiteral("ab"), TextFont{}, 1, 0, 1, 1.5, ItemInfo{}),
-            std::make_shared<const PathItem>(std::vector<PathCommand>{MoveTo{0.25, 0}, QuadTo{1, 1, 2, 0}, ClosePath},
-                ItemInfo{}, std::nullopt, true, std::nullopt, GlyphSource{&lm, g, Affine{}})});
-    const Box r = Engine::reflect(b);
-    EXPECT_NEAR(itemAs<GlyphItem>(r.items->at(0))->x, 3 - 0.5 - adv, eps);
-    EXPECT_TRUE(itemAs<GlyphItem>(r.items->at(0))->flip);
-    EXPECT_NEAR(itemAs<RectItem>(r.items->at(1))->x, 2, eps);
-    EXPECT_NEAR(itemAs<LineItem>(r.items->at(2))->x2, 1, eps);
-    EXPECT_NEAR(itemAs<TextItem>(r.items->at(3))->x, 0.5, eps);
-    EXPECT_TRUE(itemAs<TextItem>(r.items->at(3))->mirrored);
-    const auto *p = itemAs<PathItem>(r.items->at(4));
-    EXPECT_NEAR((*p->commands)[0].x, 2.75, eps);
-    EXPECT_NEAR((*p->commands)[1].x1, 2, eps);
-    EXPECT_NEAR(p->source->transform.a, -1, eps);
-    EXPECT_NEAR(p->source->transform.e, 3, eps);
-
-    const Box back = Engine::reflect(r);
-    EXPECT_NEAR(itemAs<GlyphItem>(back.items->at(0))->x, 0.5, eps);
-    EXPECT_FALSE(itemAs<GlyphItem>(back.items->at(0))->flip);
-    EXPECT_NEAR(itemAs<TextItem>(back.items->at(3))->x, 1, eps);
-    EXPECT_FALSE(itemAs<TextItem>(back.items->at(3))->mirrored);
+    // A glyph, a rule, a strike's line, a text run and a scaled glyph's path, reflected in the
+    // width of their box: every item lands at the mirror image of its place.
+    const QString content = QStringLiteral("x\\rule{1em}{0.1em}\\cancel{y}\\text{ab}\\widehat{xxxxxxxxxxxx}");
+    const auto plain = layOut(QStringLiteral("{%1}").arg(content));
+    const auto reflected = layOut(QStringLiteral("\\mathreflectbox{%1}").arg(content));
+    const auto twice = layOut(QStringLiteral("\\mathreflectbox{\\mathreflectbox{%1}}").arg(content));
+    const double W = plain.box().width;
+    EXPECT_NEAR(reflected.box().width, W, eps);
+    const ItemList &a = plain.layout->items(), &r = reflected.layout->items(), &back = twice.layout->items();
+    ASSERT_EQ(r.size(), a.size());
+    ASSERT_EQ(back.size(), a.size());
+    std::set<ItemKind> kinds;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        kinds.insert(a[i]->kind);
+        if (const auto *g = itemAs<GlyphItem>(a[i])) {
+            EXPECT_NEAR(itemAs<GlyphItem>(r[i])->x, W - g->x - g->advance(), eps) << i;
+            EXPECT_EQ(itemAs<GlyphItem>(r[i])->flip, !g->flip) << i;
+            EXPECT_NEAR(itemAs<GlyphItem>(back[i])->x, g->x, eps) << i;
+            EXPECT_EQ(itemAs<GlyphItem>(back[i])->flip, g->flip) << i;
+        } else if (const auto *q = itemAs<RectItem>(a[i])) {
+            EXPECT_NEAR(itemAs<RectItem>(r[i])->x, W - q->x - q->width, eps) << i;
+        } else if (const auto *l = itemAs<LineItem>(a[i])) {
+            EXPECT_NEAR(itemAs<LineItem>(r[i])->x1, W - l->x1, eps) << i;
+            EXPECT_NEAR(itemAs<LineItem>(r[i])->x2, W - l->x2, eps) << i;
+        } else if (const auto *t = itemAs<TextItem>(a[i])) {
+            EXPECT_NEAR(itemAs<TextItem>(r[i])->x, W - t->x - t->width, eps) << i;
+            EXPECT_TRUE(itemAs<TextItem>(r[i])->mirrored) << i;
+            EXPECT_NEAR(itemAs<TextItem>(back[i])->x, t->x, eps) << i;
+            EXPECT_FALSE(itemAs<TextItem>(back[i])->mirrored) << i;
+        } else if (const auto *p = itemAs<PathItem>(a[i])) {
+            const auto *m = itemAs<PathItem>(r[i]);
+            ASSERT_EQ(m->commands->size(), p->commands->size()) << i;
+            for (std::size_t k = 0; k < p->commands->size(); ++k)
+                if ((*p->commands)[k].verb != PathVerb::closePath) {
+                    EXPECT_NEAR((*m->commands)[k].x, W - (*p->commands)[k].x, eps) << i << " " << k;
+                }
+            ASSERT_TRUE(p->source && m->source) << i;
+            EXPECT_NEAR(m->source->transform.a, -p->source->transform.a, eps) << i;
+            EXPECT_NEAR(m->source->transform.e, W - p->source->transform.e, eps) << i;
+        }
+    }
+    EXPECT_EQ(
+        kinds, std::set<ItemKind>({ItemKind::glyph, ItemKind::rect, ItemKind::line, ItemKind::text, ItemKind::path}));
 
     const auto full = layOut(QStringLiteral("\\mathreflectbox{x}"));
     ASSERT_EQ(full.layout->items().size(), 1u);
@@ -92,20 +119,18 @@ TEST(SmallBoxes, LapsPhantomsSmashesAndRules)
 
 TEST(SmallBoxes, ImagesReferencesAndErrors)
 {
-    auto result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
-    Engine e(result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>());
-    const LayoutContext ctx = e.firstContext().copyWith({.style = MathStyle::script});
+    // In script style: 0.7 em wide and high unless told; a total height beyond the height is
+    // depth.
     const SourceSpan sp(0, 1);
-    const Box square = e.graphics(GraphicsNode(sp, QStringLiteral("a.png")), ctx);
+    const Box square = inScript(std::make_shared<const GraphicsNode>(sp, QStringLiteral("a.png")));
     EXPECT_NEAR(square.width, 0.7, eps);
     EXPECT_NEAR(square.height, 0.7, eps);
-    const Box total = e.graphics(
-        GraphicsNode(sp, QStringLiteral("a.png"), std::nullopt, std::nullopt, Dimension(20, LengthUnit::pt)), ctx);
+    const Box total = inScript(std::make_shared<const GraphicsNode>(
+        sp, QStringLiteral("a.png"), std::nullopt, std::nullopt, Dimension(20, LengthUnit::pt)));
     EXPECT_NEAR(total.height, 2, eps);
     EXPECT_EQ(total.depth, 0);
-    const Box both = e.graphics(GraphicsNode(sp, QStringLiteral("a.png"), std::nullopt, Dimension(10, LengthUnit::pt),
-                                    Dimension(15, LengthUnit::pt)),
-        ctx);
+    const Box both = inScript(std::make_shared<const GraphicsNode>(
+        sp, QStringLiteral("a.png"), std::nullopt, Dimension(10, LengthUnit::pt), Dimension(15, LengthUnit::pt)));
     EXPECT_NEAR(both.height, 1, eps);
     EXPECT_NEAR(both.depth, 0.5, eps);
     EXPECT_NEAR(itemAs<ImageItem>(both.items->front())->height, 1.5, eps);
@@ -119,11 +144,12 @@ TEST(SmallBoxes, ImagesReferencesAndErrors)
     EXPECT_EQ(textOf(layOut(QStringLiteral("\\ref{a}"))), QStringLiteral("??"));
     EXPECT_EQ(textOf(layOut(QStringLiteral("\\eqref{a}"))), QStringLiteral("(?\?)"));
 
-    const Box err = e.error(ErrorNode(sp, QStringLiteral("x"), QString()), ctx);
+    const Box err = inScript(std::make_shared<const ErrorNode>(sp, QStringLiteral("x"), QString()));
     EXPECT_EQ(itemAs<TextItem>(err.items->front())->text, QStringLiteral("?"));
     EXPECT_EQ(err.items->front()->color, LatexColor(0xFFCC0000u));
-    const Box blue = e.error(
-        ErrorNode(sp, QStringLiteral("x"), QStringLiteral("\\oops")), ctx.copyWith({.color = LatexColor(0xFF0000FFu)}));
+    const Box blue = inScript(std::make_shared<const ColorNode>(sp, LatexColor(0xFF0000FFu),
+        std::make_shared<const RowNode>(
+            sp, NodeList{std::make_shared<const ErrorNode>(sp, QStringLiteral("x"), QStringLiteral("\\oops"))})));
     EXPECT_EQ(blue.items->front()->color, LatexColor(0xFF0000FFu)) << "a colour command around the error wins";
     EXPECT_EQ(itemAs<TextItem>(blue.items->front())->font, TextFont{});
 }

@@ -2,25 +2,30 @@
 #include "layout_test_util.h"
 
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
 
 namespace {
 
 constexpr double eps = 1e-9;
 
+// A symbol of one code point, laid out alone in text style: a character neither math font
+// has takes its substitute, or is shaped as text.
 struct Fixture {
-    std::shared_ptr<const ParseResult> result =
-        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
-    Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
-    SymbolNode node{SourceSpan(0, 1), QStringLiteral("?"), AtomType::Ord};
-    LayoutContext ctx() { return engine.firstContext(); }
-    std::optional<Box> sub(char32_t u) { return engine.substitute(u, node, ctx()); }
-    Box sym(const QString &t) { return engine.symbol(SymbolNode(SourceSpan(0, 1), t, AtomType::Ord), ctx()); }
+    Box sym(const QString &t)
+    {
+        return test::layOutNodes({std::make_shared<const SymbolNode>(SourceSpan(0, 1), t, AtomType::Ord)}, false).box();
+    }
+    std::optional<Box> sub(char32_t u)
+    {
+        const Box b = sym(QString::fromUcs4(&u, 1));
+        if (b.items->size() == 1 && itemAs<TextItem>(b.items->front()) &&
+            itemAs<TextItem>(b.items->front())->text == QString::fromUcs4(&u, 1))
+            return std::nullopt; // shaped as text: no substitute
+        return b;
+    }
 };
 
 const MathFont &lm() { return MathFont::latinModern(); }

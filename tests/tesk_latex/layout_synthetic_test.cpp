@@ -1,7 +1,6 @@
 // Symbols the engine draws itself: brace end pieces and hooks as stroked paths, their boxes
 // following the drawing's extreme points and half the stroke.
 #include "layout_test_util.h"
-#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +23,20 @@ const PathItem *onlyPath(const test::Laid &l)
             found = p;
         }
     return found;
+}
+
+// A symbol the engine draws as one filled outline, as laid out alone in text style (size 1,
+// em, y down, baseline at 0); none for a symbol drawn any other way.
+struct Drawing {
+    double width = 0, height = 0, depth = 0;
+    std::vector<PathCommand> commands;
+};
+std::optional<Drawing> drawing(char32_t u)
+{
+    const auto l = layOut(QString::fromUcs4(&u, 1), false);
+    const PathItem *p = onlyPath(l);
+    if (!p || l.layout->items().size() != 1 || !p->fill || p->strokeWidth || p->source) return std::nullopt;
+    return Drawing{l.box().width, l.box().height, l.box().depth, *p->commands};
 }
 
 } // namespace
@@ -100,15 +113,23 @@ TEST(Synthetic, DingbatsAreFilledOutlinesOfTheirSize)
         EXPECT_TRUE(p->fill);
         EXPECT_FALSE(p->strokeWidth);
     }
-    // The same drawing serves every use; a code point outside the table has none.
-    EXPECT_EQ(layout_detail::drawnSymbol(0x2714), layout_detail::drawnSymbol(0x2714));
-    EXPECT_EQ(layout_detail::drawnSymbol(0x2B04), nullptr);
+    // Every use draws the same outline; a code point outside the table is not drawn.
+    const auto once = drawing(0x2714), again = drawing(0x2714);
+    ASSERT_TRUE(once && again);
+    ASSERT_EQ(once->commands.size(), again->commands.size());
+    for (std::size_t i = 0; i < once->commands.size(); ++i) {
+        const PathCommand &a = once->commands[i], &b = again->commands[i];
+        EXPECT_TRUE(a.verb == b.verb && a.x == b.x && a.y == b.y && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 &&
+                    a.y2 == b.y2)
+            << i;
+    }
+    EXPECT_FALSE(drawing(0x2B04));
 }
 
 namespace {
 
 // A drawing's contours as point lists (y as drawn, downward).
-std::vector<std::vector<std::pair<double, double>>> contours(const layout_detail::DrawnSymbol &d)
+std::vector<std::vector<std::pair<double, double>>> contours(const Drawing &d)
 {
     std::vector<std::vector<std::pair<double, double>>> out;
     for (const PathCommand &c : d.commands) {
@@ -161,8 +182,8 @@ TEST(Synthetic, BlockArrowsAreTurnedAndCentred)
     int drawn = 0;
     for (const auto &[first, last] : ranges)
         for (char32_t u = first; u <= last; ++u) {
-            const auto *d = layout_detail::drawnSymbol(u);
-            ASSERT_NE(d, nullptr) << std::hex << unsigned(u);
+            const auto d = drawing(u);
+            ASSERT_TRUE(d) << std::hex << unsigned(u);
             ++drawn;
             for (const PathCommand &c : d->commands) {
                 if (c.verb == PathVerb::closePath) continue;
@@ -172,17 +193,17 @@ TEST(Synthetic, BlockArrowsAreTurnedAndCentred)
         }
     EXPECT_EQ(drawn, 109);
     for (const char32_t u : {0x2B04, 0x2B12, 0x2B74, 0x2B96, 0x2BB9})
-        EXPECT_EQ(layout_detail::drawnSymbol(u), nullptr) << std::hex << unsigned(u);
+        EXPECT_FALSE(drawing(u)) << std::hex << unsigned(u);
 
     // A quarter turn is exact: the upwards arrow's shaft edges are vertical.
     std::set<double> shaftX;
-    for (const auto &k : contours(*layout_detail::drawnSymbol(0x2B61)))
+    for (const auto &k : contours(*drawing(0x2B61)))
         for (const auto &[x, y] : k)
             if (std::abs(x - 0.18) > 0.02 && std::abs(x - 0.18) < 0.04) shaftX.insert(x);
     EXPECT_EQ(shaftX.size(), 2u);
 
     // The dashed arrow: its head, then dashes of 0.18 with gaps of 0.07.
-    const auto dashes = contours(*layout_detail::drawnSymbol(0x2B6C));
+    const auto dashes = contours(*drawing(0x2B6C));
     ASSERT_EQ(dashes.size(), 4u);
     auto span = [](const std::vector<std::pair<double, double>> &k) {
         auto [lo, hi] = std::minmax_element(k.begin(), k.end());
@@ -194,7 +215,7 @@ TEST(Synthetic, BlockArrowsAreTurnedAndCentred)
     // White arrows are outlines with a hole, circled arrows discs with an arrow-shaped hole:
     // the inner contour runs the other way round.
     for (const char32_t u : {0x2B00, 0x2BB8, 0x2B88}) {
-        const auto k = contours(*layout_detail::drawnSymbol(u));
+        const auto k = contours(*drawing(u));
         ASSERT_GE(k.size(), 2u) << std::hex << unsigned(u);
         EXPECT_LT(signedArea(k[0]) * signedArea(k[1]), 0) << std::hex << unsigned(u);
     }

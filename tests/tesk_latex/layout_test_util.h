@@ -46,4 +46,20 @@ inline Laid layOut(const QString &tex, bool display = true, LayoutOptions option
     return l;
 }
 
+// A hand-made tree laid out as a formula, through the same entry: for nodes that no input
+// writes (the parser drops \class from untrusted input) or that pin one case of a builder.
+// The spans point into `source`.
+inline Laid layOutNodes(
+    const NodeList &nodes, bool display = true, LayoutOptions options = {}, const QString &source = QString())
+{
+    Laid l;
+    l.result = std::make_shared<const ParseResult>(std::make_shared<const SourceText>(source),
+        std::make_shared<const RowNode>(SourceSpan(0, int(source.size())), nodes), std::vector<Diagnostic>{});
+    options.displayMode = display;
+    l.shaper = std::make_shared<FixedShaper>();
+    l.prepared = prepareFormula(l.result, options, l.shaper);
+    l.layout = l.prepared->layoutAt();
+    return l;
+}
+
 } // namespace tesk::latex::test

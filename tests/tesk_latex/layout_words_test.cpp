@@ -1,12 +1,9 @@
 // Numbers, words of shaped scripts and typed radical signs in math rows.
 #include "layout_test_util.h"
 
-#include "tesk_latex/layout/engine_p.h"
-
 #include <gtest/gtest.h>
 
 using namespace tesk::latex;
-using namespace tesk::latex::layout_detail;
 using tesk::latex::test::layOut;
 
 namespace {
@@ -50,7 +47,7 @@ TEST(Numbers, DigitsAndSeparatorsGroupIntoIslands)
     double w = 0;
     for (const ItemPtr &i : n.layout->items()) w += itemAs<GlyphItem>(i)->advance();
     EXPECT_NEAR(n.box().width, w, 1e-12);
-    EXPECT_EQ(Engine::numberEnd(NodeList{}, 0), 0u);
+    EXPECT_TRUE(layOut(QString()).layout->items().empty());
 }
 
 TEST(Words, RunsOfAShapedScriptAreOneTextRun)
@@ -67,14 +64,27 @@ TEST(Words, RunsOfAShapedScriptAreOneTextRun)
     EXPECT_FALSE(word.layout->items().front()->info.nodeId().has_value());
     EXPECT_EQ(word.layout->items().front()->info.span, SourceSpan(0, 2));
 
-    EXPECT_EQ(scriptOf(0x5D0), 1);
-    EXPECT_EQ(scriptOf(0x628), 2);
-    EXPECT_EQ(scriptOf(0x660), 0) << "Arabic digits";
-    EXPECT_EQ(scriptOf(0x966), 0) << "Devanagari digits";
-    EXPECT_EQ(scriptOf(0x915), 16);
-    EXPECT_EQ(scriptOf(0xDE6), 25) << "Sinhala keeps its digit positions";
-    EXPECT_EQ(scriptOf(0xE01), 32);
-    EXPECT_EQ(scriptOf('a'), 0);
+    // Two characters make one word when both are letters of one shaped script.
+    const struct {
+        const char *name;
+        char32_t first, second;
+        bool oneWord;
+    } pairs[] = {
+        {"Hebrew", 0x5D0, 0x5D1, true},
+        {"Hebrew then Arabic", 0x5D0, 0x628, false},
+        {"Arabic digits are not letters", 0x628, 0x660, false},
+        {"Devanagari", 0x915, 0x916, true},
+        {"Devanagari digits are not letters", 0x915, 0x966, false},
+        {"Sinhala keeps its digit positions", 0xD9A, 0xDE6, true},
+        {"Thai", 0xE01, 0xE02, true},
+        {"Thai then Devanagari", 0xE01, 0x915, false},
+        {"Latin letters are set one by one", 'a', 'b', false},
+    };
+    for (const auto &c : pairs) {
+        const char32_t both[] = {c.first, c.second};
+        const QString text = QString::fromUcs4(both, 2);
+        EXPECT_EQ(texts(layOut(text)) == QStringList({text}), c.oneWord) << c.name;
+    }
 }
 
 TEST(TypedRadicals, ARootSignTakesTheNextOperand)

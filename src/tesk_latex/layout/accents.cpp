@@ -1,6 +1,6 @@
 // Accents over and under a body, wide accents and over-arrows, horizontal braces with their
 // labels, over- and underlines, and extensible arrows with labels.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include "tesk_latex/font/math_font.h"
 
@@ -47,7 +47,7 @@ Box centredPair(const Box &body, const Box &shape, double height, double depth)
 
 } // namespace
 
-Box Engine::accent(const AccentNode &node, const LayoutContext &ctx)
+Box MathList::accent(const AccentNode &node, const LayoutContext &ctx)
 {
     const Box body = nodeBox(node.body, ctx.cramp());
     const ItemInfo i = info(&node);
@@ -79,7 +79,7 @@ Box Engine::accent(const AccentNode &node, const LayoutContext &ctx)
     return Box(body.width, std::max(body.height, A.height), body.depth, std::move(items), body.italic, body.accent);
 }
 
-Box Engine::overStretch(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &i)
+Box MathList::overStretch(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &i)
 {
     const double g = ctx.c(QStringLiteral("overbarVerticalGap"));
     const bool arrow = node.accent != QLatin1String("overlinesegment") && node.accent != QLatin1String("widetriangle");
@@ -92,7 +92,7 @@ Box Engine::overStretch(const AccentNode &node, const Box &body, const LayoutCon
     return centredPair(body, S, S.height, body.depth);
 }
 
-Box Engine::underAccent(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &i)
+Box MathList::underAccent(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &i)
 {
     const double g = ctx.c(QStringLiteral("underbarVerticalGap"));
     const double s = ctx.scale();
@@ -122,7 +122,7 @@ Box Engine::underAccent(const AccentNode &node, const Box &body, const LayoutCon
     return centredPair(body, S, body.height, S.depth);
 }
 
-Box Engine::triangle(const LayoutContext &ctx, const ItemInfo &i, double width)
+Box MathList::triangle(const LayoutContext &ctx, const ItemInfo &i, double width)
 {
     const double t = ctx.c(QStringLiteral("overbarRuleThickness"));
     const double s = ctx.scale();
@@ -137,7 +137,7 @@ Box Engine::triangle(const LayoutContext &ctx, const ItemInfo &i, double width)
     return Box(w, h, 0, std::move(items));
 }
 
-Box Engine::segment(const LayoutContext &ctx, const ItemInfo &i, double width)
+Box MathList::segment(const LayoutContext &ctx, const ItemInfo &i, double width)
 {
     const double t = ctx.c(QStringLiteral("overbarRuleThickness"));
     const double b = 0.2 * ctx.scale();
@@ -150,7 +150,7 @@ Box Engine::segment(const LayoutContext &ctx, const ItemInfo &i, double width)
     return Box(width, b, 0, std::move(items));
 }
 
-Box Engine::arrowShape(const QString &text, const LayoutContext &ctx, const ItemInfo &i, double width)
+Box MathList::arrowShape(const QString &text, const LayoutContext &ctx, const ItemInfo &i, double width)
 {
     const double s = ctx.scale();
     const int g = font_.glyph(firstCodePoint(text));
@@ -177,7 +177,7 @@ Box Engine::arrowShape(const QString &text, const LayoutContext &ctx, const Item
     return Box(width, std::max(t, head.height), std::max(t, head.depth), std::move(items));
 }
 
-Box Engine::stackArrow(
+Box MathList::stackArrow(
     const Box &arrow, const std::optional<Box> &above, const std::optional<Box> &below, const LayoutContext &ctx)
 {
     const Box A = centerOnAxis(arrow, ctx);
@@ -196,14 +196,14 @@ Box Engine::stackArrow(
     return Box::vbox(placed, W);
 }
 
-Box Engine::braceShape(const BraceNode &node, const LayoutContext &ctx, double width)
+Box MathList::braceShape(const BraceNode &node, const LayoutContext &ctx, double width)
 {
     const int g = font_.glyph(firstCodePoint(node.brace));
     if (!g) return Box::space(width);
     return stretcher_.horizontalFit(g, info(&node), width, ctx.scale()).colored(ctx.color);
 }
 
-Box Engine::brace(const BraceNode &node, const LayoutContext &ctx)
+Box MathList::brace(const BraceNode &node, const LayoutContext &ctx)
 {
     // Plain TeX's \overbrace and \underbrace: the brace's ink 3 pt from the formula and 3 pt
     // more beyond it, whatever room the font's brace glyph leaves about its ink.
@@ -218,7 +218,7 @@ Box Engine::brace(const BraceNode &node, const LayoutContext &ctx)
     return stack.withSize(S.depth + kern, stack.height);
 }
 
-Box Engine::braceWithLabel(const ScriptsNode &node, const BraceNode &base, const LayoutContext &ctx)
+Box MathList::braceWithLabel(const ScriptsNode &node, const BraceNode &base, const LayoutContext &ctx)
 {
     // A brace is an operator with limits, as TeX's \mathop{…}\limits: its label stands as an
     // upper or lower limit.
@@ -229,7 +229,7 @@ Box Engine::braceWithLabel(const ScriptsNode &node, const BraceNode &base, const
     return stackLimits(B, sup, sub, ctx, 0);
 }
 
-Box Engine::line(const LineNode &node, const LayoutContext &ctx)
+Box MathList::line(const LineNode &node, const LayoutContext &ctx)
 {
     const ItemInfo i = info(&node);
     if (node.over) {
@@ -251,7 +251,7 @@ Box Engine::line(const LineNode &node, const LayoutContext &ctx)
     return Box(body.width, body.height, body.depth + g + t + e, std::move(items));
 }
 
-Box Engine::extArrow(const ExtArrowNode &node, const LayoutContext &ctx)
+Box MathList::extArrow(const ExtArrowNode &node, const LayoutContext &ctx)
 {
     static const QHash<QString, QString> arrows = {
         {QStringLiteral("\\xrightarrow"), QStringLiteral("\u2192")},

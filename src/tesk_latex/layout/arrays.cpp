@@ -1,8 +1,10 @@
 // Arrays and alignments: every array-like node (array and tabular, the matrices, cases, the
 // aligned family, gathered, multline, \substack, lists) as one box of cells, colours, rules
-// and, at the top level of a display, equation numbers. While the grid is built, y runs down
-// from the array's top edge; at the end everything moves up to the baseline.
-#include "tesk_latex/layout/engine_p.h"
+// and, at the top level of a display, equation numbers.
+#include "tesk_latex/layout/packer.h"
+
+#include "tesk_latex/layout/line_breaker.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,39 +147,83 @@ bool sameRules(const Styles *a, const Styles *b)
     return *a == *b;
 }
 
-} // namespace
+// One array laid out in TeX's steps for an alignment: the preamble read, each cell set at
+// its natural size, the columns measured (cells that span columns and fills included), the
+// rows measured and placed, the cells put into their columns, the rules drawn and, for an
+// array at the top level of a display, the rows' equation numbers attached. While the grid is
+// built, y runs down from the array's top edge; at the end everything moves up to the
+// baseline.
+class Alignment {
+public:
+    Alignment(LayoutState &state, MathList &list, LineBreaker &breaker, const std::set<const ArrayNode *> &numbered,
+        std::vector<EquationNumber> &numbers, const ArrayNode &node, const LayoutContext &outer, bool hang);
+    Box box();
 
-Box Engine::array(const ArrayNode &node, const LayoutContext &ctx)
-{
-    if (node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") ||
-        node.env == QLatin1String("description")) {
-        struct Restore {
-            int &depth;
-            ~Restore() { --depth; }
-        } restore{listDepth_};
-        const bool hang = listDepth_++ > 0;
-        return arrayBox(node, ctx, hang);
+private:
+    void readPreamble();
+    void setCells();
+    // One cell of a row at column `col`, its height and depth taken into the row's.
+    void setCell(Cell &c, NodePtr cellNode, std::int64_t col, double &rh, double &rd);
+    Box cellBox(const NodePtr &cellNode, bool alignedRelation)
+    {
+        return alignedRelation ? relationCell(cellNode) : list.nodeBox(cellNode, ctx2);
     }
-    return arrayBox(node, ctx, false);
-}
+    // A cell of an aligned column that opens with a relation.
+    Box relationCell(const NodePtr &cellNode);
+    void measureColumns();
+    void placeColumns();
+    void measureRows();
+    void placeRows();
+    void placeCells();
+    void verticalRules();
+    void horizontalRules();
+    void borderParentheses();
+    void attachTags(double baseline);
 
-Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool hang)
-{
-    if (node.arrayKind == ArrayKind::cd) return cd(node, outer);
-    LayoutContext ctx = outer;
-    if (node.container == QLatin1String("medsize") || node.env == QLatin1String("mmatrix")) ctx.sizeMultiplier *= 0.8;
-    const LayoutContext ctx2 = ctx.copyWith({.cramped = false, .style = arrayStyle(node)});
-    const double M = ctx2.scale();
-    const bool small = node.env == QLatin1String("subarray") || node.env == QLatin1String("smallmatrix");
-    const ArrayKind kind = node.arrayKind;
-    // amsmath's cases and mathtools' kin set their rows 1.2 times apart, whatever \arraystretch
-    // says outside (plain TeX's \cases keeps its own baselines).
-    const bool amsCases =
-        kind == ArrayKind::cases &&
-        (node.env.startsWith(QLatin1String("cases")) || node.env.startsWith(QLatin1String("dcases")) ||
-            node.env.startsWith(QLatin1String("rcases")) || node.env.startsWith(QLatin1String("drcases")));
-    const double stretch = amsCases ? 1.2 : node.stretch ? *node.stretch : small ? 0.5 : 1.0;
-    const ItemInfo ai = info(&node);
+    double spacerWidth(std::size_t b) const;
+    double boundaryWidth(std::size_t b) const;
+    // The width the columns from `first` to `last` give a cell that spans them.
+    double spanWidth(std::size_t first, std::size_t last) const;
+    const std::vector<HLine> &rulesAt(std::size_t r) const;
+    double ruleSpace(std::size_t r) const;
+    void drawStyles(std::size_t b, const Styles *styles, double y0, double y1);
+
+    // The array's items: parts placed in the grid, one-item cells gathered into runs.
+    void addPart(BoxItems items, double x, double y)
+    {
+        if (const ItemPtr *item = runsOfCells ? items.single() : nullptr) {
+            pending.push_back({*item, x, y});
+            return;
+        }
+        closeRun();
+        parts.emplace_back(std::move(items), x, y);
+    }
+    void addItem(ItemPtr item)
+    {
+        if (!state.spend(1)) return;
+        closeRun();
+        parts.emplace_back(BoxItems(ItemList{std::move(item)}), 0, 0);
+    }
+    void rect(double x, double y, double w, double h, const std::optional<LatexColor> &color)
+    {
+        addItem(std::make_shared<const RectItem>(x, y, w, h, ai, color));
+    }
+    void closeRun();
+
+    LayoutState &state;
+    MathList &list;
+    LineBreaker &breaker;
+    // The arrays whose rows are numbered, and where their numbers go.
+    const std::set<const ArrayNode *> &numbered;
+    std::vector<EquationNumber> &numbers;
+    const ArrayNode &node;
+    const bool hang;
+    LayoutContext ctx;
+    LayoutContext ctx2;
+    double M = 0;
+    ArrayKind kind;
+    double stretch = 1;
+    ItemInfo ai;
 
     // The column specification (array and tabular only).
     QStringList letters;
@@ -186,6 +232,126 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     std::map<std::size_t, RowPtr> spacers;
     std::map<std::size_t, Styles> vrules;
     std::vector<std::size_t> vruleOrder;
+    std::int64_t maxCols = 0;
+
+    // The cells: all in one list, reserved at once, and each row a view of its stretch (a
+    // list per row would grow and free a block for every row of a large array).
+    std::size_t n = 0;
+    std::size_t cellCount = 0;
+    std::vector<Cell> cellStore;
+    std::vector<std::span<Cell>> grid;
+    // Each row's vertical space, and the sizes the later steps need, found while the row's
+    // cells are at hand (in the order those steps take them): a large array is read once
+    // more instead of three times. Cells with fills change their boxes later; with any, the
+    // steps measure the cells themselves.
+    std::vector<double> rowSpace, rowHeight, rowDepth, cellWidth;
+    bool anyFills = false, anySpans = false;
+    double minHeight = 0, minDepth = 0;
+
+    // The columns: widths, pads, the boundaries' x and the cells' x.
+    std::vector<double> W, Lp, Rp, X, C;
+    bool border = false;
+    double t = 0, g = 0; // rule thickness and the gap between doubled rules
+    std::map<std::size_t, Box> spacerBoxes;
+    double totalWidth = 0;
+
+    // The rows: heights, depths and baselines.
+    std::size_t rows = 0;
+    bool jotKind = false;
+    std::vector<double> H, D, B;
+    double totalHeight = 0;
+
+    // One part a cell and a few for each row and rule, reserved at once: growing a list of
+    // 100,000 parts step by step costs more than the cells themselves. Consecutive cells of
+    // one item each (most cells of a large matrix) go in as one part that places each item
+    // where its own part would have: no part, list and list entry per cell. Short stretches
+    // stay plain parts.
+    struct PlacedItem {
+        ItemPtr item;
+        double x, y;
+    };
+    static constexpr std::size_t kShortestRun = 16;
+    std::vector<BoxItems::Part> parts;
+    bool runsOfCells = false;
+    std::vector<PlacedItem> pending; // one-item parts not yet placed
+    // The parts that are runs, and the runs: the baseline moves their items, not the part.
+    std::vector<std::size_t> runParts;
+    std::vector<std::shared_ptr<std::vector<PlacedItem>>> runs;
+
+    // \bordermatrix: the parentheses' extent and the middle of the rows they enclose.
+    std::optional<double> parenTop, parenBottom, mid;
+};
+
+Alignment::Alignment(LayoutState &s, MathList &l, LineBreaker &b, const std::set<const ArrayNode *> &numberedArrays,
+    std::vector<EquationNumber> &out, const ArrayNode &array, const LayoutContext &outer, bool hanging)
+    : state(s), list(l), breaker(b), numbered(numberedArrays), numbers(out), node(array), hang(hanging), ctx(outer),
+      kind(array.arrayKind)
+{
+    if (node.container == QLatin1String("medsize") || node.env == QLatin1String("mmatrix")) ctx.sizeMultiplier *= 0.8;
+    ctx2 = ctx.copyWith({.cramped = false, .style = arrayStyle(node)});
+    M = ctx2.scale();
+    const bool small = node.env == QLatin1String("subarray") || node.env == QLatin1String("smallmatrix");
+    // amsmath's cases and mathtools' kin set their rows 1.2 times apart, whatever \arraystretch
+    // says outside (plain TeX's \cases keeps its own baselines).
+    const bool amsCases =
+        kind == ArrayKind::cases &&
+        (node.env.startsWith(QLatin1String("cases")) || node.env.startsWith(QLatin1String("dcases")) ||
+            node.env.startsWith(QLatin1String("rcases")) || node.env.startsWith(QLatin1String("drcases")));
+    stretch = amsCases ? 1.2 : node.stretch ? *node.stretch : small ? 0.5 : 1.0;
+    ai = state.info(&node);
+}
+
+Box Alignment::box()
+{
+    readPreamble();
+    setCells();
+    measureColumns();
+    placeColumns();
+    measureRows();
+    placeRows();
+    placeCells();
+    verticalRules();
+    horizontalRules();
+    borderParentheses();
+
+    // The baseline.
+    const double a = ctx.c(QStringLiteral("axisHeight"));
+    double baseline;
+    if (rows > 0 && (hang || node.pos == QLatin1String("t"))) baseline = B[0];
+    else if (rows > 0 && node.pos == QLatin1String("b")) baseline = B[rows - 1];
+    else if (mid) baseline = *mid + a;
+    else baseline = totalHeight / 2 + a;
+    closeRun();
+    for (const auto &r : runs)
+        for (PlacedItem &p : *r) p.y -= baseline;
+    for (std::size_t i = 0, r = 0; i < parts.size(); ++i) {
+        if (r < runParts.size() && runParts[r] == i) {
+            ++r;
+            continue;
+        }
+        parts[i].dy -= baseline;
+    }
+    double height = baseline, depth = totalHeight - baseline;
+    if (parenTop) {
+        height = std::max(baseline, baseline - *parenTop);
+        depth = std::max(totalHeight - baseline, *parenBottom - baseline);
+    }
+    Box box(totalWidth, height, depth, BoxItems::join(std::move(parts)));
+
+    attachTags(baseline);
+
+    // Delimiters.
+    if (!node.left && !node.right) return box.colored(ctx2.color);
+    const double s = ctx.scale();
+    const double delta = std::max(box.height - a, box.depth + a), T = 2 * delta;
+    const double size = jotKind ? std::max(0.95 * T, T - 0.1 * s) : std::max(0.901 * T, T - 0.5 * s);
+    const Box left = node.left ? list.delimiter(*node.left, ctx, ai, size) : Box::space(0.12 * s);
+    const Box right = node.right ? list.delimiter(*node.right, ctx, ai, size) : Box::space(0.12 * s);
+    return Box::hbox({left, box, right}).colored(ctx2.color);
+}
+
+void Alignment::readPreamble()
+{
     if (kind == ArrayKind::array)
         for (const ColumnSpecPtr &c : node.columnsGiven) {
             const std::size_t i = std::size_t(letters.size());
@@ -204,45 +370,36 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         }
     std::size_t longestRow = 0;
     for (const ArrayRow &r : node.rows) longestRow = std::max(longestRow, r.cells.size());
-    const std::int64_t maxCols =
-        std::int64_t(std::max(letters.isEmpty() ? std::size_t(10) : std::size_t(letters.size()), longestRow));
+    maxCols = std::int64_t(std::max(letters.isEmpty() ? std::size_t(10) : std::size_t(letters.size()), longestRow));
+}
 
-    auto cellBox = [&](const NodePtr &cellNode, bool alignedRelation) {
-        if (!alignedRelation) return nodeBox(cellNode, ctx2);
-        // A relation that opens the cell is spaced as if an ordinary atom stood before it.
-        NodeList nodes{std::make_shared<RowNode>(cellNode ? cellNode->span : node.span, NodeList{}, true)};
-        if (const auto *r = nodeAs<RowNode>(cellNode)) nodes.insert(nodes.end(), r->nodes.begin(), r->nodes.end());
-        else if (cellNode) nodes.push_back(cellNode);
-        return row(nodes, ctx2);
-    };
+Box Alignment::relationCell(const NodePtr &cellNode)
+{
+    // The relation is spaced as if an ordinary atom stood before it.
+    NodeList nodes{std::make_shared<RowNode>(cellNode ? cellNode->span : node.span, NodeList{}, true)};
+    if (const auto *r = nodeAs<RowNode>(cellNode)) nodes.insert(nodes.end(), r->nodes.begin(), r->nodes.end());
+    else if (cellNode) nodes.push_back(cellNode);
+    return list.row(nodes, ctx2);
+}
 
-    // Cells.
-    std::size_t n = std::size_t(letters.size());
-    // All cells in one list, reserved at once, and each row a view of its stretch: a list per
-    // row would grow and free a block for every row of a large array.
-    std::size_t cellCount = 0;
+void Alignment::setCells()
+{
+    n = std::size_t(letters.size());
     for (const ArrayRow &arow : node.rows) cellCount += arow.cells.size();
-    std::vector<Cell> cellStore;
     cellStore.reserve(cellCount);
     std::vector<std::size_t> rowStart;
     rowStart.reserve(node.rows.size() + 1);
-    // Each row's vertical space, and the sizes the passes below need, found while the row's
-    // cells are at hand (in the order those passes take them): a large array is read once
-    // more instead of three times. Cells with fills change their boxes later; with any, the
-    // passes measure the cells themselves.
-    std::vector<double> rowSpace, rowHeight, rowDepth, cellWidth;
     rowSpace.reserve(node.rows.size());
     rowHeight.reserve(node.rows.size());
     rowDepth.reserve(node.rows.size());
-    bool anyFills = false, anySpans = false;
-    const double minHeight = kind != ArrayKind::substack ? 0.84 * stretch * M : 0,
-                 minDepth = kind != ArrayKind::substack ? 0.36 * stretch * M : 0;
+    minHeight = kind != ArrayKind::substack ? 0.84 * stretch * M : 0;
+    minDepth = kind != ArrayKind::substack ? 0.36 * stretch * M : 0;
     for (const ArrayRow &arow : node.rows) {
         rowStart.push_back(cellStore.size());
-        rowSpace.push_back(vspaceIn(arow.cells));
+        rowSpace.push_back(vspaceIn(arow.cells, state.firstContext()));
         if (arow.cells.size() == 1 && interTextGroup(arow.cells.front())) {
             Cell &c = cellStore.emplace_back();
-            c.box = nodeBox(arow.cells.front(), ctx2);
+            c.box = list.nodeBox(arow.cells.front(), ctx2);
             c.span = 0;
             c.letter = u'l';
             c.full = true;
@@ -252,73 +409,9 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         }
         double rh = minHeight, rd = minDepth;
         std::int64_t col = 0;
-        for (NodePtr cellNode : arow.cells) {
+        for (const NodePtr &cellNode : arow.cells) {
             Cell &c = cellStore.emplace_back();
-            if (const auto *r = nodeAs<RowNode>(cellNode);
-                r && r->nodes.size() == 1 && nodeAs<MultiColumnNode>(r->nodes.front()))
-                cellNode = r->nodes.front();
-            bool ownLetter = false;
-            if (const auto *mc = nodeAs<MultiColumnNode>(cellNode)) {
-                c.span = mc->count < 1
-                             ? 1
-                             : int(std::min<std::int64_t>(mc->count, std::max<std::int64_t>(1, maxCols - col)));
-                c.more().rules = edgeRules(mc->cols);
-                if (const AlignColumn *a = firstAlign(mc->cols)) {
-                    c.letter = letterOf(a->letter);
-                    ownLetter = true;
-                }
-                cellNode = mc->body;
-            }
-            if (const MultiRowNode *m = findMultiRow(cellNode)) {
-                cellNode = NodePtr(cellNode, m); // the multirow node, owned with the cell
-                c.multirow = m;
-                if (m->width && m->body) {
-                    NodePtr body = m->body;
-                    if (const auto *br = nodeAs<RowNode>(body))
-                        body = std::make_shared<TextGroupNode>(br->span, std::static_pointer_cast<const RowNode>(body));
-                    c.more().multirowBox =
-                        paragraph(body, ctx2, QLatin1Char('l'), QLatin1Char('l'), ctx2.length(*m->width));
-                } else {
-                    c.more().multirowBox = nodeBox(m->body, ctx2);
-                }
-            }
-            if (const auto *r = nodeAs<RowNode>(cellNode))
-                for (const NodePtr &k : r->nodes)
-                    if (const auto *cc = nodeAs<CellColorNode>(k))
-                        (cc->row ? c.rowBackground : c.background) = cc->color;
-            const std::size_t j = std::size_t(col);
-            const auto pw = c.span == 1 ? parWidth.find(j) : parWidth.end();
-            if (c.multirow) {
-                c.box = Box(c.more().multirowBox.width, 0, 0, BoxItems());
-            } else if (pw != parWidth.end()) {
-                const QString v = j < std::size_t(letters.size()) ? letters[qsizetype(j)] : QStringLiteral("p");
-                const auto la = lineAlign.find(j);
-                const QString a = la != lineAlign.end() ? la->second : QStringLiteral("j");
-                c.box = paragraph(cellNode, ctx2, v.isEmpty() ? QLatin1Char('p') : v.front(),
-                    a.isEmpty() ? QLatin1Char('j') : a.front(), pw->second);
-            } else {
-                c.alignedRelation =
-                    kind == ArrayKind::aligned && !node.env.startsWith(QLatin1String("eqnarray")) && j % 2 == 1;
-                c.fills = countFills(cellNode.get());
-                if (c.fills > 0) {
-                    c.more().source = cellNode;
-                    cellNode = withFills(cellNode, 0);
-                }
-                c.box = cellBox(cellNode, c.alignedRelation);
-                if (const ItemPtr *item = cellCount > 32 && c.fills == 0 ? c.box.items.single() : nullptr) {
-                    c.one = *item;
-                    c.box.items = BoxItems();
-                }
-            }
-            if (!ownLetter) c.letter = letterOf(defaultAlign(node, j, letters));
-            anyFills = anyFills || c.fills > 0;
-            anySpans = anySpans || c.span > 1;
-            if (c.span == 1) {
-                if (cellWidth.size() <= j) cellWidth.resize(j + 1, 0);
-                cellWidth[j] = std::max(cellWidth[j], c.box.width);
-            }
-            rh = std::max(rh, c.box.height);
-            rd = std::max(rd, c.box.depth);
+            setCell(c, cellNode, col, rh, rd);
             col += c.span;
         }
         rowHeight.push_back(rh);
@@ -326,14 +419,111 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         n = std::max(n, std::size_t(col));
     }
     rowStart.push_back(cellStore.size());
-    std::vector<std::span<Cell>> grid;
     grid.reserve(node.rows.size());
     for (std::size_t r = 0; r + 1 < rowStart.size(); ++r)
         grid.emplace_back(cellStore.data() + rowStart[r], rowStart[r + 1] - rowStart[r]);
     while (std::size_t(letters.size()) < n) letters << defaultAlign(node, std::size_t(letters.size()), {});
+}
 
+void Alignment::setCell(Cell &c, NodePtr cellNode, std::int64_t col, double &rh, double &rd)
+{
+    if (const auto *r = nodeAs<RowNode>(cellNode);
+        r && r->nodes.size() == 1 && nodeAs<MultiColumnNode>(r->nodes.front()))
+        cellNode = r->nodes.front();
+    bool ownLetter = false;
+    if (const auto *mc = nodeAs<MultiColumnNode>(cellNode)) {
+        c.span = mc->count < 1 ? 1 : int(std::min<std::int64_t>(mc->count, std::max<std::int64_t>(1, maxCols - col)));
+        c.more().rules = edgeRules(mc->cols);
+        if (const AlignColumn *a = firstAlign(mc->cols)) {
+            c.letter = letterOf(a->letter);
+            ownLetter = true;
+        }
+        cellNode = mc->body;
+    }
+    if (const MultiRowNode *m = findMultiRow(cellNode)) {
+        cellNode = NodePtr(cellNode, m); // the multirow node, owned with the cell
+        c.multirow = m;
+        if (m->width && m->body) {
+            NodePtr body = m->body;
+            if (const auto *br = nodeAs<RowNode>(body))
+                body = std::make_shared<TextGroupNode>(br->span, std::static_pointer_cast<const RowNode>(body));
+            c.more().multirowBox =
+                breaker.paragraph(body, ctx2, QLatin1Char('l'), QLatin1Char('l'), ctx2.length(*m->width));
+        } else {
+            c.more().multirowBox = list.nodeBox(m->body, ctx2);
+        }
+    }
+    if (const auto *r = nodeAs<RowNode>(cellNode))
+        for (const NodePtr &k : r->nodes)
+            if (const auto *cc = nodeAs<CellColorNode>(k)) (cc->row ? c.rowBackground : c.background) = cc->color;
+    const std::size_t j = std::size_t(col);
+    const auto pw = c.span == 1 ? parWidth.find(j) : parWidth.end();
+    if (c.multirow) {
+        c.box = Box(c.more().multirowBox.width, 0, 0, BoxItems());
+    } else if (pw != parWidth.end()) {
+        const QString v = j < std::size_t(letters.size()) ? letters[qsizetype(j)] : QStringLiteral("p");
+        const auto la = lineAlign.find(j);
+        const QString a = la != lineAlign.end() ? la->second : QStringLiteral("j");
+        c.box = breaker.paragraph(cellNode, ctx2, v.isEmpty() ? QLatin1Char('p') : v.front(),
+            a.isEmpty() ? QLatin1Char('j') : a.front(), pw->second);
+    } else {
+        c.alignedRelation = kind == ArrayKind::aligned && !node.env.startsWith(QLatin1String("eqnarray")) && j % 2 == 1;
+        c.fills = MathList::countFills(cellNode.get());
+        if (c.fills > 0) {
+            c.more().source = cellNode;
+            cellNode = list.withFills(cellNode, 0);
+        }
+        c.box = cellBox(cellNode, c.alignedRelation);
+        if (const ItemPtr *item = cellCount > 32 && c.fills == 0 ? c.box.items.single() : nullptr) {
+            c.one = *item;
+            c.box.items = BoxItems();
+        }
+    }
+    if (!ownLetter) c.letter = letterOf(defaultAlign(node, j, letters));
+    anyFills = anyFills || c.fills > 0;
+    anySpans = anySpans || c.span > 1;
+    if (c.span == 1) {
+        if (cellWidth.size() <= j) cellWidth.resize(j + 1, 0);
+        cellWidth[j] = std::max(cellWidth[j], c.box.width);
+    }
+    rh = std::max(rh, c.box.height);
+    rd = std::max(rd, c.box.depth);
+}
+
+double Alignment::spacerWidth(std::size_t b) const
+{
+    const auto it = spacerBoxes.find(b);
+    return it == spacerBoxes.end() ? 0.0 : it->second.width;
+}
+
+double Alignment::boundaryWidth(std::size_t b) const
+{
+    double w = spacerWidth(b);
+    if (const auto it = vrules.find(b); it != vrules.end() && !it->second.empty()) {
+        const double k = double(it->second.size());
+        w += k * t + (k - 1) * g;
+    }
+    return w;
+}
+
+double Alignment::spanWidth(std::size_t first, std::size_t last) const
+{
+    double avail = 0;
+    for (std::size_t j = first; j <= last; ++j) {
+        avail += W[j];
+        if (j < last) avail += Rp[j] + boundaryWidth(j + 1) + Lp[j + 1];
+    }
+    return avail;
+}
+
+void Alignment::measureColumns()
+{
     // Column widths, gaps and pads.
-    std::vector<double> W(n, 0), Lp(n, 0), Rp(n, 0), X(n + 1, 0), C(n, 0);
+    W.assign(n, 0);
+    Lp.assign(n, 0);
+    Rp.assign(n, 0);
+    X.assign(n + 1, 0);
+    C.assign(n, 0);
     for (std::size_t j = 0; j < n && j < cellWidth.size(); ++j) W[j] = cellWidth[j];
     const double G = node.colsep                                ? ctx2.length(*node.colsep)
                      : node.env == QLatin1String("smallmatrix") ? 5.0 / 18 * M
@@ -363,40 +553,24 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         default: break;
         }
     }
-    const bool border = node.env == QLatin1String("\\bordermatrix");
+    border = node.env == QLatin1String("\\bordermatrix");
     if (kind == ArrayKind::matrix && border && n > 1) {
         Rp[0] += 0.65 * M;
         Rp[last] += 0.65 * M;
     }
-    const double t = thick(0.04 * M), g = 0.2 * M;
-    std::map<std::size_t, Box> spacerBoxes;
-    for (const auto &[b, r] : spacers) spacerBoxes[b] = r ? row(r->nodes, ctx2) : Box::empty();
-    auto spacerWidth = [&](std::size_t b) {
-        const auto it = spacerBoxes.find(b);
-        return it == spacerBoxes.end() ? 0.0 : it->second.width;
-    };
-    auto boundaryWidth = [&](std::size_t b) {
-        double w = spacerWidth(b);
-        if (const auto it = vrules.find(b); it != vrules.end() && !it->second.empty()) {
-            const double k = double(it->second.size());
-            w += k * t + (k - 1) * g;
-        }
-        return w;
-    };
+    t = thick(0.04 * M), g = 0.2 * M;
+    for (const auto &[b, r] : spacers) spacerBoxes[b] = r ? list.row(r->nodes, ctx2) : Box::empty();
     if (kind == ArrayKind::multline && n == 1)
         if (const AlignColumn *a = firstAlign(node.columnsGiven); a && a->width)
             W[0] = std::max(W[0], ctx2.length(*a->width));
+    // A cell that spans columns widens the last of them by what it lacks.
     for (const auto &cells : grid) {
         if (!anySpans) break; // no cell spans columns
         std::size_t col = 0;
         for (const Cell &c : cells) {
             if (c.span > 1 && col < n) {
                 const std::size_t e = std::min(col + std::size_t(c.span), n) - 1;
-                double avail = 0;
-                for (std::size_t j = col; j <= e; ++j) {
-                    avail += W[j];
-                    if (j < e) avail += Rp[j] + boundaryWidth(j + 1) + Lp[j + 1];
-                }
+                const double avail = spanWidth(col, e);
                 if (c.box.width > avail) W[e] += c.box.width - avail;
             }
             col += std::size_t(c.span);
@@ -408,19 +582,18 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         for (Cell &c : cells) {
             if (c.fills > 0 && c.span >= 1 && col < n) {
                 const std::size_t e = std::min(col + std::size_t(c.span), n) - 1;
-                double avail = 0;
-                for (std::size_t j = col; j <= e; ++j) {
-                    avail += W[j];
-                    if (j < e) avail += Rp[j] + boundaryWidth(j + 1) + Lp[j + 1];
-                }
-                const double spare = avail - c.box.width;
+                const double spare = spanWidth(col, e) - c.box.width;
                 const double em = ctx2.scale();
                 if (spare > 1e-9 && em > 0)
-                    c.box = cellBox(withFills(c.extra->source, spare / c.fills / em), c.alignedRelation);
+                    c.box = cellBox(list.withFills(c.extra->source, spare / c.fills / em), c.alignedRelation);
             }
             col += std::size_t(c.span);
         }
     }
+}
+
+void Alignment::placeColumns()
+{
     double x = 0;
     for (std::size_t j = 0; j < n; ++j) {
         X[j] = x;
@@ -429,16 +602,21 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         x += W[j] + Rp[j];
     }
     X[n] = x;
-    double totalWidth = x + boundaryWidth(n);
+    totalWidth = x + boundaryWidth(n);
     for (const auto &cells : grid) // a full row is its one cell
         if (cells.size() == 1 && cells.front().full) totalWidth = std::max(totalWidth, cells.front().box.width);
+}
 
-    // Rows.
-    const std::size_t rows = grid.size();
-    const bool jotKind = kind == ArrayKind::aligned || kind == ArrayKind::gathered || kind == ArrayKind::equation ||
-                         kind == ArrayKind::multline;
+void Alignment::measureRows()
+{
+    rows = grid.size();
+    jotKind = kind == ArrayKind::aligned || kind == ArrayKind::gathered || kind == ArrayKind::equation ||
+              kind == ArrayKind::multline;
     const double jot = jotKind ? (node.jot ? ctx2.length(*node.jot) : 0.3 * M) : 0;
-    std::vector<double> H(rows, 0), D(rows, 0), B(rows, 0), boxDepth(rows, 0);
+    H.assign(rows, 0);
+    D.assign(rows, 0);
+    B.assign(rows, 0);
+    std::vector<double> boxDepth(rows, 0);
     for (std::size_t r = 0; r < rows; ++r) {
         if (!anyFills) {
             H[r] = rowHeight[r];
@@ -468,29 +646,38 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             D[r - 1] += glue >= lineSkip ? glue : lineSkip;
         }
     }
-    auto rulesAt = [&](std::size_t r) -> const std::vector<HLine> & {
-        return r < rows ? node.rows[r].rules : node.trailingRules;
-    };
-    // A full rule (\hline, booktabs' rules, \hrule) is as thick in the array as it is drawn, as
-    // TeX's rules in a vertical list are, so the box holds the top and bottom rules whole. A
-    // \cline takes no room: it lies over the edge of the row below, as LaTeX draws it.
-    auto takesRoom = [](const HLine &h) { return h.weight != 0 && (!h.first || h.command); };
-    auto ruleSpace = [&](std::size_t r) {
-        const std::vector<HLine> &hl = rulesAt(r);
-        double s = hl.size() >= 2 ? double(hl.size() - 1) * g : 0;
-        for (const HLine &h : hl) {
-            s += (h.above + h.below) * M;
-            if (takesRoom(h)) s += h.weight * t;
-        }
-        return s;
-    };
-    const bool list = node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") ||
-                      node.env == QLatin1String("description");
+}
+
+const std::vector<HLine> &Alignment::rulesAt(std::size_t r) const
+{
+    return r < rows ? node.rows[r].rules : node.trailingRules;
+}
+
+// A full rule (\hline, booktabs' rules, \hrule) is as thick in the array as it is drawn, as
+// TeX's rules in a vertical list are, so the box holds the top and bottom rules whole. A
+// \cline takes no room: it lies over the edge of the row below, as LaTeX draws it.
+bool takesRoom(const HLine &h) { return h.weight != 0 && (!h.first || h.command); }
+
+double Alignment::ruleSpace(std::size_t r) const
+{
+    const std::vector<HLine> &hl = rulesAt(r);
+    double s = hl.size() >= 2 ? double(hl.size() - 1) * g : 0;
+    for (const HLine &h : hl) {
+        s += (h.above + h.below) * M;
+        if (takesRoom(h)) s += h.weight * t;
+    }
+    return s;
+}
+
+void Alignment::placeRows()
+{
+    const bool isList = node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") ||
+                        node.env == QLatin1String("description");
     double y = 0;
     for (std::size_t r = 0; r < rows; ++r) {
         y += ruleSpace(r);
         const ArrayRow &ar = node.rows[r];
-        if (list && r > 0 && !(ar.cells.size() > 0 && isEmptyRow(ar.cells.front()))) y += 0.4 * M;
+        if (isList && r > 0 && !(ar.cells.size() > 0 && isEmptyRow(ar.cells.front()))) y += 0.4 * M;
         const bool full = grid[r].size() == 1 && grid[r].front().full;
         const bool shortText = full && isShortInterText(ar.cells.front());
         if (full && r > 0 && !shortText) y += M;
@@ -500,63 +687,36 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         if (full && r + 1 < rows) y += shortText ? 0.7 * M : M;
     }
     y += ruleSpace(rows);
-    const double totalHeight = y;
+    totalHeight = y;
+}
 
-    // Items.
-    // One part a cell and a few for each row and rule, reserved at once: growing a list of
-    // 100,000 parts step by step costs more than the cells themselves.
-    std::vector<BoxItems::Part> parts;
+void Alignment::closeRun()
+{
+    if (pending.size() < kShortestRun) {
+        for (PlacedItem &p : pending) parts.emplace_back(BoxItems(ItemList{std::move(p.item)}), p.x, p.y);
+        pending.clear();
+        return;
+    }
+    auto items = std::make_shared<std::vector<PlacedItem>>(std::move(pending));
+    pending = {};
+    if (items->capacity() > 2 * items->size()) items->shrink_to_fit(); // the first run had room for every cell
+    runParts.push_back(parts.size());
+    runs.push_back(items);
+    parts.push_back({BoxItems::generated(items->size(),
+                         [items](ItemList &out, double dx, double dy) {
+                             for (const PlacedItem &p : *items) {
+                                 const double x = dx + p.x, y = dy + p.y;
+                                 out.push_back(x == 0 && y == 0 ? p.item : p.item->translate(x, y));
+                             }
+                         }),
+        0, 0});
+}
+
+void Alignment::placeCells()
+{
     parts.reserve(rows * (2 + spacerBoxes.size()) + 16);
-    // Consecutive cells of one item each (most cells of a large matrix) go in as one part that
-    // places each item where its own part would have: no part, list and list entry per cell.
-    // Short stretches stay plain parts.
-    struct PlacedItem {
-        ItemPtr item;
-        double x, y;
-    };
-    constexpr std::size_t kShortestRun = 16;
-    const bool runsOfCells = cellCount > 32; // a small array is parts as it has always been
-    std::vector<PlacedItem> pending;         // one-item parts not yet placed
+    runsOfCells = cellCount > 32; // a small array is parts as it has always been
     if (runsOfCells) pending.reserve(cellCount);
-    // The parts that are runs, and the runs: the baseline moves their items, not the part.
-    std::vector<std::size_t> runParts;
-    std::vector<std::shared_ptr<std::vector<PlacedItem>>> runs;
-    auto closeRun = [&] {
-        if (pending.size() < kShortestRun) {
-            for (PlacedItem &p : pending) parts.push_back({BoxItems(ItemList{std::move(p.item)}), p.x, p.y});
-            pending.clear();
-            return;
-        }
-        auto items = std::make_shared<std::vector<PlacedItem>>(std::move(pending));
-        pending = {};
-        if (items->capacity() > 2 * items->size()) items->shrink_to_fit(); // the first run had room for every cell
-        runParts.push_back(parts.size());
-        runs.push_back(items);
-        parts.push_back({BoxItems::generated(items->size(),
-                             [items](ItemList &out, double dx, double dy) {
-                                 for (const PlacedItem &p : *items) {
-                                     const double x = dx + p.x, y = dy + p.y;
-                                     out.push_back(x == 0 && y == 0 ? p.item : p.item->translate(x, y));
-                                 }
-                             }),
-            0, 0});
-    };
-    auto addPart = [&](BoxItems items, double x, double y) {
-        if (const ItemPtr *item = runsOfCells ? items.single() : nullptr) {
-            pending.push_back({*item, x, y});
-            return;
-        }
-        closeRun();
-        parts.push_back({std::move(items), x, y});
-    };
-    auto addItem = [&](ItemPtr item) {
-        if (!spend(1)) return;
-        closeRun();
-        parts.push_back({BoxItems(ItemList{std::move(item)}), 0, 0});
-    };
-    auto rect = [&](double rx, double ry, double w, double h, const std::optional<LatexColor> &color) {
-        addItem(std::make_shared<const RectItem>(rx, ry, w, h, ai, color));
-    };
     for (std::size_t r = 0; r < rows; ++r) {
         for (const Cell &c : grid[r])
             if (c.rowBackground) {
@@ -606,8 +766,22 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         for (const auto &[b, box] : spacerBoxes)
             if (b <= n) addPart(box.items, X[b], B[r]);
     }
+}
 
-    // Vertical rules: the spec's boundaries, then each row's own, each once.
+void Alignment::drawStyles(std::size_t b, const Styles *styles, double y0, double y1)
+{
+    if (!styles) return;
+    double vx = X[b] + spacerWidth(b);
+    for (LineStyle s : *styles) {
+        if (s == LineStyle::solid) rect(vx, y0, t, y1 - y0, ctx2.color);
+        else addItem(std::make_shared<const LineItem>(vx + t / 2, y0, vx + t / 2, y1, t, ai, true, ctx2.color));
+        vx += t + g;
+    }
+}
+
+void Alignment::verticalRules()
+{
+    // The spec's boundaries, then each row's own, each once.
     std::vector<std::map<std::size_t, Styles>> rowRules(rows);
     std::vector<std::size_t> order = vruleOrder;
     for (std::size_t r = 0; r < rows; ++r) {
@@ -630,15 +804,6 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         if (const auto it = vrules.find(b); it != vrules.end()) return &it->second;
         return nullptr;
     };
-    auto drawStyles = [&](std::size_t b, const Styles *styles, double y0, double y1) {
-        if (!styles) return;
-        double vx = X[b] + spacerWidth(b);
-        for (LineStyle s : *styles) {
-            if (s == LineStyle::solid) rect(vx, y0, t, y1 - y0, ctx2.color);
-            else addItem(std::make_shared<const LineItem>(vx + t / 2, y0, vx + t / 2, y1, t, ai, true, ctx2.color));
-            vx += t + g;
-        }
-    };
     for (std::size_t b : order) {
         if (b > n) continue;
         if (rows == 0) {
@@ -656,7 +821,10 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             u = v;
         }
     }
-    // Horizontal rules.
+}
+
+void Alignment::horizontalRules()
+{
     for (std::size_t r = 0; r <= rows; ++r) {
         double hy = r == 0 ? 0 : B[r - 1] + D[r - 1];
         for (const HLine &h : rulesAt(r)) {
@@ -684,63 +852,51 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             }
         }
     }
+}
+
+void Alignment::borderParentheses()
+{
     // \bordermatrix: parentheses around all but the label row and column.
-    std::optional<double> parenTop, parenBottom, mid;
-    if (border && n > 1 && rows >= 2) {
-        const double top = B[1] - H[1], bottom = B[rows - 1] + D[rows - 1];
-        mid = (top + bottom) / 2;
-        const Box lp = delimiter(QStringLiteral("("), ctx, ai, bottom - top);
-        const Box rp = delimiter(QStringLiteral(")"), ctx, ai, bottom - top);
-        const double ly = *mid + (lp.height - lp.depth) / 2, ry = *mid + (rp.height - rp.depth) / 2;
-        addPart(lp.items, C[1] - Lp[1] - 0.65 * M, ly);
-        addPart(rp.items, C[n - 1] + W[n - 1], ry);
-        parenTop = ly - lp.height;
-        parenBottom = ly + lp.depth;
-    }
+    if (!(border && n > 1 && rows >= 2)) return;
+    const double top = B[1] - H[1], bottom = B[rows - 1] + D[rows - 1];
+    mid = (top + bottom) / 2;
+    const Box lp = list.delimiter(QStringLiteral("("), ctx, ai, bottom - top);
+    const Box rp = list.delimiter(QStringLiteral(")"), ctx, ai, bottom - top);
+    const double ly = *mid + (lp.height - lp.depth) / 2, ry = *mid + (rp.height - rp.depth) / 2;
+    addPart(lp.items, C[1] - Lp[1] - 0.65 * M, ly);
+    addPart(rp.items, C[n - 1] + W[n - 1], ry);
+    parenTop = ly - lp.height;
+    parenBottom = ly + lp.depth;
+}
 
-    // The baseline.
-    const double a = ctx.c(QStringLiteral("axisHeight"));
-    double baseline;
-    if (rows > 0 && (hang || node.pos == QLatin1String("t"))) baseline = B[0];
-    else if (rows > 0 && node.pos == QLatin1String("b")) baseline = B[rows - 1];
-    else if (mid) baseline = *mid + a;
-    else baseline = totalHeight / 2 + a;
-    closeRun();
-    for (const auto &r : runs)
-        for (PlacedItem &p : *r) p.y -= baseline;
-    for (std::size_t i = 0, r = 0; i < parts.size(); ++i) {
-        if (r < runParts.size() && runParts[r] == i) {
-            ++r;
-            continue;
-        }
-        parts[i].dy -= baseline;
-    }
-    double height = baseline, depth = totalHeight - baseline;
-    if (parenTop) {
-        height = std::max(baseline, baseline - *parenTop);
-        depth = std::max(totalHeight - baseline, *parenBottom - baseline);
-    }
-    Box box(totalWidth, height, depth, BoxItems::join(std::move(parts)));
-
+void Alignment::attachTags(double baseline)
+{
     // Equation numbers of a top-level array.
-    if (topLevelArrays_.count(&node)) {
-        if (node.container == QLatin1String("subequations")) startSubequations();
-        for (std::size_t r = 0; r < rows; ++r) {
-            const ArrayRow &ar = node.rows[r];
-            if (ar.tag) numbers_.push_back({ar.tag->left, tagBox(*ar.tag, ctx2), B[r] - baseline});
-            else if (ar.numbered) numbers_.push_back({false, autoNumber(ctx2, node), B[r] - baseline});
-        }
-        endSubequations();
+    if (!numbered.count(&node)) return;
+    if (node.container == QLatin1String("subequations")) list.startSubequations();
+    for (std::size_t r = 0; r < rows; ++r) {
+        const ArrayRow &ar = node.rows[r];
+        if (ar.tag) numbers.push_back({ar.tag->left, list.tagBox(*ar.tag, ctx2), B[r] - baseline});
+        else if (ar.numbered) numbers.push_back({false, list.autoNumber(ctx2, node), B[r] - baseline});
     }
+    list.endSubequations();
+}
 
-    // Delimiters.
-    if (!node.left && !node.right) return box.colored(ctx2.color);
-    const double s = ctx.scale();
-    const double delta = std::max(box.height - a, box.depth + a), T = 2 * delta;
-    const double size = jotKind ? std::max(0.95 * T, T - 0.1 * s) : std::max(0.901 * T, T - 0.5 * s);
-    const Box left = node.left ? delimiter(*node.left, ctx, ai, size) : Box::space(0.12 * s);
-    const Box right = node.right ? delimiter(*node.right, ctx, ai, size) : Box::space(0.12 * s);
-    return Box::hbox({left, box, right}).colored(ctx2.color);
+} // namespace
+
+Box Packer::array(const ArrayNode &node, const LayoutContext &ctx)
+{
+    if (node.arrayKind == ArrayKind::cd) return list_.cd(node, ctx);
+    if (node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") ||
+        node.env == QLatin1String("description")) {
+        struct Restore {
+            int &depth;
+            ~Restore() { --depth; }
+        } restore{listDepth_};
+        const bool hang = listDepth_++ > 0;
+        return Alignment(state_, list_, breaker_, numberedArrays_, numbers_, node, ctx, hang).box();
+    }
+    return Alignment(state_, list_, breaker_, numberedArrays_, numbers_, node, ctx, false).box();
 }
 
 } // namespace tesk::latex::layout_detail

@@ -2,7 +2,7 @@
 // Where a list of chunks breaks into lines no wider than a width: a dynamic programme over
 // the permitted breaks (or, past a few thousand, each line as full as it goes). Shared by the
 // general line breaker and the direct one for paragraphs of plain text, whose chunks are
-// slimmer; a chunk type has `box.width`, `penalty` (an optional int), `discardable`,
+// slimmer; a chunk type has `width()`, `penalty` (an optional int), `discardable`,
 // `breakBox` (testable, with `->width`) and `refit` (testable).
 #include <algorithm>
 #include <limits>
@@ -55,7 +55,7 @@ template <class C> BreakPlan planBreaks(const std::vector<C> &chunks, double W)
         if (chunks[j].penalty && *chunks[j].penalty < 10000) bp.push_back(j);
     bp.push_back(n - 1);
     P.assign(std::size_t(n) + 1, 0);
-    for (int j = 0; j < n; ++j) P[j + 1] = P[j] + chunks[j].box.width;
+    for (int j = 0; j < n; ++j) P[j + 1] = P[j] + chunks[j].width();
     const LineEnds<C> ends{chunks, P};
     const int m = int(bp.size()) - 1; // index of the last break point
     const double inf = std::numeric_limits<double>::infinity();
@@ -104,7 +104,7 @@ template <class C> BreakPlan planBreaks(const std::vector<C> &chunks, double W)
             if (w > A) {
                 for (; scannedFrom > a; --scannedFrom)
                     if (chunks[scannedFrom - 1].refit)
-                        refitWidest = std::max(refitWidest, chunks[scannedFrom - 1].box.width);
+                        refitWidest = std::max(refitWidest, chunks[scannedFrom - 1].width());
                 if (w - refitWidest < 0.8 * A) {
                     cost = 0;
                 } else if (j - i > 1) {

@@ -1,6 +1,6 @@
 // The amscd diagram: a grid of objects joined by horizontal arrows between neighbours of a
 // row and vertical arrows between rows, each arrow with optional labels, centred on the axis.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 #include "tesk_latex/font/math_font.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ bool vertical(const CdArrowNode &a)
 
 } // namespace
 
-Box Engine::cdArrow(const CdArrowNode &node, const LayoutContext &ctx, double length)
+Box MathList::cdArrow(const CdArrowNode &node, const LayoutContext &ctx, double length)
 {
     const ItemInfo i = info(&node);
     const double s = ctx.scale();
@@ -70,7 +70,7 @@ Box Engine::cdArrow(const CdArrowNode &node, const LayoutContext &ctx, double le
     return Box::hbox(parts);
 }
 
-Box Engine::cd(const ArrayNode &node, const LayoutContext &outer)
+Box MathList::cd(const ArrayNode &node, const LayoutContext &outer)
 {
     const LayoutContext ctx = outer.copyWith({.cramped = false, .style = MathStyle::text});
     const double a = ctx.scale();

@@ -1,7 +1,7 @@
 // Dingbats the engine draws as filled outlines (check marks, crosses, an exclamation mark,
 // heavy arrows and the arrows of the U+2B00 block): built once per process at size 1 and scaled per use. Contours are
 // made in em with y up; solid contours run clockwise so the nonzero rule fills overlapping strokes.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -409,7 +409,7 @@ const DrawnSymbol *drawnSymbol(char32_t u)
     return it == drawn.end() ? nullptr : &it->second;
 }
 
-std::optional<Box> Engine::dingbat(char32_t u, const LayoutContext &ctx, const SymbolNode &node)
+std::optional<Box> MathList::dingbat(char32_t u, const LayoutContext &ctx, const SymbolNode &node)
 {
     const DrawnSymbol *d = drawnSymbol(u);
     if (!d) return std::nullopt;

@@ -1,6 +1,6 @@
 // Frames, backgrounds, strike-outs and the other decorations drawn around or across a part
 // of a formula (\boxed, \colorbox, \cancel, \cancelto, \enclose, overprints).
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@ namespace {
 constexpr double kappa = 0.5522847498;
 }
 
-std::vector<PathCommand> Engine::ellipse(double cx, double cy, double rx, double ry)
+std::vector<PathCommand> MathList::ellipse(double cx, double cy, double rx, double ry)
 {
     return {MoveTo{cx + rx, cy}, CubicTo{cx + rx, cy + kappa * ry, cx + kappa * rx, cy + ry, cx, cy + ry},
         CubicTo{cx - kappa * rx, cy + ry, cx - rx, cy + kappa * ry, cx - rx, cy},
@@ -19,7 +19,7 @@ std::vector<PathCommand> Engine::ellipse(double cx, double cy, double rx, double
         CubicTo{cx + kappa * rx, cy - ry, cx + rx, cy - kappa * ry, cx + rx, cy}, ClosePath};
 }
 
-std::vector<PathCommand> Engine::roundedRect(double top, double w, double h, double radius)
+std::vector<PathCommand> MathList::roundedRect(double top, double w, double h, double radius)
 {
     const double r = std::min(radius, std::min(w, h) / 2);
     const double k = kappa * r;
@@ -29,7 +29,7 @@ std::vector<PathCommand> Engine::roundedRect(double top, double w, double h, dou
         CubicTo{0, top + r - k, r - k, top, r, top}, ClosePath};
 }
 
-ItemList Engine::arrowLine(const LayoutContext &ctx, const std::optional<LatexColor> &color, const ItemInfo &i,
+ItemList MathList::arrowLine(const LayoutContext &ctx, const std::optional<LatexColor> &color, const ItemInfo &i,
     double x1, double y1, double x2, double y2, double thickness)
 {
     const double theta = std::atan2(y2 - y1, x2 - x1);
@@ -45,7 +45,7 @@ ItemList Engine::arrowLine(const LayoutContext &ctx, const std::optional<LatexCo
     return out;
 }
 
-Box Engine::enclose(const EncloseNode &node, const LayoutContext &ctx)
+Box MathList::enclose(const EncloseNode &node, const LayoutContext &ctx)
 {
     const Box body = nodeBox(node.body, ctx);
     const double s = ctx.scale();

@@ -1,9 +1,10 @@
-// Fill commands: the engine has no stretchable glue, so a fill becomes ordinary nodes of a
-// fixed width once that width is known (dot leaders, a rule, an arrow, a brace or a space).
+// Fill commands: a cell is not stretched to its column's width, so a fill is no glue of
+// infinite stretch but ordinary nodes of a fixed width once that width is known (dot
+// leaders, a rule, an arrow, a brace or a space).
 // In an array cell the builder lays the cell out with every fill at width 0 and, when the
 // column is wider, again with the spare width shared equally; standing alone a leader, rule
 // or brace fill is 2 em wide.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include <cmath>
 
@@ -34,7 +35,7 @@ NodePtr fixedSpace(SourceSpan span, double em)
 
 } // namespace
 
-int Engine::countFills(const MathNode *node)
+int MathList::countFills(const MathNode *node)
 {
     if (!node) return 0;
     if (fillOf(node)) return 1;
@@ -51,7 +52,7 @@ int Engine::countFills(const MathNode *node)
     }
 }
 
-NodePtr Engine::dotLeaders(const SpaceNode &fill, double w)
+NodePtr MathList::dotLeaders(const SpaceNode &fill, double w)
 {
     const bool hdots = *fill.cmd == QLatin1String("\\hdotsfor");
     const double factor = hdots && fill.width ? fill.width->value : 1;
@@ -70,7 +71,7 @@ NodePtr Engine::dotLeaders(const SpaceNode &fill, double w)
     return node;
 }
 
-Box Engine::leadersBox(const Leaders &l, const LayoutContext &ctx)
+Box MathList::leadersBox(const Leaders &l, const LayoutContext &ctx)
 {
     auto em = [&](double v) { return ctx.length(Dimension(v, LengthUnit::em)); };
     if (l.count == 0) return Box::space(em(l.width));
@@ -89,7 +90,7 @@ Box Engine::leadersBox(const Leaders &l, const LayoutContext &ctx)
     return Box(width, dot.height, dot.depth, std::move(items));
 }
 
-NodePtr Engine::braceFill(const SpaceNode &fill, double w)
+NodePtr MathList::braceFill(const SpaceNode &fill, double w)
 {
     if (w <= 0) return fixedSpace(fill.span, 0);
     const bool down = *fill.cmd == QLatin1String("\\downbracefill");
@@ -115,7 +116,7 @@ NodePtr Engine::braceFill(const SpaceNode &fill, double w)
     return std::make_shared<RowNode>(fill.span, std::move(nodes), false);
 }
 
-NodePtr Engine::withFills(const NodePtr &node, double w)
+NodePtr MathList::withFills(const NodePtr &node, double w)
 {
     if (!node) return node;
     if (const SpaceNode *f = fillOf(node.get())) {
@@ -158,7 +159,7 @@ NodePtr Engine::withFills(const NodePtr &node, double w)
     }
 }
 
-Box Engine::fillBox(const SpaceNode &node, const LayoutContext &ctx)
+Box MathList::fillBox(const SpaceNode &node, const LayoutContext &ctx)
 {
     // A node standing for the fill's place; the realisation never outlives this call.
     const NodePtr self(std::shared_ptr<const MathNode>(), &node);

@@ -78,21 +78,7 @@ const Patterns &patterns()
     return p;
 }
 
-const QHash<QString, QList<int>> &exceptions()
-{
-    static const QHash<QString, QList<int>> table = [] {
-        QHash<QString, QList<int>> t;
-        for (const QString &w : QString::fromLatin1(kExceptionText).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            t.insert(QString(w).remove(QLatin1Char('-')), layout_detail::hyphensOf(w));
-        return t;
-    }();
-    return table;
-}
-
-} // namespace
-
-namespace layout_detail {
-
+// The points that the hyphens of a word written with them mark ("ta-ble" → 2).
 QList<int> hyphensOf(QStringView written)
 {
     QList<int> points;
@@ -104,7 +90,18 @@ QList<int> hyphensOf(QStringView written)
     return points;
 }
 
-} // namespace layout_detail
+const QHash<QString, QList<int>> &exceptions()
+{
+    static const QHash<QString, QList<int>> table = [] {
+        QHash<QString, QList<int>> t;
+        for (const QString &w : QString::fromLatin1(kExceptionText).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            t.insert(QString(w).remove(QLatin1Char('-')), hyphensOf(w));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
 
 QList<int> hyphenationPoints(QStringView word)
 {

@@ -13,9 +13,4 @@ namespace tesk::latex {
 // three after the last.
 QList<int> hyphenationPoints(QStringView word);
 
-namespace layout_detail {
-// The points that the hyphens of a word written with them mark ("ta-ble" → 2).
-QList<int> hyphensOf(QStringView written);
-} // namespace layout_detail
-
 } // namespace tesk::latex

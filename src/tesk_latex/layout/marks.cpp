@@ -1,6 +1,6 @@
 // A base character with combining marks typed after it: each mark's glyph placed against
 // the box built so far, enclosing marks drawn as paths around it.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include "tesk_latex/font/math_font.h"
 
@@ -23,13 +23,13 @@ bool isOverlayMark(char32_t c)
 }
 } // namespace
 
-PathCommand Engine::quarter(bool h, double x0, double y0, double x1, double y1)
+PathCommand MathList::quarter(bool h, double x0, double y0, double x1, double y1)
 {
     if (h) return CubicTo{x0 + k5523 * (x1 - x0), y0, x1, y1 + k5523 * (y0 - y1), x1, y1};
     return CubicTo{x0, y0 + k5523 * (y1 - y0), x1 + k5523 * (x0 - x1), y1, x1, y1};
 }
 
-std::vector<PathCommand> Engine::circle(double cx, double cy, double r)
+std::vector<PathCommand> MathList::circle(double cx, double cy, double r)
 {
     const double k = k5523 * r;
     return {MoveTo{cx + r, cy}, CubicTo{cx + r, cy + k, cx + k, cy + r, cx, cy + r},
@@ -37,7 +37,7 @@ std::vector<PathCommand> Engine::circle(double cx, double cy, double r)
         CubicTo{cx + k, cy - r, cx + r, cy - k, cx + r, cy}, ClosePath};
 }
 
-Box Engine::marked(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx)
+Box MathList::marked(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx)
 {
     const double s = ctx.scale();
     const ItemInfo i = info(&node);
@@ -73,7 +73,7 @@ Box Engine::marked(const SymbolNode &node, const std::vector<char32_t> &cps, con
     return B;
 }
 
-Box Engine::enclosed(const Box &B, char32_t mark, const SymbolNode &node, const LayoutContext &ctx)
+Box MathList::enclosed(const Box &B, char32_t mark, const SymbolNode &node, const LayoutContext &ctx)
 {
     const double s = ctx.scale();
     const double t = ctx.c(QStringLiteral("fractionRuleThickness"));

@@ -1,10 +1,13 @@
 // Text groups cut into words at their line-break opportunities (hyphenated in justified
 // paragraphs), each word tied to the exact source characters that wrote it, and paragraphs
 // broken into lines of a width.
+#include "tesk_latex/layout/line_breaker.h"
+
 #include "tesk_latex/layout/break_plan.h"
-#include "tesk_latex/layout/engine_p.h"
 #include "tesk_latex/layout/hyphenation.h"
 #include "tesk_latex/layout/line_breaks.h"
+#include "tesk_latex/layout/math_list.h"
+#include "tesk_latex/layout/packer.h"
 
 namespace tesk::latex::layout_detail {
 
@@ -60,6 +63,20 @@ std::optional<std::vector<int>> sourceOffsets(const TextNode &tn, const QString 
 }
 
 } // namespace
+
+bool isRtlText(const QString &text)
+{
+    for (char32_t u : codePoints(text)) {
+        if ((u >= 0x590 && u <= 0x8FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF) ||
+            (u >= 0x10800 && u <= 0x10FFF) || (u >= 0x1E800 && u <= 0x1EFFF))
+            return true;
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u <= 0x24F) ||
+            (u >= 0x370 && u <= 0x58F) || (u >= 0x900 && u <= 0x1FFF) || (u >= 0x3040 && u <= 0x9FFF) ||
+            (u >= 0xAC00 && u <= 0xD7AF))
+            return false;
+    }
+    return false;
+}
 
 std::optional<std::vector<int>> alignText(QStringView text, QStringView source)
 {
@@ -119,20 +136,20 @@ std::optional<std::vector<int>> alignText(QStringView text, QStringView source)
     return map;
 }
 
-void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pieces &out)
+void LineBreaker::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pieces &out)
 {
     if (!group.body) return;
     const LayoutContext tctx = ctx.textModeHere();
     const TextFont &font = tctx.textFont;
-    const double spaceWidth = shaper_ ? shaper_->shape(QStringLiteral(" "), font).width : 0;
+    const double spaceWidth = state_.shaper ? state_.shaper->shape(QStringLiteral(" "), font).width : 0;
     const double s = tctx.scale();
-    const QString &source = result_->source().text();
+    const QString &source = state_.result->source().text();
     for (const NodePtr &child : group.body->nodes) {
         if (!child) continue;
         const auto *tn = nodeAs<TextNode>(child);
         if (!tn) {
             Piece p;
-            p.box = textNode(child.get(), tctx);
+            p.box = list_.textNode(child.get(), tctx);
             p.context = ctx;
             out.push_back(std::move(p));
             continue;
@@ -147,7 +164,7 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
         if (out.capacity() < wanted) out.reserve(std::max(wanted, 2 * out.capacity()));
         const SourceSpan span = tn->span;
         const auto map = sourceOffsets(*tn, source);
-        const ItemInfo whole = info(tn);
+        const ItemInfo whole = state_.info(tn);
         auto partInfo = [&](int a, int b) {
             return map ? whole.withSpan({span.start + (*map)[std::size_t(a)], span.start + (*map)[std::size_t(b)]})
                        : whole;
@@ -165,30 +182,33 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
                     const ItemInfo fi = partInfo(c + fa, c + fb);
                     if (f > 0) {
                         Piece br;
-                        br.kind = Piece::mark;
+                        br.kind = Piece::Kind::mark;
                         br.penalty = 300;
-                        br.breakBox = shapeText(QStringLiteral("-"), font, tctx, fi);
+                        br.breakBox = list_.shapeText(QStringLiteral("-"), font, tctx, fi);
                         out.push_back(std::move(br));
                     }
                     Piece p;
-                    p.box = shapeText(word.mid(fa, fb - fa), font, tctx, fi);
+                    p.box = list_.shapeText(word.mid(fa, fb - fa), font, tctx, fi);
                     p.context = ctx;
                     p.rtlRun = run;
                     out.push_back(std::move(p));
                 }
             }
+            // The spaces, and a break opportunity without one, are glue that takes its part of a
+            // justified line's slack.
             if (wordEnd < c2) {
                 Piece g;
-                g.kind = Piece::glue;
+                g.kind = Piece::Kind::glue;
                 g.penalty = 100;
                 g.rtlRun = run;
-                g.box = Box::space(spaceWidth * s * (c2 - wordEnd));
+                g.glue = Glue::stretchable(spaceWidth * s * (c2 - wordEnd));
                 out.push_back(std::move(g));
             } else if (k + 2 < cuts.size()) {
                 Piece g;
-                g.kind = Piece::glue;
+                g.kind = Piece::Kind::glue;
                 g.penalty = 50;
                 g.rtlRun = run;
+                g.glue = Glue::stretchable(0);
                 out.push_back(std::move(g));
             }
         }
@@ -202,7 +222,7 @@ struct TextChunk {
         double width = 0, height = 0, depth = 0;
     } box;
     std::optional<int> penalty;
-    bool discardable = false; // a space: also stretched when justifying
+    bool discardable = false; // a space: glue of its width that stretches when justifying
     bool refit = false;       // never
     bool item = false;        // a word whose item the budget paid for
     SharedBox breakBox;       // the hyphen of a break after this piece
@@ -210,6 +230,8 @@ struct TextChunk {
     QString text;
     int whole = 0;                  // the info of its text node
     std::optional<SourceSpan> span; // its own stretch of the source, when known
+
+    double width() const { return box.width; }
 };
 
 // The words of one paragraph and where each line placed them (in item order), shared by the
@@ -255,38 +277,16 @@ static BoxItems lineItems(const std::shared_ptr<const TextLines> &store, const T
         });
 }
 
-std::vector<Box::Placed> Engine::placedLines(
-    const std::vector<Box> &lines, const LayoutContext &ctx, QChar vpos, QChar align, double width)
-{
-    // Baselines from the first line down.
-    std::vector<double> y(lines.size(), 0);
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        y[i] = y[i - 1] + std::max(1.2 * ctx.scale(), lines[i - 1].depth + lines[i].height + 0.1);
-    double shift = 0; // added to every baseline
-    if (vpos == QLatin1Char('b')) {
-        shift = -y.back();
-    } else if (vpos == QLatin1Char('m')) {
-        const double top = y.front() - lines.front().height, bottom = y.back() + lines.back().depth;
-        shift = -ctx.c(QStringLiteral("axisHeight")) - (top + bottom) / 2;
-    }
-    std::vector<Box::Placed> placed;
-    placed.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const double room = width - lines[i].width;
-        const double dx = align == QLatin1Char('c') ? room / 2 : align == QLatin1Char('r') ? room : 0;
-        placed.push_back({lines[i], y[i] + shift, dx});
-    }
-    return placed;
-}
-
-std::optional<Box> Engine::textParagraph(
+std::optional<Box> LineBreaker::textParagraph(
     const NodeList &nodes, const LayoutContext &ctx, QChar vpos, QChar align, double width)
 {
+    std::shared_ptr<TextLines> words = textWordsOf(nodes, ctx);
+    if (!words) return std::nullopt;
     std::vector<Box> lines;
-    std::shared_ptr<const TextLines> store;
-    if (!textLines(nodes, ctx, width, align == QLatin1Char('j'), lines, store)) return std::nullopt;
+    textLines(*words, width, align == QLatin1Char('j'), lines);
+    const std::shared_ptr<const TextLines> store = std::move(words);
     if (lines.empty()) return Box(width, 0, 0, BoxItems());
-    std::vector<Box::Placed> placed = placedLines(lines, ctx, vpos, align, width);
+    std::vector<Box::Placed> placed = Packer::placedLines(lines, ctx, vpos, align, width);
     std::size_t count = 0;
     for (std::size_t i = 0; i < lines.size(); ++i)
         count += store->lines[i].from >= 0 ? store->lines[i].count : lines[i].items.count();
@@ -337,20 +337,19 @@ std::optional<Box> Engine::textParagraph(
     return Box(width, h, d, std::move(items));
 }
 
-bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W, bool justify, std::vector<Box> &lines,
-    std::shared_ptr<const TextLines> &finished)
+std::shared_ptr<TextLines> LineBreaker::textWordsOf(const NodeList &nodes, const LayoutContext &ctx)
 {
-    if (ctx.textMode) return false;
+    if (ctx.textMode) return nullptr;
     for (const NodePtr &n : nodes) {
         const auto *g = nodeAs<TextGroupNode>(n);
-        if (!g) return false;
+        if (!g) return nullptr;
         if (g->body)
             for (const NodePtr &child : g->body->nodes)
-                if (child && !nodeAs<TextNode>(child)) return false;
+                if (child && !nodeAs<TextNode>(child)) return nullptr;
     }
     auto store = std::make_shared<TextLines>();
     std::vector<TextChunk> &cs = store->chunks;
-    const QString &source = result_->source().text();
+    const QString &source = state_.result->source().text();
     // The words as the general path cuts them (see textWords), each with the chunk it makes.
     for (const NodePtr &n : nodes) {
         const auto &group = static_cast<const TextGroupNode &>(*n);
@@ -360,7 +359,7 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
         store->font = font;
         store->size = tctx.scale();
         store->color = tctx.color;
-        const double spaceWidth = shaper_ ? shaper_->shape(QStringLiteral(" "), font).width : 0;
+        const double spaceWidth = state_.shaper ? state_.shaper->shape(QStringLiteral(" "), font).width : 0;
         const double s = tctx.scale();
         for (const NodePtr &child : group.body->nodes) {
             if (!child) continue;
@@ -374,7 +373,7 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
             const SourceSpan span = tn->span;
             const auto map = sourceOffsets(*tn, source);
             const int whole = int(store->wholes.size());
-            store->wholes.push_back(info(tn));
+            store->wholes.push_back(state_.info(tn));
             auto partSpan = [&](int a, int b) -> std::optional<SourceSpan> {
                 if (!map) return std::nullopt;
                 return SourceSpan{span.start + (*map)[std::size_t(a)], span.start + (*map)[std::size_t(b)]};
@@ -391,17 +390,17 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
                         const int fa = fragments[f], fb = fragments[f + 1];
                         const std::optional<SourceSpan> fs = partSpan(c + fa, c + fb);
                         if (f > 0) // the hyphen of a break here belongs to the piece before
-                            cs.back().breakBox = shapeText(QStringLiteral("-"), font, tctx,
+                            cs.back().breakBox = list_.shapeText(QStringLiteral("-"), font, tctx,
                                 fs ? store->wholes[std::size_t(whole)].withSpan(*fs)
                                    : store->wholes[std::size_t(whole)]),
                             cs.back().penalty = 300;
                         TextChunk &w = cs.emplace_back();
                         w.text = word.mid(fa, fb - fa);
-                        const ShapedText m = shaper_ ? shaper_->shape(w.text, font) : ShapedText{};
+                        const ShapedText m = state_.shaper ? state_.shaper->shape(w.text, font) : ShapedText{};
                         w.box.width = m.width * s;
                         w.box.height = m.ascent * s;
                         w.box.depth = m.descent * s;
-                        w.item = spend(1);
+                        w.item = state_.spend(1);
                         w.rtlRun = run;
                         w.whole = whole;
                         w.span = fs;
@@ -422,16 +421,20 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
             }
         }
     }
-    if (options_.textDirection == TextRunDirection::rtl) store->rtl = true;
-    else if (options_.textDirection == TextRunDirection::ltr) store->rtl = false;
+    if (state_.options.textDirection == TextRunDirection::rtl) store->rtl = true;
+    else if (state_.options.textDirection == TextRunDirection::ltr) store->rtl = false;
+    return store;
+}
 
+void LineBreaker::textLines(TextLines &store, double W, bool justify, std::vector<Box> &lines)
+{
+    const std::vector<TextChunk> &cs = store.chunks;
     lines.clear();
-    finished = store;
     const int n = int(cs.size());
     if (n == 0) {
         lines.push_back(Box::empty());
-        store->lines.emplace_back();
-        return true;
+        store.lines.emplace_back();
+        return;
     }
     // As breakLines assembles its lines: ends trimmed, right-to-left runs reversed, the break's
     // hyphen last, spaces stretched when justifying, the same sums in the same order.
@@ -468,21 +471,22 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
             breakWidth = end.breakBox->width;
         }
         if (justify && !isLast && !(end.penalty && *end.penalty <= -10000)) {
-            std::vector<size_t> stretch;
+            // The spaces inside the line (not at its ends as it is seen) share the slack.
+            GlueTotals totals;
             for (size_t q = 1; q + 1 < order.size(); ++q)
-                if (cs[order[q]].discardable) stretch.push_back(q);
-            const double h = W - w - breakWidth;
-            if (!stretch.empty() && h > 0)
-                for (size_t q : stretch) widths[q] = Box::space(widths[q] + h / double(stretch.size())).width;
+                if (cs[order[q]].discardable) totals.add(Glue::stretchable(widths[q]));
+            const GlueSet set(totals, W - w - breakWidth);
+            for (size_t q = 1; q + 1 < order.size(); ++q)
+                if (cs[order[q]].discardable) widths[q] = set.width(Glue::stretchable(widths[q]));
         }
         prev = k;
         if (widths.empty()) {
             lines.push_back(Box::empty());
-            store->lines.emplace_back();
+            store.lines.emplace_back();
             continue;
         }
         // The placements and the line's size, as Box::hbox sums them.
-        const int from = int(store->placed.size());
+        const int from = int(store.placed.size());
         double x = 0, lh = 0, ld = 0;
         std::size_t count = 0;
         for (size_t q = 0; q < widths.size(); ++q) {
@@ -492,60 +496,53 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
             const double bh = isHyphen ? c.breakBox->height : c.box.height,
                          bd = isHyphen ? c.breakBox->depth : c.box.depth;
             const std::size_t items = isHyphen ? c.breakBox->items.count() : c.item ? 1 : 0;
-            if (items > 0) store->placed.push_back({ci, x, isHyphen});
+            if (items > 0) store.placed.push_back({ci, x, isHyphen});
             count += items;
             lh = std::max(lh, bh);
             ld = std::max(ld, bd);
             x += widths[q];
         }
-        const int to = int(store->placed.size());
+        const int to = int(store.placed.size());
         // The line's items are made by the paragraph, once it knows where the line goes.
         if (widths.size() == 1) { // a line of one box is that box
             const bool isHyphen = order.empty();
             if (isHyphen) {
                 lines.push_back(*end.breakBox);
-                store->placed.resize(std::size_t(from));
-                store->lines.emplace_back();
+                store.placed.resize(std::size_t(from));
+                store.lines.emplace_back();
             } else {
                 lines.push_back(Box(
                     widths[0], cs[std::size_t(order[0])].box.height, cs[std::size_t(order[0])].box.depth, BoxItems()));
-                store->lines.push_back({from, to, count});
+                store.lines.push_back({from, to, count});
             }
             continue;
         }
         lines.push_back(Box(x, lh, ld, BoxItems()));
-        store->lines.push_back({from, to, count});
+        store.lines.push_back({from, to, count});
     }
-    return true;
 }
 
-Box Engine::paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos, QChar align, double width)
+Box LineBreaker::paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos, QChar align, double width)
 {
     NodeList nodes;
     if (const auto *r = nodeAs<RowNode>(node)) nodes = r->nodes;
     else if (node) nodes = {node};
-    std::vector<Box> lines;
-    std::optional<Box> direct;
-    Pieces ps;
+    std::vector<Chunk> cs;
     {
         struct Restore {
-            Engine &e;
-            bool breaking, hyphenate;
-            int depth;
-            ~Restore() { e.breaking_ = breaking, e.hyphenate_ = hyphenate, e.depth_ = depth; }
-        } restore{*this, breaking_, hyphenate_, depth_};
-        breaking_ = true;
-        depth_ = 0;
+            bool &flag, old;
+            ~Restore() { flag = old; }
+        } restore{hyphenate_, hyphenate_};
         if (align == QLatin1Char('j')) hyphenate_ = true;
-        direct = textParagraph(nodes, ctx, vpos, align, width);
-        if (!direct) rowPieces(nodes, ctx, ps);
+        if (std::optional<Box> direct = textParagraph(nodes, ctx, vpos, align, width)) return std::move(*direct);
+        // The pieces are used up by their chunks and let go before the lines are made.
+        Pieces ps;
+        list_.breakablePieces(nodes, ctx, ps);
+        cs = list_.chunks(ps, LineBreaking::display);
     }
-    if (direct) return std::move(*direct);
-    std::vector<Chunk> cs = chunks(ps, LineBreaking::display);
-    Pieces().swap(ps); // used up: let a long paragraph's pieces go before its lines are made
-    lines = breakLines(cs, ctx, width, align == QLatin1Char('j'));
+    const std::vector<Box> lines = breakLines(cs, ctx, width, align == QLatin1Char('j'));
     if (lines.empty()) return Box(width, 0, 0, BoxItems());
-    return Box::vbox(placedLines(lines, ctx, vpos, align, width), width);
+    return Box::vbox(Packer::placedLines(lines, ctx, vpos, align, width), width);
 }
 
 } // namespace tesk::latex::layout_detail

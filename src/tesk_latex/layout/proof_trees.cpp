@@ -2,7 +2,7 @@
 // double, dashed, dotted or none) between its premises and its conclusion, with labels beside
 // the rule, the root at the bottom or at the top. Subtrees are laid out once and moved by
 // rewriting their part lists.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +45,7 @@ struct ProofTree {
 
 } // namespace
 
-std::vector<PathCommand> Engine::dashed(const std::vector<std::pair<double, double>> &points, double dash, double gap)
+std::vector<PathCommand> MathList::dashed(const std::vector<std::pair<double, double>> &points, double dash, double gap)
 {
     std::vector<PathCommand> out;
     if (points.size() < 2) return out;
@@ -92,7 +92,7 @@ std::vector<PathCommand> Engine::dashed(const std::vector<std::pair<double, doub
     return out;
 }
 
-Box Engine::proofTree(const ProofTreeNode &node, const LayoutContext &ctx)
+Box MathList::proofTree(const ProofTreeNode &node, const LayoutContext &ctx)
 {
     const LayoutContext pc = ctx.copyWith({.cramped = false, .style = MathStyle::text});
     if (node.roots.empty()) return Box::empty();

@@ -1,8 +1,9 @@
-// Rows: nodes become pieces (atoms, glue, break marks), pieces become chunks with TeX's
-// inter-atom spacing and break penalties, chunks are set side by side.
-#include "tesk_latex/layout/engine_p.h"
+// Rows: nodes become pieces (atoms, boxes, glue, break marks), pieces become chunks with
+// TeX's inter-atom spacing and break penalties, chunks are set side by side.
+#include "tesk_latex/layout/math_list.h"
 
 #include "tesk_latex/font/math_font.h"
+#include "tesk_latex/layout/line_breaker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ int interAtomMu(AtomType previous, AtomType current, MathStyle style)
     return v == 0 ? 0 : v + 2;
 }
 
-void Engine::rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out)
+void MathList::rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out)
 {
     // LaTeX's \mathit takes its letters and digits from the text italic, as words (with the
     // text font's ligatures and spacing), not from the wider math italic.
@@ -107,19 +108,126 @@ static void decorateFrom(
     for (size_t i = from; i < out.size(); ++i) out[i].box = out[i].box.decorate(cls, std::nullopt, link);
 }
 
-void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
+void MathList::breakablePieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out)
+{
+    struct Restore {
+        bool &flag, old;
+        int &depth, oldDepth;
+        ~Restore() { flag = old, depth = oldDepth; }
+    } restore{breaking_, breaking_, depth_, depth_};
+    breaking_ = true;
+    depth_ = 0;
+    rowPieces(nodes, ctx, out);
+}
+
+void MathList::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
 {
     if (!node) return;
     switch (node->type) {
     case NodeType::Break: {
         if (breaking_ && depth_ == 0) {
             Piece p;
-            p.kind = Piece::mark;
+            p.kind = Piece::Kind::mark;
             p.penalty = static_cast<const BreakNode *>(node)->penalty;
             out.push_back(std::move(p));
         }
         return;
     }
+    case NodeType::LineBreak:
+    case NodeType::CellColor: return;
+    case NodeType::Space: {
+        const auto &space = *static_cast<const SpaceNode *>(node);
+        Piece p;
+        p.context = ctx;
+        if (const auto glue = spaceGlue(space, ctx)) {
+            p.kind = Piece::Kind::glue;
+            p.glue = *glue;
+        } else {
+            p.kind = Piece::Kind::box;
+            p.box = this->space(space, ctx);
+        }
+        out.push_back(std::move(p));
+        return;
+    }
+    case NodeType::Html:
+    case NodeType::Link:
+    case NodeType::MathChoice:
+    case NodeType::Color:
+    case NodeType::Font:
+    case NodeType::Size:
+    case NodeType::Style:
+    case NodeType::Row: contextPieces(node, ctx, out); return;
+    case NodeType::TextGroup:
+    case NodeType::LeftRight:
+    case NodeType::Scripts:
+        if (breaking_ && depth_ == 0 && !ctx.textMode && breakingPieces(node, ctx, out)) return;
+        break;
+    default: break;
+    }
+    if (ctx.textMode) {
+        Piece p;
+        p.kind = Piece::Kind::box;
+        p.context = ctx;
+        p.box = textNode(node, ctx);
+        out.push_back(std::move(p));
+        return;
+    }
+    if (const auto *s = nodeAs<SymbolNode>(node)) {
+        if (!s->text.isEmpty() && s->text.at(0).unicode() >= 0xAD) {
+            bool invisible = true;
+            for (char32_t u : codePoints(s->text))
+                if (!isInvisible(u)) {
+                    invisible = false;
+                    break;
+                }
+            if (invisible) return;
+        }
+        if (s->text.size() == 1 && s->text.front().unicode() == 0x3000) { // an ideographic space
+            Piece p;
+            p.kind = Piece::Kind::glue;
+            p.context = ctx;
+            p.glue = Glue::fixed(1 * ctx.scale());
+            out.push_back(std::move(p));
+            return;
+        }
+    }
+    out.push_back(atomFor(node, ctx));
+}
+
+bool MathList::breakingPieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
+{
+    switch (node->type) {
+    case NodeType::TextGroup:
+        // Text in a row being broken gives its words, so lines can break between them.
+        breaker_.textWords(*static_cast<const TextGroupNode *>(node), ctx, out);
+        return true;
+    case NodeType::LeftRight: {
+        // A group in a row being broken gives its own pieces, so it can break inside.
+        Pieces lr = leftRightPieces(*static_cast<const LeftRightNode *>(node), ctx);
+        out.insert(out.end(), std::make_move_iterator(lr.begin()), std::make_move_iterator(lr.end()));
+        return true;
+    }
+    case NodeType::Scripts: {
+        const auto *sc = static_cast<const ScriptsNode *>(node);
+        const auto *lrBase = nodeAs<LeftRightNode>(sc->base);
+        if (!lrBase || sc->presub || sc->presup) return false;
+        Pieces lr = leftRightPieces(*lrBase, ctx);
+        const Box closing = lr.back().box;
+        lr.pop_back();
+        out.insert(out.end(), std::make_move_iterator(lr.begin()), std::make_move_iterator(lr.end()));
+        Piece p = scripts(*sc, ctx, closing);
+        p.type = AtomType::Close;
+        p.delimiter = -1;
+        out.push_back(std::move(p));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void MathList::contextPieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
+{
+    switch (node->type) {
     case NodeType::Html: {
         const auto *h = static_cast<const HtmlNode *>(node);
         LayoutContext c = ctx;
@@ -149,39 +257,6 @@ void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
         pieces(b.get(), ctx, out);
         return;
     }
-    case NodeType::LineBreak:
-    case NodeType::CellColor: return;
-    case NodeType::TextGroup:
-        // Text in a row being broken gives its words, so lines can break between them.
-        if (breaking_ && depth_ == 0 && !ctx.textMode) {
-            textWords(*static_cast<const TextGroupNode *>(node), ctx, out);
-            return;
-        }
-        break;
-    case NodeType::LeftRight:
-        // A group in a row being broken gives its own pieces, so it can break inside.
-        if (breaking_ && depth_ == 0 && !ctx.textMode) {
-            Pieces lr = leftRightPieces(*static_cast<const LeftRightNode *>(node), ctx);
-            out.insert(out.end(), std::make_move_iterator(lr.begin()), std::make_move_iterator(lr.end()));
-            return;
-        }
-        break;
-    case NodeType::Scripts: {
-        const auto *sc = static_cast<const ScriptsNode *>(node);
-        const auto *lrBase = nodeAs<LeftRightNode>(sc->base);
-        if (lrBase && breaking_ && depth_ == 0 && !ctx.textMode && !sc->presub && !sc->presup) {
-            Pieces lr = leftRightPieces(*lrBase, ctx);
-            const Box closing = lr.back().box;
-            lr.pop_back();
-            out.insert(out.end(), std::make_move_iterator(lr.begin()), std::make_move_iterator(lr.end()));
-            Piece p = scripts(*sc, ctx, closing);
-            p.type = AtomType::Close;
-            p.delimiter = -1;
-            out.push_back(std::move(p));
-            return;
-        }
-        break;
-    }
     case NodeType::Color: {
         const auto *c = static_cast<const ColorNode *>(node);
         pieces(c->body.get(), ctx.copyWith({.color = c->color}), out);
@@ -207,14 +282,6 @@ void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
             for (const NodePtr &n : s->body->nodes) pieces(n.get(), c, out);
         return;
     }
-    case NodeType::Space: {
-        Piece p;
-        p.kind = Piece::glue;
-        p.box = space(*static_cast<const SpaceNode *>(node), ctx);
-        p.context = ctx;
-        out.push_back(std::move(p));
-        return;
-    }
     case NodeType::Row: {
         const auto *r = static_cast<const RowNode *>(node);
         if (!r->braced) {
@@ -229,43 +296,15 @@ void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
     }
     default: break;
     }
-    if (ctx.textMode) {
-        Piece p;
-        p.kind = Piece::glue;
-        p.context = ctx;
-        p.box = textNode(node, ctx);
-        out.push_back(std::move(p));
-        return;
-    }
-    if (const auto *s = nodeAs<SymbolNode>(node)) {
-        if (!s->text.isEmpty() && s->text.at(0).unicode() >= 0xAD) {
-            bool invisible = true;
-            for (char32_t u : codePoints(s->text))
-                if (!isInvisible(u)) {
-                    invisible = false;
-                    break;
-                }
-            if (invisible) return;
-        }
-        if (s->text.size() == 1 && s->text.front().unicode() == 0x3000) { // an ideographic space
-            Piece p;
-            p.kind = Piece::glue;
-            p.context = ctx;
-            p.box = Box::space(1 * ctx.scale());
-            out.push_back(std::move(p));
-            return;
-        }
-    }
-    out.push_back(atomFor(node, ctx));
 }
 
-void Engine::binToOrd(Pieces &pieces)
+void MathList::binToOrd(Pieces &pieces)
 {
     // Over the atoms only, each against the atom before it (glue and marks between them are
     // skipped); two passes in order, without a list of the atoms (every cell has a row).
     Piece *before = nullptr;
     for (Piece &p : pieces) {
-        if (p.kind != Piece::atom) continue;
+        if (p.kind != Piece::Kind::atom) continue;
         if (p.type == AtomType::Bin) {
             if (!before) {
                 p.type = AtomType::Ord;
@@ -280,7 +319,7 @@ void Engine::binToOrd(Pieces &pieces)
     }
     before = nullptr;
     for (Piece &p : pieces) {
-        if (p.kind != Piece::atom) continue;
+        if (p.kind != Piece::Kind::atom) continue;
         const AtomType t = p.type;
         if (before && (t == AtomType::Rel || t == AtomType::Close || t == AtomType::Punct) &&
             before->type == AtomType::Bin)
@@ -303,7 +342,7 @@ static int binPenalty(const std::optional<QString> &text)
     return 400;
 }
 
-std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
+std::vector<Chunk> MathList::chunks(Pieces &pieces, LineBreaking breaking)
 {
     binToOrd(pieces);
     std::vector<Chunk> out;
@@ -313,41 +352,35 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
     // The pieces are used up: their boxes and refits move into the chunks.
     for (Piece &p : pieces) {
         switch (p.kind) {
-        case Piece::mark:
+        case Piece::Kind::mark:
             if (out.empty()) break;
             if (p.breakBox) out.back().breakBox = std::move(p.breakBox);
             if (p.penalty && *p.penalty < 10000)
                 out.back().penalty = out.back().penalty ? std::min(*out.back().penalty, *p.penalty) : *p.penalty;
             else if (p.penalty) out.back().noBreak = true;
             break;
-        case Piece::glue: {
-            Chunk c;
-            c.box = std::move(p.box);
-            c.discardable = c.stretchable = p.penalty.has_value();
+        case Piece::Kind::glue:
+        case Piece::Kind::box: {
+            // Made in place: a chunk is moved and destroyed once less for each piece.
+            Chunk &c = p.kind == Piece::Kind::glue ? out.emplace_back(p.glue) : out.emplace_back(std::move(p.box));
+            c.discardable = p.penalty.has_value();
             c.penalty = p.penalty;
             c.rtlRun = p.rtlRun;
             if (p.penalty) breakableText = true;
-            out.push_back(std::move(c));
             break;
         }
-        case Piece::atom: {
+        case Piece::Kind::atom: {
             if (previous) {
                 const int mu = interAtomMu(previous->type, p.type, p.context.style);
-                if (mu > 0) {
-                    Chunk s;
-                    s.box = Box::space(mu / 18.0 * p.context.scale());
-                    s.discardable = true;
-                    out.push_back(std::move(s));
-                }
+                if (mu > 0) out.emplace_back(Glue::fixed(mu / 18.0 * p.context.scale())).discardable = true;
             }
-            Chunk c;
-            c.box = p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box);
+            Chunk &c = out.emplace_back(
+                p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box));
             c.type = p.type;
             c.refit = std::move(p.refit);
             c.rtlRun = p.rtlRun;
             c.text = std::move(p.text);
             c.delimiter = p.delimiter;
-            out.push_back(std::move(c));
             previous = &p;
             break;
         }
@@ -397,33 +430,49 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
     return out;
 }
 
-Box Engine::assembleFrom(Pieces &pieces, const LayoutContext &ctx)
+// A chunk's box: its own, or its glue at its natural width.
+static Box boxOf(Chunk &c)
+{
+    if (const Glue *g = c.glue()) return Box::space(g->natural);
+    return std::move(*std::get_if<Box>(&c.content));
+}
+
+// The same appended to a row's boxes, made in its place.
+static void appendBox(std::vector<Box> &boxes, Chunk &c)
+{
+    if (const Glue *g = c.glue()) boxes.emplace_back(g->natural, 0, 0, Box::empty().items);
+    else boxes.push_back(std::move(*std::get_if<Box>(&c.content)));
+}
+
+Box MathList::assembleFrom(Pieces &pieces, const LayoutContext &ctx)
 {
     if (ctx.textMode) {
         std::vector<Box> boxes;
         boxes.reserve(pieces.size());
-        for (Piece &p : pieces) boxes.push_back(std::move(p.box));
+        for (Piece &p : pieces)
+            boxes.push_back(p.kind == Piece::Kind::glue ? Box::space(p.glue.natural) : std::move(p.box));
         return Box::hbox(boxes);
     }
     if (pieces.size() == 1) { // the chunk a lone piece makes, without the list (every cell of an array)
         Piece &p = pieces.front();
         switch (p.kind) {
-        case Piece::mark: return Box::empty();
-        case Piece::glue: return std::move(p.box);
-        case Piece::atom:
+        case Piece::Kind::mark: return Box::empty();
+        case Piece::Kind::glue: return Box::space(p.glue.natural);
+        case Piece::Kind::box: return std::move(p.box);
+        case Piece::Kind::atom:
             return p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box);
         }
     }
     std::vector<Chunk> cs = chunks(pieces, LineBreaking::none);
     if (cs.empty()) return Box::empty();
-    if (cs.size() == 1) return std::move(cs.front().box); // as a row of one box
+    if (cs.size() == 1) return boxOf(cs.front()); // as a row of one box
     std::vector<Box> boxes;
     boxes.reserve(cs.size());
-    for (Chunk &c : cs) boxes.push_back(std::move(c.box));
+    for (Chunk &c : cs) appendBox(boxes, c);
     return Box::hbox(boxes);
 }
 
-AtomType Engine::typeOf(const MathNode *node) const
+AtomType MathList::typeOf(const MathNode *node) const
 {
     if (!node) return AtomType::Ord;
     switch (node->type) {
@@ -455,14 +504,14 @@ AtomType Engine::typeOf(const MathNode *node) const
     }
 }
 
-Box Engine::space(const SpaceNode &node, const LayoutContext &ctx)
+std::optional<Glue> MathList::spaceGlue(const SpaceNode &node, const LayoutContext &ctx)
 {
-    if (const auto it = leaders_.find(&node); it != leaders_.end()) return leadersBox(it->second, ctx);
-    if (node.cmd == QLatin1String("\\vspace")) return Box::empty();
+    if (leaders_.count(&node)) return std::nullopt;
+    if (node.cmd == QLatin1String("\\vspace")) return Glue::fixed(0); // vertical: nothing in the row
     if (node.cmd && (*node.cmd == QLatin1String("\\dotfill") || *node.cmd == QLatin1String("\\hrulefill") ||
                         *node.cmd == QLatin1String("\\upbracefill") || *node.cmd == QLatin1String("\\downbracefill") ||
                         *node.cmd == QLatin1String("\\hdotsfor")))
-        return fillBox(node, ctx);
+        return std::nullopt;
     double w = 0;
     if (node.spaceKind == SpaceKind::interword || node.spaceKind == SpaceKind::nonBreaking) {
         const int g = font_.glyph(U' ');
@@ -470,10 +519,17 @@ Box Engine::space(const SpaceNode &node, const LayoutContext &ctx)
     } else if (node.width) {
         w = ctx.length(*node.width);
     }
-    return Box::space(w);
+    return Glue::fixed(w);
 }
 
-double Engine::classScale(const QString &classes) const
+Box MathList::space(const SpaceNode &node, const LayoutContext &ctx)
+{
+    if (const auto it = leaders_.find(&node); it != leaders_.end()) return leadersBox(it->second, ctx);
+    if (const auto glue = spaceGlue(node, ctx)) return Box::space(glue->natural);
+    return fillBox(node, ctx);
+}
+
+double MathList::classScale(const QString &classes) const
 {
     if (options_.classScales.isEmpty()) return 1;
     double f = 1;
@@ -484,12 +540,12 @@ double Engine::classScale(const QString &classes) const
     return f;
 }
 
-Box Engine::centerOnAxis(const Box &b, const LayoutContext &ctx) const
+Box MathList::centerOnAxis(const Box &b, const LayoutContext &ctx) const
 {
     return b.raise(ctx.c(QStringLiteral("axisHeight")) - (b.height - b.depth) / 2);
 }
 
-Box Engine::rule(const RuleNode &node, const LayoutContext &ctx)
+Box MathList::rule(const RuleNode &node, const LayoutContext &ctx)
 {
     const double w = node.width ? ctx.length(*node.width) : 0;
     const double h = std::max(0.0, node.height ? ctx.length(*node.height) : 0);

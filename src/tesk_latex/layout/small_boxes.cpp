@@ -1,10 +1,10 @@
 // Boxes that change another box's extent or orientation (reflection, laps, phantoms),
 // image placeholders, references and the text shown for source that failed to parse.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 namespace tesk::latex::layout_detail {
 
-PathCommand Engine::mirrorCommand(const PathCommand &c, double w)
+PathCommand MathList::mirrorCommand(const PathCommand &c, double w)
 {
     PathCommand m = c;
     switch (c.verb) {
@@ -17,7 +17,7 @@ PathCommand Engine::mirrorCommand(const PathCommand &c, double w)
     return m;
 }
 
-Box Engine::reflect(const Box &b)
+Box MathList::reflect(const Box &b)
 {
     const double W = b.width;
     ItemList items;
@@ -67,7 +67,7 @@ Box Engine::reflect(const Box &b)
     return Box(W, b.height, b.depth, std::move(items));
 }
 
-Box Engine::lap(const LapNode &node, const LayoutContext &ctx)
+Box MathList::lap(const LapNode &node, const LayoutContext &ctx)
 {
     const Box b = nodeBox(node.body, ctx);
     const double dx = node.side == QLatin1String("left")     ? -b.width
@@ -76,13 +76,13 @@ Box Engine::lap(const LapNode &node, const LayoutContext &ctx)
     return Box(0, b.height, b.depth, b.itemsAt(dx, 0));
 }
 
-Box Engine::phantom(const PhantomNode &node, const LayoutContext &ctx)
+Box MathList::phantom(const PhantomNode &node, const LayoutContext &ctx)
 {
     const Box b = nodeBox(node.body, ctx);
     return Box(node.width ? b.width : 0, node.height ? b.height : 0, node.height ? b.depth : 0);
 }
 
-Box Engine::graphics(const GraphicsNode &node, const LayoutContext &ctx)
+Box MathList::graphics(const GraphicsNode &node, const LayoutContext &ctx)
 {
     const double c = ctx.scale();
     const double w = node.width ? ctx.length(*node.width) : c;
@@ -95,7 +95,7 @@ Box Engine::graphics(const GraphicsNode &node, const LayoutContext &ctx)
     return Box(w, h, d, std::move(items));
 }
 
-Box Engine::ref(const RefNode &node, const LayoutContext &ctx)
+Box MathList::ref(const RefNode &node, const LayoutContext &ctx)
 {
     const QString text = options_.references.value(node.name, QStringLiteral("??"));
     if (!node.eq || !result_->tagForm())
@@ -104,7 +104,7 @@ Box Engine::ref(const RefNode &node, const LayoutContext &ctx)
     return formed(content, ctx.copyWith({.textMode = true}), &node);
 }
 
-Box Engine::error(const ErrorNode &node, const LayoutContext &ctx)
+Box MathList::error(const ErrorNode &node, const LayoutContext &ctx)
 {
     const QString raw = node.raw.isEmpty() ? QStringLiteral("?") : node.raw;
     return shapeText(raw, TextFont{}, ctx, info(&node)).colored(options_.errorColor);

@@ -1,7 +1,7 @@
 // The classic constructions after the OpenType MATH rules: fractions, radicals, scripts
 // with cut-in kerns, large operators and limits, delimiters and \left … \right groups.
 #include "tesk_latex/layout/alphabets.h"
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include "tesk_latex/font/math_font.h"
 
@@ -16,7 +16,7 @@ const QString kAxis = QStringLiteral("axisHeight");
 
 // ---- Fractions --------------------------------------------------------------------------
 
-Box Engine::frac(const FracNode &node, const LayoutContext &outer, const std::optional<Box> &numerator,
+Box MathList::frac(const FracNode &node, const LayoutContext &outer, const std::optional<Box> &numerator,
     const std::optional<Box> &denominator)
 {
     const LayoutContext ctx = node.style ? outer.copyWith({.cramped = false, .style = *node.style}) : outer;
@@ -80,7 +80,7 @@ Box Engine::frac(const FracNode &node, const LayoutContext &outer, const std::op
 
 // ---- Radicals ---------------------------------------------------------------------------
 
-Box Engine::sqrt(const SqrtNode &node, const LayoutContext &ctx)
+Box MathList::sqrt(const SqrtNode &node, const LayoutContext &ctx)
 {
     const Box B = nodeBox(node.body, ctx.copyWith({.cramped = true}));
     const double t = std::max(0.0, ctx.c(QStringLiteral("radicalRuleThickness")));
@@ -137,7 +137,7 @@ Box Engine::sqrt(const SqrtNode &node, const LayoutContext &ctx)
 
 // ---- Scripts ----------------------------------------------------------------------------
 
-double Engine::mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const
+double MathList::mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const
 {
     char32_t u = 0;
     if (node.text.size() == 1) { // the common one-unit symbol, without its list of code points
@@ -155,7 +155,7 @@ double Engine::mathKern(const SymbolNode &node, MathKernCorner corner, const Lay
     return font_.kernAt(g, corner, height / s) * s;
 }
 
-const Engine::ScriptConstants &Engine::scriptConstants(const MathFont *font)
+const MathList::ScriptConstants &MathList::scriptConstants(const MathFont *font)
 {
     if (!font) {
         static const ScriptConstants none{};
@@ -175,10 +175,10 @@ const Engine::ScriptConstants &Engine::scriptConstants(const MathFont *font)
     return scriptConstants_;
 }
 
-Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox)
+Piece MathList::scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox)
 {
     Piece atom;
-    atom.kind = Piece::atom;
+    atom.kind = Piece::Kind::atom;
     atom.context = ctx;
     const MathNode *base = baseBox ? nullptr : node.base.get();
     if (const auto *o = nodeAs<OpNode>(base); o && limitsApply(*o, ctx) && !node.presub && !node.presup) {
@@ -273,7 +273,7 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
 
 // ---- Large operators and limits ---------------------------------------------------------
 
-bool Engine::limitsApply(const OpNode &node, const LayoutContext &ctx) const
+bool MathList::limitsApply(const OpNode &node, const LayoutContext &ctx) const
 {
     switch (node.limits) {
     case LimitsMode::limits: return true;
@@ -284,7 +284,7 @@ bool Engine::limitsApply(const OpNode &node, const LayoutContext &ctx) const
     return false;
 }
 
-Box Engine::op(const OpNode &node, const LayoutContext &ctx)
+Box MathList::op(const OpNode &node, const LayoutContext &ctx)
 {
     if (!node.symbol) {
         Box b;
@@ -337,7 +337,7 @@ Box Engine::op(const OpNode &node, const LayoutContext &ctx)
     return centerOnAxis(b, ctx);
 }
 
-Box Engine::stackLimits(const Box &base, const std::optional<Box> &over, const std::optional<Box> &under,
+Box MathList::stackLimits(const Box &base, const std::optional<Box> &over, const std::optional<Box> &under,
     const LayoutContext &ctx, double italic)
 {
     const double W = std::max({base.width, over ? over->width : 0.0, under ? under->width : 0.0});
@@ -360,7 +360,7 @@ Box Engine::stackLimits(const Box &base, const std::optional<Box> &over, const s
     return b.withSize(std::max(b.depth, D), std::max(b.height, T));
 }
 
-Box Engine::limits(const ScriptsNode &node, const OpNode &base, const LayoutContext &ctx)
+Box MathList::limits(const ScriptsNode &node, const OpNode &base, const LayoutContext &ctx)
 {
     const Box O = op(base, ctx);
     std::optional<Box> over, under;
@@ -379,7 +379,7 @@ Box Engine::limits(const ScriptsNode &node, const OpNode &base, const LayoutCont
     return S;
 }
 
-Box Engine::overUnder(const OverUnderNode &node, const LayoutContext &ctx)
+Box MathList::overUnder(const OverUnderNode &node, const LayoutContext &ctx)
 {
     const Box base = nodeBox(node.base, ctx);
     std::optional<Box> over, under;
@@ -390,7 +390,7 @@ Box Engine::overUnder(const OverUnderNode &node, const LayoutContext &ctx)
 
 // ---- Delimiters -------------------------------------------------------------------------
 
-char32_t Engine::delimiterCodePoint(const QString &spec)
+char32_t MathList::delimiterCodePoint(const QString &spec)
 {
     const auto cps = codePoints(spec);
     if (cps.empty()) return 0;
@@ -399,7 +399,7 @@ char32_t Engine::delimiterCodePoint(const QString &spec)
     return cps.front();
 }
 
-std::optional<Box> Engine::stretchedGlyph(
+std::optional<Box> MathList::stretchedGlyph(
     const MathFont &f, int glyph, const LayoutContext &ctx, const ItemInfo &i, double h)
 {
     const GlyphMetrics &m = f.metrics(glyph);
@@ -415,7 +415,7 @@ std::optional<Box> Engine::stretchedGlyph(
     return Box(m.advance * s, h, 0, std::move(items));
 }
 
-Box Engine::delimiter(const QString &spec, const LayoutContext &ctx, const ItemInfo &i, double h)
+Box MathList::delimiter(const QString &spec, const LayoutContext &ctx, const ItemInfo &i, double h)
 {
     if (spec == QLatin1String(".")) return Box::space(0.12 * ctx.scale());
     const char32_t u = delimiterCodePoint(spec);
@@ -442,7 +442,7 @@ Box Engine::delimiter(const QString &spec, const LayoutContext &ctx, const ItemI
     return centerOnAxis(box, ctx).colored(ctx.color);
 }
 
-Box Engine::delimSize(const DelimSizeNode &node, const LayoutContext &ctx)
+Box MathList::delimSize(const DelimSizeNode &node, const LayoutContext &ctx)
 {
     // \big to \Bigg ask for 12, 18, 24 and 30 pt at 10 pt, the sizes of TeX's delimiter
     // ladder. The font draws some of its variants a hair short of those round sizes (its
@@ -454,7 +454,7 @@ Box Engine::delimSize(const DelimSizeNode &node, const LayoutContext &ctx)
     return delimiter(node.delim, ctx, info(&node), shortfall * heights[k] * ctx.scale());
 }
 
-Pieces Engine::leftRightPieces(const LeftRightNode &node, const LayoutContext &ctx)
+Pieces MathList::leftRightPieces(const LeftRightNode &node, const LayoutContext &ctx)
 {
     Pieces body;
     std::vector<std::pair<size_t, const MiddleNode *>> middles;
@@ -498,7 +498,7 @@ Pieces Engine::leftRightPieces(const LeftRightNode &node, const LayoutContext &c
     return out;
 }
 
-Box Engine::leftRight(const LeftRightNode &node, const LayoutContext &ctx)
+Box MathList::leftRight(const LeftRightNode &node, const LayoutContext &ctx)
 {
     DepthGuard guard(*this);
     return assemble(leftRightPieces(node, ctx), ctx);

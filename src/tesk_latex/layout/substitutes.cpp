@@ -2,13 +2,13 @@
 // the character they stand for, look-alike letters, reversed and turned glyphs, Roman
 // numerals, vulgar fractions, the subscript schwa, the ideographic space and the Arabic
 // mathematical letters.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include "tesk_latex/font/math_font.h"
 
 namespace tesk::latex::layout_detail {
 
-std::optional<Box> Engine::substitute(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
+std::optional<Box> MathList::substitute(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
 {
     if (const auto w = wideForm(u)) return glyphOf(node, *w, ctx);
     auto glyphOfLetter = [&](char32_t c) { return glyphOf(node, c, ctx); };
@@ -55,7 +55,7 @@ std::optional<Box> Engine::substitute(char32_t u, const SymbolNode &node, const 
     return std::nullopt;
 }
 
-std::optional<Box> Engine::turned(char32_t p, const LayoutContext &ctx, const SymbolNode &node, bool rotate)
+std::optional<Box> MathList::turned(char32_t p, const LayoutContext &ctx, const SymbolNode &node, bool rotate)
 {
     const int g = font_.glyph(p);
     if (!g) return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<Box> Engine::turned(char32_t p, const LayoutContext &ctx, const Sy
     return Box(m.advance * s, m.height * s, m.depth * s, std::move(items));
 }
 
-std::optional<Box> Engine::reflected(char32_t p, const LayoutContext &ctx, const SymbolNode &node)
+std::optional<Box> MathList::reflected(char32_t p, const LayoutContext &ctx, const SymbolNode &node)
 {
     const int g = font_.glyph(p);
     if (!g) return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<Box> Engine::reflected(char32_t p, const LayoutContext &ctx, const
     return Box(m.advance * s, m.height * s, m.depth * s, std::move(items));
 }
 
-std::optional<Box> Engine::subscriptLetter(const SymbolNode &node, const LayoutContext &ctx)
+std::optional<Box> MathList::subscriptLetter(const SymbolNode &node, const LayoutContext &ctx)
 {
     const MathFont &stix = MathFont::stixTwo();
     const int g = stix.glyph(0x259);
@@ -93,7 +93,7 @@ std::optional<Box> Engine::subscriptLetter(const SymbolNode &node, const LayoutC
     return b.raise((r - 0.65 * stix.metrics(g).height) * s).colored(ctx.color);
 }
 
-std::optional<Box> Engine::vulgarFraction(
+std::optional<Box> MathList::vulgarFraction(
     const QString &num, const QString &den, const SymbolNode &node, const LayoutContext &ctx)
 {
     const double s = ctx.scale(), k = 0.6 * s;
@@ -115,7 +115,7 @@ std::optional<Box> Engine::vulgarFraction(
         .colored(ctx.color);
 }
 
-std::optional<Box> Engine::uprightLetters(const QString &text, const SymbolNode &node, const LayoutContext &ctx)
+std::optional<Box> MathList::uprightLetters(const QString &text, const SymbolNode &node, const LayoutContext &ctx)
 {
     std::vector<Box> boxes;
     for (char32_t c : codePoints(text)) {

@@ -1,7 +1,7 @@
 // Symbols: which glyph of which font draws a code point (alphabet, script-size alternate,
 // the fallback font), several-character symbols, ellipses, and text for what no font has.
 #include "tesk_latex/layout/alphabets.h"
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include "tesk_latex/font/math_font.h"
 #include "tesk_latex/symbols/symbols.h"
@@ -108,7 +108,7 @@ std::optional<AtomType> wideAtom(char32_t u)
     return atomForCharacter(QString::fromUcs4(&*f, 1));
 }
 
-AtomType Engine::symbolAtom(const SymbolNode &node) const
+AtomType MathList::symbolAtom(const SymbolNode &node) const
 {
     if (node.atom == AtomType::Ord && !node.cmd && !node.text.isEmpty() && node.text.at(0).unicode() > 0x2FFF) {
         const auto cps = codePoints(node.text);
@@ -117,7 +117,7 @@ AtomType Engine::symbolAtom(const SymbolNode &node) const
     return node.atom;
 }
 
-Box Engine::symbol(const SymbolNode &node, const LayoutContext &ctx)
+Box MathList::symbol(const SymbolNode &node, const LayoutContext &ctx)
 {
     if (node.text.size() == 1) { // one code unit is one code point: no list for the common symbol
         const char32_t u = node.text.at(0).unicode();
@@ -142,7 +142,7 @@ Box Engine::symbol(const SymbolNode &node, const LayoutContext &ctx)
     return unsupported(node, ctx);
 }
 
-Box Engine::composite(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx)
+Box MathList::composite(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx)
 {
     const bool marks = cps[1] != 0x338 && std::all_of(cps.begin() + 1, cps.end(), isCombiningMark);
     if (marks) return marked(node, cps, ctx);
@@ -166,7 +166,7 @@ Box Engine::composite(const SymbolNode &node, const std::vector<char32_t> &cps, 
     return Box::hbox(boxes);
 }
 
-int Engine::ownGlyph(char32_t u, char32_t styled, const LayoutContext &ctx) const
+int MathList::ownGlyph(char32_t u, char32_t styled, const LayoutContext &ctx) const
 {
     int g = font_.glyph(styled);
     if (!g) g = font_.glyph(u);
@@ -177,7 +177,7 @@ int Engine::ownGlyph(char32_t u, char32_t styled, const LayoutContext &ctx) cons
     return g;
 }
 
-int Engine::ownGlyph(const SymbolNode &node, const LayoutContext &ctx) const
+int MathList::ownGlyph(const SymbolNode &node, const LayoutContext &ctx) const
 {
     if (node.text.size() != 1) return 0;
     const char32_t u = node.text.at(0).unicode();
@@ -186,7 +186,7 @@ int Engine::ownGlyph(const SymbolNode &node, const LayoutContext &ctx) const
     return ownGlyph(u, styledCodePoint(u, v), ctx);
 }
 
-std::optional<Box> Engine::glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx)
+std::optional<Box> MathList::glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx)
 {
     if (isDots(u)) return dots(node, u, ctx);
     const MathVariant v = ctx.mathFont ? variantFor(*ctx.mathFont, u) : defaultVariant(u);
@@ -210,7 +210,7 @@ std::optional<Box> Engine::glyphOf(const SymbolNode &node, char32_t u, const Lay
     return Stretcher(second, &budget_).glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
 }
 
-Box Engine::dots(const SymbolNode &node, char32_t u, const LayoutContext &ctx)
+Box MathList::dots(const SymbolNode &node, char32_t u, const LayoutContext &ctx)
 {
     const double c = ctx.scale();
     const SymbolNode dotNode(node.span, u == 0x22EF ? QStringLiteral("\u22C5") : QStringLiteral("."), AtomType::Ord);
@@ -227,7 +227,7 @@ Box Engine::dots(const SymbolNode &node, char32_t u, const LayoutContext &ctx)
     return Box::hbox({dot, Box::space(gap), dot, Box::space(gap), dot});
 }
 
-Box Engine::unsupported(const SymbolNode &node, const LayoutContext &ctx)
+Box MathList::unsupported(const SymbolNode &node, const LayoutContext &ctx)
 {
     return shapeText(node.text, ctx.textFont, ctx, info(&node));
 }

@@ -1,14 +1,14 @@
 // Symbols no math font has, drawn by the engine as vector paths: the entry from a code point
 // to its drawing and the path operations the drawings share. Shapes are given with y upwards
 // and turned into display coordinates (y down) on the way out.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tesk::latex::layout_detail {
 
-std::vector<PathCommand> Engine::up(std::vector<PathCommand> commands)
+std::vector<PathCommand> MathList::up(std::vector<PathCommand> commands)
 {
     for (PathCommand &c : commands) {
         c.y = -c.y;
@@ -18,7 +18,7 @@ std::vector<PathCommand> Engine::up(std::vector<PathCommand> commands)
     return commands;
 }
 
-std::vector<PathCommand> Engine::mirrored(std::vector<PathCommand> commands, double width)
+std::vector<PathCommand> MathList::mirrored(std::vector<PathCommand> commands, double width)
 {
     for (PathCommand &c : commands) {
         if (c.verb == PathVerb::closePath) continue;
@@ -29,7 +29,7 @@ std::vector<PathCommand> Engine::mirrored(std::vector<PathCommand> commands, dou
     return commands;
 }
 
-Box Engine::strokedBox(const std::vector<PathCommand> &commands, const LayoutContext &ctx, const SymbolNode &node,
+Box MathList::strokedBox(const std::vector<PathCommand> &commands, const LayoutContext &ctx, const SymbolNode &node,
     double width, std::optional<double> stroke)
 {
     const double k = stroke ? *stroke : 1.2 * ctx.c(QStringLiteral("fractionRuleThickness"));
@@ -49,7 +49,7 @@ Box Engine::strokedBox(const std::vector<PathCommand> &commands, const LayoutCon
     return Box(width, top + k / 2, k / 2 - bottom, std::move(items));
 }
 
-Box Engine::bracePiece(const LayoutContext &ctx, const SymbolNode &node, bool mirror, bool upwards)
+Box MathList::bracePiece(const LayoutContext &ctx, const SymbolNode &node, bool mirror, bool upwards)
 {
     const double s = ctx.scale();
     const double k = 0.08 * s, h = 0.2 * s, y0 = upwards ? h : -h, w = 0.45 * s;
@@ -58,7 +58,7 @@ Box Engine::bracePiece(const LayoutContext &ctx, const SymbolNode &node, bool mi
     return strokedBox(path, ctx, node, w, k);
 }
 
-Box Engine::hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft)
+Box MathList::hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft)
 {
     const double s = ctx.scale();
     const double w = 0.3 * s, r = 0.11 * s, a = ctx.c(QStringLiteral("axisHeight"));
@@ -68,7 +68,7 @@ Box Engine::hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft
     return strokedBox(path, ctx, node, w);
 }
 
-ItemPtr Engine::stroked(
+ItemPtr MathList::stroked(
     std::vector<PathCommand> commands, const LayoutContext &ctx, const SymbolNode &node, std::optional<double> stroke)
 {
     const double k = stroke ? *stroke : 1.2 * ctx.c(QStringLiteral("fractionRuleThickness"));
@@ -76,7 +76,7 @@ ItemPtr Engine::stroked(
     return std::make_shared<const PathItem>(std::move(commands), info(&node), k, false, ctx.color);
 }
 
-Box Engine::drawnBox(ItemPtr item, double width, double height, double depth)
+Box MathList::drawnBox(ItemPtr item, double width, double height, double depth)
 {
     ItemList items;
     if (item) items.push_back(std::move(item));
@@ -84,7 +84,7 @@ Box Engine::drawnBox(ItemPtr item, double width, double height, double depth)
 }
 
 // The shapes below are given in display coordinates (y down), most of them on the math axis.
-Box Engine::doubleCeilFloor(const LayoutContext &ctx, const SymbolNode &node, bool ceiling, bool left)
+Box MathList::doubleCeilFloor(const LayoutContext &ctx, const SymbolNode &node, bool ceiling, bool left)
 {
     const double s = ctx.scale();
     const double outer = (left ? 0.08 : 0.38) * s, inner = (left ? 0.2 : 0.26) * s, barEnd = (left ? 0.38 : 0.08) * s;
@@ -95,7 +95,7 @@ Box Engine::doubleCeilFloor(const LayoutContext &ctx, const SymbolNode &node, bo
         0.46 * s, 0.75 * s, 0.25 * s);
 }
 
-Box Engine::circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool vee, bool square)
+Box MathList::circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool vee, bool square)
 {
     const double s = ctx.scale(), a = ctx.c(QStringLiteral("axisHeight"));
     const double r = 0.32 * s, cx = 0.06 * s + r, cy = -a;
@@ -109,7 +109,7 @@ Box Engine::circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool 
     return drawnBox(stroked(std::move(path), ctx, node), 2 * cx, a + r, r - a);
 }
 
-Box Engine::octagon(const LayoutContext &ctx, const SymbolNode &node)
+Box MathList::octagon(const LayoutContext &ctx, const SymbolNode &node)
 {
     const double s = ctx.scale(), a = ctx.c(QStringLiteral("axisHeight"));
     const double r = 0.35 * s, cx = r + 0.05 * s, cy = -a;
@@ -123,7 +123,7 @@ Box Engine::octagon(const LayoutContext &ctx, const SymbolNode &node)
     return drawnBox(stroked(std::move(path), ctx, node), 2 * cx, a + r, r - a);
 }
 
-Box Engine::earth(const LayoutContext &ctx, const SymbolNode &node)
+Box MathList::earth(const LayoutContext &ctx, const SymbolNode &node)
 {
     const double s = ctx.scale(), t = ctx.c(QStringLiteral("fractionRuleThickness"));
     const double k = 1.5 * t, r = 0.2 * s, w = 2 * r + k + 0.1 * s, cx = w / 2, cy = -r - k / 2;
@@ -133,7 +133,7 @@ Box Engine::earth(const LayoutContext &ctx, const SymbolNode &node)
     return drawnBox(stroked(std::move(path), ctx, node, k), w, 0.8 * s + k, 0);
 }
 
-Box Engine::pentastar(const LayoutContext &ctx, const SymbolNode &node)
+Box MathList::pentastar(const LayoutContext &ctx, const SymbolNode &node)
 {
     const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight")),
                  t = ctx.c(QStringLiteral("fractionRuleThickness"));
@@ -147,7 +147,7 @@ Box Engine::pentastar(const LayoutContext &ctx, const SymbolNode &node)
     return strokedBox(path, ctx, node, 14 * u, 0.8 * t);
 }
 
-Box Engine::hexastar(const LayoutContext &ctx, const SymbolNode &node, bool vertical)
+Box MathList::hexastar(const LayoutContext &ctx, const SymbolNode &node, bool vertical)
 {
     const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight"));
     const double r = 2.3 * a / std::sqrt(3.0), w = (vertical ? 2.3 : 2.65) * a + 2 * u;
@@ -160,7 +160,7 @@ Box Engine::hexastar(const LayoutContext &ctx, const SymbolNode &node, bool vert
     return strokedBox(path, ctx, node, w);
 }
 
-Box Engine::halfCircle(const LayoutContext &ctx, const SymbolNode &node, bool bulgeLeft)
+Box MathList::halfCircle(const LayoutContext &ctx, const SymbolNode &node, bool bulgeLeft)
 {
     const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight")),
                  t = ctx.c(QStringLiteral("fractionRuleThickness"));
@@ -170,7 +170,7 @@ Box Engine::halfCircle(const LayoutContext &ctx, const SymbolNode &node, bool bu
     return strokedBox(path, ctx, node, 14 * u, 0.8 * t);
 }
 
-Box Engine::bigParallel(const LayoutContext &ctx, const SymbolNode &node)
+Box MathList::bigParallel(const LayoutContext &ctx, const SymbolNode &node)
 {
     const double s = ctx.scale(), u = s / 18;
     const bool display = ctx.style == MathStyle::display;
@@ -179,7 +179,7 @@ Box Engine::bigParallel(const LayoutContext &ctx, const SymbolNode &node)
     return centerOnAxis(strokedBox(path, ctx, node, w, 0.065 * s), ctx);
 }
 
-Box Engine::merge(const LayoutContext &ctx, const SymbolNode &node)
+Box MathList::merge(const LayoutContext &ctx, const SymbolNode &node)
 {
     const double s = ctx.scale(), u = s / 18;
     const double w = 16 * u, p = 1.1 * u, q = w - p, r = p + 0.65 * (q - p), m = (p + r) / 2, h = 0.694 * s,
@@ -189,7 +189,7 @@ Box Engine::merge(const LayoutContext &ctx, const SymbolNode &node)
     return strokedBox(path, ctx, node, w);
 }
 
-std::optional<Box> Engine::synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
+std::optional<Box> MathList::synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
 {
     switch (u) {
     case 0xF0020: return halfCircle(ctx, node, true);

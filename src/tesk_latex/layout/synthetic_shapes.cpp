@@ -1,7 +1,7 @@
 // More symbols no math font has: bag and stroke signs drawn with y upwards, waves, arrows,
 // junctions and signs on the math axis in display coordinates, and three filled figures.
 #include "tesk_latex/font/math_font.h"
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include <array>
 #include <cmath>
@@ -18,23 +18,26 @@ void add(Commands &to, std::initializer_list<PathCommand> more) { to.insert(to.e
 
 } // namespace
 
-std::optional<Box> Engine::moreSynthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
+std::optional<Box> MathList::moreSynthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
+{
+    switch (u) {
+    case 0x2132: return turned(U'F', ctx, node, false);
+    case 0x2141: return turned(0x1D5A6, ctx, node, true);
+    default: break;
+    }
+    if (auto b = bagShape(u, node, ctx)) return b;
+    if (auto b = axisShape(u, node, ctx)) return b;
+    return filledFigure(u, node, ctx);
+}
+
+// Stroked with y upwards: the bag signs, waves over the axis, arrows over bars.
+std::optional<Box> MathList::bagShape(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
 {
     const double s = ctx.scale(), e18 = s / 18, a = ctx.c(QStringLiteral("axisHeight")),
                  t = ctx.c(QStringLiteral("fractionRuleThickness"));
     const double S = 0.592625 * s; // the spread of a bag
     const bool display = ctx.style == MathStyle::display;
-    auto filled = [&](Commands c, double w, double h, double d) {
-        ItemList items;
-        if (spend(1 + std::int64_t(c.size())))
-            items.push_back(std::make_shared<const PathItem>(std::move(c), info(&node), std::nullopt, true, ctx.color));
-        return Box(w, h, d, std::move(items));
-    };
     switch (u) {
-    case 0x2132: return turned(U'F', ctx, node, false);
-    case 0x2141: return turned(0x1D5A6, ctx, node, true);
-
-    // Stroked, y upwards.
     case 0xF0024: { // very high frequency: three stacked sine waves
         Commands c;
         for (const double d : {-(a + 0.04 * s) / 3, 0.0, (a + 0.04 * s) / 3})
@@ -122,8 +125,16 @@ std::optional<Box> Engine::moreSynthetic(char32_t u, const SymbolNode &node, con
         if (u == 0xF0012) c = mirrored(std::move(c), W);
         return strokedBox(c, ctx, node, W);
     }
+    default: return std::nullopt;
+    }
+}
 
-    // Stroked, display coordinates.
+// Stroked in display coordinates, on the math axis: waves, steep arrows, junctions and signs.
+std::optional<Box> MathList::axisShape(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
+{
+    const double s = ctx.scale(), a = ctx.c(QStringLiteral("axisHeight")),
+                 t = ctx.c(QStringLiteral("fractionRuleThickness"));
+    switch (u) {
     case 0xF000F:
     case 0xF0010: { // a wave of four half waves, or four loops
         const bool looped = u == 0xF0010;
@@ -208,8 +219,21 @@ std::optional<Box> Engine::moreSynthetic(char32_t u, const SymbolNode &node, con
             items.push_back(PathItem::glyph(src, info(&node), ctx.color));
         return Box(W, -cy + R + t / 2, cy + R + t / 2, std::move(items));
     }
+    default: return std::nullopt;
+    }
+}
 
-    // Filled.
+// Filled figures on the baseline.
+std::optional<Box> MathList::filledFigure(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
+{
+    const double s = ctx.scale(), e18 = s / 18, a = ctx.c(QStringLiteral("axisHeight"));
+    auto filled = [&](Commands c, double w, double h, double d) {
+        ItemList items;
+        if (spend(1 + std::int64_t(c.size())))
+            items.push_back(std::make_shared<const PathItem>(std::move(c), info(&node), std::nullopt, true, ctx.color));
+        return Box(w, h, d, std::move(items));
+    };
+    switch (u) {
     case 0xF0025: { // a box of corner triangles and a diamond
         const double H = 0.694 * s, W = 11.0 / 15 * H, e = W / 2, f = H / 2, q = 0.075 * W * std::hypot(e, f),
                      h = e - q / f, g = f - q / e;

@@ -1,23 +1,9 @@
 // Text runs in formulas: font commands, text groups node by node, shaped runs.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 namespace tesk::latex::layout_detail {
 
-bool isRtlText(const QString &text)
-{
-    for (char32_t u : codePoints(text)) {
-        if ((u >= 0x590 && u <= 0x8FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF) ||
-            (u >= 0x10800 && u <= 0x10FFF) || (u >= 0x1E800 && u <= 0x1EFFF))
-            return true;
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u <= 0x24F) ||
-            (u >= 0x370 && u <= 0x58F) || (u >= 0x900 && u <= 0x1FFF) || (u >= 0x3040 && u <= 0x9FFF) ||
-            (u >= 0xAC00 && u <= 0xD7AF))
-            return false;
-    }
-    return false;
-}
-
-LayoutContext Engine::withFont(const QString &cmd, const LayoutContext &ctx)
+LayoutContext MathList::withFont(const QString &cmd, const LayoutContext &ctx)
 {
     LayoutContext c = ctx;
     TextFont &f = c.textFont;
@@ -43,7 +29,7 @@ LayoutContext Engine::withFont(const QString &cmd, const LayoutContext &ctx)
     return c;
 }
 
-Box Engine::shapedRun(
+Box MathList::shapedRun(
     const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info, const ShapedText &m)
 {
     const double s = ctx.scale();
@@ -56,13 +42,13 @@ Box Engine::shapedRun(
     return Box(w, m.ascent * s, m.descent * s, std::move(items));
 }
 
-Box Engine::shapeText(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info)
+Box MathList::shapeText(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info)
 {
     const ShapedText m = shaper_ ? shaper_->shape(text, font) : ShapedText{};
     return shapedRun(text, font, ctx, info, m);
 }
 
-Box Engine::textGroup(const RowNode &row, const LayoutContext &ctx)
+Box MathList::textGroup(const RowNode &row, const LayoutContext &ctx)
 {
     if (row.nodes.empty()) return Box::empty();
     std::vector<Box> boxes;
@@ -72,7 +58,7 @@ Box Engine::textGroup(const RowNode &row, const LayoutContext &ctx)
     return Box::hbox(boxes);
 }
 
-Box Engine::textNode(const MathNode *node, const LayoutContext &ctx)
+Box MathList::textNode(const MathNode *node, const LayoutContext &ctx)
 {
     if (!node) return Box::empty();
     auto body = [&](const RowPtr &b, const LayoutContext &c) { return b ? textGroup(*b, c) : Box::empty(); };

@@ -1,6 +1,6 @@
 // Runs of symbols that stay together in a math row: numbers (one selectable unit), words
 // of scripts that need shaping (one text run), and a typed radical sign with its operand.
-#include "tesk_latex/layout/engine_p.h"
+#include "tesk_latex/layout/math_list.h"
 
 #include "tesk_latex/font/math_font.h"
 
@@ -49,14 +49,14 @@ static const SymbolNode *typedSymbol(const MathNode *n)
     return s && !s->cmd ? s : nullptr;
 }
 
-int Engine::wordScript(const MathNode *node)
+int MathList::wordScript(const MathNode *node)
 {
     const auto *s = typedSymbol(node);
     if (!s || s->text.isEmpty()) return 0;
     return scriptOf(codePoints(s->text).front());
 }
 
-size_t Engine::word(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx, Pieces &out)
+size_t MathList::word(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx, Pieces &out)
 {
     const int ws = wordScript(nodes[first].get());
     if (end < nodes.size()) {
@@ -89,14 +89,14 @@ static bool isDigit(const MathNode *n)
     return s && s->text.size() == 1 && s->text.at(0) >= QLatin1Char('0') && s->text.at(0) <= QLatin1Char('9');
 }
 
-bool Engine::isSeparator(const MathNode *n)
+bool MathList::isSeparator(const MathNode *n)
 {
     const auto *s = typedSymbol(n);
     return s && (s->text == QLatin1String(".") || s->text == QLatin1String(",") ||
                     s->text == QStringLiteral("\u066B") || s->text == QStringLiteral("\u066C"));
 }
 
-size_t Engine::numberEnd(const NodeList &nodes, size_t start)
+size_t MathList::numberEnd(const NodeList &nodes, size_t start)
 {
     if (start >= nodes.size() || !isDigit(nodes[start].get())) return start;
     size_t e = start + 1;
@@ -108,7 +108,7 @@ size_t Engine::numberEnd(const NodeList &nodes, size_t start)
     return e;
 }
 
-Box Engine::number(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx)
+Box MathList::number(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx)
 {
     const int island = nextIsland();
     // The digits' items are made in the number's island: marking them afterwards would copy
@@ -155,7 +155,7 @@ Box Engine::number(const NodeList &nodes, size_t first, size_t end, const Layout
     return b;
 }
 
-NodePtr Engine::typedRadical(const SymbolNode &radical, const NodePtr &next)
+NodePtr MathList::typedRadical(const SymbolNode &radical, const NodePtr &next)
 {
     if (!next) return nullptr;
     if (const auto *s = nodeAs<SymbolNode>(next)) {
