@@ -355,6 +355,7 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
   for (int c = 0; c < 128; ++c) {
     if (d.midLine[size_t(c)].empty()) d.quietMid[c >> 5] |= 1u << (c & 31);
     if (d.lineStart[size_t(c)].empty()) d.quietLineStart[c >> 5] |= 1u << (c & 31);
+    if (d.midLine[size_t(c)].empty() && c != '\n' && c != '\r') d.quietRun[c >> 5] |= 1u << (c & 31);
   }
   return d;
 }

@@ -91,6 +91,10 @@ struct Dispatch {
   // runs of them without looking at the lists.
   uint32_t quietMid[4] = {0, 0, 0, 0};
   uint32_t quietLineStart[4] = {0, 0, 0, 0};
+  // The quiet mid-line code units that end no line: after one of them the next position is
+  // mid-line again, so a run of them is passed in one tight loop.
+  uint32_t quietRun[4] = {0, 0, 0, 0};
+  bool inRun(int c) const { return c < 128 && ((quietRun[c >> 5] >> (c & 31)) & 1u); }
   bool quiet(int c, bool lineStart) const {
     const uint32_t* q = lineStart ? quietLineStart : quietMid;
     return c < 128 && ((q[c >> 5] >> (c & 31)) & 1u);

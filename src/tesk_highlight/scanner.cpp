@@ -51,6 +51,12 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
   }
   const Dispatch& d = *state.dispatch;
   for (int p = pos; p < _n; ++p) {
+    // Most positions of a string or a comment have nothing to try: a run of them mid-line is
+    // passed without looking at the lists.
+    if (!d.anyAfter && p > 0 && !engine::isLineTerminator(_s[p - 1])) {
+      while (p < _n && d.inRun(_s[p])) ++p;
+      if (p >= _n) break;
+    }
     const int prev = p == 0 ? 10 : _s[p - 1];
     const bool ls = engine::isLineTerminator(prev);
     const int c = _s[p];

@@ -71,18 +71,47 @@ struct One : FastNode {
   }
 };
 
+// The characters a node must begin its match with, when it is one character of a set or a
+// literal (false for any other node, which may begin with anything or nothing).
+bool firstOf(const FastNode* n, CharSet* first);
+
+// Whether a match of `next` can begin with a character of `set`. A set that may hold code
+// units from 128 up counts as meeting any other such set.
+bool meets(const CharSet& set, const FastNode* next) {
+  CharSet first;
+  if (!firstOf(next, &first)) return true;
+  for (int w = 0; w < 4; ++w)
+    if (set.ascii[w] & first.ascii[w]) return true;
+  return set.mayHoldWide() && first.mayHoldWide();
+}
+
 struct Repeat : FastNode {
   CharSet set;
   int min = 0, max = -1;
   bool lazy = false;
+  // Whether the continuation can only begin where the run of the set stops (it cannot begin
+  // with a character of the set): then a greedy run gives back nothing. Found on the first
+  // match, since the node is linked after it is made.
+  mutable int8_t _onlyAtStop = -1;
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
     if (!lazy) {
+      const int room = in.n - p;
+      const int limit = max < 0 || max > room ? room : max;
       int i = 0;
-      while ((max < 0 || i < max) && !in.past(p + i) && set.has(in.s[p + i])) ++i;
+      while (i < limit && set.has(in.s[p + i])) ++i;
+      if (i == room && (max < 0 || i < max)) *in.atEnd = true;  // it read at the end
       if (over(in, i / 4)) return -1;
       if (i < min) return -1;
       if (!next) return p + i;
+      if (_onlyAtStop < 0) _onlyAtStop = meets(set, next) ? 0 : 1;
+      // What stands inside the run begins no match of the continuation: only one try, and
+      // the giving back is counted as the tries it saves.
+      if (_onlyAtStop) {
+        const int r = next->m(in, p + i);
+        if (r >= 0 || over(in, i - min)) return r;
+        return -1;
+      }
       for (int j = i; j >= min; --j) {
         const int r = next->m(in, p + j);
         if (r >= 0) return r;
@@ -176,8 +205,64 @@ struct GroupRepeat : FastNode {
     return result;
   }
 
+  // Whether the continuation cannot begin with any character a turn of the body begins with
+  // (found with the continuation): then it can only follow the last turn, and the turns need
+  // not be recorded for giving back.
+  mutable int8_t _onlyAfterLast = -1;
+  // The set of the first branch when that branch is one character of it: a run of such
+  // characters is taken as that many turns in one loop.
+  const CharSet* _runSet = nullptr;
+
+  // Greedy turns from p without recording them: the end of the last and the count.
+  int turns(const Input& in, int p, int* count) const {
+    int last = p, k = 0;
+    while (max < 0 || k < max) {
+      if (_runSet) {
+        const int room = in.n - last;
+        const int limit = max < 0 || max - k > room ? room : max - k;
+        int i = 0;
+        while (i < limit && _runSet->has(in.s[last + i])) ++i;
+        // each of these turns costs the body's entry and its one step
+        if (i > 0 && over(in, int64_t(i) * (alternation ? 2 : 1))) {
+          *count = -1;
+          return -1;
+        }
+        last += i;
+        k += i;
+        if (max >= 0 && k >= max) break;
+      }
+      const int r = stepAt(in, last);
+      if (r <= last) break;
+      last = r;
+      ++k;
+    }
+    *count = k;
+    return last;
+  }
+
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
+    if (!lazy && next && _onlyAfterLast < 0) {
+      bool meet = false;
+      for (const GroupBranch& b : branches) {
+        const GroupStep& st = b.steps.front();
+        CharSet first;
+        if (st.set) {
+          first = *st.set;
+        } else {
+          first.add((*st.text)[0]);
+          if (st.ignoreCase) first.foldCase();
+        }
+        meet = meet || meets(first, next);
+      }
+      _onlyAfterLast = meet ? 0 : 1;
+    }
+    if (!lazy && (!next || _onlyAfterLast == 1)) {
+      int count = 0;
+      const int last = turns(in, p, &count);
+      if (count < min) return -1;
+      return cont(in, last);
+    }
     if (!lazy) {
       // Where each repetition ended, for backtracking: a stack shared by the repeats of the
       // thread (a continuation may run another repeat, which pushes above and pops back), so
@@ -242,6 +327,20 @@ struct GroupRepeat : FastNode {
     }
   }
 };
+
+bool firstOf(const FastNode* n, CharSet* first) {
+  if (const auto* one = dynamic_cast<const One*>(n)) {
+    *first = one->set;
+    return true;
+  }
+  if (const auto* lit = dynamic_cast<const Literal*>(n); lit && !lit->text.empty()) {
+    *first = CharSet();
+    first->add(lit->text[0]);
+    if (lit->ignoreCase) first->foldCase();
+    return true;
+  }
+  return false;
+}
 
 struct Optional : FastNode {
   FastNode* body = nullptr;
@@ -522,6 +621,8 @@ struct Parser {
       }
       g->branches.push_back(std::move(b));
     }
+    if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set)
+      g->_runSet = g->branches.front().steps[0].set;
     g->min = min;
     g->max = max;
     g->lazy = lazy;
