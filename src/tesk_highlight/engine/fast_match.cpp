@@ -444,6 +444,110 @@ struct Lookbehind : FastNode {
   }
 };
 
+// A look-behind whose body has one unbounded piece, a repeated set, between two bounded
+// parts ("<script\b[^>]*>"): the body ends at the position when the tail ends there, the
+// set covers what stands between the head and the tail, and the head ends where that run
+// begins. Trying every length of the body instead would cost the whole text before the
+// position at every try; this costs the run of the set, in one loop. The tail begins with a
+// character outside the set, so the runs of different positions do not overlap.
+struct RunLookbehind : FastNode {
+  FastNode* head = nullptr;  // none when the body begins with the run
+  EndAt* headEnd = nullptr;
+  int headMin = 0, headMax = 0;
+  CharSet headFirst;  // what the head begins with, when known
+  bool headFirstKnown = false;
+  const CharSet* run = nullptr;
+  int runMin = 0;
+  FastNode* tail = nullptr;
+  EndAt* tailEnd = nullptr;
+  int tailMin = 0, tailMax = 0;
+  bool negated = false;
+
+  bool headEndsAt(const Input& in, int q) const {
+    if (!head) return true;
+    const int saved = headEnd->target;
+    headEnd->target = q;
+    bool found = false;
+    for (int len = headMin; len <= headMax && q - len >= 0 && !found; ++len) {
+      if (headFirstKnown && !headFirst.has(in.s[q - len])) continue;
+      found = head->m(in, q - len) >= 0;
+    }
+    headEnd->target = saved;
+    return found;
+  }
+
+  // A head of one length that begins with known characters: the run is walked back from e
+  // once, and the head is tried only where one of them stands, ending within the run (at
+  // most `runMin` before e) or where the run begins.
+  bool fixedHeadBefore(const Input& in, int e) const {
+    const int len = headMin, lastEnd = e - runMin;
+    auto tryAt = [&](int t) {
+      const int q = t + len;
+      if (q > lastEnd || !headFirst.has(in.s[t])) return false;
+      return !over(in) && headEndsAt(in, q);
+    };
+    // The walk tests ASCII code units against copies of the two bitmaps.
+    uint32_t runBits[4], firstBits[4];
+    std::copy(run->ascii, run->ascii + 4, runBits);
+    std::copy(headFirst.ascii, headFirst.ascii + 4, firstBits);
+    auto bit = [](const uint32_t* b, int c) { return (b[c >> 5] >> (c & 31)) & 1u; };
+    const char16_t* s = in.s;
+    int r = e;
+    while (r > 0) {
+      const int c = s[r - 1];
+      if (c < 128) {
+        if (!bit(runBits, c)) break;
+        if (bit(firstBits, c) && tryAt(r - 1)) return true;
+      } else {
+        if (!run->has(c)) break;
+        if (tryAt(r - 1)) return true;
+      }
+      --r;
+    }
+    if (over(in, (e - r) / 4)) return false;
+    // heads that begin before the run and end in it, or where it begins
+    for (int t = r - 1; t >= 0 && t >= r - len; --t)
+      if (tryAt(t)) return true;
+    return false;
+  }
+
+  bool holds(const Input& in, int p) const {
+    const int saved = tailEnd->target;
+    tailEnd->target = p;
+    bool found = false;
+    for (int len = tailMin; len <= tailMax && p - len >= 0 && !found; ++len) {
+      const int e = p - len;
+      if (tail->m(in, e) < 0) continue;
+      if (!head) {
+        int r = e;
+        while (r > 0 && run->has(in.s[r - 1])) --r;
+        if (over(in, (e - r) / 4)) break;
+        found = e - r >= runMin;
+        break;
+      }
+      if (headFirstKnown && headMin == headMax) {
+        found = fixedHeadBefore(in, e);
+        continue;
+      }
+      int r = e;
+      while (r > 0 && run->has(in.s[r - 1])) --r;
+      if (over(in, (e - r) / 4)) break;
+      for (int q = e - runMin; q >= r && !found; --q) {
+        if (over(in)) break;
+        found = headEndsAt(in, q);
+      }
+    }
+    tailEnd->target = saved;
+    return found;
+  }
+
+  int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
+    if (holds(in, p) != negated) return cont(in, p);
+    return -1;
+  }
+};
+
 struct Empty : FastNode {
   int m(const Input& in, int p) const override { return cont(in, p); }
 };
@@ -514,7 +618,10 @@ struct Parser {
     return r;
   }
 
-  Piece sequence() {
+  Piece sequence() { return chain(pieces()); }
+
+  // The pieces of a sequence, not yet linked (those without a head are dropped).
+  std::vector<Piece> pieces() {
     std::vector<Piece> pieces;
     std::u16string literal;
     auto flush = [&] {
@@ -540,6 +647,11 @@ struct Parser {
     std::vector<Piece> kept;
     for (auto& p : pieces)
       if (p.head) kept.push_back(p);
+    return kept;
+  }
+
+  // Pieces linked one after the other.
+  static Piece chain(const std::vector<Piece>& kept) {
     if (kept.empty()) return Piece{};
     Piece r;
     r.head = kept[0].head;
@@ -917,11 +1029,15 @@ struct Parser {
       if (a == '<' && (peek(2) == '=' || peek(2) == '!')) {
         const bool negated = peek(2) == '!';
         pos += 3;
+        const int bodyStart = pos, groupsBefore = count;
         ++lookDepth;
         Piece body = alternation();
         --lookDepth;
         close();
-        if (body.max < 0) throw Unsupported{};
+        if (body.max < 0) {
+          count = groupsBefore;  // its groups are read again
+          return runLookbehind(bodyStart, negated, piece);
+        }
         auto* marker = make<EndAt>();
         link(body.dangling, marker);
         auto* l = make<Lookbehind>();
@@ -954,6 +1070,54 @@ struct Parser {
       throw Unsupported{};
     }
     return capturing(piece);
+  }
+
+  // A look-behind of unbounded length, read again from its body's start: accepted when the
+  // body is a sequence with one unbounded piece, a repeated set, the rest bounded.
+  int runLookbehind(int bodyStart, bool negated, Piece* piece) {
+    const int end = pos;
+    pos = bodyStart;
+    ++lookDepth;
+    std::vector<Piece> parts = pieces();
+    --lookDepth;
+    if (peek() != ')') throw Unsupported{};  // an alternation
+    pos = end;
+    int k = -1;
+    for (int i = 0; i < int(parts.size()); ++i) {
+      if (parts[size_t(i)].max >= 0) continue;
+      if (k >= 0) throw Unsupported{};
+      k = i;
+    }
+    if (k < 0) throw Unsupported{};
+    auto* repeat = dynamic_cast<Repeat*>(parts[size_t(k)].head);
+    if (!repeat || parts[size_t(k)].dangling.size() != 1 || parts[size_t(k)].dangling[0] != repeat) throw Unsupported{};
+    auto* l = make<RunLookbehind>();
+    l->run = &repeat->set;
+    l->runMin = repeat->min;
+    l->negated = negated;
+    const std::vector<Piece> before(parts.begin(), parts.begin() + k);
+    const std::vector<Piece> after(parts.begin() + k + 1, parts.end());
+    // The tail must begin with a character outside the set: the runs walked back from the
+    // places where it begins are then apart, and all the tries of a scan walk the text about
+    // once. Without that (a body ending in the run) each position of a long run would walk
+    // the run again.
+    if (after.empty() || meets(repeat->set, after.front().head)) throw Unsupported{};
+    if (!before.empty()) {
+      Piece h = chain(before);
+      l->headEnd = make<EndAt>();
+      link(h.dangling, l->headEnd);
+      l->head = h.head;
+      l->headMin = h.min;
+      l->headMax = h.max;
+      l->headFirstKnown = firstOf(h.head, &l->headFirst);
+    }
+    Piece t = chain(after);
+    l->tailEnd = make<EndAt>();
+    link(t.dangling, l->tailEnd);
+    l->tail = t.head;
+    l->tailMin = t.min;
+    l->tailMax = t.max;
+    return assertion(l, piece);
   }
 
   int capturing(Piece* piece) {
