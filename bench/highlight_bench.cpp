@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -63,6 +64,9 @@ struct Root {
 struct Source {
   const char* grammar;
   std::vector<Root> roots;
+  // A line from which on a file holds no more code (Perl's data section), or none: in a text
+  // of many files it would make every later file data too.
+  const char* stop = nullptr;
 };
 
 // Only plain data and code unrelated to what the highlighter, the Markdown, TeX and formula
@@ -96,7 +100,7 @@ const std::vector<Source> kSources = {
                     {"/usr/lib/google-cloud-sdk", "*.json"}}},
     {"makefile",   {{"/usr", "*.mk Makefile GNUmakefile makefile"}}},
     {"markdown",   {{"/usr/share/doc", "*.md"}, {"/usr/lib/node_modules", "*.md"}}},
-    {"perl",       {{"/usr/share/perl", "*.pm *.pl"}, {"/usr/share/perl5", "*.pm"}}},
+    {"perl",       {{"/usr/share/perl", "*.pm *.pl"}, {"/usr/share/perl5", "*.pm"}}, "^__(?:END|DATA)__\\b"},
     {"php",        {{"/usr", "*.php"}}},
     {"powershell", {{"/usr", "*.ps1 *.psm1"}}},
     {"protobuf",   {{"/usr", "*.proto"}}},
@@ -201,8 +205,14 @@ Corpus gather(const GrammarSample& sample) {
       for (const QStringList& files : lists) {
         if (i >= files.size() || bytes.size() >= kMegabyte) continue;
         any = true;
-        const QString text = readText(files[i]);
+        QString text = readText(files[i]);
         if (text.isNull()) continue;
+        if (source->stop) {
+          const qsizetype at =
+              text.indexOf(QRegularExpression(QString::fromUtf8(source->stop), QRegularExpression::MultilineOption));
+          if (at >= 0) text.truncate(at);
+          if (text.trimmed().isEmpty()) continue;
+        }
         const QByteArray utf8 = text.toUtf8();
         if (!seen.insert(QCryptographicHash::hash(utf8, QCryptographicHash::Sha1)).second) continue;
         bytes += utf8;

@@ -212,7 +212,7 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
 }
 
 // A look-behind of unbounded length is fast when its body is one repeated set between bounded
-// parts whose tail begins outside the set (the run is then walked once); repeats whose
+// parts, a tail beginning outside the set (the run is then walked once) or a head; repeats whose
 // continuation cannot begin inside them give nothing back. Both must find what the full
 // engine finds, at every position, in either case setting.
 TEST(FastMatcher, RunLookBehindsAndRepeatsWithoutGivingBackAgreeWithTheFullEngine) {
@@ -229,7 +229,7 @@ TEST(FastMatcher, RunLookBehindsAndRepeatsWithoutGivingBackAgreeWithTheFullEngin
       {u"(?<=a+)b", false},
       {u"(?<=a[^>]*[>a])", false},
       {u"(?<=a*b*c)", false},
-      {u"(?<=[(,][ \\t]*)/", false},
+      {u"(?<=[(,][ \\t]*)/", true},
       {u"(?<=a|b[^>]*>)", false},
       {u"\"(?:[^\"\\\\\\n]|\\\\.)*\"x", true},
       {u"[^>]*>", true},

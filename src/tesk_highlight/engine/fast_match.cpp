@@ -93,6 +93,8 @@ struct Repeat : FastNode {
   // with a character of the set): then a greedy run gives back nothing. Found on the first
   // match, since the node is linked after it is made.
   mutable int8_t _onlyAtStop = -1;
+  mutable int8_t _nextFirstKnown = -1;
+  mutable CharSet _nextFirst;
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
     if (!lazy) {
@@ -118,8 +120,10 @@ struct Repeat : FastNode {
       }
       return -1;
     }
+    if (_nextFirstKnown < 0) _nextFirstKnown = next && firstOf(next, &_nextFirst) ? 1 : 0;
     for (int j = 0;; ++j) {
-      if (j >= min) {
+      // A continuation that must begin with a known character is only tried where one stands.
+      if (j >= min && (!_nextFirstKnown || (p + j < in.n && _nextFirst.has(in.s[p + j])))) {
         const int r = cont(in, p + j);
         if (r >= 0) return r;
       }
@@ -328,20 +332,6 @@ struct GroupRepeat : FastNode {
   }
 };
 
-bool firstOf(const FastNode* n, CharSet* first) {
-  if (const auto* one = dynamic_cast<const One*>(n)) {
-    *first = one->set;
-    return true;
-  }
-  if (const auto* lit = dynamic_cast<const Literal*>(n); lit && !lit->text.empty()) {
-    *first = CharSet();
-    first->add(lit->text[0]);
-    if (lit->ignoreCase) first->foldCase();
-    return true;
-  }
-  return false;
-}
-
 struct Optional : FastNode {
   FastNode* body = nullptr;
   bool lazy = false;
@@ -417,6 +407,40 @@ struct Lookahead : FastNode {
   }
 };
 
+bool firstOf(const FastNode* n, CharSet* first, int depth);
+
+bool firstOf(const FastNode* n, CharSet* first) { return firstOf(n, first, 0); }
+
+// Follows a chain as far as it must consume a character: a repeat that may take none adds
+// what comes after it, a look-ahead stands for what its body begins with.
+bool firstOf(const FastNode* n, CharSet* first, int depth) {
+  if (!n || depth > 8) return false;
+  if (const auto* one = dynamic_cast<const One*>(n)) {
+    *first = one->set;
+    return true;
+  }
+  if (const auto* lit = dynamic_cast<const Literal*>(n); lit && !lit->text.empty()) {
+    *first = CharSet();
+    first->add(lit->text[0]);
+    if (lit->ignoreCase) first->foldCase();
+    return true;
+  }
+  if (const auto* rep = dynamic_cast<const Repeat*>(n)) {
+    if (rep->max == 0) return false;
+    if (rep->min > 0) {
+      *first = rep->set;
+      return true;
+    }
+    CharSet after;
+    if (!firstOf(rep->next, &after, depth + 1)) return false;
+    *first = rep->set;
+    return first->addSet(after);
+  }
+  if (const auto* look = dynamic_cast<const Lookahead*>(n); look && !look->negated)
+    return firstOf(look->body, first, depth + 1);
+  return false;
+}
+
 struct EndAt : FastNode {
   mutable int target = -1;
   int m(const Input&, int p) const override { return p == target ? p : -1; }
@@ -448,8 +472,9 @@ struct Lookbehind : FastNode {
 // parts ("<script\b[^>]*>"): the body ends at the position when the tail ends there, the
 // set covers what stands between the head and the tail, and the head ends where that run
 // begins. Trying every length of the body instead would cost the whole text before the
-// position at every try; this costs the run of the set, in one loop. The tail begins with a
-// character outside the set, so the runs of different positions do not overlap.
+// position at every try; this costs the run of the set, in one loop. A tail begins with a
+// character outside the set, so the runs of different positions do not overlap; a body that
+// ends in the run has a head, and such a pattern is tried where what follows it stands.
 struct RunLookbehind : FastNode {
   FastNode* head = nullptr;  // none when the body begins with the run
   EndAt* headEnd = nullptr;
@@ -458,7 +483,7 @@ struct RunLookbehind : FastNode {
   bool headFirstKnown = false;
   const CharSet* run = nullptr;
   int runMin = 0;
-  FastNode* tail = nullptr;
+  FastNode* tail = nullptr;  // none when the body ends with the run (it then has a head)
   EndAt* tailEnd = nullptr;
   int tailMin = 0, tailMax = 0;
   bool negated = false;
@@ -512,12 +537,12 @@ struct RunLookbehind : FastNode {
   }
 
   bool holds(const Input& in, int p) const {
-    const int saved = tailEnd->target;
-    tailEnd->target = p;
+    const int saved = tail ? tailEnd->target : 0;
+    if (tail) tailEnd->target = p;
     bool found = false;
     for (int len = tailMin; len <= tailMax && p - len >= 0 && !found; ++len) {
       const int e = p - len;
-      if (tail->m(in, e) < 0) continue;
+      if (tail && tail->m(in, e) < 0) continue;
       if (!head) {
         int r = e;
         while (r > 0 && run->has(in.s[r - 1])) --r;
@@ -537,7 +562,7 @@ struct RunLookbehind : FastNode {
         found = headEndsAt(in, q);
       }
     }
-    tailEnd->target = saved;
+    if (tail) tailEnd->target = saved;
     return found;
   }
 
@@ -1097,11 +1122,11 @@ struct Parser {
     l->negated = negated;
     const std::vector<Piece> before(parts.begin(), parts.begin() + k);
     const std::vector<Piece> after(parts.begin() + k + 1, parts.end());
-    // The tail must begin with a character outside the set: the runs walked back from the
+    // A tail must begin with a character outside the set: the runs walked back from the
     // places where it begins are then apart, and all the tries of a scan walk the text about
-    // once. Without that (a body ending in the run) each position of a long run would walk
-    // the run again.
-    if (after.empty() || meets(repeat->set, after.front().head)) throw Unsupported{};
+    // once. A body that ends in the run needs a head (one that is only the run would walk
+    // the run again from each of its positions, and says little).
+    if (after.empty() ? before.empty() : meets(repeat->set, after.front().head)) throw Unsupported{};
     if (!before.empty()) {
       Piece h = chain(before);
       l->headEnd = make<EndAt>();
@@ -1111,12 +1136,14 @@ struct Parser {
       l->headMax = h.max;
       l->headFirstKnown = firstOf(h.head, &l->headFirst);
     }
-    Piece t = chain(after);
-    l->tailEnd = make<EndAt>();
-    link(t.dangling, l->tailEnd);
-    l->tail = t.head;
-    l->tailMin = t.min;
-    l->tailMax = t.max;
+    if (!after.empty()) {
+      Piece t = chain(after);
+      l->tailEnd = make<EndAt>();
+      link(t.dangling, l->tailEnd);
+      l->tail = t.head;
+      l->tailMin = t.min;
+      l->tailMax = t.max;
+    }
     return assertion(l, piece);
   }
 
