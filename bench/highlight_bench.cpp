@@ -10,11 +10,14 @@
 // of its process, the start of Python left out). Before timing, our tokens are checked (the
 // scan covered the text, spent no step budget and coloured something; on a sample, every
 // scoped piece in each repetition) and Pygments' token count too; a failed check, or a grammar
-// under twenty times Pygments' speed, ends the program with status 1. --no-peer leaves
-// Pygments out (ours alone, for a profile), --languages=a,b keeps those grammars, --corpus=DIR writes each text there
-// as <grammar>.txt and --from=DIR reads them from there instead (for a profile of one language by itself), --digest
-// prints a digest of each grammar's tokens and their scopes (to show that a change left the colours as they were),
-// --list prints where each corpus comes from and stops.
+// under twenty times Pygments' speed, ends the program with status 1.
+//
+// Options: --no-peer leaves Pygments out (ours alone, for a profile); --languages=a,b keeps
+// those grammars; --corpus=DIR writes each text there as <grammar>.txt, and --from=DIR reads
+// them from there instead of gathering them (for a profile of one language by itself);
+// --digest prints a digest of each grammar's tokens and their scopes' names (equal before and
+// after a change that left the colours as they were); --list prints where each text comes
+// from and stops.
 //
 // Then highlighting throughput on the same 1 MB of C++, Python and JSON; bytes/s is reported
 // per language. Then 1 MB of each adversarial shape through every built-in grammar, with the
