@@ -200,9 +200,10 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
         const bool matched = full->matchAt(t, at, caps);
         EXPECT_EQ(fast->matchAt(t, at), matched ? caps[1] : -1)
             << pattern.toStdString() << " on " << t.toStdString() << " at " << at;
-        if (matched)
+        if (matched) {
           EXPECT_EQ(fast->captureSlots(), std::vector<int>(caps.begin() + 2, caps.end()))
               << pattern.toStdString() << " on " << t.toStdString() << " at " << at;
+        }
       }
     }
   }
