@@ -1,14 +1,26 @@
 // First every built-in grammar beside Pygments (Debian's python3-pygments, run as a black box
-// in a child process, its lexer made once and reused as a user of it would): the grammar's
-// sample from the highlighter's tests, repeated to 128 KB, tokenised by both in alternating
-// rounds; the figures are medians of processor time (ours of the thread, Pygments' of its
-// process, the start of Python left out). Before timing, our tokens are checked (the scan
-// covered the text, spent no step budget and found every scoped piece of the sample in
-// each repetition) and Pygments' token count is checked too; a failed check, or a grammar
-// under ten times Pygments' speed, ends the program with status 1. --no-peer skips this part.
+// in a child process, its lexer made once and reused as a user of it would), on about 1 MB of
+// real code of the language gathered from this machine at start (Qt's and the standard
+// library's headers, Debian's Python and Perl modules, the data files under /usr/share and the
+// like; see kSources), each file whole, in path order, cut at a line end at 1 MB. A language
+// with less real code here than that repeats what it found, and one with none falls back to
+// its test sample repeated, both marked in the table. The two tokenise the same file (Pygments
+// answers with the SHA-1 of the bytes it read and its character count, which must be ours) in
+// alternating rounds; the figures are medians of processor time (ours of the thread, Pygments'
+// of its process, the start of Python left out). Before timing, our tokens are checked (the
+// scan covered the text, spent no step budget and coloured something; on a sample, every
+// scoped piece in each repetition) and Pygments' token count too; a failed check, or a grammar
+// under twenty times Pygments' speed, ends the program with status 1.
 //
-// Then highlighting throughput on 1 MB of C++, Python and JSON; bytes/s is reported per
-// language. Then 1 MB of each adversarial shape through every built-in grammar, with the
+// Options: --no-peer leaves Pygments out (ours alone, for a profile); --languages=a,b keeps
+// those grammars; --corpus=DIR writes each text there as <grammar>.txt, and --from=DIR reads
+// them from there instead of gathering them (for a profile of one language by itself);
+// --digest prints a digest of each grammar's tokens and their scopes' names (equal before and
+// after a change that left the colours as they were); --list prints where each text comes
+// from and stops.
+//
+// Then highlighting throughput on the same 1 MB of C++, Python and JSON; bytes/s is reported
+// per language. Then 1 MB of each adversarial shape through every built-in grammar, with the
 // number of grammars whose scan spent its step budget (cut, which should be 0) and their
 // names, and style sheets with long words, which once re-scanned each word from every
 // character.
@@ -19,8 +31,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <time.h>
@@ -29,69 +47,209 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char* kCpp = R"(#include <vector>
-// Sums the values that pass the filter.
-template <typename T>
-class Accumulator {
- public:
-  explicit Accumulator(int limit) : _limit(limit) {}
-  /* Adds one value; returns false when full. */
-  bool add(const T& value) {
-    if (_values.size() >= static_cast<size_t>(_limit)) return false;
-    _values.push_back(value * 2.5e-3 + 0x1F);
-    return true;
-  }
- private:
-  std::vector<T> _values;
-  int _limit = 42;
-  const char* _name = "accumulator \"main\"\n";
+// ---- Real code from this machine ---------------------------------------------------------
+
+constexpr int kMegabyte = 1 << 20;
+
+// Where a grammar's real code is looked for: folders searched (recursively unless a name ends
+// in "/."), and the file names taken there ("*" takes every file; a text file that does not
+// decode as UTF-8 or holds a NUL is left out).
+struct Root {
+  const char* dir;
+  const char* names;
 };
-)";
+struct Source {
+  const char* grammar;
+  std::vector<Root> roots;
+  // A line from which on a file holds no more code (Perl's data section), or none: in a text
+  // of many files it would make every later file data too.
+  const char* stop = nullptr;
+};
 
-const char* kPython = R"(import os
-from typing import List
+// Only plain data and code unrelated to what the highlighter, the Markdown, TeX and formula
+// libraries do: any path naming a highlighter, a Markdown, TeX or spreadsheet implementation
+// (or the project itself) is left out, as are minified files (a line over 4,000 characters),
+// which are one line of a kind that no reader writes.
+const char* const kExcluded[] = {
+    "pygments", "highlight", "markdown", "commonmark", "cmark",  "md4c",    "mistune",  "marked",
+    "remark",   "micromark", "prism",    "hljs",       "shiki",  "idlelib", "colorize", "lexer",
+    "sphinx",   "docutils",  "/vim",     "emacs",      "syntax", "latex",   "katex",    "mathjax",
+    "texmf",    "/tex/",     "formula",  "openpyxl",   "xlsx",   "calc",    "kestrove", "textmate",
+};
 
-@dataclass
-class Record(Base):
-    """A stored record."""
-    name: str = 'default'
+// clang-format off
+const std::vector<Source> kSources = {
+    {"bash",       {{"/usr/share/bash-completion/completions", "*"}, {"/usr", "*.sh *.bash"}}},
+    {"batch",      {{"/usr", "*.bat *.cmd"}}},
+    {"c",          {{"/usr/include/.", "*.h"}, {"/usr/include/x86_64-linux-gnu/sys", "*.h"},
+                    {"/usr/include/x86_64-linux-gnu/bits", "*.h"}, {"/usr/include/linux", "*.h"}}},
+    {"cmake",      {{"/usr/share", "*.cmake CMakeLists.txt"}, {"/usr/lib/x86_64-linux-gnu/cmake", "*.cmake"}}},
+    {"cpp",        {{"/usr/include/c++", "*"}, {"/usr/include/x86_64-linux-gnu/qt6/QtCore", "*.h"}}},
+    {"css",        {{"/usr/share", "*.css"}, {"/usr/lib", "*.css"}}},
+    {"diff",       {{"/usr", "*.diff *.patch"}}},
+    {"go",         {{"/usr", "*.go"}}},
+    {"html",       {{"/usr/share/doc", "*.html *.htm"}, {"/usr/lib/node_modules", "*.html"}}},
+    {"ini",        {{"/usr/lib/systemd", "*.service *.socket *.target *.timer *.path *.mount"},
+                    {"/usr", "*.ini *.desktop"}}},
+    {"javascript", {{"/usr/lib/node_modules", "*.js *.mjs *.cjs"}, {"/usr/share/javascript", "*.js"}}},
+    {"json",       {{"/usr/share/qt6", "*.json"}, {"/usr/lib/x86_64-linux-gnu/metatypes", "*.json"},
+                    {"/usr/share/cmake-3.25", "*.json"}, {"/usr/lib/node_modules", "*.json"},
+                    {"/usr/lib/google-cloud-sdk", "*.json"}}},
+    {"makefile",   {{"/usr", "*.mk Makefile GNUmakefile makefile"}}},
+    {"markdown",   {{"/usr/share/doc", "*.md"}, {"/usr/lib/node_modules", "*.md"}}},
+    {"perl",       {{"/usr/share/perl", "*.pm *.pl"}, {"/usr/share/perl5", "*.pm"}}, "^__(?:END|DATA)__\\b"},
+    {"php",        {{"/usr", "*.php"}}},
+    {"powershell", {{"/usr", "*.ps1 *.psm1"}}},
+    {"protobuf",   {{"/usr", "*.proto"}}},
+    {"python",     {{"/usr/lib/python3.11/.", "*.py"}, {"/usr/lib/python3/dist-packages", "*.py"}}},
+    {"rust",       {{"/usr", "*.rs"}}},
+    {"scss",       {{"/usr", "*.scss"}}},
+    {"sql",        {{"/usr/share/postgresql", "*.sql"}}},
+    {"toml",       {{"/usr", "*.toml"}}},
+    {"xml",        {{"/usr/share/mime", "*.xml"}, {"/usr/share/glib-2.0/schemas", "*.xml"},
+                    {"/usr/share/fontconfig", "*.conf"}, {"/usr/lib/libreoffice/share", "*.xml *.xcd *.xcu"}}},
+    {"yaml",       {{"/usr/lib/google-cloud-sdk", "*.yaml *.yml"}, {"/usr/share", "*.yaml *.yml"}}},
+};
+// clang-format on
 
-    def total(self, values: List[float]) -> float:
-        # add the values up
-        result = 0.0
-        for v in values:
-            if v > 1_000 and not self.skip(v):
-                result += v * 0x10
-        return f"{self.name}: {result!r:>10}"
-)";
-
-const char* kJson = R"({
-  "name": "kestrove",
-  "version": 3,
-  "ratio": -1.25e-3,
-  "enabled": true,
-  "tags": ["rig", "mud", "tally"],
-  "nested": {"a": null, "b": [1, 2, 3], "escaped": "line\nbreak \u00e9"}
-},
-)";
-
-QString megabyteOf(const char* sample) {
-  const QString piece = QString::fromUtf8(sample);
+struct Corpus {
   QString text;
-  text.reserve((1 << 20) + piece.size());
-  while (text.size() < (1 << 20)) text += piece;
+  int files = 0;
+  qint64 realBytes = 0;  // of real code, before any repetition
+  QString from;          // the folders it came from
+  bool sample = false;   // the test sample repeated: no real code was found
+};
+
+bool excluded(const QString& path) {
+  const QString lower = path.toLower();
+  for (const char* word : kExcluded)
+    if (lower.contains(QLatin1String(word))) return true;
+  return false;
+}
+
+// The text of a file, or a null string when it is no plain UTF-8 text worth reading.
+QString readText(const QString& path) {
+  QFile f(path);
+  if (f.size() > 4 * kMegabyte || !f.open(QIODevice::ReadOnly)) return QString();
+  const QByteArray bytes = f.readAll();
+  if (bytes.isEmpty() || bytes.contains('\0')) return QString();
+  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decode(bytes);
+  if (decode.hasError()) return QString();
+  int line = 0;
+  for (QChar c : text) {
+    line = c == u'\n' ? 0 : line + 1;
+    if (line > 4000) return QString();
+  }
+  if (!text.endsWith(u'\n')) text += u'\n';
   return text;
 }
 
-void highlight(benchmark::State& state, const char* language, const char* sample) {
+// Every file under /usr, walked once: the roots are all in there.
+const QStringList& everyFile() {
+  static const QStringList all = [] {
+    QStringList files;
+    QDirIterator it(QStringLiteral("/usr"), QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    return files;
+  }();
+  return all;
+}
+
+QStringList filesUnder(const Root& root) {
+  QString dir = QString::fromUtf8(root.dir);
+  const bool flat = dir.endsWith(QLatin1String("/."));
+  if (flat) dir.chop(2);
+  dir += u'/';
+  // "*", "*.ext" or a whole name
+  const QStringList names = QString::fromUtf8(root.names).split(u' ', Qt::SkipEmptyParts);
+  auto takes = [&](QStringView file) {
+    for (const QString& n : names) {
+      if (n == QLatin1String("*") || (n.startsWith(u'*') ? file.endsWith(QStringView(n).mid(1)) : file == n))
+        return true;
+    }
+    return false;
+  };
+  QStringList files;
+  for (const QString& path : everyFile()) {
+    if (!path.startsWith(dir)) continue;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (flat && slash >= dir.size()) continue;
+    if (takes(QStringView(path).mid(slash + 1)) && !excluded(path)) files << path;
+  }
+  return files;
+}
+
+// About 1 MB of the grammar's real code: the roots' files taken in turn (one from each root,
+// then the next one from each), whole, up to the last line end within 1 MB.
+Corpus gather(const GrammarSample& sample) {
+  Corpus c;
+  const std::string name = sample.grammar;
+  auto source = std::find_if(kSources.begin(), kSources.end(), [&](const Source& s) { return name == s.grammar; });
+  if (source != kSources.end()) {
+    std::vector<QStringList> lists;
+    QStringList from;
+    for (const Root& r : source->roots) {
+      lists.push_back(filesUnder(r));
+      if (!lists.back().isEmpty()) from << QString::fromUtf8(r.dir);
+    }
+    QByteArray bytes;
+    std::set<QByteArray> seen;  // the same file under two names (or folders) counts once
+    for (int i = 0; bytes.size() < kMegabyte; ++i) {
+      bool any = false;
+      for (const QStringList& files : lists) {
+        if (i >= files.size() || bytes.size() >= kMegabyte) continue;
+        any = true;
+        QString text = readText(files[i]);
+        if (text.isNull()) continue;
+        if (source->stop) {
+          const qsizetype at =
+              text.indexOf(QRegularExpression(QString::fromUtf8(source->stop), QRegularExpression::MultilineOption));
+          if (at >= 0) text.truncate(at);
+          if (text.trimmed().isEmpty()) continue;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        if (!seen.insert(QCryptographicHash::hash(utf8, QCryptographicHash::Sha1)).second) continue;
+        bytes += utf8;
+        ++c.files;
+      }
+      if (!any) break;
+    }
+    if (bytes.size() > kMegabyte) bytes.truncate(bytes.lastIndexOf('\n', kMegabyte - 1) + 1);
+    c.realBytes = bytes.size();
+    c.from = from.join(QLatin1String(", "));
+    c.text = QString::fromUtf8(bytes);
+  }
+  if (c.realBytes < 16 * 1024) {
+    c = Corpus{};
+    c.sample = true;
+    c.text = QString::fromUtf8(sample.text);
+    c.realBytes = c.text.toUtf8().size();
+  }
+  // Too little of it here: what there is, again, to about the size of the others.
+  const QString piece = c.text;
+  while (c.text.toUtf8().size() < kMegabyte * 7 / 8) c.text += piece;
+  return c;
+}
+
+const GrammarSample* sampleOf(const char* grammar) {
+  for (const GrammarSample& s : grammarSamples())
+    if (std::string(s.grammar) == grammar) return &s;
+  return nullptr;
+}
+
+void highlight(benchmark::State& state, const char* language) {
   static const tesk::LanguageRegistry registry;
   const tesk::GrammarPtr grammar = registry.resolve(QString::fromLatin1(language));
-  const QString text = megabyteOf(sample);
+  const QString text = gather(*sampleOf(language)).text;
   const int64_t bytes = text.toUtf8().size();  // the size of the source as a file
   tesk::Highlighter h(&registry);
   for (auto _ : state) {
@@ -119,7 +277,6 @@ bool scanSpends(const tesk::LanguageRegistry& registry, const tesk::GrammarPtr& 
   return scanner.budgetSpent();
 }
 
-constexpr int kMegabyte = 1 << 20;
 const QString kFiller = QStringLiteral("word other 12 x\n");
 
 using ShapeText = std::function<QString(const tesk::Grammar&)>;
@@ -211,9 +368,9 @@ void BM_StyleSheetLongWords(benchmark::State& state, const char* language) {
 
 const bool kRegistered = (registerAdversarial(), true);
 
-void BM_HighlightCpp(benchmark::State& s) { highlight(s, "cpp", kCpp); }
-void BM_HighlightPython(benchmark::State& s) { highlight(s, "python", kPython); }
-void BM_HighlightJson(benchmark::State& s) { highlight(s, "json", kJson); }
+void BM_HighlightCpp(benchmark::State& s) { highlight(s, "cpp"); }
+void BM_HighlightPython(benchmark::State& s) { highlight(s, "python"); }
+void BM_HighlightJson(benchmark::State& s) { highlight(s, "json"); }
 
 }  // namespace
 
@@ -233,11 +390,12 @@ const std::map<std::string, std::string> kPygmentsNames = {
     {"plaintext", "text"}, {"hcl", "terraform"}, {"jsx", ""}, {"tsx", ""}, {"graphql", ""}, {"generic", ""},
 };
 
-// Reads "<lexer> <file>" lines; answers "<cpu ms> <wall ms> <tokens>" for one run of the
-// lexer over the file, or "none" when Pygments has no such lexer. The first line it writes
-// is its version and where it was loaded from.
+// Reads "<lexer> <file>" lines; answers "<cpu ms> <wall ms> <tokens> <characters> <sha1>" for
+// one run of the lexer over the file (the last two of the text it read), or "none" when
+// Pygments has no such lexer. The first line it writes is its version and where it was loaded
+// from.
 const char* kPeerScript = R"py(
-import sys, time, pygments
+import sys, time, hashlib, pygments
 from pygments.lexers import get_lexer_by_name
 from pygments.util import ClassNotFound
 print(pygments.__version__, pygments.__file__, flush=True)
@@ -249,13 +407,14 @@ for line in sys.stdin:
     except ClassNotFound:
         print('none', flush=True); continue
     if path not in texts:
-        with open(path, encoding='utf-8') as f: texts[path] = f.read()
-    lexer, text = lexers[name], texts[path]
+        with open(path, 'rb') as f: raw = f.read()
+        texts = {path: (raw.decode('utf-8'), hashlib.sha1(raw).hexdigest())}
+    lexer, (text, digest) = lexers[name], texts[path]
     c0, w0 = time.process_time(), time.perf_counter()
     n = 0
     for _ in lexer.get_tokens(text): n += 1
     c1, w1 = time.process_time(), time.perf_counter()
-    print('%.3f %.3f %d' % ((c1 - c0) * 1e3, (w1 - w0) * 1e3, n), flush=True)
+    print('%.3f %.3f %d %d %s' % ((c1 - c0) * 1e3, (w1 - w0) * 1e3, n, len(text), digest), flush=True)
 )py";
 
 class Pygments {
@@ -272,14 +431,22 @@ class Pygments {
     m_p.closeWriteChannel();
     if (!m_p.waitForFinished(5000)) m_p.kill();
   }
-  // One run: processor ms and tokens, or false when the lexer is missing.
-  bool run(const std::string& lexer, const QString& path, double* cpuMs, long* tokens) {
+  struct Run {
+    double cpuMs = 0;
+    long tokens = 0;
+    long characters = 0;  // code points of the text it read
+    QByteArray sha1;      // of the bytes it read, in hex
+  };
+  // One run, or false when the lexer is missing.
+  bool run(const std::string& lexer, const QString& path, Run* r) {
     m_p.write((QString::fromStdString(lexer) + QLatin1Char(' ') + path + QLatin1Char('\n')).toUtf8());
     const QString answer = readLine(600000);
     const QStringList parts = answer.split(QLatin1Char(' '));
-    if (parts.size() != 3) return false;
-    *cpuMs = parts[0].toDouble();
-    *tokens = parts[2].toLong();
+    if (parts.size() != 5) return false;
+    r->cpuMs = parts[0].toDouble();
+    r->tokens = parts[2].toLong();
+    r->characters = parts[3].toLong();
+    r->sha1 = parts[4].toLatin1();
     return true;
   }
   QString version;
@@ -330,37 +497,71 @@ bool coversPieces(const GrammarSample& sample, const tesk::HighlightResult& r, i
   return scoped * 4 >= long(copies) * long(offsets.size()) * 3;
 }
 
-int compareWithPygments(int rounds) {
+struct Options {
+  int rounds = 5;
+  bool peer = true;
+  std::set<std::string> languages;  // empty: all
+  QString corpusDir;                // where to write the texts, when set
+  QString fromDir;                  // where to read them instead of gathering them, when set
+  bool digest = false;              // print a digest of each grammar's tokens
+  bool list = false;
+};
+
+constexpr double kGoal = 20;
+
+int compareWithPygments(const Options& options) {
   Pygments peer;
-  if (!peer.start()) {
-    std::printf("Pygments: not found as Debian's python3-pygments under /usr/bin/python3; skipped.\n\n");
-    return 0;
-  }
+  const bool withPeer = !options.list && options.peer && peer.start();
+  if (!options.list && options.peer && !withPeer)
+    std::printf("Pygments: not found as Debian's python3-pygments under /usr/bin/python3; ours alone.\n\n");
   QTemporaryDir dir;
   static const tesk::LanguageRegistry registry;
   tesk::Highlighter h(&registry);
-  constexpr int kSize = 128 * 1024;
   int status = 0;
+  if (!options.list)
+    std::printf(
+        "Beside Pygments %s: about 1 MB of real code per grammar; medians of %d alternated rounds, processor "
+        "time.\n\n",
+        qPrintable(peer.version.section(QLatin1Char(' '), 0, 0)), options.rounds);
   std::printf(
-      "Beside Pygments %s: each grammar's test sample repeated to 128 KB; medians of %d rounds, processor time.\n\n",
-      qPrintable(peer.version.section(QLatin1Char(' '), 0, 0)), rounds);
-  std::printf(
-      "| grammar | ours ms | Pygments ms | Pygments / ours | our tokens | Pygments tokens "
-      "|\n|---|---|---|---|---|---|\n");
+      "| grammar | text | ours ms | Pygments ms | Pygments / ours | our tokens | Pygments tokens "
+      "|\n|---|---|---|---|---|---|---|\n");
   double worst = 1e9;
   std::string worstName;
   for (const GrammarSample& sample : grammarSamples()) {
     const std::string name = sample.grammar;
-    const QString piece = QString::fromUtf8(sample.text);
-    const int copies = (kSize + int(piece.size()) - 1) / int(piece.size());
-    const QString text = piece.repeated(copies);
-    const QString path = dir.filePath(QString::fromStdString(name) + QStringLiteral(".txt"));
+    if (!options.languages.empty() && !options.languages.count(name)) continue;
+    Corpus corpus;
+    if (options.fromDir.isEmpty()) {
+      corpus = gather(sample);
+    } else {
+      QFile f(options.fromDir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".txt"));
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      corpus.text = QString::fromUtf8(f.readAll());
+      corpus.realBytes = corpus.text.toUtf8().size();
+      corpus.from = options.fromDir;
+    }
+    const QString& text = corpus.text;
+    const QByteArray utf8 = text.toUtf8();
+    const QString what =
+        corpus.sample ? QStringLiteral("sample x%1").arg((utf8.size() + corpus.realBytes - 1) / corpus.realBytes)
+        : corpus.realBytes < kMegabyte * 7 / 8
+            ? QStringLiteral("%1 files, %2 KB real, repeated").arg(corpus.files).arg(corpus.realBytes / 1024)
+            : QStringLiteral("%1 files").arg(corpus.files);
+    if (options.list) {
+      std::printf("| %s | %s from %s | | | | | |\n", name.c_str(), qPrintable(what),
+                  corpus.sample ? "the tests" : qPrintable(corpus.from));
+      continue;
+    }
+    const QString path = (options.corpusDir.isEmpty() ? dir.path() : options.corpusDir) + QLatin1Char('/') +
+                         QString::fromStdString(name) + QStringLiteral(".txt");
     {
       QFile f(path);
-      if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0) return 1;
+      if (!f.open(QIODevice::WriteOnly) || f.write(utf8) != utf8.size()) return 1;
     }
     const tesk::GrammarPtr grammar = registry.resolve(QString::fromStdString(name));
-    // The work is done: every position covered, no budget spent, the pieces scoped.
+    // The work is done: every position covered, no budget spent, something coloured (on a
+    // sample, its pieces).
     bool spent = false;
     {
       tesk::ScopeTable scopes;
@@ -370,38 +571,59 @@ int compareWithPygments(int rounds) {
       spent = scanner.budgetSpent();
     }
     const tesk::HighlightResult checked = h.highlight(text, grammar);
+    if (options.digest) {
+      // The tokens with their scopes' names: equal before and after a change of the matcher
+      // when the colours stayed.
+      QCryptographicHash hash(QCryptographicHash::Sha1);
+      for (int i = 0; i < checked.count; ++i) {
+        hash.addData(QByteArray::number(checked.ends[size_t(i)]));
+        hash.addData(checked.scopes->path(checked.scopeIds[size_t(i)]).toUtf8());
+      }
+      std::printf("digest %s %s\n", name.c_str(), hash.result().toHex().constData());
+    }
     const bool covered = checked.count > 0 && checked.ends[size_t(checked.count - 1)] == int(text.size());
-    const bool scoped = name == "plaintext" || coversPieces(sample, checked, copies);
+    const int copies = corpus.sample ? int(text.size() / QString::fromUtf8(sample.text).size()) : 1;
+    const bool scoped = name == "plaintext" ||
+                        (corpus.sample ? coversPieces(sample, checked, copies)
+                                       : std::any_of(checked.scopeIds.begin(), checked.scopeIds.begin() + checked.count,
+                                                     [](int32_t s) { return s > 0; }));
     if (!grammar || spent || !covered || !scoped) {
       std::fprintf(stderr, "CHECK FAILED: %s: %s\n", name.c_str(),
                    !grammar   ? "no grammar"
                    : spent    ? "step budget spent"
                    : !covered ? "text not covered"
-                              : "pieces without scope");
+                              : "nothing coloured");
       status = 1;
     }
     auto alias = kPygmentsNames.find(name);
     const std::string lexer = alias == kPygmentsNames.end() ? name : alias->second;
     std::vector<double> ours, theirs;
-    long theirTokens = 0;
-    bool peerRan = !lexer.empty();
-    for (int r = 0; r < rounds; ++r) {
+    Pygments::Run run;
+    bool peerRan = withPeer && !lexer.empty();
+    for (int r = 0; r < options.rounds; ++r) {
       const double t0 = threadMs();
       const tesk::HighlightResult res = h.highlight(text, grammar);
       const double t1 = threadMs();
       benchmark::DoNotOptimize(res.count);
       ours.push_back(t1 - t0);
-      double ms = 0;
-      if (peerRan && (peerRan = peer.run(lexer, path, &ms, &theirTokens))) theirs.push_back(ms);
+      if (peerRan && (peerRan = peer.run(lexer, path, &run))) theirs.push_back(run.cpuMs);
     }
     const double o = median(ours);
     if (!peerRan) {
-      std::printf("| %s | %.2f | no lexer | - | %d | - |\n", name.c_str(), o, checked.count);
+      std::printf("| %s | %s | %.2f | %s | - | %d | - |\n", name.c_str(), qPrintable(what), o,
+                  withPeer ? "no lexer" : "-", checked.count);
       continue;
     }
+    // Both read the same bytes.
+    const QByteArray sha1 = QCryptographicHash::hash(utf8, QCryptographicHash::Sha1).toHex();
+    if (run.sha1 != sha1 || run.characters != long(text.toUcs4().size())) {
+      std::fprintf(stderr, "CHECK FAILED: %s: Pygments read other text (%ld characters)\n", name.c_str(),
+                   run.characters);
+      status = 1;
+    }
     const double p = median(theirs);
-    if (theirTokens < (name == "plaintext" ? 1 : copies)) {
-      std::fprintf(stderr, "CHECK FAILED: %s: Pygments gave %ld tokens\n", name.c_str(), theirTokens);
+    if (run.tokens < (name == "plaintext" ? 1 : checked.count / 8)) {
+      std::fprintf(stderr, "CHECK FAILED: %s: Pygments gave %ld tokens\n", name.c_str(), run.tokens);
       status = 1;
     }
     const double ratio = p / o;
@@ -410,31 +632,48 @@ int compareWithPygments(int rounds) {
       worst = ratio;
       worstName = name;
     }
-    const bool below = name != "plaintext" && ratio < 10;
+    const bool below = name != "plaintext" && ratio < kGoal;
     if (below) status = 1;
-    std::printf("| %s | %.2f | %.1f | %.1f%s | %d | %ld |\n", name.c_str(), o, p, ratio, below ? " (below 10)" : "",
-                checked.count, theirTokens);
+    std::printf("| %s | %s | %.2f | %.1f | %.1f%s | %d | %ld |\n", name.c_str(), qPrintable(what), o, p, ratio,
+                below ? " (below 20)" : "", checked.count, run.tokens);
+    std::fflush(stdout);
   }
-  std::printf("\nSlowest beside Pygments: %s at %.1f times its speed.\n\n", worstName.c_str(), worst);
+  if (!options.list && withPeer)
+    std::printf("\nSlowest beside Pygments: %s at %.1f times its speed.\n\n", worstName.c_str(), worst);
   return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
-  bool peer = true;
+  Options options;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--no-peer") peer = false;
-    else if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
-    else rest.push_back(argv[i]);
+    if (a == "--no-peer") {
+      options.peer = false;
+    } else if (a == "--list") {
+      options.list = true;
+    } else if (a.rfind("--rounds=", 0) == 0) {
+      options.rounds = std::max(1, std::atoi(a.c_str() + 9));
+    } else if (a.rfind("--languages=", 0) == 0) {
+      for (const QString& l : QString::fromStdString(a.substr(12)).split(u',', Qt::SkipEmptyParts))
+        options.languages.insert(l.toStdString());
+    } else if (a == "--digest") {
+      options.digest = true;
+    } else if (a.rfind("--from=", 0) == 0) {
+      options.fromDir = QString::fromStdString(a.substr(7));
+    } else if (a.rfind("--corpus=", 0) == 0) {
+      options.corpusDir = QString::fromStdString(a.substr(9));
+    } else {
+      rest.push_back(argv[i]);
+    }
   }
+  if (options.list) return compareWithPygments(options);
   int n = int(rest.size());
   benchmark::Initialize(&n, rest.data());
   if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 2;
-  int status = peer ? compareWithPygments(rounds) : 0;
+  int status = compareWithPygments(options);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return status;

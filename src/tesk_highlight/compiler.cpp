@@ -116,6 +116,11 @@ const engine::FastPattern* Alternative::fast() const {
   return _fast.get();
 }
 
+const FirstChars& Alternative::firstChars() const {
+  if (!_first) _first = firstCharsOf(pattern, grammar->grammar().ignoreCase);
+  return *_first;
+}
+
 const Alternative& CompiledState::matched(const std::vector<int>& caps, const char16_t* text, int length) {
   const int start = caps[0];
   const int c = (start >= length || text[start] > 127) ? 128 : text[start];
@@ -355,6 +360,8 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
   for (int c = 0; c < 128; ++c) {
     if (d.midLine[size_t(c)].empty()) d.quietMid[c >> 5] |= 1u << (c & 31);
     if (d.lineStart[size_t(c)].empty()) d.quietLineStart[c >> 5] |= 1u << (c & 31);
+    if (d.midLine[size_t(c)].empty() && d.after[size_t(c)].empty() && c != '\n' && c != '\r')
+      d.quietRun[c >> 5] |= 1u << (c & 31);
   }
   return d;
 }

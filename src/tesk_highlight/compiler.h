@@ -50,10 +50,13 @@ struct Alternative {
   // The fast form, or nullptr when the fast matcher refuses the pattern.
   const engine::FastPattern* fast() const;
   bool needsCaptures() const;
+  // What a match can begin with (computed on first use).
+  const FirstChars& firstChars() const;
 
   mutable std::unique_ptr<engine::EcmaRegex> _alone;
   mutable std::unique_ptr<engine::FastPattern> _fast;
   mutable bool _fastTried = false;
+  mutable std::optional<FirstChars> _first;
   mutable CompiledState* _inner = nullptr;
 };
 
@@ -91,6 +94,11 @@ struct Dispatch {
   // runs of them without looking at the lists.
   uint32_t quietMid[4] = {0, 0, 0, 0};
   uint32_t quietLineStart[4] = {0, 0, 0, 0};
+  // The quiet mid-line code units that end no line and that no alternative wants before it:
+  // after one of them the next position is quiet mid-line too when its own code unit is, so
+  // a run of them is passed in one tight loop.
+  uint32_t quietRun[4] = {0, 0, 0, 0};
+  bool inRun(int c) const { return c < 128 && ((quietRun[c >> 5] >> (c & 31)) & 1u); }
   bool quiet(int c, bool lineStart) const {
     const uint32_t* q = lineStart ? quietLineStart : quietMid;
     return c < 128 && ((q[c >> 5] >> (c & 31)) & 1u);

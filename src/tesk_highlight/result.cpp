@@ -31,20 +31,9 @@ QString ScopeTable::path(int scopeId) const {
   return parts.join(QStringLiteral(" > "));
 }
 
-void TokenBuffer::emitToken(int offset, int scopeId) {
-  if (offset <= lastEnd) return;
-  if (count > 0 && scopeIds[size_t(count - 1)] == scopeId) {
-    ends[size_t(count - 1)] = offset;
-  } else {
-    if (size_t(count) >= ends.size()) {
-      ends.resize(ends.size() * 2);
-      scopeIds.resize(scopeIds.size() * 2);
-    }
-    ends[size_t(count)] = offset;
-    scopeIds[size_t(count)] = scopeId;
-    ++count;
-  }
-  lastEnd = offset;
+void TokenBuffer::grow() {
+  ends.resize(ends.size() * 2);
+  scopeIds.resize(scopeIds.size() * 2);
 }
 
 std::vector<int32_t> computeLineStarts(const QString& text) {

@@ -49,7 +49,22 @@ struct TokenBuffer {
   std::vector<int32_t> scopeIds;
   int count = 0;
   int lastEnd = 0;
-  void emitToken(int offset, int scopeId);
+  // Closes the text up to offset with that scope (nothing when offset is not past the last end).
+  void emitToken(int offset, int scopeId) {
+    if (offset <= lastEnd) return;
+    lastEnd = offset;
+    if (count > 0 && scopeIds[size_t(count - 1)] == scopeId) {
+      ends[size_t(count - 1)] = offset;
+      return;
+    }
+    if (size_t(count) >= ends.size()) grow();
+    ends[size_t(count)] = offset;
+    scopeIds[size_t(count)] = scopeId;
+    ++count;
+  }
+
+ private:
+  void grow();
 };
 
 std::vector<int32_t> computeLineStarts(const QString& text);

@@ -51,6 +51,12 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
   }
   const Dispatch& d = *state.dispatch;
   for (int p = pos; p < _n; ++p) {
+    // Most positions of a string or a comment have nothing to try: a run of them mid-line is
+    // passed without looking at the lists.
+    if (p > 0 && (d.inRun(_s[p - 1]) || (!d.anyAfter && !engine::isLineTerminator(_s[p - 1])))) {
+      while (p < _n && d.inRun(_s[p])) ++p;
+      if (p >= _n) break;
+    }
     const int prev = p == 0 ? 10 : _s[p - 1];
     const bool ls = engine::isLineTerminator(prev);
     const int c = _s[p];
@@ -104,14 +110,23 @@ void Scanner::emitCaptured(const Match& m, int base, int scope, const CaptureMap
     // Only an occurrence inside the match counts, so only the match is searched: a group
     // outside it (in a look-behind) would otherwise scan the rest of the text per token.
     if (cursor + len > m.end) continue;
-    const qsizetype at = QStringView(_text).mid(cursor, m.end - cursor).indexOf(QStringView(_text).mid(s, len));
-    if (at < 0) continue;
-    const int found = cursor + int(at);
+    const int found = occurrence(cursor, m.end, s, len);
+    if (found < 0) continue;
     _tokens.emitToken(found, scope);
     _tokens.emitToken(found + len, push(scope, captures.at(n)));
     cursor = found + len;
   }
   _tokens.emitToken(m.end, scope);
+}
+
+int Scanner::occurrence(int from, int limit, int s, int len) const {
+  int last = limit - len;
+  // The group's own text stands at s: no occurrence is looked for past it.
+  if (s >= from && s < last) last = s;
+  const char16_t first = _s[s];
+  for (int i = from; i <= last; ++i)
+    if (_s[i] == first && std::equal(_s + i + 1, _s + i + len, _s + s + 1)) return i;
+  return -1;
 }
 
 void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scope) {
@@ -190,7 +205,19 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
     return it->second.found ? &it->second.match : nullptr;
   EmbedEnd entry{pos, false, {}};
   const Alternative& end = *o.state->alternatives[0];
-  if (end.alone().search(_s, _n, pos, entry.match.caps, &_budget)) {
+  if (engine::fastMatchersEnabled && end.fast()) {
+    // The first match from pos: tried only where the end can begin.
+    const FirstChars& first = end.firstChars();
+    for (int p = pos; p <= _n && !entry.found && !_budget.spent(); ++p) {
+      if (p == _n) {
+        _budget.touchedEnd = true;
+        if (!first.atEnd) break;
+      } else if (!first.has(_s[p]) || (first.lineStartOnly && p > 0 && !engine::isLineTerminator(_s[p - 1]))) {
+        continue;
+      }
+      entry.found = tryAlternative(end, p, entry.match);
+    }
+  } else if (end.alone().search(_s, _n, pos, entry.match.caps, &_budget)) {
     entry.found = true;
     entry.match.start = entry.match.caps[0];
     entry.match.end = entry.match.caps[1];

@@ -77,6 +77,9 @@ class Scanner {
   bool tryAlternative(const Alternative& a, int p, Match& m);
   void emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order);
   void keyword(const CompiledKeywords& keywords, const Match& m, int scope);
+  // Where the text of [s, s + len) first stands at or after `from`, ending by `limit`; -1 when
+  // it does not.
+  int occurrence(int from, int limit, int s, int len) const;
   // The state of a region being opened; nullptr when the end pattern made from the
   // begin match cannot be compiled.
   CompiledState* enter(const Alternative& alternative, const Match& m, int base);

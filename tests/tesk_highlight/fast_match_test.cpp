@@ -212,6 +212,67 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
   EXPECT_TRUE(compileFastPattern(q(u"(?<$_a1>x)y"), false, true));
 }
 
+// A look-behind of unbounded length is fast when its body is one repeated set between bounded
+// parts, a tail beginning outside the set (the run is then walked once) or a head; repeats whose
+// continuation cannot begin inside them give nothing back. Both must find what the full
+// engine finds, at every position, in either case setting.
+TEST(FastMatcher, RunLookBehindsAndRepeatsWithoutGivingBackAgreeWithTheFullEngine) {
+  struct Case {
+    const char16_t* pattern;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {u"(?<=<script\\b[^>]*>)", true},
+      {u"(?<!<a[^>]*>)b", true},
+      {u"(?<=x\\s*=)y", true},
+      {u"(?<=(?:^|[(,])[ \\t]*=)/", true},
+      {u"(?<=[^>]*>)", true},
+      {u"(?<=a+)b", false},
+      {u"(?<=a[^>]*[>a])", false},
+      {u"(?<=a*b*c)", false},
+      {u"(?<=[(,][ \\t]*)/", true},
+      {u"(?<=a|b[^>]*>)", false},
+      {u"\"(?:[^\"\\\\\\n]|\\\\.)*\"x", true},
+      {u"[^>]*>", true},
+      {u"(?:ab|c)*d", true},
+      {u"a*b", true},
+      {u"(?:ab|c){1,2}c", true},
+  };
+  const QString inputs[] = {
+      QStringLiteral("<script type=x>y"),
+      QStringLiteral("<SCRIPT>>b"),
+      QStringLiteral("<scriptx>"),
+      QStringLiteral("<a><script>b"),
+      QStringLiteral("x = y"),
+      QStringLiteral("(  =/x/"),
+      QStringLiteral("\"ab\\\"c\"x\"x"),
+      QStringLiteral("aaab>"),
+      QStringLiteral("ababcdccd"),
+      QString(),
+      QStringLiteral("<script\n>z"),
+      QStringLiteral("a>b<a b>b"),
+  };
+  for (const Case& c : cases) {
+    const QString pattern = q(c.pattern);
+    for (const bool ignoreCase : {false, true}) {
+      const auto fast = compileFastPattern(pattern, ignoreCase, false);
+      EXPECT_EQ(fast != nullptr, c.accepted) << pattern.toStdString();
+      if (!fast) continue;
+      QString error;
+      const auto full = EcmaRegex::compile(pattern, RegexFlags{ignoreCase, true, false}, &error);
+      ASSERT_TRUE(full) << error.toStdString();
+      for (const QString& t : inputs) {
+        std::vector<int> caps;
+        for (int at = 0; at <= t.size(); ++at) {
+          const bool matched = full->matchAt(t, at, caps);
+          EXPECT_EQ(fast->matchAt(t, at), matched ? caps[1] : -1)
+              << pattern.toStdString() << " on " << t.toStdString() << " at " << at << (ignoreCase ? " (i)" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(FastMatcher, StepBudgetEndsRunawayMatches) {
   // Repeats that overlap what follows backtrack: this one alone is quartic in the run.
   auto quartic = compileFastPattern(QStringLiteral("a*a*a*a*b"), false, false);

@@ -71,26 +71,59 @@ struct One : FastNode {
   }
 };
 
+// The characters a node must begin its match with, when it is one character of a set or a
+// literal (false for any other node, which may begin with anything or nothing).
+bool firstOf(const FastNode* n, CharSet* first);
+
+// Whether a match of `next` can begin with a character of `set`. A set that may hold code
+// units from 128 up counts as meeting any other such set.
+bool meets(const CharSet& set, const FastNode* next) {
+  CharSet first;
+  if (!firstOf(next, &first)) return true;
+  for (int w = 0; w < 4; ++w)
+    if (set.ascii[w] & first.ascii[w]) return true;
+  return set.mayHoldWide() && first.mayHoldWide();
+}
+
 struct Repeat : FastNode {
   CharSet set;
   int min = 0, max = -1;
   bool lazy = false;
+  // Whether the continuation can only begin where the run of the set stops (it cannot begin
+  // with a character of the set): then a greedy run gives back nothing. Found on the first
+  // match, since the node is linked after it is made.
+  mutable int8_t _onlyAtStop = -1;
+  mutable int8_t _nextFirstKnown = -1;
+  mutable CharSet _nextFirst;
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
     if (!lazy) {
+      const int room = in.n - p;
+      const int limit = max < 0 || max > room ? room : max;
       int i = 0;
-      while ((max < 0 || i < max) && !in.past(p + i) && set.has(in.s[p + i])) ++i;
+      while (i < limit && set.has(in.s[p + i])) ++i;
+      if (i == room && (max < 0 || i < max)) *in.atEnd = true;  // it read at the end
       if (over(in, i / 4)) return -1;
       if (i < min) return -1;
       if (!next) return p + i;
+      if (_onlyAtStop < 0) _onlyAtStop = meets(set, next) ? 0 : 1;
+      // What stands inside the run begins no match of the continuation: only one try, and
+      // the giving back is counted as the tries it saves.
+      if (_onlyAtStop) {
+        const int r = next->m(in, p + i);
+        if (r >= 0 || over(in, i - min)) return r;
+        return -1;
+      }
       for (int j = i; j >= min; --j) {
         const int r = next->m(in, p + j);
         if (r >= 0) return r;
       }
       return -1;
     }
+    if (_nextFirstKnown < 0) _nextFirstKnown = next && firstOf(next, &_nextFirst) ? 1 : 0;
     for (int j = 0;; ++j) {
-      if (j >= min) {
+      // A continuation that must begin with a known character is only tried where one stands.
+      if (j >= min && (!_nextFirstKnown || (p + j < in.n && _nextFirst.has(in.s[p + j])))) {
         const int r = cont(in, p + j);
         if (r >= 0) return r;
       }
@@ -176,8 +209,64 @@ struct GroupRepeat : FastNode {
     return result;
   }
 
+  // Whether the continuation cannot begin with any character a turn of the body begins with
+  // (found with the continuation): then it can only follow the last turn, and the turns need
+  // not be recorded for giving back.
+  mutable int8_t _onlyAfterLast = -1;
+  // The set of the first branch when that branch is one character of it: a run of such
+  // characters is taken as that many turns in one loop.
+  const CharSet* _runSet = nullptr;
+
+  // Greedy turns from p without recording them: the end of the last and the count.
+  int turns(const Input& in, int p, int* count) const {
+    int last = p, k = 0;
+    while (max < 0 || k < max) {
+      if (_runSet) {
+        const int room = in.n - last;
+        const int limit = max < 0 || max - k > room ? room : max - k;
+        int i = 0;
+        while (i < limit && _runSet->has(in.s[last + i])) ++i;
+        // each of these turns costs the body's entry and its one step
+        if (i > 0 && over(in, int64_t(i) * (alternation ? 2 : 1))) {
+          *count = -1;
+          return -1;
+        }
+        last += i;
+        k += i;
+        if (max >= 0 && k >= max) break;
+      }
+      const int r = stepAt(in, last);
+      if (r <= last) break;
+      last = r;
+      ++k;
+    }
+    *count = k;
+    return last;
+  }
+
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
+    if (!lazy && next && _onlyAfterLast < 0) {
+      bool meet = false;
+      for (const GroupBranch& b : branches) {
+        const GroupStep& st = b.steps.front();
+        CharSet first;
+        if (st.set) {
+          first = *st.set;
+        } else {
+          first.add((*st.text)[0]);
+          if (st.ignoreCase) first.foldCase();
+        }
+        meet = meet || meets(first, next);
+      }
+      _onlyAfterLast = meet ? 0 : 1;
+    }
+    if (!lazy && (!next || _onlyAfterLast == 1)) {
+      int count = 0;
+      const int last = turns(in, p, &count);
+      if (count < min) return -1;
+      return cont(in, last);
+    }
     if (!lazy) {
       // Where each repetition ended, for backtracking: a stack shared by the repeats of the
       // thread (a continuation may run another repeat, which pushes above and pops back), so
@@ -318,6 +407,40 @@ struct Lookahead : FastNode {
   }
 };
 
+bool firstOf(const FastNode* n, CharSet* first, int depth);
+
+bool firstOf(const FastNode* n, CharSet* first) { return firstOf(n, first, 0); }
+
+// Follows a chain as far as it must consume a character: a repeat that may take none adds
+// what comes after it, a look-ahead stands for what its body begins with.
+bool firstOf(const FastNode* n, CharSet* first, int depth) {
+  if (!n || depth > 8) return false;
+  if (const auto* one = dynamic_cast<const One*>(n)) {
+    *first = one->set;
+    return true;
+  }
+  if (const auto* lit = dynamic_cast<const Literal*>(n); lit && !lit->text.empty()) {
+    *first = CharSet();
+    first->add(lit->text[0]);
+    if (lit->ignoreCase) first->foldCase();
+    return true;
+  }
+  if (const auto* rep = dynamic_cast<const Repeat*>(n)) {
+    if (rep->max == 0) return false;
+    if (rep->min > 0) {
+      *first = rep->set;
+      return true;
+    }
+    CharSet after;
+    if (!firstOf(rep->next, &after, depth + 1)) return false;
+    *first = rep->set;
+    return first->addSet(after);
+  }
+  if (const auto* look = dynamic_cast<const Lookahead*>(n); look && !look->negated)
+    return firstOf(look->body, first, depth + 1);
+  return false;
+}
+
 struct EndAt : FastNode {
   mutable int target = -1;
   int m(const Input&, int p) const override { return p == target ? p : -1; }
@@ -341,6 +464,111 @@ struct Lookbehind : FastNode {
     }
     marker->target = saved;
     if (holds != negated) return cont(in, p);
+    return -1;
+  }
+};
+
+// A look-behind whose body has one unbounded piece, a repeated set, between two bounded
+// parts ("<script\b[^>]*>"): the body ends at the position when the tail ends there, the
+// set covers what stands between the head and the tail, and the head ends where that run
+// begins. Trying every length of the body instead would cost the whole text before the
+// position at every try; this costs the run of the set, in one loop. A tail begins with a
+// character outside the set, so the runs of different positions do not overlap; a body that
+// ends in the run has a head, and such a pattern is tried where what follows it stands.
+struct RunLookbehind : FastNode {
+  FastNode* head = nullptr;  // none when the body begins with the run
+  EndAt* headEnd = nullptr;
+  int headMin = 0, headMax = 0;
+  CharSet headFirst;  // what the head begins with, when known
+  bool headFirstKnown = false;
+  const CharSet* run = nullptr;
+  int runMin = 0;
+  FastNode* tail = nullptr;  // none when the body ends with the run (it then has a head)
+  EndAt* tailEnd = nullptr;
+  int tailMin = 0, tailMax = 0;
+  bool negated = false;
+
+  bool headEndsAt(const Input& in, int q) const {
+    if (!head) return true;
+    const int saved = headEnd->target;
+    headEnd->target = q;
+    bool found = false;
+    for (int len = headMin; len <= headMax && q - len >= 0 && !found; ++len) {
+      if (headFirstKnown && !headFirst.has(in.s[q - len])) continue;
+      found = head->m(in, q - len) >= 0;
+    }
+    headEnd->target = saved;
+    return found;
+  }
+
+  // A head of one length that begins with known characters: the run is walked back from e
+  // once, and the head is tried only where one of them stands, ending within the run (at
+  // most `runMin` before e) or where the run begins.
+  bool fixedHeadBefore(const Input& in, int e) const {
+    const int len = headMin, lastEnd = e - runMin;
+    auto tryAt = [&](int t) {
+      const int q = t + len;
+      if (q > lastEnd || !headFirst.has(in.s[t])) return false;
+      return !over(in) && headEndsAt(in, q);
+    };
+    // The walk tests ASCII code units against copies of the two bitmaps.
+    uint32_t runBits[4], firstBits[4];
+    std::copy(run->ascii, run->ascii + 4, runBits);
+    std::copy(headFirst.ascii, headFirst.ascii + 4, firstBits);
+    auto bit = [](const uint32_t* b, int c) { return (b[c >> 5] >> (c & 31)) & 1u; };
+    const char16_t* s = in.s;
+    int r = e;
+    while (r > 0) {
+      const int c = s[r - 1];
+      if (c < 128) {
+        if (!bit(runBits, c)) break;
+        if (bit(firstBits, c) && tryAt(r - 1)) return true;
+      } else {
+        if (!run->has(c)) break;
+        if (tryAt(r - 1)) return true;
+      }
+      --r;
+    }
+    if (over(in, (e - r) / 4)) return false;
+    // heads that begin before the run and end in it, or where it begins
+    for (int t = r - 1; t >= 0 && t >= r - len; --t)
+      if (tryAt(t)) return true;
+    return false;
+  }
+
+  bool holds(const Input& in, int p) const {
+    const int saved = tail ? tailEnd->target : 0;
+    if (tail) tailEnd->target = p;
+    bool found = false;
+    for (int len = tailMin; len <= tailMax && p - len >= 0 && !found; ++len) {
+      const int e = p - len;
+      if (tail && tail->m(in, e) < 0) continue;
+      if (!head) {
+        int r = e;
+        while (r > 0 && run->has(in.s[r - 1])) --r;
+        if (over(in, (e - r) / 4)) break;
+        found = e - r >= runMin;
+        break;
+      }
+      if (headFirstKnown && headMin == headMax) {
+        found = fixedHeadBefore(in, e);
+        continue;
+      }
+      int r = e;
+      while (r > 0 && run->has(in.s[r - 1])) --r;
+      if (over(in, (e - r) / 4)) break;
+      for (int q = e - runMin; q >= r && !found; --q) {
+        if (over(in)) break;
+        found = headEndsAt(in, q);
+      }
+    }
+    if (tail) tailEnd->target = saved;
+    return found;
+  }
+
+  int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
+    if (holds(in, p) != negated) return cont(in, p);
     return -1;
   }
 };
@@ -415,7 +643,10 @@ struct Parser {
     return r;
   }
 
-  Piece sequence() {
+  Piece sequence() { return chain(pieces()); }
+
+  // The pieces of a sequence, not yet linked (those without a head are dropped).
+  std::vector<Piece> pieces() {
     std::vector<Piece> pieces;
     std::u16string literal;
     auto flush = [&] {
@@ -441,6 +672,11 @@ struct Parser {
     std::vector<Piece> kept;
     for (auto& p : pieces)
       if (p.head) kept.push_back(p);
+    return kept;
+  }
+
+  // Pieces linked one after the other.
+  static Piece chain(const std::vector<Piece>& kept) {
     if (kept.empty()) return Piece{};
     Piece r;
     r.head = kept[0].head;
@@ -522,6 +758,8 @@ struct Parser {
       }
       g->branches.push_back(std::move(b));
     }
+    if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set)
+      g->_runSet = g->branches.front().steps[0].set;
     g->min = min;
     g->max = max;
     g->lazy = lazy;
@@ -816,11 +1054,15 @@ struct Parser {
       if (a == '<' && (peek(2) == '=' || peek(2) == '!')) {
         const bool negated = peek(2) == '!';
         pos += 3;
+        const int bodyStart = pos, groupsBefore = count;
         ++lookDepth;
         Piece body = alternation();
         --lookDepth;
         close();
-        if (body.max < 0) throw Unsupported{};
+        if (body.max < 0) {
+          count = groupsBefore;  // its groups are read again
+          return runLookbehind(bodyStart, negated, piece);
+        }
         auto* marker = make<EndAt>();
         link(body.dangling, marker);
         auto* l = make<Lookbehind>();
@@ -853,6 +1095,56 @@ struct Parser {
       throw Unsupported{};
     }
     return capturing(piece);
+  }
+
+  // A look-behind of unbounded length, read again from its body's start: accepted when the
+  // body is a sequence with one unbounded piece, a repeated set, the rest bounded.
+  int runLookbehind(int bodyStart, bool negated, Piece* piece) {
+    const int end = pos;
+    pos = bodyStart;
+    ++lookDepth;
+    std::vector<Piece> parts = pieces();
+    --lookDepth;
+    if (peek() != ')') throw Unsupported{};  // an alternation
+    pos = end;
+    int k = -1;
+    for (int i = 0; i < int(parts.size()); ++i) {
+      if (parts[size_t(i)].max >= 0) continue;
+      if (k >= 0) throw Unsupported{};
+      k = i;
+    }
+    if (k < 0) throw Unsupported{};
+    auto* repeat = dynamic_cast<Repeat*>(parts[size_t(k)].head);
+    if (!repeat || parts[size_t(k)].dangling.size() != 1 || parts[size_t(k)].dangling[0] != repeat) throw Unsupported{};
+    auto* l = make<RunLookbehind>();
+    l->run = &repeat->set;
+    l->runMin = repeat->min;
+    l->negated = negated;
+    const std::vector<Piece> before(parts.begin(), parts.begin() + k);
+    const std::vector<Piece> after(parts.begin() + k + 1, parts.end());
+    // A tail must begin with a character outside the set: the runs walked back from the
+    // places where it begins are then apart, and all the tries of a scan walk the text about
+    // once. A body that ends in the run needs a head (one that is only the run would walk
+    // the run again from each of its positions, and says little).
+    if (after.empty() ? before.empty() : meets(repeat->set, after.front().head)) throw Unsupported{};
+    if (!before.empty()) {
+      Piece h = chain(before);
+      l->headEnd = make<EndAt>();
+      link(h.dangling, l->headEnd);
+      l->head = h.head;
+      l->headMin = h.min;
+      l->headMax = h.max;
+      l->headFirstKnown = firstOf(h.head, &l->headFirst);
+    }
+    if (!after.empty()) {
+      Piece t = chain(after);
+      l->tailEnd = make<EndAt>();
+      link(t.dangling, l->tailEnd);
+      l->tail = t.head;
+      l->tailMin = t.min;
+      l->tailMax = t.max;
+    }
+    return assertion(l, piece);
   }
 
   int capturing(Piece* piece) {
