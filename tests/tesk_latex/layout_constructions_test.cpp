@@ -184,7 +184,8 @@ TEST(Scripts, PrimesSubscriptsAndKerns)
     const GlyphMetrics &fm = lm().metrics(pg[0]->glyph);
     EXPECT_NEAR(pg[1]->x, fm.advance + fm.italicCorrection, eps) << "after the italic correction";
     EXPECT_NEAR(pg[1]->y, -lm().constant(QStringLiteral("superscriptShiftUp")), eps);
-    const auto alone = glyphs(layOut(QStringLiteral("f_n")).box());
+    const auto aloneLaidOut = layOut(QStringLiteral("f_n")); // the glyphs point into it
+    const auto alone = glyphs(aloneLaidOut.box());
     EXPECT_NEAR(pg[2]->x, alone[1]->x, eps) << "the subscript under the prime, where it stands without one";
     EXPECT_NEAR(pg[2]->y, alone[1]->y, eps);
 
