@@ -290,7 +290,9 @@ TEST(LiteReport, SectionsDepthsAndPumps) {
   EXPECT_EQ((*bare.sections[2].fields)[1].value, "10000");
   EXPECT_EQ((*bare.sections[2].fields)[3].value, "");
   for (const ReportField& f : *bare.sections[0].fields)
-    if (f.label == "MAASP") EXPECT_EQ(f.value, QString::fromUtf8("\u2014"));
+    if (f.label == "MAASP") {
+      EXPECT_EQ(f.value, QString::fromUtf8("\u2014"));
+    }
   ASSERT_FALSE(bare.checks.empty());
   EXPECT_EQ(bare.checks[0], "Missing: Current mud weight, Shoe TVD.");
   for (const QString& check : bare.checks) EXPECT_FALSE(check.startsWith("Open-hole annulus")) << check.toStdString();
