@@ -266,7 +266,11 @@ TEST(Symbols, SeveralCharactersOverlaysAndAtoms)
     EXPECT_EQ(gapsMu(test::layOutNodes(open, false).box()), std::vector<int>({4, 4}));
     // A wide form is drawn as the character it stands for; the wide letters stay themselves.
     const MathFont &lm = MathFont::latinModern();
-    auto glyphOf = [&](const QString &t) { return itemAs<GlyphItem>(symbol(t).items->front()); };
+    std::vector<Box> symbols; // the glyphs read below point into these boxes
+    auto glyphOf = [&](const QString &t) {
+        symbols.push_back(symbol(t));
+        return itemAs<GlyphItem>(symbols.back().items->front());
+    };
     ASSERT_TRUE(glyphOf(QStringLiteral("\uFF0D")));
     EXPECT_EQ(glyphOf(QStringLiteral("\uFF0D"))->glyph, lm.glyph(0x2212));
     const auto *wideA = glyphOf(QStringLiteral("\uFF41"));

@@ -48,6 +48,9 @@ std::vector<const TextItem *> textItems(const test::Laid &l)
     return out;
 }
 
+// The items point into the layout: a temporary one would be gone before they are read.
+std::vector<const TextItem *> textItems(test::Laid &&) = delete;
+
 QStringList texts(const test::Laid &l)
 {
     QStringList out;
@@ -141,10 +144,12 @@ TEST(Paragraphs, VerticalPositionsAndAlignments)
     const double axis = MathFont::latinModern().constant(QStringLiteral("axisHeight"));
     EXPECT_NEAR((middle.front() - 0.7 + middle.back() + 0.2) / 2, -axis, eps) << "centred on the axis";
 
-    const auto right = textItems(cell(QStringLiteral(">{\\raggedleft}p{4em}"), words));
+    const auto rightCell = cell(QStringLiteral(">{\\raggedleft}p{4em}"), words);
+    const auto right = textItems(rightCell);
     ASSERT_FALSE(right.empty());
     EXPECT_NEAR(right.back()->x + right.back()->width, pad + 4, eps) << "three ends at the right edge";
-    const auto centred = textItems(cell(QStringLiteral(">{\\centering}p{4em}"), words));
+    const auto centredCell = cell(QStringLiteral(">{\\centering}p{4em}"), words);
+    const auto centred = textItems(centredCell);
     ASSERT_FALSE(centred.empty());
     EXPECT_NEAR(centred.back()->x, pad + (4 - 2.5) / 2, eps);
     const auto empty = cell(QStringLiteral("p{3em}"), QString());
