@@ -53,9 +53,9 @@ QString chainFormula(int col, int above) {
 class ChainSheet final : public EvaluatedSheet {
  public:
   ChainSheet() : _text(kRows * kCols) {
-    for (int r = 0; r < kRows; ++r) _rows.insert(rowKey(r), r);
+    for (int r = 0; r < kRows; ++r) rows_.insert(rowKey(r), r);
     for (int c = 0; c < kCols; ++c) {
-      _columns.insert(columnKey(c), c);
+      columns_.insert(columnKey(c), c);
       _text[idx(0, c)] = QString::number(c + 1);
     }
     for (int step = 1; step < kRows; ++step)
@@ -66,8 +66,8 @@ class ChainSheet final : public EvaluatedSheet {
 
   int rowCount() const override { return kRows; }
   int columnCount() const override { return kCols; }
-  int rowIndex(const QString& key) const override { return _rows.value(key, -1); }
-  int columnIndex(const QString& column) const override { return _columns.value(column, -1); }
+  int rowIndex(const QString& key) const override { return rows_.value(key, -1); }
+  int columnIndex(const QString& column) const override { return columns_.value(column, -1); }
   QString formulaAt(int row, int column) const override {
     const QString& t = _text[idx(row, column)];
     return t.startsWith(QLatin1Char('=')) ? t : QString();
@@ -76,7 +76,7 @@ class ChainSheet final : public EvaluatedSheet {
 
  private:
   static size_t idx(int r, int c) { return static_cast<size_t>(r) * kCols + c; }
-  QHash<QString, int> _rows, _columns;
+  QHash<QString, int> rows_, columns_;
   std::vector<QString> _text;
 };
 

@@ -38,12 +38,12 @@ QString colId(int c) { return QStringLiteral("c%1").arg(c); }
 class BenchSource : public SheetGridSource {
  public:
   BenchSource() {
-    for (int c = 0; c < kCols; ++c) _cols << colId(c);
+    for (int c = 0; c < kCols; ++c) cols_ << colId(c);
     for (int r = 0; r < kRows; ++r) {
-      _rows << QStringLiteral("r%1").arg(r);
-      _rowAt.insert(_rows.last(), r);
+      rows_ << QStringLiteral("r%1").arg(r);
+      rowAt_.insert(rows_.last(), r);
     }
-    for (int c = 0; c < kCols; ++c) _colAt.insert(_cols[c], c);
+    for (int c = 0; c < kCols; ++c) colAt_.insert(cols_[c], c);
     _text.assign(static_cast<size_t>(kRows) * kCols, QString());
     _typed = _text;
     for (int r = 0; r < kRows; ++r)
@@ -60,38 +60,38 @@ class BenchSource : public SheetGridSource {
       CellStyle s;
       s.bold = i % 2 == 0;
       s.fill = 0xFFDDEBF7;
-      _layout.cells.insert(cellKey(_rows[(i * 33) % kRows], _cols[i % kCols]), s);
+      layout_.cells.insert(cellKey(rows_[(i * 33) % kRows], cols_[i % kCols]), s);
     }
     auto rule = [&](const QString& col, CondOp op, const QString& a) {
       CondRule r;
-      r.id = QStringLiteral("rule%1").arg(_layout.conditions.size());
+      r.id = QStringLiteral("rule%1").arg(layout_.conditions.size());
       r.column = col;
       r.op = op;
       r.a = a;
       r.style.fill = 0xFFFFC7CE;
-      _layout.conditions.push_back(r);
+      layout_.conditions.push_back(r);
     };
     rule(colId(0), CondOp::greater, QStringLiteral("39"));
     rule(colId(3), CondOp::less, QStringLiteral("31"));
     rule(colId(1), CondOp::duplicate, QString());
     rule(QStringLiteral("*"), CondOp::contains, QStringLiteral("999"));
     rule(colId(6), CondOp::between, QStringLiteral("33"));
-    _layout.conditions.back().b = QStringLiteral("34");
-    for (int r = 0; r < kRows; r += 50) _layout.merges.push_back({_rows[r], colId(4), colId(5)});
+    layout_.conditions.back().b = QStringLiteral("34");
+    for (int r = 0; r < kRows; r += 50) layout_.merges.push_back({rows_[r], colId(4), colId(5)});
   }
 
-  const SheetLayout& layout() const override { return _layout; }
+  const SheetLayout& layout() const override { return layout_; }
   void setLayout(const SheetLayout& l) override {
-    _layout = l;
+    layout_ = l;
     notifyChanged();
   }
-  QStringList rowKeys() const override { return _rows; }
-  QStringList layoutColumns() const override { return QStringList{QStringLiteral("number")} + _cols; }
+  QStringList rowKeys() const override { return rows_; }
+  QStringList layoutColumns() const override { return QStringList{QStringLiteral("number")} + cols_; }
   QString shownText(const QString& row, const QString& column) const override {
-    const int r = _rowAt.value(row, -1);
+    const int r = rowAt_.value(row, -1);
     if (r < 0) return {};
     if (column == QLatin1String("number")) return QString::number(r + 1);
-    const int c = _colAt.value(column, -1);
+    const int c = colAt_.value(column, -1);
     return c < 0 ? QString() : _text[r * kCols + c];
   }
   std::optional<QString> formulaOf(const QString& row, const QString& column) const override {
@@ -100,15 +100,15 @@ class BenchSource : public SheetGridSource {
     return std::nullopt;
   }
   QString typedText(const QString& row, const QString& column) const override {
-    const int r = _rowAt.value(row, -1), c = _colAt.value(column, -1);
+    const int r = rowAt_.value(row, -1), c = colAt_.value(column, -1);
     return r < 0 || c < 0 ? QString() : _typed[r * kCols + c];
   }
-  bool isNumeric(const QString& column) const override { return _colAt.value(column) % 3 != 1; }
+  bool isNumeric(const QString& column) const override { return colAt_.value(column) % 3 != 1; }
   bool canType(const QString& column) const override { return column != QLatin1String("number"); }
   QStringList writeCells(const QMap<QString, QString>& texts, int) override {
     for (auto it = texts.begin(); it != texts.end(); ++it) {
       const auto [row, col] = splitCellKey(it.key());
-      const int r = _rowAt.value(row, -1), c = _colAt.value(col, -1);
+      const int r = rowAt_.value(row, -1), c = colAt_.value(col, -1);
       if (r < 0 || c < 0) continue;
       _typed[r * kCols + c] = it.value();
       _text[r * kCols + c] = it.value().startsWith(QLatin1Char('=')) ? QStringLiteral("0") : it.value();
@@ -120,31 +120,31 @@ class BenchSource : public SheetGridSource {
   void restore(const BenchSource& from) {
     _text = from._text;
     _typed = from._typed;
-    _layout = from._layout;
+    layout_ = from.layout_;
     clearSelection();
     notifyChanged();
   }
 
  private:
-  QStringList _rows, _cols;
-  QHash<QString, int> _rowAt, _colAt;
+  QStringList rows_, cols_;
+  QHash<QString, int> rowAt_, colAt_;
   std::vector<QString> _text, _typed;
-  SheetLayout _layout;
+  SheetLayout layout_;
 };
 
 class TableModel : public QAbstractTableModel {
  public:
-  explicit TableModel(const BenchSource& s) : _s(s), _rows(s.rowKeys()), _cols(s.dataColumns()) {}
-  int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(_rows.size()); }
-  int columnCount(const QModelIndex& = {}) const override { return static_cast<int>(_cols.size()); }
+  explicit TableModel(const BenchSource& s) : s_(s), rows_(s.rowKeys()), cols_(s.dataColumns()) {}
+  int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(rows_.size()); }
+  int columnCount(const QModelIndex& = {}) const override { return static_cast<int>(cols_.size()); }
   QVariant data(const QModelIndex& i, int role) const override {
     if (role != Qt::DisplayRole) return {};
-    return _s.shownText(_rows[i.row()], _cols[i.column()]);
+    return s_.shownText(rows_[i.row()], cols_[i.column()]);
   }
 
  private:
-  const BenchSource& _s;
-  QStringList _rows, _cols;
+  const BenchSource& s_;
+  QStringList rows_, cols_;
 };
 
 struct Screen {

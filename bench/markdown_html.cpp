@@ -32,7 +32,7 @@ constexpr struct Escapes {
 
 class Writer {
  public:
-  explicit Writer(OutBuffer& out) : m_out(out) {}
+  explicit Writer(OutBuffer& out) : out_(out) {}
 
   void blocks(const MdNodes& nodes) {
     for (const MdNodePtr& n : nodes) block(n);
@@ -40,22 +40,22 @@ class Writer {
   size_t elements() const { return m_elements; }
 
  private:
-  void raw(const char* s) { m_out.append(s); }
+  void raw(const char* s) { out_.append(s); }
   void open(const char* tag) {
     ++m_elements;
-    m_out.push('<');
+    out_.push('<');
     raw(tag);
-    m_out.push('>');
+    out_.push('>');
   }
   void close(const char* tag) {
-    m_out.append("</", 2);
+    out_.append("</", 2);
     raw(tag);
-    m_out.push('>');
+    out_.push('>');
   }
   void number(long long v) {
     char b[24];
     const int n = std::snprintf(b, sizeof b, "%lld", v);
-    m_out.append(b, size_t(n));
+    out_.append(b, size_t(n));
   }
 
   // UTF-16 to UTF-8 with &, <, > and " escaped; lone surrogates become U+FFFD.
@@ -74,7 +74,7 @@ class Writer {
   void piece(QStringView s) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
-    char* o = m_out.tail(size_t(n) * 6);
+    char* o = out_.tail(size_t(n) * 6);
     char* const start = o;
     for (qsizetype i = 0; i < n; ++i) {
       char32_t c = p[i];
@@ -113,14 +113,14 @@ class Writer {
       o[2] = char(0x80 | (c & 0x3F));
       o += 3;
     }
-    m_out.commit(size_t(o - start));
+    out_.commit(size_t(o - start));
   }
   void attribute(const char* name, const QString& value) {
-    m_out.push(' ');
+    out_.push(' ');
     raw(name);
-    m_out.append("=\"", 2);
+    out_.append("=\"", 2);
     text(value);
-    m_out.push('"');
+    out_.push('"');
   }
 
   void inlines(const MdNodes& nodes) {
@@ -133,16 +133,16 @@ class Writer {
   }
   void element(const HtmlElementData& d) {
     ++m_elements;
-    m_out.push('<');
+    out_.push('<');
     text(d.tag);
     for (const auto& a : d.attributes) {
-      m_out.push(' ');
+      out_.push(' ');
       text(a.first);
-      m_out.append("=\"", 2);
+      out_.append("=\"", 2);
       text(a.second);
-      m_out.push('"');
+      out_.push('"');
     }
-    m_out.push('>');
+    out_.push('>');
     if (!d.children.empty()) {
       for (const MdNodePtr& c : d.children) {
         const bool asBlock =
@@ -153,9 +153,9 @@ class Writer {
     } else {
       text(d.content);
     }
-    m_out.append("</", 2);
+    out_.append("</", 2);
     text(d.tag);
-    m_out.push('>');
+    out_.push('>');
   }
 
   void inlineNode(const MdNodePtr& n) {
@@ -173,7 +173,7 @@ class Writer {
         ++m_elements;
         raw("<a");
         attribute("href", l->href);
-        m_out.push('>');
+        out_.push('>');
         inlines(l->children);
         close("a");
         break;
@@ -260,12 +260,12 @@ class Writer {
     for (size_t k = 0; k < r.cells.size(); ++k) {
       const MdAlign a = k < aligns.size() ? aligns[k] : MdAlign::none;
       ++m_elements;
-      m_out.push('<');
+      out_.push('<');
       raw(cell);
       if (a == MdAlign::left) raw(" align=\"left\"");
       else if (a == MdAlign::center) raw(" align=\"center\"");
       else if (a == MdAlign::right) raw(" align=\"right\"");
-      m_out.push('>');
+      out_.push('>');
       inlines(r.cells[k].children);
       close(cell);
     }
@@ -285,7 +285,7 @@ class Writer {
         open(tag);
         inlines(h->children);
         close(tag);
-        m_out.push('\n');
+        out_.push('\n');
         break;
       }
       case MdKind::CodeBlock: {
@@ -296,9 +296,9 @@ class Writer {
           const QStringView lang = QStringView(c->language).split(u' ').front();
           raw(" class=\"language-");
           text(lang);
-          m_out.push('"');
+          out_.push('"');
         }
-        m_out.push('>');
+        out_.push('>');
         text(c->code);
         raw("</code></pre>\n");
         break;
@@ -320,7 +320,7 @@ class Writer {
           raw("</div>\n");
         } else {
           open("blockquote");
-          m_out.push('\n');
+          out_.push('\n');
           blocks(q->children);
           raw("</blockquote>\n");
         }
@@ -328,7 +328,7 @@ class Writer {
       }
       case MdKind::UnorderedList:
         open("ul");
-        m_out.push('\n');
+        out_.push('\n');
         items(mdAs<MdUnorderedList>(n)->items);
         raw("</ul>\n");
         break;
@@ -339,7 +339,7 @@ class Writer {
         if (o->start != 1) {
           raw(" start=\"");
           number(o->start);
-          m_out.push('"');
+          out_.push('"');
         }
         raw(">\n");
         items(o->items);
@@ -396,13 +396,13 @@ class Writer {
       }
       case MdKind::CustomBlock:
         element(mdAs<MdCustomBlock>(n)->data);
-        m_out.push('\n');
+        out_.push('\n');
         break;
       default: inlineNode(n); break;
     }
   }
 
-  OutBuffer& m_out;
+  OutBuffer& out_;
   size_t m_elements = 0;
 };
 

@@ -21,29 +21,29 @@ class OutBuffer {
   ~OutBuffer() { std::free(m_data); }
 
   void append(const char* s, size_t n) {
-    if (m_size + n > m_capacity) grow(m_size + n);
-    std::memcpy(m_data + m_size, s, n);
-    m_size += n;
+    if (size_ + n > m_capacity) grow(size_ + n);
+    std::memcpy(m_data + size_, s, n);
+    size_ += n;
   }
   void append(const char* s) { append(s, std::strlen(s)); }
   void push(char c) {
-    if (m_size == m_capacity) grow(m_size + 1);
-    m_data[m_size++] = c;
+    if (size_ == m_capacity) grow(size_ + 1);
+    m_data[size_++] = c;
   }
   // Room for n more bytes written through tail().
   char* tail(size_t n) {
-    if (m_size + n > m_capacity) grow(m_size + n);
-    return m_data + m_size;
+    if (size_ + n > m_capacity) grow(size_ + n);
+    return m_data + size_;
   }
-  void commit(size_t n) { m_size += n; }
-  size_t size() const { return m_size; }
+  void commit(size_t n) { size_ += n; }
+  size_t size() const { return size_; }
   const char* data() const { return m_data; }
 
  private:
   void reserve(size_t n);
   void grow(size_t need);
   char* m_data = nullptr;
-  size_t m_size = 0, m_capacity = 0;
+  size_t size_ = 0, m_capacity = 0;
 };
 
 // Appends the HTML of the document; returns how many elements it wrote.

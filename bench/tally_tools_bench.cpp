@@ -142,12 +142,12 @@ BENCHMARK(BM_InventoryReport500Items200Entries)->Unit(benchmark::kMillisecond);
 // Saved files as the store holds them: JSON text, read and parsed on every listing.
 class TextHub final : public TallySheetHub {
  public:
-  TextHub(TallyKind kind, const QList<QByteArray>* files) : _kind(kind), _files(files) {}
-  TallyKind kind() const override { return _kind; }
+  TextHub(TallyKind kind, const QList<QByteArray>* files) : kind_(kind), files_(files) {}
+  TallyKind kind() const override { return kind_; }
   QCoro::Task<QList<TallyStoreSheet>> sheets() override {
     QList<TallyStoreSheet> out;
-    if (_kind == TallyKind::drillPipe)
-      for (const QByteArray& f : *_files) {
+    if (kind_ == TallyKind::drillPipe)
+      for (const QByteArray& f : *files_) {
         TallyStoreSheet s;
         s.data = Json::parse(f.constData(), f.constData() + f.size());
         s.name = json::textOr(s.data, "sheetName");
@@ -161,8 +161,8 @@ class TextHub final : public TallySheetHub {
   QCoro::Task<void> remove(QString) override { co_return; }
 
  private:
-  TallyKind _kind;
-  const QList<QByteArray>* _files;
+  TallyKind kind_;
+  const QList<QByteArray>* files_;
 };
 
 // What the home does on each visit: every kind listed with its cards' facts, then the

@@ -531,7 +531,7 @@ int runCounted(const std::string& name) {
 class InstructionCounts {
  public:
   void want(const std::string& name) {
-    if (!_counts.count(name)) _counts[name] = std::nullopt, _order.push_back(name);
+    if (!counts_.count(name)) counts_[name] = std::nullopt, _order.push_back(name);
   }
   void countAll() {
     char dir[] = "/tmp/tex_bench_ir_XXXXXX";
@@ -547,7 +547,7 @@ class InstructionCounts {
       const pid_t done = wait(&status);
       for (auto it = running.begin(); it != running.end(); ++it)
         if (it->first == done) {
-          if (WIFEXITED(status) && WEXITSTATUS(status) == 0) _counts[it->second] = totalsOf(it->second);
+          if (WIFEXITED(status) && WEXITSTATUS(status) == 0) counts_[it->second] = totalsOf(it->second);
           running.erase(it);
           break;
         }
@@ -569,8 +569,8 @@ class InstructionCounts {
     std::filesystem::remove_all(_dir);
   }
   std::optional<double> of(const std::string& name) const {
-    const auto it = _counts.find(name);
-    return it == _counts.end() ? std::nullopt : it->second;
+    const auto it = counts_.find(name);
+    return it == counts_.end() ? std::nullopt : it->second;
   }
 
  private:
@@ -587,7 +587,7 @@ class InstructionCounts {
         return std::atof(line.c_str() + line.find(':') + 1);
     return std::nullopt;
   }
-  std::map<std::string, std::optional<double>> _counts;
+  std::map<std::string, std::optional<double>> counts_;
   std::vector<std::string> _order;
   std::string _dir;
 };

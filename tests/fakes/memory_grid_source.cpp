@@ -10,10 +10,10 @@ const QString kNewCol = QStringLiteral("#newcol");
 }  // namespace
 
 MemoryGridSource::MemoryGridSource(QStringList dataColumns, QStringList rows)
-    : _columns(std::move(dataColumns)),
-      _rows(std::move(rows)),
+    : columns_(std::move(dataColumns)),
+      rows_(std::move(rows)),
       _eval(std::make_unique<SheetEvaluator>(static_cast<const EvaluatedSheet&>(*this))) {
-  _nextRow = static_cast<int>(_rows.size());
+  _nextRow = static_cast<int>(rows_.size());
 }
 
 MemoryGridSource::~MemoryGridSource() = default;
@@ -24,15 +24,15 @@ void MemoryGridSource::_changed() {
 }
 
 MemoryGridSource::Snapshot MemoryGridSource::_snapshot() const {
-  return {_columns, _rows, _typed, _stored, _layout, hiddenColumns};
+  return {columns_, rows_, _typed, _stored, layout_, hiddenColumns};
 }
 
 void MemoryGridSource::_restore(const Snapshot& s) {
-  _columns = s.columns;
-  _rows = s.rows;
+  columns_ = s.columns;
+  rows_ = s.rows;
   _typed = s.typed;
   _stored = s.stored;
-  _layout = s.layout;
+  layout_ = s.layout;
   hiddenColumns = s.hiddenColumns;
   _changed();
   keepChosenRows();
@@ -40,38 +40,38 @@ void MemoryGridSource::_restore(const Snapshot& s) {
 }
 
 void MemoryGridSource::_remember() {
-  _undo.push_back(_snapshot());
-  _redo.clear();
+  undo_.push_back(_snapshot());
+  redo_.clear();
 }
 
 void MemoryGridSource::undo() {
-  if (_undo.empty()) return;
-  _redo.push_back(_snapshot());
-  const Snapshot s = _undo.back();
-  _undo.pop_back();
+  if (undo_.empty()) return;
+  redo_.push_back(_snapshot());
+  const Snapshot s = undo_.back();
+  undo_.pop_back();
   _restore(s);
 }
 
 void MemoryGridSource::redo() {
-  if (_redo.empty()) return;
-  _undo.push_back(_snapshot());
-  const Snapshot s = _redo.back();
-  _redo.pop_back();
+  if (redo_.empty()) return;
+  undo_.push_back(_snapshot());
+  const Snapshot s = redo_.back();
+  redo_.pop_back();
   _restore(s);
 }
 
 void MemoryGridSource::setLayout(const SheetLayout& layout) {
   _remember();
-  _layout = layout;
+  layout_ = layout;
   ++layoutCalls;
   _changed();
   notifyChanged();
 }
 
 QStringList MemoryGridSource::rowKeys() const {
-  if (hidden.isEmpty()) return _rows;
+  if (hidden.isEmpty()) return rows_;
   QStringList out;
-  for (const QString& r : _rows)
+  for (const QString& r : rows_)
     if (!hidden.contains(r)) out << r;
   return out;
 }
@@ -90,10 +90,10 @@ QStringList MemoryGridSource::gridColumns() const {
 
 QStringList MemoryGridSource::layoutColumns() const {
   QStringList order;
-  if (_layout.columns)
-    for (const QString& c : *_layout.columns)
-      if (_columns.contains(c) && !order.contains(c)) order << c;
-  for (const QString& c : _columns)
+  if (layout_.columns)
+    for (const QString& c : *layout_.columns)
+      if (columns_.contains(c) && !order.contains(c)) order << c;
+  for (const QString& c : columns_)
     if (!order.contains(c)) order << c;
   QStringList out{kNumber};
   for (const QString& c : order)
@@ -144,7 +144,7 @@ void MemoryGridSource::set(const QString& row, const QString& column, const QStr
 
 QString MemoryGridSource::_addRow() {
   const QString key = QStringLiteral("r") + QString::number(++_nextRow);
-  _rows << key;
+  rows_ << key;
   _indexDirty = true;
   return key;
 }
@@ -174,8 +174,8 @@ void MemoryGridSource::setTitle(const QString& column, const QString& text) {
     if (t.isEmpty()) return;
     _remember();
     const QString id = QStringLiteral("c:") + QString::number(++_nextColumn);
-    _columns << id;
-    _layout.titles.insert(id, t);
+    columns_ << id;
+    layout_.titles.insert(id, t);
     _changed();
     notifyChanged();
     return;
@@ -207,18 +207,18 @@ void MemoryGridSource::reorderRows(const QStringList& order) {
   _remember();
   QStringList rest;
   const QSet<QString> given(order.begin(), order.end());
-  for (const QString& r : _rows)
+  for (const QString& r : rows_)
     if (!given.contains(r)) rest << r;
-  _rows = order + rest;
+  rows_ = order + rest;
   _changed();
   notifyChanged();
 }
 
 void MemoryGridSource::deleteColumn(const QString& column) {
-  if (!column.startsWith(QLatin1String("c:")) || !_columns.contains(column)) return;
+  if (!column.startsWith(QLatin1String("c:")) || !columns_.contains(column)) return;
   _remember();
-  _columns.removeAll(column);
-  _layout.titles.remove(column);
+  columns_.removeAll(column);
+  layout_.titles.remove(column);
   dropColumns({column});
   _changed();
   notifyChanged();
@@ -227,7 +227,7 @@ void MemoryGridSource::deleteColumn(const QString& column) {
 int MemoryGridSource::hideColumns(const QSet<QString>& columns) {
   int n = 0;
   for (const QString& c : columns)
-    if (_columns.contains(c) && !c.startsWith(QLatin1String("c:")) && !hiddenColumns.contains(c)) ++n;
+    if (columns_.contains(c) && !c.startsWith(QLatin1String("c:")) && !hiddenColumns.contains(c)) ++n;
   if (n == 0) return 0;
   _remember();
   for (const QString& c : columns)
@@ -240,8 +240,8 @@ int MemoryGridSource::hideColumns(const QSet<QString>& columns) {
 
 QList<std::pair<QString, QString>> MemoryGridSource::hiddenColumnsFor(const AppLocalizations&) const {
   QList<std::pair<QString, QString>> out;
-  for (const QString& c : _columns)
-    if (hiddenColumns.contains(c)) out.append({c, _layout.titles.value(c, c)});
+  for (const QString& c : columns_)
+    if (hiddenColumns.contains(c)) out.append({c, layout_.titles.value(c, c)});
   return out;
 }
 
@@ -256,16 +256,16 @@ void MemoryGridSource::showColumn(const QString& column) {
 void MemoryGridSource::filterRows(const QString& column, const QString& title,
                                   const std::function<bool(const QString&)>& keep) {
   hidden.clear();
-  for (const QString& r : _rows)
+  for (const QString& r : rows_)
     if (!keep(r)) hidden.insert(r);
-  _filter = GridFilter{column, title};
+  filter_ = GridFilter{column, title};
   keepChosenRows();
   notifyChanged();
 }
 
 void MemoryGridSource::clearFilter() {
-  if (!_filter && hidden.isEmpty()) return;
-  _filter.reset();
+  if (!filter_ && hidden.isEmpty()) return;
+  filter_.reset();
   hidden.clear();
   keepChosenRows();
   notifyChanged();
@@ -273,13 +273,13 @@ void MemoryGridSource::clearFilter() {
 
 int MemoryGridSource::rowIndex(const QString& rowKey) const {
   if (_indexDirty) {
-    _rowAt.clear();
+    rowAt_.clear();
     _columnAt.clear();
-    for (int i = 0; i < _rows.size(); ++i) _rowAt.insert(_rows[i], i);
-    for (int i = 0; i < _columns.size(); ++i) _columnAt.insert(_columns[i], i);
+    for (int i = 0; i < rows_.size(); ++i) rowAt_.insert(rows_[i], i);
+    for (int i = 0; i < columns_.size(); ++i) _columnAt.insert(columns_[i], i);
     _indexDirty = false;
   }
-  return _rowAt.value(rowKey, -1);
+  return rowAt_.value(rowKey, -1);
 }
 
 int MemoryGridSource::columnIndex(const QString& column) const {
@@ -288,13 +288,13 @@ int MemoryGridSource::columnIndex(const QString& column) const {
 }
 
 QString MemoryGridSource::formulaAt(int row, int column) const {
-  const auto stored = _stored.constFind(cellKey(_rows[row], _columns[column]));
+  const auto stored = _stored.constFind(cellKey(rows_[row], columns_[column]));
   if (stored == _stored.constEnd() || !stored.value().startsWith(QLatin1Char('='))) return {};
   return stored.value();
 }
 
 CellValue MemoryGridSource::plainAt(int row, int column) const {
-  const QString key = cellKey(_rows[row], _columns[column]);
+  const QString key = cellKey(rows_[row], columns_[column]);
   // A formula that failed to store keeps its error code; it reads as that error.
   if (const auto stored = _stored.constFind(key); stored != _stored.constEnd()) return CellValue::error(stored.value());
   return CellValue::fromTyped(_typed.value(key));
@@ -311,7 +311,7 @@ CellValue MemoryGridSource::cell(const CellRef& ref, int row) {
   if (ref.rowKey) r = rowIndex(*ref.rowKey);
   else if (ref.rowOffset) r = row + *ref.rowOffset;
   const int c = columnIndex(ref.column);
-  if (r < 0 || r >= _rows.size() || c < 0) throw FormulaError(QStringLiteral("#REF!"));
+  if (r < 0 || r >= rows_.size() || c < 0) throw FormulaError(QStringLiteral("#REF!"));
   return _eval->value(r, c);
 }
 
@@ -320,19 +320,19 @@ CellRange MemoryGridSource::block(const CellRef& from, const CellRef& to, int ro
     if (ref.rowKey) return rowIndex(*ref.rowKey);
     if (ref.rowOffset) {
       const long long r = static_cast<long long>(row) + *ref.rowOffset;
-      return (r >= 0 && r < _rows.size()) ? static_cast<int>(r) : -1;
+      return (r >= 0 && r < rows_.size()) ? static_cast<int>(r) : -1;
     }
     return -1;
   };
   int r0, r1, c0, c1;
   if (from.wholeColumn || to.wholeColumn) {
-    r0 = 0, r1 = static_cast<int>(_rows.size()) - 1;
+    r0 = 0, r1 = static_cast<int>(rows_.size()) - 1;
   } else {
     r0 = rowOf(from), r1 = rowOf(to);
     if (r0 < 0 || r1 < 0) throw FormulaError(QStringLiteral("#REF!"));
   }
   if (from.wholeRow || to.wholeRow) {
-    c0 = 0, c1 = static_cast<int>(_columns.size()) - 1;
+    c0 = 0, c1 = static_cast<int>(columns_.size()) - 1;
   } else {
     c0 = columnIndex(from.column), c1 = columnIndex(to.column);
     if (c0 < 0 || c1 < 0) throw FormulaError(QStringLiteral("#REF!"));

@@ -22,7 +22,7 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
   ~MemoryGridSource() override;
 
   // ---- SheetGridSource ----
-  const SheetLayout& layout() const override { return _layout; }
+  const SheetLayout& layout() const override { return layout_; }
   void setLayout(const SheetLayout& layout) override;
   QStringList rowKeys() const override;
   QStringList gridRows() const override;
@@ -37,14 +37,14 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
   }
   QStringList writeCells(const QMap<QString, QString>& texts, int newRows = 0) override;
   void reorderRows(const QStringList& order) override;
-  FormulaText formulaText() const override { return FormulaText(layoutColumns(), _rows); }
+  FormulaText formulaText() const override { return FormulaText(layoutColumns(), rows_); }
 
   QList<SheetColumn> columnsFor(const AppLocalizations& l10n) const override;
   bool topFirst() const override { return newestFirst; }
   void setCell(const QString& row, const QString& column, const QString& text) override;
   bool sheetMode() const override { return spreadsheet; }
   SheetAbilities abilities() const override { return able; }
-  bool showsNewRow() const override { return newRowLine && !_filter; }
+  bool showsNewRow() const override { return newRowLine && !filter_; }
   bool typesInPlace(const QString& column) const override { return canType(column) && !listColumns.contains(column); }
   bool isOverridden(const QString& row, const QString& column) const override {
     return overridden.contains(cellKey(row, column));
@@ -54,12 +54,12 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
   int hideColumns(const QSet<QString>& columns) override;
   QList<std::pair<QString, QString>> hiddenColumnsFor(const AppLocalizations& l10n) const override;
   void showColumn(const QString& column) override;
-  std::optional<GridFilter> filter() const override { return _filter; }
+  std::optional<GridFilter> filter() const override { return filter_; }
   void filterRows(const QString& column, const QString& title,
                   const std::function<bool(const QString&)>& keep) override;
   void clearFilter() override;
-  bool canUndo() const override { return !_undo.empty(); }
-  bool canRedo() const override { return !_redo.empty(); }
+  bool canUndo() const override { return !undo_.empty(); }
+  bool canRedo() const override { return !redo_.empty(); }
   void undo() override;
   void redo() override;
 
@@ -70,8 +70,8 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
   // ---- test helpers ----
   void set(const QString& row, const QString& column, const QString& typed);  // as typed, A1 formulas stored
   CellValue valueOf(const QString& row, const QString& column);
-  QStringList allRows() const { return _rows; }
-  QStringList allColumns() const { return _columns; }
+  QStringList allRows() const { return rows_; }
+  QStringList allColumns() const { return columns_; }
 
   QSet<QString> numeric;
   QSet<QString> readOnly;
@@ -107,21 +107,21 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
   QString _addRow();
 
   // ---- EvaluatedSheet ----
-  int rowCount() const override { return static_cast<int>(_rows.size()); }
-  int columnCount() const override { return static_cast<int>(_columns.size()); }
+  int rowCount() const override { return static_cast<int>(rows_.size()); }
+  int columnCount() const override { return static_cast<int>(columns_.size()); }
   int rowIndex(const QString& rowKey) const override;
   int columnIndex(const QString& column) const override;
   QString formulaAt(int row, int column) const override;
   CellValue plainAt(int row, int column) const override;
 
-  QStringList _columns;
-  QStringList _rows;
+  QStringList columns_;
+  QStringList rows_;
   QMap<QString, QString> _typed;   // cell key -> text as typed
   QMap<QString, QString> _stored;  // cell key -> stored formula, or the error code of a formula that failed to store
-  SheetLayout _layout;
-  std::optional<GridFilter> _filter;
-  std::vector<Snapshot> _undo, _redo;
-  mutable QHash<QString, int> _rowAt, _columnAt;
+  SheetLayout layout_;
+  std::optional<GridFilter> filter_;
+  std::vector<Snapshot> undo_, redo_;
+  mutable QHash<QString, int> rowAt_, _columnAt;
   mutable bool _indexDirty = true;
   std::unique_ptr<SheetEvaluator> _eval;
   int _nextRow = 0;

@@ -59,9 +59,9 @@ inline bool knownName(const MacroTable &table, const QString &name)
 class Engine {
 public:
     explicit Engine(const QString &source, Mode mode = Mode::math, ExpanderLimits limits = {})
-        : m_source(source), table(builtinMacroMap()),
+        : source_(source), table(builtinMacroMap()),
           x(
-              Lexer(m_source), table, [this](const QString &n) { return knownName(table, n); },
+              Lexer(source_), table, [this](const QString &n) { return knownName(table, n); },
               [this](const Diagnostic &d) { diagnostics.push_back(d); }, limits)
     {
         table.beginGroup();
@@ -103,7 +103,7 @@ public:
                n == QLatin1String("\\muskip") || n == QLatin1String("\\toks");
     }
 
-    QString m_source;
+    QString source_;
     MacroTable table;
     std::vector<Diagnostic> diagnostics;
     MacroExpander x;

@@ -22,7 +22,7 @@ QString trimZeros(QString s) {
 
 CellValue CellValue::rawNumber(double v) {
   CellValue c;
-  c._kind = CellKind::CellNumber;
+  c.kind_ = CellKind::CellNumber;
   c._number = v;
   return c;
 }
@@ -34,21 +34,21 @@ CellValue CellValue::number(double v) {
 
 CellValue CellValue::text(const QString& t) {
   CellValue c;
-  c._kind = CellKind::CellText;
+  c.kind_ = CellKind::CellText;
   c._text = t;
   return c;
 }
 
 CellValue CellValue::boolean(bool b) {
   CellValue c;
-  c._kind = CellKind::CellBool;
-  c._bool = b;
+  c.kind_ = CellKind::CellBool;
+  c.bool_ = b;
   return c;
 }
 
 CellValue CellValue::error(const QString& code) {
   CellValue c;
-  c._kind = CellKind::CellError;
+  c.kind_ = CellKind::CellError;
   c._text = code;
   return c;
 }
@@ -112,29 +112,29 @@ QString CellValue::showNumber(double v) {
 }
 
 std::optional<double> CellValue::asNumber() const {
-  switch (_kind) {
+  switch (kind_) {
     case CellKind::CellEmpty: return 0.0;
     case CellKind::CellNumber: return _number;
     case CellKind::CellText: return parseNumber(_text);
-    case CellKind::CellBool: return _bool ? 1.0 : 0.0;
+    case CellKind::CellBool: return bool_ ? 1.0 : 0.0;
     case CellKind::CellError: return std::nullopt;
   }
   return std::nullopt;
 }
 
 QString CellValue::asText() const {
-  switch (_kind) {
+  switch (kind_) {
     case CellKind::CellEmpty: return {};
     case CellKind::CellNumber: return formatGeneral(_number);
     case CellKind::CellText:
     case CellKind::CellError: return _text;
-    case CellKind::CellBool: return _bool ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case CellKind::CellBool: return bool_ ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
   }
   return {};
 }
 
 std::optional<bool> CellValue::asBool() const {
-  switch (_kind) {
+  switch (kind_) {
     case CellKind::CellEmpty: return false;
     case CellKind::CellNumber: return _number != 0;
     case CellKind::CellText: {
@@ -143,33 +143,33 @@ std::optional<bool> CellValue::asBool() const {
       if (t == QLatin1String("FALSE")) return false;
       return std::nullopt;
     }
-    case CellKind::CellBool: return _bool;
+    case CellKind::CellBool: return bool_;
     case CellKind::CellError: return std::nullopt;
   }
   return std::nullopt;
 }
 
-QString CellValue::shown() const { return _kind == CellKind::CellNumber ? showNumber(_number) : asText(); }
+QString CellValue::shown() const { return kind_ == CellKind::CellNumber ? showNumber(_number) : asText(); }
 
 QString CellValue::debugText() const {
-  switch (_kind) {
+  switch (kind_) {
     case CellKind::CellEmpty: return QStringLiteral("CellEmpty");
     case CellKind::CellNumber: return QStringLiteral("CellNumber(") + numtext::shortest(_number) + QLatin1Char(')');
     case CellKind::CellText: return QStringLiteral("CellText(") + _text + QLatin1Char(')');
-    case CellKind::CellBool: return _bool ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case CellKind::CellBool: return bool_ ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case CellKind::CellError: return QStringLiteral("CellError(") + _text + QLatin1Char(')');
   }
   return {};
 }
 
 bool CellValue::operator==(const CellValue& o) const {
-  if (_kind != o._kind) return false;
-  switch (_kind) {
+  if (kind_ != o.kind_) return false;
+  switch (kind_) {
     case CellKind::CellEmpty: return true;
     case CellKind::CellNumber: return _number == o._number;
     case CellKind::CellText:
     case CellKind::CellError: return _text == o._text;
-    case CellKind::CellBool: return _bool == o._bool;
+    case CellKind::CellBool: return bool_ == o.bool_;
   }
   return false;
 }

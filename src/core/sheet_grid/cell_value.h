@@ -31,15 +31,15 @@ class CellValue {
   static QString formatGeneral(double v);
   static QString showNumber(double v);
 
-  CellKind kind() const { return _kind; }
-  bool isEmpty() const { return _kind == CellKind::CellEmpty; }
-  bool isNumber() const { return _kind == CellKind::CellNumber; }
-  bool isText() const { return _kind == CellKind::CellText; }
-  bool isBool() const { return _kind == CellKind::CellBool; }
-  bool isError() const { return _kind == CellKind::CellError; }
+  CellKind kind() const { return kind_; }
+  bool isEmpty() const { return kind_ == CellKind::CellEmpty; }
+  bool isNumber() const { return kind_ == CellKind::CellNumber; }
+  bool isText() const { return kind_ == CellKind::CellText; }
+  bool isBool() const { return kind_ == CellKind::CellBool; }
+  bool isError() const { return kind_ == CellKind::CellError; }
 
   double numberValue() const { return _number; }
-  bool boolValue() const { return _bool; }
+  bool boolValue() const { return bool_; }
   const QString& textValue() const { return _text; }  // text of a text, code of an error
 
   std::optional<double> asNumber() const;
@@ -53,9 +53,9 @@ class CellValue {
   bool operator!=(const CellValue& o) const { return !(*this == o); }
 
  private:
-  CellKind _kind = CellKind::CellEmpty;
+  CellKind kind_ = CellKind::CellEmpty;
   double _number = 0;
-  bool _bool = false;
+  bool bool_ = false;
   QString _text;
 };
 
@@ -86,13 +86,13 @@ struct CellRef {
 // Raised by parsing and by cell sources; the engine turns it into a CellError.
 class FormulaError : public std::exception {
  public:
-  explicit FormulaError(QString code) : _code(std::move(code)), _what(_code.toStdString()) {}
-  const QString& code() const { return _code; }
-  const char* what() const noexcept override { return _what.c_str(); }
+  explicit FormulaError(QString code) : code_(std::move(code)), what_(code_.toStdString()) {}
+  const QString& code() const { return code_; }
+  const char* what() const noexcept override { return what_.c_str(); }
 
  private:
-  QString _code;
-  std::string _what;
+  QString code_;
+  std::string what_;
 };
 
 // What the formula engine reads cells through. `row` is the zero-based position of

@@ -73,16 +73,16 @@ const std::vector<quint32>& ribbonPalette() {
 }
 
 FormatRibbon::FormatRibbon(SheetGridSource& source, RibbonHooks hooks, std::function<void()> onHide, QWidget* parent)
-    : QWidget(parent), _s(source), _hooks(std::move(hooks)), _onHide(std::move(onHide)) {
+    : QWidget(parent), s_(source), hooks_(std::move(hooks)), onHide_(std::move(onHide)) {
   setObjectName(QStringLiteral("formatRibbon"));
-  if (!_hooks.shownText) {
-    SheetGridSource* s = &_s;
-    _hooks.shownText = [s](const QString& r, const QString& c) { return s->shownText(r, c); };
+  if (!hooks_.shownText) {
+    SheetGridSource* s = &s_;
+    hooks_.shownText = [s](const QString& r, const QString& c) { return s->shownText(r, c); };
   }
   setFixedHeight(100);
   setAutoFillBackground(true);
   _build();
-  connect(&_s, &ChangeNotifier::changed, this, &FormatRibbon::_refresh);
+  connect(&s_, &ChangeNotifier::changed, this, &FormatRibbon::_refresh);
   _refresh();
 }
 
@@ -91,23 +91,23 @@ FormatRibbon::~FormatRibbon() = default;
 void FormatRibbon::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::LanguageChange) {
-    delete _scroll;
+    delete scroll_;
     for (QObject* c : children())
       if (auto* w = qobject_cast<QWidget*>(c)) w->deleteLater();
     delete layout();
-    _w.clear();
+    w_.clear();
     _build();
     _refresh();
   }
 }
 
 void FormatRibbon::_run(QCoro::Task<void> task) {
-  _tasks.push_back(std::move(task));
-  if (_tasks.size() > 16) _tasks.erase(_tasks.begin());
+  tasks_.push_back(std::move(task));
+  if (tasks_.size() > 16) tasks_.erase(tasks_.begin());
 }
 
 QToolButton* FormatRibbon::_btn(const QString& name, const QString& glyph, std::function<void()> action) {
-  auto* b = new QToolButton(_band);
+  auto* b = new QToolButton(band_);
   b->setObjectName(QStringLiteral("ribbon.") + name);
   b->setText(glyph);
   b->setFixedSize(34, 30);
@@ -118,28 +118,28 @@ QToolButton* FormatRibbon::_btn(const QString& name, const QString& glyph, std::
       if (action) action();
     } catch (const std::exception& e) {
       qWarning("Ribbon command failed: %s", e.what());
-      if (_hooks.say) _hooks.say(gridViewTexts(l10n::stringsFor(this)).fmtEditFailed(QString::fromUtf8(e.what())));
+      if (hooks_.say) hooks_.say(gridViewTexts(l10n::stringsFor(this)).fmtEditFailed(QString::fromUtf8(e.what())));
     }
     _refresh();  // the on look comes from the source, never from the click
   });
-  _w.insert(name, b);
+  w_.insert(name, b);
   return b;
 }
 
 QToolButton* FormatRibbon::_menuButton(const QString& name, const QString& glyph) {
-  auto* b = new QToolButton(_band);
+  auto* b = new QToolButton(band_);
   b->setObjectName(QStringLiteral("ribbon.") + name);
   b->setText(glyph + QStringLiteral(" \u25BE"));
   b->setPopupMode(QToolButton::InstantPopup);
   b->setAutoRaise(true);
   b->setFixedHeight(26);
   b->setMenu(new QMenu(b));
-  _w.insert(name, b);
+  w_.insert(name, b);
   return b;
 }
 
 QWidget* FormatRibbon::_group(const QString& caption, QWidget* body) {
-  auto* g = new QWidget(_band);
+  auto* g = new QWidget(band_);
   auto* v = new QVBoxLayout(g);
   v->setContentsMargins(2, 0, 2, 0);
   v->setSpacing(0);
@@ -156,7 +156,7 @@ QWidget* FormatRibbon::_group(const QString& caption, QWidget* body) {
 }
 
 void FormatRibbon::_style(const std::function<CellStyle(const CellStyle&)>& update) {
-  SheetCellOps::styleCells(_s, update);
+  SheetCellOps::styleCells(s_, update);
 }
 
 void FormatRibbon::_colorMenu(QToolButton* b, bool fill) {
@@ -183,7 +183,7 @@ void FormatRibbon::_colorMenu(QToolButton* b, bool fill) {
     sw->setFixedSize(30, 30);
     const quint32 c = palette[i];
     connect(menu, &QMenu::aboutToShow, sw, [this, sw, c, fill] {
-      const CellStyle active = shownStyle(_s);
+      const CellStyle active = shownStyle(s_);
       const auto cur = fill ? active.fill : active.color;
       const bool on = cur && static_cast<quint32>(*cur) == c;
       const ColorScheme& cs = schemeInForce();
@@ -206,27 +206,27 @@ void FormatRibbon::_build() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  _scroll = new QScrollArea(this);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _band = new QWidget(_scroll);
-  auto* row = new QHBoxLayout(_band);
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  band_ = new QWidget(scroll_);
+  auto* row = new QHBoxLayout(band_);
   row->setContentsMargins(8, 2, 8, 2);
   row->setSpacing(0);
-  _scroll->setWidget(_band);
+  scroll_->setWidget(band_);
   // While the band is wider than the ribbon, its scroll bar takes room of its own instead
   // of covering the group captions.
-  QScrollBar* bar = _scroll->horizontalScrollBar();
+  QScrollBar* bar = scroll_->horizontalScrollBar();
   connect(bar, &QScrollBar::rangeChanged, this,
           [this, bar](int, int max) { setFixedHeight(100 + (max > 0 ? bar->sizeHint().height() : 0)); });
-  outer->addWidget(_scroll, 1);
+  outer->addWidget(scroll_, 1);
   auto* hide = new QToolButton(this);
   hide->setObjectName(QStringLiteral("ribbon.hide"));
   hide->setText(QStringLiteral("\u25B4"));
   hide->setToolTip(formatRibbonTexts(l10n).fmtRibbonHide());
   connect(hide, &QToolButton::clicked, this, [this] {
-    if (_onHide) _onHide();
+    if (onHide_) onHide_();
   });
   outer->addWidget(hide, 0, Qt::AlignBottom);
   using Part = QWidget* (FormatRibbon::*)();
@@ -241,7 +241,7 @@ void FormatRibbon::_build() {
 }
 
 void FormatRibbon::_divider(QHBoxLayout* row) {
-  auto* d = new QFrame(_band);
+  auto* d = new QFrame(band_);
   d->setFrameShape(QFrame::VLine);
   d->setContentsMargins(0, 6, 0, 6);
   d->setFixedWidth(12);
@@ -249,7 +249,7 @@ void FormatRibbon::_divider(QHBoxLayout* row) {
 }
 
 QWidget* FormatRibbon::_column(std::initializer_list<QWidget*> items) {
-  auto* w = new QWidget(_band);
+  auto* w = new QWidget(band_);
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
@@ -258,7 +258,7 @@ QWidget* FormatRibbon::_column(std::initializer_list<QWidget*> items) {
 }
 
 QWidget* FormatRibbon::_line(std::initializer_list<QWidget*> items) {
-  auto* w = new QWidget(_band);
+  auto* w = new QWidget(band_);
   auto* h = new QHBoxLayout(w);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(0);
@@ -270,7 +270,7 @@ QWidget* FormatRibbon::_line(std::initializer_list<QWidget*> items) {
 // Undo and redo.
 QWidget* FormatRibbon::_undoGroup() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  SheetGridSource& s = _s;
+  SheetGridSource& s = s_;
   auto* undo = _btn(QStringLiteral("undo"), QStringLiteral("\u21B6"), [&s] { s.undo(); });
   undo->setToolTip(gridViewTexts(l10n).gridUndo());
   auto* redo = _btn(QStringLiteral("redo"), QStringLiteral("\u21B7"), [&s] { s.redo(); });
@@ -281,8 +281,8 @@ QWidget* FormatRibbon::_undoGroup() {
 // Paste with its menu, cut, copy and the format painter.
 QWidget* FormatRibbon::_clipboardGroup() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  SheetGridSource& s = _s;
-  auto* paste = new QToolButton(_band);
+  SheetGridSource& s = s_;
+  auto* paste = new QToolButton(band_);
   paste->setObjectName(QStringLiteral("ribbon.paste"));
   paste->setText(gridViewTexts(l10n).gridPaste());
   paste->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -290,17 +290,17 @@ QWidget* FormatRibbon::_clipboardGroup() {
   paste->setMinimumSize(64, 56);
   auto* pasteMenu = new QMenu(paste);
   connect(pasteMenu->addAction(gridViewTexts(l10n).gridPaste()), &QAction::triggered, this,
-          [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this)); });
+          [this] { pasteFromClipboard(s_, hooks_, l10n::stringsFor(this)); });
   connect(pasteMenu->addAction(formatRibbonTexts(l10n).fmtPasteValues()), &QAction::triggered, this,
-          [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this), true); });
+          [this] { pasteFromClipboard(s_, hooks_, l10n::stringsFor(this), true); });
   paste->setMenu(pasteMenu);
-  connect(paste, &QToolButton::clicked, this, [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this)); });
-  _w.insert(QStringLiteral("paste"), paste);
+  connect(paste, &QToolButton::clicked, this, [this] { pasteFromClipboard(s_, hooks_, l10n::stringsFor(this)); });
+  w_.insert(QStringLiteral("paste"), paste);
   auto* cut = _btn(QStringLiteral("cut"), QStringLiteral("\u2702"),
-                   [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this), true); });
+                   [this] { copyToClipboard(s_, hooks_, l10n::stringsFor(this), true); });
   cut->setToolTip(gridViewTexts(l10n).gridCut());
   auto* copy = _btn(QStringLiteral("copy"), QStringLiteral("\u2398"),
-                    [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this)); });
+                    [this] { copyToClipboard(s_, hooks_, l10n::stringsFor(this)); });
   copy->setToolTip(gridViewTexts(l10n).gridCopy());
   auto* painter = _btn(QStringLiteral("painter"), QStringLiteral("\u2710"), [&s] {
     if (s.painter()) s.setPainter(std::nullopt);
@@ -308,7 +308,7 @@ QWidget* FormatRibbon::_clipboardGroup() {
   });
   painter->setToolTip(gridToolsTexts(l10n).fmtPainter());
   for (auto* b : {cut, copy, painter}) b->setFixedHeight(26);  // three fit above the caption
-  auto* clip = new QWidget(_band);
+  auto* clip = new QWidget(band_);
   auto* clipRow = new QHBoxLayout(clip);
   clipRow->setContentsMargins(0, 0, 0, 0);
   clipRow->addWidget(paste);
@@ -319,7 +319,7 @@ QWidget* FormatRibbon::_clipboardGroup() {
 // The font face box: the sheet's default or one of three families.
 QComboBox* FormatRibbon::_fontBox() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  auto* font = new QComboBox(_band);
+  auto* font = new QComboBox(band_);
   font->setObjectName(QStringLiteral("ribbon.font"));
   font->setFixedSize(110, 30);
   font->addItem(formatRibbonTexts(l10n).fmtFontDefault(), QString());
@@ -334,13 +334,13 @@ QComboBox* FormatRibbon::_fontBox() {
       return n;
     });
   });
-  _w.insert(QStringLiteral("font"), font);
+  w_.insert(QStringLiteral("font"), font);
   return font;
 }
 
 // The size box, in points; 13.5 is the default size and is stored as none.
 QComboBox* FormatRibbon::_sizeBox() {
-  auto* size = new QComboBox(_band);
+  auto* size = new QComboBox(band_);
   size->setObjectName(QStringLiteral("ribbon.size"));
   size->setFixedSize(84, 30);
   for (double v : kSizes) size->addItem(sizeLabel(v), v);
@@ -352,13 +352,13 @@ QComboBox* FormatRibbon::_sizeBox() {
       return n;
     });
   });
-  _w.insert(QStringLiteral("size"), size);
+  w_.insert(QStringLiteral("size"), size);
   return size;
 }
 
 // A colour menu's button with the colour bar under its glyph.
 QToolButton* FormatRibbon::_colorButton(const QString& name, const QString& glyph, const QString& tip, bool fill) {
-  auto* b = new ColorButton(_band);
+  auto* b = new ColorButton(band_);
   b->setObjectName(QStringLiteral("ribbon.") + name);
   b->setText(glyph);
   b->setToolTip(tip);
@@ -366,14 +366,14 @@ QToolButton* FormatRibbon::_colorButton(const QString& name, const QString& glyp
   b->setMenu(new QMenu(b));
   b->setFixedSize(34, 32);
   _colorMenu(b, fill);
-  _w.insert(name, b);
+  w_.insert(name, b);
   return b;
 }
 
 // Face, size, bigger and smaller, bold, italic, underline, borders, fill and text colour.
 QWidget* FormatRibbon::_fontGroup() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  SheetGridSource& s = _s;
+  SheetGridSource& s = s_;
   QComboBox* font = _fontBox();
   QComboBox* size = _sizeBox();
   auto* grow = _btn(QStringLiteral("grow"), QStringLiteral("A\u207A"), [&s] { SheetCellOps::growFont(s, 1); });
@@ -422,7 +422,7 @@ QWidget* FormatRibbon::_fontGroup() {
 // Vertical and horizontal alignment, orientation, wrap, indent and merge.
 QWidget* FormatRibbon::_alignmentGroup() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  SheetGridSource& s = _s;
+  SheetGridSource& s = s_;
   auto vset = [this](std::optional<VAlign> v) {
     _style([v](const CellStyle& st) {
       CellStyle n = st;
@@ -479,8 +479,8 @@ QWidget* FormatRibbon::_alignmentGroup() {
 // The number style, its shortcuts and the decimals.
 QWidget* FormatRibbon::_numberGroup() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  SheetGridSource& s = _s;
-  auto* number = new QComboBox(_band);
+  SheetGridSource& s = s_;
+  auto* number = new QComboBox(band_);
   number->setObjectName(QStringLiteral("ribbon.number"));
   number->setFixedSize(150, 30);
   const std::pair<NumberStyle, QString> numbers[] = {{NumberStyle::general, formatRibbonTexts(l10n).fmtNumGeneral()},
@@ -499,7 +499,7 @@ QWidget* FormatRibbon::_numberGroup() {
   };
   connect(number, &QComboBox::activated, this,
           [number, nset](int i) { nset(static_cast<NumberStyle>(number->itemData(i).toInt())); });
-  _w.insert(QStringLiteral("number"), number);
+  w_.insert(QStringLiteral("number"), number);
   auto* currency = _btn(QStringLiteral("currency"), QStringLiteral("$"), [nset] { nset(NumberStyle::currency); });
   currency->setToolTip(formatRibbonTexts(l10n).fmtNumCurrency());
   auto* percent = _btn(QStringLiteral("percent"), QStringLiteral("%"), [nset] { nset(NumberStyle::percent); });
@@ -520,28 +520,28 @@ QWidget* FormatRibbon::_numberGroup() {
 // Conditional formats, format as table and the cell style presets.
 QWidget* FormatRibbon::_stylesGroup() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  auto* conditional = new QToolButton(_band);
+  auto* conditional = new QToolButton(band_);
   conditional->setObjectName(QStringLiteral("ribbon.conditional"));
   conditional->setText(QStringLiteral("\u25A4  ") + formatRibbonTexts(l10n).fmtConditional());
   conditional->setAutoRaise(true);
   conditional->setToolButtonStyle(Qt::ToolButtonTextOnly);
   conditional->setFixedHeight(26);
   connect(conditional, &QToolButton::clicked, this, [this] {
-    QMap<QString, QString> titles = _hooks.columnTitles ? _hooks.columnTitles() : QMap<QString, QString>();
+    QMap<QString, QString> titles = hooks_.columnTitles ? hooks_.columnTitles() : QMap<QString, QString>();
     if (titles.isEmpty())
-      for (const SheetColumn& c : _s.columnsFor(l10n::stringsFor(this))) titles.insert(c.id, c.title);
-    _run(showConditionalFormats(this, _s, _s.cellsColumn(), titles, _s.dataColumns()));
+      for (const SheetColumn& c : s_.columnsFor(l10n::stringsFor(this))) titles.insert(c.id, c.title);
+    _run(showConditionalFormats(this, s_, s_.cellsColumn(), titles, s_.dataColumns()));
   });
-  _w.insert(QStringLiteral("conditional"), conditional);
-  auto* asTable = new QToolButton(_band);
+  w_.insert(QStringLiteral("conditional"), conditional);
+  auto* asTable = new QToolButton(band_);
   asTable->setObjectName(QStringLiteral("ribbon.asTable"));
   asTable->setText(QStringLiteral("\u25A5  ") + gridToolsTexts(l10n).fmtAsTable());
   asTable->setAutoRaise(true);
   asTable->setFixedHeight(26);
   connect(asTable, &QToolButton::clicked, this, [this] {
-    if (_hooks.formatAsTable) _hooks.formatAsTable();
+    if (hooks_.formatAsTable) hooks_.formatAsTable();
   });
-  _w.insert(QStringLiteral("asTable"), asTable);
+  w_.insert(QStringLiteral("asTable"), asTable);
   auto* cellStyles = _menuButton(QStringLiteral("cellStyles"), gridToolsTexts(l10n).fmtCellStyles());
   const std::pair<CellPreset, QString> presets[] = {
       {CellPreset::normal, gridToolsTexts(l10n).fmtStyleNormal()},
@@ -574,7 +574,7 @@ QWidget* FormatRibbon::_stylesGroup() {
     QMenu* menu = cellStyles->menu();
     connect(sample, &QToolButton::clicked, this, [this, menu, p] {
       menu->close();
-      SheetCellOps::applyPreset(_s, p);
+      SheetCellOps::applyPreset(s_, p);
     });
   }
   return _group(formatRibbonTexts(l10n).fmtStyles(), _column({conditional, asTable, cellStyles}));
@@ -585,13 +585,13 @@ QWidget* FormatRibbon::_cellsGroup() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
   auto* insert = _menuButton(QStringLiteral("insert"), gridToolsTexts(l10n).fmtInsert());
   connect(insert->menu()->addAction(talliesHomeTexts(l10n).tlyAddAbove()), &QAction::triggered, this, [this] {
-    if (_hooks.addAbove) _hooks.addAbove();
+    if (hooks_.addAbove) hooks_.addAbove();
   });
   connect(insert->menu()->addAction(talliesHomeTexts(l10n).tlyAddBelow()), &QAction::triggered, this, [this] {
-    if (_hooks.addBelow) _hooks.addBelow();
+    if (hooks_.addBelow) hooks_.addBelow();
   });
   connect(insert->menu()->addAction(tallyRowsTexts(l10n).tlyCustomColumn()), &QAction::triggered, this, [this] {
-    if (_hooks.addColumn) _hooks.addColumn();
+    if (hooks_.addColumn) hooks_.addColumn();
   });
   auto* del = _menuButton(QStringLiteral("delete"), gridViewTexts(l10n).gridDelete());
   connect(del->menu(), &QMenu::aboutToShow, this, [this, del] {
@@ -602,9 +602,9 @@ QWidget* FormatRibbon::_cellsGroup() {
       QAction* a = m->addAction(v == 0 ? gridToolsTexts(t).fmtDeleteRows() : gridToolsTexts(t).fmtDeleteColumn());
       connect(a, &QAction::triggered, this, [this, v] {
         if (v == 0) {
-          if (_hooks.deleteRows) _hooks.deleteRows();
-        } else if (const auto c = _s.cellsColumn()) {
-          _s.deleteColumn(*c);
+          if (hooks_.deleteRows) hooks_.deleteRows();
+        } else if (const auto c = s_.cellsColumn()) {
+          s_.deleteColumn(*c);
         }
       });
     }
@@ -614,7 +614,7 @@ QWidget* FormatRibbon::_cellsGroup() {
     QMenu* m = format->menu();
     m->clear();
     const AppLocalizations& t = l10n::stringsFor(this);
-    for (int v : formatMenuEntries(_s)) {
+    for (int v : formatMenuEntries(s_)) {
       const QString label = v == 0   ? tallyDetailsTexts(t).tlyRowHeight()
                             : v == 1 ? formatRibbonTexts(t).fmtColumnWidth()
                             : v == 2 ? gridToolsTexts(t).fmtAutoFit()
@@ -631,8 +631,8 @@ QWidget* FormatRibbon::_cellsGroup() {
 // AutoSum, fill, clear, sort and filter, find and select.
 QWidget* FormatRibbon::_editingGroup() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  SheetGridSource& s = _s;
-  const TextOf shown = _hooks.shownText;
+  SheetGridSource& s = s_;
+  const TextOf shown = hooks_.shownText;
   auto* autoSum = _menuButton(QStringLiteral("autoSum"), QStringLiteral("\u03A3"));
   autoSum->setToolTip(gridToolsTexts(l10n).fmtAutoSum());
   const std::pair<QString, QString> sums[] = {{QStringLiteral("SUM"), gridToolsTexts(l10n).fmtSum()},
@@ -694,7 +694,7 @@ QWidget* FormatRibbon::_editingGroup() {
                                               {1, gridViewTexts(t).gridReplace()},
                                               {2, talliesHomeTexts(t).tlyGoTo()},
                                               {3, tallyStringsTexts(t).tlySelectAll()}};
-    if (_s.activeCell())
+    if (s_.activeCell())
       entries << std::pair{4, gridToolsTexts(t).fmtSelectRow()} << std::pair{5, gridToolsTexts(t).fmtSelectColumn()};
     for (const auto& [v, label] : entries) {
       const int k = v;
@@ -707,47 +707,47 @@ QWidget* FormatRibbon::_editingGroup() {
 
 QList<int> FormatRibbon::sortFilterEntries() const {
   QList<int> out;
-  if (_s.cellsColumn()) out << 0 << 1 << 2;
-  if (_s.filter()) out << 3;
+  if (s_.cellsColumn()) out << 0 << 1 << 2;
+  if (s_.filter()) out << 3;
   return out;
 }
 
 QList<int> FormatRibbon::deleteEntries() const {
   QList<int> out;
-  if (!_s.selected().isEmpty()) out << 0;
-  if (const auto c = _s.cellsColumn(); c && c->startsWith(QLatin1String("c:"))) out << 1;
+  if (!s_.selected().isEmpty()) out << 0;
+  if (const auto c = s_.cellsColumn(); c && c->startsWith(QLatin1String("c:"))) out << 1;
   return out;
 }
 
-void FormatRibbon::chooseFormat(int value) { _run(runFormatMenu(this, _s, _hooks, value)); }
+void FormatRibbon::chooseFormat(int value) { _run(runFormatMenu(this, s_, hooks_, value)); }
 
 void FormatRibbon::chooseSortFilter(int value) {
   if (value == 3) {
-    _s.clearFilter();
+    s_.clearFilter();
     return;
   }
-  const auto c = _s.cellsColumn();
+  const auto c = s_.cellsColumn();
   if (!c) return;
   if (value == 2) {
-    const QMap<QString, QString> titles = _hooks.columnTitles ? _hooks.columnTitles() : QMap<QString, QString>();
+    const QMap<QString, QString> titles = hooks_.columnTitles ? hooks_.columnTitles() : QMap<QString, QString>();
     QString title = titles.value(*c);
     if (title.isEmpty())
-      for (const SheetColumn& col : _s.columnsFor(l10n::stringsFor(this)))
+      for (const SheetColumn& col : s_.columnsFor(l10n::stringsFor(this)))
         if (col.id == *c) title = col.title;
-    _run(showFilterDialog(this, _s, *c, title.isEmpty() ? *c : title, _hooks.shownText));
+    _run(showFilterDialog(this, s_, *c, title.isEmpty() ? *c : title, hooks_.shownText));
     return;
   }
-  SheetCellOps::sortByShown(_s, _hooks.shownText, *c, value == 1);
+  SheetCellOps::sortByShown(s_, hooks_.shownText, *c, value == 1);
 }
 
 void FormatRibbon::chooseFindSelect(int value) {
-  SheetGridSource& s = _s;
-  auto reveal = _hooks.revealCell;
+  SheetGridSource& s = s_;
+  auto reveal = hooks_.revealCell;
   switch (value) {
     case 0:
-    case 1: _run(showFindReplace(this, s, reveal, _hooks.shownText, value == 1)); break;
+    case 1: _run(showFindReplace(this, s, reveal, hooks_.shownText, value == 1)); break;
     case 2:
-      if (_hooks.goTo) _hooks.goTo();
+      if (hooks_.goTo) hooks_.goTo();
       break;
     case 3: s.selectAll(); break;
     case 4: SheetCellOps::selectActiveRow(s); break;
@@ -757,24 +757,24 @@ void FormatRibbon::chooseFindSelect(int value) {
 }
 
 void FormatRibbon::_refresh() {
-  if (_refreshing || _w.isEmpty()) return;
-  _refreshing = true;
-  const bool targets = _s.hasTargets();
-  const CellStyle st = shownStyle(_s);
+  if (refreshing_ || w_.isEmpty()) return;
+  refreshing_ = true;
+  const bool targets = s_.hasTargets();
+  const CellStyle st = shownStyle(s_);
   auto set = [&](const QString& name, bool enabled, bool on = false) {
-    if (auto* b = qobject_cast<QToolButton*>(_w.value(name))) {
+    if (auto* b = qobject_cast<QToolButton*>(w_.value(name))) {
       b->setEnabled(enabled);
       if (b->isCheckable()) b->setChecked(on);
-    } else if (QWidget* w = _w.value(name)) {
+    } else if (QWidget* w = w_.value(name)) {
       w->setEnabled(enabled);
     }
   };
-  set(QStringLiteral("undo"), _s.canUndo());
-  set(QStringLiteral("redo"), _s.canRedo());
+  set(QStringLiteral("undo"), s_.canUndo());
+  set(QStringLiteral("redo"), s_.canRedo());
   set(QStringLiteral("paste"), true);
   set(QStringLiteral("cut"), targets);
   set(QStringLiteral("copy"), targets);
-  set(QStringLiteral("painter"), targets, _s.painter().has_value());
+  set(QStringLiteral("painter"), targets, s_.painter().has_value());
   set(QStringLiteral("font"), targets);
   set(QStringLiteral("size"), targets);
   for (const char* n :
@@ -796,25 +796,25 @@ void FormatRibbon::_refresh() {
   set(QStringLiteral("insert"), true);
   set(QStringLiteral("delete"), !deleteEntries().isEmpty());
   set(QStringLiteral("format"), true);
-  set(QStringLiteral("autoSum"), _s.activeCell().has_value());
-  set(QStringLiteral("sortFilter"), _s.cellsColumn().has_value() || _s.filter().has_value());
+  set(QStringLiteral("autoSum"), s_.activeCell().has_value());
+  set(QStringLiteral("sortFilter"), s_.cellsColumn().has_value() || s_.filter().has_value());
   set(QStringLiteral("findSelect"), true);
-  if (auto* font = qobject_cast<QComboBox*>(_w.value(QStringLiteral("font"))))
+  if (auto* font = qobject_cast<QComboBox*>(w_.value(QStringLiteral("font"))))
     font->setCurrentIndex(std::max(0, font->findData(st.font.value_or(QString()))));
-  if (auto* size = qobject_cast<QComboBox*>(_w.value(QStringLiteral("size")))) {
+  if (auto* size = qobject_cast<QComboBox*>(w_.value(QStringLiteral("size")))) {
     const double v = st.size.value_or(13.5);
     int at = -1;
     for (int i = 0; i < size->count(); ++i)
       if (size->itemData(i).toDouble() == v) at = i;
     size->setCurrentIndex(at);  // a size not in the list shows nothing
   }
-  if (auto* number = qobject_cast<QComboBox*>(_w.value(QStringLiteral("number"))))
+  if (auto* number = qobject_cast<QComboBox*>(w_.value(QStringLiteral("number"))))
     number->setCurrentIndex(number->findData(static_cast<int>(st.number.value_or(NumberStyle::general))));
-  if (auto* fill = static_cast<ColorButton*>(qobject_cast<QToolButton*>(_w.value(QStringLiteral("fill"))))) {
+  if (auto* fill = static_cast<ColorButton*>(qobject_cast<QToolButton*>(w_.value(QStringLiteral("fill"))))) {
     fill->current = st.fill;
     fill->update();
   }
-  if (auto* color = static_cast<ColorButton*>(qobject_cast<QToolButton*>(_w.value(QStringLiteral("fontColor"))))) {
+  if (auto* color = static_cast<ColorButton*>(qobject_cast<QToolButton*>(w_.value(QStringLiteral("fontColor"))))) {
     color->current = st.color;
     color->update();
   }
@@ -822,5 +822,5 @@ void FormatRibbon::_refresh() {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, ColorScheme::or_(cs.surfaceContainerLow, cs.surface));
   setPalette(pal);
-  _refreshing = false;
+  refreshing_ = false;
 }

@@ -66,12 +66,12 @@ class FormatRibbon : public QWidget {
   void _run(QCoro::Task<void> task);
   void _colorMenu(QToolButton* b, bool fill);
 
-  SheetGridSource& _s;
-  RibbonHooks _hooks;
-  std::function<void()> _onHide;
-  QScrollArea* _scroll = nullptr;
-  QWidget* _band = nullptr;
-  bool _refreshing = false;
-  std::vector<QCoro::Task<void>> _tasks;
-  QHash<QString, QWidget*> _w;  // the controls by name
+  SheetGridSource& s_;
+  RibbonHooks hooks_;
+  std::function<void()> onHide_;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* band_ = nullptr;
+  bool refreshing_ = false;
+  std::vector<QCoro::Task<void>> tasks_;
+  QHash<QString, QWidget*> w_;  // the controls by name
 };

@@ -140,11 +140,11 @@ using NodeP = std::unique_ptr<FormulaNode>;
 
 class Parser {
  public:
-  explicit Parser(std::vector<Tok> toks) : _t(std::move(toks)) {}
+  explicit Parser(std::vector<Tok> toks) : t_(std::move(toks)) {}
 
   NodeP parseAll() {
     NodeP n = comparison();
-    if (_p != _t.size()) throw FormulaError(kErr);
+    if (p_ != t_.size()) throw FormulaError(kErr);
     return n;
   }
 
@@ -158,7 +158,7 @@ class Parser {
     int& d;
   };
 
-  const Tok* peek() const { return _p < _t.size() ? &_t[_p] : nullptr; }
+  const Tok* peek() const { return p_ < t_.size() ? &t_[p_] : nullptr; }
   bool isOp(const char* op) const {
     const Tok* t = peek();
     return t && t->kind == TokKind::Op && t->text == QLatin1String(op);
@@ -199,10 +199,10 @@ class Parser {
   }
 
   NodeP comparison() {
-    Guard g(_depth);
+    Guard g(depth_);
     NodeP l = concat();
     while (isOpAny({"=", "<>", "<", ">", "<=", ">="})) {
-      const QString op = _t[_p++].text;
+      const QString op = t_[p_++].text;
       l = binary(op, std::move(l), concat());
     }
     return l;
@@ -210,7 +210,7 @@ class Parser {
   NodeP concat() {
     NodeP l = additive();
     while (isOp("&")) {
-      ++_p;
+      ++p_;
       l = binary(QStringLiteral("&"), std::move(l), additive());
     }
     return l;
@@ -218,7 +218,7 @@ class Parser {
   NodeP additive() {
     NodeP l = multiplicative();
     while (isOpAny({"+", "-"})) {
-      const QString op = _t[_p++].text;
+      const QString op = t_[p_++].text;
       l = binary(op, std::move(l), multiplicative());
     }
     return l;
@@ -226,28 +226,28 @@ class Parser {
   NodeP multiplicative() {
     NodeP l = power();
     while (isOpAny({"*", "/"})) {
-      const QString op = _t[_p++].text;
+      const QString op = t_[p_++].text;
       l = binary(op, std::move(l), power());
     }
     return l;
   }
   NodeP power() {
-    Guard g(_depth);
+    Guard g(depth_);
     NodeP base = prefix();
     if (isOp("^")) {
-      ++_p;
+      ++p_;
       return binary(QStringLiteral("^"), std::move(base), power());
     }
     return base;
   }
   NodeP prefix() {
-    Guard g(_depth);
+    Guard g(depth_);
     if (isOp("+")) {
-      ++_p;
+      ++p_;
       return prefix();
     }
     if (isOp("-")) {
-      ++_p;
+      ++p_;
       NodeP n = make(FormulaNode::Kind::Unary);
       n->op = QStringLiteral("-");
       n->code = '-';
@@ -259,7 +259,7 @@ class Parser {
   NodeP postfix() {
     NodeP n = primary();
     while (isOp("%")) {
-      ++_p;
+      ++p_;
       NodeP u = make(FormulaNode::Kind::Unary);
       u->op = QStringLiteral("%");
       u->code = '%';
@@ -273,7 +273,7 @@ class Parser {
     if (!t) throw FormulaError(kErr);
     switch (t->kind) {
       case TokKind::Number: {
-        ++_p;
+        ++p_;
         NodeP n = make(FormulaNode::Kind::Lit);
         // A literal below the range of a double reads as the nearest one (0 or a
         // subnormal); only one beyond the range is an infinity, which evaluation turns
@@ -282,25 +282,25 @@ class Parser {
         return n;
       }
       case TokKind::Text: {
-        ++_p;
+        ++p_;
         NodeP n = make(FormulaNode::Kind::Lit);
         n->value = CellValue::text(t->text);
         return n;
       }
       case TokKind::Error: {
-        ++_p;
+        ++p_;
         NodeP n = make(FormulaNode::Kind::Lit);
         n->value = CellValue::error(t->text);
         return n;
       }
       case TokKind::Ref: {
-        ++_p;
+        ++p_;
         const CellRef first = t->ref;
         if (isOp(":")) {
-          ++_p;
+          ++p_;
           const Tok* second = peek();
           if (!second || second->kind != TokKind::Ref) throw FormulaError(kRef);
-          ++_p;
+          ++p_;
           NodeP n = make(FormulaNode::Kind::Range);
           n->ref = first;
           n->ref2 = second->ref;
@@ -315,7 +315,7 @@ class Parser {
         return n;
       }
       case TokKind::Name: {
-        ++_p;
+        ++p_;
         const QString name = t->text.toUpper();
         if (!isOp("(")) {
           NodeP n = make(FormulaNode::Kind::Lit);
@@ -324,24 +324,24 @@ class Parser {
           else n->value = CellValue::error(QStringLiteral("#NAME?"));
           return n;
         }
-        ++_p;
-        Guard g(_depth);
+        ++p_;
+        Guard g(depth_);
         NodeP call = make(FormulaNode::Kind::Call);
         call->op = name;
         if (auto it = kFormulaFunctions().find(name); it != kFormulaFunctions().end()) call->fn = &it->second;
         if (isOp(")")) {
-          ++_p;
+          ++p_;
           return finish(std::move(call));
         }
         for (;;) {
           if (isOp(",") || isOp(")")) call->kids.push_back(make(FormulaNode::Kind::Missing));
           else call->kids.push_back(comparison());
           if (isOp(",")) {
-            ++_p;
+            ++p_;
             continue;
           }
           if (isOp(")")) {
-            ++_p;
+            ++p_;
             break;
           }
           throw FormulaError(kErr);
@@ -350,11 +350,11 @@ class Parser {
       }
       case TokKind::Op:
         if (t->text == QLatin1String("(")) {
-          ++_p;
-          Guard g(_depth);
+          ++p_;
+          Guard g(depth_);
           NodeP inner = comparison();
           if (!isOp(")")) throw FormulaError(kErr);
-          ++_p;
+          ++p_;
           // Parentheses leave no node but still count toward the nesting bound.
           if (inner->depth + 1 > kMaxFormulaDepth) throw FormulaError(kErr);
           inner->depth += 1;
@@ -366,12 +366,12 @@ class Parser {
   }
 
   // Row keys are numbered in the order of the text, as rowIndependentForm collects them.
-  int slotOf(const CellRef& r) { return r.rowKey ? _slots++ : -1; }
+  int slotOf(const CellRef& r) { return r.rowKey ? slots_++ : -1; }
 
-  std::vector<Tok> _t;
-  size_t _p = 0;
-  int _depth = 0;
-  int _slots = 0;
+  std::vector<Tok> t_;
+  size_t p_ = 0;
+  int depth_ = 0;
+  int slots_ = 0;
 };
 
 QHash<QString, std::shared_ptr<const Formula>>& cache() {
@@ -463,7 +463,7 @@ CellValue scalarOf(const Evaluated& e) {
 }
 
 Formula::Formula(std::shared_ptr<const FormulaNode> root, RowKeys rowKeys)
-    : _root(std::move(root)), _rowKeys(std::move(rowKeys)) {}
+    : root_(std::move(root)), rowKeys_(std::move(rowKeys)) {}
 Formula::~Formula() = default;
 
 std::shared_ptr<const Formula> Formula::parse(const QString& text) {
@@ -479,27 +479,27 @@ std::shared_ptr<const Formula> Formula::parse(const QString& text) {
   std::shared_ptr<const Formula> shape;
   if (auto it = c.constFind(form); it != c.constEnd()) shape = it.value();
   else shape = parseAndKeep(form);
-  return std::make_shared<const Formula>(shape->_root, std::move(keys));
+  return std::make_shared<const Formula>(shape->root_, std::move(keys));
 }
 
 const Formula& FormulaCell::of(const QString& text) {
   // The engine passes the cell's own stored text: the same data means the same text.
   const bool same =
-      _formula && ((text.constData() == _text.constData() && text.size() == _text.size()) || text == _text);
+      formula_ && ((text.constData() == _text.constData() && text.size() == _text.size()) || text == _text);
   if (!same) {
-    _formula.reset();
-    _formula = Formula::parse(text);
+    formula_.reset();
+    formula_ = Formula::parse(text);
     _text = text;
   }
-  return *_formula;
+  return *formula_;
 }
 
 int Formula::cacheSize() { return static_cast<int>(cache().size()); }
 void Formula::clearCache() { cache().clear(); }
 
 CellValue Formula::value(CellSource& source, int row) const {
-  FormulaContext ctx{&source, row, _rowKeys.constData(), static_cast<int>(_rowKeys.size())};
-  CellValue v = scalarOf(_root->evaluate(ctx));
+  FormulaContext ctx{&source, row, rowKeys_.constData(), static_cast<int>(rowKeys_.size())};
+  CellValue v = scalarOf(root_->evaluate(ctx));
   if (v.isNumber() && !std::isfinite(v.numberValue())) return CellValue::error(QStringLiteral("#NUM!"));
   return v;
 }
@@ -566,17 +566,17 @@ CellRef refOfStored(const QString& column, const QString& row) {
 // ---- evaluation ----
 
 FnArgs::FnArgs(const std::vector<std::unique_ptr<FormulaNode>>& nodes, const FormulaContext& ctx)
-    : _nodes(nodes), _ctx(ctx), _cache(static_cast<qsizetype>(nodes.size())) {}
+    : nodes_(nodes), ctx_(ctx), cache_(static_cast<qsizetype>(nodes.size())) {}
 
-bool FnArgs::isMissing(int i) const { return i >= 0 && i < count() && _nodes[i]->kind == FormulaNode::Kind::Missing; }
+bool FnArgs::isMissing(int i) const { return i >= 0 && i < count() && nodes_[i]->kind == FormulaNode::Kind::Missing; }
 bool FnArgs::isRef(int i) const {
   return i >= 0 && i < count() &&
-         (_nodes[i]->kind == FormulaNode::Kind::Ref || _nodes[i]->kind == FormulaNode::Kind::Range);
+         (nodes_[i]->kind == FormulaNode::Kind::Ref || nodes_[i]->kind == FormulaNode::Kind::Range);
 }
 
 const Evaluated& FnArgs::_get(int i) {
-  auto& slot = _cache[i];
-  if (!slot) slot = _nodes[static_cast<size_t>(i)]->evaluate(_ctx);
+  auto& slot = cache_[i];
+  if (!slot) slot = nodes_[static_cast<size_t>(i)]->evaluate(ctx_);
   return *slot;
 }
 

@@ -43,20 +43,20 @@ struct FnError {
 class FnArgs {
  public:
   FnArgs(const std::vector<std::unique_ptr<FormulaNode>>& nodes, const FormulaContext& ctx);
-  int count() const { return static_cast<int>(_nodes.size()); }
+  int count() const { return static_cast<int>(nodes_.size()); }
   bool isMissing(int i) const;
   bool isRef(int i) const;
   // One value; CellEmpty when there is no argument i.
   CellValue scalar(int i);
   // A block; empty without argument i; an error value is raised as FnError.
   CellRange block(int i);
-  const FormulaContext& context() const { return _ctx; }
+  const FormulaContext& context() const { return ctx_; }
 
  private:
   const Evaluated& _get(int i);
-  const std::vector<std::unique_ptr<FormulaNode>>& _nodes;
-  const FormulaContext& _ctx;
-  QVarLengthArray<std::optional<Evaluated>, 4> _cache;  // most calls have few arguments: no allocation
+  const std::vector<std::unique_ptr<FormulaNode>>& nodes_;
+  const FormulaContext& ctx_;
+  QVarLengthArray<std::optional<Evaluated>, 4> cache_;  // most calls have few arguments: no allocation
 };
 
 using FormulaFunction = std::function<CellValue(FnArgs&)>;
@@ -82,13 +82,13 @@ class Formula {
 
   using RowKeys = QVarLengthArray<QString, 4>;
   Formula(std::shared_ptr<const FormulaNode> root, RowKeys rowKeys = {});
-  const FormulaNode& root() const { return *_root; }
+  const FormulaNode& root() const { return *root_; }
   // The row keys the references name, in the order of the text.
-  QStringList rowKeys() const { return QStringList(_rowKeys.begin(), _rowKeys.end()); }
+  QStringList rowKeys() const { return QStringList(rowKeys_.begin(), rowKeys_.end()); }
 
  private:
-  std::shared_ptr<const FormulaNode> _root;
-  RowKeys _rowKeys;
+  std::shared_ptr<const FormulaNode> root_;
+  RowKeys rowKeys_;
 };
 
 // The parsed formula of one cell, kept with the text it was parsed from. A sheet's engine
@@ -102,7 +102,7 @@ class FormulaCell {
 
  private:
   QString _text;
-  std::shared_ptr<const Formula> _formula;
+  std::shared_ptr<const Formula> formula_;
 };
 
 // The order of values used by every comparison.

@@ -42,60 +42,60 @@ std::optional<QString> cellNamed(const SheetGridSource& s, const QString& text) 
 }
 
 FormulaBar::FormulaBar(SheetGridSource& source, RibbonHooks hooks, QWidget* parent)
-    : QWidget(parent), _s(source), _hooks(std::move(hooks)) {
+    : QWidget(parent), s_(source), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("formulaBarStrip"));
   setFixedHeight(34);
   setAutoFillBackground(true);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 2, 4, 2);
   row->setSpacing(6);
-  _name = new QLineEdit(this);
-  _name->setObjectName(QStringLiteral("nameBox"));
-  _name->setFixedWidth(88);
-  _name->setPlaceholderText(QStringLiteral("A1"));
-  _name->setAlignment(Qt::AlignCenter);
-  _name->setLayoutDirection(Qt::LeftToRight);
-  _name->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
-  _name->setFrame(false);
-  QFont nf = _name->font();
+  name_ = new QLineEdit(this);
+  name_->setObjectName(QStringLiteral("nameBox"));
+  name_->setFixedWidth(88);
+  name_->setPlaceholderText(QStringLiteral("A1"));
+  name_->setAlignment(Qt::AlignCenter);
+  name_->setLayoutDirection(Qt::LeftToRight);
+  name_->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+  name_->setFrame(false);
+  QFont nf = name_->font();
   nf.setWeight(QFont::DemiBold);
-  _name->setFont(nf);
-  row->addWidget(_name);
+  name_->setFont(nf);
+  row->addWidget(name_);
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::VLine);
   row->addWidget(divider);
-  _fx = new QLabel(QStringLiteral("fx"), this);
-  _fx->setObjectName(QStringLiteral("formulaMark"));
-  QFont ff = _fx->font();
+  fx_ = new QLabel(QStringLiteral("fx"), this);
+  fx_->setObjectName(QStringLiteral("formulaMark"));
+  QFont ff = fx_->font();
   ff.setItalic(true);
   ff.setPixelSize(16);
   ff.setWeight(QFont::Bold);
-  _fx->setFont(ff);
-  row->addWidget(_fx);
+  fx_->setFont(ff);
+  row->addWidget(fx_);
   _field = new QLineEdit(this);
   _field->setObjectName(QStringLiteral("formulaBar"));
   _field->setFrame(false);
   _field->setProperty("takesOverEdits", true);  // the cell editor hands its edit to this field
   row->addWidget(_field, 1);
-  _cancelButton = new QToolButton(this);
-  _cancelButton->setObjectName(QStringLiteral("formulaCancel"));
-  _cancelButton->setText(QStringLiteral("\u2715"));
-  _cancelButton->setFocusPolicy(Qt::NoFocus);
-  _enterButton = new QToolButton(this);
-  _enterButton->setObjectName(QStringLiteral("formulaEnter"));
-  _enterButton->setText(QStringLiteral("\u2713"));
-  _enterButton->setFocusPolicy(Qt::NoFocus);
-  row->addWidget(_cancelButton);
-  row->addWidget(_enterButton);
+  cancelButton_ = new QToolButton(this);
+  cancelButton_->setObjectName(QStringLiteral("formulaCancel"));
+  cancelButton_->setText(QStringLiteral("\u2715"));
+  cancelButton_->setFocusPolicy(Qt::NoFocus);
+  enterButton_ = new QToolButton(this);
+  enterButton_->setObjectName(QStringLiteral("formulaEnter"));
+  enterButton_->setText(QStringLiteral("\u2713"));
+  enterButton_->setFocusPolicy(Qt::NoFocus);
+  row->addWidget(cancelButton_);
+  row->addWidget(enterButton_);
 
   _field->installEventFilter(this);
-  _cancelButton->installEventFilter(this);
-  connect(_name, &QLineEdit::returnPressed, this, &FormulaBar::_goTo);
+  cancelButton_->installEventFilter(this);
+  connect(name_, &QLineEdit::returnPressed, this, &FormulaBar::_goTo);
   connect(_field, &QLineEdit::returnPressed, this, &FormulaBar::_enter);
-  connect(_cancelButton, &QToolButton::clicked, this, &FormulaBar::_cancel);
-  connect(_enterButton, &QToolButton::clicked, this, &FormulaBar::_enter);
-  connect(&_s, &ChangeNotifier::changed, this, &FormulaBar::_sync);
-  connect(&_s.draft(), &ChangeNotifier::changed, this, &FormulaBar::_mirror);
+  connect(cancelButton_, &QToolButton::clicked, this, &FormulaBar::_cancel);
+  connect(enterButton_, &QToolButton::clicked, this, &FormulaBar::_enter);
+  connect(&s_, &ChangeNotifier::changed, this, &FormulaBar::_sync);
+  connect(&s_.draft(), &ChangeNotifier::changed, this, &FormulaBar::_mirror);
   _retranslate();
   _sync();
 }
@@ -107,17 +107,17 @@ void FormulaBar::changeEvent(QEvent* e) {
 
 void FormulaBar::_retranslate() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  _name->setToolTip(gridToolsTexts(l10n).fmtNameBox());
-  _cancelButton->setToolTip(settingsSharedTexts(l10n).cancel());
-  _enterButton->setToolTip(gridViewTexts(l10n).gridDone());
+  name_->setToolTip(gridToolsTexts(l10n).fmtNameBox());
+  cancelButton_->setToolTip(settingsSharedTexts(l10n).cancel());
+  enterButton_->setToolTip(gridViewTexts(l10n).gridDone());
   _looks();
 }
 
-bool FormulaBar::_canType() const { return _shown && _s.canType(splitCellKey(*_shown).second); }
+bool FormulaBar::_canType() const { return _shown && s_.canType(splitCellKey(*_shown).second); }
 
 QString FormulaBar::_contentOf(const QString& key) const {
   const auto [row, column] = splitCellKey(key);
-  return _s.formulaBarText(row, column);
+  return s_.formulaBarText(row, column);
 }
 
 void FormulaBar::_looks() {
@@ -131,36 +131,36 @@ void FormulaBar::_looks() {
   _field->setReadOnly(!canType);
   _field->setPlaceholderText(!_shown || canType ? gridToolsTexts(l10n).fmtFormulaBar()
                                                 : gridToolsTexts(l10n).fmtWorkedOut());
-  _fx->setStyleSheet(QStringLiteral("color:%1;").arg((canType ? cs.primary : cs.onSurfaceVariant).name()));
+  fx_->setStyleSheet(QStringLiteral("color:%1;").arg((canType ? cs.primary : cs.onSurfaceVariant).name()));
   _field->setStyleSheet(
-      _error.isEmpty() ? QString() : QStringLiteral("QLineEdit{border-bottom:2px solid %1;}").arg(cs.error.name()));
-  _field->setToolTip(_error);
+      error_.isEmpty() ? QString() : QStringLiteral("QLineEdit{border-bottom:2px solid %1;}").arg(cs.error.name()));
+  _field->setToolTip(error_);
   const bool editing = _field->hasFocus() && canType;
-  _cancelButton->setVisible(editing);
-  _enterButton->setVisible(editing);
+  cancelButton_->setVisible(editing);
+  enterButton_->setVisible(editing);
 }
 
 void FormulaBar::_sync() {
-  const auto active = _s.activeCell();
-  if (!_name->hasFocus()) _name->setText(active ? cellName(_s, *active).value_or(QString()) : QString());
+  const auto active = s_.activeCell();
+  if (!name_->hasFocus()) name_->setText(active ? cellName(s_, *active).value_or(QString()) : QString());
   if (_field->hasFocus() && active == _shown) return;
   _shown = active;
   _field->setText(active ? _contentOf(*active) : QString());
-  _error.clear();
+  error_.clear();
   _looks();
 }
 
 void FormulaBar::_mirror() {
-  const auto draft = _s.draft().value();
-  if (!draft || _field->hasFocus() || !_s.editing() || _field->text() == *draft) return;
+  const auto draft = s_.draft().value();
+  if (!draft || _field->hasFocus() || !s_.editing() || _field->text() == *draft) return;
   _field->setText(*draft);
 }
 
 bool FormulaBar::eventFilter(QObject* watched, QEvent* e) {
   if (watched == _field) {
-    if (e->type() == QEvent::MouseButtonPress && !_field->hasFocus() && _s.editing()) {
+    if (e->type() == QEvent::MouseButtonPress && !_field->hasFocus() && s_.editing()) {
       // The cell's editor loses the focus next: it must close without writing.
-      _s.setHandOff(true);
+      s_.setHandOff(true);
     } else if (e->type() == QEvent::FocusIn) {
       _focusChanged(true);
     } else if (e->type() == QEvent::FocusOut) {
@@ -169,28 +169,28 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* e) {
       _cancel();
       return true;
     }
-  } else if (watched == _cancelButton && e->type() == QEvent::MouseButtonPress) {
-    _cancelled = true;
+  } else if (watched == cancelButton_ && e->type() == QEvent::MouseButtonPress) {
+    cancelled_ = true;
   }
   return QWidget::eventFilter(watched, e);
 }
 
 void FormulaBar::_focusChanged(bool focused) {
   if (focused) {
-    if (_s.editing()) {
-      const auto kept = _s.draft().value();
-      _s.setHandOff(true);
-      _s.stopEditing();
-      _s.setHandOff(false);
+    if (s_.editing()) {
+      const auto kept = s_.draft().value();
+      s_.setHandOff(true);
+      s_.stopEditing();
+      s_.setHandOff(false);
       if (kept) {
-        _shown = _s.activeCell();
+        _shown = s_.activeCell();
         _field->setText(*kept);
       }
     }
-    _s.setHandOff(false);
+    s_.setHandOff(false);
   } else {
-    if (_cancelled || !_shown || !_canType()) {
-      _cancelled = false;
+    if (cancelled_ || !_shown || !_canType()) {
+      cancelled_ = false;
       _shown.reset();
       _sync();
     } else if (_field->text() != _contentOf(*_shown)) {
@@ -208,39 +208,39 @@ void FormulaBar::_enter() {
   }
   const auto [row, column] = splitCellKey(*_shown);
   try {
-    _s.setCell(row, column, _field->text());
+    s_.setCell(row, column, _field->text());
   } catch (const FormulaError& e) {
-    _error = e.code();
+    error_ = e.code();
     _looks();
     _field->setFocus();
     return;
   } catch (const std::exception& e) {
     qWarning("Formula bar edit failed: %s", e.what());
-    _error = gridViewTexts(l10n::stringsFor(this)).fmtEditFailed(QString::fromUtf8(e.what()));
+    error_ = gridViewTexts(l10n::stringsFor(this)).fmtEditFailed(QString::fromUtf8(e.what()));
     _looks();
     _field->setFocus();
     return;
   }
-  _error.clear();
+  error_.clear();
   _field->clearFocus();
   _sync();
 }
 
 void FormulaBar::_cancel() {
-  _cancelled = true;
-  _error.clear();
+  cancelled_ = true;
+  error_.clear();
   if (_field->hasFocus()) _field->clearFocus();
   else _focusChanged(false);
 }
 
 void FormulaBar::_goTo() {
-  const QString text = _name->text();
-  const auto key = cellNamed(_s, text);
-  _name->clearFocus();
+  const QString text = name_->text();
+  const auto key = cellNamed(s_, text);
+  name_->clearFocus();
   if (!key) {
-    if (_hooks.say) _hooks.say(gridToolsTexts(l10n::stringsFor(this)).fmtNoSuchCell(text.trimmed()));
+    if (hooks_.say) hooks_.say(gridToolsTexts(l10n::stringsFor(this)).fmtNoSuchCell(text.trimmed()));
     _sync();
     return;
   }
-  if (_hooks.revealCell) _hooks.revealCell(*key);
+  if (hooks_.revealCell) hooks_.revealCell(*key);
 }

@@ -26,10 +26,10 @@ class FormulaBar : public QWidget {
  public:
   FormulaBar(SheetGridSource& source, RibbonHooks hooks, QWidget* parent = nullptr);
 
-  QLineEdit* nameBox() const { return _name; }
+  QLineEdit* nameBox() const { return name_; }
   QLineEdit* field() const { return _field; }
   const std::optional<QString>& shownCell() const { return _shown; }
-  const QString& error() const { return _error; }
+  const QString& error() const { return error_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -47,14 +47,14 @@ class FormulaBar : public QWidget {
   void _looks();
   void _retranslate();
 
-  SheetGridSource& _s;
-  RibbonHooks _hooks;
-  QLineEdit* _name = nullptr;
-  QLabel* _fx = nullptr;
+  SheetGridSource& s_;
+  RibbonHooks hooks_;
+  QLineEdit* name_ = nullptr;
+  QLabel* fx_ = nullptr;
   QLineEdit* _field = nullptr;
-  QToolButton* _cancelButton = nullptr;
-  QToolButton* _enterButton = nullptr;
+  QToolButton* cancelButton_ = nullptr;
+  QToolButton* enterButton_ = nullptr;
   std::optional<QString> _shown;
-  QString _error;
-  bool _cancelled = false;
+  QString error_;
+  bool cancelled_ = false;
 };

@@ -211,7 +211,7 @@ QString FormulaText::a1(const A1Ref& r) {
 
 QString FormulaText::show(const QString& stored, int here, bool relative) const {
   return rewriteStored(stored, [&](const QString& c, const QString& r) -> QString {
-    const int ci = _columns.indexOf(c);
+    const int ci = columns_.indexOf(c);
     const QString colText = ci >= 0 ? letterOf(ci) : QLatin1Char('[') + c + QLatin1Char(']');
     QString rowText;
     if (r.startsWith(QLatin1Char('+')) || r.startsWith(QLatin1Char('-'))) {
@@ -222,7 +222,7 @@ QString FormulaText::show(const QString& stored, int here, bool relative) const 
       off = std::clamp(off, -4'000'000'000'000'000'000LL, 4'000'000'000'000'000'000LL);
       rowText = QString::number(off + here + 1);
     } else if (r != QLatin1String("*")) {
-      const int ri = _rows.indexOf(r);
+      const int ri = rows_.indexOf(r);
       rowText =
           ri >= 0 ? (relative ? QStringLiteral("$") : QString()) + QString::number(ri + 1) : QStringLiteral("#REF!");
     }
@@ -237,12 +237,12 @@ QString FormulaText::store(const QString& a1Text, bool relative) const {
   const QString ref = QStringLiteral("#REF!");
   auto rowPart = [&](long long number, bool fixed) -> QString {
     if (relative && !fixed) return QStringLiteral("+") + QString::number(number - 1);
-    if (number < 1 || number > _rows.size()) throw FormulaError(ref);
-    return _rows[static_cast<int>(number - 1)];
+    if (number < 1 || number > rows_.size()) throw FormulaError(ref);
+    return rows_[static_cast<int>(number - 1)];
   };
   auto colKey = [&](int index) -> QString {
-    if (index < 0 || index >= _columns.size()) throw FormulaError(ref);
-    return _columns[index];
+    if (index < 0 || index >= columns_.size()) throw FormulaError(ref);
+    return columns_[index];
   };
   const QString out = rewrite(a1Text.trimmed(), [&](const A1Ref& r) -> QString {
     if (!r.row && r.column2) {

@@ -25,7 +25,7 @@ struct A1Ref {
 
 class FormulaText {
  public:
-  FormulaText(QStringList columns, QStringList rows) : _columns(std::move(columns)), _rows(std::move(rows)) {}
+  FormulaText(QStringList columns, QStringList rows) : columns_(std::move(columns)), rows_(std::move(rows)) {}
 
   static bool isFormula(const QString& text);
   static QString letterOf(int index);
@@ -41,12 +41,12 @@ class FormulaText {
   // A1 text as stored text; throws FormulaError ("#REF!" or "#ERR!").
   QString store(const QString& a1Text, bool relative = false) const;
 
-  const QStringList& columns() const { return _columns; }
-  const QStringList& rows() const { return _rows; }
+  const QStringList& columns() const { return columns_; }
+  const QStringList& rows() const { return rows_; }
 
  private:
-  QStringList _columns;
-  QStringList _rows;
+  QStringList columns_;
+  QStringList rows_;
 };
 
 // Callbacks for FormulaText::rewrite that move references by a distance.

@@ -142,40 +142,40 @@ class FilterDialog : public DialogBody {
 class UnhideDialog : public DialogBody {
  public:
   using Result = bool;
-  explicit UnhideDialog(SheetGridSource& s) : _s(s) {
+  explicit UnhideDialog(SheetGridSource& s) : s_(s) {
     setObjectName(QStringLiteral("unhideDialog"));
     setMaxBodyWidth(360);
     auto* v = new QVBoxLayout(this);
     v->addWidget(dialogTitle(formatRibbonTexts(textsOf(this)).fmtUnhideColumns(), this));
-    _lines = new QVBoxLayout();
-    v->addLayout(_lines);
+    lines_ = new QVBoxLayout();
+    v->addLayout(lines_);
     auto* row = gridActionRow(v);
     auto* done = filledButton(gridViewTexts(textsOf(this)).gridDone(), this, QStringLiteral("done"));
     row->addWidget(done);
     connect(done, &QPushButton::clicked, this, [this] { finish(true); });
-    connect(&_s, &ChangeNotifier::changed, this, &UnhideDialog::_fill);
+    connect(&s_, &ChangeNotifier::changed, this, &UnhideDialog::_fill);
     _fill();
   }
 
  private:
   void _fill() {
-    clearLayout(_lines);
-    const auto hidden = _s.hiddenColumnsFor(textsOf(this));
+    clearLayout(lines_);
+    const auto hidden = s_.hiddenColumnsFor(textsOf(this));
     if (hidden.isEmpty()) {
       auto* none = new QLabel(gridToolsTexts(textsOf(this)).fmtNoHiddenColumns(), this);
       none->setObjectName(QStringLiteral("noHiddenColumns"));
-      _lines->addWidget(none);
+      lines_->addWidget(none);
       return;
     }
     for (const auto& [id, title] : hidden) {
       auto* b = textButton(QStringLiteral("\U0001F441  ") + title, this, QStringLiteral("unhide:") + id);
       const QString column = id;
-      connect(b, &QPushButton::clicked, this, [this, column] { _s.showColumn(column); });
-      _lines->addWidget(b);
+      connect(b, &QPushButton::clicked, this, [this, column] { s_.showColumn(column); });
+      lines_->addWidget(b);
     }
   }
-  SheetGridSource& _s;
-  QVBoxLayout* _lines = nullptr;
+  SheetGridSource& s_;
+  QVBoxLayout* lines_ = nullptr;
 };
 
 // ---------------------------------------------------------------- find and replace
@@ -184,7 +184,7 @@ class FindDialog : public DialogBody {
  public:
   using Result = bool;
   FindDialog(SheetGridSource& s, std::function<void(const QString&)> reveal, TextOf shown, bool replace)
-      : _s(s), _reveal(std::move(reveal)), _shown(std::move(shown)) {
+      : s_(s), reveal_(std::move(reveal)), _shown(std::move(shown)) {
     setObjectName(replace ? QStringLiteral("replaceDialog") : QStringLiteral("findDialog"));
     setMaxBodyWidth(420);
     const AppLocalizations& l10n = textsOf(this);
@@ -193,7 +193,7 @@ class FindDialog : public DialogBody {
     auto* what = new TallyTextField(
         gridToolsTexts(l10n).fmtFindWhat(), QString(),
         [this](const QString& t) {
-          _find = t;
+          find_ = t;
           _position = -1;
         },
         {.autofocus = true}, this);
@@ -202,14 +202,14 @@ class FindDialog : public DialogBody {
     if (replace) {
       v->addSpacing(12);
       auto* with = new TallyTextField(
-          gridToolsTexts(l10n).fmtReplaceWith(), QString(), [this](const QString& t) { _with = t; }, {}, this);
+          gridToolsTexts(l10n).fmtReplaceWith(), QString(), [this](const QString& t) { with_ = t; }, {}, this);
       with->entry()->setObjectName(QStringLiteral("replaceWith"));
       v->addWidget(with);
     }
-    _message = new QLabel(this);
-    _message->setObjectName(QStringLiteral("findMessage"));
-    _message->hide();
-    v->addWidget(_message);
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("findMessage"));
+    message_->hide();
+    v->addWidget(message_);
     auto* row = gridActionRow(v);
     if (replace) {
       auto* all = textButton(gridToolsTexts(l10n).fmtReplaceAll(), this, QStringLiteral("replaceAll"));
@@ -227,31 +227,31 @@ class FindDialog : public DialogBody {
 
  private:
   void _say(const QString& t) {
-    _message->setText(t);
-    _message->show();
+    message_->setText(t);
+    message_->show();
   }
   void _next() {
-    const QStringList matches = SheetCellOps::findCells(_s, _find, _shown);
+    const QStringList matches = SheetCellOps::findCells(s_, find_, _shown);
     if (matches.isEmpty()) return _say(talliesHomeTexts(textsOf(this)).tlySideNoMatch());
     _position = static_cast<int>((_position + 1) % matches.size());
     _say(gridToolsTexts(textsOf(this)).fmtFoundOf(_position + 1, matches.size()));
-    if (_reveal) _reveal(matches[_position]);
+    if (reveal_) reveal_(matches[_position]);
   }
   void _replaceAll() {
     try {
-      const int n = SheetCellOps::replaceCells(_s, _find, _with, _shown);
+      const int n = SheetCellOps::replaceCells(s_, find_, with_, _shown);
       _say(gridToolsTexts(textsOf(this)).fmtReplaced(n));
     } catch (const std::exception& e) {
       qWarning("Replace all failed: %s", e.what());
       _say(gridViewTexts(textsOf(this)).fmtEditFailed(QString::fromUtf8(e.what())));
     }
   }
-  SheetGridSource& _s;
-  std::function<void(const QString&)> _reveal;
+  SheetGridSource& s_;
+  std::function<void(const QString&)> reveal_;
   TextOf _shown;
-  QString _find, _with;
+  QString find_, with_;
   int _position = -1;
-  QLabel* _message = nullptr;
+  QLabel* message_ = nullptr;
 };
 
 // ---------------------------------------------------------------- unsaved changes
@@ -294,7 +294,7 @@ struct RuleDraft {
 class RuleDialog : public DialogBody {
  public:
   using Result = bool;
-  RuleDialog(RuleDraft& draft, const QList<std::pair<QString, QString>>& titles) : _d(draft) {
+  RuleDialog(RuleDraft& draft, const QList<std::pair<QString, QString>>& titles) : d_(draft) {
     setObjectName(QStringLiteral("ruleDialog"));
     setMaxBodyWidth(440);
     const AppLocalizations& l10n = textsOf(this);
@@ -305,7 +305,7 @@ class RuleDialog : public DialogBody {
     column->setObjectName(QStringLiteral("ruleColumn"));
     column->addItem(tallyDetailsTexts(l10n).tlyAllColumns(), QStringLiteral("*"));
     for (const auto& [id, title] : titles) column->addItem(title, id);
-    column->setCurrentIndex(std::max(0, column->findData(_d.column)));
+    column->setCurrentIndex(std::max(0, column->findData(d_.column)));
     v->addWidget(column);
     v->addSpacing(12);
     v->addWidget(new QLabel(formatRibbonTexts(l10n).fmtRuleWhen(), this));
@@ -313,13 +313,13 @@ class RuleDialog : public DialogBody {
     op->setObjectName(QStringLiteral("ruleOp"));
     for (int i = 0; i <= static_cast<int>(CondOp::duplicate); ++i)
       op->addItem(condOpLabel(l10n, static_cast<CondOp>(i)), i);
-    op->setCurrentIndex(static_cast<int>(_d.op));
+    op->setCurrentIndex(static_cast<int>(d_.op));
     v->addWidget(op);
     auto* a = new TallyTextField(
-        formatRibbonTexts(l10n).fmtRuleValue(), _d.a, [this](const QString& t) { _d.a = t; }, {}, this);
+        formatRibbonTexts(l10n).fmtRuleValue(), d_.a, [this](const QString& t) { d_.a = t; }, {}, this);
     a->entry()->setObjectName(QStringLiteral("ruleValue"));
     auto* b = new TallyTextField(
-        formatRibbonTexts(l10n).fmtRuleAnd(), _d.b, [this](const QString& t) { _d.b = t; }, {}, this);
+        formatRibbonTexts(l10n).fmtRuleAnd(), d_.b, [this](const QString& t) { d_.b = t; }, {}, this);
     b->entry()->setObjectName(QStringLiteral("ruleAnd"));
     v->addWidget(a);
     v->addWidget(b);
@@ -333,7 +333,7 @@ class RuleDialog : public DialogBody {
       auto* chip = new QPushButton(looks[i].label, this);
       chip->setObjectName(QStringLiteral("look:%1").arg(i));
       chip->setCheckable(true);
-      chip->setChecked(i == _d.look);
+      chip->setChecked(i == d_.look);
       const CellStyle& st = looks[i].style;
       QString css = QStringLiteral("QPushButton{border-radius:8px;padding:4px 8px;");
       if (st.fill) css += QStringLiteral("background:%1;").arg(dialogArgb(*st.fill).name());
@@ -344,22 +344,22 @@ class RuleDialog : public DialogBody {
       chips->addWidget(chip);
       buttons << chip;
       connect(chip, &QPushButton::clicked, this, [this, i, buttons] {
-        _d.look = i;
+        d_.look = i;
         for (int k = 0; k < buttons.size(); ++k) buttons[k]->setChecked(k == i);
       });
     }
     chips->addStretch(1);
     v->addLayout(chips);
     auto showValues = [a, b, this] {
-      const bool none = _d.op == CondOp::empty || _d.op == CondOp::notEmpty || _d.op == CondOp::duplicate;
+      const bool none = d_.op == CondOp::empty || d_.op == CondOp::notEmpty || d_.op == CondOp::duplicate;
       a->setVisible(!none);
-      b->setVisible(_d.op == CondOp::between);
+      b->setVisible(d_.op == CondOp::between);
     };
     showValues();
     connect(column, &QComboBox::currentIndexChanged, this,
-            [this, column] { _d.column = column->currentData().toString(); });
+            [this, column] { d_.column = column->currentData().toString(); });
     connect(op, &QComboBox::currentIndexChanged, this, [this, op, showValues] {
-      _d.op = static_cast<CondOp>(op->currentData().toInt());
+      d_.op = static_cast<CondOp>(op->currentData().toInt());
       showValues();
     });
     auto* row = gridActionRow(v);
@@ -372,14 +372,14 @@ class RuleDialog : public DialogBody {
   }
 
  private:
-  RuleDraft& _d;
+  RuleDraft& d_;
 };
 
 class CondSheet : public DialogBody {
  public:
   using Result = bool;
   CondSheet(SheetGridSource& s, std::optional<QString> column, QList<std::pair<QString, QString>> titles)
-      : _s(s), _column(std::move(column)), _titles(std::move(titles)) {
+      : s_(s), _column(std::move(column)), titles_(std::move(titles)) {
     setObjectName(QStringLiteral("condSheet"));
     setPresentation(Presentation::bottomSheet);
     const AppLocalizations& l10n = textsOf(this);
@@ -393,8 +393,8 @@ class CondSheet : public DialogBody {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* host = new QWidget(scroll);
-    _rows = new QVBoxLayout(host);
-    _rows->setContentsMargins(16, 8, 16, 8);
+    rows_ = new QVBoxLayout(host);
+    rows_->setContentsMargins(16, 8, 16, 8);
     scroll->setWidget(host);
     v->addWidget(scroll, 1);
     auto* add =
@@ -404,30 +404,30 @@ class CondSheet : public DialogBody {
     bottom->setContentsMargins(16, 8, 16, 12);
     bottom->addWidget(add);
     v->addLayout(bottom);
-    connect(add, &QPushButton::clicked, this, [this] { _addTask = _add(); });
-    connect(&_s, &ChangeNotifier::changed, this, &CondSheet::_fill);
+    connect(add, &QPushButton::clicked, this, [this] { addTask_ = _add(); });
+    connect(&s_, &ChangeNotifier::changed, this, &CondSheet::_fill);
     _fill();
   }
 
  private:
   QMap<QString, QString> _titleMap() const {
     QMap<QString, QString> m;
-    for (const auto& [id, t] : _titles) m.insert(id, t);
+    for (const auto& [id, t] : titles_) m.insert(id, t);
     return m;
   }
   void _fill() {
-    clearLayout(_rows);
+    clearLayout(rows_);
     const AppLocalizations& l10n = textsOf(this);
     const ColorScheme& cs = schemeInForce();
-    const auto& rules = _s.layout().conditions;
+    const auto& rules = s_.layout().conditions;
     if (rules.empty()) {
       auto* none = new QLabel(formatRibbonTexts(l10n).fmtNoRules(), this);
       none->setObjectName(QStringLiteral("noRules"));
       none->setWordWrap(true);
       none->setAlignment(Qt::AlignCenter);
       none->setContentsMargins(24, 24, 24, 24);
-      _rows->addWidget(none);
-      _rows->addStretch(1);
+      rows_->addWidget(none);
+      rows_->addStretch(1);
       return;
     }
     const auto titles = _titleMap();
@@ -456,19 +456,19 @@ class CondSheet : public DialogBody {
       del->setToolTip(gridViewTexts(l10n).gridDelete());
       del->setStyleSheet(QStringLiteral("color:%1;").arg(cs.error.name()));
       const QString id = r.id;
-      connect(del, &QToolButton::clicked, this, [this, id] { SheetConditions::remove(_s, id); });
+      connect(del, &QToolButton::clicked, this, [this, id] { SheetConditions::remove(s_, id); });
       h->addWidget(swatch);
       h->addWidget(title, 1);
       h->addWidget(del);
-      _rows->addWidget(line);
+      rows_->addWidget(line);
     }
-    _rows->addStretch(1);
+    rows_->addStretch(1);
   }
   QCoro::Task<void> _add() {
     QPointer<CondSheet> self(this);
     auto draft = std::make_shared<RuleDraft>();
-    draft->column = _column.value_or(_titles.isEmpty() ? QStringLiteral("*") : _titles.first().first);
-    auto* dialog = new RuleDialog(*draft, _titles);
+    draft->column = _column.value_or(titles_.isEmpty() ? QStringLiteral("*") : titles_.first().first);
+    auto* dialog = new RuleDialog(*draft, titles_);
     const QVariant answer = co_await presentDialog(this, dialog);
     if (!self || !answer.toBool()) co_return;
     CondRule rule;
@@ -479,13 +479,13 @@ class CondSheet : public DialogBody {
     rule.b = draft->b.trimmed();
     const auto looks = condLooks(textsOf(this));
     rule.style = looks[std::clamp(draft->look, 0, static_cast<int>(looks.size()) - 1)].style;
-    SheetConditions::add(_s, rule);
+    SheetConditions::add(s_, rule);
   }
-  SheetGridSource& _s;
+  SheetGridSource& s_;
   std::optional<QString> _column;
-  QList<std::pair<QString, QString>> _titles;
-  QVBoxLayout* _rows = nullptr;
-  std::optional<QCoro::Task<void>> _addTask;
+  QList<std::pair<QString, QString>> titles_;
+  QVBoxLayout* rows_ = nullptr;
+  std::optional<QCoro::Task<void>> addTask_;
 };
 
 }  // namespace
@@ -494,32 +494,32 @@ class CondSheet : public DialogBody {
 
 TallyTextField::TallyTextField(QString title, QString value, std::function<void(const QString&)> onChange,
                                Options options, QWidget* parent)
-    : QWidget(parent), _onChange(std::move(onChange)), _options(std::move(options)) {
+    : QWidget(parent), _onChange(std::move(onChange)), options_(std::move(options)) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
-  _title = new QLabel(title, this);
-  v->addWidget(_title);
+  title_ = new QLabel(title, this);
+  v->addWidget(title_);
   auto* row = new QHBoxLayout();
   _entry = new QLineEdit(value, this);
-  _entry->setPlaceholderText(_options.hint);
-  _title->setBuddy(_entry);
+  _entry->setPlaceholderText(options_.hint);
+  title_->setBuddy(_entry);
   row->addWidget(_entry, 1);
-  if (!_options.unit.isEmpty()) row->addWidget(new QLabel(_options.unit, this));
-  if (_options.formulas) {
-    _formula = new QToolButton(this);
-    _formula->setObjectName(QStringLiteral("formulaButton"));
-    _formula->setText(QStringLiteral("fx"));
-    _formula->setToolTip(QStringLiteral("="));
-    row->addWidget(_formula);
-    connect(_formula, &QToolButton::clicked, this, &TallyTextField::_startFormula);
+  if (!options_.unit.isEmpty()) row->addWidget(new QLabel(options_.unit, this));
+  if (options_.formulas) {
+    formula_ = new QToolButton(this);
+    formula_->setObjectName(QStringLiteral("formulaButton"));
+    formula_->setText(QStringLiteral("fx"));
+    formula_->setToolTip(QStringLiteral("="));
+    row->addWidget(formula_);
+    connect(formula_, &QToolButton::clicked, this, &TallyTextField::_startFormula);
   }
   v->addLayout(row);
   auto hints = [this](const QString& t) {
     const bool formula = t.trimmed().startsWith(QLatin1Char('='));
-    _entry->setInputMethodHints(_options.numeric && !formula ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
-    if (_formula)
-      _formula->setStyleSheet(formula ? QStringLiteral("color:%1;").arg(schemeInForce().primary.name()) : QString());
+    _entry->setInputMethodHints(options_.numeric && !formula ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
+    if (formula_)
+      formula_->setStyleSheet(formula ? QStringLiteral("color:%1;").arg(schemeInForce().primary.name()) : QString());
   };
   hints(value);
   connect(_entry, &QLineEdit::textEdited, this, [this, hints](const QString& t) {
@@ -529,7 +529,7 @@ TallyTextField::TallyTextField(QString title, QString value, std::function<void(
   connect(_entry, &QLineEdit::returnPressed, this, [this] {
     if (onSubmit) onSubmit(_entry->text());
   });
-  if (_options.autofocus) {
+  if (options_.autofocus) {
     QPointer<QLineEdit> e(_entry);
     QTimer::singleShot(0, _entry, [e] {
       if (e) {
@@ -645,22 +645,22 @@ QCoro::Task<std::optional<bool>> askSaveChanges(QWidget* context) {
 }
 
 SaveGuard::SaveGuard(DialogBody* body, std::function<bool()> dirty, std::function<bool()> save)
-    : QObject(body), _body(body), _dirty(std::move(dirty)), _save(std::move(save)) {}
+    : QObject(body), body_(body), _dirty(std::move(dirty)), _save(std::move(save)) {}
 
 QCoro::Task<void> SaveGuard::requestClose() {
   QPointer<SaveGuard> self(this);
-  if (!_body) co_return;
+  if (!body_) co_return;
   if (!_dirty || !_dirty()) {
-    _body->dismiss();
+    body_->dismiss();
     co_return;
   }
-  const auto answer = co_await askSaveChanges(_body);
-  if (!self || !_body || !answer) co_return;
+  const auto answer = co_await askSaveChanges(body_);
+  if (!self || !body_ || !answer) co_return;
   if (*answer) {
-    if (_save && _save()) _body->dismiss();
+    if (_save && _save()) body_->dismiss();
     co_return;
   }
-  _body->dismiss();
+  body_->dismiss();
 }
 
 QCoro::Task<QVariant> showTallySheet(QWidget* context, DialogBody* body, bool expand) {
@@ -843,11 +843,11 @@ QCoro::Task<void> showConditionalFormats(QWidget* context, SheetGridSource& sour
 // ---------------------------------------------------------------- filter values
 
 FilterValuesModel::FilterValuesModel(QStringList values, QString blankLabel, QObject* parent)
-    : QAbstractListModel(parent), _values(std::move(values)), _blank(std::move(blankLabel)) {
-  _on.assign(_values.size(), 1);
-  _chosenCount = static_cast<int>(_values.size());
-  _shown.resize(_values.size());
-  for (int i = 0; i < _values.size(); ++i) _shown[i] = i;
+    : QAbstractListModel(parent), values_(std::move(values)), blank_(std::move(blankLabel)) {
+  on_.assign(values_.size(), 1);
+  chosenCount_ = static_cast<int>(values_.size());
+  _shown.resize(values_.size());
+  for (int i = 0; i < values_.size(); ++i) _shown[i] = i;
 }
 
 int FilterValuesModel::rowCount(const QModelIndex& parent) const {
@@ -855,14 +855,14 @@ int FilterValuesModel::rowCount(const QModelIndex& parent) const {
 }
 
 QString FilterValuesModel::labelAt(int row) const {
-  const QString& v = _values[_shown[row]];
-  return v.isEmpty() ? _blank : v;
+  const QString& v = values_[_shown[row]];
+  return v.isEmpty() ? blank_ : v;
 }
 
 QVariant FilterValuesModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(_shown.size())) return {};
   if (role == Qt::DisplayRole) return labelAt(index.row());
-  if (role == Qt::CheckStateRole) return _on[_shown[index.row()]] ? Qt::Checked : Qt::Unchecked;
+  if (role == Qt::CheckStateRole) return on_[_shown[index.row()]] ? Qt::Checked : Qt::Unchecked;
   return {};
 }
 
@@ -870,9 +870,9 @@ bool FilterValuesModel::setData(const QModelIndex& index, const QVariant& value,
   if (role != Qt::CheckStateRole || !index.isValid()) return false;
   const int at = _shown[index.row()];
   const bool on = value.toInt() == Qt::Checked;
-  if (static_cast<bool>(_on[at]) == on) return true;
-  _on[at] = on;
-  _chosenCount += on ? 1 : -1;
+  if (static_cast<bool>(on_[at]) == on) return true;
+  on_[at] = on;
+  chosenCount_ += on ? 1 : -1;
   emit dataChanged(index, index, {Qt::CheckStateRole});
   emit chosenChanged();
   return true;
@@ -885,21 +885,21 @@ Qt::ItemFlags FilterValuesModel::flags(const QModelIndex& index) const {
 void FilterValuesModel::setQuery(const QString& query) {
   beginResetModel();
   _shown.clear();
-  for (int i = 0; i < _values.size(); ++i)
-    if (query.isEmpty() || _values[i].contains(query, Qt::CaseInsensitive)) _shown.push_back(i);
+  for (int i = 0; i < values_.size(); ++i)
+    if (query.isEmpty() || values_[i].contains(query, Qt::CaseInsensitive)) _shown.push_back(i);
   endResetModel();
 }
 
 void FilterValuesModel::setAll(bool on) {
-  std::fill(_on.begin(), _on.end(), on ? 1 : 0);
-  _chosenCount = on ? static_cast<int>(_values.size()) : 0;
+  std::fill(on_.begin(), on_.end(), on ? 1 : 0);
+  chosenCount_ = on ? static_cast<int>(values_.size()) : 0;
   if (!_shown.empty()) emit dataChanged(index(0), index(static_cast<int>(_shown.size()) - 1), {Qt::CheckStateRole});
   emit chosenChanged();
 }
 
 QStringList FilterValuesModel::chosen() const {
   QStringList out;
-  for (int i = 0; i < _values.size(); ++i)
-    if (_on[i]) out << _values[i];
+  for (int i = 0; i < values_.size(); ++i)
+    if (on_[i]) out << values_[i];
   return out;
 }

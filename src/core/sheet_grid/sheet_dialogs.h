@@ -51,10 +51,10 @@ class TallyTextField : public QWidget {
  private:
   void _startFormula();
   std::function<void(const QString&)> _onChange;
-  QLabel* _title = nullptr;
+  QLabel* title_ = nullptr;
   QLineEdit* _entry = nullptr;
-  QToolButton* _formula = nullptr;
-  Options _options;
+  QToolButton* formula_ = nullptr;
+  Options options_;
 };
 
 // The sheet frame's header: grip, title and subtitle, actions, Save, close.
@@ -93,7 +93,7 @@ class SaveGuard : public QObject {
   QCoro::Task<void> requestClose();
 
  private:
-  QPointer<DialogBody> _body;
+  QPointer<DialogBody> body_;
   std::function<bool()> _dirty;
   std::function<bool()> _save;
 };
@@ -153,19 +153,19 @@ class FilterValuesModel : public QAbstractListModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   void setQuery(const QString& query);
   void setAll(bool on);
-  bool allChosen() const { return _chosenCount == static_cast<int>(_values.size()); }
-  int chosenCount() const { return _chosenCount; }
+  bool allChosen() const { return chosenCount_ == static_cast<int>(values_.size()); }
+  int chosenCount() const { return chosenCount_; }
   QStringList chosen() const;
-  const QStringList& values() const { return _values; }
+  const QStringList& values() const { return values_; }
   QString labelAt(int row) const;
 
  signals:
   void chosenChanged();
 
  private:
-  QStringList _values;
-  QString _blank;
-  std::vector<char> _on;
+  QStringList values_;
+  QString blank_;
+  std::vector<char> on_;
   std::vector<int> _shown;
-  int _chosenCount = 0;
+  int chosenCount_ = 0;
 };

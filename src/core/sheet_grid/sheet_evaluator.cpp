@@ -18,29 +18,29 @@ struct NeedCells {
 
 class SheetEvaluator::Reader final : public CellSource {
  public:
-  explicit Reader(SheetEvaluator& e) : _e(e) {}
+  explicit Reader(SheetEvaluator& e) : e_(e) {}
 
   CellValue cell(const CellRef& ref, int row) override {
-    const int r = _row(ref, row), c = _e._sheet.columnIndex(ref.column);
-    if (r < 0 || c < 0 || r >= _e._rows || c >= _e._columns) throw FormulaError(QStringLiteral("#REF!"));
-    const int slot = _e._slot(r, c);
-    if (_e._state[slot] != State::done) throw NeedCells{{slot}};
-    return _e._values[slot];
+    const int r = _row(ref, row), c = e_._sheet.columnIndex(ref.column);
+    if (r < 0 || c < 0 || r >= e_.rows_ || c >= e_.columns_) throw FormulaError(QStringLiteral("#REF!"));
+    const int slot = e_._slot(r, c);
+    if (e_._state[slot] != State::done) throw NeedCells{{slot}};
+    return e_.values_[slot];
   }
 
   CellRange block(const CellRef& from, const CellRef& to, int row) override {
     int r0, r1, c0, c1;
     if (from.wholeColumn || to.wholeColumn) {
-      r0 = 0, r1 = _e._rows - 1;
+      r0 = 0, r1 = e_.rows_ - 1;
     } else {
       r0 = _row(from, row), r1 = _row(to, row);
-      if (r0 < 0 || r1 < 0 || r0 >= _e._rows || r1 >= _e._rows) throw FormulaError(QStringLiteral("#REF!"));
+      if (r0 < 0 || r1 < 0 || r0 >= e_.rows_ || r1 >= e_.rows_) throw FormulaError(QStringLiteral("#REF!"));
     }
     if (from.wholeRow || to.wholeRow) {
-      c0 = 0, c1 = _e._columns - 1;
+      c0 = 0, c1 = e_.columns_ - 1;
     } else {
-      c0 = _e._sheet.columnIndex(from.column), c1 = _e._sheet.columnIndex(to.column);
-      if (c0 < 0 || c1 < 0 || c0 >= _e._columns || c1 >= _e._columns) throw FormulaError(QStringLiteral("#REF!"));
+      c0 = e_._sheet.columnIndex(from.column), c1 = e_._sheet.columnIndex(to.column);
+      if (c0 < 0 || c1 < 0 || c0 >= e_.columns_ || c1 >= e_.columns_) throw FormulaError(QStringLiteral("#REF!"));
     }
     if (r0 > r1) std::swap(r0, r1);
     if (c0 > c1) std::swap(c0, c1);
@@ -51,57 +51,57 @@ class SheetEvaluator::Reader final : public CellSource {
     NeedCells need;
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) {
-        const int slot = _e._slot(r, c);
-        if (_e._state[slot] != State::done) need.list.push_back(slot);
+        const int slot = e_._slot(r, c);
+        if (e_._state[slot] != State::done) need.list.push_back(slot);
       }
     if (!need.list.empty()) throw need;
     out.rows = r1 - r0 + 1;
     out.columns = c1 - c0 + 1;
     out.values.reserve(static_cast<size_t>(out.rows) * out.columns);
     for (int r = r0; r <= r1; ++r)
-      for (int c = c0; c <= c1; ++c) out.values.push_back(_e._values[_e._slot(r, c)]);
+      for (int c = c0; c <= c1; ++c) out.values.push_back(e_.values_[e_._slot(r, c)]);
     return out;
   }
 
  private:
   int _row(const CellRef& ref, int row) const {
-    if (ref.rowKey) return _e._sheet.rowIndex(*ref.rowKey);
+    if (ref.rowKey) return e_._sheet.rowIndex(*ref.rowKey);
     if (ref.rowOffset) {
       const long long r = static_cast<long long>(row) + *ref.rowOffset;
-      return (r >= 0 && r < _e._rows) ? static_cast<int>(r) : -1;
+      return (r >= 0 && r < e_.rows_) ? static_cast<int>(r) : -1;
     }
     return -1;
   }
-  SheetEvaluator& _e;
+  SheetEvaluator& e_;
 };
 
 SheetEvaluator::SheetEvaluator(const EvaluatedSheet& sheet) : _sheet(sheet) {}
 SheetEvaluator::~SheetEvaluator() = default;
 
 void SheetEvaluator::invalidate() {
-  _rows = 0;
-  _columns = 0;
+  rows_ = 0;
+  columns_ = 0;
   _state.clear();
-  _values.clear();
-  _evaluations = 0;
+  values_.clear();
+  evaluations_ = 0;
 }
 
 void SheetEvaluator::_ensureSize() {
   const int rows = std::max(0, _sheet.rowCount()), cols = std::max(0, _sheet.columnCount());
-  if (rows == _rows && cols == _columns && !_state.empty()) return;
-  _rows = rows;
-  _columns = cols;
+  if (rows == rows_ && cols == columns_ && !_state.empty()) return;
+  rows_ = rows;
+  columns_ = cols;
   const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
   _state.assign(n, State::none);
-  _values.assign(n, CellValue());
+  values_.assign(n, CellValue());
 }
 
 CellValue SheetEvaluator::value(int row, int column) {
   _ensureSize();
-  if (row < 0 || column < 0 || row >= _rows || column >= _columns) return {};
+  if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return {};
   const int slot = _slot(row, column);
   if (_state[slot] != State::done) _work(slot);
-  return _values[slot];
+  return values_[slot];
 }
 
 void SheetEvaluator::_work(int first) {
@@ -121,9 +121,9 @@ void SheetEvaluator::_work(int first) {
       stack.pop_back();
       continue;
     }
-    const int r = slot / _columns, c = slot % _columns;
+    const int r = slot / columns_, c = slot % columns_;
     auto finish = [&](const CellValue& v) {
-      _values[slot] = v;
+      values_[slot] = v;
       _state[slot] = State::done;
       stack.pop_back();
       parsed.remove(slot);
@@ -144,7 +144,7 @@ void SheetEvaluator::_work(int first) {
     }
     _state[slot] = State::working;
     try {
-      ++_evaluations;
+      ++evaluations_;
       finish(f->value(reader, r));
     } catch (const NeedCells& need) {
       parsed.insert(slot, f);
@@ -152,7 +152,7 @@ void SheetEvaluator::_work(int first) {
         if (_state[n] == State::done) continue;
         if (_state[n] == State::working) {
           for (int at = slot;; at = neededBy.value(at, n)) {
-            _values[at] = CellValue::error(kCycle);
+            values_[at] = CellValue::error(kCycle);
             _state[at] = State::done;
             parsed.remove(at);
             if (at == n) break;

@@ -63,19 +63,19 @@ class SheetEvaluator {
   // Forgets every worked-out value (the sheet changed, or its size did).
   void invalidate();
   // How many formula evaluations ran since the last invalidate (a retry counts again).
-  std::int64_t evaluations() const { return _evaluations; }
+  std::int64_t evaluations() const { return evaluations_; }
 
  private:
   class Reader;
   enum class State : std::uint8_t { none, queued, working, done };
-  int _slot(int row, int column) const { return row * _columns + column; }
+  int _slot(int row, int column) const { return row * columns_ + column; }
   void _ensureSize();
   void _work(int slot);
 
   const EvaluatedSheet& _sheet;
-  int _rows = 0;
-  int _columns = 0;
+  int rows_ = 0;
+  int columns_ = 0;
   std::vector<State> _state;
-  std::vector<CellValue> _values;
-  std::int64_t _evaluations = 0;
+  std::vector<CellValue> values_;
+  std::int64_t evaluations_ = 0;
 };

@@ -9,68 +9,68 @@
 SheetGridController::SheetGridController(QObject* parent) : QObject(parent) {}
 
 SheetGridController::~SheetGridController() {
-  if (_flashTimer) Timers::instance().cancel(_flashTimer);
+  if (flashTimer_) Timers::instance().cancel(flashTimer_);
 }
 
-void SheetGridController::attach(QScrollBar* bar) { _bar = bar; }
+void SheetGridController::attach(QScrollBar* bar) { bar_ = bar; }
 
 void SheetGridController::detach(QScrollBar* bar) {
-  if (_bar == bar) {
+  if (bar_ == bar) {
     finishScroll();
-    _bar = nullptr;
+    bar_ = nullptr;
   }
 }
 
 int SheetGridController::targetOf(int position) const {
-  const int max = _bar ? _bar->maximum() : 0;
-  const double h = std::isfinite(_rowHeight) ? _rowHeight : 46;
+  const int max = bar_ ? bar_->maximum() : 0;
+  const double h = std::isfinite(rowHeight_) ? rowHeight_ : 46;
   const double t = position * h - 2 * h;
   return static_cast<int>(std::clamp(t, 0.0, static_cast<double>(std::max(0, max))));
 }
 
 void SheetGridController::scrollToRow(int position, const std::optional<QString>& key) {
-  if (!_bar) return;
+  if (!bar_) return;
   const int target = targetOf(position);
-  if (_anim) _anim->stop();
+  if (anim_) anim_->stop();
   auto* anim = new QVariantAnimation(this);
   anim->setDuration(kScrollMs);
   anim->setEasingCurve(QEasingCurve::OutCubic);
-  anim->setStartValue(_bar->value());
+  anim->setStartValue(bar_->value());
   anim->setEndValue(target);
-  QPointer<QScrollBar> bar = _bar;
+  QPointer<QScrollBar> bar = bar_;
   connect(anim, &QVariantAnimation::valueChanged, this, [bar](const QVariant& v) {
     if (bar) bar->setValue(v.toInt());
   });
-  connect(anim, &QVariantAnimation::finished, this, [this] { _animTarget.reset(); });
-  _anim = anim;
-  _animTarget = target;
+  connect(anim, &QVariantAnimation::finished, this, [this] { animTarget_.reset(); });
+  anim_ = anim;
+  animTarget_ = target;
   anim->start(QAbstractAnimation::DeleteWhenStopped);
   if (key) {
-    _highlight.setValue(key);
-    if (_flashTimer) Timers::instance().cancel(_flashTimer);
+    highlight_.setValue(key);
+    if (flashTimer_) Timers::instance().cancel(flashTimer_);
     const QString k = *key;
     QPointer<SheetGridController> self(this);
-    _flashTimer = Timers::instance().singleShot(std::chrono::milliseconds(kFlashMs), [self, k] {
+    flashTimer_ = Timers::instance().singleShot(std::chrono::milliseconds(kFlashMs), [self, k] {
       if (!self) return;
-      self->_flashTimer = 0;
-      if (self->_highlight.value() == k) self->_highlight.setValue(std::nullopt);
+      self->flashTimer_ = 0;
+      if (self->highlight_.value() == k) self->highlight_.setValue(std::nullopt);
     });
   }
 }
 
 void SheetGridController::jumpNearRow(int position) {
-  if (!_bar) return;
-  if (_anim) _anim->stop();
-  _animTarget.reset();
-  _bar->setValue(targetOf(position));
+  if (!bar_) return;
+  if (anim_) anim_->stop();
+  animTarget_.reset();
+  bar_->setValue(targetOf(position));
 }
 
-std::optional<int> SheetGridController::animatingTo() const { return _animTarget; }
+std::optional<int> SheetGridController::animatingTo() const { return animTarget_; }
 
 void SheetGridController::finishScroll() {
-  if (!_anim) return;
-  const auto target = _animTarget;
-  _anim->stop();
-  _animTarget.reset();
-  if (_bar && target) _bar->setValue(*target);
+  if (!anim_) return;
+  const auto target = animTarget_;
+  anim_->stop();
+  animTarget_.reset();
+  if (bar_ && target) bar_->setValue(*target);
 }

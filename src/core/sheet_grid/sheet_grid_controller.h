@@ -25,12 +25,12 @@ class SheetGridController : public QObject {
   // The grid's vertical scroll bar (values in unzoomed pixels), or none while no grid is shown.
   void attach(QScrollBar* bar);
   void detach(QScrollBar* bar);
-  QScrollBar* scrollBar() const { return _bar; }
+  QScrollBar* scrollBar() const { return bar_; }
 
-  double rowHeight() const { return _rowHeight; }
-  void setRowHeight(double h) { _rowHeight = h; }
+  double rowHeight() const { return rowHeight_; }
+  void setRowHeight(double h) { rowHeight_ = h; }
   // The row being flashed.
-  ValueNotifier<std::optional<QString>>& highlight() { return _highlight; }
+  ValueNotifier<std::optional<QString>>& highlight() { return highlight_; }
 
   // Where scrolling to a shown position comes to rest: two rows below the top.
   int targetOf(int position) const;
@@ -44,10 +44,10 @@ class SheetGridController : public QObject {
   void finishScroll();
 
  private:
-  QPointer<QScrollBar> _bar;
-  double _rowHeight = 46;
-  ValueNotifier<std::optional<QString>> _highlight;
-  QPointer<QVariantAnimation> _anim;
-  std::optional<int> _animTarget;
-  TimerId _flashTimer = 0;
+  QPointer<QScrollBar> bar_;
+  double rowHeight_ = 46;
+  ValueNotifier<std::optional<QString>> highlight_;
+  QPointer<QVariantAnimation> anim_;
+  std::optional<int> animTarget_;
+  TimerId flashTimer_ = 0;
 };

@@ -42,64 +42,64 @@ void SheetGridSource::paintCells(const QStringList& cells, const CellStyle& styl
 
 bool SheetGridSource::rowChosen(const QString& row) const {
   const QStringList cols = layoutColumns();
-  if (_sel.cells.size() != cols.size()) return false;
-  return std::all_of(cols.begin(), cols.end(), [&](const QString& c) { return _sel.cells.contains(cellKey(row, c)); });
+  if (sel_.cells.size() != cols.size()) return false;
+  return std::all_of(cols.begin(), cols.end(), [&](const QString& c) { return sel_.cells.contains(cellKey(row, c)); });
 }
 
 bool SheetGridSource::columnChosen(const QString& column) const {
-  if (_sel.emptyColumn == column) return true;
+  if (sel_.emptyColumn == column) return true;
   const QStringList rows = rowKeys();
-  if (rows.isEmpty() || _sel.cells.size() != rows.size()) return false;
+  if (rows.isEmpty() || sel_.cells.size() != rows.size()) return false;
   return std::all_of(rows.begin(), rows.end(),
-                     [&](const QString& r) { return _sel.cells.contains(cellKey(r, column)); });
+                     [&](const QString& r) { return sel_.cells.contains(cellKey(r, column)); });
 }
 
 std::optional<QString> SheetGridSource::takeTypedStart() {
-  auto t = _sel.typedStart;
-  _sel.typedStart.reset();
+  auto t = sel_.typedStart;
+  sel_.typedStart.reset();
   return t;
 }
 
 void SheetGridSource::selectCell(const QString& row, const QString& column, bool extend, bool toggle) {
   const QString key = cellKey(row, column);
-  if (extend && _sel.active) {
-    const auto [aRow, aCol] = splitCellKey(*_sel.active);
+  if (extend && sel_.active) {
+    const auto [aRow, aCol] = splitCellKey(*sel_.active);
     const QStringList rows = gridRows();
     const QStringList cols = QStringList{kNumber} + gridColumns();
     const int r0 = rows.indexOf(aRow), r1 = rows.indexOf(row);
     const int c0 = cols.indexOf(aCol), c1 = cols.indexOf(column);
     if (r0 >= 0 && r1 >= 0 && c0 >= 0 && c1 >= 0) {
-      _sel.cells.clear();
-      _chosenRows.clear();
+      sel_.cells.clear();
+      chosenRows_.clear();
       const bool withRows = cellChoiceChoosesRows();
       for (int r = std::min(r0, r1); r <= std::max(r0, r1); ++r) {
-        for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c) _sel.cells.insert(cellKey(rows[r], cols[c]));
-        if (withRows && !rows[r].startsWith(QLatin1Char('#'))) _chosenRows.insert(rows[r]);
+        for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c) sel_.cells.insert(cellKey(rows[r], cols[c]));
+        if (withRows && !rows[r].startsWith(QLatin1Char('#'))) chosenRows_.insert(rows[r]);
       }
-      _sel.editing.reset();
-      _sel.rangeEnd = key;
+      sel_.editing.reset();
+      sel_.rangeEnd = key;
       _notifySelection();
       return;
     }
   }
-  _sel.rangeEnd.reset();
-  _sel.editing.reset();
+  sel_.rangeEnd.reset();
+  sel_.editing.reset();
   if (toggle) {
-    if (_sel.cells.contains(key)) _sel.cells.remove(key);
-    else _sel.cells.insert(key);
+    if (sel_.cells.contains(key)) sel_.cells.remove(key);
+    else sel_.cells.insert(key);
   } else {
-    _sel.cells.clear();
-    _sel.cells.insert(key);
-    _chosenRows.clear();
+    sel_.cells.clear();
+    sel_.cells.insert(key);
+    chosenRows_.clear();
   }
-  if (cellChoiceChoosesRows() && !row.startsWith(QLatin1Char('#'))) _chosenRows.insert(row);
-  _sel.active = key;
+  if (cellChoiceChoosesRows() && !row.startsWith(QLatin1Char('#'))) chosenRows_.insert(row);
+  sel_.active = key;
   _applyPainter();
   _notifySelection();
 }
 
 std::optional<QString> SheetGridSource::moveActive(int rowStep, int columnStep, bool extend) {
-  const std::optional<QString> start = extend ? (_sel.rangeEnd ? _sel.rangeEnd : _sel.active) : _sel.active;
+  const std::optional<QString> start = extend ? (sel_.rangeEnd ? sel_.rangeEnd : sel_.active) : sel_.active;
   const QStringList rows = gridRows();
   const QStringList cols = gridColumns();
   if (rows.isEmpty() || cols.isEmpty()) return std::nullopt;
@@ -110,162 +110,162 @@ std::optional<QString> SheetGridSource::moveActive(int rowStep, int columnStep, 
     r = std::clamp(r0 < 0 ? rowStep : r0 + rowStep, 0, static_cast<int>(rows.size()) - 1);
     c = std::clamp(c0 < 0 ? columnStep : c0 + columnStep, 0, static_cast<int>(cols.size()) - 1);
   }
-  selectCell(rows[r], cols[c], extend && _sel.active.has_value());
+  selectCell(rows[r], cols[c], extend && sel_.active.has_value());
   return rows[r];
 }
 
 void SheetGridSource::startCellDrag(const QString& row, const QString& column) {
-  _sel.dragStart = CellPos{row, column};
-  _sel.dragMoved = false;
+  sel_.dragStart = CellPos{row, column};
+  sel_.dragMoved = false;
 }
 
 void SheetGridSource::dragCellTo(const QString& row, const QString& column) {
-  if (!_sel.dragStart) return;
-  const CellPos start = *_sel.dragStart;
-  if (!_sel.dragMoved && start == CellPos{row, column}) return;
-  if (!_sel.dragMoved) {
-    _sel.dragMoved = true;
+  if (!sel_.dragStart) return;
+  const CellPos start = *sel_.dragStart;
+  if (!sel_.dragMoved && start == CellPos{row, column}) return;
+  if (!sel_.dragMoved) {
+    sel_.dragMoved = true;
     selectCell(start.first, start.second);
   }
   selectCell(row, column, true);
 }
 
 void SheetGridSource::typeIntoActive(const QString& text) {
-  if (!_sel.active) return;
-  const auto [row, col] = splitCellKey(*_sel.active);
+  if (!sel_.active) return;
+  const auto [row, col] = splitCellKey(*sel_.active);
   if (col == kNumber) return;
-  _sel.typedStart = text;
+  sel_.typedStart = text;
   editCell(row, col);
 }
 
 void SheetGridSource::editCell(const QString& row, const QString& column) {
-  if (!_sel.editing || *_sel.editing != CellPos{row, column}) _sel.draft.setValue(std::nullopt);
-  _sel.editing = CellPos{row, column};
+  if (!sel_.editing || *sel_.editing != CellPos{row, column}) sel_.draft.setValue(std::nullopt);
+  sel_.editing = CellPos{row, column};
   const QString key = cellKey(row, column);
-  if (!_sel.cells.contains(key)) {
-    _sel.cells.clear();
-    _sel.cells.insert(key);
+  if (!sel_.cells.contains(key)) {
+    sel_.cells.clear();
+    sel_.cells.insert(key);
   }
-  _sel.active = key;
+  sel_.active = key;
   _notifySelection();
 }
 
 void SheetGridSource::stopEditing() {
-  if (!_sel.editing) return;
-  _sel.editing.reset();
-  _sel.draft.setValue(std::nullopt);
+  if (!sel_.editing) return;
+  sel_.editing.reset();
+  sel_.draft.setValue(std::nullopt);
   _notifySelection(true);
 }
 
 void SheetGridSource::editTitle(const std::optional<QString>& column) {
-  _sel.editingTitle = column;
-  if (column) _sel.editing.reset();
+  sel_.editingTitle = column;
+  if (column) sel_.editing.reset();
   _notifySelection(true);
 }
 
 void SheetGridSource::selectRowCells(const QString& row, bool toggle) {
   if (!toggle) {
-    _sel.cells.clear();
-    _chosenRows.clear();
+    sel_.cells.clear();
+    chosenRows_.clear();
   }
-  _chosenRows.insert(row);
-  for (const QString& c : layoutColumns()) _sel.cells.insert(cellKey(row, c));
+  chosenRows_.insert(row);
+  for (const QString& c : layoutColumns()) sel_.cells.insert(cellKey(row, c));
   const QStringList data = dataColumns();
-  _sel.active = cellKey(row, data.isEmpty() ? kNumber : data.first());
-  _sel.editing.reset();
+  sel_.active = cellKey(row, data.isEmpty() ? kNumber : data.first());
+  sel_.editing.reset();
   _applyPainter();
   _notifySelection();
 }
 
 void SheetGridSource::selectColumn(const QString& column) {
-  _sel.cells.clear();
-  _chosenRows.clear();
-  _sel.editing.reset();
+  sel_.cells.clear();
+  chosenRows_.clear();
+  sel_.editing.reset();
   const QStringList rows = rowKeys();
-  for (const QString& r : rows) _sel.cells.insert(cellKey(r, column));
-  if (rows.isEmpty()) _sel.active.reset();
-  else _sel.active = cellKey(rows.first(), column);
+  for (const QString& r : rows) sel_.cells.insert(cellKey(r, column));
+  if (rows.isEmpty()) sel_.active.reset();
+  else sel_.active = cellKey(rows.first(), column);
   // With no rows nothing else tells which column was chosen.
-  if (rows.isEmpty()) _sel.emptyColumn = column;
-  else _sel.emptyColumn.reset();
+  if (rows.isEmpty()) sel_.emptyColumn = column;
+  else sel_.emptyColumn.reset();
   _applyPainter();
   _notifySelection(true);
 }
 
 void SheetGridSource::chooseCell(const QString& row, const QString& column) {
   const QString key = cellKey(row, column);
-  _sel.cells.clear();
-  _sel.cells.insert(key);
-  _sel.active = key;
-  _sel.editing.reset();
+  sel_.cells.clear();
+  sel_.cells.insert(key);
+  sel_.active = key;
+  sel_.editing.reset();
   _notifySelection();
 }
 
 void SheetGridSource::selectOnly(const QString& row) {
-  _sel.editing.reset();
-  _chosenRows.clear();
-  _chosenRows.insert(row);
-  _sel.cells.clear();
-  _sel.active.reset();
+  sel_.editing.reset();
+  chosenRows_.clear();
+  chosenRows_.insert(row);
+  sel_.cells.clear();
+  sel_.active.reset();
   _notifySelection();
 }
 
 void SheetGridSource::toggleSelected(const QString& row) {
-  _sel.editing.reset();
-  if (_chosenRows.contains(row)) _chosenRows.remove(row);
-  else _chosenRows.insert(row);
+  sel_.editing.reset();
+  if (chosenRows_.contains(row)) chosenRows_.remove(row);
+  else chosenRows_.insert(row);
   _notifySelection();
 }
 
 void SheetGridSource::selectAll() {
-  _sel.editing.reset();
-  _sel.cells.clear();
-  _sel.active.reset();
-  for (const QString& r : rowKeys()) _chosenRows.insert(r);
+  sel_.editing.reset();
+  sel_.cells.clear();
+  sel_.active.reset();
+  for (const QString& r : rowKeys()) chosenRows_.insert(r);
   _notifySelection();
 }
 
 void SheetGridSource::clearSelection() {
-  if (_chosenRows.isEmpty() && _sel.cells.isEmpty() && !_sel.editing && !_sel.emptyColumn) return;
-  _sel.editing.reset();
-  _chosenRows.clear();
-  _sel.cells.clear();
-  _sel.active.reset();
+  if (chosenRows_.isEmpty() && sel_.cells.isEmpty() && !sel_.editing && !sel_.emptyColumn) return;
+  sel_.editing.reset();
+  chosenRows_.clear();
+  sel_.cells.clear();
+  sel_.active.reset();
   _notifySelection();
 }
 
 void SheetGridSource::setPainter(const std::optional<CellStyle>& style) {
-  _sel.painter = style;
+  sel_.painter = style;
   _notifySelection(true);
 }
 
 void SheetGridSource::_applyPainter() {
-  if (!_sel.painter) return;
-  const CellStyle style = *_sel.painter;
-  _sel.painter.reset();
-  paintCells(_sel.cells.items(), style);
+  if (!sel_.painter) return;
+  const CellStyle style = *sel_.painter;
+  sel_.painter.reset();
+  paintCells(sel_.cells.items(), style);
 }
 
 void SheetGridSource::keepChosenRows() {
   // The shown rows are gathered only when something is chosen: most edits come with nothing
   // chosen, and a long sheet would otherwise hash every row on each of them.
-  if (_chosenRows.isEmpty() && _sel.cells.isEmpty() && !_sel.editing) {
-    _sel.active.reset();
-    if (_sel.emptyColumn && !rowKeys().isEmpty()) _sel.emptyColumn.reset();
+  if (chosenRows_.isEmpty() && sel_.cells.isEmpty() && !sel_.editing) {
+    sel_.active.reset();
+    if (sel_.emptyColumn && !rowKeys().isEmpty()) sel_.emptyColumn.reset();
     return;
   }
   QSet<QString> known;
   for (const QString& r : rowKeys()) known.insert(r);
   for (const QString& r : gridRows()) known.insert(r);
-  const QStringList rows = _chosenRows.items();
+  const QStringList rows = chosenRows_.items();
   for (const QString& r : rows)
-    if (!known.contains(r)) _chosenRows.remove(r);
-  const QStringList keys = _sel.cells.items();
+    if (!known.contains(r)) chosenRows_.remove(r);
+  const QStringList keys = sel_.cells.items();
   for (const QString& k : keys)
-    if (!known.contains(splitCellKey(k).first)) _sel.cells.remove(k);
-  if (_sel.active && !_sel.cells.contains(*_sel.active)) _sel.active.reset();
-  if (_sel.editing && !known.contains(_sel.editing->first)) _sel.editing.reset();
-  if (_sel.emptyColumn && !rowKeys().isEmpty()) _sel.emptyColumn.reset();  // the column has rows now
+    if (!known.contains(splitCellKey(k).first)) sel_.cells.remove(k);
+  if (sel_.active && !sel_.cells.contains(*sel_.active)) sel_.active.reset();
+  if (sel_.editing && !known.contains(sel_.editing->first)) sel_.editing.reset();
+  if (sel_.emptyColumn && !rowKeys().isEmpty()) sel_.emptyColumn.reset();  // the column has rows now
 }
 
 // ---- defaults of the view-facing members ----
@@ -320,19 +320,19 @@ void SheetGridSource::setTitle(const QString& column, const QString& text) {
 }
 
 std::optional<double> SheetGridSource::liveWidth(const QString& column) const {
-  const auto it = _liveWidths.constFind(column);
-  if (it == _liveWidths.constEnd()) return std::nullopt;
+  const auto it = liveWidths_.constFind(column);
+  if (it == liveWidths_.constEnd()) return std::nullopt;
   return it.value();
 }
 
 void SheetGridSource::setColumnWidth(const QString& column, double width, bool commit) {
   if (!std::isfinite(width)) return;
   if (!commit) {
-    _liveWidths.insert(column, width);
+    liveWidths_.insert(column, width);
     notifyChanged();
     return;
   }
-  _liveWidths.remove(column);
+  liveWidths_.remove(column);
   SheetLayout l = layout();
   l.widths.insert(column, width);
   setLayout(l);
@@ -352,11 +352,11 @@ void SheetGridSource::moveColumnTo(const QString& column, const QString& target)
 }
 
 void SheetGridSource::_notifySelection(bool keepsEmptyColumn) {
-  if (!keepsEmptyColumn) _sel.emptyColumn.reset();
+  if (!keepsEmptyColumn) sel_.emptyColumn.reset();
   // Listeners see that only the selection changed: the rows, columns and looks are as
   // they were, so a view need not rebuild them.
-  const bool outer = _selectionOnly;
-  _selectionOnly = true;
+  const bool outer = selectionOnly_;
+  selectionOnly_ = true;
   notifyChanged();
-  _selectionOnly = outer;
+  selectionOnly_ = outer;
 }

@@ -21,27 +21,27 @@
 // A set of texts that keeps insertion order.
 class OrderedKeys {
  public:
-  bool contains(const QString& k) const { return _index.contains(k); }
+  bool contains(const QString& k) const { return index_.contains(k); }
   void insert(const QString& k) {
-    if (_index.contains(k)) return;
-    _index.insert(k);
-    _items << k;
+    if (index_.contains(k)) return;
+    index_.insert(k);
+    items_ << k;
   }
   void remove(const QString& k) {
-    if (!_index.remove(k)) return;
-    _items.removeOne(k);
+    if (!index_.remove(k)) return;
+    items_.removeOne(k);
   }
   void clear() {
-    _items.clear();
-    _index.clear();
+    items_.clear();
+    index_.clear();
   }
-  int size() const { return _items.size(); }
-  bool isEmpty() const { return _items.isEmpty(); }
-  const QStringList& items() const { return _items; }
+  int size() const { return items_.size(); }
+  bool isEmpty() const { return items_.isEmpty(); }
+  const QStringList& items() const { return items_; }
 
  private:
-  QStringList _items;
-  QSet<QString> _index;
+  QStringList items_;
+  QSet<QString> index_;
 };
 
 using CellPos = std::pair<QString, QString>;  // (row key, column id)
@@ -213,34 +213,34 @@ class SheetGridSource : public ChangeNotifier {
   std::optional<double> liveWidth(const QString& column) const;
 
   // ---- selection ----
-  std::optional<QString> activeCell() const { return _sel.active; }
-  QStringList cells() const { return _sel.cells.items(); }
-  QStringList selected() const { return _chosenRows.items(); }
-  bool selecting() const { return !_chosenRows.isEmpty(); }
-  std::optional<CellPos> editing() const { return _sel.editing; }
-  std::optional<QString> editingTitle() const { return _sel.editingTitle; }
-  std::optional<CellStyle> painter() const { return _sel.painter; }
-  ValueNotifier<std::optional<QString>>& draft() { return _sel.draft; }
-  const std::optional<CellClip>& clip() const { return _sel.clip; }
-  void setClip(std::optional<CellClip> clip) { _sel.clip = std::move(clip); }
-  bool handOff() const { return _sel.handOff; }
-  void setHandOff(bool v) { _sel.handOff = v; }
-  std::optional<QString> cellsColumn() const { return _sel.column(); }
-  std::optional<QString> rangeEnd() const { return _sel.rangeEnd; }
-  bool isChosen(const QString& cellKey) const { return _sel.cells.contains(cellKey); }
-  bool isRowSelected(const QString& row) const { return _chosenRows.contains(row); }
-  int chosenCount() const { return _sel.cells.size(); }
+  std::optional<QString> activeCell() const { return sel_.active; }
+  QStringList cells() const { return sel_.cells.items(); }
+  QStringList selected() const { return chosenRows_.items(); }
+  bool selecting() const { return !chosenRows_.isEmpty(); }
+  std::optional<CellPos> editing() const { return sel_.editing; }
+  std::optional<QString> editingTitle() const { return sel_.editingTitle; }
+  std::optional<CellStyle> painter() const { return sel_.painter; }
+  ValueNotifier<std::optional<QString>>& draft() { return sel_.draft; }
+  const std::optional<CellClip>& clip() const { return sel_.clip; }
+  void setClip(std::optional<CellClip> clip) { sel_.clip = std::move(clip); }
+  bool handOff() const { return sel_.handOff; }
+  void setHandOff(bool v) { sel_.handOff = v; }
+  std::optional<QString> cellsColumn() const { return sel_.column(); }
+  std::optional<QString> rangeEnd() const { return sel_.rangeEnd; }
+  bool isChosen(const QString& cellKey) const { return sel_.cells.contains(cellKey); }
+  bool isRowSelected(const QString& row) const { return chosenRows_.contains(row); }
+  int chosenCount() const { return sel_.cells.size(); }
   bool rowChosen(const QString& row) const;
   bool columnChosen(const QString& column) const;
   std::optional<QString> takeTypedStart();
   // The column whose title was chosen while it had no rows, until another choice.
-  std::optional<QString> chosenEmptyColumn() const { return _sel.emptyColumn; }
+  std::optional<QString> chosenEmptyColumn() const { return sel_.emptyColumn; }
 
   void selectCell(const QString& row, const QString& column, bool extend = false, bool toggle = false);
   std::optional<QString> moveActive(int rowStep, int columnStep, bool extend = false);
   void startCellDrag(const QString& row, const QString& column);
   void dragCellTo(const QString& row, const QString& column);
-  void endCellDrag() { _sel.dragStart.reset(); }
+  void endCellDrag() { sel_.dragStart.reset(); }
   void typeIntoActive(const QString& text);
   void editCell(const QString& row, const QString& column);
   void stopEditing();
@@ -253,20 +253,20 @@ class SheetGridSource : public ChangeNotifier {
   void selectAll();
   void clearSelection();
   void setPainter(const std::optional<CellStyle>& style);
-  void dropColumns(const QSet<QString>& columns) { _sel.dropColumns(columns); }
+  void dropColumns(const QSet<QString>& columns) { sel_.dropColumns(columns); }
   // After the rows changed: drops chosen rows and cells whose rows are gone.
   void keepChosenRows();
   // True while the source tells its listeners of a change of the selection alone.
-  bool selectionOnlyChange() const { return _selectionOnly; }
+  bool selectionOnlyChange() const { return selectionOnly_; }
   // Whether some cell is a target of the cell operations (cheaper than targets()).
-  bool hasTargets() const { return !_sel.cells.isEmpty() || (!_chosenRows.isEmpty() && !layoutColumns().isEmpty()); }
+  bool hasTargets() const { return !sel_.cells.isEmpty() || (!chosenRows_.isEmpty() && !layoutColumns().isEmpty()); }
 
  private:
   void _applyPainter();
   // Every change of the choice but a column's own drops the chosen empty column.
   void _notifySelection(bool keepsEmptyColumn = false);
-  bool _selectionOnly = false;
-  QMap<QString, double> _liveWidths;
-  GridSelection _sel;
-  OrderedKeys _chosenRows;
+  bool selectionOnly_ = false;
+  QMap<QString, double> liveWidths_;
+  GridSelection sel_;
+  OrderedKeys chosenRows_;
 };

@@ -76,35 +76,35 @@ class HeadTitle {
   HeadTitle(const QString& title, const QFont& font, double width, Qt::Alignment align, bool rtl,
             const QPaintDevice* device) {
     lay(title, font, width, align, rtl, device);
-    if (_layout->lineCount() > kHeadLines) {
-      const int cut = _layout->lineAt(kHeadLines - 1).textStart();
+    if (layout_->lineCount() > kHeadLines) {
+      const int cut = layout_->lineAt(kHeadLines - 1).textStart();
       const QString rest = QFontMetricsF(font, device).elidedText(title.mid(cut), Qt::ElideRight, width);
       lay(title.left(cut) + rest, font, width, align, rtl, device);
     }
   }
-  double height() const { return _height; }
-  void draw(QPainter& p, const QPointF& topLeft) const { _layout->draw(&p, topLeft); }
+  double height() const { return height_; }
+  void draw(QPainter& p, const QPointF& topLeft) const { layout_->draw(&p, topLeft); }
 
  private:
   void lay(const QString& text, const QFont& font, double width, Qt::Alignment align, bool rtl,
            const QPaintDevice* device) {
-    _layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(device));
+    layout_ = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(device));
     QTextOption o(align);
     o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     o.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    _layout->setTextOption(o);
-    _layout->beginLayout();
+    layout_->setTextOption(o);
+    layout_->beginLayout();
     double y = 0;
-    for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
       line.setLineWidth(std::max(1.0, width));
       line.setPosition(QPointF(0, y));
       y += line.height();
     }
-    _layout->endLayout();
-    _height = y;
+    layout_->endLayout();
+    height_ = y;
   }
-  std::unique_ptr<QTextLayout> _layout;
-  double _height = 0;
+  std::unique_ptr<QTextLayout> layout_;
+  double height_ = 0;
 };
 
 QFont headTitleFont(QFont f) {
@@ -178,7 +178,7 @@ class TitleEdit : public QLineEdit {
 // ---------------------------------------------------------------- looks
 
 void GridLooks::rebuild(const SheetGridSource& s) {
-  _counts.clear();
+  counts_.clear();
   const SheetLayout& l = s.layout();
   QStringList columns;
   for (const CondRule& r : l.conditions) {
@@ -189,8 +189,8 @@ void GridLooks::rebuild(const SheetGridSource& s) {
   if (columns.isEmpty()) return;
   const QStringList rows = s.rowKeys();
   for (const QString& c : columns) {
-    if (_counts.contains(c)) continue;  // a column is counted once however many rules name it
-    QHash<QString, int>& table = _counts[c];
+    if (counts_.contains(c)) continue;  // a column is counted once however many rules name it
+    QHash<QString, int>& table = counts_[c];
     for (const QString& r : rows) {
       const QString t = s.shownText(r, c).trimmed();
       if (!t.isEmpty()) ++table[t];
@@ -199,8 +199,8 @@ void GridLooks::rebuild(const SheetGridSource& s) {
 }
 
 int GridLooks::count(const QString& column, const QString& text) const {
-  const auto it = _counts.constFind(column);
-  if (it == _counts.constEnd()) return 1;
+  const auto it = counts_.constFind(column);
+  if (it == counts_.constEnd()) return 1;
   return it->value(text.trimmed(), 1);
 }
 
@@ -224,36 +224,36 @@ std::optional<CellStyle> GridLooks::of(const SheetGridSource& s, const QString& 
 // ---------------------------------------------------------------- cell editor
 
 CellEditor::CellEditor(SheetGridSource& source, QString row, QString column, QWidget* parent)
-    : QLineEdit(parent), _s(source), _row(std::move(row)), _column(std::move(column)) {
+    : QLineEdit(parent), s_(source), _row(std::move(row)), _column(std::move(column)) {
   setObjectName(QStringLiteral("cellEditor"));
   setFrame(false);
-  _unedited = _s.editText(_row, _column);
-  std::optional<QString> start = _s.takeTypedStart();
-  if (!start) start = _s.draft().value();
+  unedited_ = s_.editText(_row, _column);
+  std::optional<QString> start = s_.takeTypedStart();
+  if (!start) start = s_.draft().value();
   if (start) {
     setText(*start);
     setCursorPosition(static_cast<int>(start->size()));
   } else {
-    setText(_unedited);
+    setText(unedited_);
     selectAll();
   }
-  const bool numeric = _s.isNumeric(_column);
+  const bool numeric = s_.isNumeric(_column);
   auto direction = [this, numeric](const QString& t) {
     const bool formula = t.startsWith(QLatin1Char('='));
     setLayoutDirection(formula ? Qt::LeftToRight : QGuiApplication::layoutDirection());
     setInputMethodHints(numeric && !formula ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
   };
   direction(text());
-  _s.draft().setValue(text());
+  s_.draft().setValue(text());
   connect(this, &QLineEdit::textChanged, this, [this, direction](const QString& t) {
     direction(t);
-    _s.draft().setValue(t);
+    s_.draft().setValue(t);
   });
   _showError(QString());
 }
 
 void CellEditor::_showError(const QString& text) {
-  _error = text;
+  error_ = text;
   if (_column == QLatin1String("status")) {
     setToolTip(text.isEmpty() ? QString() : talliesHomeTexts(l10n::stringsFor(this)).tlyStatusTypeHint());
   } else {
@@ -267,9 +267,9 @@ void CellEditor::_showError(const QString& text) {
 
 bool CellEditor::commit() {
   const QString t = text();
-  if (t == _unedited) return true;
+  if (t == unedited_) return true;
   try {
-    _s.setCell(_row, _column, t);
+    s_.setCell(_row, _column, t);
   } catch (const FormulaError& e) {
     _showError(e.code());
     return false;
@@ -284,37 +284,37 @@ bool CellEditor::commit() {
     return false;
   }
   _showError(QString());
-  _unedited = t;
+  unedited_ = t;
   return true;
 }
 
 void CellEditor::keyPressEvent(QKeyEvent* e) {
-  if (_finished) return;
+  if (finished_) return;
   QPointer<CellEditor> self(this);
   auto refused = [&] {
     if (self) setFocus();
   };
   switch (e->key()) {
     case Qt::Key_Escape:
-      _finished = true;
+      finished_ = true;
       if (onDone) onDone();
       return;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       if (!commit()) return refused();
-      _finished = true;
+      finished_ = true;
       if (onMove) onMove(0, (e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier)) ? -1 : 1);
       return;
     case Qt::Key_Up:
     case Qt::Key_Down:
       if (!commit()) return refused();
-      _finished = true;
+      finished_ = true;
       if (onMove) onMove(e->key() == Qt::Key_Up ? -1 : 1, 0);
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (!commit()) return refused();
-      _finished = true;
+      finished_ = true;
       if (onNext) onNext();
       return;
     default: QLineEdit::keyPressEvent(e);
@@ -323,16 +323,16 @@ void CellEditor::keyPressEvent(QKeyEvent* e) {
 
 void CellEditor::focusOutEvent(QFocusEvent* e) {
   QLineEdit::focusOutEvent(e);
-  if (_finished || e->reason() == Qt::PopupFocusReason) return;
+  if (finished_ || e->reason() == Qt::PopupFocusReason) return;
   // The formula bar takes an edit over when it gets the focus: this field then closes
   // without writing, and the bar goes on with the text typed so far.
   const QWidget* next = QApplication::focusWidget();
-  if (_s.handOff() || (next && next->property("takesOverEdits").toBool())) {
-    _finished = true;
+  if (s_.handOff() || (next && next->property("takesOverEdits").toBool())) {
+    finished_ = true;
     return;
   }
   if (!commit()) return;
-  _finished = true;
+  finished_ = true;
   if (onDone) onDone();
 }
 
@@ -344,7 +344,7 @@ std::optional<QString>& SheetGrid::pendingReveal() {
 }
 
 SheetGrid::SheetGrid(SheetGridSource& source, SheetGridController& controller, SheetGridDecor decor, QWidget* parent)
-    : QAbstractScrollArea(parent), _s(source), _ctl(&controller), _decor(std::move(decor)) {
+    : QAbstractScrollArea(parent), s_(source), ctl_(&controller), decor_(std::move(decor)) {
   setObjectName(QStringLiteral("sheetGrid"));
   setFocusPolicy(Qt::NoFocus);
   viewport()->setFocusPolicy(Qt::NoFocus);
@@ -352,32 +352,32 @@ SheetGrid::SheetGrid(SheetGridSource& source, SheetGridController& controller, S
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFrameShape(QFrame::NoFrame);
-  _fill = new FillHandle(_s, *this);
+  _fill = new FillHandle(s_, *this);
   _fill->hide();
-  if (_decor.acceptsDrop) viewport()->setAcceptDrops(true);
-  _ctl->attach(verticalScrollBar());
-  connect(&_s, &ChangeNotifier::changed, this, [this] {
-    if (_s.selectionOnlyChange()) {
+  if (decor_.acceptsDrop) viewport()->setAcceptDrops(true);
+  ctl_->attach(verticalScrollBar());
+  connect(&s_, &ChangeNotifier::changed, this, [this] {
+    if (s_.selectionOnlyChange()) {
       // Rows, columns and looks are as they were: only the selection moved, so only
       // the cells it left and the cells it reached are painted again.
       _syncEditors();
       _placeChildren();
       const QRect box = _selectionBox();
-      viewport()->update(box.united(_selBox));
-      _selBox = box;
+      viewport()->update(box.united(selBox_));
+      selBox_ = box;
       _schedulePendingReveal();
       return;
     }
-    _looksDirty = true;
+    looksDirty_ = true;
     _rebuild(true);
   });
-  connect(&_ctl->highlight(), &ChangeNotifier::changed, viewport(), [this] { viewport()->update(); });
+  connect(&ctl_->highlight(), &ChangeNotifier::changed, viewport(), [this] { viewport()->update(); });
   _rebuild();
 }
 
 SheetGrid::~SheetGrid() {
-  if (_ctl) _ctl->detach(verticalScrollBar());
-  if (_editor) _editor->finish();
+  if (ctl_) ctl_->detach(verticalScrollBar());
+  if (editor_) editor_->finish();
 }
 
 // The header is as tall as its tallest wrapped title needs, and never less than kHeader;
@@ -389,23 +389,23 @@ double SheetGrid::_headNeeded(const AppLocalizations& l10n) const {
     const HeadTitle t(title, titleFont, headTitleWidth(width), Qt::AlignLeft, _rtl(), viewport());
     need = std::max(need, std::ceil(kHeadTop + kHeadLetter + t.height() + kHeadBottom));
   };
-  for (int i = 0; i < _cols.size(); ++i) fit(_cols[i].title, _x[i + 1] - _x[i]);
-  if (_newColumn) fit(QStringLiteral("+ ") + talliesHomeTexts(l10n).tlyNewColumn(), kNewCol);
+  for (int i = 0; i < cols_.size(); ++i) fit(cols_[i].title, x_[i + 1] - x_[i]);
+  if (newColumn_) fit(QStringLiteral("+ ") + talliesHomeTexts(l10n).tlyNewColumn(), kNewCol);
   return need;
 }
 
 void SheetGrid::setZoom(double factor) {
   if (!std::isfinite(factor)) factor = 1;
   factor = std::clamp(factor, 0.5, 2.0);
-  if (std::abs(factor - _zoom) < 1e-9) return;
-  _zoom = factor;
+  if (std::abs(factor - zoom_) < 1e-9) return;
+  zoom_ = factor;
   _updateScrollBars();
   _placeChildren();
   viewport()->update();
 }
 
 void SheetGrid::setEmbedded(bool on) {
-  _embedded = on;
+  embedded_ = on;
   setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
   setSizePolicy(QSizePolicy::Expanding, on ? QSizePolicy::Fixed : QSizePolicy::Expanding);
   _updateScrollBars();
@@ -413,81 +413,81 @@ void SheetGrid::setEmbedded(bool on) {
 }
 
 QSize SheetGrid::sizeHint() const {
-  if (!_embedded) return QAbstractScrollArea::sizeHint();
+  if (!embedded_) return QAbstractScrollArea::sizeHint();
   const double spacer = kSpacer;  // an embedded grid has no bottom spacer
-  const int h = static_cast<int>(std::ceil((_head + _bodyHeight() - spacer) * _zoom)) +
+  const int h = static_cast<int>(std::ceil((head_ + _bodyHeight() - spacer) * zoom_)) +
                 (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0);
   return QSize(QAbstractScrollArea::sizeHint().width(), h);
 }
 
-double SheetGrid::_viewW() const { return viewport()->width() / _zoom; }
-double SheetGrid::_viewH() const { return viewport()->height() / _zoom; }
+double SheetGrid::_viewW() const { return viewport()->width() / zoom_; }
+double SheetGrid::_viewH() const { return viewport()->height() / zoom_; }
 
-double SheetGrid::totalWidth() const { return _x.empty() ? kLead : _x.back() + (_newColumn ? kNewCol : 0); }
+double SheetGrid::totalWidth() const { return x_.empty() ? kLead : x_.back() + (newColumn_ ? kNewCol : 0); }
 
-bool SheetGrid::_hasTotals() const { return static_cast<bool>(_decor.totalOf) && !_rows.isEmpty(); }
+bool SheetGrid::_hasTotals() const { return static_cast<bool>(decor_.totalOf) && !rows_.isEmpty(); }
 double SheetGrid::_emptyH() const {
-  return std::isfinite(_decor.emptyHeight) ? std::clamp(_decor.emptyHeight, kEmpty, 2000.0) : kEmpty;
+  return std::isfinite(decor_.emptyHeight) ? std::clamp(decor_.emptyHeight, kEmpty, 2000.0) : kEmpty;
 }
-double SheetGrid::_newRowY() const { return _rows.isEmpty() ? _emptyH() : _rows.size() * _rh; }
-double SheetGrid::_totalsY() const { return _newRowY() + (_s.showsNewRow() ? _rh : 0); }
+double SheetGrid::_newRowY() const { return rows_.isEmpty() ? _emptyH() : rows_.size() * rh_; }
+double SheetGrid::_totalsY() const { return _newRowY() + (s_.showsNewRow() ? rh_ : 0); }
 double SheetGrid::_bodyHeight() const { return _totalsY() + (_hasTotals() ? kTotals : 0) + kSpacer; }
 
 void SheetGrid::_rebuild(bool rowsOnly) {
   const AppLocalizations& l10n = l10n::stringsFor(this);
   // What the painted frame was laid out from: when none of it moves, only the rows the
   // source names need painting again.
-  const QList<SheetColumn> colsWere = _cols;
-  const std::vector<double> xWere = _x;
-  const double rhWere = _rh, headWere = _head;
-  const bool newColumnWere = _newColumn, newRowWere = _s.showsNewRow(), totalsWere = _hasTotals();
-  const auto mergesWere = _merges;
+  const QList<SheetColumn> colsWere = cols_;
+  const std::vector<double> xWere = x_;
+  const double rhWere = rh_, headWere = head_;
+  const bool newColumnWere = newColumn_, newRowWere = s_.showsNewRow(), totalsWere = _hasTotals();
+  const auto mergesWere = merges_;
   bool rowsSame = true;
-  _cols = _s.columnsFor(l10n);
-  _x.clear();
-  _colAt.clear();
+  cols_ = s_.columnsFor(l10n);
+  x_.clear();
+  colAt_.clear();
   double x = kLead;
-  for (int i = 0; i < _cols.size(); ++i) {
-    SheetColumn& c = _cols[i];
+  for (int i = 0; i < cols_.size(); ++i) {
+    SheetColumn& c = cols_[i];
     c.width = sane(c.width, 110, 24, 2000);
-    _x.push_back(x);
-    _colAt.insert(c.id, i);
+    x_.push_back(x);
+    colAt_.insert(c.id, i);
     x += c.width;
   }
-  _x.push_back(x);
-  QStringList rows = _s.rowKeys();
-  if (_s.topFirst()) std::reverse(rows.begin(), rows.end());
-  if (rows != _rows || _rowAt.size() != rows.size()) {
+  x_.push_back(x);
+  QStringList rows = s_.rowKeys();
+  if (s_.topFirst()) std::reverse(rows.begin(), rows.end());
+  if (rows != rows_ || rowAt_.size() != rows.size()) {
     rowsSame = false;
-    _rows = rows;
-    _rowAt.clear();
-    _rowAt.reserve(_rows.size());
-    for (int i = 0; i < _rows.size(); ++i) _rowAt.insert(_rows[i], i);
+    rows_ = rows;
+    rowAt_.clear();
+    rowAt_.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i) rowAt_.insert(rows_[i], i);
   }
-  const SheetLayout& l = _s.layout();
-  _rh = sane(l.rowHeight, 46, 20, 400);
-  if (_ctl) _ctl->setRowHeight(_rh);
-  _merges.clear();
+  const SheetLayout& l = s_.layout();
+  rh_ = sane(l.rowHeight, 46, 20, 400);
+  if (ctl_) ctl_->setRowHeight(rh_);
+  merges_.clear();
   for (const CellMerge& m : l.merges) {
     const int from = _colIndex(m.from), to = _colIndex(m.to);
     if (from < 0) continue;
-    auto& list = _merges[m.row];
+    auto& list = merges_[m.row];
     list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.first == from; }), list.end());
     if (to > from) list.emplace_back(from, to);
   }
-  _newColumn = _s.sheetMode();
-  _head = _headNeeded(l10n);
-  verticalScrollBar()->setSingleStep(static_cast<int>(_rh));
+  newColumn_ = s_.sheetMode();
+  head_ = _headNeeded(l10n);
+  verticalScrollBar()->setSingleStep(static_cast<int>(rh_));
   _updateScrollBars();
-  if (_embedded) updateGeometry();
+  if (embedded_) updateGeometry();
   _syncEditors();
   _placeChildren();
   // A rule on repeated values gives a cell a look that other rows' values decide.
   const bool countsRows = std::any_of(l.conditions.begin(), l.conditions.end(),
                                       [](const CondRule& r) { return r.op == CondOp::duplicate; });
-  if (rowsOnly && rowsSame && !countsRows && _cols == colsWere && _x == xWere && _rh == rhWere && _head == headWere &&
-      _newColumn == newColumnWere && _s.showsNewRow() == newRowWere && _hasTotals() == totalsWere &&
-      _merges == mergesWere)
+  if (rowsOnly && rowsSame && !countsRows && cols_ == colsWere && x_ == xWere && rh_ == rhWere && head_ == headWere &&
+      newColumn_ == newColumnWere && s_.showsNewRow() == newRowWere && _hasTotals() == totalsWere &&
+      merges_ == mergesWere)
     _updateChangedRows();
   else viewport()->update();
   _schedulePendingReveal();
@@ -500,20 +500,20 @@ void SheetGrid::_updateChangedRows() {
   // between them unpainted.
   QRegion dirty;
   auto line = [&](double y, double h) {
-    const double top = std::max(_head, _head + y - vs), bottom = std::min(viewH, _head + y - vs + h);
+    const double top = std::max(head_, head_ + y - vs), bottom = std::min(viewH, head_ + y - vs + h);
     if (bottom <= top) return;
-    const QRectF px(0, top * _zoom, viewport()->width(), (bottom - top) * _zoom);
+    const QRectF px(0, top * zoom_, viewport()->width(), (bottom - top) * zoom_);
     dirty += px.toAlignedRect().adjusted(0, -1, 0, 1).intersected(viewport()->rect());
   };
-  if (!_rows.isEmpty()) {
-    const int first = std::max(0, static_cast<int>(vs / _rh));
-    const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + viewH - _head) / _rh));
+  if (!rows_.isEmpty()) {
+    const int first = std::max(0, static_cast<int>(vs / rh_));
+    const int last = std::min(static_cast<int>(rows_.size()) - 1, static_cast<int>((vs + viewH - head_) / rh_));
     for (int r = first; r <= last; ++r)
-      if (_s.rowMayDiffer(_rows[r])) line(r * _rh, _rh);
+      if (s_.rowMayDiffer(rows_[r])) line(r * rh_, rh_);
   }
-  if (_s.showsNewRow()) line(_newRowY(), _rh);
+  if (s_.showsNewRow()) line(_newRowY(), rh_);
   if (_hasTotals()) line(_totalsY(), kTotals);
-  dirty += _selectionBox().united(_selBox);
+  dirty += _selectionBox().united(selBox_);
   if (!dirty.isEmpty()) viewport()->update(dirty);
 }
 
@@ -525,17 +525,17 @@ void SheetGrid::_schedulePendingReveal() {
       auto& pending = pendingReveal();
       if (!pending) return;
       const QString row = splitCellKey(*pending).first;
-      if (!self->_rowAt.contains(row) && row != kNewRowKey && row != kTotalKey) return;
+      if (!self->rowAt_.contains(row) && row != kNewRowKey && row != kTotalKey) return;
       const QString key = *pending;
       pending.reset();
-      if (self->_s.activeCell() == key) self->revealCell(key);
+      if (self->s_.activeCell() == key) self->revealCell(key);
     });
   }
 }
 
 QRect SheetGrid::_selectionBox() const {
   const QRect all = viewport()->rect();
-  if (_s.selecting() || _s.chosenCount() > 2000) return all;
+  if (s_.selecting() || s_.chosenCount() > 2000) return all;
   QRect box;
   bool newRow = false;
   auto add = [&](const QString& key) {
@@ -543,21 +543,21 @@ QRect SheetGrid::_selectionBox() const {
     if (row == kNewRowKey) newRow = true;
     box = box.united(cellRect(row, column));
   };
-  for (const QString& k : _s.cells()) add(k);
-  if (const auto a = _s.activeCell()) add(*a);
-  if (const auto e = _s.editing()) add(cellKey(e->first, e->second));
+  for (const QString& k : s_.cells()) add(k);
+  if (const auto a = s_.activeCell()) add(*a);
+  if (const auto e = s_.editing()) add(cellKey(e->first, e->second));
   if (newRow) {
     // The new-row hint comes and goes with a choice on that line.
     const QRect line = cellRect(kNewRowKey, kNumberCol);
     box = box.united(QRect(0, line.top(), all.width(), line.height()));
   }
   if (box.isEmpty()) return box;
-  const int m = static_cast<int>(std::ceil(14 * _zoom));  // the frame and the fill handle
+  const int m = static_cast<int>(std::ceil(14 * zoom_));  // the frame and the fill handle
   return box.adjusted(-m, -m, m, m).intersected(all);
 }
 
 void SheetGrid::_updateScrollBars() {
-  const double bodyView = std::max(0.0, _viewH() - _head);
+  const double bodyView = std::max(0.0, _viewH() - head_);
   const int vmax = static_cast<int>(std::ceil(std::max(0.0, _bodyHeight() - bodyView)));
   verticalScrollBar()->setRange(0, vmax);
   verticalScrollBar()->setPageStep(static_cast<int>(bodyView));
@@ -575,13 +575,13 @@ void SheetGrid::resizeEvent(QResizeEvent* e) {
 
 void SheetGrid::scrollContentsBy(int dx, int dy) {
   _placeChildren();
-  const double shift = dy * _zoom;
+  const double shift = dy * zoom_;
   if (dx == 0 && shift == std::round(shift) && std::abs(shift) < viewport()->height()) {
     // The pinned header stays; the rows below it move, and only the strip they
     // uncover is painted.
-    const int top = static_cast<int>(std::ceil(_head * _zoom));
+    const int top = static_cast<int>(std::ceil(head_ * zoom_));
     viewport()->scroll(0, static_cast<int>(shift), QRect(0, top, viewport()->width(), viewport()->height() - top));
-    _selBox = _selectionBox();
+    selBox_ = _selectionBox();
     return;
   }
   viewport()->update();
@@ -592,7 +592,7 @@ void SheetGrid::changeEvent(QEvent* e) {
   // The titles and their fonts decide the header's height.
   if (e->type() == QEvent::LanguageChange || e->type() == QEvent::FontChange) _rebuild();
   if (e->type() == QEvent::LayoutDirectionChange) {
-    _head = _headNeeded(l10n::stringsFor(this));
+    head_ = _headNeeded(l10n::stringsFor(this));
     _updateScrollBars();
     _placeChildren();
     viewport()->update();
@@ -607,45 +607,45 @@ QRectF SheetGrid::_toView(double lx, double vy, double w, double h, bool pinned)
 
 QRectF SheetGrid::_logicalCell(int, const QString& column, double y, double h) const {
   if (column == kNumberCol) return _toView(kGutter, y, kNumber, h);
-  if (column == kNewColId) return _toView(_x.back(), y, kNewCol, h);
+  if (column == kNewColId) return _toView(x_.back(), y, kNewCol, h);
   const int k = _colIndex(column);
   if (k < 0) return {};
-  return _toView(_x[k], y, _x[k + 1] - _x[k], h);
+  return _toView(x_[k], y, x_[k + 1] - x_[k], h);
 }
 
 QRect SheetGrid::cellRect(const QString& row, const QString& column) const {
   double y;
-  double h = _rh;
+  double h = rh_;
   const double vs = verticalScrollBar()->value();
   if (row == kNewRowKey) {
-    if (!_s.showsNewRow()) return {};
-    y = _head + _newRowY() - vs;
+    if (!s_.showsNewRow()) return {};
+    y = head_ + _newRowY() - vs;
   } else if (row == kTotalKey) {
     if (!_hasTotals()) return {};
-    y = _head + _totalsY() - vs;
+    y = head_ + _totalsY() - vs;
     h = kTotals;
   } else {
-    const int r = _rowAt.value(row, -1);
+    const int r = rowAt_.value(row, -1);
     if (r < 0) return {};
-    y = _head + r * _rh - vs;
+    y = head_ + r * rh_ - vs;
   }
   QRectF rect = _logicalCell(0, column, y, h);
   const int k = _colIndex(column);
   if (k >= 0)
-    for (const auto& [from, to] : _merges.value(row))
-      if (from == k) rect = _toView(_x[from], y, _x[to + 1] - _x[from], h);
-  return QRectF(rect.x() * _zoom, rect.y() * _zoom, rect.width() * _zoom, rect.height() * _zoom).toAlignedRect();
+    for (const auto& [from, to] : merges_.value(row))
+      if (from == k) rect = _toView(x_[from], y, x_[to + 1] - x_[from], h);
+  return QRectF(rect.x() * zoom_, rect.y() * zoom_, rect.width() * zoom_, rect.height() * zoom_).toAlignedRect();
 }
 
 QRect SheetGrid::headRect(const QString& column) const {
-  const QRectF r = _logicalCell(0, column, 0, _head);
-  return QRectF(r.x() * _zoom, r.y() * _zoom, r.width() * _zoom, r.height() * _zoom).toAlignedRect();
+  const QRectF r = _logicalCell(0, column, 0, head_);
+  return QRectF(r.x() * zoom_, r.y() * zoom_, r.width() * zoom_, r.height() * zoom_).toAlignedRect();
 }
 
 SheetGrid::Hit SheetGrid::_hit(const QPoint& pos) const {
   Hit h;
-  double lvx = pos.x() / _zoom;
-  const double lvy = pos.y() / _zoom;
+  double lvx = pos.x() / zoom_;
+  const double lvy = pos.y() / zoom_;
   if (_rtl()) lvx = _viewW() - lvx;
   const double lx = lvx + horizontalScrollBar()->value();
   h.lx = lx;
@@ -653,26 +653,26 @@ SheetGrid::Hit SheetGrid::_hit(const QPoint& pos) const {
   if (lx < 0 || lx >= totalWidth() || lvy < 0) return h;
   if (lx < kGutter) h.column.clear();
   else if (lx < kLead) h.column = kNumberCol;
-  else if (lx < _x.back()) {
-    const auto it = std::upper_bound(_x.begin(), _x.end(), lx);
-    h.column = _cols[static_cast<int>(it - _x.begin()) - 1].id;
+  else if (lx < x_.back()) {
+    const auto it = std::upper_bound(x_.begin(), x_.end(), lx);
+    h.column = cols_[static_cast<int>(it - x_.begin()) - 1].id;
   } else h.column = kNewColId;
-  if (lvy < _head) {
+  if (lvy < head_) {
     h.zone = Zone::header;
     return h;
   }
-  const double by = lvy - _head + verticalScrollBar()->value();
-  if (!_rows.isEmpty() && by < _rows.size() * _rh) {
-    h.row = static_cast<int>(by / _rh);
-    h.rowKey = _rows[h.row];
+  const double by = lvy - head_ + verticalScrollBar()->value();
+  if (!rows_.isEmpty() && by < rows_.size() * rh_) {
+    h.row = static_cast<int>(by / rh_);
+    h.rowKey = rows_[h.row];
     h.zone = h.column.isEmpty() ? Zone::gutter : Zone::cell;
     const int k = _colIndex(h.column);
     if (k >= 0)
-      for (const auto& [from, to] : _merges.value(h.rowKey))
-        if (k > from && k <= to) h.column = _cols[from].id;
+      for (const auto& [from, to] : merges_.value(h.rowKey))
+        if (k > from && k <= to) h.column = cols_[from].id;
     return h;
   }
-  if (_s.showsNewRow() && by >= _newRowY() && by < _newRowY() + _rh) {
+  if (s_.showsNewRow() && by >= _newRowY() && by < _newRowY() + rh_) {
     h.zone = Zone::newRow;
     h.rowKey = kNewRowKey;
     return h;
@@ -689,7 +689,7 @@ std::optional<TableCellRef> SheetGrid::cellAt(const QPoint& pos) const {
   if (h.column.isEmpty()) return std::nullopt;
   if (h.zone == Zone::cell) return TableCellRef{h.rowKey, h.column};
   if (h.zone == Zone::newRow && h.column != kNumberCol) return TableCellRef{h.rowKey, h.column};
-  if (h.zone == Zone::totals && _s.sheetMode() && _totalsEditable() && h.column != kNumberCol)
+  if (h.zone == Zone::totals && s_.sheetMode() && _totalsEditable() && h.column != kNumberCol)
     return TableCellRef{h.rowKey, h.column};
   return std::nullopt;
 }
@@ -697,23 +697,23 @@ std::optional<TableCellRef> SheetGrid::cellAt(const QPoint& pos) const {
 void SheetGrid::revealCell(const QString& key) {
   const auto [row, column] = splitCellKey(key);
   double y;
-  double h = _rh;
+  double h = rh_;
   if (row == kNewRowKey) y = _newRowY();
   else if (row == kTotalKey) {
     y = _totalsY();
     h = kTotals;
   } else {
-    const int r = _rowAt.value(row, -1);
+    const int r = rowAt_.value(row, -1);
     if (r < 0) return;
-    y = r * _rh;
+    y = r * rh_;
   }
   QScrollBar* v = verticalScrollBar();
-  const double view = std::max(0.0, _viewH() - _head);
+  const double view = std::max(0.0, _viewH() - head_);
   if (y < v->value()) v->setValue(static_cast<int>(y));
   else if (y + h > v->value() + view) v->setValue(static_cast<int>(std::ceil(y + h - view)));
   double x0 = kGutter, w = kNumber;
-  if (column == kNewColId) x0 = _x.back(), w = kNewCol;
-  else if (const int k = _colIndex(column); k >= 0) x0 = _x[k], w = _x[k + 1] - _x[k];
+  if (column == kNewColId) x0 = x_.back(), w = kNewCol;
+  else if (const int k = _colIndex(column); k >= 0) x0 = x_[k], w = x_[k + 1] - x_[k];
   QScrollBar* hb = horizontalScrollBar();
   if (x0 < hb->value()) hb->setValue(static_cast<int>(x0));
   else if (x0 + w > hb->value() + _viewW()) hb->setValue(static_cast<int>(std::ceil(x0 + w - _viewW())));
@@ -722,26 +722,26 @@ void SheetGrid::revealCell(const QString& key) {
 // ---------------------------------------------------------------- editors
 
 void SheetGrid::_syncEditors() {
-  const auto editing = _s.editing();
-  if (_editor && (!editing || editing->first != _editor->row() || editing->second != _editor->column())) _closeEditor();
-  if (editing && !_editor) _openEditor(editing->first, editing->second);
+  const auto editing = s_.editing();
+  if (editor_ && (!editing || editing->first != editor_->row() || editing->second != editor_->column())) _closeEditor();
+  if (editing && !editor_) _openEditor(editing->first, editing->second);
 
-  const auto title = _s.editingTitle();
-  if (_title && (!title || _title->property("column").toString() != *title)) {
-    auto* t = static_cast<TitleEdit*>(_title.data());
+  const auto title = s_.editingTitle();
+  if (title_ && (!title || title_->property("column").toString() != *title)) {
+    auto* t = static_cast<TitleEdit*>(title_.data());
     t->done = true;
     t->hide();
     t->deleteLater();
-    _title = nullptr;
+    title_ = nullptr;
   }
-  if (title && !_title) {
+  if (title && !title_) {
     auto* t = new TitleEdit(viewport());
     t->setObjectName(QStringLiteral("titleField"));
     t->setProperty("column", *title);
     const QString column = *title;
-    t->setText(_s.titleOf(column).value_or(QString()));
+    t->setText(s_.titleOf(column).value_or(QString()));
     const int k = _colIndex(column);
-    t->setPlaceholderText(k >= 0 ? _cols[k].title : QString());
+    t->setPlaceholderText(k >= 0 ? cols_[k].title : QString());
     t->selectAll();
     const ColorScheme& cs = schemeInForce();
     t->setStyleSheet(
@@ -752,100 +752,100 @@ void SheetGrid::_syncEditors() {
     t->onKeep = [self, t, column] {
       if (!self) return;
       const QString text = t->text();
-      self->_s.setTitle(column, text);
-      self->_s.editTitle(std::nullopt);
+      self->s_.setTitle(column, text);
+      self->s_.editTitle(std::nullopt);
     };
     t->onCancel = [self] {
-      if (self) self->_s.editTitle(std::nullopt);
+      if (self) self->s_.editTitle(std::nullopt);
     };
-    _title = t;
+    title_ = t;
     t->show();
     t->setFocus();
   }
 }
 
 void SheetGrid::_openEditor(const QString& row, const QString& column) {
-  auto* e = new CellEditor(_s, row, column, viewport());
+  auto* e = new CellEditor(s_, row, column, viewport());
   QPointer<SheetGrid> self(this);
   const bool line = row == kNewRowKey || row == kTotalKey;
   e->onDone = [self] {
-    if (self) self->_s.stopEditing();
+    if (self) self->s_.stopEditing();
   };
   e->onMove = [self](int rows, int cols) {
     if (!self) return;
-    self->_s.stopEditing();
-    self->_s.moveActive(rows, cols);
-    pendingReveal() = self->_s.activeCell();
+    self->s_.stopEditing();
+    self->s_.moveActive(rows, cols);
+    pendingReveal() = self->s_.activeCell();
   };
   e->onNext = [self, column, line] {
     if (!self) return;
     if (line) {
-      self->_s.stopEditing();
-      self->_s.moveActive(1, 0);
-      pendingReveal() = self->_s.activeCell();
+      self->s_.stopEditing();
+      self->s_.moveActive(1, 0);
+      pendingReveal() = self->s_.activeCell();
       return;
     }
     self->_editNext(column);
   };
   QFont f = font();
-  f.setPixelSize(std::max(6, static_cast<int>(std::lround(13.5 * _zoom))));
+  f.setPixelSize(std::max(6, static_cast<int>(std::lround(13.5 * zoom_))));
   e->setFont(f);
-  _editor = e;
+  editor_ = e;
   _placeChildren();
   e->show();
   e->setFocus();
 }
 
 void SheetGrid::_closeEditor() {
-  if (!_editor) return;
-  CellEditor* e = _editor;
-  _editor = nullptr;
+  if (!editor_) return;
+  CellEditor* e = editor_;
+  editor_ = nullptr;
   e->finish();
   e->hide();
   e->deleteLater();
 }
 
 void SheetGrid::_editNext(const QString& column) {
-  if (_s.sheetMode()) {
-    _s.stopEditing();
-    _s.moveActive(1, 0);
-    pendingReveal() = _s.activeCell();
+  if (s_.sheetMode()) {
+    s_.stopEditing();
+    s_.moveActive(1, 0);
+    pendingReveal() = s_.activeCell();
     return;
   }
-  const auto editing = _s.editing();
-  const int at = editing ? _rowAt.value(editing->first, -1) : -1;
-  if (at < 0 || at + 1 >= _rows.size()) {
-    _s.stopEditing();
+  const auto editing = s_.editing();
+  const int at = editing ? rowAt_.value(editing->first, -1) : -1;
+  if (at < 0 || at + 1 >= rows_.size()) {
+    s_.stopEditing();
     return;
   }
-  const QString next = _rows[at + 1];
-  _s.selectOnly(next);
-  _s.editCell(next, column);
-  if (_ctl) _ctl->scrollToRow(at + 1);
+  const QString next = rows_[at + 1];
+  s_.selectOnly(next);
+  s_.editCell(next, column);
+  if (ctl_) ctl_->scrollToRow(at + 1);
 }
 
 void SheetGrid::_placeChildren() {
-  if (_editor) {
-    const QRect r = cellRect(_editor->row(), _editor->column());
-    if (r.isEmpty()) _editor->hide();
+  if (editor_) {
+    const QRect r = cellRect(editor_->row(), editor_->column());
+    if (r.isEmpty()) editor_->hide();
     else {
-      _editor->setGeometry(r.adjusted(1, 1, -1, -1));
-      _editor->show();
+      editor_->setGeometry(r.adjusted(1, 1, -1, -1));
+      editor_->show();
     }
   }
-  if (_title) {
-    const QString column = _title->property("column").toString();
+  if (title_) {
+    const QString column = title_->property("column").toString();
     const QRect r = headRect(column);
-    const int m = static_cast<int>(4 * _zoom);
-    _title->setGeometry(r.adjusted(m, m, -m, -m));
+    const int m = static_cast<int>(4 * zoom_);
+    title_->setGeometry(r.adjusted(m, m, -m, -m));
   }
-  const auto active = _s.activeCell();
+  const auto active = s_.activeCell();
   bool show = false;
-  if (active && !_editor) {
+  if (active && !editor_) {
     const auto [row, column] = splitCellKey(*active);
     if (column != kNumberCol && row != kNewRowKey && row != kTotalKey) {
       const QRect r = cellRect(row, column);
-      if (!r.isEmpty() && r.bottom() > _head * _zoom) {
+      if (!r.isEmpty() && r.bottom() > head_ * zoom_) {
         const int size = 23;
         const int x = _rtl() ? r.left() : r.right() + 1;
         _fill->setGeometry(x - size / 2, r.bottom() + 1 - size / 2, size, size);
@@ -859,75 +859,75 @@ void SheetGrid::_placeChildren() {
 // ---------------------------------------------------------------- painting
 
 void SheetGrid::paintEvent(QPaintEvent* event) {
-  ++_paints;
-  _selBox = _selectionBox();
-  if (_looksDirty) {
-    _looks.rebuild(_s);
-    _looksDirty = false;
+  ++paints_;
+  selBox_ = _selectionBox();
+  if (looksDirty_) {
+    _looks.rebuild(s_);
+    looksDirty_ = false;
   }
   QPainter p(viewport());
   const ColorScheme& cs = schemeInForce();
   p.fillRect(viewport()->rect(), cs.surface);
-  p.scale(_zoom, _zoom);
+  p.scale(zoom_, zoom_);
   const double vw = _viewW(), vh = _viewH();
   const double hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
   // Only what the paint event asks for: the visible rows and columns inside its rectangle.
-  const QRectF dirty(event->rect().x() / _zoom, event->rect().y() / _zoom, event->rect().width() / _zoom,
-                     event->rect().height() / _zoom);
+  const QRectF dirty(event->rect().x() / zoom_, event->rect().y() / zoom_, event->rect().width() / zoom_,
+                     event->rect().height() / zoom_);
   const double dx0 = _rtl() ? vw - dirty.right() : dirty.left(), dx1 = _rtl() ? vw - dirty.left() : dirty.right();
-  int c0 = 0, c1 = static_cast<int>(_cols.size()) - 1;
-  if (!_cols.isEmpty()) {
-    c0 = std::max(0, static_cast<int>(std::upper_bound(_x.begin(), _x.end(), hs + dx0) - _x.begin()) - 1);
-    c1 = std::min(c1, static_cast<int>(std::upper_bound(_x.begin(), _x.end(), hs + dx1) - _x.begin()) - 1);
+  int c0 = 0, c1 = static_cast<int>(cols_.size()) - 1;
+  if (!cols_.isEmpty()) {
+    c0 = std::max(0, static_cast<int>(std::upper_bound(x_.begin(), x_.end(), hs + dx0) - x_.begin()) - 1);
+    c1 = std::min(c1, static_cast<int>(std::upper_bound(x_.begin(), x_.end(), hs + dx1) - x_.begin()) - 1);
   }
   p.save();
-  p.setClipRect(QRectF(0, _head, vw, vh - _head).intersected(dirty));
-  if (!_rows.isEmpty()) {
-    const double top = std::max(_head, dirty.top()) - _head, bottom = std::min(vh, dirty.bottom()) - _head;
-    const int first = std::max(0, static_cast<int>((vs + top) / _rh));
-    const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / _rh));
+  p.setClipRect(QRectF(0, head_, vw, vh - head_).intersected(dirty));
+  if (!rows_.isEmpty()) {
+    const double top = std::max(head_, dirty.top()) - head_, bottom = std::min(vh, dirty.bottom()) - head_;
+    const int first = std::max(0, static_cast<int>((vs + top) / rh_));
+    const int last = std::min(static_cast<int>(rows_.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / rh_));
     const QRegion& asked = event->region();
     for (int r = first; r <= last; ++r) {
-      const double y = _head + r * _rh - vs;
+      const double y = head_ + r * rh_ - vs;
       // Rows between the parts of a region asked for stay as they are.
       if (asked.rectCount() > 1 &&
-          !asked.intersects(QRectF(0, y * _zoom, viewport()->width(), _rh * _zoom).toAlignedRect()))
+          !asked.intersects(QRectF(0, y * zoom_, viewport()->width(), rh_ * zoom_).toAlignedRect()))
         continue;
-      _paintLine(p, cs, r, _rows[r], y, _rh, c0, c1);
+      _paintLine(p, cs, r, rows_[r], y, rh_, c0, c1);
     }
   } else {
-    const QRectF block = _toView(0, _head - vs, std::max(_viewW(), totalWidth()), _emptyH());
-    if (_decor.paintEmpty) {
+    const QRectF block = _toView(0, head_ - vs, std::max(_viewW(), totalWidth()), _emptyH());
+    if (decor_.paintEmpty) {
       p.save();
-      _decor.paintEmpty(p, block);
+      decor_.paintEmpty(p, block);
       p.restore();
     } else {
       QFont f = font();
       f.setPixelSize(13);
       p.setFont(f);
       p.setPen(cs.onSurfaceVariant.isValid() ? cs.onSurfaceVariant : cs.onSurface);
-      p.drawText(_toView(kLead, _head - vs, std::max(0.0, totalWidth() - kLead), _emptyH()), Qt::AlignCenter,
-                 _decor.emptyText);
+      p.drawText(_toView(kLead, head_ - vs, std::max(0.0, totalWidth() - kLead), _emptyH()), Qt::AlignCenter,
+                 decor_.emptyText);
     }
-    if (_dropSlot == 0) p.fillRect(QRectF(block.left(), block.top(), block.width(), 3), cs.primary);
+    if (dropSlot_ == 0) p.fillRect(QRectF(block.left(), block.top(), block.width(), 3), cs.primary);
   }
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  if (_s.showsNewRow()) {
-    const double y = _head + _newRowY() - vs;
-    if (y < vh && y + _rh > _head) {
-      const QRectF line = _toView(0, y, totalWidth(), _rh);
+  if (s_.showsNewRow()) {
+    const double y = head_ + _newRowY() - vs;
+    if (y < vh && y + rh_ > head_) {
+      const QRectF line = _toView(0, y, totalWidth(), rh_);
       p.fillRect(line, alpha(cs.primary, 0.05));
       p.fillRect(QRectF(line.left(), line.top(), line.width(), 1), alpha(cs.primary, 0.35));
-      const QRectF plus = _toView(kGutter, y, kNumber, _rh);
+      const QRectF plus = _toView(kGutter, y, kNumber, rh_);
       QFont f = font();
       f.setPixelSize(20);
       p.setFont(f);
       p.setPen(cs.primary);
       p.drawText(plus, Qt::AlignCenter, QStringLiteral("+"));
-      _paintLine(p, cs, -1, kNewRowKey, y, _rh, c0, c1);
-      bool hint = !(_s.editing() && _s.editing()->first == kNewRowKey);
+      _paintLine(p, cs, -1, kNewRowKey, y, rh_, c0, c1);
+      bool hint = !(s_.editing() && s_.editing()->first == kNewRowKey);
       if (hint)
-        for (const QString& k : _s.cells())
+        for (const QString& k : s_.cells())
           if (splitCellKey(k).first == kNewRowKey) {
             hint = false;
             break;
@@ -939,48 +939,48 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
         hf.setWeight(QFont::DemiBold);
         p.setFont(hf);
         p.setPen(cs.primary);
-        const QRectF hr = _toView(116, y, std::max(0.0, totalWidth() - 116), _rh);
+        const QRectF hr = _toView(116, y, std::max(0.0, totalWidth() - 116), rh_);
         p.drawText(hr, Qt::AlignVCenter | (_rtl() ? Qt::AlignRight : Qt::AlignLeft),
                    talliesHomeTexts(l10n).tlyNewRow());
       }
     }
   }
   if (_hasTotals()) {
-    const double y = _head + _totalsY() - vs;
-    if (y < vh && y + kTotals > _head) _paintLine(p, cs, -2, kTotalKey, y, kTotals, c0, c1);
+    const double y = head_ + _totalsY() - vs;
+    if (y < vh && y + kTotals > head_) _paintLine(p, cs, -2, kTotalKey, y, kTotals, c0, c1);
   }
-  if (!_rows.isEmpty() && _dropSlot >= 0) {
+  if (!rows_.isEmpty() && dropSlot_ >= 0) {
     // The drop goes in above the line: the row at the slot, else the lines below the rows.
-    const double y = _head + (_dropSlot < _rows.size() ? _dropSlot * _rh : _newRowY()) - vs;
+    const double y = head_ + (dropSlot_ < rows_.size() ? dropSlot_ * rh_ : _newRowY()) - vs;
     p.fillRect(_toView(0, y - 1, std::max(_viewW(), totalWidth()), 3), cs.primary);
   }
   p.restore();
-  if (dirty.top() >= _head) return;
+  if (dirty.top() >= head_) return;
 
   // The pinned header.
-  const SheetTheme& theme = SheetTheme::byName(_s.layout().theme);
+  const SheetTheme& theme = SheetTheme::byName(s_.layout().theme);
   const QColor headFill = argbColor(theme.headerFill), headText = argbColor(theme.headerText);
-  p.fillRect(QRectF(0, 0, vw, _head), headFill);
+  p.fillRect(QRectF(0, 0, vw, head_), headFill);
   QFont letterFont = font();
   letterFont.setPixelSize(10);
   letterFont.setWeight(QFont::DemiBold);
   const QFont titleFont = headTitleFont(font());
-  const auto filter = _s.filter();
+  const auto filter = s_.filter();
   // The chosen column's title is marked too; with no rows it is all that shows the choice.
-  std::optional<QString> chosenColumn = _s.chosenEmptyColumn();
+  std::optional<QString> chosenColumn = s_.chosenEmptyColumn();
   if (!chosenColumn) {
-    const auto shared = _s.cellsColumn();
-    if (shared && _s.columnChosen(*shared)) chosenColumn = shared;
+    const auto shared = s_.cellsColumn();
+    if (shared && s_.columnChosen(*shared)) chosenColumn = shared;
   }
   auto head = [&](const QString& id, double x, double w, const QString& letter, const QString& title, bool grip) {
-    const QRectF r = _toView(x, 0, w, _head);
+    const QRectF r = _toView(x, 0, w, head_);
     if (r.right() < 0 || r.left() > vw) return;
-    if (_s.editingTitle() == id) return;  // the title field stands there
+    if (s_.editingTitle() == id) return;  // the title field stands there
     if (chosenColumn == id) {
       p.fillRect(r, alpha(cs.primary, 0.16));
       p.fillRect(QRectF(r.left(), r.bottom() - 2, r.width(), 2), cs.primary);
     }
-    const std::optional<CellAlign> align = id == kNumberCol ? std::nullopt : _s.layout().alignOf(id);
+    const std::optional<CellAlign> align = id == kNumberCol ? std::nullopt : s_.layout().alignOf(id);
     const Qt::Alignment ha = hAlignOf(std::nullopt, align, _rtl());
     const QRectF inner =
         _rtl() ? r.adjusted(10, kHeadTop, -8, -kHeadBottom) : r.adjusted(8, kHeadTop, -10, -kHeadBottom);
@@ -999,29 +999,29 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
       const double gx = _rtl() ? r.left() + 6 : r.right() - 8;
       p.fillRect(QRectF(gx, r.center().y() - 11, 2, 22), alpha(headText, 0.35));
     }
-    if (_colDragging && _colDropTarget == id) {
+    if (colDragging_ && colDropTarget_ == id) {
       const double bx = _rtl() ? r.right() - 3 : r.left();
       p.fillRect(QRectF(bx, r.top(), 3, r.height()), cs.primary);
     }
   };
   head(kNumberCol, kGutter, kNumber, FormulaText::letterOf(0), QStringLiteral("#"), false);
-  for (int k = c0; k <= c1 && k < _cols.size(); ++k)
-    head(_cols[k].id, _x[k], _x[k + 1] - _x[k], FormulaText::letterOf(k + 1), _cols[k].title, true);
-  if (_newColumn)
-    head(kNewColId, _x.back(), kNewCol, FormulaText::letterOf(static_cast<int>(_cols.size()) + 1),
+  for (int k = c0; k <= c1 && k < cols_.size(); ++k)
+    head(cols_[k].id, x_[k], x_[k + 1] - x_[k], FormulaText::letterOf(k + 1), cols_[k].title, true);
+  if (newColumn_)
+    head(kNewColId, x_.back(), kNewCol, FormulaText::letterOf(static_cast<int>(cols_.size()) + 1),
          QStringLiteral("+ ") + talliesHomeTexts(l10n).tlyNewColumn(), false);
-  p.fillRect(QRectF(0, _head - 1, vw, 1), alpha(cs.onSurface, 0.15));
+  p.fillRect(QRectF(0, head_ - 1, vw, 1), alpha(cs.onSurface, 0.15));
 }
 
 void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h,
                            int c0, int c1) {
-  const SheetLayout& l = _s.layout();
+  const SheetLayout& l = s_.layout();
   const bool dark = cs.dark;
   const bool totals = row == kTotalKey, newRow = row == kNewRowKey, data = shown >= 0;
   const SheetTheme& theme = SheetTheme::byName(l.theme);
   const AppLocalizations& l10n = l10n::stringsFor(this);
   const double full = totalWidth();
-  const bool swiping = data && !_swipeRow.isEmpty() && row == _swipeRow && _swipeDx > 0;
+  const bool swiping = data && !swipeRow_.isEmpty() && row == swipeRow_ && swipeDx_ > 0;
   if (swiping) {
     // Behind a row swiped towards the start: the delete colour and a bin at the end.
     const QRectF whole = _toView(0, y, std::max(_viewW(), full), h);
@@ -1037,15 +1037,15 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     p.drawLine(QPointF(bx + 9.5, by + 3), QPointF(bx + 14.5, by + 3));
     p.restore();
     p.save();
-    p.translate(_rtl() ? _swipeDx : -_swipeDx, 0);
+    p.translate(_rtl() ? swipeDx_ : -swipeDx_, 0);
   }
-  const std::optional<GridRowLook> rowLook = data && _decor.rowStyle ? _decor.rowStyle(row) : std::nullopt;
+  const std::optional<GridRowLook> rowLook = data && decor_.rowStyle ? decor_.rowStyle(row) : std::nullopt;
   // Background of the line.
   if (data) {
     QColor bg;
-    if (_s.isRowSelected(row)) bg = ColorScheme::or_(cs.secondaryContainer, cs.secondary);
-    else if (_ctl && _ctl->highlight().value() == row) bg = dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76);
-    else if (auto tint = _decor.rowColor ? _decor.rowColor(row, shown) : std::nullopt) bg = *tint;
+    if (s_.isRowSelected(row)) bg = ColorScheme::or_(cs.secondaryContainer, cs.secondary);
+    else if (ctl_ && ctl_->highlight().value() == row) bg = dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76);
+    else if (auto tint = decor_.rowColor ? decor_.rowColor(row, shown) : std::nullopt) bg = *tint;
     else if (shown % 2 == 1) bg = dark ? alpha(argbColor(theme.rowStripe), 0.12) : argbColor(theme.rowStripe);
     else bg = cs.surface;
     p.fillRect(_toView(0, y, full, h), bg);
@@ -1059,15 +1059,15 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
   if (totals) base.setWeight(QFont::ExtraBold);
   if (rowLook && rowLook->strike) base.setStrikeOut(true);
   const QColor rowPen = rowLook && rowLook->color.isValid() ? rowLook->color : cs.onSurface;
-  const bool totalsLive = totals && _s.sheetMode() && _totalsEditable();
+  const bool totalsLive = totals && s_.sheetMode() && _totalsEditable();
   const bool selectable = data || newRow || totalsLive;
-  const auto active = _s.activeCell();
-  const auto editing = _s.editing();
+  const auto active = s_.activeCell();
+  const auto editing = s_.editing();
   const QColor gridLine = alpha(cs.onSurface, 0.08);
 
   auto overlays = [&](const QRectF& r, const QString& key) {
     if (!selectable) return;
-    if (_s.isChosen(key)) p.fillRect(r, alpha(cs.primary, 0.1));
+    if (s_.isChosen(key)) p.fillRect(r, alpha(cs.primary, 0.1));
     if (active == key) {
       p.setPen(QPen(cs.primary, 2));
       p.setBrush(Qt::NoBrush);
@@ -1091,7 +1091,7 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
   };
 
   // Gutter: the drag handle of a movable row.
-  if (data && _s.abilities().moveRows && !_s.selecting()) {
+  if (data && s_.abilities().moveRows && !s_.selecting()) {
     const QRectF g = _toView(0, y, kGutter, h);
     p.setPen(Qt::NoPen);
     p.setBrush(ColorScheme::or_(cs.outline, cs.onSurfaceVariant));
@@ -1107,13 +1107,13 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
       if (data) f.setWeight(QFont::DemiBold);
       p.setFont(f);
       p.setPen(data ? rowPen : cs.onSurface);
-      if (data && _decor.paintNumber) {
+      if (data && decor_.paintNumber) {
         p.save();
-        _decor.paintNumber(p, r, row, f, rowPen);
+        decor_.paintNumber(p, r, row, f, rowPen);
         p.restore();
       } else {
         const QString t =
-            totals ? (_decor.totalOf ? _decor.totalOf(l10n, kNumberCol) : QString()) : _s.shownText(row, kNumberCol);
+            totals ? (decor_.totalOf ? decor_.totalOf(l10n, kNumberCol) : QString()) : s_.shownText(row, kNumberCol);
         p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignCenter,
                    QFontMetrics(f).elidedText(t, Qt::ElideRight, static_cast<int>(r.width() - 12)));
       }
@@ -1123,18 +1123,18 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
   }
   // Data cells.
   int k = c0;
-  const auto merges = data ? _merges.value(row) : std::vector<std::pair<int, int>>{};
+  const auto merges = data ? merges_.value(row) : std::vector<std::pair<int, int>>{};
   for (const auto& [from, to] : merges)
     if (from < c0 && c0 <= to) k = from;
-  for (; k <= c1 && k < _cols.size(); ++k) {
+  for (; k <= c1 && k < cols_.size(); ++k) {
     int m = k;
     for (const auto& [from, to] : merges)
       if (from == k) m = to;
-    const SheetColumn& col = _cols[k];
-    const QRectF r = _toView(_x[k], y, _x[m + 1] - _x[k], h);
+    const SheetColumn& col = cols_[k];
+    const QRectF r = _toView(x_[k], y, x_[m + 1] - x_[k], h);
     const QString key = cellKey(row, col.id);
     const bool custom = col.custom;
-    if (totals && custom && !_s.sheetMode()) {
+    if (totals && custom && !s_.sheetMode()) {
       // Outside sheet mode a custom column's total stays empty but keeps its width, so
       // every total to its right stands under its own column.
       k = m;
@@ -1145,16 +1145,16 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     QColor fill;
     std::optional<GridCellLook> look;
     if (data) {
-      text = _s.shownText(row, col.id);
-      style = _looks.of(_s, row, col.id, text);
+      text = s_.shownText(row, col.id);
+      style = _looks.of(s_, row, col.id, text);
       if (auto cc = l.columnColors.constFind(col.id); cc != l.columnColors.constEnd())
         fill = alpha(argbColor(*cc), 0.55);
       if (style && style->fill) fill = dark ? alpha(argbColor(*style->fill), 0.22) : argbColor(*style->fill);
-      if (_decor.cellLook) look = _decor.cellLook(row, col.id);
+      if (decor_.cellLook) look = decor_.cellLook(row, col.id);
       if (look && look->text) text = *look->text;
-      if (!look || look->numberStyle) text = applyNumberStyle(text, style, _s.decimals());
+      if (!look || look->numberStyle) text = applyNumberStyle(text, style, s_.decimals());
     } else {
-      if (totals) text = _decor.totalOf(l10n, col.id);
+      if (totals) text = decor_.totalOf(l10n, col.id);
       if (auto it = l.cells.constFind(key); it != l.cells.constEnd()) {
         style = it.value();
         if (style->fill) fill = argbColor(*style->fill);
@@ -1163,10 +1163,10 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     if (fill.isValid()) p.fillRect(r, fill);
     const bool isEditing = editing && editing->first == row && editing->second == col.id;
     bool painted = false;
-    if (data && !isEditing && _decor.paintCell) {
+    if (data && !isEditing && decor_.paintCell) {
       p.save();
       p.setClipRect(r);
-      painted = _decor.paintCell(p, r, row, col.id);
+      painted = decor_.paintCell(p, r, row, col.id);
       p.restore();
     }
     if (!isEditing && !painted && !text.isEmpty()) {
@@ -1183,7 +1183,7 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
         f.setWeight(QFont::Bold);
         if (!(style && style->color)) pen = cs.primary;
       }
-      if (totals && text.startsWith(QLatin1Char('#')) && _s.isOverridden(kTotalKey, col.id)) pen = cs.error;
+      if (totals && text.startsWith(QLatin1Char('#')) && s_.isOverridden(kTotalKey, col.id)) pen = cs.error;
       p.setFont(f);
       p.setPen(pen);
       const int indent = style && style->indent ? std::clamp(*style->indent, 0, 20) : 0;
@@ -1232,7 +1232,7 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
       if (b & kBorderThickBottom) p.fillRect(QRectF(r.left(), r.bottom() - 2.5, r.width(), 2.5), bc);
       else if (b & kBorderBottom) p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), bc);
     }
-    if (data && !isEditing && _decor.opensList && _decor.opensList(col.id)) {
+    if (data && !isEditing && decor_.opensList && decor_.opensList(col.id)) {
       // The cell opens a list: a drop-down arrow at its end edge.
       QFont af = base;
       af.setPixelSize(14);
@@ -1245,12 +1245,12 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     }
     if (!isEditing) {
       overlays(r, key);
-      if ((data || totalsLive) && _s.isOverridden(row, col.id)) typedOver(r);
+      if ((data || totalsLive) && s_.isOverridden(row, col.id)) typedOver(r);
     }
     k = m;
   }
-  if (_newColumn && c1 >= static_cast<int>(_cols.size()) - 1) {
-    const QRectF r = _toView(_x.back(), y, kNewCol, h);
+  if (newColumn_ && c1 >= static_cast<int>(cols_.size()) - 1) {
+    const QRectF r = _toView(x_.back(), y, kNewCol, h);
     if (data) p.fillRect(r, alpha(cs.primary, 0.05));
     overlays(r, cellKey(row, kNewColId));
   }
@@ -1260,48 +1260,48 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
 // ---------------------------------------------------------------- mouse
 
 int SheetGrid::dropSlotAt(const QPoint& pos) const {
-  const double lvy = pos.y() / _zoom;
-  if (lvy < _head) return 0;
-  const double by = lvy - _head + verticalScrollBar()->value();
-  if (_rows.isEmpty()) return by < _emptyH() + kSpacer ? 0 : -1;
-  const int n = static_cast<int>(_rows.size());
-  if (by < n * _rh) return std::clamp(static_cast<int>(by / _rh), 0, n - 1);
+  const double lvy = pos.y() / zoom_;
+  if (lvy < head_) return 0;
+  const double by = lvy - head_ + verticalScrollBar()->value();
+  if (rows_.isEmpty()) return by < _emptyH() + kSpacer ? 0 : -1;
+  const int n = static_cast<int>(rows_.size());
+  if (by < n * rh_) return std::clamp(static_cast<int>(by / rh_), 0, n - 1);
   return n;
 }
 
 bool SheetGrid::_dropEvent(QEvent* e) {
-  if (!_decor.acceptsDrop) return false;
+  if (!decor_.acceptsDrop) return false;
   switch (e->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* d = static_cast<QDropEvent*>(e);
-      const bool ok = d->mimeData() && _decor.acceptsDrop(*d->mimeData());
+      const bool ok = d->mimeData() && decor_.acceptsDrop(*d->mimeData());
       const int slot = ok ? dropSlotAt(d->position().toPoint()) : -1;
       if (ok && slot >= 0) d->acceptProposedAction();
       else d->ignore();
-      if (slot != _dropSlot) {
-        _dropSlot = slot;
+      if (slot != dropSlot_) {
+        dropSlot_ = slot;
         viewport()->update();
       }
       return true;
     }
     case QEvent::DragLeave:
-      if (_dropSlot >= 0) {
-        _dropSlot = -1;
+      if (dropSlot_ >= 0) {
+        dropSlot_ = -1;
         viewport()->update();
       }
       return true;
     case QEvent::Drop: {
       auto* d = static_cast<QDropEvent*>(e);
       const int slot = dropSlotAt(d->position().toPoint());
-      _dropSlot = -1;
+      dropSlot_ = -1;
       viewport()->update();
-      if (!d->mimeData() || !_decor.acceptsDrop(*d->mimeData()) || slot < 0) {
+      if (!d->mimeData() || !decor_.acceptsDrop(*d->mimeData()) || slot < 0) {
         d->ignore();
         return true;
       }
       d->acceptProposedAction();
-      if (_decor.onDrop) _decor.onDrop(*d->mimeData(), slot);
+      if (decor_.onDrop) decor_.onDrop(*d->mimeData(), slot);
       return true;
     }
     default: return false;
@@ -1318,9 +1318,9 @@ bool SheetGrid::viewportEvent(QEvent* e) {
     if (h.zone == Zone::header && h.column == kNewColId) tip = talliesHomeTexts(l10n).tlyNewColumn();
     else if (h.zone == Zone::newRow) tip = talliesHomeTexts(l10n).tlyNewRow();
     else if ((h.zone == Zone::cell || h.zone == Zone::totals) && !h.column.isEmpty() &&
-             _s.isOverridden(h.rowKey, h.column)) {
+             s_.isOverridden(h.rowKey, h.column)) {
       const QRect r = cellRect(h.rowKey, h.column);
-      const int corner = static_cast<int>(std::ceil(9 * _zoom));
+      const int corner = static_cast<int>(std::ceil(9 * zoom_));
       const bool inCorner = he->pos().y() <= r.top() + corner &&
                             (_rtl() ? he->pos().x() <= r.left() + corner : he->pos().x() >= r.right() - corner);
       if (inCorner) tip = tallyChecksTexts(l10n).tlyTypedOverMark();
@@ -1341,138 +1341,138 @@ void SheetGrid::wheelEvent(QWheelEvent* e) {
 }
 
 void SheetGrid::mousePressEvent(QMouseEvent* e) {
-  _press = _hit(e->position().toPoint());
-  _pressMoved = false;
-  _resizing = _colDragArmed = _colDragging = _rowDragging = false;
-  _pressAt = Clock::instance().monotonic();
-  if (_press.zone == Zone::header) {
-    const int k = _colIndex(_press.column);
+  press_ = _hit(e->position().toPoint());
+  pressMoved_ = false;
+  resizing_ = colDragArmed_ = colDragging_ = rowDragging_ = false;
+  pressAt_ = Clock::instance().monotonic();
+  if (press_.zone == Zone::header) {
+    const int k = _colIndex(press_.column);
     if (k >= 0) {
-      const double end = _x[k + 1];
-      if (end - _press.lx <= kGrip && e->button() == Qt::LeftButton) {
-        _resizing = true;
-        _resizeColumn = _press.column;
-        _resizeStartX = _press.lx;
-        _resizeStartW = end - _x[k];
+      const double end = x_[k + 1];
+      if (end - press_.lx <= kGrip && e->button() == Qt::LeftButton) {
+        resizing_ = true;
+        resizeColumn_ = press_.column;
+        resizeStartX_ = press_.lx;
+        resizeStartW_ = end - x_[k];
         return;
       }
-      _colDragArmed = e->button() == Qt::LeftButton;
+      colDragArmed_ = e->button() == Qt::LeftButton;
     }
     return;
   }
-  _swipeArmed = _press.zone == Zone::cell && _press.column == kNumberCol && e->button() == Qt::LeftButton &&
-                _decor.swipes && _decor.swipes(_press.rowKey);
-  _swipeRow.clear();
-  _swipeDx = 0;
-  _pressX = e->position().x() / _zoom;
-  if (_press.zone == Zone::cell && _press.column != kNumberCol && e->buttons() == Qt::LeftButton)
-    _s.startCellDrag(_press.rowKey, _press.column);
-  if (_press.zone == Zone::gutter && _s.abilities().moveRows && !_s.selecting() && e->button() == Qt::LeftButton)
-    _rowDragging = true;
+  swipeArmed_ = press_.zone == Zone::cell && press_.column == kNumberCol && e->button() == Qt::LeftButton &&
+                decor_.swipes && decor_.swipes(press_.rowKey);
+  swipeRow_.clear();
+  swipeDx_ = 0;
+  pressX_ = e->position().x() / zoom_;
+  if (press_.zone == Zone::cell && press_.column != kNumberCol && e->buttons() == Qt::LeftButton)
+    s_.startCellDrag(press_.rowKey, press_.column);
+  if (press_.zone == Zone::gutter && s_.abilities().moveRows && !s_.selecting() && e->button() == Qt::LeftButton)
+    rowDragging_ = true;
 }
 
 void SheetGrid::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
-  if (_resizing) {
+  if (resizing_) {
     const Hit h = _hit(pos);
-    _s.setColumnWidth(_resizeColumn, std::max(24.0, _resizeStartW + (h.lx - _resizeStartX)));
+    s_.setColumnWidth(resizeColumn_, std::max(24.0, resizeStartW_ + (h.lx - resizeStartX_)));
     return;
   }
   if (!(e->buttons() & Qt::LeftButton)) {
     const Hit h = _hit(pos);
-    if (h.zone == Zone::header && _colIndex(h.column) >= 0 && _x[_colIndex(h.column) + 1] - h.lx <= kGrip)
+    if (h.zone == Zone::header && _colIndex(h.column) >= 0 && x_[_colIndex(h.column) + 1] - h.lx <= kGrip)
       viewport()->setCursor(Qt::SplitHCursor);
-    else viewport()->setCursor(h.zone == Zone::cell && _s.isRowSelected(h.rowKey) ? Qt::IBeamCursor : Qt::ArrowCursor);
+    else viewport()->setCursor(h.zone == Zone::cell && s_.isRowSelected(h.rowKey) ? Qt::IBeamCursor : Qt::ArrowCursor);
     return;
   }
-  if (_swipeArmed) {
+  if (swipeArmed_) {
     // Towards the start edge: left in a left-to-right view, right in a right-to-left one.
-    const double dx = (_rtl() ? 1 : -1) * (pos.x() / _zoom - _pressX);
-    if (!_swipeRow.isEmpty() || dx > 12) {
-      _pressMoved = true;
-      _swipeRow = _press.rowKey;
-      _swipeDx = std::max(0.0, dx);
+    const double dx = (_rtl() ? 1 : -1) * (pos.x() / zoom_ - pressX_);
+    if (!swipeRow_.isEmpty() || dx > 12) {
+      pressMoved_ = true;
+      swipeRow_ = press_.rowKey;
+      swipeDx_ = std::max(0.0, dx);
       viewport()->update();
       return;
     }
   }
   const Hit h = _hit(pos);
-  if (h.zone != _press.zone || h.rowKey != _press.rowKey || h.column != _press.column) _pressMoved = true;
-  if (_colDragArmed) {
-    if (_pressMoved && Clock::instance().monotonic() - _pressAt >= std::chrono::milliseconds(kHoldMs))
-      _colDragging = true;
-    if (_colDragging) {
-      _colDropTarget =
-          (h.zone == Zone::header && _colIndex(h.column) >= 0 && h.column != _press.column) ? h.column : QString();
+  if (h.zone != press_.zone || h.rowKey != press_.rowKey || h.column != press_.column) pressMoved_ = true;
+  if (colDragArmed_) {
+    if (pressMoved_ && Clock::instance().monotonic() - pressAt_ >= std::chrono::milliseconds(kHoldMs))
+      colDragging_ = true;
+    if (colDragging_) {
+      colDropTarget_ =
+          (h.zone == Zone::header && _colIndex(h.column) >= 0 && h.column != press_.column) ? h.column : QString();
       viewport()->update();
     }
     return;
   }
-  if (_rowDragging) {
-    _rowDropAt = h.zone == Zone::cell || h.zone == Zone::gutter ? h.row : -1;
+  if (rowDragging_) {
+    rowDropAt_ = h.zone == Zone::cell || h.zone == Zone::gutter ? h.row : -1;
     return;
   }
-  if (h.zone == Zone::cell && h.column != kNumberCol) _s.dragCellTo(h.rowKey, h.column);
+  if (h.zone == Zone::cell && h.column != kNumberCol) s_.dragCellTo(h.rowKey, h.column);
 }
 
 void SheetGrid::mouseReleaseEvent(QMouseEvent* e) {
   const Hit h = _hit(e->position().toPoint());
-  _s.endCellDrag();
-  if (!_swipeRow.isEmpty()) {
+  s_.endCellDrag();
+  if (!swipeRow_.isEmpty()) {
     // A swipe past a third of the view (at least 120 pixels) takes the row away.
-    const QString row = _swipeRow;
-    const bool away = _swipeDx >= std::max(120.0, _viewW() / 3);
-    _swipeRow.clear();
-    _swipeDx = 0;
-    _swipeArmed = false;
+    const QString row = swipeRow_;
+    const bool away = swipeDx_ >= std::max(120.0, _viewW() / 3);
+    swipeRow_.clear();
+    swipeDx_ = 0;
+    swipeArmed_ = false;
     viewport()->update();
-    if (away && _decor.onSwiped) _decor.onSwiped(row);
+    if (away && decor_.onSwiped) decor_.onSwiped(row);
     return;
   }
-  _swipeArmed = false;
-  if (_resizing) {
-    _resizing = false;
-    _s.setColumnWidth(_resizeColumn, std::max(24.0, _resizeStartW + (h.lx - _resizeStartX)), true);
+  swipeArmed_ = false;
+  if (resizing_) {
+    resizing_ = false;
+    s_.setColumnWidth(resizeColumn_, std::max(24.0, resizeStartW_ + (h.lx - resizeStartX_)), true);
     return;
   }
-  if (_colDragging) {
-    _colDragging = false;
-    const QString target = _colDropTarget;
-    _colDropTarget.clear();
+  if (colDragging_) {
+    colDragging_ = false;
+    const QString target = colDropTarget_;
+    colDropTarget_.clear();
     viewport()->update();
-    if (!target.isEmpty()) _s.moveColumnTo(_press.column, target);
+    if (!target.isEmpty()) s_.moveColumnTo(press_.column, target);
     return;
   }
-  if (_rowDragging && _pressMoved) {
-    _rowDragging = false;
-    if (_rowDropAt >= 0 && _press.row >= 0 && _rowDropAt != _press.row) {
-      const int n = static_cast<int>(_rows.size());
-      auto toSource = [&](int p) { return _s.topFirst() ? n - 1 - p : p; };
-      _s.moveRow(toSource(_press.row), toSource(std::clamp(_rowDropAt, 0, n - 1)));
+  if (rowDragging_ && pressMoved_) {
+    rowDragging_ = false;
+    if (rowDropAt_ >= 0 && press_.row >= 0 && rowDropAt_ != press_.row) {
+      const int n = static_cast<int>(rows_.size());
+      auto toSource = [&](int p) { return s_.topFirst() ? n - 1 - p : p; };
+      s_.moveRow(toSource(press_.row), toSource(std::clamp(rowDropAt_, 0, n - 1)));
     }
     return;
   }
-  _rowDragging = false;
-  if (_pressMoved || e->button() != Qt::LeftButton) return;
+  rowDragging_ = false;
+  if (pressMoved_ || e->button() != Qt::LeftButton) return;
   const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers() | e->modifiers();
-  switch (_press.zone) {
-    case Zone::header: _tapHead(_press.column); break;
+  switch (press_.zone) {
+    case Zone::header: _tapHead(press_.column); break;
     case Zone::gutter:
-      if (!_s.isRowSelected(_press.rowKey) && _s.selected().size() < 2) _s.selectOnly(_press.rowKey);
-      else _s.toggleSelected(_press.rowKey);
+      if (!s_.isRowSelected(press_.rowKey) && s_.selected().size() < 2) s_.selectOnly(press_.rowKey);
+      else s_.toggleSelected(press_.rowKey);
       break;
     case Zone::cell:
-      if (_press.column == kNumberCol && _decor.numberTap) {
-        if (_decor.numberTap(_press.rowKey, _press.lx - kGutter, kNumber)) break;
+      if (press_.column == kNumberCol && decor_.numberTap) {
+        if (decor_.numberTap(press_.rowKey, press_.lx - kGutter, kNumber)) break;
       }
-      _tapCell(_press.rowKey, _press.column, mods, false);
+      _tapCell(press_.rowKey, press_.column, mods, false);
       break;
     case Zone::newRow:
-      if (_press.column != kNumberCol && !_press.column.isEmpty()) _tapCell(_press.rowKey, _press.column, mods, true);
+      if (press_.column != kNumberCol && !press_.column.isEmpty()) _tapCell(press_.rowKey, press_.column, mods, true);
       break;
     case Zone::totals:
-      if (_s.sheetMode() && _totalsEditable() && _press.column != kNumberCol && !_press.column.isEmpty())
-        _tapCell(_press.rowKey, _press.column, mods, true);
+      if (s_.sheetMode() && _totalsEditable() && press_.column != kNumberCol && !press_.column.isEmpty())
+        _tapCell(press_.rowKey, press_.column, mods, true);
       break;
     case Zone::none: break;
   }
@@ -1480,12 +1480,12 @@ void SheetGrid::mouseReleaseEvent(QMouseEvent* e) {
 
 void SheetGrid::_tapHead(const QString& column) {
   if (column.isEmpty() || column == kNumberCol) return;
-  if (_s.sheetMode() && (column == kNewColId || _s.columnChosen(column))) {
-    _s.editTitle(column);
+  if (s_.sheetMode() && (column == kNewColId || s_.columnChosen(column))) {
+    s_.editTitle(column);
     return;
   }
   if (column == kNewColId) return;
-  _s.selectColumn(column);
+  s_.selectColumn(column);
 }
 
 void SheetGrid::_tapCell(const QString& row, const QString& column, Qt::KeyboardModifiers mods, bool plainLine) {
@@ -1493,37 +1493,37 @@ void SheetGrid::_tapCell(const QString& row, const QString& column, Qt::Keyboard
   const bool shift = mods & Qt::ShiftModifier;
   const QString key = cellKey(row, column);
   if (column == kNumberCol) {
-    if (_s.isRowSelected(row) && !(mods & Qt::ControlModifier)) _s.clearSelection();
-    else _s.selectRowCells(row, mods & Qt::ControlModifier);
+    if (s_.isRowSelected(row) && !(mods & Qt::ControlModifier)) s_.clearSelection();
+    else s_.selectRowCells(row, mods & Qt::ControlModifier);
     return;
   }
-  if (shift) return _s.selectCell(row, column, true);
-  if (ctrl) return _s.selectCell(row, column, false, true);
-  const bool sole = _s.activeCell() == key && _s.chosenCount() == 1 && !_s.painter();
+  if (shift) return s_.selectCell(row, column, true);
+  if (ctrl) return s_.selectCell(row, column, false, true);
+  const bool sole = s_.activeCell() == key && s_.chosenCount() == 1 && !s_.painter();
   if (plainLine) {
-    if (sole) _s.editCell(row, column);
-    else _s.selectCell(row, column);
+    if (sole) s_.editCell(row, column);
+    else s_.selectCell(row, column);
     return;
   }
-  if (_s.sheetMode() && sole) {
-    if (_decor.opensList && _decor.opensList(column)) {
+  if (s_.sheetMode() && sole) {
+    if (decor_.opensList && decor_.opensList(column)) {
       if (onOpen) onOpen(row, column);
     } else {
-      _s.editCell(row, column);
+      s_.editCell(row, column);
     }
     return;
   }
-  if (!_s.sheetMode() && _s.isRowSelected(row) && !_s.painter()) {
-    if (_s.typesInPlace(column)) _s.editCell(row, column);
+  if (!s_.sheetMode() && s_.isRowSelected(row) && !s_.painter()) {
+    if (s_.typesInPlace(column)) s_.editCell(row, column);
     else if (onOpen) onOpen(row, column);
     return;
   }
-  _s.selectCell(row, column);
+  s_.selectCell(row, column);
 }
 
 // ---------------------------------------------------------------- fill handle
 
-FillHandle::FillHandle(SheetGridSource& source, SheetGrid& grid) : QWidget(grid.viewport()), _s(source), _grid(grid) {
+FillHandle::FillHandle(SheetGridSource& source, SheetGrid& grid) : QWidget(grid.viewport()), s_(source), grid_(grid) {
   setObjectName(QStringLiteral("fill-handle"));
   setCursor(Qt::CrossCursor);
   resize(23, 23);
@@ -1538,53 +1538,53 @@ void FillHandle::paintEvent(QPaintEvent*) {
 }
 
 void FillHandle::start() {
-  QStringList cells = _s.cells();
-  if (cells.isEmpty() && _s.activeCell()) cells << *_s.activeCell();
-  _rows.clear();
+  QStringList cells = s_.cells();
+  if (cells.isEmpty() && s_.activeCell()) cells << *s_.activeCell();
+  rows_.clear();
   _target.reset();
   if (cells.isEmpty()) return;
-  const QStringList rowKeys = _s.rowKeys();
-  const QStringList cols = _s.layoutColumns();
+  const QStringList rowKeys = s_.rowKeys();
+  const QStringList cols = s_.layoutColumns();
   QHash<QString, int> at;
   for (int i = 0; i < rowKeys.size(); ++i) at.insert(rowKeys[i], i);
   int cFirst = -1, cLast = -1;
   for (const QString& k : cells) {
     const auto [row, col] = splitCellKey(k);
     const int r = at.value(row, -1);
-    if (r >= 0 && !_rows.contains(r)) _rows << r;
+    if (r >= 0 && !rows_.contains(r)) rows_ << r;
     const int c = static_cast<int>(cols.indexOf(col));
     if (c >= 0) {
       if (cFirst < 0 || c < cFirst) cFirst = c;
       if (cLast < 0 || c > cLast) cLast = c;
     }
   }
-  std::sort(_rows.begin(), _rows.end());
-  if (cFirst < 0) _rows.clear();
-  if (_rows.isEmpty()) return;
-  _first = cols[cFirst];
+  std::sort(rows_.begin(), rows_.end());
+  if (cFirst < 0) rows_.clear();
+  if (rows_.isEmpty()) return;
+  first_ = cols[cFirst];
   _last = cols[cLast];
 }
 
 void FillHandle::update(const QPoint& viewportPos) {
-  if (_rows.isEmpty()) return;
-  const auto cell = _grid.cellAt(viewportPos);
+  if (rows_.isEmpty()) return;
+  const auto cell = grid_.cellAt(viewportPos);
   if (!cell) return;
-  const QStringList rowKeys = _s.rowKeys();
+  const QStringList rowKeys = s_.rowKeys();
   const int r = static_cast<int>(rowKeys.indexOf(cell->rowKey));
   if (r < 0 || r == _target) return;
   _target = r;
-  const int anchor = r < _rows.first() ? _rows.last() : _rows.first();
-  _s.selectCell(rowKeys[anchor], _first);
-  _s.selectCell(rowKeys[r], _last, true);
+  const int anchor = r < rows_.first() ? rows_.last() : rows_.first();
+  s_.selectCell(rowKeys[anchor], first_);
+  s_.selectCell(rowKeys[r], _last, true);
 }
 
 void FillHandle::end() {
   const auto target = _target;
-  const QList<int> rows = _rows;
-  _rows.clear();
+  const QList<int> rows = rows_;
+  rows_.clear();
   _target.reset();
   if (rows.isEmpty() || !target) return;
-  SheetGridSource& s = _s;
+  SheetGridSource& s = s_;
   const TextOf shown = [&s](const QString& row, const QString& column) { return s.shownText(row, column); };
   try {
     if (*target > rows.last()) SheetCellOps::fillDown(s, shown);
@@ -1602,7 +1602,7 @@ void FillHandle::mousePressEvent(QMouseEvent* e) {
 
 void FillHandle::mouseMoveEvent(QMouseEvent* e) {
   if (!(e->buttons() & Qt::LeftButton)) return;
-  update(mapTo(_grid.viewport(), e->position().toPoint()));
+  update(mapTo(grid_.viewport(), e->position().toPoint()));
 }
 
 void FillHandle::mouseReleaseEvent(QMouseEvent* e) {

@@ -91,14 +91,14 @@ struct SheetGridDecor {
 class GridLooks {
  public:
   void rebuild(const SheetGridSource& s);
-  bool counts(const QString& column) const { return _counts.contains(column); }
+  bool counts(const QString& column) const { return counts_.contains(column); }
   int count(const QString& column, const QString& text) const;
   // The cell's own style, then every rule that holds merged in order; none for "number".
   std::optional<CellStyle> of(const SheetGridSource& s, const QString& row, const QString& column,
                               const QString& shown) const;
 
  private:
-  QHash<QString, QHash<QString, int>> _counts;
+  QHash<QString, QHash<QString, int>> counts_;
 };
 
 // The in-cell editor.
@@ -108,11 +108,11 @@ class CellEditor : public QLineEdit {
   CellEditor(SheetGridSource& source, QString row, QString column, QWidget* parent);
   const QString& row() const { return _row; }
   const QString& column() const { return _column; }
-  bool finished() const { return _finished; }
-  void finish() { _finished = true; }
+  bool finished() const { return finished_; }
+  void finish() { finished_ = true; }
   // Stores the text; true when the field may close. A refusal keeps it open with the reason.
   bool commit();
-  const QString& error() const { return _error; }
+  const QString& error() const { return error_; }
   std::function<void()> onNext;                       // after Enter
   std::function<void(int rows, int columns)> onMove;  // after Tab, arrows
   std::function<void()> onDone;                       // after a commit without a move, or a cancel
@@ -123,10 +123,10 @@ class CellEditor : public QLineEdit {
 
  private:
   void _showError(const QString& text);
-  SheetGridSource& _s;
-  QString _row, _column, _unedited;
-  QString _error;
-  bool _finished = false;
+  SheetGridSource& s_;
+  QString _row, _column, unedited_;
+  QString error_;
+  bool finished_ = false;
 };
 
 class SheetGrid : public QAbstractScrollArea {
@@ -143,16 +143,16 @@ class SheetGrid : public QAbstractScrollArea {
   // The cell that the grid brings into view after a keyboard move (one for the app).
   static std::optional<QString>& pendingReveal();
 
-  SheetGridSource& source() const { return _s; }
+  SheetGridSource& source() const { return s_; }
   std::function<void(const QString& row, const QString& column)> onOpen;
 
   // An embedded grid sits in an outer scroll view (the string builder stacks several):
   // it is as tall as its content and never scrolls vertically itself.
   void setEmbedded(bool on);
-  bool embedded() const { return _embedded; }
+  bool embedded() const { return embedded_; }
   QSize sizeHint() const override;
 
-  double zoom() const { return _zoom; }
+  double zoom() const { return zoom_; }
   void setZoom(double factor);
 
   // The cell under a viewport point, or none.
@@ -164,17 +164,17 @@ class SheetGrid : public QAbstractScrollArea {
   // Scrolls the cell into view (with the header's height of room above it).
   void revealCell(const QString& key);
 
-  const QList<SheetColumn>& columns() const { return _cols; }
-  const QStringList& shownRows() const { return _rows; }
+  const QList<SheetColumn>& columns() const { return cols_; }
+  const QStringList& shownRows() const { return rows_; }
   double totalWidth() const;
-  double rowHeight() const { return _rh; }
+  double rowHeight() const { return rh_; }
   // The pinned header's height (unzoomed): what its tallest wrapped title needs.
-  double headerHeight() const { return _head; }
-  QLineEdit* titleField() const { return _title; }
-  CellEditor* editor() const { return _editor; }
+  double headerHeight() const { return head_; }
+  QLineEdit* titleField() const { return title_; }
+  CellEditor* editor() const { return editor_; }
   FillHandle* fillHandle() const { return _fill; }
   // Paint passes since the grid was made (a test sees that a change repaints).
-  int paints() const { return _paints; }
+  int paints() const { return paints_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -191,9 +191,9 @@ class SheetGrid : public QAbstractScrollArea {
   // The display slot a drop at a viewport point goes above, or -1 when there is none.
   int dropSlotAt(const QPoint& viewportPos) const;
   // The slot a drag now hovers, -1 for none; the row swiped now and how far.
-  int dropSlot() const { return _dropSlot; }
-  const QString& swipingRow() const { return _swipeRow; }
-  double swipeOffset() const { return _swipeDx; }
+  int dropSlot() const { return dropSlot_; }
+  const QString& swipingRow() const { return swipeRow_; }
+  double swipeOffset() const { return swipeDx_; }
 
  private:
   enum class Zone { none, header, gutter, cell, newRow, totals };
@@ -218,8 +218,8 @@ class SheetGrid : public QAbstractScrollArea {
   void _closeEditor();
   void _editNext(const QString& column);
   Hit _hit(const QPoint& viewportPos) const;
-  double _colX(int index) const { return _x[index]; }
-  int _colIndex(const QString& id) const { return _colAt.value(id, -1); }
+  double _colX(int index) const { return x_[index]; }
+  int _colIndex(const QString& id) const { return colAt_.value(id, -1); }
   bool _rtl() const { return layoutDirection() == Qt::RightToLeft; }
   double _viewW() const;
   double _viewH() const;
@@ -235,51 +235,51 @@ class SheetGrid : public QAbstractScrollArea {
   void _paintLine(class QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h, int c0,
                   int c1);
 
-  SheetGridSource& _s;
-  QPointer<SheetGridController> _ctl;  // the screen's; it may go first
-  SheetGridDecor _decor;
+  SheetGridSource& s_;
+  QPointer<SheetGridController> ctl_;  // the screen's; it may go first
+  SheetGridDecor decor_;
   GridLooks _looks;
-  bool _looksDirty = true;
-  double _zoom = 1.0;
-  bool _embedded = false;
-  double _rh = 46;
-  QList<SheetColumn> _cols;
-  std::vector<double> _x;  // start of each column, logical
-  QHash<QString, int> _colAt;
-  QStringList _rows;  // shown order
-  QHash<QString, int> _rowAt;
-  QHash<QString, std::vector<std::pair<int, int>>> _merges;  // row -> (from index, to index)
-  bool _newColumn = false;
-  QPointer<CellEditor> _editor;
-  QPointer<QLineEdit> _title;
-  bool _titleDone = false;
+  bool looksDirty_ = true;
+  double zoom_ = 1.0;
+  bool embedded_ = false;
+  double rh_ = 46;
+  QList<SheetColumn> cols_;
+  std::vector<double> x_;  // start of each column, logical
+  QHash<QString, int> colAt_;
+  QStringList rows_;  // shown order
+  QHash<QString, int> rowAt_;
+  QHash<QString, std::vector<std::pair<int, int>>> merges_;  // row -> (from index, to index)
+  bool newColumn_ = false;
+  QPointer<CellEditor> editor_;
+  QPointer<QLineEdit> title_;
+  bool titleDone_ = false;
   FillHandle* _fill = nullptr;
-  int _paints = 0;
-  QRect _selBox;  // what the selection covered when last painted
+  int paints_ = 0;
+  QRect selBox_;  // what the selection covered when last painted
 
   // Mouse state.
-  Hit _press;
-  bool _pressMoved = false;
-  bool _resizing = false;
-  double _resizeStartX = 0, _resizeStartW = 0;
-  QString _resizeColumn;
-  bool _colDragArmed = false;
-  bool _colDragging = false;
-  QString _colDropTarget;
-  std::chrono::milliseconds _pressAt{0};  // on the app clock, so a hold is testable
-  bool _rowDragging = false;
-  int _rowDropAt = -1;
+  Hit press_;
+  bool pressMoved_ = false;
+  bool resizing_ = false;
+  double resizeStartX_ = 0, resizeStartW_ = 0;
+  QString resizeColumn_;
+  bool colDragArmed_ = false;
+  bool colDragging_ = false;
+  QString colDropTarget_;
+  std::chrono::milliseconds pressAt_{0};  // on the app clock, so a hold is testable
+  bool rowDragging_ = false;
+  int rowDropAt_ = -1;
   // A row swiped from its number cell, and the drop slot a drag hovers.
-  bool _swipeArmed = false;
-  double _pressX = 0;
-  QString _swipeRow;
-  double _swipeDx = 0;
-  int _dropSlot = -1;
+  bool swipeArmed_ = false;
+  double pressX_ = 0;
+  QString swipeRow_;
+  double swipeDx_ = 0;
+  int dropSlot_ = -1;
   bool _dropEvent(QEvent* e);
-  bool _totalsEditable() const { return _decor.editableTotalsNow ? _decor.editableTotalsNow() : _decor.editableTotals; }
+  bool _totalsEditable() const { return decor_.editableTotalsNow ? decor_.editableTotalsNow() : decor_.editableTotals; }
   double _emptyH() const;
   double _headNeeded(const AppLocalizations& l10n) const;
-  double _head = kHeader;
+  double head_ = kHeader;
 };
 
 // The small square at the bottom end corner of the active cell; drag it down or up to fill.
@@ -291,7 +291,7 @@ class FillHandle : public QWidget {
   void start();
   void update(const QPoint& viewportPos);
   void end();
-  bool dragging() const { return !_rows.isEmpty(); }
+  bool dragging() const { return !rows_.isEmpty(); }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -300,9 +300,9 @@ class FillHandle : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  SheetGridSource& _s;
-  SheetGrid& _grid;
-  QList<int> _rows;
-  QString _first, _last;
+  SheetGridSource& s_;
+  SheetGrid& grid_;
+  QList<int> rows_;
+  QString first_, _last;
   std::optional<int> _target;
 };

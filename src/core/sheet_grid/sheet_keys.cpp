@@ -30,7 +30,7 @@ bool startsTyping(const QString& text) {
 }  // namespace
 
 SheetKeys::SheetKeys(SheetGridSource& source, RibbonHooks hooks, QWidget* child, QWidget* parent)
-    : QWidget(parent), _s(source), _hooks(std::move(hooks)), _child(child) {
+    : QWidget(parent), s_(source), hooks_(std::move(hooks)), child_(child) {
   setObjectName(QStringLiteral("sheetKeys"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -42,14 +42,14 @@ SheetKeys::SheetKeys(SheetGridSource& source, RibbonHooks hooks, QWidget* child,
     if (auto* area = qobject_cast<QAbstractScrollArea*>(child)) area->viewport()->installEventFilter(this);
     for (auto* area : child->findChildren<QAbstractScrollArea*>()) area->viewport()->installEventFilter(this);
   }
-  if (!_hooks.shownText) {
-    SheetGridSource* s = &_s;
-    _hooks.shownText = [s](const QString& r, const QString& c) { return s->shownText(r, c); };
+  if (!hooks_.shownText) {
+    SheetGridSource* s = &s_;
+    hooks_.shownText = [s](const QString& r, const QString& c) { return s->shownText(r, c); };
   }
-  connect(&_s, &ChangeNotifier::changed, this, &SheetKeys::_onChange);
+  connect(&s_, &ChangeNotifier::changed, this, &SheetKeys::_onChange);
   onFind = [this](bool replace) {
-    _tasks.push_back(showFindReplace(this, _s, _hooks.revealCell, _hooks.shownText, replace));
-    if (_tasks.size() > 8) _tasks.erase(_tasks.begin());
+    tasks_.push_back(showFindReplace(this, s_, hooks_.revealCell, hooks_.shownText, replace));
+    if (tasks_.size() > 8) tasks_.erase(tasks_.begin());
   };
 }
 
@@ -70,21 +70,21 @@ bool SheetKeys::eventFilter(QObject* watched, QEvent* e) {
       break;
     case QEvent::MouseButtonRelease:
     case QEvent::TouchEnd:
-    case QEvent::TouchCancel: _s.endCellDrag(); break;
+    case QEvent::TouchCancel: s_.endCellDrag(); break;
     default: break;
   }
   return QWidget::eventFilter(watched, e);
 }
 
 void SheetKeys::_onChange() {
-  const bool now = _s.editing().has_value() || _s.editingTitle().has_value();
-  if (_wasEditing && !now && _s.activeCell()) {
+  const bool now = s_.editing().has_value() || s_.editingTitle().has_value();
+  if (wasEditing_ && !now && s_.activeCell()) {
     QPointer<SheetKeys> self(this);
     QTimer::singleShot(0, this, [self] {
       if (self && !typing() && !self->hasFocus() && self->isVisible()) self->setFocus(Qt::OtherFocusReason);
     });
   }
-  _wasEditing = now;
+  wasEditing_ = now;
 }
 
 void SheetKeys::keyPressEvent(QKeyEvent* e) {
@@ -94,8 +94,8 @@ void SheetKeys::keyPressEvent(QKeyEvent* e) {
 
 void SheetKeys::inputMethodEvent(QInputMethodEvent* e) {
   const QString text = e->commitString();
-  if (!typing() && startsTyping(text) && _s.activeCell() && _s.canType(splitCellKey(*_s.activeCell()).second)) {
-    _s.typeIntoActive(text);
+  if (!typing() && startsTyping(text) && s_.activeCell() && s_.canType(splitCellKey(*s_.activeCell()).second)) {
+    s_.typeIntoActive(text);
     e->accept();
     return;
   }
@@ -113,10 +113,10 @@ void SheetKeys::_guarded(const std::function<void()>& step) {
   try {
     step();
   } catch (const FormulaError& e) {
-    if (_hooks.say) _hooks.say(e.code());
+    if (hooks_.say) hooks_.say(e.code());
   } catch (const std::exception& e) {
     qWarning("Grid command failed: %s", e.what());
-    if (_hooks.say) _hooks.say(gridViewTexts(l10n::stringsFor(this)).fmtEditFailed(QString::fromUtf8(e.what())));
+    if (hooks_.say) hooks_.say(gridViewTexts(l10n::stringsFor(this)).fmtEditFailed(QString::fromUtf8(e.what())));
   }
 }
 
@@ -126,23 +126,23 @@ bool SheetKeys::handleKey(QKeyEvent* e) {
   const Qt::KeyboardModifiers mods = e->modifiers();
   const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
   const bool shift = mods & Qt::ShiftModifier;
-  const bool hasTargets = _s.hasTargets();
+  const bool hasTargets = s_.hasTargets();
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  const TextOf shown = _hooks.shownText;
+  const TextOf shown = hooks_.shownText;
   if (command) {
     switch (e->key()) {
       case Qt::Key_C:
         if (!hasTargets) return false;
-        _guarded([&] { copyToClipboard(_s, _hooks, l10n); });
+        _guarded([&] { copyToClipboard(s_, hooks_, l10n); });
         return true;
       case Qt::Key_X:
         if (!hasTargets) return false;
-        _guarded([&] { copyToClipboard(_s, _hooks, l10n, true); });
+        _guarded([&] { copyToClipboard(s_, hooks_, l10n, true); });
         return true;
-      case Qt::Key_V: _guarded([&] { pasteFromClipboard(_s, _hooks, l10n); }); return true;
-      case Qt::Key_Z: _guarded([&] { shift ? _s.redo() : _s.undo(); }); return true;
-      case Qt::Key_Y: _guarded([&] { _s.redo(); }); return true;
-      case Qt::Key_A: _s.selectAll(); return true;
+      case Qt::Key_V: _guarded([&] { pasteFromClipboard(s_, hooks_, l10n); }); return true;
+      case Qt::Key_Z: _guarded([&] { shift ? s_.redo() : s_.undo(); }); return true;
+      case Qt::Key_Y: _guarded([&] { s_.redo(); }); return true;
+      case Qt::Key_A: s_.selectAll(); return true;
       case Qt::Key_B:
       case Qt::Key_I:
       case Qt::Key_U:
@@ -151,11 +151,11 @@ bool SheetKeys::handleKey(QKeyEvent* e) {
         if (!hasTargets) return false;
         const int k = e->key();
         _guarded([&] {
-          if (k == Qt::Key_B) SheetCellOps::toggleBold(_s);
-          else if (k == Qt::Key_I) SheetCellOps::toggleItalic(_s);
-          else if (k == Qt::Key_U) SheetCellOps::toggleUnderline(_s);
-          else if (k == Qt::Key_D) SheetCellOps::fillDown(_s, shown);
-          else SheetCellOps::fillRight(_s, shown);
+          if (k == Qt::Key_B) SheetCellOps::toggleBold(s_);
+          else if (k == Qt::Key_I) SheetCellOps::toggleItalic(s_);
+          else if (k == Qt::Key_U) SheetCellOps::toggleUnderline(s_);
+          else if (k == Qt::Key_D) SheetCellOps::fillDown(s_, shown);
+          else SheetCellOps::fillRight(s_, shown);
         });
         return true;
       }
@@ -164,9 +164,9 @@ bool SheetKeys::handleKey(QKeyEvent* e) {
         if (onFind) onFind(e->key() == Qt::Key_H);
         return true;
       case Qt::Key_G:
-        if (_hooks.goTo) _hooks.goTo();
+        if (hooks_.goTo) hooks_.goTo();
         return true;
-      case Qt::Key_Space: SheetCellOps::selectActiveColumn(_s); return true;
+      case Qt::Key_Space: SheetCellOps::selectActiveColumn(s_); return true;
       default: return false;
     }
   }
@@ -183,49 +183,49 @@ bool SheetKeys::handleKey(QKeyEvent* e) {
     case Qt::Key_F2: _editActive(); return true;
     case Qt::Key_Space:
       if (shift) {
-        SheetCellOps::selectActiveRow(_s);
+        SheetCellOps::selectActiveRow(s_);
         return true;
       }
       break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
       if (hasTargets) {
-        _guarded([&] { SheetCellOps::clearContents(_s); });
+        _guarded([&] { SheetCellOps::clearContents(s_); });
         return true;
       }
       break;
     case Qt::Key_Escape:
-      if (_s.selecting() || hasTargets) {
-        _s.clearSelection();
+      if (s_.selecting() || hasTargets) {
+        s_.clearSelection();
         return true;
       }
       break;
     default: break;
   }
   const QString text = e->text();
-  if (startsTyping(text) && _s.activeCell() && _s.canType(splitCellKey(*_s.activeCell()).second)) {
-    _s.typeIntoActive(text);
+  if (startsTyping(text) && s_.activeCell() && s_.canType(splitCellKey(*s_.activeCell()).second)) {
+    s_.typeIntoActive(text);
     return true;
   }
   return false;
 }
 
 void SheetKeys::_move(int rows, int columns, bool extend) {
-  const auto before = _s.activeCell();
-  _s.moveActive(rows, columns, extend);
-  SheetGrid::pendingReveal() = _s.activeCell();
-  if (rows != 0 && !extend && before && _s.activeCell() == before && onEdge) onEdge(rows);
+  const auto before = s_.activeCell();
+  s_.moveActive(rows, columns, extend);
+  SheetGrid::pendingReveal() = s_.activeCell();
+  if (rows != 0 && !extend && before && s_.activeCell() == before && onEdge) onEdge(rows);
 }
 
 void SheetKeys::_editActive() {
-  const auto active = _s.activeCell();
+  const auto active = s_.activeCell();
   if (!active) return;
   const auto [row, column] = splitCellKey(*active);
-  if (_s.sheetMode()) {
-    if (_s.rowChosen(row)) _s.editCell(row, kNumberCol);
-    else if (_s.columnChosen(column)) _s.editTitle(column);
-    else _s.editCell(row, column);
+  if (s_.sheetMode()) {
+    if (s_.rowChosen(row)) s_.editCell(row, kNumberCol);
+    else if (s_.columnChosen(column)) s_.editTitle(column);
+    else s_.editCell(row, column);
     return;
   }
-  if (_s.typesInPlace(column)) _s.editCell(row, column);
+  if (s_.typesInPlace(column)) s_.editCell(row, column);
 }

@@ -42,9 +42,9 @@ class SheetKeys : public QWidget {
   void _editActive();
   void _onChange();
   void _guarded(const std::function<void()>& step);
-  SheetGridSource& _s;
-  RibbonHooks _hooks;
-  QPointer<QWidget> _child;
-  bool _wasEditing = false;
-  std::vector<QCoro::Task<void>> _tasks;
+  SheetGridSource& s_;
+  RibbonHooks hooks_;
+  QPointer<QWidget> child_;
+  bool wasEditing_ = false;
+  std::vector<QCoro::Task<void>> tasks_;
 };

@@ -20,7 +20,7 @@ namespace {
 double clampFactor(double f) { return std::clamp(f, SheetZoom::kMin, SheetZoom::kMax); }
 }  // namespace
 
-SheetZoom::SheetZoom(QString name, QObject* parent) : ChangeNotifier(parent), _name(std::move(name)) {}
+SheetZoom::SheetZoom(QString name, QObject* parent) : ChangeNotifier(parent), name_(std::move(name)) {}
 
 SheetZoom& SheetZoom::named(const QString& name) {
   static std::map<QString, std::unique_ptr<SheetZoom>> zooms;
@@ -30,19 +30,19 @@ SheetZoom& SheetZoom::named(const QString& name) {
 }
 
 QString SheetZoom::keyOf(const QString& owner) const {
-  return _name + QStringLiteral("_zoom_") + AppOwner::keyOf(owner);
+  return name_ + QStringLiteral("_zoom_") + AppOwner::keyOf(owner);
 }
 
 void SheetZoom::load() {
   const QString owner = AppOwner::current();
-  if (_loaded == owner) return;
-  _loaded = owner;
+  if (loaded_ == owner) return;
+  loaded_ = owner;
   double v = 1.0;
   // A stored text, NaN or a value out of range never reaches the grid.
   if (const auto stored = Preferences::instance().getDouble(keyOf(owner)); stored && std::isfinite(*stored))
     v = clampFactor(*stored);
-  if (v != _value) {
-    _value = v;
+  if (v != value_) {
+    value_ = v;
     notifyChanged();
   }
 }
@@ -50,14 +50,14 @@ void SheetZoom::load() {
 void SheetZoom::set(double factor) {
   if (!std::isfinite(factor)) return;
   const double r = std::round(clampFactor(factor) * 100) / 100;
-  if (r == _value) return;
-  _value = r;
+  if (r == value_) return;
+  value_ = r;
   notifyChanged();
   Preferences::instance().setDouble(keyOf(AppOwner::current()), r);  // a failure to keep it is ignored
 }
 
 SheetZoomArea::SheetZoomArea(SheetZoom& zoom, SheetGrid* grid, QWidget* parent)
-    : QWidget(parent), _zoom(zoom), _grid(grid) {
+    : QWidget(parent), zoom_(zoom), grid_(grid) {
   setObjectName(QStringLiteral("sheetZoomArea"));
   setAttribute(Qt::WA_AcceptTouchEvents);
   auto* box = new QVBoxLayout(this);
@@ -67,13 +67,13 @@ SheetZoomArea::SheetZoomArea(SheetZoom& zoom, SheetGrid* grid, QWidget* parent)
     grid->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     grid->viewport()->installEventFilter(this);
   }
-  connect(&_zoom, &ChangeNotifier::changed, this, &SheetZoomArea::_apply);
-  _zoom.load();
+  connect(&zoom_, &ChangeNotifier::changed, this, &SheetZoomArea::_apply);
+  zoom_.load();
   _apply();
 }
 
 void SheetZoomArea::_apply() {
-  if (_grid) _grid->setZoom(std::abs(_zoom.value() - 1.0) < 0.001 ? 1.0 : _zoom.value());
+  if (grid_) grid_->setZoom(std::abs(zoom_.value() - 1.0) < 0.001 ? 1.0 : zoom_.value());
 }
 
 void SheetZoomArea::wheelEvent(QWheelEvent* e) {
@@ -82,10 +82,10 @@ void SheetZoomArea::wheelEvent(QWheelEvent* e) {
     return;
   }
   e->accept();
-  _wheelAngle += e->angleDelta().y();
-  const int steps = _wheelAngle / 120;  // a wheel notch is 120; finer devices add up to it
-  _wheelAngle -= steps * 120;
-  if (steps != 0) _zoom.set(_zoom.value() + steps * SheetZoom::kStep);
+  wheelAngle_ += e->angleDelta().y();
+  const int steps = wheelAngle_ / 120;  // a wheel notch is 120; finer devices add up to it
+  wheelAngle_ -= steps * 120;
+  if (steps != 0) zoom_.set(zoom_.value() + steps * SheetZoom::kStep);
 }
 
 bool SheetZoomArea::event(QEvent* e) {
@@ -111,46 +111,46 @@ bool SheetZoomArea::_touch(QEvent* e) {
     return false;
   auto* t = static_cast<QTouchEvent*>(e);
   for (const QEventPoint& p : t->points()) {
-    if (p.state() == QEventPoint::Released || e->type() == QEvent::TouchCancel) _points.remove(p.id());
-    else _points.insert(p.id(), p.position());
+    if (p.state() == QEventPoint::Released || e->type() == QEvent::TouchCancel) points_.remove(p.id());
+    else points_.insert(p.id(), p.position());
   }
-  if (_points.size() == 2) {
-    const QPointF a = _points.first(), b = _points.last();
+  if (points_.size() == 2) {
+    const QPointF a = points_.first(), b = points_.last();
     const double spread = std::hypot(a.x() - b.x(), a.y() - b.y());
-    if (!_startSpread) {
+    if (!startSpread_) {
       if (spread > 0) {
-        _startSpread = spread;
-        _startFactor = _zoom.value();
+        startSpread_ = spread;
+        startFactor_ = zoom_.value();
       }
-    } else if (*_startSpread > 0) {
-      _zoom.set(_startFactor * spread / *_startSpread);
+    } else if (*startSpread_ > 0) {
+      zoom_.set(startFactor_ * spread / *startSpread_);
     }
-  } else if (_points.size() <= 1 || _points.size() > 2) {
+  } else if (points_.size() <= 1 || points_.size() > 2) {
     // A third finger stops the pinch until one lifts; one finger ends it.
-    _startSpread.reset();
+    startSpread_.reset();
   }
   e->accept();
-  return _points.size() >= 2 || e->type() == QEvent::TouchBegin;
+  return points_.size() >= 2 || e->type() == QEvent::TouchBegin;
 }
 
-SheetZoomButtons::SheetZoomButtons(SheetZoom& zoom, QWidget* parent) : QWidget(parent), _zoom(zoom) {
+SheetZoomButtons::SheetZoomButtons(SheetZoom& zoom, QWidget* parent) : QWidget(parent), zoom_(zoom) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(2);
-  _out = new QToolButton(this);
-  _out->setObjectName(zoom.name() + QStringLiteral("-zoom-out"));
-  _out->setText(QStringLiteral("\u2212"));
+  out_ = new QToolButton(this);
+  out_->setObjectName(zoom.name() + QStringLiteral("-zoom-out"));
+  out_->setText(QStringLiteral("\u2212"));
   _reset = new QToolButton(this);
   _reset->setObjectName(zoom.name() + QStringLiteral("-zoom-reset"));
   _reset->setMinimumSize(52, 36);
-  _in = new QToolButton(this);
-  _in->setObjectName(zoom.name() + QStringLiteral("-zoom-in"));
-  _in->setText(QStringLiteral("+"));
-  for (auto* b : {_out, _reset, _in}) row->addWidget(b);
-  connect(_out, &QToolButton::clicked, this, [this] { _zoom.zoomOut(); });
-  connect(_reset, &QToolButton::clicked, this, [this] { _zoom.reset(); });
-  connect(_in, &QToolButton::clicked, this, [this] { _zoom.zoomIn(); });
-  connect(&_zoom, &ChangeNotifier::changed, this, &SheetZoomButtons::_refresh);
+  in_ = new QToolButton(this);
+  in_->setObjectName(zoom.name() + QStringLiteral("-zoom-in"));
+  in_->setText(QStringLiteral("+"));
+  for (auto* b : {out_, _reset, in_}) row->addWidget(b);
+  connect(out_, &QToolButton::clicked, this, [this] { zoom_.zoomOut(); });
+  connect(_reset, &QToolButton::clicked, this, [this] { zoom_.reset(); });
+  connect(in_, &QToolButton::clicked, this, [this] { zoom_.zoomIn(); });
+  connect(&zoom_, &ChangeNotifier::changed, this, &SheetZoomButtons::_refresh);
   _refresh();
 }
 
@@ -161,10 +161,10 @@ void SheetZoomButtons::changeEvent(QEvent* e) {
 
 void SheetZoomButtons::_refresh() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  _out->setToolTip(talliesHomeTexts(l10n).tlyZoomOut());
-  _in->setToolTip(talliesHomeTexts(l10n).tlyZoomIn());
+  out_->setToolTip(talliesHomeTexts(l10n).tlyZoomOut());
+  in_->setToolTip(talliesHomeTexts(l10n).tlyZoomIn());
   _reset->setToolTip(talliesHomeTexts(l10n).tlyZoomReset());
-  _reset->setText(QString::number(std::lround(_zoom.value() * 100)) + QStringLiteral("%"));
-  _out->setEnabled(_zoom.value() > SheetZoom::kMin);
-  _in->setEnabled(_zoom.value() < SheetZoom::kMax);
+  _reset->setText(QString::number(std::lround(zoom_.value() * 100)) + QStringLiteral("%"));
+  out_->setEnabled(zoom_.value() > SheetZoom::kMin);
+  in_->setEnabled(zoom_.value() < SheetZoom::kMax);
 }

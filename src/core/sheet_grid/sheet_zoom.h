@@ -24,23 +24,23 @@ class SheetZoom : public ChangeNotifier {
   // The shared zooms: "tally", "trip" and "trip_entry".
   static SheetZoom& named(const QString& name);
 
-  const QString& name() const { return _name; }
-  double value() const { return _value; }
-  const std::optional<QString>& loadedOwner() const { return _loaded; }
+  const QString& name() const { return name_; }
+  double value() const { return value_; }
+  const std::optional<QString>& loadedOwner() const { return loaded_; }
 
   // Reads the current owner's factor when the owner changed since the last load.
   void load();
   // Clamps, rounds to two decimals, and keeps it for the current owner.
   void set(double factor);
-  void zoomIn() { set(_value + kStep); }
-  void zoomOut() { set(_value - kStep); }
+  void zoomIn() { set(value_ + kStep); }
+  void zoomOut() { set(value_ - kStep); }
   void reset() { set(1.0); }
   QString keyOf(const QString& owner) const;
 
  private:
-  QString _name;
-  double _value = 1.0;
-  std::optional<QString> _loaded;
+  QString name_;
+  double value_ = 1.0;
+  std::optional<QString> loaded_;
 };
 
 // Draws its grid at the zoom's factor and changes the factor on Ctrl + wheel (one step
@@ -59,12 +59,12 @@ class SheetZoomArea : public QWidget {
  private:
   void _apply();
   bool _touch(QEvent* e);
-  SheetZoom& _zoom;
-  QPointer<SheetGrid> _grid;
-  int _wheelAngle = 0;
-  QMap<int, QPointF> _points;
-  std::optional<double> _startSpread;
-  double _startFactor = 1.0;
+  SheetZoom& zoom_;
+  QPointer<SheetGrid> grid_;
+  int wheelAngle_ = 0;
+  QMap<int, QPointF> points_;
+  std::optional<double> startSpread_;
+  double startFactor_ = 1.0;
 };
 
 class SheetZoomButtons : public QWidget {
@@ -77,8 +77,8 @@ class SheetZoomButtons : public QWidget {
 
  private:
   void _refresh();
-  SheetZoom& _zoom;
-  QToolButton* _out = nullptr;
+  SheetZoom& zoom_;
+  QToolButton* out_ = nullptr;
   QToolButton* _reset = nullptr;
-  QToolButton* _in = nullptr;
+  QToolButton* in_ = nullptr;
 };

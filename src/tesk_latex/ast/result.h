@@ -23,16 +23,16 @@ public:
     ParseResult(std::shared_ptr<const SourceText> source, RowPtr root, std::vector<Diagnostic> diagnostics,
         std::shared_ptr<const TagNode> tag = nullptr, std::optional<TagForm> tagForm = std::nullopt);
 
-    const SourceText &source() const { return *m_source; }
-    std::shared_ptr<const SourceText> sourcePtr() const { return m_source; }
-    const RowPtr &root() const { return m_root; }
-    const std::vector<Diagnostic> &diagnostics() const { return m_diagnostics; }
-    const std::shared_ptr<const TagNode> &tag() const { return m_tag; }
-    const std::optional<TagForm> &tagForm() const { return m_tagForm; }
+    const SourceText &source() const { return *source_; }
+    std::shared_ptr<const SourceText> sourcePtr() const { return source_; }
+    const RowPtr &root() const { return root_; }
+    const std::vector<Diagnostic> &diagnostics() const { return diagnostics_; }
+    const std::shared_ptr<const TagNode> &tag() const { return tag_; }
+    const std::optional<TagForm> &tagForm() const { return tagForm_; }
 
     // True when any diagnostic is an error; warnings alone do not count.
     bool hasErrors() const;
-    SourceSpan originalSpan(SourceSpan s) const { return m_source->originalSpan(s); }
+    SourceSpan originalSpan(SourceSpan s) const { return source_->originalSpan(s); }
     // kind "@" start ":" depth, with "#2", "#3" for later nodes of the same key. Built on
     // the first call by a pre-order walk of the root, then of the tag. Throws
     // std::invalid_argument("node is not part of this tree") for a node of another tree
@@ -43,12 +43,12 @@ public:
 private:
     void assignIds() const;
 
-    std::shared_ptr<const SourceText> m_source;
-    RowPtr m_root;
-    std::vector<Diagnostic> m_diagnostics;
-    std::shared_ptr<const TagNode> m_tag;
-    std::optional<TagForm> m_tagForm;
-    mutable std::unique_ptr<QHash<const MathNode *, QString>> m_ids;
+    std::shared_ptr<const SourceText> source_;
+    RowPtr root_;
+    std::vector<Diagnostic> diagnostics_;
+    std::shared_ptr<const TagNode> tag_;
+    std::optional<TagForm> tagForm_;
+    mutable std::unique_ptr<QHash<const MathNode *, QString>> ids_;
 };
 
 } // namespace tesk::latex

@@ -93,7 +93,7 @@ const QString &asciiTokenText(char16_t c) { return asciiText(c); }
 const QString *asciiTokenTexts() { return asciiTexts(); }
 
 Lexer::Lexer(const QString &text, bool blankLinesAsPar, bool undoubleBackslashes)
-    : m_text(text), m_blankLinesAsPar(blankLinesAsPar), m_undouble(undoubleBackslashes)
+    : text_(text), blankLinesAsPar_(blankLinesAsPar), undouble_(undoubleBackslashes)
 { }
 
 int Lexer::graphemeEnd(const QString &text, int p)
@@ -116,34 +116,34 @@ int Lexer::graphemeEnd(const QString &text, int p)
 
 void Lexer::skipComments()
 {
-    const int n = int(m_text.size());
-    while (m_pos < n && m_text[m_pos] == QLatin1Char('%')) {
-        const qsizetype lf = m_text.indexOf(QLatin1Char('\n'), m_pos);
+    const int n = int(text_.size());
+    while (pos_ < n && text_[pos_] == QLatin1Char('%')) {
+        const qsizetype lf = text_.indexOf(QLatin1Char('\n'), pos_);
         if (lf < 0) {
-            m_pos = n;
+            pos_ = n;
             return;
         }
-        m_pos = int(lf) + 1;
-        while (m_pos < n && (m_text[m_pos] == QLatin1Char(' ') || m_text[m_pos] == QLatin1Char('\t'))) ++m_pos;
+        pos_ = int(lf) + 1;
+        while (pos_ < n && (text_[pos_] == QLatin1Char(' ') || text_[pos_] == QLatin1Char('\t'))) ++pos_;
     }
 }
 
 void Lexer::skipBlanks()
 {
-    const int n = int(m_text.size());
-    while (m_pos < n) {
-        const char16_t c = m_text[m_pos].unicode();
+    const int n = int(text_.size());
+    while (pos_ < n) {
+        const char16_t c = text_[pos_].unicode();
         if (c != u' ' && c != u'\t' && c != u'\r') break;
-        ++m_pos;
+        ++pos_;
     }
 }
 
 void Lexer::skipSpaceAndComments()
 {
-    const int n = int(m_text.size());
-    while (m_pos < n) {
-        const char16_t c = m_text[m_pos].unicode();
-        if (isWhite(c)) ++m_pos;
+    const int n = int(text_.size());
+    while (pos_ < n) {
+        const char16_t c = text_[pos_].unicode();
+        if (isWhite(c)) ++pos_;
         else if (c == u'%') skipComments();
         else break;
     }
@@ -151,18 +151,18 @@ void Lexer::skipSpaceAndComments()
 
 Token Lexer::next()
 {
-    const int n = int(m_text.size());
-    if (m_pos < n && m_text[m_pos] == QLatin1Char('%')) skipComments();
-    if (m_pos >= n) return Token(TokenKind::eof, QString(), {n, n});
-    const int s = m_pos;
-    const char16_t c = m_text[s].unicode();
+    const int n = int(text_.size());
+    if (pos_ < n && text_[pos_] == QLatin1Char('%')) skipComments();
+    if (pos_ >= n) return Token(TokenKind::eof, QString(), {n, n});
+    const int s = pos_;
+    const char16_t c = text_[s].unicode();
     if (isWhite(c)) {
         int lines = 0;
-        while (m_pos < n) {
-            const char16_t d = m_text[m_pos].unicode();
+        while (pos_ < n) {
+            const char16_t d = text_[pos_].unicode();
             if (isWhite(d)) {
                 if (d == u'\n') ++lines;
-                ++m_pos;
+                ++pos_;
             } else if (d == u'%') {
                 skipComments();
                 lines = 0;
@@ -170,79 +170,79 @@ Token Lexer::next()
                 break;
             }
         }
-        if (m_blankLinesAsPar && lines >= 2) return Token(TokenKind::controlWord, QStringLiteral("\\par"), {s, m_pos});
-        return Token(TokenKind::space, QStringLiteral(" "), {s, m_pos});
+        if (blankLinesAsPar_ && lines >= 2) return Token(TokenKind::controlWord, QStringLiteral("\\par"), {s, pos_});
+        return Token(TokenKind::space, QStringLiteral(" "), {s, pos_});
     }
     if (c == u'\\') {
-        ++m_pos;
-        if (m_undouble && m_pos < n && m_text[m_pos] == QLatin1Char('\\')) ++m_pos;
-        if (m_pos >= n) return Token(TokenKind::controlWord, QStringLiteral("\\"), {s, m_pos});
-        const char16_t nc = m_text[m_pos].unicode();
+        ++pos_;
+        if (undouble_ && pos_ < n && text_[pos_] == QLatin1Char('\\')) ++pos_;
+        if (pos_ >= n) return Token(TokenKind::controlWord, QStringLiteral("\\"), {s, pos_});
+        const char16_t nc = text_[pos_].unicode();
         // A single letter carrying combining marks is one character cluster: a control
         // symbol ("\\" + "e" + U+0301), not a control word followed by a stray mark.
-        if (isLetter(nc) && nc != u'@' && m_pos + 1 < n && m_text[m_pos + 1].unicode() >= 0x300 &&
-            !isLetter(m_text[m_pos + 1].unicode())) {
-            const int e = graphemeEnd(m_text, m_pos);
-            if (e > m_pos + 1) {
-                QString text = withBackslash(QStringView(m_text).mid(m_pos, e - m_pos));
-                m_pos = e;
-                return Token(TokenKind::controlSymbol, std::move(text), {s, m_pos});
+        if (isLetter(nc) && nc != u'@' && pos_ + 1 < n && text_[pos_ + 1].unicode() >= 0x300 &&
+            !isLetter(text_[pos_ + 1].unicode())) {
+            const int e = graphemeEnd(text_, pos_);
+            if (e > pos_ + 1) {
+                QString text = withBackslash(QStringView(text_).mid(pos_, e - pos_));
+                pos_ = e;
+                return Token(TokenKind::controlSymbol, std::move(text), {s, pos_});
             }
         }
         if (isLetter(nc)) {
-            const int nameStart = m_pos;
-            while (m_pos < n && isLetter(m_text[m_pos].unicode())) ++m_pos;
-            const QStringView letters = QStringView(m_text).mid(nameStart, m_pos - nameStart);
+            const int nameStart = pos_;
+            while (pos_ < n && isLetter(text_[pos_].unicode())) ++pos_;
+            const QStringView letters = QStringView(text_).mid(nameStart, pos_ - nameStart);
             if (letters == QLatin1String("verb")) return verb(s);
-            auto known = m_names.constFind(letters);
-            if (known == m_names.cend()) known = m_names.insert(letters, withBackslash(letters));
+            auto known = names_.constFind(letters);
+            if (known == names_.cend()) known = names_.insert(letters, withBackslash(letters));
             QString name = *known;
-            const int end = m_pos;
+            const int end = pos_;
             skipSpaceAndComments();
             return Token(TokenKind::controlWord, std::move(name), {s, end});
         }
-        if (m_undouble && nc == u'\\' && m_pos + 1 < n && m_text[m_pos + 1] == QLatin1Char('\\')) {
-            m_pos += 2;
-            return Token(TokenKind::controlSymbol, QStringLiteral("\\\\"), {s, m_pos});
+        if (undouble_ && nc == u'\\' && pos_ + 1 < n && text_[pos_ + 1] == QLatin1Char('\\')) {
+            pos_ += 2;
+            return Token(TokenKind::controlSymbol, QStringLiteral("\\\\"), {s, pos_});
         }
         if (isWhite(nc)) {
             skipBlanks();
-            if (m_pos < n && m_text[m_pos] == QLatin1Char('\n')) ++m_pos;
+            if (pos_ < n && text_[pos_] == QLatin1Char('\n')) ++pos_;
             skipBlanks();
-            return Token(TokenKind::controlSymbol, QStringLiteral("\\ "), {s, m_pos});
+            return Token(TokenKind::controlSymbol, QStringLiteral("\\ "), {s, pos_});
         }
-        const int e = graphemeEnd(m_text, m_pos);
-        QString text = withBackslash(QStringView(m_text).mid(m_pos, e - m_pos));
-        m_pos = e;
-        return Token(TokenKind::controlSymbol, std::move(text), {s, m_pos});
+        const int e = graphemeEnd(text_, pos_);
+        QString text = withBackslash(QStringView(text_).mid(pos_, e - pos_));
+        pos_ = e;
+        return Token(TokenKind::controlSymbol, std::move(text), {s, pos_});
     }
     // Plain ASCII not followed by a combining mark is a cluster of its own: most tokens
     // are, and they need no look at the cluster rules.
-    if (c < 0x80 && (s + 1 >= n || m_text[s + 1].unicode() < 0x300)) {
-        m_pos = s + 1;
+    if (c < 0x80 && (s + 1 >= n || text_[s + 1].unicode() < 0x300)) {
+        pos_ = s + 1;
         return Token(TokenKind::character, asciiText(c), {s, s + 1});
     }
-    const int e = graphemeEnd(m_text, s);
-    m_pos = e;
+    const int e = graphemeEnd(text_, s);
+    pos_ = e;
     if (e == s + 1 && c < 128) return Token(TokenKind::character, asciiText(c), {s, e});
-    return Token(TokenKind::character, m_text.mid(s, e - s), {s, e});
+    return Token(TokenKind::character, text_.mid(s, e - s), {s, e});
 }
 
 Token Lexer::verb(int s)
 {
-    const int n = int(m_text.size());
-    if (m_pos < n && m_text[m_pos] == QLatin1Char('*')) ++m_pos;
-    if (m_pos < n) {
-        const int de = graphemeEnd(m_text, m_pos);
-        const QStringView delim = QStringView(m_text).mid(m_pos, de - m_pos);
-        const qsizetype close = QStringView(m_text).indexOf(delim, de);
+    const int n = int(text_.size());
+    if (pos_ < n && text_[pos_] == QLatin1Char('*')) ++pos_;
+    if (pos_ < n) {
+        const int de = graphemeEnd(text_, pos_);
+        const QStringView delim = QStringView(text_).mid(pos_, de - pos_);
+        const qsizetype close = QStringView(text_).indexOf(delim, de);
         if (close >= 0) {
-            m_pos = int(close + delim.size());
-            return Token(TokenKind::verb, m_text.mid(s, m_pos - s), {s, m_pos});
+            pos_ = int(close + delim.size());
+            return Token(TokenKind::verb, text_.mid(s, pos_ - s), {s, pos_});
         }
     }
-    m_pos = n;
-    return Token(TokenKind::verb, m_text.mid(s), {s, n}, false, true);
+    pos_ = n;
+    return Token(TokenKind::verb, text_.mid(s), {s, n}, false, true);
 }
 
 TokenList Lexer::tokenize()

@@ -21,10 +21,10 @@ public:
     // Every token before the eof token.
     TokenList tokenize();
 
-    int position() const { return m_pos; }
-    const QString &text() const { return m_text; }
-    bool blankLinesAsPar() const { return m_blankLinesAsPar; }
-    bool undoubleBackslashes() const { return m_undouble; }
+    int position() const { return pos_; }
+    const QString &text() const { return text_; }
+    bool blankLinesAsPar() const { return blankLinesAsPar_; }
+    bool undoubleBackslashes() const { return undouble_; }
 
     // End offset of the character cluster that begins at p (at most 64 code units looked
     // at, never past a special character after the first).
@@ -36,13 +36,13 @@ private:
     void skipSpaceAndComments();
     Token verb(int start);
 
-    const QString m_text; // const: reading must never detach the caller's string
-    bool m_blankLinesAsPar;
-    bool m_undouble;
-    int m_pos = 0;
-    // Control words met so far, by their letters in m_text: a name that comes again shares
+    const QString text_; // const: reading must never detach the caller's string
+    bool blankLinesAsPar_;
+    bool undouble_;
+    int pos_ = 0;
+    // Control words met so far, by their letters in text_: a name that comes again shares
     // the first one's text instead of allocating its own.
-    QHash<QStringView, QString> m_names;
+    QHash<QStringView, QString> names_;
 };
 
 // Every token of a text lexed with both options off.

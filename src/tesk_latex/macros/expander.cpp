@@ -5,16 +5,16 @@
 namespace tesk::latex {
 
 MacroExpander::MacroExpander(Lexer lexer, MacroTable &table, IsDefined isDefined, Report report, ExpanderLimits limits)
-    : m_lexer(std::move(lexer)), m_table(table), m_isDefined(std::move(isDefined)), m_report(std::move(report)),
-      m_limits(limits)
+    : lexer_(std::move(lexer)), table_(table), isDefined_(std::move(isDefined)), report_(std::move(report)),
+      limits_(limits)
 { }
 
-MacroExpander::Nesting::Nesting(MacroExpander &x, SourceSpan span) : m_x(x)
+MacroExpander::Nesting::Nesting(MacroExpander &x, SourceSpan span) : x_(x)
 {
-    if (++m_x.m_nesting > m_x.m_limits.maxNesting) {
-        --m_x.m_nesting;
+    if (++x_.nesting_ > x_.limits_.maxNesting) {
+        --x_.nesting_;
         throw LimitExceeded(QStringLiteral("maxNesting"),
-            QStringLiteral("Nesting deeper than %1 levels").arg(m_x.m_limits.maxNesting), span);
+            QStringLiteral("Nesting deeper than %1 levels").arg(x_.limits_.maxNesting), span);
     }
 }
 
@@ -25,24 +25,24 @@ void MacroExpander::report(const QString &code, const QString &message, SourceSp
 
 void MacroExpander::report(const Diagnostic &d)
 {
-    if (m_report) m_report(d);
+    if (report_) report_(d);
 }
 
 const Token &MacroExpander::peekRef()
 {
-    if (!m_stack.empty() && (!m_floor || m_stack.size() > *m_floor)) return m_stack.back();
-    if (!m_floor) {
-        Token t = m_lexer.next();
+    if (!stack_.empty() && (!floor_ || stack_.size() > *floor_)) return stack_.back();
+    if (!floor_) {
+        Token t = lexer_.next();
         if (!t.isEof()) {
-            m_stack.push_back(std::move(t));
-            return m_stack.back();
+            stack_.push_back(std::move(t));
+            return stack_.back();
         }
-        m_end = std::move(t);
-        return m_end;
+        end_ = std::move(t);
+        return end_;
     }
-    const int p = m_lexer.position();
-    m_end = Token(TokenKind::eof, QString(), {p, p});
-    return m_end;
+    const int p = lexer_.position();
+    end_ = Token(TokenKind::eof, QString(), {p, p});
+    return end_;
 }
 
 Token MacroExpander::peekRaw() { return peekRef(); }
@@ -50,12 +50,12 @@ Token MacroExpander::peekRaw() { return peekRef(); }
 Token MacroExpander::takeNext(const Token &next)
 {
     if (next.isEof()) {
-        m_atEnd = true;
+        atEnd_ = true;
         return next;
     }
-    m_ready = false;
-    Token out = std::move(m_stack.back());
-    m_stack.pop_back();
+    ready_ = false;
+    Token out = std::move(stack_.back());
+    stack_.pop_back();
     return out;
 }
 
@@ -64,28 +64,28 @@ Token MacroExpander::popRaw() { return takeNext(peekRef()); }
 void MacroExpander::skipRawSpaces()
 {
     while (peekRef().isSpace()) {
-        m_ready = false;
-        m_stack.pop_back();
+        ready_ = false;
+        stack_.pop_back();
     }
 }
 
 void MacroExpander::pushAll(const TokenList &tokens)
 {
-    m_ready = false;
-    m_stack.insert(m_stack.end(), tokens.rbegin(), tokens.rend());
+    ready_ = false;
+    stack_.insert(stack_.end(), tokens.rbegin(), tokens.rend());
 }
 
 void MacroExpander::pushAll(TokenList &&tokens)
 {
-    m_ready = false;
-    m_stack.insert(m_stack.end(), std::make_move_iterator(tokens.rbegin()), std::make_move_iterator(tokens.rend()));
+    ready_ = false;
+    stack_.insert(stack_.end(), std::make_move_iterator(tokens.rbegin()), std::make_move_iterator(tokens.rend()));
 }
 
 bool MacroExpander::isExpandable(const Token &t) const
 {
     if (t.noexpand) return false;
     if (!t.isControl() && !t.isChar(u'~')) return false;
-    return m_table.defines(t.text);
+    return table_.defines(t.text);
 }
 
 const Token &MacroExpander::peekExpandedSlow()
@@ -93,9 +93,9 @@ const Token &MacroExpander::peekExpandedSlow()
     for (;;) {
         const Token &t = peekRef();
         if (!isExpandable(t)) {
-            m_run = 0;
-            m_ready = &t != &m_end;
-            m_readyGeneration = m_table.generation();
+            run_ = 0;
+            ready_ = &t != &end_;
+            readyGeneration_ = table_.generation();
             return t;
         }
         expandOnceImpl();
@@ -109,8 +109,8 @@ Token MacroExpander::pop() { return takeNext(peekExpanded()); }
 void MacroExpander::skipSpaces()
 {
     while (peekExpanded().isSpace()) {
-        m_ready = false;
-        m_stack.pop_back();
+        ready_ = false;
+        stack_.pop_back();
     }
 }
 
@@ -123,23 +123,23 @@ bool MacroExpander::expandOnce()
 
 void MacroExpander::charge(qint64 n, const Token &t)
 {
-    m_produced += n;
-    if (m_produced > m_limits.maxTokens)
+    produced_ += n;
+    if (produced_ > limits_.maxTokens)
         throw LimitExceeded(QStringLiteral("maxTokens"),
             QStringLiteral("Macro expansion produced more than %1 tokens; the input may contain a runaway definition")
-                .arg(m_limits.maxTokens),
+                .arg(limits_.maxTokens),
             t.span);
 }
 
 void MacroExpander::expandOnceImpl()
 {
     const Token t = popRaw();
-    const MacroPtr def = m_table[t.text];
-    ++m_expansions;
-    if (++m_run > m_limits.maxExpand)
+    const MacroPtr def = table_[t.text];
+    ++expansions_;
+    if (++run_ > limits_.maxExpand)
         throw LimitExceeded(QStringLiteral("maxExpand"),
             QStringLiteral("Too many macro expansions (limit %1); the input may contain an infinite loop")
-                .arg(m_limits.maxExpand),
+                .arg(limits_.maxExpand),
             t.span);
     if (!def) return;
     switch (def->macroKind) {
@@ -324,7 +324,7 @@ MacroArgument MacroExpander::readDelimitedArgument(const TokenList &delim)
                     const int end = got.back().span.end;
                     return {TokenList(got.begin() + 1, got.end() - 1), end, false};
                 }
-                const int end = got.empty() ? m_lexer.position() : got.back().span.end;
+                const int end = got.empty() ? lexer_.position() : got.back().span.end;
                 return {std::move(got), end, false};
             }
             q = fail[q - 1];
@@ -338,13 +338,13 @@ MacroArgument MacroExpander::readBalanced(const Token &)
     int depth = 1;
     for (;;) {
         Token t;
-        if (!m_floor && m_stack.empty()) {
+        if (!floor_ && stack_.empty()) {
             // Nothing pushed back: the group is read straight from the source, without
             // passing every token through the stack.
-            t = m_lexer.next();
+            t = lexer_.next();
             if (t.isEof()) {
-                m_end = t;
-                m_atEnd = true;
+                end_ = t;
+                atEnd_ = true;
             }
         } else {
             t = popRaw();
@@ -385,7 +385,7 @@ QString MacroExpander::readArgumentText(int &end, bool &missing)
     // With nothing pushed back behind its brace the group comes straight from the source,
     // and its text is at most 2.5 times as long as the source it comes from (a blank
     // stands where the source had white space or a comment; two line feeds read "\\par").
-    const bool direct = !m_floor && isOpenBrace(peekRaw()) && m_stack.size() == 1;
+    const bool direct = !floor_ && isOpenBrace(peekRaw()) && stack_.size() == 1;
     if (!direct) {
         const MacroArgument a = readArgument();
         end = a.end;
@@ -405,16 +405,16 @@ QString MacroExpander::readArgumentText(int &end, bool &missing)
         return s;
     }
     popRaw();
-    QString s(qsizetype(m_lexer.text().size() - m_lexer.position()) * 5 / 2 + 2, Qt::Uninitialized);
+    QString s(qsizetype(lexer_.text().size() - lexer_.position()) * 5 / 2 + 2, Qt::Uninitialized);
     QChar *const begin = s.data();
     QChar *out = begin;
     int depth = 1;
     bool word = false;
     for (;;) {
-        Token t = m_lexer.next();
+        Token t = lexer_.next();
         if (t.isEof()) {
-            m_end = t;
-            m_atEnd = true;
+            end_ = t;
+            atEnd_ = true;
             end = t.span.end;
             missing = true;
             break;
@@ -484,8 +484,8 @@ std::optional<Token> MacroExpander::readMacroName()
 
 TokenList MacroExpander::expandTokens(const TokenList &tokens)
 {
-    const std::optional<size_t> savedFloor = m_floor;
-    const bool savedEnd = m_atEnd;
+    const std::optional<size_t> savedFloor = floor_;
+    const bool savedEnd = atEnd_;
     struct Restore {
         MacroExpander &x;
         std::optional<size_t> floor;
@@ -493,24 +493,24 @@ TokenList MacroExpander::expandTokens(const TokenList &tokens)
         ~Restore()
         {
             // A failure may leave tokens of the list above the floor: drop them.
-            if (x.m_floor && x.m_stack.size() > *x.m_floor) x.m_stack.resize(*x.m_floor);
-            x.m_floor = floor;
-            x.m_ready = false;
-            x.m_atEnd = end;
+            if (x.floor_ && x.stack_.size() > *x.floor_) x.stack_.resize(*x.floor_);
+            x.floor_ = floor;
+            x.ready_ = false;
+            x.atEnd_ = end;
         }
     } restore{*this, savedFloor, savedEnd};
-    m_floor = m_stack.size();
-    m_ready = false;
+    floor_ = stack_.size();
+    ready_ = false;
     pushAll(tokens);
     TokenList out;
-    while (m_stack.size() > *m_floor) {
-        if (isExpandable(m_stack.back())) {
+    while (stack_.size() > *floor_) {
+        if (isExpandable(stack_.back())) {
             expandOnceImpl();
         } else {
-            m_ready = false;
-            m_run = 0;
-            out.push_back(std::move(m_stack.back()));
-            m_stack.pop_back();
+            ready_ = false;
+            run_ = 0;
+            out.push_back(std::move(stack_.back()));
+            stack_.pop_back();
         }
     }
     return out;

@@ -29,15 +29,15 @@ struct MacroArgument {
 class LimitExceeded : public std::exception {
 public:
     LimitExceeded(QString code, QString message, SourceSpan span)
-        : code(std::move(code)), message(std::move(message)), span(span), m_what(this->message.toStdString())
+        : code(std::move(code)), message(std::move(message)), span(span), what_(this->message.toStdString())
     { }
-    const char *what() const noexcept override { return m_what.c_str(); }
+    const char *what() const noexcept override { return what_.c_str(); }
     QString code; // "maxExpand", "maxTokens", "maxNesting", "maxNodes"
     QString message;
     SourceSpan span;
 
 private:
-    std::string m_what;
+    std::string what_;
 };
 
 struct ExpanderLimits {
@@ -54,20 +54,20 @@ public:
     MacroExpander(
         Lexer lexer, MacroTable &table, IsDefined isDefined = {}, Report report = {}, ExpanderLimits limits = {});
 
-    MacroTable &table() { return m_table; }
-    const MacroTable &table() const { return m_table; }
-    Mode mode() const { return m_mode; }
-    void setMode(Mode m) { m_mode = m; }
-    const ExpanderLimits &limits() const { return m_limits; }
+    MacroTable &table() { return table_; }
+    const MacroTable &table() const { return table_; }
+    Mode mode() const { return mode_; }
+    void setMode(Mode m) { mode_ = m; }
+    const ExpanderLimits &limits() const { return limits_; }
     // Set by every read that met the end of the input; never cleared except by
     // expandTokens, which puts back the value it found.
-    bool atEnd() const { return m_atEnd; }
-    // Every expansion of the parse (the limit is on expansions in a row, m_run).
-    int expansionCount() const { return m_expansions; }
-    int producedCount() const { return m_produced; }
+    bool atEnd() const { return atEnd_; }
+    // Every expansion of the parse (the limit is on expansions in a row, run_).
+    int expansionCount() const { return expansions_; }
+    int producedCount() const { return produced_; }
     // Length of the source the lexer reads (a control word ending there may be unfinished).
-    int sourceLength() const { return int(m_lexer.text().size()); }
-    int lexerOffset() const { return m_lexer.position(); }
+    int sourceLength() const { return int(lexer_.text().size()); }
+    int lexerOffset() const { return lexer_.position(); }
 
     // Raw reading: no expansion, no limit.
     Token peekRaw();
@@ -83,8 +83,8 @@ public:
     // Pushes one token back (read next) / a list so that its first token is read next.
     void push(Token t)
     {
-        m_ready = false;
-        m_stack.push_back(std::move(t));
+        ready_ = false;
+        stack_.push_back(std::move(t));
     }
     void pushAll(const TokenList &tokens);
     void pushAll(TokenList &&tokens);
@@ -98,26 +98,26 @@ public:
     const Token &peekExpanded()
     {
         // The parser looks at the same token several times before it takes it.
-        if (m_ready && m_readyGeneration == m_table.generation()) return m_stack.back();
+        if (ready_ && readyGeneration_ == table_.generation()) return stack_.back();
         return peekExpandedSlow();
     }
     // The raw token k places behind the next one (0: the next) when it lies pushed back,
     // else null: a look ahead that reads nothing from the lexer and expands nothing.
     const Token *peekPushed(size_t k) const
     {
-        const size_t floor = m_floor.value_or(0);
-        return m_stack.size() > floor + k ? &m_stack[m_stack.size() - 1 - k] : nullptr;
+        const size_t floor = floor_.value_or(0);
+        return stack_.size() > floor + k ? &stack_[stack_.size() - 1 - k] : nullptr;
     }
     // Takes the next raw token, which peekPushed(0) showed lying pushed back.
     Token takePushed()
     {
-        m_ready = false;
-        Token out = std::move(m_stack.back());
-        m_stack.pop_back();
+        ready_ = false;
+        Token out = std::move(stack_.back());
+        stack_.pop_back();
         return out;
     }
     // Levels of re-entry open now (see Nesting).
-    int nestingLevel() const { return m_nesting; }
+    int nestingLevel() const { return nesting_; }
     Token pop();
     void skipSpaces();
     bool expandOnce();
@@ -131,7 +131,7 @@ public:
     static TokenList substitute(const TokenList &body, const std::vector<TokenList> &args, SourceSpan span,
         std::optional<int> cutOffArg = std::nullopt);
 
-    bool isDefined(const QString &name) const { return m_isDefined ? m_isDefined(name) : false; }
+    bool isDefined(const QString &name) const { return isDefined_ ? isDefined_(name) : false; }
     void report(const QString &code, const QString &message, SourceSpan span, Severity severity = Severity::error);
     void report(const Diagnostic &d);
 
@@ -140,12 +140,12 @@ public:
     class Nesting {
     public:
         Nesting(MacroExpander &x, SourceSpan span);
-        ~Nesting() { --m_x.m_nesting; }
+        ~Nesting() { --x_.nesting_; }
         Nesting(const Nesting &) = delete;
         Nesting &operator=(const Nesting &) = delete;
 
     private:
-        MacroExpander &m_x;
+        MacroExpander &x_;
     };
 
     // Per-expander side data of the built-in commands (kept here, not in tables keyed by the
@@ -167,26 +167,26 @@ private:
     MacroArgument readDelimitedArgument(const TokenList &delim);
     MacroArgument readBalanced(const Token &open);
 
-    Lexer m_lexer;
-    MacroTable &m_table;
-    IsDefined m_isDefined;
-    Report m_report;
-    ExpanderLimits m_limits;
-    Mode m_mode = Mode::math;
-    bool m_atEnd = false;
-    TokenList m_stack; // the next token is the last
-    Token m_end;       // the end token last answered
-    std::optional<size_t> m_floor;
+    Lexer lexer_;
+    MacroTable &table_;
+    IsDefined isDefined_;
+    Report report_;
+    ExpanderLimits limits_;
+    Mode mode_ = Mode::math;
+    bool atEnd_ = false;
+    TokenList stack_; // the next token is the last
+    Token end_;       // the end token last answered
+    std::optional<size_t> floor_;
     // The top of the stack was found not expandable while the table had this generation;
     // cleared by every change of the stack.
-    bool m_ready = false;
-    quint64 m_readyGeneration = 0;
-    int m_expansions = 0;
+    bool ready_ = false;
+    quint64 readyGeneration_ = 0;
+    int expansions_ = 0;
     // Expansions since a token last came out unexpanded (to the reader, or into the list of
     // expandTokens): the depth of an expansion that has not yet given anything.
-    int m_run = 0;
-    qint64 m_produced = 0;
-    int m_nesting = 0;
+    int run_ = 0;
+    qint64 produced_ = 0;
+    int nesting_ = 0;
 };
 
 // A character token that acts as c: the character c, not marked noexpand (a control word

@@ -10,7 +10,7 @@ namespace tesk::latex {
 TokenMacro::TokenMacro(
     TokenList body, int n, std::optional<TokenList> def, std::optional<std::vector<TokenList>> delims)
     : MacroDefinition(Kind), numArgs(n), optionalDefault(std::move(def)), delimiters(std::move(delims)),
-      m_body(std::move(body))
+      body_(std::move(body))
 { }
 
 std::shared_ptr<const TokenMacro> TokenMacro::parse(const QString &source, std::optional<int> n,
@@ -18,8 +18,8 @@ std::shared_ptr<const TokenMacro> TokenMacro::parse(const QString &source, std::
 {
     auto m =
         std::make_shared<TokenMacro>(TokenList(), n ? *n : highestParameter(source), std::move(def), std::move(delims));
-    m->m_source = source;
-    m->m_fromSource = true;
+    m->source_ = source;
+    m->fromSource_ = true;
     return m;
 }
 
@@ -37,8 +37,8 @@ int TokenMacro::highestParameter(const QString &text)
 
 const TokenList &TokenMacro::body() const
 {
-    if (m_fromSource) std::call_once(m_lexed, [this] { m_body = tokenize(*m_source); });
-    return m_body;
+    if (fromSource_) std::call_once(lexed_, [this] { body_ = tokenize(*source_); });
+    return body_;
 }
 
 MacroMapPtr fixedMacros(MacroHash map)
@@ -72,93 +72,91 @@ bool emptyOrFixed(const MacroMapPtr &m) { return !m || m->entries.isEmpty() || m
 
 } // namespace
 
-MacroTable::MacroTable(MacroMapPtr base) : m_base(std::move(base)) { }
+MacroTable::MacroTable(MacroMapPtr base) : base_(std::move(base)) { }
 
 void MacroTable::setExtensionLayer(MacroMapPtr layer)
 {
-    ++m_generation;
-    m_extension = std::move(layer);
+    ++generation_;
+    extension_ = std::move(layer);
     forget();
 }
 
 void MacroTable::setFallbackLayer(MacroMapPtr layer)
 {
-    ++m_generation;
-    m_fallback = std::move(layer);
+    ++generation_;
+    fallback_ = std::move(layer);
     forget();
 }
 
 void MacroTable::forget() const
 {
-    m_merged.reset();
-    m_mergeTried = false;
-    m_lastValid = false;
-    m_lastResult.reset();
+    merged_.reset();
+    mergeTried_ = false;
+    lastValid_ = false;
+    lastResult_.reset();
 }
 
 const MacroHash *MacroTable::mergedBase() const
 {
-    if (m_mergeTried) return m_merged.get();
-    m_mergeTried = true;
-    if (!m_base || m_base != builtinMacroMap() || !emptyOrFixed(m_extension) || !emptyOrFixed(m_fallback))
-        return nullptr;
-    const MergeKey key{m_extension, m_base, m_fallback};
+    if (mergeTried_) return merged_.get();
+    mergeTried_ = true;
+    if (!base_ || base_ != builtinMacroMap() || !emptyOrFixed(extension_) || !emptyOrFixed(fallback_)) return nullptr;
+    const MergeKey key{extension_, base_, fallback_};
     auto &cache = mergeCache();
     std::lock_guard<std::mutex> g(cache.lock);
     for (const auto &e : cache.entries)
         if (e.first.same(key)) {
-            m_merged = e.second;
-            return m_merged.get();
+            merged_ = e.second;
+            return merged_.get();
         }
     if (cache.entries.size() >= 16) cache.entries.clear();
     auto merged = std::make_shared<MacroHash>();
-    if (m_fallback) *merged = m_fallback->entries;
-    for (auto it = m_base->entries.cbegin(); it != m_base->entries.cend(); ++it) merged->insert(it.key(), it.value());
-    if (m_extension)
-        for (auto it = m_extension->entries.cbegin(); it != m_extension->entries.cend(); ++it)
+    if (fallback_) *merged = fallback_->entries;
+    for (auto it = base_->entries.cbegin(); it != base_->entries.cend(); ++it) merged->insert(it.key(), it.value());
+    if (extension_)
+        for (auto it = extension_->entries.cbegin(); it != extension_->entries.cend(); ++it)
             merged->insert(it.key(), it.value());
     cache.entries.emplace_back(key, merged);
-    m_merged = std::move(merged);
-    return m_merged.get();
+    merged_ = std::move(merged);
+    return merged_.get();
 }
 
 MacroPtr MacroTable::inherited(const QString &name) const
 {
     if (const MacroHash *m = mergedBase()) return m->value(name);
-    if (m_extension)
-        if (auto it = m_extension->entries.constFind(name); it != m_extension->entries.cend()) return *it;
-    if (m_base)
-        if (auto it = m_base->entries.constFind(name); it != m_base->entries.cend()) return *it;
-    if (m_fallback)
-        if (auto it = m_fallback->entries.constFind(name); it != m_fallback->entries.cend()) return *it;
+    if (extension_)
+        if (auto it = extension_->entries.constFind(name); it != extension_->entries.cend()) return *it;
+    if (base_)
+        if (auto it = base_->entries.constFind(name); it != base_->entries.cend()) return *it;
+    if (fallback_)
+        if (auto it = fallback_->entries.constFind(name); it != fallback_->entries.cend()) return *it;
     return nullptr;
 }
 
 const MacroPtr &MacroTable::current(const QString &name) const
 {
     // Token texts are mostly shared strings: the same data is the same name.
-    if (m_lastValid &&
-        (name.constData() == m_lastName.constData() ? name.size() == m_lastName.size() : name == m_lastName))
-        return m_lastResult;
+    if (lastValid_ && (name.constData() == lastName_.constData() ? name.size() == lastName_.size() : name == lastName_))
+        return lastResult_;
     MacroPtr r;
-    if (!m_user.isEmpty()) {
-        if (auto it = m_user.constFind(name); it != m_user.cend()) r = *it;
+    if (!user_.isEmpty()) {
+        if (auto it = user_.constFind(name); it != user_.cend()) r = *it;
         else r = inherited(name);
     } else {
         r = inherited(name);
     }
-    m_lastName = name;
-    m_lastResult = std::move(r);
-    m_lastValid = true;
-    return m_lastResult;
+    lastName_ = name;
+    lastResult_ = std::move(r);
+    lastValid_ = true;
+    return lastResult_;
 }
 
 void MacroTable::setUser(const QString &name, MacroPtr def)
 {
-    auto it = m_user.find(name);
-    if (it == m_user.end()) {
-        m_user.insert(name, std::move(def));
-        m_userOrder.push_back(name);
+    auto it = user_.find(name);
+    if (it == user_.end()) {
+        user_.insert(name, std::move(def));
+        userOrder_.push_back(name);
     } else {
         *it = std::move(def);
     }
@@ -167,100 +165,100 @@ void MacroTable::setUser(const QString &name, MacroPtr def)
 void MacroTable::set(const QString &name, MacroPtr def, bool global)
 {
     if (global) {
-        for (SaveMap &g : m_groups) {
+        for (SaveMap &g : groups_) {
             auto it = g.index.constFind(name);
             if (it != g.index.cend()) g.entries[size_t(*it)].macro = def;
         }
-    } else if (!m_groups.empty()) {
-        SaveMap &g = m_groups.back();
+    } else if (!groups_.empty()) {
+        SaveMap &g = groups_.back();
         if (!g.index.contains(name)) {
             Saved s;
             s.key = name;
-            auto u = m_user.constFind(name);
-            s.macro = u != m_user.cend() ? *u : inherited(name);
+            auto u = user_.constFind(name);
+            s.macro = u != user_.cend() ? *u : inherited(name);
             g.index.insert(name, int(g.entries.size()));
             g.entries.push_back(std::move(s));
         }
     }
     setUser(name, std::move(def));
-    ++m_generation;
-    m_lastValid = false;
-    m_lastResult.reset();
+    ++generation_;
+    lastValid_ = false;
+    lastResult_.reset();
 }
 
 const std::any *MacroTable::state(const QString &key) const
 {
-    auto it = m_state.constFind(key);
-    return it == m_state.cend() ? nullptr : &*it;
+    auto it = state_.constFind(key);
+    return it == state_.cend() ? nullptr : &*it;
 }
 
 void MacroTable::setState(const QString &key, std::any value, bool global)
 {
     const QString saveKey = QChar(0) + key;
     if (global) {
-        for (SaveMap &g : m_groups) {
+        for (SaveMap &g : groups_) {
             auto it = g.index.constFind(saveKey);
             if (it != g.index.cend()) {
                 g.entries[size_t(*it)].value = value;
                 g.entries[size_t(*it)].absent = false;
             }
         }
-    } else if (!m_groups.empty()) {
-        SaveMap &g = m_groups.back();
+    } else if (!groups_.empty()) {
+        SaveMap &g = groups_.back();
         if (!g.index.contains(saveKey)) {
             Saved s;
             s.key = saveKey;
             s.isState = true;
-            auto it = m_state.constFind(key);
-            if (it == m_state.cend()) s.absent = true;
+            auto it = state_.constFind(key);
+            if (it == state_.cend()) s.absent = true;
             else s.value = *it;
             g.index.insert(saveKey, int(g.entries.size()));
             g.entries.push_back(std::move(s));
         }
     }
-    m_state.insert(key, std::move(value));
+    state_.insert(key, std::move(value));
 }
 
-void MacroTable::beginGroup() { m_groups.emplace_back(); }
+void MacroTable::beginGroup() { groups_.emplace_back(); }
 
 void MacroTable::endGroup()
 {
-    if (m_groups.empty()) return;
-    SaveMap g = std::move(m_groups.back());
-    m_groups.pop_back();
+    if (groups_.empty()) return;
+    SaveMap g = std::move(groups_.back());
+    groups_.pop_back();
     if (g.entries.empty()) return;
     for (Saved &s : g.entries) {
         if (s.isState) {
             const QString key = s.key.mid(1);
-            if (s.absent) m_state.remove(key);
-            else m_state.insert(key, std::move(s.value));
+            if (s.absent) state_.remove(key);
+            else state_.insert(key, std::move(s.value));
         } else {
             setUser(s.key, std::move(s.macro));
         }
     }
-    ++m_generation;
-    m_lastValid = false;
-    m_lastResult.reset();
+    ++generation_;
+    lastValid_ = false;
+    lastResult_.reset();
 }
 
 bool MacroTable::hasOwn(const QString &name) const
 {
-    if (auto it = m_user.constFind(name); it != m_user.cend()) return *it != nullptr;
-    if (m_extension && m_extension->entries.contains(name)) return true;
-    return m_base && m_base->entries.contains(name);
+    if (auto it = user_.constFind(name); it != user_.cend()) return *it != nullptr;
+    if (extension_ && extension_->entries.contains(name)) return true;
+    return base_ && base_->entries.contains(name);
 }
 
 bool MacroTable::hasUserDefinition(const QString &name) const
 {
-    auto it = m_user.constFind(name);
-    return it != m_user.cend() && *it;
+    auto it = user_.constFind(name);
+    return it != user_.cend() && *it;
 }
 
 QStringList MacroTable::definedNames() const
 {
     QStringList out;
-    for (const QString &n : m_userOrder)
-        if (m_user.value(n)) out << n;
+    for (const QString &n : userOrder_)
+        if (user_.value(n)) out << n;
     return out;
 }
 

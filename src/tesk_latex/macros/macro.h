@@ -51,7 +51,7 @@ public:
     static int highestParameter(const QString &text);
 
     const TokenList &body() const;
-    const std::optional<QString> &source() const { return m_source; }
+    const std::optional<QString> &source() const { return source_; }
     const int numArgs;
     // When set, the first parameter is optional ("[...]") and defaults to these tokens.
     const std::optional<TokenList> optionalDefault;
@@ -61,10 +61,10 @@ public:
     std::optional<Token> letChar;
 
 private:
-    std::optional<QString> m_source;
-    mutable TokenList m_body;
-    mutable std::once_flag m_lexed;
-    bool m_fromSource = false;
+    std::optional<QString> source_;
+    mutable TokenList body_;
+    mutable std::once_flag lexed_;
+    bool fromSource_ = false;
 };
 
 // Replacement tokens computed by a callback that reads its own arguments through the
@@ -111,9 +111,9 @@ public:
 
     void setExtensionLayer(MacroMapPtr layer);
     void setFallbackLayer(MacroMapPtr layer);
-    const MacroMapPtr &baseLayer() const { return m_base; }
-    const MacroMapPtr &extensionLayer() const { return m_extension; }
-    const MacroMapPtr &fallbackLayer() const { return m_fallback; }
+    const MacroMapPtr &baseLayer() const { return base_; }
+    const MacroMapPtr &extensionLayer() const { return extension_; }
+    const MacroMapPtr &fallbackLayer() const { return fallback_; }
 
     // The current definition, or null.
     MacroPtr operator[](const QString &name) const { return current(name); }
@@ -124,9 +124,9 @@ public:
     void set(const QString &name, MacroPtr definition, bool global = false);
     void beginGroup();
     void endGroup();
-    int groupDepth() const { return int(m_groups.size()); }
+    int groupDepth() const { return int(groups_.size()); }
     // Changes with every change of what a name means (a definition, a group's end, a layer).
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return generation_; }
 
     // Per-name state saved and restored by groups like definitions. Families in use: "v" +
     // register, "b" + name, "eqUser", "env:" + name, "cl:" + counter, "coltype:" + letter.
@@ -137,7 +137,7 @@ public:
         return v ? std::any_cast<T>(v) : nullptr;
     }
     void setState(const QString &key, std::any value, bool global = false);
-    bool hasState() const { return !m_state.isEmpty(); }
+    bool hasState() const { return !state_.isEmpty(); }
 
     // The user layer holds a definition, or (without a user entry) the extension or base
     // layer does; the fallback layer does not count.
@@ -166,17 +166,17 @@ private:
     void forget() const;
     void setUser(const QString &name, MacroPtr def);
 
-    MacroMapPtr m_base, m_extension, m_fallback;
-    QHash<QString, MacroPtr> m_user;
-    std::vector<QString> m_userOrder;
-    std::vector<SaveMap> m_groups;
-    QHash<QString, std::any> m_state;
-    mutable std::shared_ptr<const MacroHash> m_merged; // shared with the process-wide cache
-    mutable bool m_mergeTried = false;
-    mutable QString m_lastName; // an own copy: never compared by identity
-    mutable MacroPtr m_lastResult;
-    mutable bool m_lastValid = false;
-    quint64 m_generation = 0;
+    MacroMapPtr base_, extension_, fallback_;
+    QHash<QString, MacroPtr> user_;
+    std::vector<QString> userOrder_;
+    std::vector<SaveMap> groups_;
+    QHash<QString, std::any> state_;
+    mutable std::shared_ptr<const MacroHash> merged_; // shared with the process-wide cache
+    mutable bool mergeTried_ = false;
+    mutable QString lastName_; // an own copy: never compared by identity
+    mutable MacroPtr lastResult_;
+    mutable bool lastValid_ = false;
+    quint64 generation_ = 0;
 };
 
 } // namespace tesk::latex

@@ -47,25 +47,25 @@ void finishScanTokens(MacroExpander &x, const TokenList &tokens, SourceSpan span
 }
 
 TexScanner::TexScanner(MacroExpander &x, ErrorCallback onError, bool box)
-    : m_x(x), m_onError(std::move(onError)), m_box(box)
+    : x_(x), onError_(std::move(onError)), box_(box)
 { }
 
 void TexScanner::reportError(const QString &code, const QString &message, SourceSpan span)
 {
-    const Token raw = m_x.peekRaw();
-    if (m_keywordAtEnd || raw.isEof() || (raw.isControl() && raw.span.end >= m_x.sourceLength())) {
-        m_incomplete = true;
+    const Token raw = x_.peekRaw();
+    if (keywordAtEnd_ || raw.isEof() || (raw.isControl() && raw.span.end >= x_.sourceLength())) {
+        incomplete_ = true;
         return;
     }
-    if (m_onError) m_onError(code, message, span);
-    else m_x.report(code, message, span, Severity::error);
+    if (onError_) onError_(code, message, span);
+    else x_.report(code, message, span, Severity::error);
 }
 
-void TexScanner::skipSpaces() { m_x.skipSpaces(); }
+void TexScanner::skipSpaces() { x_.skipSpaces(); }
 
 void TexScanner::optionalSpace()
 {
-    if (m_x.peek().isSpace()) m_x.pop();
+    if (x_.peek().isSpace()) x_.pop();
 }
 
 int TexScanner::sign()
@@ -73,10 +73,10 @@ int TexScanner::sign()
     int s = 1;
     for (;;) {
         skipSpaces();
-        const Token t = m_x.peek();
-        if (isPlainChar(t, u'+')) m_x.pop();
+        const Token t = x_.peek();
+        if (isPlainChar(t, u'+')) x_.pop();
         else if (isPlainChar(t, u'-')) {
-            m_x.pop();
+            x_.pop();
             s = -s;
         } else {
             return s;
@@ -87,7 +87,7 @@ int TexScanner::sign()
 std::optional<qint64> TexScanner::scanInt()
 {
     const int sg = sign();
-    const Token t = m_x.peek();
+    const Token t = x_.peek();
     if (t.kind != TokenKind::character || t.noexpand) {
         if (auto v = internal(t)) return sg * asInt(*v); // asInt stays within ±(2^63 - 1)
         reportError(QStringLiteral("missingNumber"), QStringLiteral("Missing number, treated as zero"), t.span);
@@ -96,13 +96,13 @@ std::optional<qint64> TexScanner::scanInt()
     int radix = 10;
     if (t.isChar(u'\'')) {
         radix = 8;
-        m_x.pop();
+        x_.pop();
     } else if (t.isChar(u'"')) {
         radix = 16;
-        m_x.pop();
+        x_.pop();
     } else if (t.isChar(u'`')) {
-        m_x.pop();
-        const Token c = m_x.popRaw();
+        x_.pop();
+        const Token c = x_.popRaw();
         if (c.isEof()) return std::nullopt;
         const QString text = c.isControl() ? c.text.mid(1) : c.text;
         optionalSpace();
@@ -114,7 +114,7 @@ std::optional<qint64> TexScanner::scanInt()
     }
     QString digits;
     for (;;) {
-        const Token d = m_x.peek();
+        const Token d = x_.peek();
         if (!isDigitToken(d)) break;
         const char16_t c = d.text[0].unicode();
         const bool ok = radix == 8    ? (c >= u'0' && c <= u'7')
@@ -122,7 +122,7 @@ std::optional<qint64> TexScanner::scanInt()
                                       : ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'));
         if (!ok) break;
         digits += QChar(c);
-        m_x.pop();
+        x_.pop();
     }
     if (digits.isEmpty()) {
         reportError(QStringLiteral("missingNumber"), QStringLiteral("Missing number, treated as zero"), t.span);
@@ -140,7 +140,7 @@ std::optional<QString> TexScanner::decimal()
 {
     QString s;
     for (;;) {
-        const Token t = m_x.peek();
+        const Token t = x_.peek();
         if (!isDigitToken(t)) break;
         const QChar c = t.text[0];
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) s += c;
@@ -150,7 +150,7 @@ std::optional<QString> TexScanner::decimal()
         } else {
             break;
         }
-        m_x.pop();
+        x_.pop();
     }
     if (s.isEmpty()) return std::nullopt;
     if (s == QLatin1String(".")) return QStringLiteral("0");
@@ -161,7 +161,7 @@ std::optional<QString> TexScanner::decimal()
 std::optional<TexLength> TexScanner::scanDimen()
 {
     const int sg = sign();
-    const Token t = m_x.peek();
+    const Token t = x_.peek();
     const auto v = internal(t);
     double x = 0;
     if (!v) {
@@ -188,7 +188,7 @@ std::optional<TexLength> TexScanner::scanDimen()
 TexLength TexScanner::unit(const Token &t, bool mu, double x)
 {
     skipSpaces();
-    const Token next = m_x.peek();
+    const Token next = x_.peek();
     if (auto v = internal(next)) return asLength(*v).scale(x);
     if (!mu) {
         keyword(QStringLiteral("true"));
@@ -205,7 +205,7 @@ TexLength TexScanner::unit(const Token &t, bool mu, double x)
         optionalSpace();
         return TexLength::of(LengthUnit::mu, x);
     }
-    const Token at = m_x.peek();
+    const Token at = x_.peek();
     reportError(QStringLiteral("invalidSize"),
         QStringLiteral("Illegal unit of measure (%1 inserted)").arg(mu ? QStringLiteral("mu") : QStringLiteral("pt")),
         at.isEof() ? t.span : at.span);
@@ -217,13 +217,13 @@ bool TexScanner::keyword(const QString &word)
     skipSpaces();
     TokenList taken;
     for (QChar c : word) {
-        const Token t = m_x.peek();
-        if (t.isEof() && !taken.empty()) m_keywordAtEnd = true;
+        const Token t = x_.peek();
+        if (t.isEof() && !taken.empty()) keywordAtEnd_ = true;
         if (t.kind != TokenKind::character || t.noexpand || t.text.toLower() != QString(c)) {
-            m_x.pushAll(taken);
+            x_.pushAll(taken);
             return false;
         }
-        taken.push_back(m_x.pop());
+        taken.push_back(x_.pop());
     }
     return true;
 }
@@ -232,10 +232,10 @@ std::optional<RegisterValue> TexScanner::internal(const Token &t)
 {
     if (!t.isControl()) return std::nullopt;
     if (isNumberedCommand(t.text)) {
-        MacroExpander::Nesting level(m_x, t.span);
-        m_x.pop();
+        MacroExpander::Nesting level(x_, t.span);
+        x_.pop();
         const qint64 n = scanInt().value_or(0);
-        return registerValue(m_x.table(), numberedRegister(t.text, n));
+        return registerValue(x_.table(), numberedRegister(t.text, n));
     }
     ExprKind k;
     bool expr = true;
@@ -245,24 +245,24 @@ std::optional<RegisterValue> TexScanner::internal(const Token &t)
     else if (t.text == QLatin1String("\\muexpr")) k = ExprKind::mu;
     else expr = false;
     if (expr) {
-        MacroExpander::Nesting level(m_x, t.span);
-        m_x.pop();
+        MacroExpander::Nesting level(x_, t.span);
+        x_.pop();
         return expression(k);
     }
-    if (m_box) {
+    if (box_) {
         TexLength l;
         if (t.text == QLatin1String("\\height")) l.height = 1;
         else if (t.text == QLatin1String("\\depth")) l.depth = 1;
         else if (t.text == QLatin1String("\\width")) l.width = 1;
         else if (t.text == QLatin1String("\\totalheight")) l.height = l.depth = 1;
         if (!l.isZero()) {
-            m_x.pop();
+            x_.pop();
             return l;
         }
     }
-    if (auto r = registerOf(m_x.table(), t.text)) {
-        m_x.pop();
-        return registerValue(m_x.table(), *r);
+    if (auto r = registerOf(x_.table(), t.text)) {
+        x_.pop();
+        return registerValue(x_.table(), *r);
     }
     return std::nullopt;
 }
@@ -271,8 +271,8 @@ RegisterValue TexScanner::expression(ExprKind k)
 {
     RegisterValue v = exprSum(k);
     skipSpaces();
-    const Token t = m_x.peek();
-    if (t.isCommand(u"\\relax")) m_x.pop();
+    const Token t = x_.peek();
+    if (t.isCommand(u"\\relax")) x_.pop();
     return v;
 }
 
@@ -281,9 +281,9 @@ RegisterValue TexScanner::exprSum(ExprKind k)
     RegisterValue v = exprTerm(k);
     for (;;) {
         skipSpaces();
-        const Token op = m_x.peek();
+        const Token op = x_.peek();
         if (!isPlainChar(op, u'+') && !isPlainChar(op, u'-')) return v;
-        m_x.pop();
+        x_.pop();
         const int sg = op.isChar(u'+') ? 1 : -1;
         const RegisterValue b = exprTerm(k);
         const RegisterValue r = add(v, b, sg);
@@ -300,10 +300,10 @@ RegisterValue TexScanner::exprTerm(ExprKind k)
     RegisterValue v = exprFactor(k);
     for (;;) {
         skipSpaces();
-        const Token op = m_x.peek();
+        const Token op = x_.peek();
         const bool times = isPlainChar(op, u'*');
         if (!times && !isPlainChar(op, u'/')) return v;
-        m_x.pop();
+        x_.pop();
         const qint64 f = asInt(exprFactor(ExprKind::number));
         if (times) {
             if (const qint64 *i = std::get_if<qint64>(&v)) {
@@ -335,19 +335,19 @@ RegisterValue TexScanner::exprFactor(ExprKind k)
     int negations = 0;
     for (;;) {
         skipSpaces();
-        const Token t = m_x.peek();
+        const Token t = x_.peek();
         if (!isPlainChar(t, u'-')) break;
-        m_x.pop();
+        x_.pop();
         ++negations;
     }
     RegisterValue v;
-    const Token t = m_x.peek();
+    const Token t = x_.peek();
     if (isPlainChar(t, u'(')) {
-        MacroExpander::Nesting level(m_x, t.span);
-        m_x.pop();
+        MacroExpander::Nesting level(x_, t.span);
+        x_.pop();
         v = exprSum(k);
         skipSpaces();
-        if (isPlainChar(m_x.peek(), u')')) m_x.pop();
+        if (isPlainChar(x_.peek(), u')')) x_.pop();
     } else {
         switch (k) {
         case ExprKind::number: v = scanInt().value_or(0); break;
@@ -383,7 +383,7 @@ RegisterValue TexScanner::mul(const RegisterValue &v, double factor)
 std::optional<TexGlue> TexScanner::scanGlue(bool mu)
 {
     const int sg = sign();
-    const Token t = m_x.peek();
+    const Token t = x_.peek();
     const auto v = internal(t);
     TexGlue g;
     if (v && std::holds_alternative<TexGlue>(*v)) return std::get<TexGlue>(*v).scale(sg);
@@ -415,7 +415,7 @@ std::optional<TexGlue> TexScanner::scanGlue(bool mu)
 std::pair<double, int> TexScanner::stretch(bool mu)
 {
     const int sg = sign();
-    const Token t = m_x.peek();
+    const Token t = x_.peek();
     const auto v = internal(t);
     if (v && (std::holds_alternative<TexLength>(*v) || std::holds_alternative<TexGlue>(*v))) {
         const TexLength l = asLength(*v).scale(sg);
@@ -438,12 +438,12 @@ std::optional<RegisterRef> TexScanner::reg(const Token &token)
 {
     if (!token.isControl()) return std::nullopt;
     if (isNumberedCommand(token.text)) {
-        MacroExpander::Nesting level(m_x, token.span);
-        m_x.pop();
+        MacroExpander::Nesting level(x_, token.span);
+        x_.pop();
         return numberedRegister(token.text, scanInt().value_or(0));
     }
-    if (auto r = registerOf(m_x.table(), token.text)) {
-        m_x.pop();
+    if (auto r = registerOf(x_.table(), token.text)) {
+        x_.pop();
         return r;
     }
     return std::nullopt;
@@ -452,8 +452,8 @@ std::optional<RegisterRef> TexScanner::reg(const Token &token)
 std::optional<RegisterValue> TexScanner::value(const RegisterRef &ref)
 {
     skipSpaces();
-    if (isPlainChar(m_x.peek(), u'=')) {
-        m_x.pop();
+    if (isPlainChar(x_.peek(), u'=')) {
+        x_.pop();
         skipSpaces();
     }
     switch (ref.kind) {
@@ -467,10 +467,10 @@ std::optional<RegisterValue> TexScanner::value(const RegisterRef &ref)
         if (auto g = scanGlue(true)) return RegisterValue(*g);
         return std::nullopt;
     case RegisterKind::toks: {
-        const Token t = m_x.peek();
+        const Token t = x_.peek();
         if (t.isControl())
-            if (auto r = reg(t)) return registerValue(m_x.table(), *r);
-        return RegisterValue(m_x.readArgument().tokens);
+            if (auto r = reg(t)) return registerValue(x_.table(), *r);
+        return RegisterValue(x_.readArgument().tokens);
     }
     default:
         if (auto i = scanInt()) return RegisterValue(*i);

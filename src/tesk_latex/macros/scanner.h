@@ -30,9 +30,9 @@ public:
     // An internal quantity starting with the token (taken); none when it starts none.
     std::optional<RegisterValue> internal(const Token &t);
 
-    bool incomplete() const { return m_incomplete; }
-    bool keywordAtEnd() const { return m_keywordAtEnd; }
-    MacroExpander &expander() { return m_x; }
+    bool incomplete() const { return incomplete_; }
+    bool keywordAtEnd() const { return keywordAtEnd_; }
+    MacroExpander &expander() { return x_; }
 
     static RegisterValue add(const RegisterValue &a, const RegisterValue &b, int sign);
     static RegisterValue mul(const RegisterValue &v, double factor);
@@ -57,11 +57,11 @@ private:
     RegisterValue exprTerm(ExprKind k);
     RegisterValue exprFactor(ExprKind k);
 
-    MacroExpander &m_x;
-    ErrorCallback m_onError;
-    bool m_box;
-    bool m_incomplete = false;
-    bool m_keywordAtEnd = false;
+    MacroExpander &x_;
+    ErrorCallback onError_;
+    bool box_;
+    bool incomplete_ = false;
+    bool keywordAtEnd_ = false;
 };
 
 // The marker a scan must not read past: "\@endscan" marked noexpand.

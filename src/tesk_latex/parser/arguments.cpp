@@ -119,29 +119,29 @@ NodePtr LatexParser::plainGroup()
     // its group of definitions and its stops, which change nothing for them. Only where
     // no limit can be met on the way, so every count comes out as group() leaves it.
     if (aborted || mode != Mode::math) return nullptr;
-    const Token *open = m_x->peekPushed(0);
+    const Token *open = x_->peekPushed(0);
     if (!open || !isOpenBrace(*open)) return nullptr;
     constexpr size_t kLongest = 32;
     size_t close = 1;
     for (;; ++close) {
-        const Token *t = m_x->peekPushed(close);
+        const Token *t = x_->peekPushed(close);
         if (!t || close > kLongest + 1) return nullptr;
         if (isCloseBrace(*t)) break;
         if (!plainLetterOrDigit(*t)) return nullptr;
     }
     const int count = int(close) - 1;
-    if (atomCount + count > options.maxNodes || m_x->nestingLevel() + 1 > m_x->limits().maxNesting) return nullptr;
-    const Token first = m_x->takePushed();
+    if (atomCount + count > options.maxNodes || x_->nestingLevel() + 1 > x_->limits().maxNesting) return nullptr;
+    const Token first = x_->takePushed();
     NodeList nodes;
     if (count > 0) nodes.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         ++atomCount;
-        const Token t = m_x->takePushed();
+        const Token t = x_->takePushed();
         // A letter or digit is an ordinary symbol of its own text (character() says so too).
         const AtomType atom = atomForCharacter(t.text);
         nodes.push_back(atom == AtomType::Op ? character(t) : makeNode<SymbolNode>(t.span, t.text, atom));
     }
-    const Token closer = m_x->takePushed();
+    const Token closer = x_->takePushed();
     return makeNode<RowNode>(
         SourceSpan(first.span.start, std::max(first.span.end, closer.span.end)), std::move(nodes), true, false);
 }
@@ -256,7 +256,7 @@ std::optional<TexGlue> LatexParser::lengthArg(const Token &command, bool box, bo
         bool cut = false;
         const bool ok = guarded([&] {
             TexScanner s(
-                *m_x,
+                *x_,
                 [&](const QString &, const QString &message, SourceSpan) {
                     if (!firstError) firstError = message;
                 },
@@ -308,7 +308,7 @@ std::optional<TexGlue> LatexParser::scanLength(const Token &command, const Token
     bool complained = false;
     const bool ok = guarded([&] {
         TexScanner s(
-            *m_x, [&](const QString &, const QString &, SourceSpan) { complained = true; }, box);
+            *x_, [&](const QString &, const QString &, SourceSpan) { complained = true; }, box);
         result = s.scanGlue();
     });
     if (!ok) return std::nullopt;

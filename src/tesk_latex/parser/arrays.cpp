@@ -57,7 +57,7 @@ TokenList codeTokens(const QString &code, int at) { return lexAt(code, {at, at})
 bool pushCharged(LatexParser &p, const TokenList &tokens, const Token &at)
 {
     if (tokens.empty()) return true;
-    if (!p.guarded([&] { p.m_x->chargeTokens(qint64(tokens.size()), at); })) return false;
+    if (!p.guarded([&] { p.x_->chargeTokens(qint64(tokens.size()), at); })) return false;
     p.pushBackAll(tokens);
     return true;
 }
@@ -222,7 +222,7 @@ void insertBeforeCellEnd(LatexParser &p, const QString &code)
         return;
     }
     const TokenList codeList = codeTokens(code, end.span.start);
-    if (!p.guarded([&] { p.m_x->chargeTokens(qint64(codeList.size()), end); })) {
+    if (!p.guarded([&] { p.x_->chargeTokens(qint64(codeList.size()), end); })) {
         popped.push_back(end);
         p.pushBackAll(popped);
         return;
@@ -252,7 +252,7 @@ double skipAmount(LatexParser &p, TokenList tokens, const Token &command)
     p.pushBackAll(all);
     std::optional<TexGlue> glue;
     if (!p.guarded([&] {
-            TexScanner s(*p.m_x, [](const QString &, const QString &, SourceSpan) {});
+            TexScanner s(*p.x_, [](const QString &, const QString &, SourceSpan) {});
             glue = s.scanGlue();
         }))
         return 0;
@@ -317,8 +317,7 @@ bool noalign(LatexParser &p, const Token &command, std::vector<HLine> &rules)
 
 class ArrayReader {
 public:
-    ArrayReader(LatexParser &parser, const Token &open, const ArrayCall &call) : p(parser), m_open(open), m_call(call)
-    { }
+    ArrayReader(LatexParser &parser, const Token &open, const ArrayCall &call) : p(parser), open_(open), call_(call) { }
     std::shared_ptr<const ArrayNode> read();
 
 private:
@@ -328,64 +327,64 @@ private:
     void intertextRow(std::vector<HLine> rules);
 
     LatexParser &p;
-    const Token &m_open;
-    const ArrayCall &m_call;
-    ColumnSpecs m_cols;
-    std::vector<const AlignColumn *> m_aligns;
-    std::vector<bool> m_textColumns;
-    std::optional<QString> m_position;
-    std::optional<Dimension> m_width;
-    std::vector<ArrayRow> m_rows;
-    Stops m_stops;
+    const Token &open_;
+    const ArrayCall &call_;
+    ColumnSpecs cols_;
+    std::vector<const AlignColumn *> aligns_;
+    std::vector<bool> textColumns_;
+    std::optional<QString> position_;
+    std::optional<Dimension> width_;
+    std::vector<ArrayRow> rows_;
+    Stops stops_;
 };
 
 void ArrayReader::head()
 {
-    const EnvSpec *spec = m_call.spec;
-    if (m_call.columnsGiven) m_cols = *m_call.columnsGiven;
-    else if (spec) m_cols = spec->columns;
-    m_position = m_call.position;
+    const EnvSpec *spec = call_.spec;
+    if (call_.columnsGiven) cols_ = *call_.columnsGiven;
+    else if (spec) cols_ = spec->columns;
+    position_ = call_.position;
     if (!spec) return;
-    if (spec->positionOption) m_position = positionOption(p);
+    if (spec->positionOption) position_ = positionOption(p);
     if (spec->skipOptional) p.rawStringArg(true);
-    if (m_call.name == QLatin1String("multlined")) {
+    if (call_.name == QLatin1String("multlined")) {
         const QString text = p.rawStringArg(true).trimmed();
         if (!text.isEmpty())
-            if (auto d = p.dimensionOf(text, m_open)) m_cols = {std::make_shared<AlignColumn>(QStringLiteral("c"), *d)};
+            if (auto d = p.dimensionOf(text, open_)) cols_ = {std::make_shared<AlignColumn>(QStringLiteral("c"), *d)};
     }
     if (spec->widthArgument) {
         const QString text = p.rawStringArg().trimmed();
         const bool cut = p.argumentCut;
-        m_width = p.dimensionOf(text, m_open);
-        if (!m_width && !cut)
+        width_ = p.dimensionOf(text, open_);
+        if (!width_ && !cut)
             p.error(
-                QStringLiteral("invalidArgument"), QStringLiteral("Invalid table width '%1'").arg(text), m_open.span);
+                QStringLiteral("invalidArgument"), QStringLiteral("Invalid table width '%1'").arg(text), open_.span);
     }
     if (spec->argument == EnvArgument::columnSpec) {
-        m_cols = resolveFlexibleColumns(columnSpec(p), m_width);
+        cols_ = resolveFlexibleColumns(columnSpec(p), width_);
     } else if (spec->argument == EnvArgument::count) {
         const QString text = p.rawStringArg().trimmed();
         const bool cut = p.argumentCut;
         if (!saturatedInt(text) && !cut)
             p.error(QStringLiteral("invalidArgument"), QStringLiteral("Expected a column count, got \"%1\"").arg(text),
-                m_open.span);
+                open_.span);
     }
     if (spec->alignOption) {
         const QString text = p.rawStringArg(true).trimmed();
         if (!text.isEmpty()) {
             if (text == QLatin1String("l") || text == QLatin1String("c") || text == QLatin1String("r"))
-                m_cols = {plainColumn(text[0])};
+                cols_ = {plainColumn(text[0])};
             else
                 p.error(
-                    QStringLiteral("invalidAlign"), QStringLiteral("Matrix alignment must be l, c or r"), m_open.span);
+                    QStringLiteral("invalidAlign"), QStringLiteral("Matrix alignment must be l, c or r"), open_.span);
         }
     }
 }
 
 bool ArrayReader::textCell(int k) const
 {
-    if (m_call.spec && m_call.spec->textCells && m_aligns.empty()) return true;
-    return k < int(m_textColumns.size()) && m_textColumns[size_t(k)];
+    if (call_.spec && call_.spec->textCells && aligns_.empty()) return true;
+    return k < int(textColumns_.size()) && textColumns_[size_t(k)];
 }
 
 NodePtr ArrayReader::cell(int k)
@@ -395,17 +394,17 @@ NodePtr ArrayReader::cell(int k)
     {
         GroupScope group(p.table);
         ModeScope scope(p, Mode::text, text);
-        const AlignColumn *col = k < int(m_aligns.size()) ? m_aligns[size_t(k)] : nullptr;
+        const AlignColumn *col = k < int(aligns_.size()) ? aligns_[size_t(k)] : nullptr;
         if (col && !col->isMathColumn()) {
-            if (col->before) pushCharged(p, codeTokens(*col->before, p.peekRaw().span.start), m_open);
+            if (col->before) pushCharged(p, codeTokens(*col->before, p.peekRaw().span.start), open_);
             if (col->after && !col->after->trimmed().isEmpty()) insertBeforeCellEnd(p, *col->after);
         }
-        r = p.parseRow(m_stops);
+        r = p.parseRow(stops_);
     }
     p.countAtom(r.end);
     if (!text) return r.row;
     RowPtr row = r.row;
-    const EnvSpec *spec = m_call.spec;
+    const EnvSpec *spec = call_.spec;
     if (spec && (spec->textCells || !spec->textColumns.empty())) row = trimText(row);
     NodePtr inner;
     if (row->nodes.size() == 1 && row->nodes.front()->type == NodeType::MultiRow) {
@@ -428,22 +427,22 @@ void ArrayReader::intertextRow(std::vector<HLine> rules)
     ArrayRow row;
     row.cells.push_back(makeNode<RowNode>(span, NodeList{body}));
     row.rules = std::move(rules);
-    m_rows.push_back(std::move(row));
+    rows_.push_back(std::move(row));
 }
 
 std::shared_ptr<const ArrayNode> ArrayReader::read()
 {
     head();
-    for (const auto &c : m_cols)
-        if (const AlignColumn *a = alignOf(c)) m_aligns.push_back(a);
-    const EnvSpec *spec = m_call.spec;
-    for (size_t k = 0; k < m_aligns.size(); ++k) {
-        const AlignColumn *a = m_aligns[k];
+    for (const auto &c : cols_)
+        if (const AlignColumn *a = alignOf(c)) aligns_.push_back(a);
+    const EnvSpec *spec = call_.spec;
+    for (size_t k = 0; k < aligns_.size(); ++k) {
+        const AlignColumn *a = aligns_[k];
         bool flag = false;
         if (!a->isMathColumn())
-            flag = (spec && spec->textCells) || (a->isParagraph() && m_call.kind == ArrayKind::array) ||
+            flag = (spec && spec->textCells) || (a->isParagraph() && call_.kind == ArrayKind::array) ||
                    (spec && spec->textColumn(int(k)));
-        m_textColumns.push_back(flag);
+        textColumns_.push_back(flag);
     }
     // The outer formula's tag, label and no-number flag wait until the array is done.
     struct Outer {
@@ -457,15 +456,15 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
         }
     } outer{p, p.takeNumbering()};
 
-    m_stops.cells = true;
-    m_stops.untilBrace = m_call.untilBrace;
-    if (m_call.kind == ArrayKind::cd) m_stops.stopChar = QStringLiteral("@");
+    stops_.cells = true;
+    stops_.untilBrace = call_.untilBrace;
+    if (call_.kind == ArrayKind::cd) stops_.stopChar = QStringLiteral("@");
     const bool counting = spec && spec->numbered && countsEquations(p);
     bool incomplete = false;
-    int end = m_open.span.end;
+    int end = open_.span.end;
     for (bool last = false; !last;) {
         std::vector<HLine> rules = hlines(p);
-        if (m_call.kind == ArrayKind::aligned) {
+        if (call_.kind == ArrayKind::aligned) {
             p.skipSpaces();
             const Token t = p.peek();
             if (t.isCommand(u"\\intertext") || t.isCommand(u"\\shortintertext")) {
@@ -480,7 +479,7 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
             NodePtr c = cell(k);
             stop = p.peek();
             row.cells.push_back(std::move(c));
-            if (m_call.kind == ArrayKind::cd && isChar(stop, u'@')) {
+            if (call_.kind == ArrayKind::cd && isChar(stop, u'@')) {
                 const Token at = p.pop();
                 row.cells.push_back(cdArrow(p, at));
                 continue;
@@ -492,11 +491,11 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
             break;
         }
         if (stop.isCommand(u"\\end")) {
-            const Closing c = closeEnvironment(p, m_call.name);
+            const Closing c = closeEnvironment(p, call_.name);
             end = c.end;
             incomplete = incomplete || c.incomplete;
             last = true;
-        } else if (m_call.untilBrace && isCloseBrace(stop)) {
+        } else if (call_.untilBrace && isCloseBrace(stop)) {
             end = p.pop().span.end;
             last = true;
         } else if (isRowEnd(stop)) {
@@ -504,9 +503,9 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
             end = stop.span.end;
             if (stop.isCommand(u"\\\\")) row.gap = p.optionalGap();
         } else {
-            if (!m_call.untilEnd) {
+            if (!call_.untilEnd) {
                 p.incomplete(
-                    m_call.untilBrace ? QStringLiteral("}") : QStringLiteral("\\end{%1}").arg(m_call.name), stop.span);
+                    call_.untilBrace ? QStringLiteral("}") : QStringLiteral("\\end{%1}").arg(call_.name), stop.span);
                 incomplete = true;
             }
             end = p.sourceLength();
@@ -519,35 +518,35 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
             if (counting) row.tag = nextEquationTag(p, stop.span.start);
             else row.numbered = true;
         }
-        m_rows.push_back(std::move(row));
+        rows_.push_back(std::move(row));
     }
 
     std::vector<HLine> trailing;
-    if (m_rows.size() > 1) {
-        const ArrayRow &lastRow = m_rows.back();
+    if (rows_.size() > 1) {
+        const ArrayRow &lastRow = rows_.back();
         if (lastRow.cells.size() == 1 && isEmptyCell(lastRow.cells.front()) && !lastRow.tag) {
             trailing = lastRow.rules;
-            m_rows.pop_back();
+            rows_.pop_back();
         }
     }
     if (spec && spec->dropBlankRows)
-        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                         [](const ArrayRow &r) {
-                             return !r.tag && r.rules.empty() &&
-                                    std::all_of(r.cells.begin(), r.cells.end(), isBlankCell);
-                         }),
-            m_rows.end());
-    if (spec && spec->numberLastRow && !m_rows.empty() && !m_rows.back().tag) m_rows.back().numbered = true;
-    limitSpans(p, m_rows, int(m_aligns.size()));
+        rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                        [](const ArrayRow &r) {
+                            return !r.tag && r.rules.empty() &&
+                                   std::all_of(r.cells.begin(), r.cells.end(), isBlankCell);
+                        }),
+            rows_.end());
+    if (spec && spec->numberLastRow && !rows_.empty() && !rows_.back().tag) rows_.back().numbered = true;
+    limitSpans(p, rows_, int(aligns_.size()));
 
-    const std::optional<double> stretch = arrayStretch(p, m_open);
+    const std::optional<double> stretch = arrayStretch(p, open_);
     const bool tabcol = spec && spec->textCells;
     const auto colsep = p.lengthSet(tabcol ? QStringLiteral("\\tabcolsep") : QStringLiteral("\\arraycolsep"));
     const auto jot = p.lengthSet(QStringLiteral("\\jot"));
-    const QString env = spec && spec->recordedName ? *spec->recordedName : m_call.name;
-    return makeNode<ArrayNode>(spanFrom(m_open, end), env, m_call.kind, std::move(m_rows), m_cols, std::move(trailing),
-        spec ? spec->left : std::nullopt, spec ? spec->right : std::nullopt, m_call.style, stretch, incomplete,
-        std::nullopt, m_position, colsep, jot);
+    const QString env = spec && spec->recordedName ? *spec->recordedName : call_.name;
+    return makeNode<ArrayNode>(spanFrom(open_, end), env, call_.kind, std::move(rows_), cols_, std::move(trailing),
+        spec ? spec->left : std::nullopt, spec ? spec->right : std::nullopt, call_.style, stretch, incomplete,
+        std::nullopt, position_, colsep, jot);
 }
 
 // The record of a plain-TeX array command.
@@ -788,14 +787,14 @@ ColumnSpecs columnSpec(LatexParser &p)
             add(c);
             continue;
         }
-        if (t.isControl() && p.m_x->isExpandable(t)) {
+        if (t.isControl() && p.x_->isExpandable(t)) {
             if (expansions >= 100) {
                 unknown(t);
                 continue;
             }
             ++expansions;
             p.pushBack(t);
-            if (!p.guarded([&] { p.m_x->expandOnce(); })) break;
+            if (!p.guarded([&] { p.x_->expandOnce(); })) break;
             continue;
         }
         if (t.kind == TokenKind::character && !t.noexpand && p.table.hasState()) {
@@ -808,7 +807,7 @@ ColumnSpecs columnSpec(LatexParser &p)
                 ++expansions;
                 const std::shared_ptr<const TokenMacro> m = *type;
                 std::vector<TokenList> args;
-                for (int i = 0; i < m->numArgs; ++i) args.push_back(p.m_x->readArgument().tokens);
+                for (int i = 0; i < m->numArgs; ++i) args.push_back(p.x_->readArgument().tokens);
                 if (!pushCharged(p, MacroExpander::substitute(m->body(), args, t.span), t)) break;
                 continue;
             }

@@ -133,9 +133,9 @@ NodePtr misplacedNoalign(LatexParser &p, const Token &t)
 NodePtr numberedRegisterCommand(LatexParser &p, const Token &t)
 {
     p.guarded([&] {
-        TexScanner s(*p.m_x);
+        TexScanner s(*p.x_);
         const qint64 n = s.scanInt().value_or(0);
-        assignRegister(*p.m_x, numberedRegister(t.text, n));
+        assignRegister(*p.x_, numberedRegister(t.text, n));
     });
     return nullptr;
 }
@@ -306,7 +306,7 @@ NodePtr LatexParser::registerRule(const Token &t, const RegisterRef &ref)
     case RegisterKind::mathchardef:
         pushBackAll(mathCharTokens(ref.defaultValue ? asInt(*ref.defaultValue) : 0, t.span));
         return nullptr;
-    default: guarded([&] { assignRegister(*m_x, ref); }); return nullptr;
+    default: guarded([&] { assignRegister(*x_, ref); }); return nullptr;
     }
 }
 

@@ -202,7 +202,7 @@ std::shared_ptr<const TagNode> nextEquationTag(LatexParser &p, int offset)
     QString text = QString::number(value);
     QString shown;
     if (p.guarded([&] {
-            shown = tokenText(p.m_x->expandTokens({Token(TokenKind::controlWord, QStringLiteral("\\theequation"), at)}))
+            shown = tokenText(p.x_->expandTokens({Token(TokenKind::controlWord, QStringLiteral("\\theequation"), at)}))
                         .trimmed();
         }))
         text = shown;

@@ -20,7 +20,7 @@ std::optional<std::pair<Dimension, bool>> boxSize(LatexParser &p, const Token &c
     if (!(r.kind == TokenKind::character && !r.noexpand && (r.isChar(u't') || r.isChar(u's')))) return std::nullopt;
     int which = -1;
     if (!p.guarded([&] {
-            TexScanner s(*p.m_x);
+            TexScanner s(*p.x_);
             if (s.keyword(QStringLiteral("spread"))) which = 1;
             else if (s.keyword(QStringLiteral("to"))) which = 0;
         }))

@@ -122,7 +122,7 @@ NodePtr texRule(LatexParser &p, const Token &t)
     for (;;) {
         int which = -1;
         const bool ok = p.guarded([&] {
-            TexScanner s(*p.m_x);
+            TexScanner s(*p.x_);
             if (s.keyword(QStringLiteral("width"))) which = 0;
             else if (s.keyword(QStringLiteral("height"))) which = 1;
             else if (s.keyword(QStringLiteral("depth"))) which = 2;

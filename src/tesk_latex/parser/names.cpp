@@ -252,13 +252,13 @@ std::optional<QString> LatexParser::suggestion(const QString &name) const
 {
     // The answer depends on the name and the formula's own names: kept while those stay.
     const QStringList own = table.definedNames();
-    if (own != m_suggestionNames) {
-        m_suggestions.clear();
-        m_suggestionNames = own;
+    if (own != suggestionNames_) {
+        suggestions_.clear();
+        suggestionNames_ = own;
     }
-    if (auto it = m_suggestions.constFind(name); it != m_suggestions.cend()) return *it;
+    if (auto it = suggestions_.constFind(name); it != suggestions_.cend()) return *it;
     auto s = suggestCommand(name, allCommandNames(), own);
-    m_suggestions.insert(name, s);
+    suggestions_.insert(name, s);
     return s;
 }
 

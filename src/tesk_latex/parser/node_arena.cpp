@@ -18,21 +18,21 @@ constexpr std::size_t kLargestBlock = 96 * 1024;
 
 void NodeArena::grow(std::size_t atLeast)
 {
-    std::size_t size = m_block ? std::min(m_size * 2, kLargestBlock) : kFirstBlock;
+    std::size_t size = block_ ? std::min(size_ * 2, kLargestBlock) : kFirstBlock;
     size = std::max(size, atLeast);
     void *raw = std::malloc(offsetof(Block, bytes) + size);
     if (!raw) throw std::bad_alloc();
     Block *b = static_cast<Block *>(raw);
-    b->next = m_block;
+    b->next = block_;
     b->size = size;
-    m_block = b;
-    m_size = size;
-    m_used = 0;
+    block_ = b;
+    size_ = size;
+    used_ = 0;
 }
 
 NodeArena::~NodeArena()
 {
-    for (Block *b = m_block; b;) {
+    for (Block *b = block_; b;) {
         Block *next = b->next;
         std::free(b);
         b = next;

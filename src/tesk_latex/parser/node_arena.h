@@ -20,19 +20,19 @@ public:
     // Memory for one object; only the thread that runs the parse allocates.
     void *allocate(std::size_t bytes, std::size_t align)
     {
-        std::size_t at = (m_used + align - 1) & ~(align - 1);
-        if (!m_block || at + bytes > m_size) {
+        std::size_t at = (used_ + align - 1) & ~(align - 1);
+        if (!block_ || at + bytes > size_) {
             grow(bytes + align);
-            at = (m_used + align - 1) & ~(align - 1);
+            at = (used_ + align - 1) & ~(align - 1);
         }
-        m_used = at + bytes;
-        m_live.fetch_add(1, std::memory_order_relaxed);
-        return m_block->data() + at;
+        used_ = at + bytes;
+        live_.fetch_add(1, std::memory_order_relaxed);
+        return block_->data() + at;
     }
     // One object handed out is gone; the last one frees the arena.
     void release()
     {
-        if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+        if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
 
     // The arena that nodes made on this thread now come from, or null (plain heap).
@@ -41,18 +41,18 @@ public:
     // Makes a new arena current for one parse and gives up the parse's hold at the end.
     class Scope {
     public:
-        Scope() : m_arena(new NodeArena), m_previous(t_current) { t_current = m_arena; }
+        Scope() : arena_(new NodeArena), previous_(t_current) { t_current = arena_; }
         ~Scope()
         {
-            t_current = m_previous;
-            m_arena->release();
+            t_current = previous_;
+            arena_->release();
         }
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
 
     private:
-        NodeArena *m_arena;
-        NodeArena *m_previous;
+        NodeArena *arena_;
+        NodeArena *previous_;
     };
 
 private:
@@ -67,10 +67,10 @@ private:
     ~NodeArena();
     void grow(std::size_t atLeast);
 
-    Block *m_block = nullptr;
-    std::size_t m_size = 0, m_used = 0;
+    Block *block_ = nullptr;
+    std::size_t size_ = 0, used_ = 0;
     // The parse's own hold counts as one.
-    std::atomic<long> m_live{1};
+    std::atomic<long> live_{1};
     static thread_local NodeArena *t_current;
 };
 

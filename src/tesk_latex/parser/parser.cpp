@@ -97,7 +97,7 @@ std::optional<SourceSpan> looksDoubled(const QString &text, const LatexParser &p
 // ---------------------------------------------------------------- construction and parse
 
 LatexParser::LatexParser(const QString &input, const ParseOptions &opt)
-    : options(opt), m_source(std::make_shared<const SourceText>(input)), table(builtinMacroMap()), m_input(input)
+    : options(opt), source_(std::make_shared<const SourceText>(input)), table(builtinMacroMap()), input_(input)
 {
     table.setExtensionLayer(extensionMacros(opt));
     table.setFallbackLayer(fallbackLayer());
@@ -106,10 +106,10 @@ LatexParser::LatexParser(const QString &input, const ParseOptions &opt)
     QStringList names = opt.macros.keys();
     names.sort();
     for (const QString &n : names) table.set(n, TokenMacro::parse(opt.macros.value(n)));
-    m_eof = eofToken();
-    doubledAt = looksDoubled(m_source->text(), *this);
-    Lexer lexer(m_source->text(), true, doubledAt.has_value());
-    m_x = std::make_unique<MacroExpander>(
+    eof_ = eofToken();
+    doubledAt = looksDoubled(source_->text(), *this);
+    Lexer lexer(source_->text(), true, doubledAt.has_value());
+    x_ = std::make_unique<MacroExpander>(
         std::move(lexer), table, [this](const QString &n) { return isDefined(n); },
         [this](const Diagnostic &d) { report(d); }, ExpanderLimits{opt.maxExpand, opt.maxTokens, opt.maxNesting});
 }
@@ -138,7 +138,7 @@ ParseResult LatexParser::parse()
     if (restartAligned) {
         // Nothing of this parse survives: the second one reads the formula as the body of
         // an aligned environment.
-        LatexParser second(m_input, options);
+        LatexParser second(input_, options);
         second.implicitAligned = true;
         return second.parse();
     }
@@ -147,7 +147,7 @@ ParseResult LatexParser::parse()
         nodes.push_back(makeNode<ErrorNode>(pendingLimit->span, pendingLimit->code, QString()));
         root = makeNode<RowNode>(root->span, std::move(nodes));
     }
-    return ParseResult(m_source, std::move(root), std::move(diagnostics), pendingTag, tagForm);
+    return ParseResult(source_, std::move(root), std::move(diagnostics), pendingTag, tagForm);
 }
 
 // ---------------------------------------------------------------- token access
@@ -162,7 +162,7 @@ Token LatexParser::pop()
 {
     if (aborted) return eofToken();
     try {
-        return m_x->pop();
+        return x_->pop();
     } catch (const LimitExceeded &limit) {
         abort(limit);
         return eofToken();
@@ -174,17 +174,17 @@ void LatexParser::skipSpaces()
     while (peek().isSpace()) pop();
 }
 
-Token LatexParser::peekRaw() { return aborted ? eofToken() : m_x->peekRaw(); }
-Token LatexParser::popRaw() { return aborted ? eofToken() : m_x->popRaw(); }
+Token LatexParser::peekRaw() { return aborted ? eofToken() : x_->peekRaw(); }
+Token LatexParser::popRaw() { return aborted ? eofToken() : x_->popRaw(); }
 void LatexParser::skipRawSpaces()
 {
-    if (!aborted) m_x->skipRawSpaces();
+    if (!aborted) x_->skipRawSpaces();
 }
 
 void LatexParser::setMode(Mode m)
 {
     mode = m;
-    m_x->setMode(m);
+    x_->setMode(m);
 }
 
 // ---------------------------------------------------------------- limits and reporting
@@ -677,16 +677,16 @@ SourceSpan LatexParser::cover(const NodeList &nodes, int fallback)
 
 void TextBuffer::add(const QString &text, SourceSpan span)
 {
-    m_text += text;
-    m_span = m_span ? m_span->cover(span) : span;
+    text_ += text;
+    span_ = span_ ? span_->cover(span) : span;
 }
 
 std::shared_ptr<const TextNode> TextBuffer::take()
 {
-    if (!m_span) return nullptr;
-    auto n = makeNode<TextNode>(*m_span, std::move(m_text));
-    m_text.clear();
-    m_span.reset();
+    if (!span_) return nullptr;
+    auto n = makeNode<TextNode>(*span_, std::move(text_));
+    text_.clear();
+    span_.reset();
     return n;
 }
 

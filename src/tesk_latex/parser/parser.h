@@ -51,8 +51,8 @@ public:
     std::shared_ptr<const TextNode> take();
 
 private:
-    QString m_text;
-    std::optional<SourceSpan> m_span;
+    QString text_;
+    std::optional<SourceSpan> span_;
 };
 
 // Answers about command names kept by the identity of their text: token texts are mostly
@@ -63,14 +63,14 @@ template <class V> class NameCache {
 public:
     const V *find(const QString &name) const
     {
-        const Entry &e = m_entries[slot(name)];
+        const Entry &e = entries_[slot(name)];
         if (e.used && e.key.constData() == name.constData() && e.key.size() == name.size()) return &e.value;
         return nullptr;
     }
     void put(const QString &name, V value)
     {
         if (!const_cast<QString &>(name).data_ptr().d_ptr()) return;
-        Entry &e = m_entries[slot(name)];
+        Entry &e = entries_[slot(name)];
         e.key = name;
         e.value = value;
         e.used = true;
@@ -83,7 +83,7 @@ private:
         V value{};
         bool used = false;
     };
-    std::array<Entry, 16> m_entries;
+    std::array<Entry, 16> entries_;
 };
 
 class LatexParser;
@@ -123,12 +123,12 @@ public:
     // peek answers the next token where it lies: valid until the next read or push.
     const Token &peek()
     {
-        if (aborted) return m_eof;
+        if (aborted) return eof_;
         try {
-            return m_x->peekExpanded();
+            return x_->peekExpanded();
         } catch (const LimitExceeded &limit) {
             abort(limit);
-            return m_eof;
+            return eof_;
         }
     }
     Token pop();
@@ -136,11 +136,11 @@ public:
     Token peekRaw();
     Token popRaw();
     void skipRawSpaces();
-    void pushBack(const Token &t) { m_x->push(t); }
-    void pushBackAll(const TokenList &tokens) { m_x->pushAll(tokens); }
+    void pushBack(const Token &t) { x_->push(t); }
+    void pushBackAll(const TokenList &tokens) { x_->pushAll(tokens); }
     Token eofToken() const;
-    int sourceLength() const { return int(m_source->text().size()); }
-    QString sourceSlice(SourceSpan s) const { return m_source->text().mid(s.start, s.end - s.start); }
+    int sourceLength() const { return int(source_->text().size()); }
+    QString sourceSlice(SourceSpan s) const { return source_->text().mid(s.start, s.end - s.start); }
     void setMode(Mode m);
 
     // ---- limits and reporting
@@ -223,10 +223,10 @@ public:
 
     // ---- state (read and written by the handlers)
     ParseOptions options;
-    std::shared_ptr<const SourceText> m_source;
+    std::shared_ptr<const SourceText> source_;
     MacroTable table;
     std::optional<SourceSpan> doubledAt;
-    std::unique_ptr<MacroExpander> m_x;
+    std::unique_ptr<MacroExpander> x_;
     std::vector<Diagnostic> diagnostics;
     Mode mode = Mode::math;
     int depth = 0;
@@ -253,10 +253,10 @@ public:
     NameCache<const CommandSpec *> commandEntries; // the command table's entry, or null
 
 private:
-    QString m_input;
-    Token m_eof; // what every read answers after an abort
-    mutable QHash<QString, std::optional<QString>> m_suggestions;
-    mutable QStringList m_suggestionNames;
+    QString input_;
+    Token eof_; // what every read answers after an abort
+    mutable QHash<QString, std::optional<QString>> suggestions_;
+    mutable QStringList suggestionNames_;
     void parseRowInner(RowResult &out, const Stops &stops, bool braced);
     struct Misplaced {
         bool handled = false; // the token was dealt with (consumed, or left for a retry)
@@ -351,7 +351,7 @@ NodePtr infixFraction(const Token &command, const std::optional<Dimension> &bar,
 template <class F> NodePtr LatexParser::nested(const Token &t, F &&body)
 {
     try {
-        MacroExpander::Nesting level(*m_x, t.span);
+        MacroExpander::Nesting level(*x_, t.span);
         struct Depth {
             int &d;
             explicit Depth(int &v) : d(v) { ++d; }

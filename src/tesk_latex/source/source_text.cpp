@@ -4,7 +4,7 @@
 
 namespace tesk::latex {
 
-SourceText::SourceText(const QString &input) : m_input(input)
+SourceText::SourceText(const QString &input) : input_(input)
 {
     QString lines;
     if (!input.contains(QLatin1Char('\r'))) {
@@ -21,30 +21,30 @@ SourceText::SourceText(const QString &input) : m_input(input)
             lines.append(QLatin1Char('\n'));
             if (i + 1 < n && input[i + 1] == QLatin1Char('\n')) {
                 ++i;
-                m_newlines.emplace_back(int(lines.size()), i + 1);
+                newlines_.emplace_back(int(lines.size()), i + 1);
             }
         }
     }
     NfcResult nfc = toNfc(lines);
-    m_text = std::move(nfc.text);
-    m_composition = std::move(nfc.map);
-    m_newlineIndex.build(m_newlines);
-    m_compositionIndex.build(m_composition);
+    text_ = std::move(nfc.text);
+    composition_ = std::move(nfc.map);
+    newlineIndex_.build(newlines_);
+    compositionIndex_.build(composition_);
 }
 
 void SourceText::OffsetIndex::build(const OffsetMap &map)
 {
-    m_before.clear();
+    before_.clear();
     if (map.empty()) return;
-    // Stretch b holds the offsets [b << kShift, (b + 1) << kShift); m_before[b] counts the
+    // Stretch b holds the offsets [b << kShift, (b + 1) << kShift); before_[b] counts the
     // pairs whose offset lies before it. One entry past the last pair closes the table.
     const int stretches = (std::max(0, map.back().first) >> kShift) + 2;
-    m_before.assign(size_t(stretches), 0);
+    before_.assign(size_t(stretches), 0);
     size_t k = 0;
     for (int b = 0; b < stretches; ++b) {
         const qint64 start = qint64(b) << kShift;
         while (k < map.size() && map[k].first < start) ++k;
-        m_before[size_t(b)] = int(k);
+        before_[size_t(b)] = int(k);
     }
 }
 
@@ -55,8 +55,8 @@ int SourceText::OffsetIndex::map(const OffsetMap &map, int offset) const
     // The last pair at or before offset lies between the pairs before this stretch and
     // those before the next one.
     const size_t b = size_t(offset >> kShift);
-    const auto lo = map.begin() + (b < m_before.size() ? m_before[b] : m_before.back());
-    const auto hi = b + 1 < m_before.size() ? map.begin() + m_before[b + 1] : map.end();
+    const auto lo = map.begin() + (b < before_.size() ? before_[b] : before_.back());
+    const auto hi = b + 1 < before_.size() ? map.begin() + before_[b + 1] : map.end();
     auto it = std::upper_bound(lo, hi, offset, [](int o, const std::pair<int, int> &p) { return o < p.first; });
     if (it == map.begin()) return offset;
     --it;

@@ -17,17 +17,17 @@ public:
     // carriage return becomes a line feed, then the text goes through toNfc. Never fails.
     explicit SourceText(const QString &input = QString());
 
-    const QString &input() const { return m_input; }
-    const QString &text() const { return m_text; }
-    const OffsetMap &newlineMap() const { return m_newlines; }
-    const OffsetMap &compositionMap() const { return m_composition; }
+    const QString &input() const { return input_; }
+    const QString &text() const { return text_; }
+    const OffsetMap &newlineMap() const { return newlines_; }
+    const OffsetMap &compositionMap() const { return composition_; }
 
     // An offset of text() mapped to the input: first through the composition map, then
     // through the newline map. What mapOffset gives, in a time that does not grow with the
     // maps (a look-up of the offset's stretch, then a search among the few pairs in it).
     int originalOffset(int offset) const
     {
-        return m_newlineIndex.map(m_newlines, m_compositionIndex.map(m_composition, offset));
+        return newlineIndex_.map(newlines_, compositionIndex_.map(composition_, offset));
     }
     SourceSpan originalSpan(SourceSpan span) const { return {originalOffset(span.start), originalOffset(span.end)}; }
 
@@ -40,15 +40,15 @@ private:
 
     private:
         static constexpr int kShift = 6;
-        std::vector<int> m_before;
+        std::vector<int> before_;
     };
 
-    QString m_input;
-    QString m_text;
-    OffsetMap m_newlines;
-    OffsetMap m_composition;
-    OffsetIndex m_newlineIndex;
-    OffsetIndex m_compositionIndex;
+    QString input_;
+    QString text_;
+    OffsetMap newlines_;
+    OffsetMap composition_;
+    OffsetIndex newlineIndex_;
+    OffsetIndex compositionIndex_;
 };
 
 } // namespace tesk::latex

@@ -28,12 +28,12 @@ struct MemorySheets {
 
 class MemoryHub final : public TallySheetHub {
  public:
-  MemoryHub(std::shared_ptr<MemorySheets> store, TallyKind kind) : _store(std::move(store)), _kind(kind) {}
-  TallyKind kind() const override { return _kind; }
+  MemoryHub(std::shared_ptr<MemorySheets> store, TallyKind kind) : _store(std::move(store)), kind_(kind) {}
+  TallyKind kind() const override { return kind_; }
 
   QCoro::Task<QList<TallyStoreSheet>> sheets() override {
     QList<TallyStoreSheet> out;
-    for (const StoredSheet& s : _store->folders.value(_kind)) {
+    for (const StoredSheet& s : _store->folders.value(kind_)) {
       TallyStoreSheet r;
       r.data = s.data;
       const QString named = json::textOr(s.data, "sheetName");
@@ -46,7 +46,7 @@ class MemoryHub final : public TallySheetHub {
   }
   QCoro::Task<std::optional<Json>> read(QString name) override {
     const QList<TallyStoreSheet> all = co_await sheets();
-    const QList<StoredSheet>& files = _store->folders[_kind];
+    const QList<StoredSheet>& files = _store->folders[kind_];
     for (int i = 0; i < all.size(); ++i)
       if (all[i].name == name || files[i].fileName == fileNameOf(name)) co_return all[i].data;
     co_return std::nullopt;
@@ -54,11 +54,11 @@ class MemoryHub final : public TallySheetHub {
   QCoro::Task<void> write(QString name, Json map, bool keepDate) override {
     if (_store->failWrites) throw std::runtime_error("the disk is full");
     ++_store->writes;
-    map["sheetKind"] = json::toStd(sheetKindNameOf(_kind));
+    map["sheetKind"] = json::toStd(sheetKindNameOf(kind_));
     map["sheetName"] = json::toStd(name);
     if (!keepDate) map["modifiedAt"] = json::toStd(IsoStamp::now().toIso());
     const QString file = fileNameOf(name);
-    QList<StoredSheet>& files = _store->folders[_kind];
+    QList<StoredSheet>& files = _store->folders[kind_];
     for (StoredSheet& s : files)
       if (s.fileName.toLower() == file.toLower()) {
         s = StoredSheet{file, map, Clock::instance().now()};
@@ -68,14 +68,14 @@ class MemoryHub final : public TallySheetHub {
   }
   QCoro::Task<void> remove(QString name) override {
     const QString file = fileNameOf(name).toLower();
-    QList<StoredSheet>& files = _store->folders[_kind];
+    QList<StoredSheet>& files = _store->folders[kind_];
     files.removeIf([&](const StoredSheet& s) { return s.fileName.toLower() == file; });
     co_return;
   }
 
  private:
   std::shared_ptr<MemorySheets> _store;
-  TallyKind _kind;
+  TallyKind kind_;
 };
 
 // Installs in-memory hubs for the life of the object.

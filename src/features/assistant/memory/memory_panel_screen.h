@@ -5,7 +5,7 @@
 // each in a card of its own where every item can be edited or deleted, and everything
 // deleted at once from the app bar. A guest sees the rules and the chats hint only.
 // Object names: the screen "memory_panel", its cards "memory_panel_<facts|learned|rules|
-// sessions|chats>", each item "<card>_item_<n>" with "_edit" and "_delete", a card's
+// sessions|chats>", each item "<card>_item_<n>" with "edit_" and "_delete", a card's
 // "<card>_empty", "<card>_failed" and "<card>_retry", "memory_panel_delete_all",
 // "memory_panel_loading", "memory_panel_busy".
 

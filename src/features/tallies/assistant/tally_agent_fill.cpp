@@ -240,17 +240,17 @@ bool TallyTaskContext::typed(double x) const {
 TallyInputError::TallyInputError(QString message, QString expected, std::optional<QString> field,
                                  std::optional<QString> didYouMean)
     : std::runtime_error(message.toStdString()),
-      _message(std::move(message)),
-      _expected(std::move(expected)),
+      message_(std::move(message)),
+      expected_(std::move(expected)),
       _field(std::move(field)),
-      _didYouMean(std::move(didYouMean)) {}
+      didYouMean_(std::move(didYouMean)) {}
 
 Json TallyInputError::toJson() const {
   Json j = Json::object();
-  j["error"] = json::toStd(_message + QStringLiteral(" Nothing on screen changed."));
+  j["error"] = json::toStd(message_ + QStringLiteral(" Nothing on screen changed."));
   if (_field) j["field"] = json::toStd(*_field);
-  if (_didYouMean) j["did_you_mean"] = json::toStd(*_didYouMean);
-  j["expected"] = json::toStd(_expected);
+  if (didYouMean_) j["did_you_mean"] = json::toStd(*didYouMean_);
+  j["expected"] = json::toStd(expected_);
   return j;
 }
 

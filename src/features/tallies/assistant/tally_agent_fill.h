@@ -37,15 +37,15 @@ class TallyInputError : public std::runtime_error {
  public:
   TallyInputError(QString message, QString expected, std::optional<QString> field = std::nullopt,
                   std::optional<QString> didYouMean = std::nullopt);
-  const QString& message() const { return _message; }
+  const QString& message() const { return message_; }
   const std::optional<QString>& field() const { return _field; }
-  const std::optional<QString>& didYouMean() const { return _didYouMean; }
-  const QString& expected() const { return _expected; }
+  const std::optional<QString>& didYouMean() const { return didYouMean_; }
+  const QString& expected() const { return expected_; }
   Json toJson() const;
 
  private:
-  QString _message, _expected;
-  std::optional<QString> _field, _didYouMean;
+  QString message_, expected_;
+  std::optional<QString> _field, didYouMean_;
 };
 
 struct TallyRead {

@@ -62,7 +62,7 @@ std::optional<long long> wholeNumber(const QString& t) {
 // ---- construction
 
 int TallyEngine::addCol(const QString& key) {
-  if (auto it = _colId.constFind(key); it != _colId.constEnd()) return it.value();
+  if (auto it = colId_.constFind(key); it != colId_.constEnd()) return it.value();
   Col c;
   c.key = key;
   if (key == QLatin1String("number")) {
@@ -73,125 +73,125 @@ int TallyEngine::addCol(const QString& key) {
   } else if (key.startsWith(QLatin1String("c:"))) {
     c.kind = ColKind::unknownCustom;
   }
-  const int id = static_cast<int>(_cols.size());
-  _cols.push_back(c);
-  _colId.insert(key, id);
+  const int id = static_cast<int>(cols_.size());
+  cols_.push_back(c);
+  colId_.insert(key, id);
   return id;
 }
 
 TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringList>& columns, double lengthBelow,
                          double totalCarry, double airCarry, double metalCarry, double fullCarry,
                          const TallyEngine* before)
-    : _sheet(sheet), _lengthBelow(lengthBelow), _totalCarry(totalCarry), _airCarry(airCarry) {
-  _count = static_cast<int>(_sheet.items.size());
-  _columns = columns ? *columns : defaultColumns(_sheet);
+    : _sheet(sheet), lengthBelow_(lengthBelow), totalCarry_(totalCarry), airCarry_(airCarry) {
+  count_ = static_cast<int>(_sheet.items.size());
+  columns_ = columns ? *columns : defaultColumns(_sheet);
 
   addCol(QStringLiteral("number"));
   for (TallyColumn c : allTallyColumns()) addCol(nameOf(c));
   Q_ASSERT(colIdOf(QStringLiteral("buoyedWeightTotal")) == kTallyColumnCount);
   for (int k = 0; k < _sheet.customColumns.size(); ++k) {
     const int id = addCol(_sheet.customColumns[k].key());
-    _cols[static_cast<size_t>(id)].kind = ColKind::custom;
-    _cols[static_cast<size_t>(id)].custom = k;  // a repeated id takes the last column
+    cols_[static_cast<size_t>(id)].kind = ColKind::custom;
+    cols_[static_cast<size_t>(id)].custom = k;  // a repeated id takes the last column
   }
-  for (const QString& k : _columns) addCol(k);
+  for (const QString& k : columns_) addCol(k);
   for (const auto& [k, v] : _sheet.totals) addCol(k);
   for (const StringItem& r : _sheet.items) {
     for (const auto& [k, v] : r.formulas) addCol(k);
     for (const auto& [k, v] : r.overrides) addCol(k);
   }
-  for (int p = 0; p < _columns.size(); ++p) {
-    const int id = colIdOf(_columns[p]);
-    _columnIds.push_back(id);
-    if (!_colPos.contains(id)) _colPos.insert(id, p);
+  for (int p = 0; p < columns_.size(); ++p) {
+    const int id = colIdOf(columns_[p]);
+    columnIds_.push_back(id);
+    if (!colPos_.contains(id)) colPos_.insert(id, p);
   }
-  _memo.resize(_cols.size());
+  memo_.resize(cols_.size());
 
-  _idLength = colIdOf(QStringLiteral("length"));
-  _idEffective = colIdOf(QStringLiteral("effectiveLength"));
-  _idOd = colIdOf(QStringLiteral("od"));
-  _idId = colIdOf(QStringLiteral("id"));
-  _idWeight = colIdOf(QStringLiteral("weight"));
-  _idRun = colIdOf(QStringLiteral("runningTotal"));
-  _idMetal = colIdOf(QStringLiteral("metalDisp"));
-  _idMetalTotal = colIdOf(QStringLiteral("metalDispTotal"));
-  _idFull = colIdOf(QStringLiteral("fullDisp"));
-  _idFullTotal = colIdOf(QStringLiteral("fullDispTotal"));
-  _idAir = colIdOf(QStringLiteral("airWeightTotal"));
-  _idBuoyed = colIdOf(QStringLiteral("buoyedWeightTotal"));
+  idLength_ = colIdOf(QStringLiteral("length"));
+  idEffective_ = colIdOf(QStringLiteral("effectiveLength"));
+  idOd_ = colIdOf(QStringLiteral("od"));
+  idId_ = colIdOf(QStringLiteral("id"));
+  idWeight_ = colIdOf(QStringLiteral("weight"));
+  idRun_ = colIdOf(QStringLiteral("runningTotal"));
+  idMetal_ = colIdOf(QStringLiteral("metalDisp"));
+  idMetalTotal_ = colIdOf(QStringLiteral("metalDispTotal"));
+  idFull_ = colIdOf(QStringLiteral("fullDisp"));
+  idFullTotal_ = colIdOf(QStringLiteral("fullDispTotal"));
+  idAir_ = colIdOf(QStringLiteral("airWeightTotal"));
+  idBuoyed_ = colIdOf(QStringLiteral("buoyedWeightTotal"));
 
-  const auto n = static_cast<size_t>(_count);
-  _standSize = std::max(1, _sheet.standSize);
+  const auto n = static_cast<size_t>(count_);
+  standSize_ = std::max(1, _sheet.standSize);
   if (!before || !takeRowsOf(*before)) {
     for (TallyList list : {TallyList::tally, TallyList::spares, TallyList::laidDown})
-      for (int i = 0; i < _count; ++i)
-        if (_sheet.items[i].list() == list) _rowOrder.push_back(i);
-    _rowPos.assign(n + 1, _count);
-    for (int p = 0; p < _count; ++p) _rowPos[static_cast<size_t>(_rowOrder[static_cast<size_t>(p)])] = p;
-    _rowIndex.reserve(_count + 1);
-    for (int i = 0; i < _count; ++i) {
-      auto it = _rowIndex.find(_sheet.items[i].key);
-      if (it != _rowIndex.end()) {
-        _sharedKeys = true;  // a reference by key finds the last of them
+      for (int i = 0; i < count_; ++i)
+        if (_sheet.items[i].list() == list) rowOrder_.push_back(i);
+    rowPos_.assign(n + 1, count_);
+    for (int p = 0; p < count_; ++p) rowPos_[static_cast<size_t>(rowOrder_[static_cast<size_t>(p)])] = p;
+    rowIndex_.reserve(count_ + 1);
+    for (int i = 0; i < count_; ++i) {
+      auto it = rowIndex_.find(_sheet.items[i].key);
+      if (it != rowIndex_.end()) {
+        sharedKeys_ = true;  // a reference by key finds the last of them
         it.value() = i;
       } else {
-        _rowIndex.insert(_sheet.items[i].key, i);
+        rowIndex_.insert(_sheet.items[i].key, i);
       }
     }
-    _rowIndex.insert(kTotalKey, _count);
+    rowIndex_.insert(kTotalKey, count_);
 
-    _numbers = numbersOf(_sheet.items);
-    _jointNumbers.assign(n, std::nullopt);
-    _stands.assign(n, std::nullopt);
+    numbers_ = numbersOf(_sheet.items);
+    jointNumbers_.assign(n, std::nullopt);
+    stands_.assign(n, std::nullopt);
     int joint = 0;
-    for (int i = 0; i < _count; ++i) {
+    for (int i = 0; i < count_; ++i) {
       const StringItem& r = _sheet.items[i];
       if (r.status == ItemStatus::inString && isJoint(r.type)) {
         ++joint;
-        _jointNumbers[static_cast<size_t>(i)] = joint;
-        _stands[static_cast<size_t>(i)] = (joint - 1) / _standSize + 1;
+        jointNumbers_[static_cast<size_t>(i)] = joint;
+        stands_[static_cast<size_t>(i)] = (joint - 1) / standSize_ + 1;
       }
     }
   }
-  if (_sheet.header.mudWeight && *_sheet.header.mudWeight > 0) _bf = buoyancyFactor(*_sheet.header.mudWeight);
+  if (_sheet.header.mudWeight && *_sheet.header.mudWeight > 0) bf_ = buoyancyFactor(*_sheet.header.mudWeight);
 
-  _resolved.assign(n, nullptr);
+  resolved_.assign(n, nullptr);
   _run.assign(n, std::nullopt);
-  _runShown.assign(n, CellValue());
-  _metalShown.assign(n, CellValue());
-  _fullShown.assign(n, CellValue());
-  _airShown.assign(n, CellValue());
-  _buoyedShown.assign(n, CellValue());
-  for (auto* after : {&_runAfter, &_metalAfter, &_fullAfter, &_airAfter, &_buoyedOffsetAfter}) after->assign(n, 0);
-  _metalTotal = metalCarry;
-  _fullTotal = fullCarry;
-  _airTotal = airCarry;
+  runShown_.assign(n, CellValue());
+  metalShown_.assign(n, CellValue());
+  fullShown_.assign(n, CellValue());
+  airShown_.assign(n, CellValue());
+  buoyedShown_.assign(n, CellValue());
+  for (auto* after : {&runAfter_, &metalAfter_, &fullAfter_, &airAfter_, &buoyedOffsetAfter_}) after->assign(n, 0);
+  metalTotal_ = metalCarry;
+  fullTotal_ = fullCarry;
+  airTotal_ = airCarry;
 }
 
 bool TallyEngine::takeRowsOf(const TallyEngine& before) {
-  if (before._count != _count || before._standSize != _standSize) return false;
+  if (before.count_ != count_ || before.standSize_ != standSize_) return false;
   const QList<StringItem>& was = before._sheet.items;
   if (was.constData() != _sheet.items.constData())
-    for (int i = 0; i < _count; ++i) {
+    for (int i = 0; i < count_; ++i) {
       const StringItem &a = was[i], &b = _sheet.items[i];
       // What the order, the numbers and the joint count read of a row.
       if (a.key != b.key || a.type != b.type || a.status != b.status || a.number != b.number) return false;
     }
-  _rowOrder = before._rowOrder;
-  _rowPos = before._rowPos;
-  _rowIndex = before._rowIndex;  // shared, not hashed again
-  _sharedKeys = before._sharedKeys;
-  _numbers = before._numbers;
-  _jointNumbers = before._jointNumbers;
-  _stands = before._stands;
+  rowOrder_ = before.rowOrder_;
+  rowPos_ = before.rowPos_;
+  rowIndex_ = before.rowIndex_;  // shared, not hashed again
+  sharedKeys_ = before.sharedKeys_;
+  numbers_ = before.numbers_;
+  jointNumbers_ = before.jointNumbers_;
+  stands_ = before.stands_;
   return true;
 }
 
 TallyEngine::ColMemo& TallyEngine::memoOf(int col) {
-  ColMemo& m = _memo[static_cast<size_t>(col)];
+  ColMemo& m = memo_[static_cast<size_t>(col)];
   if (m.state.empty()) {
-    m.values.assign(static_cast<size_t>(_count) + 1, CellValue());
-    m.state.assign(static_cast<size_t>(_count) + 1, 0);
+    m.values.assign(static_cast<size_t>(count_) + 1, CellValue());
+    m.state.assign(static_cast<size_t>(count_) + 1, 0);
   }
   return m;
 }
@@ -226,20 +226,20 @@ QStringList TallyEngine::defaultColumns(const TallySheet& sheet) {
 }
 
 QString TallyEngine::keyOf(int index) const {
-  if (index >= 0 && index < _count) return _sheet.items[index].key;
+  if (index >= 0 && index < count_) return _sheet.items[index].key;
   return kTotalKey;
 }
 
 std::optional<double> TallyEngine::runOf(int index) const {
-  if (index < 0 || index >= _count) return std::nullopt;
+  if (index < 0 || index >= count_) return std::nullopt;
   return _run[static_cast<size_t>(index)];
 }
 
 bool TallyEngine::hasFormula(int index, int col) const {
-  return index < _count && _sheet.items[index].formulas.contains(_cols[static_cast<size_t>(col)].key);
+  return index < count_ && _sheet.items[index].formulas.contains(cols_[static_cast<size_t>(col)].key);
 }
 bool TallyEngine::hasTyped(int index, int col) const {
-  return index < _count && _sheet.items[index].overrides.contains(_cols[static_cast<size_t>(col)].key);
+  return index < count_ && _sheet.items[index].overrides.contains(cols_[static_cast<size_t>(col)].key);
 }
 
 // ---- the driver
@@ -249,17 +249,17 @@ bool TallyEngine::hasTyped(int index, int col) const {
 // stack is worked off from the top, and the work starts again with those cells known.
 template <typename F>
 auto TallyEngine::drive(F&& body) -> decltype(body()) {
-  if (_driving > 0) return body();
+  if (driving_ > 0) return body();
   char marker = 0;
-  _stackTop = &marker;
-  ++_driving;
+  stackTop_ = &marker;
+  ++driving_;
   struct Done {
     TallyEngine* e;
     ~Done() {
-      --e->_driving;
-      e->_rootPending.clear();
-      e->_stack.clear();
-      e->_inline.clear();
+      --e->driving_;
+      e->rootPending_.clear();
+      e->stack_.clear();
+      e->inline_.clear();
     }
   } done{this};
   for (;;) {
@@ -273,37 +273,37 @@ auto TallyEngine::drive(F&& body) -> decltype(body()) {
 }
 
 bool TallyEngine::canInline() const {
-  if (static_cast<int>(_inline.size()) >= _inlineLimit) return false;
+  if (static_cast<int>(inline_.size()) >= inlineLimit_) return false;
   char here = 0;
-  return std::abs(_stackTop - &here) < kStackBudget;
+  return std::abs(stackTop_ - &here) < kStackBudget;
 }
 
 void TallyEngine::absorb(Need& need) {
-  for (const Frame& f : _inline) _stack.push_back(StackEntry{f, true, {}});
-  _inline.clear();
-  for (auto it = need.frames.rbegin(); it != need.frames.rend(); ++it) _stack.push_back(StackEntry{*it, false, {}});
+  for (const Frame& f : inline_) stack_.push_back(StackEntry{f, true, {}});
+  inline_.clear();
+  for (auto it = need.frames.rbegin(); it != need.frames.rend(); ++it) stack_.push_back(StackEntry{*it, false, {}});
 }
 
 const QString* TallyEngine::pendingFor(const Frame& f) const {
-  const auto& pending = _stack.empty() ? _rootPending : _stack.back().pending;
+  const auto& pending = stack_.empty() ? rootPending_ : stack_.back().pending;
   auto it = pending.constFind(frameKey(f));
   return it == pending.constEnd() ? nullptr : &it.value();
 }
 
 void TallyEngine::runStack() {
-  while (!_stack.empty()) {
+  while (!stack_.empty()) {
     try {
-      runFrame(_stack.back());
-      _stack.pop_back();
+      runFrame(stack_.back());
+      stack_.pop_back();
     } catch (Need& need) {
       absorb(need);
     } catch (const FormulaError& e) {
       // The frame failed as a recursive call would have: its asker, the nearest frame
       // under way below it, sees the error when it takes the cell up again.
-      const Frame failed = _stack.back().frame;
-      _stack.pop_back();
-      auto* asker = &_rootPending;
-      for (auto it = _stack.rbegin(); it != _stack.rend(); ++it)
+      const Frame failed = stack_.back().frame;
+      stack_.pop_back();
+      auto* asker = &rootPending_;
+      for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
         if (it->started) {
           asker = &it->pending;
           break;
@@ -316,7 +316,7 @@ void TallyEngine::runStack() {
 void TallyEngine::runFrame(StackEntry& entry) {
   const Frame f = entry.frame;
   if (f.kind == FrameKind::chain) {
-    ChainState& c = _chains[f.col];
+    ChainState& c = chains_[f.col];
     if (f.index < c.next) return;
     if (!entry.started) {
       if (c.running) throw cycle();
@@ -333,14 +333,14 @@ void TallyEngine::runFrame(StackEntry& entry) {
     return;
   }
   if (f.kind == FrameKind::totals) {
-    if (_totalsReady) return;
+    if (totalsReady_) return;
     if (!entry.started) {
-      if (_totalsBusy) throw cycle();
-      _totalsBusy = true;
+      if (totalsBusy_) throw cycle();
+      totalsBusy_ = true;
       entry.started = true;
     }
     computeTotals();
-    _totalsBusy = false;
+    totalsBusy_ = false;
     return;
   }
   ColMemo& m = memoOf(f.col);
@@ -387,13 +387,13 @@ std::optional<double> TallyEngine::numberOf(int index, int col) {
   return std::nullopt;
 }
 
-std::optional<double> TallyEngine::effectiveOf(int index) { return numberOf(index, _idEffective); }
+std::optional<double> TallyEngine::effectiveOf(int index) { return numberOf(index, idEffective_); }
 
 CellValue TallyEngine::valueOf(int index, int col) {
-  if (index < 0 || index > _count) throw FormulaError(kRef);
-  if (index == _count) return totalCell(col);
+  if (index < 0 || index > count_) throw FormulaError(kRef);
+  if (index == count_) return totalCell(col);
   if (col < 0) throw FormulaError(kRef);
-  const Col& c = _cols[static_cast<size_t>(col)];
+  const Col& c = cols_[static_cast<size_t>(col)];
   if (c.kind == ColKind::builtin && isChained(c.column)) {
     const int chain = c.column == TallyColumn::runningTotal     ? kRun
                       : c.column == TallyColumn::metalDispTotal ? kMetal
@@ -414,17 +414,17 @@ CellValue TallyEngine::memoCell(int index, int col) {
   if (const QString* code = pendingFor(f)) throw FormulaError(*code);
   if (!canInline()) throw Need{{f}};
   m.state[at] = 1;
-  _inline.push_back(f);
+  inline_.push_back(f);
   CellValue v;
   try {
     v = computeCell(index, col);
   } catch (const FormulaError&) {
     memoOf(col).state[at] = 0;
-    _inline.pop_back();
+    inline_.pop_back();
     throw;
   }
   // A Need passes by without this: the frame stays under way for the driver.
-  _inline.pop_back();
+  inline_.pop_back();
   ColMemo& after = memoOf(col);
   after.values[at] = v;
   after.state[at] = 2;
@@ -432,9 +432,9 @@ CellValue TallyEngine::memoCell(int index, int col) {
 }
 
 CellValue TallyEngine::computeCell(int index, int col) {
-  if (index < _count) return cellOf(index, col);
+  if (index < count_) return cellOf(index, col);
   // A typed total: a formula with the total row as the current row, or a typed value.
-  const QString text = _sheet.totals.valueOr(_cols[static_cast<size_t>(col)].key, QString());
+  const QString text = _sheet.totals.valueOr(cols_[static_cast<size_t>(col)].key, QString());
   if (FormulaText::isFormula(text)) return formulaOf(index, col, text);
   const CellValue v = CellValue::fromTyped(text);
   putCell(index, col, v);
@@ -442,31 +442,31 @@ CellValue TallyEngine::computeCell(int index, int col) {
 }
 
 CellValue TallyEngine::totalCell(int col) {
-  if (col >= 0 && _sheet.totals.contains(_cols[static_cast<size_t>(col)].key)) return memoCell(_count, col);
+  if (col >= 0 && _sheet.totals.contains(cols_[static_cast<size_t>(col)].key)) return memoCell(count_, col);
   totalsNow();
   if (col < 0) return {};
-  return _totals.valueOr(_cols[static_cast<size_t>(col)].key, CellValue());
+  return totals_.valueOr(cols_[static_cast<size_t>(col)].key, CellValue());
 }
 
 // The computed total row, worked out once after every chain; asked for again while it
 // is under way, it raises "#CYCLE!".
 CellValue TallyEngine::totalsNow() {
   ensureAllChains();
-  if (_totalsReady) return {};
-  if (_totalsBusy) throw cycle();
-  const Frame f{FrameKind::totals, _count, 0};
+  if (totalsReady_) return {};
+  if (totalsBusy_) throw cycle();
+  const Frame f{FrameKind::totals, count_, 0};
   if (const QString* code = pendingFor(f)) throw FormulaError(*code);
   if (!canInline()) throw Need{{f}};
-  _totalsBusy = true;
-  _inline.push_back(f);
+  totalsBusy_ = true;
+  inline_.push_back(f);
   computeTotals();
-  _totalsBusy = false;
-  _inline.pop_back();
+  totalsBusy_ = false;
+  inline_.pop_back();
   return {};
 }
 
 CellValue TallyEngine::cellOf(int index, int col) {
-  const Col& c = _cols[static_cast<size_t>(col)];
+  const Col& c = cols_[static_cast<size_t>(col)];
   const StringItem& row = _sheet.items[index];
   if (c.kind == ColKind::unknownCustom) throw FormulaError(kRef);
   if (c.kind == ColKind::custom) {
@@ -495,9 +495,9 @@ CellValue TallyEngine::typedIn(int index, int col, const QString& text) {
 
 CellValue TallyEngine::ruleOf(int index, int col) {
   const StringItem& row = _sheet.items[index];
-  switch (_cols[static_cast<size_t>(col)].column) {
+  switch (cols_[static_cast<size_t>(col)].column) {
     case TallyColumn::effectiveLength: {
-      const auto length = numberOf(index, _idLength);
+      const auto length = numberOf(index, idLength_);
       if (!length) return {};
       const bool deducts = row.makeUpLoss || (_sheet.kind == TallyKind::casing && isPipeLike(row.type));
       if (!deducts) return CellValue::number(*length);
@@ -507,8 +507,8 @@ CellValue TallyEngine::ruleOf(int index, int col) {
     case TallyColumn::depth:
       if (!row.inString()) return {};
       ensureChain(kRun, index);
-      return CellValue::number(_lengthBelow + _run[static_cast<size_t>(index)].value_or(0));
-    case TallyColumn::stand: return numberValue(_stands[static_cast<size_t>(index)]);
+      return CellValue::number(lengthBelow_ + _run[static_cast<size_t>(index)].value_or(0));
+    case TallyColumn::stand: return numberValue(stands_[static_cast<size_t>(index)]);
     case TallyColumn::metalDisp: {
       const auto e = effectiveOf(index);
       std::optional<StringItem> scratch;
@@ -526,9 +526,9 @@ CellValue TallyEngine::ruleOf(int index, int col) {
 }
 
 CellValue TallyEngine::fieldOf(int index, int col) {
-  const Col& c = _cols[static_cast<size_t>(col)];
+  const Col& c = cols_[static_cast<size_t>(col)];
   const StringItem& row = _sheet.items[index];
-  if (c.kind == ColKind::number) return CellValue::fromTyped(_numbers[index]);
+  if (c.kind == ColKind::number) return CellValue::fromTyped(numbers_[index]);
   if (c.kind != ColKind::builtin) throw FormulaError(kRef);
   switch (c.column) {
     case TallyColumn::item: return textValue(row.name);
@@ -556,26 +556,26 @@ CellValue TallyEngine::fieldOf(int index, int col) {
 
 class TallyEngine::Source final : public CellSource {
  public:
-  explicit Source(TallyEngine& e) : _e(e) {}
-  CellValue cell(const CellRef& ref, int row) override { return _e.sourceCell(ref, row); }
-  CellRange block(const CellRef& from, const CellRef& to, int row) override { return _e.blockOf(from, to, row); }
+  explicit Source(TallyEngine& e) : e_(e) {}
+  CellValue cell(const CellRef& ref, int row) override { return e_.sourceCell(ref, row); }
+  CellRange block(const CellRef& from, const CellRef& to, int row) override { return e_.blockOf(from, to, row); }
 
  private:
-  TallyEngine& _e;
+  TallyEngine& e_;
 };
 
 const Formula& TallyEngine::parsed(const QString& text) {
-  if (!_parsed) _parsed = std::make_shared<ParsedFormulas>();
-  if (auto it = _parsed->constFind(text); it != _parsed->constEnd()) return *it.value();
+  if (!parsed_) parsed_ = std::make_shared<ParsedFormulas>();
+  if (auto it = parsed_->constFind(text); it != parsed_->constEnd()) return *it.value();
   auto formula = Formula::parse(text);  // a text that does not parse is not kept
-  if (_parsed->size() >= 4096) _parsed->clear();
-  return **_parsed->insert(text, std::move(formula));
+  if (parsed_->size() >= 4096) parsed_->clear();
+  return **parsed_->insert(text, std::move(formula));
 }
 
 CellValue TallyEngine::formulaOf(int index, int col, const QString& text) {
   CellValue v;
   // A random number is drawn afresh by every calculation, so no row keeps it.
-  if (!_volatile && text.contains(QLatin1String("RAND"), Qt::CaseInsensitive)) _volatile = true;
+  if (!volatile_ && text.contains(QLatin1String("RAND"), Qt::CaseInsensitive)) volatile_ = true;
   try {
     const Formula& formula = parsed(text);
     Source source(*this);
@@ -589,7 +589,7 @@ CellValue TallyEngine::formulaOf(int index, int col, const QString& text) {
 
 std::optional<CellValue> TallyEngine::ownOf(int index, int col) {
   const StringItem& row = _sheet.items[index];
-  const QString& key = _cols[static_cast<size_t>(col)].key;
+  const QString& key = cols_[static_cast<size_t>(col)].key;
   if (const QString* f = row.formulas.find(key)) return formulaOf(index, col, *f);
   if (const QString* typed = row.overrides.find(key)) return typedIn(index, col, *typed);
   return std::nullopt;
@@ -603,19 +603,19 @@ CellValue TallyEngine::sourceCell(const CellRef& ref, int current) {
 int TallyEngine::rowOfRef(const CellRef& ref, int current) const {
   // A row's cell that reads a row below it (or a key no row above has) depends on rows
   // an edit further down may change.
-  const bool ofRow = current >= 0 && current < _count;
+  const bool ofRow = current >= 0 && current < count_;
   if (ref.rowKey) {
-    auto it = _rowIndex.constFind(*ref.rowKey);
-    if (it == _rowIndex.constEnd()) {
-      if (ofRow) _readsDown = true;
+    auto it = rowIndex_.constFind(*ref.rowKey);
+    if (it == rowIndex_.constEnd()) {
+      if (ofRow) readsDown_ = true;
       throw FormulaError(kRef);
     }
-    if (ofRow && it.value() > current) _readsDown = true;
+    if (ofRow && it.value() > current) readsDown_ = true;
     return it.value();
   }
   const long long r = static_cast<long long>(current) + ref.rowOffset.value_or(0);
-  if (ofRow && r > current) _readsDown = true;
-  if (r < 0 || r > _count) throw FormulaError(kRef);
+  if (ofRow && r > current) readsDown_ = true;
+  if (r < 0 || r > count_) throw FormulaError(kRef);
   return static_cast<int>(r);
 }
 
@@ -625,37 +625,37 @@ CellRange TallyEngine::block(const CellRef& from, const CellRef& to, int current
 
 CellRange TallyEngine::blockOf(const CellRef& from, const CellRef& to, int current) {
   std::vector<int> rows;
-  const bool ofRow = current >= 0 && current < _count;
+  const bool ofRow = current >= 0 && current < count_;
   if (from.wholeColumn || to.wholeColumn) {
-    if (ofRow) _readsDown = true;
-    rows = _rowOrder;
+    if (ofRow) readsDown_ = true;
+    rows = rowOrder_;
   } else {
     const int ra = rowOfRef(from, current), rb = rowOfRef(to, current);
     // A block between rows of two lists takes in rows of the first list below both ends.
-    if (ofRow && ra < _count && rb < _count && _sheet.items[ra].list() != _sheet.items[rb].list()) _readsDown = true;
-    const int a = _rowPos[static_cast<size_t>(ra)];
-    const int b = _rowPos[static_cast<size_t>(rb)];
+    if (ofRow && ra < count_ && rb < count_ && _sheet.items[ra].list() != _sheet.items[rb].list()) readsDown_ = true;
+    const int a = rowPos_[static_cast<size_t>(ra)];
+    const int b = rowPos_[static_cast<size_t>(rb)];
     for (int p = std::min(a, b); p <= std::max(a, b); ++p)
-      rows.push_back(p < _count ? _rowOrder[static_cast<size_t>(p)] : _count);
+      rows.push_back(p < count_ ? rowOrder_[static_cast<size_t>(p)] : count_);
   }
   std::vector<int> cols;
   if (from.wholeRow || to.wholeRow) {
-    cols = _columnIds;
+    cols = columnIds_;
   } else if (from.column == to.column) {
     cols = {colIdOf(from.column)};
   } else {
     const int a = colIdOf(from.column), b = colIdOf(to.column);
-    if (a < 0 || b < 0 || !_colPos.contains(a) || !_colPos.contains(b)) {
+    if (a < 0 || b < 0 || !colPos_.contains(a) || !colPos_.contains(b)) {
       cols = {a, b};
     } else {
-      const int pa = _colPos.value(a), pb = _colPos.value(b);
-      for (int p = std::min(pa, pb); p <= std::max(pa, pb); ++p) cols.push_back(_columnIds[static_cast<size_t>(p)]);
+      const int pa = colPos_.value(a), pb = colPos_.value(b);
+      for (int p = std::min(pa, pb); p <= std::max(pa, pb); ++p) cols.push_back(columnIds_[static_cast<size_t>(p)]);
     }
   }
 
   CellRange out{static_cast<int>(rows.size()), static_cast<int>(cols.size()), {}};
   out.values.reserve(rows.size() * cols.size());
-  const size_t depth = _inline.size();
+  const size_t depth = inline_.size();
   for (size_t r = 0; r < rows.size(); ++r)
     for (size_t c = 0; c < cols.size(); ++c) {
       try {
@@ -665,20 +665,20 @@ CellRange TallyEngine::blockOf(const CellRef& from, const CellRef& to, int curre
       } catch (Need& need) {
         // Asked for straight from this block: gather every other cell of the block that
         // is still to be worked out, so that the block waits once rather than per cell.
-        if (_inline.size() != depth) throw;
+        if (inline_.size() != depth) throw;
         for (size_t r2 = r, c2 = c + 1; r2 < rows.size(); ++r2, c2 = 0)
           for (; c2 < cols.size(); ++c2) {
             const int i = rows[r2], col = cols[c2];
-            if (i >= _count) throw;
+            if (i >= count_) throw;
             if (col < 0) continue;
-            const Col& k = _cols[static_cast<size_t>(col)];
+            const Col& k = cols_[static_cast<size_t>(col)];
             Frame f{FrameKind::cell, i, col};
             if (k.kind == ColKind::builtin && isChained(k.column)) {
               const int chain = k.column == TallyColumn::runningTotal     ? kRun
                                 : k.column == TallyColumn::metalDispTotal ? kMetal
                                 : k.column == TallyColumn::fullDispTotal  ? kFull
                                                                           : kAir;
-              if (i < _chains[chain].next || _chains[chain].running) continue;
+              if (i < chains_[chain].next || chains_[chain].running) continue;
               f = Frame{FrameKind::chain, i, chain};
             } else {
               const ColMemo& m = memoOf(col);
@@ -707,17 +707,17 @@ const StringItem& TallyEngine::measuredRow(int index, std::optional<StringItem>&
              id = row.formulas.contains(QStringLiteral("id")), weight = row.formulas.contains(QStringLiteral("weight"));
   if (!length && !od && !id && !weight) return row;
   StringItem& m = out.emplace(row);
-  if (length) m.length = numberOf(index, _idLength);
-  if (od) m.od = numberOf(index, _idOd);
-  if (id) m.id = numberOf(index, _idId);
-  if (weight) m.weight = numberOf(index, _idWeight);
+  if (length) m.length = numberOf(index, idLength_);
+  if (od) m.od = numberOf(index, idOd_);
+  if (id) m.id = numberOf(index, idId_);
+  if (weight) m.weight = numberOf(index, idWeight_);
   return m;
 }
 
 const StringItem& TallyEngine::resolved(int index) {
   return drive([&]() -> const StringItem& {
     const auto at = static_cast<size_t>(index);
-    if (_resolved[at]) return *_resolved[at];
+    if (resolved_[at]) return *resolved_[at];
     const StringItem& row = _sheet.items[index];
     bool changes = false;
     for (const auto& [key, text] : row.formulas) {
@@ -727,7 +727,7 @@ const StringItem& TallyEngine::resolved(int index) {
       changes = true;
     }
     if (!changes) {
-      _resolved[at] = &row;
+      resolved_[at] = &row;
       return row;
     }
     StringItem r = row;
@@ -765,9 +765,9 @@ const StringItem& TallyEngine::resolved(int index) {
         default: break;
       }
     }
-    _ownedRows.push_back(std::move(r));
-    _resolved[at] = &_ownedRows.back();
-    return *_resolved[at];
+    ownedRows_.push_back(std::move(r));
+    resolved_[at] = &ownedRows_.back();
+    return *resolved_[at];
   });
 }
 
@@ -781,47 +781,47 @@ void TallyEngine::ensureAll() {
 }
 
 void TallyEngine::ensureAllChains() {
-  if (_count == 0) return;
-  for (int c : {kRun, kMetal, kFull, kAir}) ensureChain(c, _count - 1);
+  if (count_ == 0) return;
+  for (int c : {kRun, kMetal, kFull, kAir}) ensureChain(c, count_ - 1);
 }
 
 void TallyEngine::ensureChain(int chain, int index) {
-  ChainState& c = _chains[chain];
+  ChainState& c = chains_[chain];
   if (index < c.next) return;
   if (c.running) throw cycle();
   const Frame f{FrameKind::chain, index, chain};
   if (const QString* code = pendingFor(f)) throw FormulaError(*code);
   if (!canInline()) throw Need{{f}};
   c.running = true;
-  _inline.push_back(f);
+  inline_.push_back(f);
   try {
     runChain(chain, index);
   } catch (const FormulaError&) {
     c.running = false;
-    _inline.pop_back();
+    inline_.pop_back();
     throw;
   }
   c.running = false;
-  _inline.pop_back();
+  inline_.pop_back();
 }
 
 void TallyEngine::runChain(int chain, int target) {
-  ChainState& c = _chains[chain];
-  while (c.next <= target && c.next < _count) {
+  ChainState& c = chains_[chain];
+  while (c.next <= target && c.next < count_) {
     switch (chain) {
       case kRun: runStep(c.next); break;
-      case kMetal: sumStep(c.next, _idMetal, _idMetalTotal, _metalTotal, _metalShown); break;
-      case kFull: sumStep(c.next, _idFull, _idFullTotal, _fullTotal, _fullShown); break;
+      case kMetal: sumStep(c.next, idMetal_, idMetalTotal_, metalTotal_, metalShown_); break;
+      case kFull: sumStep(c.next, idFull_, idFullTotal_, fullTotal_, fullShown_); break;
       default: airStep(c.next); break;
     }
     const auto at = static_cast<size_t>(c.next);
     switch (chain) {
-      case kRun: _runAfter[at] = _runSum; break;
-      case kMetal: _metalAfter[at] = _metalTotal; break;
-      case kFull: _fullAfter[at] = _fullTotal; break;
+      case kRun: runAfter_[at] = runSum_; break;
+      case kMetal: metalAfter_[at] = metalTotal_; break;
+      case kFull: fullAfter_[at] = fullTotal_; break;
       default:
-        _airAfter[at] = _airTotal;
-        _buoyedOffsetAfter[at] = _buoyedOffset;
+        airAfter_[at] = airTotal_;
+        buoyedOffsetAfter_[at] = buoyedOffset_;
         break;
     }
     ++c.next;
@@ -831,11 +831,11 @@ void TallyEngine::runChain(int chain, int target) {
 const CellValue& TallyEngine::chainShown(TallyColumn column, int index) const {
   const auto at = static_cast<size_t>(index);
   switch (column) {
-    case TallyColumn::runningTotal: return _runShown[at];
-    case TallyColumn::metalDispTotal: return _metalShown[at];
-    case TallyColumn::fullDispTotal: return _fullShown[at];
-    case TallyColumn::airWeightTotal: return _airShown[at];
-    default: return _buoyedShown[at];
+    case TallyColumn::runningTotal: return runShown_[at];
+    case TallyColumn::metalDispTotal: return metalShown_[at];
+    case TallyColumn::fullDispTotal: return fullShown_[at];
+    case TallyColumn::airWeightTotal: return airShown_[at];
+    default: return buoyedShown_[at];
   }
 }
 
@@ -844,24 +844,24 @@ const CellValue& TallyEngine::chainShown(TallyColumn column, int index) const {
 void TallyEngine::runStep(int i) {
   const auto at = static_cast<size_t>(i);
   if (!inString(i)) {
-    const auto own = ownOf(i, _idRun);
-    if ((own && !own->isEmpty()) || hasTyped(i, _idRun)) putNote(i, _idRun, std::nullopt);
-    _runShown[at] = own ? *own : CellValue();
+    const auto own = ownOf(i, idRun_);
+    if ((own && !own->isEmpty()) || hasTyped(i, idRun_)) putNote(i, idRun_, std::nullopt);
+    runShown_[at] = own ? *own : CellValue();
     return;
   }
   const double e = effectiveOf(i).value_or(0);
-  const auto own = ownOf(i, _idRun);
-  _runSum += e;
-  _run[at] = _runSum;
+  const auto own = ownOf(i, idRun_);
+  runSum_ += e;
+  _run[at] = runSum_;
   if (!own) {
-    _runShown[at] = CellValue::number(_totalCarry + _runSum);
+    runShown_[at] = CellValue::number(totalCarry_ + runSum_);
     return;
   }
-  putNote(i, _idRun, _totalCarry + _runSum);
-  _runShown[at] = *own;
+  putNote(i, idRun_, totalCarry_ + runSum_);
+  runShown_[at] = *own;
   if (own->isNumber()) {
-    _runSum = own->numberValue() - _totalCarry;
-    _run[at] = _runSum;
+    runSum_ = own->numberValue() - totalCarry_;
+    _run[at] = runSum_;
   }
 }
 
@@ -888,19 +888,19 @@ void TallyEngine::sumStep(int i, int perCol, int totalCol, double& sum, std::vec
 void TallyEngine::airStep(int i) {
   const auto at = static_cast<size_t>(i);
   if (!inString(i)) {
-    const auto air = ownOf(i, _idAir);
-    const auto buoyed = ownOf(i, _idBuoyed);
-    if (hasFormula(i, _idAir) || hasTyped(i, _idAir)) putNote(i, _idAir, std::nullopt);
-    if (hasFormula(i, _idBuoyed) || hasTyped(i, _idBuoyed)) putNote(i, _idBuoyed, std::nullopt);
-    _airShown[at] = air ? *air : CellValue();
-    _buoyedShown[at] = buoyed ? *buoyed : CellValue();
+    const auto air = ownOf(i, idAir_);
+    const auto buoyed = ownOf(i, idBuoyed_);
+    if (hasFormula(i, idAir_) || hasTyped(i, idAir_)) putNote(i, idAir_, std::nullopt);
+    if (hasFormula(i, idBuoyed_) || hasTyped(i, idBuoyed_)) putNote(i, idBuoyed_, std::nullopt);
+    airShown_[at] = air ? *air : CellValue();
+    buoyedShown_[at] = buoyed ? *buoyed : CellValue();
     return;
   }
   std::optional<StringItem> scratch;
   const double wpf = StringWeights::weightPerFt(measuredRow(i, scratch), _sheet.spec).value_or(0);
   const double e = effectiveOf(i).value_or(0);
-  const auto airOwn = ownOf(i, _idAir);
-  double air = _airTotal + wpf * e;
+  const auto airOwn = ownOf(i, idAir_);
+  double air = airTotal_ + wpf * e;
   CellValue airShown = CellValue::number(air);
   std::optional<double> airNote;
   if (airOwn) {
@@ -908,19 +908,19 @@ void TallyEngine::airStep(int i) {
     airShown = *airOwn;
     if (airOwn->isNumber()) air = airOwn->numberValue();
   }
-  const std::optional<double> buoyed = _bf ? std::optional<double>(air * *_bf + _buoyedOffset) : std::nullopt;
-  const auto buoyedOwn = ownOf(i, _idBuoyed);
+  const std::optional<double> buoyed = bf_ ? std::optional<double>(air * *bf_ + buoyedOffset_) : std::nullopt;
+  const auto buoyedOwn = ownOf(i, idBuoyed_);
   // Everything read; now the chain moves on.
-  if (airOwn) putNote(i, _idAir, airNote);
-  _airTotal = air;
-  _airShown[at] = airShown;
+  if (airOwn) putNote(i, idAir_, airNote);
+  airTotal_ = air;
+  airShown_[at] = airShown;
   if (!buoyedOwn) {
-    _buoyedShown[at] = numberValue(buoyed);
+    buoyedShown_[at] = numberValue(buoyed);
     return;
   }
-  putNote(i, _idBuoyed, buoyed);
-  _buoyedShown[at] = *buoyedOwn;
-  if (buoyedOwn->isNumber() && _bf) _buoyedOffset = buoyedOwn->numberValue() - air * *_bf;
+  putNote(i, idBuoyed_, buoyed);
+  buoyedShown_[at] = *buoyedOwn;
+  if (buoyedOwn->isNumber() && bf_) buoyedOffset_ = buoyedOwn->numberValue() - air * *bf_;
 }
 
 // ---- totals
@@ -930,8 +930,8 @@ void TallyEngine::computeTotals() {
   double length = 0, effective = 0;
   TallySheet measuredSheet = _sheet;
   QList<std::optional<double>> lengths;
-  lengths.reserve(_count);
-  for (int i = 0; i < _count; ++i) {
+  lengths.reserve(count_);
+  for (int i = 0; i < count_; ++i) {
     std::optional<StringItem> scratch;
     const StringItem& m = measuredRow(i, scratch);
     if (&m != &_sheet.items[i]) measuredSheet.items[i] = m;
@@ -941,7 +941,7 @@ void TallyEngine::computeTotals() {
     ++items;
     length += m.length.value_or(0);
     effective += e.value_or(0);
-    if (_jointNumbers[static_cast<size_t>(i)]) ++joints;
+    if (jointNumbers_[static_cast<size_t>(i)]) ++joints;
   }
   const StringWeights w = StringWeights::of(measuredSheet, lengths);
   OrderedMap<QString, CellValue> t;
@@ -949,24 +949,24 @@ void TallyEngine::computeTotals() {
   t.set(QStringLiteral("item"), CellValue::text(QStringLiteral("Total")));
   t.set(QStringLiteral("length"), CellValue::number(length));
   t.set(QStringLiteral("effectiveLength"), CellValue::number(effective));
-  t.set(QStringLiteral("runningTotal"), CellValue::number(_totalCarry + _runSum));
-  t.set(QStringLiteral("depth"), CellValue::number(_lengthBelow + _runSum));
-  const int stands = joints / _standSize;
+  t.set(QStringLiteral("runningTotal"), CellValue::number(totalCarry_ + runSum_));
+  t.set(QStringLiteral("depth"), CellValue::number(lengthBelow_ + runSum_));
+  const int stands = joints / standSize_;
   t.set(QStringLiteral("stand"), stands >= 1 ? CellValue::number(stands) : CellValue());
   t.set(QStringLiteral("metalDisp"), CellValue::number(w.displacement));
   t.set(QStringLiteral("metalDispTotal"), CellValue::number(w.displacement));
   t.set(QStringLiteral("fullDisp"), CellValue::number(w.capacity + w.displacement));
   t.set(QStringLiteral("fullDispTotal"), CellValue::number(w.capacity + w.displacement));
-  const double airTotal = _airCarry + w.airWeight;
+  const double airTotal = airCarry_ + w.airWeight;
   t.set(QStringLiteral("airWeightTotal"), CellValue::number(airTotal));
   t.set(QStringLiteral("buoyedWeightTotal"), w.buoyancy ? CellValue::number(airTotal * *w.buoyancy) : CellValue());
-  _totals = std::move(t);
-  _totalsReady = true;
+  totals_ = std::move(t);
+  totalsReady_ = true;
 }
 
 const OrderedMap<QString, CellValue>& TallyEngine::totalsOf() {
   drive([&] { return totalsNow(); });
-  return _totals;
+  return totals_;
 }
 
 void TallyEngine::totalsTyped() {
@@ -975,14 +975,14 @@ void TallyEngine::totalsTyped() {
     try {
       drive([&] { return totalCell(col); });
     } catch (const FormulaError& e) {
-      putCell(_count, col, CellValue::error(e.code()));
+      putCell(count_, col, CellValue::error(e.code()));
     }
   }
 }
 
 OrderedMap<QString, QString> TallyEngine::errors() const {
   OrderedMap<QString, QString> out;
-  for (const auto& [key, v] : _cells)
+  for (const auto& [key, v] : cells_)
     if (v.isError()) out.set(key, v.textValue());
   return out;
 }
@@ -990,15 +990,15 @@ OrderedMap<QString, QString> TallyEngine::errors() const {
 // ---- cells by row, and taking over from an earlier engine
 
 void TallyEngine::putCell(int index, int col, const CellValue& v) {
-  const int before = _cells.size();
-  _cells.set(cellKey(index, col), v);
-  if (_cells.size() != before) _cellAt.emplace_back(index, col);
+  const int before = cells_.size();
+  cells_.set(cellKey(index, col), v);
+  if (cells_.size() != before) cellAt_.emplace_back(index, col);
 }
 
 void TallyEngine::putNote(int index, int col, std::optional<double> v) {
-  const int before = _notes.size();
-  _notes.set(cellKey(index, col), v);
-  if (_notes.size() != before) _noteAt.emplace_back(index, col);
+  const int before = notes_.size();
+  notes_.set(cellKey(index, col), v);
+  if (notes_.size() != before) noteAt_.emplace_back(index, col);
 }
 
 template <typename Map>
@@ -1019,18 +1019,18 @@ Map TallyEngine::byRow(const Map& map, const std::vector<std::pair<int, int>>& a
   return out;
 }
 
-CellMap TallyEngine::cellsByRow(int from, std::vector<int>* rows) const { return byRow(_cells, _cellAt, from, rows); }
-NoteMap TallyEngine::notesByRow(int from, std::vector<int>* rows) const { return byRow(_notes, _noteAt, from, rows); }
+CellMap TallyEngine::cellsByRow(int from, std::vector<int>* rows) const { return byRow(cells_, cellAt_, from, rows); }
+NoteMap TallyEngine::notesByRow(int from, std::vector<int>* rows) const { return byRow(notes_, noteAt_, from, rows); }
 
 void TallyEngine::resumeFrom(const TallyEngine& prev, int from) {
-  _parsed = prev._parsed;
-  from = std::min({from, _count, prev._count});
+  parsed_ = prev.parsed_;
+  from = std::min({from, count_, prev.count_});
   if (from <= 0) return;
   const auto kept = static_cast<size_t>(from);
-  for (size_t c = 0; c < prev._memo.size(); ++c) {
-    const ColMemo& was = prev._memo[c];
+  for (size_t c = 0; c < prev.memo_.size(); ++c) {
+    const ColMemo& was = prev.memo_[c];
     if (was.state.empty()) continue;
-    const int id = colIdOf(prev._cols[c].key);
+    const int id = colIdOf(prev.cols_[c].key);
     if (id < 0) continue;
     ColMemo& m = memoOf(id);
     for (size_t i = 0; i < kept; ++i)
@@ -1043,34 +1043,34 @@ void TallyEngine::resumeFrom(const TallyEngine& prev, int from) {
     std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), to.begin());
   };
   for (int c : {kRun, kMetal, kFull, kAir}) {
-    const int next = std::min(from, prev._chains[c].next);
-    _chains[c].next = next;
+    const int next = std::min(from, prev.chains_[c].next);
+    chains_[c].next = next;
     if (next == 0) continue;
     const auto n = static_cast<size_t>(next), last = n - 1;
     switch (c) {
       case kRun:
-        _runSum = prev._runAfter[last];
+        runSum_ = prev.runAfter_[last];
         copy(_run, prev._run, n);
-        copy(_runShown, prev._runShown, n);
-        copy(_runAfter, prev._runAfter, n);
+        copy(runShown_, prev.runShown_, n);
+        copy(runAfter_, prev.runAfter_, n);
         break;
       case kMetal:
-        _metalTotal = prev._metalAfter[last];
-        copy(_metalShown, prev._metalShown, n);
-        copy(_metalAfter, prev._metalAfter, n);
+        metalTotal_ = prev.metalAfter_[last];
+        copy(metalShown_, prev.metalShown_, n);
+        copy(metalAfter_, prev.metalAfter_, n);
         break;
       case kFull:
-        _fullTotal = prev._fullAfter[last];
-        copy(_fullShown, prev._fullShown, n);
-        copy(_fullAfter, prev._fullAfter, n);
+        fullTotal_ = prev.fullAfter_[last];
+        copy(fullShown_, prev.fullShown_, n);
+        copy(fullAfter_, prev.fullAfter_, n);
         break;
       default:
-        _airTotal = prev._airAfter[last];
-        _buoyedOffset = prev._buoyedOffsetAfter[last];
-        copy(_airShown, prev._airShown, n);
-        copy(_buoyedShown, prev._buoyedShown, n);
-        copy(_airAfter, prev._airAfter, n);
-        copy(_buoyedOffsetAfter, prev._buoyedOffsetAfter, n);
+        airTotal_ = prev.airAfter_[last];
+        buoyedOffset_ = prev.buoyedOffsetAfter_[last];
+        copy(airShown_, prev.airShown_, n);
+        copy(buoyedShown_, prev.buoyedShown_, n);
+        copy(airAfter_, prev.airAfter_, n);
+        copy(buoyedOffsetAfter_, prev.buoyedOffsetAfter_, n);
         break;
     }
   }

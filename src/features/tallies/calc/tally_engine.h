@@ -45,11 +45,11 @@ class TallyEngine {
               double totalCarry = 0, double airCarry = 0, double metalCarry = 0, double fullCarry = 0,
               const TallyEngine* before = nullptr);
 
-  int count() const { return _count; }
-  int standSize() const { return _standSize; }
-  std::optional<double> buoyancy() const { return _bf; }
+  int count() const { return count_; }
+  int standSize() const { return standSize_; }
+  std::optional<double> buoyancy() const { return bf_; }
   const TallySheet& sheet() const { return _sheet; }
-  const QStringList& columns() const { return _columns; }
+  const QStringList& columns() const { return columns_; }
 
   // Raises FormulaError ("#REF!" or "#CYCLE!").
   CellValue value(int index, const QString& column);
@@ -72,7 +72,7 @@ class TallyEngine {
   OrderedMap<QString, QString> errors() const;
   // Formula results, typed values and typed totals, by cell key, in the order they were
   // worked out.
-  const CellMap& cells() const { return _cells; }
+  const CellMap& cells() const { return cells_; }
   // The cells and notes of the rows from `from` down, row by row (rows in sheet order, the
   // total row last), each row's cells in column order: an order that does not depend on
   // which cell was asked for first. `rows`, when given, gets the row of each entry.
@@ -80,9 +80,9 @@ class TallyEngine {
   NoteMap notesByRow(int from = 0, std::vector<int>* rows = nullptr) const;
 
   // No row read a row below it, the total row or a whole column; no cycle; unique keys.
-  bool resumable() const { return !_readsDown && !_cycled && !_sharedKeys && !_volatile; }
+  bool resumable() const { return !readsDown_ && !cycled_ && !sharedKeys_ && !volatile_; }
   // Two rows share a key.
-  bool sharesKeys() const { return _sharedKeys; }
+  bool sharesKeys() const { return sharedKeys_; }
   // Takes over from `prev`, an engine of the same sheet before an edit whose chains ran
   // to its last row, the worked-out cells and chain steps of the rows above `from`; their
   // entries in cells() and notes() stay with prev (the engine holds those of the rows it
@@ -94,7 +94,7 @@ class TallyEngine {
   void resumeFrom(const TallyEngine& prev, int from);
   // Computed cells replaced by a typed value (or, in a chained column, a per-cell
   // formula), with the number the engine would have shown.
-  const NoteMap& notes() const { return _notes; }
+  const NoteMap& notes() const { return notes_; }
 
   QString keyOf(int index) const;
   QString cellKeyOf(int index, const QString& column) const { return keyOf(index) + QLatin1Char('|') + column; }
@@ -104,17 +104,17 @@ class TallyEngine {
   // The own running length of an in-string row after the run chain reached it.
   std::optional<double> runOf(int index) const;
   // The own running length after the last row computed so far.
-  double runSum() const { return _runSum; }
-  std::optional<int> jointNumberOf(int index) const { return _jointNumbers[static_cast<size_t>(index)]; }
-  std::optional<int> standOf(int index) const { return _stands[static_cast<size_t>(index)]; }
-  const QStringList& numbers() const { return _numbers; }
+  double runSum() const { return runSum_; }
+  std::optional<int> jointNumberOf(int index) const { return jointNumbers_[static_cast<size_t>(index)]; }
+  std::optional<int> standOf(int index) const { return stands_[static_cast<size_t>(index)]; }
+  const QStringList& numbers() const { return numbers_; }
 
   static QStringList numbersOf(const QList<StringItem>& rows);
   static QStringList defaultColumns(const TallySheet& sheet);
 
   // How many cells may nest inline before the driver's own stack takes over (at least 1).
   // Tests set 1 to run every nested cell through that stack.
-  void setInlineLimit(int frames) { _inlineLimit = frames < 1 ? 1 : frames; }
+  void setInlineLimit(int frames) { inlineLimit_ = frames < 1 ? 1 : frames; }
 
  private:
   enum class ColKind : std::uint8_t { number, builtin, custom, unknownCustom, other };
@@ -153,7 +153,7 @@ class TallyEngine {
   class Source;
   friend class Source;
 
-  int colIdOf(const QString& key) const { return _colId.value(key, -1); }
+  int colIdOf(const QString& key) const { return colId_.value(key, -1); }
   int addCol(const QString& key);
   static quint64 frameKey(const Frame& f) {
     return (static_cast<quint64>(f.kind) << 62) | (static_cast<quint64>(static_cast<quint32>(f.index)) << 24) |
@@ -200,7 +200,7 @@ class TallyEngine {
   const CellValue& chainShown(TallyColumn column, int index) const;
   void computeTotals();
   FormulaError cycle() {
-    _cycled = true;
+    cycled_ = true;
     return FormulaError(QStringLiteral("#CYCLE!"));
   }
   void putCell(int index, int col, const CellValue& v);
@@ -212,57 +212,57 @@ class TallyEngine {
   // over rows of the same keys, types, lists and typed numbers; false when they differ.
   bool takeRowsOf(const TallyEngine& before);
   QString cellKey(int index, int col) const {
-    return keyOf(index) + QLatin1Char('|') + _cols[static_cast<size_t>(col)].key;
+    return keyOf(index) + QLatin1Char('|') + cols_[static_cast<size_t>(col)].key;
   }
   bool hasFormula(int index, int col) const;
   bool hasTyped(int index, int col) const;
 
   const TallySheet _sheet;  // const, so that reading a row never copies the shared list
-  QStringList _columns;
-  std::vector<int> _columnIds;
-  QHash<int, int> _colPos;
-  std::vector<Col> _cols;
-  QHash<QString, int> _colId;
-  int _count = 0;
-  std::vector<int> _rowOrder;
-  std::vector<int> _rowPos;
-  QHash<QString, int> _rowIndex;
-  QStringList _numbers;
-  std::vector<std::optional<int>> _jointNumbers;
-  std::vector<std::optional<int>> _stands;
-  int _standSize = 1;
-  std::optional<double> _bf;
-  double _lengthBelow = 0, _totalCarry = 0, _airCarry = 0;
+  QStringList columns_;
+  std::vector<int> columnIds_;
+  QHash<int, int> colPos_;
+  std::vector<Col> cols_;
+  QHash<QString, int> colId_;
+  int count_ = 0;
+  std::vector<int> rowOrder_;
+  std::vector<int> rowPos_;
+  QHash<QString, int> rowIndex_;
+  QStringList numbers_;
+  std::vector<std::optional<int>> jointNumbers_;
+  std::vector<std::optional<int>> stands_;
+  int standSize_ = 1;
+  std::optional<double> bf_;
+  double lengthBelow_ = 0, totalCarry_ = 0, airCarry_ = 0;
 
-  std::vector<ColMemo> _memo;
-  CellMap _cells;
-  NoteMap _notes;
-  std::vector<std::pair<int, int>> _cellAt, _noteAt;  // row and column of each entry, in order
-  mutable bool _readsDown = false;
-  bool _cycled = false, _sharedKeys = false, _volatile = false;
+  std::vector<ColMemo> memo_;
+  CellMap cells_;
+  NoteMap notes_;
+  std::vector<std::pair<int, int>> cellAt_, noteAt_;  // row and column of each entry, in order
+  mutable bool readsDown_ = false;
+  bool cycled_ = false, sharedKeys_ = false, volatile_ = false;
   using ParsedFormulas = QHash<QString, std::shared_ptr<const Formula>>;
-  std::shared_ptr<ParsedFormulas> _parsed;  // formula text to its parsed form
-  std::vector<const StringItem*> _resolved;
-  std::deque<StringItem> _ownedRows;
+  std::shared_ptr<ParsedFormulas> parsed_;  // formula text to its parsed form
+  std::vector<const StringItem*> resolved_;
+  std::deque<StringItem> ownedRows_;
 
-  ChainState _chains[4];
+  ChainState chains_[4];
   std::vector<std::optional<double>> _run;
-  std::vector<CellValue> _runShown, _metalShown, _fullShown, _airShown, _buoyedShown;
+  std::vector<CellValue> runShown_, metalShown_, fullShown_, airShown_, buoyedShown_;
   // Each chain's sums after each row, so that a later engine can take a chain up at a row.
-  std::vector<double> _runAfter, _metalAfter, _fullAfter, _airAfter, _buoyedOffsetAfter;
-  double _runSum = 0, _metalTotal = 0, _fullTotal = 0, _airTotal = 0, _buoyedOffset = 0;
-  OrderedMap<QString, CellValue> _totals;
-  bool _totalsReady = false, _totalsBusy = false;
+  std::vector<double> runAfter_, metalAfter_, fullAfter_, airAfter_, buoyedOffsetAfter_;
+  double runSum_ = 0, metalTotal_ = 0, fullTotal_ = 0, airTotal_ = 0, buoyedOffset_ = 0;
+  OrderedMap<QString, CellValue> totals_;
+  bool totalsReady_ = false, totalsBusy_ = false;
 
   // Known column ids used on the hot path.
-  int _idLength = -1, _idEffective = -1, _idOd = -1, _idId = -1, _idWeight = -1;
-  int _idRun = -1, _idMetal = -1, _idMetalTotal = -1, _idFull = -1, _idFullTotal = -1, _idAir = -1, _idBuoyed = -1;
+  int idLength_ = -1, idEffective_ = -1, idOd_ = -1, idId_ = -1, idWeight_ = -1;
+  int idRun_ = -1, idMetal_ = -1, idMetalTotal_ = -1, idFull_ = -1, idFullTotal_ = -1, idAir_ = -1, idBuoyed_ = -1;
 
   // The driver's state.
-  std::vector<Frame> _inline;
-  std::vector<StackEntry> _stack;
-  QHash<quint64, QString> _rootPending;
-  const char* _stackTop = nullptr;
-  int _driving = 0;
-  int _inlineLimit = 48;
+  std::vector<Frame> inline_;
+  std::vector<StackEntry> stack_;
+  QHash<quint64, QString> rootPending_;
+  const char* stackTop_ = nullptr;
+  int driving_ = 0;
+  int inlineLimit_ = 48;
 };

@@ -289,9 +289,9 @@ TallyRecompute::TallyRecompute() = default;
 TallyRecompute::~TallyRecompute() = default;
 
 void TallyRecompute::reset() {
-  _engine.reset();
-  _calc = {};
-  _from = 0;
+  engine_.reset();
+  calc_ = {};
+  from_ = 0;
 }
 
 TallyCalc TallyRecompute::compute(const TallySheet& input, const TallyCarry& carry,
@@ -303,26 +303,26 @@ const TallyCalc& TallyRecompute::update(const TallySheet& input, const TallyCarr
                                         const std::optional<QStringList>& columns) {
   const TallySheet sheet = input.normalized();
   int from = 0;
-  if (_engine && _engine->resumable() && _carry == carry && _columns == columns && sameFrame(_engine->sheet(), sheet)) {
-    const QList<StringItem>& was = _engine->sheet().items;
+  if (engine_ && engine_->resumable() && carry_ == carry && columns_ == columns && sameFrame(engine_->sheet(), sheet)) {
+    const QList<StringItem>& was = engine_->sheet().items;
     const int common = static_cast<int>(std::min(was.size(), sheet.items.size()));
     if (was.constData() == sheet.items.constData()) from = common;
     else
       while (from < common && sameRow(was[from], sheet.items[from])) ++from;
   }
   // An edit that keeps the rows' keys, order and lists leaves the row index as it was.
-  std::unique_ptr<TallyEngine> engine(newEngine(sheet, carry, columns, _engine.get()));
-  if (from > 0 && !engine->sharesKeys()) engine->resumeFrom(*_engine, from);
+  std::unique_ptr<TallyEngine> engine(newEngine(sheet, carry, columns, engine_.get()));
+  if (from > 0 && !engine->sharesKeys()) engine->resumeFrom(*engine_, from);
   else from = 0;
   std::vector<int> cellRows, noteRows;
-  const Kept kept = from > 0 ? Kept{&_calc, &_cellRows, &_noteRows} : Kept{};
+  const Kept kept = from > 0 ? Kept{&calc_, &cellRows_, &noteRows_} : Kept{};
   TallyCalc out = assemble(*engine, sheet, carry, kept, from, cellRows, noteRows);
-  _cellRows = std::move(cellRows);
-  _noteRows = std::move(noteRows);
-  _engine = std::move(engine);
-  _carry = carry;
-  _columns = columns;
-  _calc = std::move(out);
-  _from = from;
-  return _calc;
+  cellRows_ = std::move(cellRows);
+  noteRows_ = std::move(noteRows);
+  engine_ = std::move(engine);
+  carry_ = carry;
+  columns_ = columns;
+  calc_ = std::move(out);
+  from_ = from;
+  return calc_;
 }

@@ -110,20 +110,20 @@ class TallyRecompute {
   // calculation would have to detach from.
   const TallyCalc& update(const TallySheet& sheet, const TallyCarry& carry = {},
                           const std::optional<QStringList>& columns = std::nullopt);
-  const TallyCalc& last() const { return _calc; }
+  const TallyCalc& last() const { return calc_; }
   // The shown number of each row of the last calculation's sheet (TallyEngine::numbersOf),
   // as its engine worked them out.
-  QStringList numbers() const { return _engine ? _engine->numbers() : QStringList(); }
+  QStringList numbers() const { return engine_ ? engine_->numbers() : QStringList(); }
   // The first row the last calculation worked out; 0 when it was a full one.
-  int keptRows() const { return _from; }
+  int keptRows() const { return from_; }
   // Forgets the last calculation: the next one is a full one.
   void reset();
 
  private:
-  std::unique_ptr<TallyEngine> _engine;
-  TallyCarry _carry;
-  std::optional<QStringList> _columns;
-  TallyCalc _calc;
-  std::vector<int> _cellRows, _noteRows;  // the row of each of _calc's cells and notes
-  int _from = 0;
+  std::unique_ptr<TallyEngine> engine_;
+  TallyCarry carry_;
+  std::optional<QStringList> columns_;
+  TallyCalc calc_;
+  std::vector<int> cellRows_, noteRows_;  // the row of each of calc_'s cells and notes
+  int from_ = 0;
 };

@@ -44,14 +44,14 @@ void TallyDrafts::deserializeState(const Json& draft) {
 bool TallyDrafts::draftIsUnsaved() const { return _c.dirty() && _c.sheet().hasData(); }
 
 QCoro::Task<void> TallyDrafts::start() {
-  _started = true;
+  started_ = true;
   return initAutoSave();
 }
 
 void TallyDrafts::changed() {
-  if (_started) notifyChanged();
+  if (started_) notifyChanged();
 }
 
 void TallyDrafts::saved() {
-  if (_started) startDetached(saveDraftNow(), kDrafts);
+  if (started_) startDetached(saveDraftNow(), kDrafts);
 }

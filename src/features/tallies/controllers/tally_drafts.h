@@ -28,12 +28,12 @@ class TallyDrafts : public AutoSaveMixin {
 
   // Starts drafts: from now on every change is written after the debounce.
   QCoro::Task<void> start();
-  bool started() const { return _started; }
+  bool started() const { return started_; }
   // The editor changed or was saved: written after the debounce, or at once.
   void changed();
   void saved();
 
  private:
   TallyEditorController& _c;
-  bool _started = false;
+  bool started_ = false;
 };

@@ -15,10 +15,10 @@
 
 TallyEditorController::TallyEditorController(TallyKind kind, bool embedded, std::optional<TallySheet> initial,
                                              QObject* parent)
-    : SheetGridSource(parent), _kind(kind), _embedded(embedded) {
+    : SheetGridSource(parent), kind_(kind), embedded_(embedded) {
   _setSheet((initial ? *initial : blankSheet(kind)).normalized());
-  _panels = std::make_unique<TallyPanels>(*this);
-  _drafts = std::make_unique<AutoSaved<TallyDrafts>>(*this);
+  panels_ = std::make_unique<TallyPanels>(*this);
+  drafts_ = std::make_unique<AutoSaved<TallyDrafts>>(*this);
   // A change of the settings (columns, units, sheet mode) recomputes and tells the views.
   connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _recompute(true); });
   _recompute(false);
@@ -26,7 +26,7 @@ TallyEditorController::TallyEditorController(TallyKind kind, bool embedded, std:
 
 TallyEditorController::~TallyEditorController() {
   // The draft is written while the whole controller still exists.
-  _drafts.reset();
+  drafts_.reset();
 }
 
 const TallySettings& TallyEditorController::settings() const { return TallySettingsStore::instance().settings(); }
@@ -41,12 +41,12 @@ TallySheet TallyEditorController::blankSheet(TallyKind kind) {
   return s;
 }
 
-TallyDrafts& TallyEditorController::drafts() { return *_drafts; }
+TallyDrafts& TallyEditorController::drafts() { return *drafts_; }
 TallyRowEdits TallyEditorController::rowEdits() { return TallyRowEdits(*this); }
 TallyColumnEdits TallyEditorController::columnEdits() { return TallyColumnEdits(*this); }
 TallyDetailEdits TallyEditorController::detailEdits() { return TallyDetailEdits(*this); }
-TallyPanels& TallyEditorController::panels() { return *_panels; }
-const TallyPanels& TallyEditorController::panels() const { return *_panels; }
+TallyPanels& TallyEditorController::panels() { return *panels_; }
+const TallyPanels& TallyEditorController::panels() const { return *panels_; }
 
 namespace {
 // The first place where two row lists hold another row.
@@ -60,233 +60,233 @@ int firstOther(const SharedRows& a, const SharedRows& b) {
 
 void TallyEditorController::_setSheet(TallySheet sheet) {
   _sheet = std::move(sheet);
-  SharedRows rows = shareRows(_sheet.items, _rows);
-  _firstNewRow = firstOther(rows, _rows);
-  _rows = std::move(rows);
+  SharedRows rows = shareRows(_sheet.items, rows_);
+  firstNewRow_ = firstOther(rows, rows_);
+  rows_ = std::move(rows);
 }
 
 TallySnapshot TallyEditorController::_snapshot() const {
   TallySnapshot s;
   s.shell = _sheet;
   s.shell.items.clear();
-  s.rows = _rows;
+  s.rows = rows_;
   return s;
 }
 
 void TallyEditorController::_restore(const TallySnapshot& s) {
   _sheet = s.sheet();
-  _firstNewRow = firstOther(s.rows, _rows);
-  _rows = s.rows;
+  firstNewRow_ = firstOther(s.rows, rows_);
+  rows_ = s.rows;
 }
 
 void TallyEditorController::_notify() {
   notifyChanged();
-  _drafts->changed();
+  drafts_->changed();
 }
 
 // ---------------------------------------------------------------- loading and history
 
 void TallyEditorController::load(const TallySheet& sheet, std::optional<QString> savedName, bool dirty) {
   _setSheet(sheet.normalized());
-  _savedName = std::move(savedName);
+  savedName_ = std::move(savedName);
   _dirty = dirty;
-  _history.clear();
-  _list = TallyList::tally;
+  history_.clear();
+  list_ = TallyList::tally;
   clearSelection();
   _recompute(true);
 }
 
-void TallyEditorController::startNew() { load(blankSheet(_kind), std::nullopt); }
+void TallyEditorController::startNew() { load(blankSheet(kind_), std::nullopt); }
 
 void TallyEditorController::markSaved(const QString& name) {
-  _savedName = name;
+  savedName_ = name;
   _dirty = false;
   _notify();
-  _drafts->saved();
+  drafts_->saved();
 }
 
 void TallyEditorController::commit(TallySheet next) {
-  _history.push(_snapshot());
+  history_.push(_snapshot());
   _setSheet(next.normalized());
   _dirty = true;
   _recompute(true);
-  if (_hooks.committed) _hooks.committed(_sheet);
+  if (hooks_.committed) hooks_.committed(_sheet);
 }
 
 void TallyEditorController::commitRow(int index, StringItem row) {
   if (index < 0 || index >= _sheet.items.size()) return;
-  _history.push(_snapshot());
+  history_.push(_snapshot());
   row.type = TallySheet::rowType(_sheet.kind, row.type, row.name);
   const StringItem& was = _sheet.items[index];
-  _sameRows = row.key == was.key && row.list() == was.list();
+  sameRows_ = row.key == was.key && row.list() == was.list();
   _sheet.items[index] = std::move(row);
-  if (sameRow(*_rows[static_cast<size_t>(index)], _sheet.items[index])) {
-    _firstNewRow = static_cast<int>(_rows.size());
+  if (sameRow(*rows_[static_cast<size_t>(index)], _sheet.items[index])) {
+    firstNewRow_ = static_cast<int>(rows_.size());
   } else {
-    _rows[static_cast<size_t>(index)] = std::make_shared<const StringItem>(_sheet.items[index]);
-    _firstNewRow = index;
+    rows_[static_cast<size_t>(index)] = std::make_shared<const StringItem>(_sheet.items[index]);
+    firstNewRow_ = index;
   }
   _dirty = true;
-  _rowsOnly = true;
+  rowsOnly_ = true;
   _recompute(true);
-  if (_hooks.committed) _hooks.committed(_sheet);
+  if (hooks_.committed) hooks_.committed(_sheet);
 }
 
 void TallyEditorController::undo() {
-  if (_hooks.undo) {
-    _hooks.undo();
+  if (hooks_.undo) {
+    hooks_.undo();
     return;
   }
-  if (!_history.canUndo()) return;
-  _restore(_history.undo(_snapshot()));
+  if (!history_.canUndo()) return;
+  _restore(history_.undo(_snapshot()));
   _dirty = true;
   _recompute(true);
 }
 
 void TallyEditorController::redo() {
-  if (_hooks.redo) {
-    _hooks.redo();
+  if (hooks_.redo) {
+    hooks_.redo();
     return;
   }
-  if (!_history.canRedo()) return;
-  _restore(_history.redo(_snapshot()));
+  if (!history_.canRedo()) return;
+  _restore(history_.redo(_snapshot()));
   _dirty = true;
   _recompute(true);
 }
 
 bool TallyEditorController::canUndo() const {
-  if (_hooks.canUndo)
-    if (const auto a = _hooks.canUndo()) return *a;
-  return _history.canUndo();
+  if (hooks_.canUndo)
+    if (const auto a = hooks_.canUndo()) return *a;
+  return history_.canUndo();
 }
 
 bool TallyEditorController::canRedo() const {
-  if (_hooks.canRedo)
-    if (const auto a = _hooks.canRedo()) return *a;
-  return _history.canRedo();
+  if (hooks_.canRedo)
+    if (const auto a = hooks_.canRedo()) return *a;
+  return history_.canRedo();
 }
 
 void TallyEditorController::setPart(const TallySheet& sheet, const TallyCarry& carry,
                                     std::optional<QSet<QString>> shownKeys) {
   _setSheet(sheet.normalized());
-  _carry = carry;
-  _shownKeys = std::move(shownKeys);
+  carry_ = carry;
+  shownKeys_ = std::move(shownKeys);
   _recompute(true);
 }
 
 // ---------------------------------------------------------------- recomputation
 
 void TallyEditorController::_refreshColumns() {
-  _shownColumns = TallyReport::columnsOf(_sheet, settings());
+  shownColumns_ = TallyReport::columnsOf(_sheet, settings());
   QStringList names;
-  for (TallyColumn c : _shownColumns) names << nameOf(c);
-  _layoutColumns = TallyReport::screenColumns(_sheet, settings());
+  for (TallyColumn c : shownColumns_) names << nameOf(c);
+  layoutColumns_ = TallyReport::screenColumns(_sheet, settings());
 }
 
 void TallyEditorController::_indexRows() {
   _indexOf.clear();
   _indexOf.reserve(_sheet.items.size());
-  _visible.clear();
-  _visibleKeys.clear();
+  visible_.clear();
+  visibleKeys_.clear();
   QStringList spares, laidDown, tally;
   for (int i = 0; i < _sheet.items.size(); ++i) {
     const StringItem& r = _sheet.items[i];
     _indexOf.insert(r.key, i);
     const TallyList list = r.list();
     (list == TallyList::tally ? tally : list == TallyList::spares ? spares : laidDown) << r.key;
-    if (list != _list) continue;
-    if (_shownKeys && !_shownKeys->contains(r.key)) continue;
-    if (_filter && _filter->keep && !_filter->keep(i)) continue;
-    _visible << i;
-    _visibleKeys << r.key;
+    if (list != list_) continue;
+    if (shownKeys_ && !shownKeys_->contains(r.key)) continue;
+    if (filter_ && filter_->keep && !filter_->keep(i)) continue;
+    visible_ << i;
+    visibleKeys_ << r.key;
   }
   // Formula rows count every list in a fixed order, so a reference keeps its cell when
   // rows change lists, are filtered out or hidden.
-  _formulaRows = tally + spares + laidDown;
-  _formulaRows << QStringLiteral("#total");
+  formulaRows_ = tally + spares + laidDown;
+  formulaRows_ << QStringLiteral("#total");
 }
 
 void TallyEditorController::_recompute(bool notify) {
-  const bool rowsOnly = std::exchange(_rowsOnly, false);
+  const bool rowsOnly = std::exchange(rowsOnly_, false);
   // A filter may hide or show the edited row.
-  const bool sameRows = std::exchange(_sameRows, false) && !_filter;
-  const QStringList numbersWere = _numbers;
+  const bool sameRows = std::exchange(sameRows_, false) && !filter_;
+  const QStringList numbersWere = numbers_;
   const QList<TallyCheck> checksWere = _checks;
-  const QList<TallyColumn> columnsWere = _shownColumns;
-  const QStringList layoutWere = _layoutColumns;
-  _format = TallyFormat(settings());
+  const QList<TallyColumn> columnsWere = shownColumns_;
+  const QStringList layoutWere = layoutColumns_;
+  format_ = TallyFormat(settings());
   _refreshColumns();
   // The result is kept once, in the recompute, which takes its parts over unshared.
-  const TallyCalc& calc = _recalc.update(_sheet, _carry, _layoutColumns);
-  _numbers = _recalc.numbers();  // the engine's, of the same rows
+  const TallyCalc& calc = recalc_.update(_sheet, carry_, layoutColumns_);
+  numbers_ = recalc_.numbers();  // the engine's, of the same rows
 
   if (!sameRows) _indexRows();
   // The chosen rows and cells keep only shown rows (and the new-row and totals lines).
   const auto chosenWere = std::make_tuple(selected().size(), chosenCount(), activeCell(), editing());
   keepChosenRows();
-  _panels->keepShownSelection();
+  panels_->keepShownSelection();
   const bool sameChoice = chosenWere == std::make_tuple(selected().size(), chosenCount(), activeCell(), editing());
   _checks = TallyChecks::of(calc.sheet, calc, settings());
-  _scopeChange(rowsOnly && sameChoice && _shownColumns == columnsWere && _layoutColumns == layoutWere, numbersWere,
+  _scopeChange(rowsOnly && sameChoice && shownColumns_ == columnsWere && layoutColumns_ == layoutWere, numbersWere,
                checksWere);
   if (notify) _notify();
 }
 
 void TallyEditorController::_scopeChange(bool rowsOnly, const QStringList& numbersWere,
                                          const QList<TallyCheck>& checksWere) {
-  _changedRows.clear();
+  changedRows_.clear();
   if (!rowsOnly) {
-    _changedFrom.reset();
+    changedFrom_.reset();
     return;
   }
   // Rows above both the first changed row and the first recomputed one keep their cells,
   // results and tints; their numbers and the rows the checks mark may still move.
-  int from = std::min(_firstNewRow, _recalc.keptRows());
-  const int common = static_cast<int>(std::min(numbersWere.size(), _numbers.size()));
+  int from = std::min(firstNewRow_, recalc_.keptRows());
+  const int common = static_cast<int>(std::min(numbersWere.size(), numbers_.size()));
   for (int i = 0; i < std::min(from, common); ++i)
-    if (numbersWere[i] != _numbers[i]) {
+    if (numbersWere[i] != numbers_[i]) {
       from = i;
       break;
     }
-  _changedFrom = from;
+  changedFrom_ = from;
   if (checksWere == _checks) return;
   for (const QList<TallyCheck>* list : {&checksWere, static_cast<const QList<TallyCheck>*>(&_checks)})
     for (const TallyCheck& k : *list) {
-      if (k.row) _changedRows.insert(*k.row);
-      if (k.otherRow) _changedRows.insert(*k.otherRow);
+      if (k.row) changedRows_.insert(*k.row);
+      if (k.otherRow) changedRows_.insert(*k.otherRow);
     }
 }
 
 bool TallyEditorController::rowMayDiffer(const QString& row) const {
-  if (!_changedFrom) return true;
+  if (!changedFrom_) return true;
   const int i = indexOf(row);
-  return i < 0 || i >= *_changedFrom || _changedRows.contains(i);
+  return i < 0 || i >= *changedFrom_ || changedRows_.contains(i);
 }
 
 // ---------------------------------------------------------------- view state
 
 void TallyEditorController::setView(TallyList list) {
-  if (list == _list) return;
-  _list = list;
+  if (list == list_) return;
+  list_ = list;
   clearSelection();
-  _filter.reset();
+  filter_.reset();
   _recompute(true);
 }
 
 int TallyEditorController::displayOf(int index) const {
-  const qsizetype place = _visible.indexOf(index);
+  const qsizetype place = visible_.indexOf(index);
   if (place < 0) return -1;
-  return topFirst() ? static_cast<int>(_visible.size() - 1 - place) : static_cast<int>(place);
+  return topFirst() ? static_cast<int>(visible_.size() - 1 - place) : static_cast<int>(place);
 }
 
 std::optional<int> TallyEditorController::dropBefore(int slot) const {
-  const int n = static_cast<int>(_visible.size());
+  const int n = static_cast<int>(visible_.size());
   if (n == 0 || slot < 0) return std::nullopt;
   if (!topFirst()) {
-    if (slot < n) return _visible[slot];
+    if (slot < n) return visible_[slot];
     return std::nullopt;
   }
-  if (slot >= n) return _visible[0];
-  if (slot > 0) return _visible[n - slot];
+  if (slot >= n) return visible_[0];
+  if (slot > 0) return visible_[n - slot];
   return std::nullopt;
 }

@@ -65,23 +65,23 @@ class TallyEditorController : public SheetGridSource {
   ~TallyEditorController() override;
 
   // ---- document, history and draft ----
-  TallyKind kind() const { return _kind; }
-  bool embedded() const { return _embedded; }
+  TallyKind kind() const { return kind_; }
+  bool embedded() const { return embedded_; }
   const TallySheet& sheet() const { return _sheet; }
-  const std::optional<QString>& savedName() const { return _savedName; }
+  const std::optional<QString>& savedName() const { return savedName_; }
   bool dirty() const { return _dirty; }
-  const TallyCalc& calc() const { return _recalc.last(); }
+  const TallyCalc& calc() const { return recalc_.last(); }
   const QList<TallyCheck>& checks() const { return _checks; }
-  const QStringList& numbers() const { return _numbers; }
+  const QStringList& numbers() const { return numbers_; }
   // Indices of the shown rows, in sheet order.
-  const QList<int>& visible() const { return _visible; }
-  TallyList shownList() const { return _list; }
+  const QList<int>& visible() const { return visible_; }
+  TallyList shownList() const { return list_; }
   QList<StringItem> items() const { return _sheet.items; }
   bool hasData() const { return _sheet.hasData(); }
   const TallySettings& settings() const;
   // A format over the current settings.
-  const TallyFormat& format() const { return _format; }
-  const TallyCarry& carry() const { return _carry; }
+  const TallyFormat& format() const { return format_; }
+  const TallyCarry& carry() const { return carry_; }
 
   void load(const TallySheet& sheet, std::optional<QString> savedName, bool dirty = false);
   void startNew();
@@ -93,9 +93,9 @@ class TallyEditorController : public SheetGridSource {
   void redo() override;
   bool canUndo() const override;
   bool canRedo() const override;
-  int undoCount() const { return _history.undoCount(); }
-  int redoCount() const { return _history.redoCount(); }
-  const TallyHistory& history() const { return _history; }
+  int undoCount() const { return history_.undoCount(); }
+  int redoCount() const { return history_.redoCount(); }
+  const TallyHistory& history() const { return history_; }
 
   // The app's auto-save of this controller's draft.
   TallyDrafts& drafts();
@@ -113,8 +113,8 @@ class TallyEditorController : public SheetGridSource {
   void commitRow(int index, StringItem row);
 
   // ---- the string builder's part controllers ----
-  void setHooks(Hooks hooks) { _hooks = std::move(hooks); }
-  const Hooks& hooks() const { return _hooks; }
+  void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+  const Hooks& hooks() const { return hooks_; }
   // Sets the part's sheet, carry and shown-keys limit and recomputes: no undo step, no
   // hook, the unsaved flag as it was.
   void setPart(const TallySheet& sheet, const TallyCarry& carry, std::optional<QSet<QString>> shownKeys);
@@ -135,13 +135,13 @@ class TallyEditorController : public SheetGridSource {
   SheetAbilities abilities() const override { return {}; }
   const SheetLayout& layout() const override { return _sheet.layout; }
   void setLayout(const SheetLayout& layout) override;
-  QStringList rowKeys() const override { return _visibleKeys; }
+  QStringList rowKeys() const override { return visibleKeys_; }
   QStringList gridRows() const override;
   QStringList gridColumns() const override;
-  QStringList layoutColumns() const override { return _layoutColumns; }
+  QStringList layoutColumns() const override { return layoutColumns_; }
   bool showsNewRow() const override;
   FormulaText formulaText() const override;
-  QList<TallyColumn> columns() const { return _shownColumns; }
+  QList<TallyColumn> columns() const { return shownColumns_; }
   QList<TallyColumn> hiddenBuiltIns() const;
   QList<SheetColumn> columnsFor(const AppLocalizations& l10n) const override;
   QList<std::pair<QString, QString>> hiddenColumnsFor(const AppLocalizations& l10n) const override;
@@ -202,40 +202,40 @@ class TallyEditorController : public SheetGridSource {
   StringItem _applied(const QString& column, const StringItem& row, const QString& text, bool sheetMode) const;
   QString _totalFormula(const QString& text) const;
 
-  TallyKind _kind;
-  bool _embedded;
+  TallyKind kind_;
+  bool embedded_;
   TallySheet _sheet;
-  SharedRows _rows;  // the sheet's rows as the history shares them
+  SharedRows rows_;  // the sheet's rows as the history shares them
   // The first row that differs from the rows before the last change of the sheet.
-  int _firstNewRow = 0;
+  int firstNewRow_ = 0;
   // Set by an edit of rows alone (the layout, columns and settings as they were) until
   // the recomputation after it.
-  bool _rowsOnly = false;
+  bool rowsOnly_ = false;
   // Set by an edit that kept every row's key, place and list: the row index and the shown
   // rows stand as they are.
-  bool _sameRows = false;
+  bool sameRows_ = false;
   // What the last recomputation may have changed: every row (none), or the rows from the
   // first index on and those listed.
-  std::optional<int> _changedFrom;
-  QSet<int> _changedRows;
-  std::optional<QString> _savedName;
+  std::optional<int> changedFrom_;
+  QSet<int> changedRows_;
+  std::optional<QString> savedName_;
   bool _dirty = false;
-  TallyHistory _history;
-  TallyRecompute _recalc;  // works out only the rows from an edit down when it can
+  TallyHistory history_;
+  TallyRecompute recalc_;  // works out only the rows from an edit down when it can
   QList<TallyCheck> _checks;
-  QStringList _numbers;
-  TallyList _list = TallyList::tally;
-  QList<int> _visible;
-  QStringList _visibleKeys;
+  QStringList numbers_;
+  TallyList list_ = TallyList::tally;
+  QList<int> visible_;
+  QStringList visibleKeys_;
   QHash<QString, int> _indexOf;
-  QList<TallyColumn> _shownColumns;
-  QStringList _layoutColumns;
-  QStringList _formulaRows;
-  TallyFormat _format;
-  std::optional<RowFilter> _filter;
-  TallyCarry _carry;
-  std::optional<QSet<QString>> _shownKeys;
-  Hooks _hooks;
-  std::unique_ptr<TallyPanels> _panels;
-  std::unique_ptr<TallyDrafts> _drafts;
+  QList<TallyColumn> shownColumns_;
+  QStringList layoutColumns_;
+  QStringList formulaRows_;
+  TallyFormat format_;
+  std::optional<RowFilter> filter_;
+  TallyCarry carry_;
+  std::optional<QSet<QString>> shownKeys_;
+  Hooks hooks_;
+  std::unique_ptr<TallyPanels> panels_;
+  std::unique_ptr<TallyDrafts> drafts_;
 };

@@ -43,28 +43,28 @@ SharedRows shareRows(const QList<StringItem>& items, const SharedRows& before) {
 }
 
 void TallyHistory::push(TallySnapshot s) {
-  _undo.push_back(std::move(s));
-  while (static_cast<int>(_undo.size()) > kDepth) _undo.pop_front();
-  _redo.clear();
+  undo_.push_back(std::move(s));
+  while (static_cast<int>(undo_.size()) > kDepth) undo_.pop_front();
+  redo_.clear();
 }
 
 TallySnapshot TallyHistory::undo(TallySnapshot current) {
-  TallySnapshot out = std::move(_undo.back());
-  _undo.pop_back();
-  _redo.push_back(std::move(current));
+  TallySnapshot out = std::move(undo_.back());
+  undo_.pop_back();
+  redo_.push_back(std::move(current));
   return out;
 }
 
 TallySnapshot TallyHistory::redo(TallySnapshot current) {
-  TallySnapshot out = std::move(_redo.back());
-  _redo.pop_back();
-  _undo.push_back(std::move(current));
+  TallySnapshot out = std::move(redo_.back());
+  redo_.pop_back();
+  undo_.push_back(std::move(current));
   return out;
 }
 
 void TallyHistory::clear() {
-  _undo.clear();
-  _redo.clear();
+  undo_.clear();
+  redo_.clear();
 }
 
 namespace {
@@ -91,7 +91,7 @@ qint64 TallyHistory::approximateBytes() const {
                mapBytes(r->overrides);
     }
   };
-  for (const auto& s : _undo) count(s);
-  for (const auto& s : _redo) count(s);
+  for (const auto& s : undo_) count(s);
+  for (const auto& s : redo_) count(s);
   return bytes;
 }

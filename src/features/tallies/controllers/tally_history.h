@@ -30,10 +30,10 @@ class TallyHistory {
 
   // Pushes onto the undo stack (the oldest dropped past kDepth) and clears redo.
   void push(TallySnapshot s);
-  bool canUndo() const { return !_undo.empty(); }
-  bool canRedo() const { return !_redo.empty(); }
-  int undoCount() const { return static_cast<int>(_undo.size()); }
-  int redoCount() const { return static_cast<int>(_redo.size()); }
+  bool canUndo() const { return !undo_.empty(); }
+  bool canRedo() const { return !redo_.empty(); }
+  int undoCount() const { return static_cast<int>(undo_.size()); }
+  int redoCount() const { return static_cast<int>(redo_.size()); }
   // Takes the last undo step, putting `current` on the redo stack.
   TallySnapshot undo(TallySnapshot current);
   // Takes the last redo step, putting `current` on the undo stack.
@@ -43,6 +43,6 @@ class TallyHistory {
   qint64 approximateBytes() const;
 
  private:
-  std::deque<TallySnapshot> _undo;
-  std::deque<TallySnapshot> _redo;
+  std::deque<TallySnapshot> undo_;
+  std::deque<TallySnapshot> redo_;
 };

@@ -2,65 +2,65 @@
 
 #include "features/tallies/controllers/tally_editor_controller.h"
 
-void TallyPanels::showFiles(std::optional<bool> open) { _showPanel(_filesOpen, _savedOpen, open); }
+void TallyPanels::showFiles(std::optional<bool> open) { _showPanel(filesOpen_, savedOpen_, open); }
 
-void TallyPanels::showSaved(std::optional<bool> open) { _showPanel(_savedOpen, _filesOpen, open); }
+void TallyPanels::showSaved(std::optional<bool> open) { _showPanel(savedOpen_, filesOpen_, open); }
 
 void TallyPanels::_showPanel(bool& panel, bool& other, std::optional<bool> open) {
   // The files and the saved tallies share the side: opening one closes the other and the list.
   panel = open.value_or(!panel);
   if (panel) {
     other = false;
-    _side.reset();
-    _sideSelected.clear();
+    side_.reset();
+    sideSelected_.clear();
   } else {
-    _sideFull = false;
+    sideFull_ = false;
   }
-  _sideQuery.clear();
+  sideQuery_.clear();
   _c._notify();
 }
 
 void TallyPanels::showSide(std::optional<TallyList> list) {
-  _filesOpen = false;
-  _savedOpen = false;
-  if (list && (list == _side || *list == TallyList::tally)) list.reset();
-  if (list != _side) {
-    _sideSelected.clear();
-    _sideQuery.clear();
+  filesOpen_ = false;
+  savedOpen_ = false;
+  if (list && (list == side_ || *list == TallyList::tally)) list.reset();
+  if (list != side_) {
+    sideSelected_.clear();
+    sideQuery_.clear();
   }
-  _side = list;
-  if (!_side) _sideFull = false;
+  side_ = list;
+  if (!side_) sideFull_ = false;
   _c._notify();
 }
 
 void TallyPanels::setSideFull(bool full) {
-  _sideFull = full;
+  sideFull_ = full;
   _c._notify();
 }
 
 void TallyPanels::setSideQuery(const QString& query) {
-  _sideQuery = query;
+  sideQuery_ = query;
   _c._notify();
 }
 
 void TallyPanels::setSideSelected(const QSet<QString>& keys) {
-  _sideSelected = keys;
+  sideSelected_ = keys;
   _c._notify();
 }
 
 void TallyPanels::toggleSideSelected(const QString& key) {
-  if (!_sideSelected.remove(key)) _sideSelected.insert(key);
+  if (!sideSelected_.remove(key)) sideSelected_.insert(key);
   _c._notify();
 }
 
 QList<int> TallyPanels::sideRows() const {
   QList<int> out;
-  if (!_side) return out;
-  const QString q = _sideQuery.trimmed().toLower();
+  if (!side_) return out;
+  const QString q = sideQuery_.trimmed().toLower();
   const TallySettings& s = _c.settings();
   for (int i = 0; i < _c.sheet().items.size(); ++i) {
     const StringItem& r = _c.sheet().items[i];
-    if (r.list() != *_side) continue;
+    if (r.list() != *side_) continue;
     if (q.isEmpty()) {
       out << i;
       continue;
@@ -77,17 +77,17 @@ QList<int> TallyPanels::sideRows() const {
 }
 
 void TallyPanels::unselect(const QSet<QString>& keys) {
-  for (const QString& k : keys) _sideSelected.remove(k);
+  for (const QString& k : keys) sideSelected_.remove(k);
 }
 
 void TallyPanels::keepShownSelection() {
-  if (!_side) {
-    _sideSelected.clear();
+  if (!side_) {
+    sideSelected_.clear();
     return;
   }
-  for (auto it = _sideSelected.begin(); it != _sideSelected.end();) {
+  for (auto it = sideSelected_.begin(); it != sideSelected_.end();) {
     const int i = _c.indexOf(*it);
-    if (i < 0 || _c.sheet().items[i].list() != *_side) it = _sideSelected.erase(it);
+    if (i < 0 || _c.sheet().items[i].list() != *side_) it = sideSelected_.erase(it);
     else ++it;
   }
 }

@@ -19,18 +19,18 @@ class TallyPanels {
 
   void showFiles(std::optional<bool> open = std::nullopt);
   void showSaved(std::optional<bool> open = std::nullopt);
-  bool filesOpen() const { return _filesOpen; }
-  bool savedOpen() const { return _savedOpen; }
+  bool filesOpen() const { return filesOpen_; }
+  bool savedOpen() const { return savedOpen_; }
 
   void showSide(std::optional<TallyList> list);
-  std::optional<TallyList> sideList() const { return _side; }
+  std::optional<TallyList> sideList() const { return side_; }
   void setSideFull(bool full);
-  bool sideFull() const { return _sideFull; }
+  bool sideFull() const { return sideFull_; }
   void setSideQuery(const QString& query);
-  const QString& sideQuery() const { return _sideQuery; }
+  const QString& sideQuery() const { return sideQuery_; }
   void setSideSelected(const QSet<QString>& keys);
   void toggleSideSelected(const QString& key);
-  QSet<QString> sideSelected() const { return _sideSelected; }
+  QSet<QString> sideSelected() const { return sideSelected_; }
   // The sheet indices of the side list's rows that match the search text.
   QList<int> sideRows() const;
 
@@ -43,10 +43,10 @@ class TallyPanels {
   // Opens, closes or (without `open`) toggles `panel`.
   void _showPanel(bool& panel, bool& other, std::optional<bool> open);
   TallyEditorController& _c;
-  std::optional<TallyList> _side;
-  bool _filesOpen = false;
-  bool _savedOpen = false;
-  bool _sideFull = false;
-  QString _sideQuery;
-  QSet<QString> _sideSelected;
+  std::optional<TallyList> side_;
+  bool filesOpen_ = false;
+  bool savedOpen_ = false;
+  bool sideFull_ = false;
+  QString sideQuery_;
+  QSet<QString> sideSelected_;
 };

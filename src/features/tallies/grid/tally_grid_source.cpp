@@ -44,10 +44,10 @@ bool TallyEditorController::topFirst() const { return settings().topFirst; }
 int TallyEditorController::decimals() const { return settings().decimals; }
 
 QStringList TallyEditorController::gridRows() const {
-  QStringList out = _visibleKeys;
+  QStringList out = visibleKeys_;
   if (!sheetMode()) return out;
-  if (!_filter) out << kNew;
-  if (!_visibleKeys.isEmpty() && _list == TallyList::tally) out << kTotal;
+  if (!filter_) out << kNew;
+  if (!visibleKeys_.isEmpty() && list_ == TallyList::tally) out << kTotal;
   return out;
 }
 
@@ -57,16 +57,16 @@ QStringList TallyEditorController::gridColumns() const {
   return out;
 }
 
-bool TallyEditorController::showsNewRow() const { return sheetMode() && !_filter; }
+bool TallyEditorController::showsNewRow() const { return sheetMode() && !filter_; }
 
-FormulaText TallyEditorController::formulaText() const { return FormulaText(_layoutColumns, _formulaRows); }
+FormulaText TallyEditorController::formulaText() const { return FormulaText(layoutColumns_, formulaRows_); }
 
-CellEdit TallyEditorController::cellEdit() const { return CellEdit(_format, formulaText()); }
+CellEdit TallyEditorController::cellEdit() const { return CellEdit(format_, formulaText()); }
 
 QList<TallyColumn> TallyEditorController::hiddenBuiltIns() const {
   QList<TallyColumn> out;
-  for (TallyColumn c : TallyReport::offeredColumns(_kind))
-    if (!_shownColumns.contains(c)) out << c;
+  for (TallyColumn c : TallyReport::offeredColumns(kind_))
+    if (!shownColumns_.contains(c)) out << c;
   return out;
 }
 
@@ -87,7 +87,7 @@ QList<SheetColumn> TallyEditorController::columnsFor(const AppLocalizations& l10
     } else {
       const auto col = tallyColumnByName(id);
       if (!col) continue;
-      c.title = columnHeader(*col, l10n, _sheet, _format);
+      c.title = columnHeader(*col, l10n, _sheet, format_);
       c.width = stored > 0 ? stored : TallyColumnLabels::width(*col);
       c.numeric = ::isNumeric(*col);
     }
@@ -99,18 +99,18 @@ QList<SheetColumn> TallyEditorController::columnsFor(const AppLocalizations& l10
 
 QList<std::pair<QString, QString>> TallyEditorController::hiddenColumnsFor(const AppLocalizations& l10n) const {
   QList<std::pair<QString, QString>> out;
-  for (TallyColumn c : hiddenBuiltIns()) out << std::make_pair(nameOf(c), TallyColumnLabels::label(c, l10n, _kind));
+  for (TallyColumn c : hiddenBuiltIns()) out << std::make_pair(nameOf(c), TallyColumnLabels::label(c, l10n, kind_));
   return out;
 }
 
 QString TallyEditorController::shownText(const QString& row, const QString& column) const {
   const int i = indexOf(row);
   if (i < 0) return {};
-  return cellShown(*this, i, column, AppStrings::current(), _format);
+  return cellShown(*this, i, column, AppStrings::current(), format_);
 }
 
 QString TallyEditorController::editText(const QString& row, const QString& column) const {
-  return cellEditText(*this, row, column, AppStrings::current(), _format);
+  return cellEditText(*this, row, column, AppStrings::current(), format_);
 }
 
 QString TallyEditorController::typedText(const QString& row, const QString& column) const {
@@ -146,7 +146,7 @@ bool TallyEditorController::canType(const QString& column) const { return sheetM
 bool TallyEditorController::typesInPlace(const QString& column) const { return CellEdit::typed(column); }
 
 bool TallyEditorController::isOverridden(const QString& row, const QString& column) const {
-  if (row == kTotal) return _list == TallyList::tally && _sheet.totals.contains(column);
+  if (row == kTotal) return list_ == TallyList::tally && _sheet.totals.contains(column);
   return calc().overridden.contains(row + QLatin1Char('|') + column);
 }
 
@@ -218,8 +218,8 @@ void TallyEditorController::moveColumnTo(const QString& column, const QString& t
 }
 
 void TallyEditorController::moveColumn(TallyColumn column, std::optional<TallyColumn> before) {
-  if (before == column || !_shownColumns.contains(column)) return;
-  QList<TallyColumn> list = _shownColumns;
+  if (before == column || !shownColumns_.contains(column)) return;
+  QList<TallyColumn> list = shownColumns_;
   list.removeAll(column);
   const qsizetype at = before ? list.indexOf(*before) : -1;
   if (at < 0) list << column;
@@ -230,7 +230,7 @@ void TallyEditorController::moveColumn(TallyColumn column, std::optional<TallyCo
 int TallyEditorController::hideColumns(const QSet<QString>& columns) {
   QList<TallyColumn> kept;
   QSet<QString> hidden;
-  for (TallyColumn c : _shownColumns) {
+  for (TallyColumn c : shownColumns_) {
     if (columns.contains(nameOf(c))) hidden.insert(nameOf(c));
     else kept << c;
   }
@@ -245,10 +245,10 @@ void TallyEditorController::showColumn(const QString& column) {
 }
 
 void TallyEditorController::unhideColumn(TallyColumn column) {
-  if (_shownColumns.contains(column)) return;
-  const QList<TallyColumn>& offered = TallyReport::offeredColumns(_kind);
+  if (shownColumns_.contains(column)) return;
+  const QList<TallyColumn>& offered = TallyReport::offeredColumns(kind_);
   const qsizetype place = offered.indexOf(column);
-  QList<TallyColumn> list = _shownColumns;
+  QList<TallyColumn> list = shownColumns_;
   qsizetype at = list.size();
   if (place >= 0)
     for (qsizetype i = 0; i < list.size(); ++i)
@@ -315,12 +315,12 @@ void TallyEditorController::setCell(const QString& rowArg, const QString& column
       target = c.key();
     }
     const ItemType type = column == QLatin1String("length")
-                              ? (_kind == TallyKind::bha ? ItemType::custom : ItemType::joint)
+                              ? (kind_ == TallyKind::bha ? ItemType::custom : ItemType::joint)
                               : ItemType::free;
     StringItem fresh = StringItem::make(type);
-    fresh.status = TallyRowEdits::statusOf(_list);
+    fresh.status = TallyRowEdits::statusOf(list_);
     // A new column's cell is written with the column known to the formula addresses.
-    const CellEdit edit(_format, FormulaText(_layoutColumns + QStringList{target}, _formulaRows));
+    const CellEdit edit(format_, FormulaText(layoutColumns_ + QStringList{target}, formulaRows_));
     const CellEdit::Applied a = edit.apply(target, fresh, text, settings().compactEntry, true);
     if (!a.ok()) throw FormulaError(a.error);
     next.items << a.row;
@@ -338,7 +338,7 @@ void TallyEditorController::setCell(const QString& rowArg, const QString& column
     CustomColumn c;
     c.id = columnEdits().newColumnId();
     next.customColumns << c;
-    const CellEdit edit(_format, FormulaText(_layoutColumns + QStringList{c.key()}, _formulaRows));
+    const CellEdit edit(format_, FormulaText(layoutColumns_ + QStringList{c.key()}, formulaRows_));
     const CellEdit::Applied a = edit.apply(c.key(), current, text, settings().compactEntry, true);
     if (!a.ok()) throw FormulaError(a.error);
     next.items[i] = a.row;
@@ -367,14 +367,14 @@ QStringList TallyEditorController::writeCells(const QMap<QString, QString>& text
   QHash<QString, int> at = _indexOf;
   for (int k = 0; k < adding; ++k) at.insert(pasteRowKey(k), static_cast<int>(_sheet.items.size()) + k);
   // New rows are numbered among the formula rows of the tally list, before the spares.
-  QStringList formulaRows = _formulaRows;
+  QStringList formulaRows = formulaRows_;
   {
     qsizetype tallyEnd = 0;
     for (const StringItem& r : _sheet.items) tallyEnd += r.list() == TallyList::tally ? 1 : 0;
     for (int k = 0; k < adding; ++k) formulaRows.insert(tallyEnd + k, added[k]);
   }
-  const CellEdit edit(_format, FormulaText(_layoutColumns, formulaRows));
-  const FormulaText totals(_layoutColumns, formulaRows);
+  const CellEdit edit(format_, FormulaText(layoutColumns_, formulaRows));
+  const FormulaText totals(layoutColumns_, formulaRows);
   bool changed = adding > 0;
   for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
     const auto [row, column] = splitCellKey(it.key());
@@ -415,7 +415,7 @@ std::optional<SheetGridSource::PasteTarget> TallyEditorController::pasteWithoutC
     if (line.size() != 1) return std::nullopt;
     const QString text = line.first().trimmed();
     if (text.isEmpty()) continue;
-    const auto ft = _format.parseLength(text, settings().compactEntry);
+    const auto ft = format_.parseLength(text, settings().compactEntry);
     if (!ft || !std::isfinite(*ft) || !(*ft > 0)) return std::nullopt;
     out.rows.push_back({text});
   }
@@ -433,8 +433,8 @@ std::optional<SheetGridSource::PasteTarget> TallyEditorController::pasteFromCell
 }
 
 std::optional<GridFilter> TallyEditorController::filter() const {
-  if (!_filter) return std::nullopt;
-  return GridFilter{_filter->column, _filter->text};
+  if (!filter_) return std::nullopt;
+  return GridFilter{filter_->column, filter_->text};
 }
 
 void TallyEditorController::filterRows(const QString& column, const QString& title,
@@ -447,20 +447,20 @@ void TallyEditorController::filterRows(const QString& column, const QString& tit
 }
 
 void TallyEditorController::setFilter(const QString& column, const QString& text, std::function<bool(int)> keep) {
-  _filter = RowFilter{column, text, std::move(keep)};
+  filter_ = RowFilter{column, text, std::move(keep)};
   _recompute(true);
 }
 
 void TallyEditorController::clearFilter() {
-  if (!_filter) return;
-  _filter.reset();
+  if (!filter_) return;
+  filter_.reset();
   _recompute(true);
 }
 
 void TallyEditorController::moveRow(int from, int to) {
-  const int n = static_cast<int>(_visible.size());
+  const int n = static_cast<int>(visible_.size());
   if (from < 0 || from >= n || to < 0 || to >= n) return;
-  moveItem(_visible[from], _visible[to]);
+  moveItem(visible_[from], visible_[to]);
 }
 
 void TallyEditorController::moveItem(int from, int to) {
@@ -474,9 +474,9 @@ void TallyEditorController::moveItem(int from, int to) {
 void TallyEditorController::reorderRows(const QStringList& order) {
   // Each shown row's key once, in the order given; repeats and keys of rows that are not
   // shown are passed over, so no row can stand in two places or leave its list.
-  QList<int> places = _visible;
+  QList<int> places = visible_;
   std::sort(places.begin(), places.end());
-  QSet<QString> shown(_visibleKeys.begin(), _visibleKeys.end());
+  QSet<QString> shown(visibleKeys_.begin(), visibleKeys_.end());
   QStringList keys;
   QSet<QString> taken;
   for (const QString& k : order)

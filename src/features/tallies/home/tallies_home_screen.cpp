@@ -218,20 +218,20 @@ void TalliesHomeScreen::_build() {
   // button, the title and the actions in the bar's own colour.
   auto* bar = new PageBar(this);
   const QColor onBar = argb(kOnAppBarColor);
-  _title = bar->title();
-  _title->setObjectName(QStringLiteral("talliesTitle"));
+  title_ = bar->title();
+  title_->setObjectName(QStringLiteral("talliesTitle"));
   bar->addAction(new ScreenHelpButton(ScreenHelpTopic::tallies, onBar, bar));
-  _groupButton = iconButton(bar, QStringLiteral("talliesGroupByWell"), TallyGlyph::category, onBar, QString());
-  _groupButton->setCheckable(true);
-  _groupButton->setChecked(_byWell);
-  _groupButton->setStyleSheet(
-      _groupButton->styleSheet() +
+  groupButton_ = iconButton(bar, QStringLiteral("talliesGroupByWell"), TallyGlyph::category, onBar, QString());
+  groupButton_->setCheckable(true);
+  groupButton_->setChecked(byWell_);
+  groupButton_->setStyleSheet(
+      groupButton_->styleSheet() +
       QStringLiteral("QToolButton:checked{background:%1;border-radius:18px;}").arg(css(withAlpha(onBar, 0.22))));
-  connect(_groupButton, &QToolButton::toggled, this, [this](bool on) {
-    _byWell = on;
+  connect(groupButton_, &QToolButton::toggled, this, [this](bool on) {
+    byWell_ = on;
     _rebuildBody();
   });
-  bar->addAction(_groupButton);
+  bar->addAction(groupButton_);
   auto* settings =
       iconButton(bar, QStringLiteral("talliesSettings"), TallyGlyph::tune, onBar, tallyDetailsTexts(l).tlySettings());
   connect(settings, &QToolButton::clicked, this,
@@ -255,46 +255,46 @@ void TalliesHomeScreen::_build() {
       },
       content);
   add->setObjectName(QStringLiteral("talliesNew"));
-  _newButton = add;
+  newButton_ = add;
   col->addWidget(add);
 
-  _search = tallySearchField(content, QStringLiteral("talliesSearch"), muted(cs), 18);
-  _search->setMinimumHeight(40);
-  _search->setText(_query);
-  _search->hide();
-  connect(_search, &QLineEdit::textChanged, this, [this](const QString& t) {
-    _query = t;
+  search_ = tallySearchField(content, QStringLiteral("talliesSearch"), muted(cs), 18);
+  search_->setMinimumHeight(40);
+  search_->setText(query_);
+  search_->hide();
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    query_ = t;
     _rebuildBody();
   });
-  col->addWidget(_search);
+  col->addWidget(search_);
 
-  _chips = new QWidget(content);
-  _chips->setObjectName(QStringLiteral("talliesFilters"));
-  _chipsLayout = new QVBoxLayout(_chips);
-  _chipsLayout->setContentsMargins(0, 0, 0, 0);
-  col->addWidget(_chips);
+  chips_ = new QWidget(content);
+  chips_->setObjectName(QStringLiteral("talliesFilters"));
+  chipsLayout_ = new QVBoxLayout(chips_);
+  chipsLayout_->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(chips_);
 
   auto* inventoryBox = new QWidget(content);
   inventoryBox->setObjectName(QStringLiteral("talliesInventory"));
-  _inventoryLayout = new QVBoxLayout(inventoryBox);
-  _inventoryLayout->setContentsMargins(0, 0, 0, 0);
+  inventoryLayout_ = new QVBoxLayout(inventoryBox);
+  inventoryLayout_->setContentsMargins(0, 0, 0, 0);
   col->addWidget(inventoryBox);
   _rebuildInventory();
 
-  _draftBox = new QWidget(content);
-  _draftBox->setObjectName(QStringLiteral("talliesDrafts"));
-  _draftLayout = new QVBoxLayout(_draftBox);
-  _draftLayout->setContentsMargins(0, 0, 0, 0);
-  _draftLayout->setSpacing(8);
-  _draftBox->hide();
-  col->addWidget(_draftBox);
+  draftBox_ = new QWidget(content);
+  draftBox_->setObjectName(QStringLiteral("talliesDrafts"));
+  draftLayout_ = new QVBoxLayout(draftBox_);
+  draftLayout_->setContentsMargins(0, 0, 0, 0);
+  draftLayout_->setSpacing(8);
+  draftBox_->hide();
+  col->addWidget(draftBox_);
 
-  _body = new QWidget(content);
-  _body->setObjectName(QStringLiteral("talliesBody"));
-  _bodyLayout = new QVBoxLayout(_body);
-  _bodyLayout->setContentsMargins(0, 0, 0, 0);
-  _bodyLayout->setSpacing(8);
-  col->addWidget(_body, 1);
+  body_ = new QWidget(content);
+  body_->setObjectName(QStringLiteral("talliesBody"));
+  bodyLayout_ = new QVBoxLayout(body_);
+  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  bodyLayout_->setSpacing(8);
+  col->addWidget(body_, 1);
   scroll->setWidget(content);
   outer->addWidget(scroll, 1);
 
@@ -306,8 +306,8 @@ TalliesHomeScreen::~TalliesHomeScreen() = default;
 
 void TalliesHomeScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (_started) return;
-  _started = true;
+  if (started_) return;
+  started_ = true;
   QPointer<TalliesHomeScreen> self(this);
   // After the first frame, so the screen shows at once with its progress.
   QTimer::singleShot(0, this, [self] {
@@ -325,20 +325,20 @@ void TalliesHomeScreen::changeEvent(QEvent* e) {
 
 void TalliesHomeScreen::_retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  _title->setText(screenHelpTexts(l).tileTallies());
-  _groupButton->setToolTip(talliesHomeTexts(l).tlyGroupByWell());
-  _search->setPlaceholderText(talliesHomeTexts(l).tlySearchHint());
+  title_->setText(screenHelpTexts(l).tileTallies());
+  groupButton_->setToolTip(talliesHomeTexts(l).tlyGroupByWell());
+  search_->setPlaceholderText(talliesHomeTexts(l).tlySearchHint());
   _rebuildInventory();
 }
 
-QList<SavedTally> TalliesHomeScreen::shown() const { return talliesHome::filtered(_saved, _kind, _query); }
+QList<SavedTally> TalliesHomeScreen::shown() const { return talliesHome::filtered(saved_, kind_, query_); }
 
 QCoro::Task<void> TalliesHomeScreen::reload() {
   QPointer<TalliesHomeScreen> self(this);
-  const int run = ++_listRun;
+  const int run = ++listRun_;
   QList<SavedTally> saved;
   try {
-    auto listing = _library.list();
+    auto listing = library_.list();
     saved = co_await listing;
   } catch (const std::exception& e) {
     // A failed read shows the empty view.
@@ -346,9 +346,9 @@ QCoro::Task<void> TalliesHomeScreen::reload() {
     saved.clear();
   }
   if (!self) co_return;
-  if (run == _listRun) {
-    _saved = saved;
-    _listed = true;
+  if (run == listRun_) {
+    saved_ = saved;
+    listed_ = true;
     _rebuild();
   }
   // The inventory card fills in on its own; the drafts are awaited as before.
@@ -369,15 +369,15 @@ QCoro::Task<void> TalliesHomeScreen::_loadInventory() {
     co_return;
   }
   if (!self) co_return;
-  self->_inventory = std::move(latest);
+  self->inventory_ = std::move(latest);
   self->_rebuildInventory();
 }
 
 void TalliesHomeScreen::_rebuildInventory() {
-  if (!_inventoryLayout) return;
-  clearLayout(_inventoryLayout);
+  if (!inventoryLayout_) return;
+  clearLayout(inventoryLayout_);
   QPointer<TalliesHomeScreen> self(this);
-  _inventoryLayout->addWidget(new InventorySummaryCard(_inventory, [self] {
+  inventoryLayout_->addWidget(new InventorySummaryCard(inventory_, [self] {
     if (self) startDetached(self->_push(QStringLiteral("/tallies/inventory"), {}), QStringLiteral("Tallies"));
   }));
 }
@@ -388,9 +388,9 @@ QCoro::Task<void> TalliesHomeScreen::_loadDrafts() {
   auto writes = AutoSaveMixin::writeChain().drain();
   co_await writes;
   if (!self) co_return;
-  const QList<SavedTally> known = _saved;
-  const bool listed = _listed;
-  TallyLibrary library = _library;
+  const QList<SavedTally> known = saved_;
+  const bool listed = listed_;
+  TallyLibrary library = library_;
   std::function<std::optional<QString>(TallyKind)> readDraft = [](TallyKind kind) -> std::optional<QString> {
     const std::optional<AppScreenState> st =
         SharedPrefsScreenStateRepository().restoreScreenState(talliesHome::draftIdOf(kind));
@@ -405,7 +405,7 @@ QCoro::Task<void> TalliesHomeScreen::_loadDrafts() {
   auto reading = talliesHome::draftKinds(readDraft, savedList);
   const QList<TallyKind> kinds = co_await reading;
   if (!self) co_return;
-  _drafts = kinds;
+  drafts_ = kinds;
   _rebuildDrafts();
 }
 
@@ -418,22 +418,22 @@ void TalliesHomeScreen::_rebuild() {
 void TalliesHomeScreen::_rebuildFilters() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
-  _search->setVisible(talliesHome::showsSearch(_saved.size()));
-  clearLayout(_chipsLayout);
-  if (_saved.isEmpty()) {
-    _chips->hide();
+  search_->setVisible(talliesHome::showsSearch(saved_.size()));
+  clearLayout(chipsLayout_);
+  if (saved_.isEmpty()) {
+    chips_->hide();
     return;
   }
-  _chips->show();
+  chips_->show();
   auto* row = new QWidget;
   auto* flow = new FlowLayout(row, 8);
-  const QList<qsizetype> counts = talliesHome::kindCounts(_saved);
+  const QList<qsizetype> counts = talliesHome::kindCounts(saved_);
   auto* all = new TallyChip(TallyChip::Kind::choice, QStringLiteral("talliesChipAll"), row);
   all->setLook(std::nullopt, cs.onSurface,
-               pipeInventoryTexts(l).invAll() + QStringLiteral(" · ") + QString::number(_saved.size()));
-  all->setSelected(!_kind);
+               pipeInventoryTexts(l).invAll() + QStringLiteral(" · ") + QString::number(saved_.size()));
+  all->setSelected(!kind_);
   connect(all, &QToolButton::clicked, this, [this] {
-    _kind.reset();
+    kind_.reset();
     _rebuildFilters();
     _rebuildBody();
   });
@@ -443,27 +443,27 @@ void TalliesHomeScreen::_rebuildFilters() {
     auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("talliesChip_") + nameOf(kind), row);
     chip->setLook(TallyKindLabels::icon(kind), TallyKindLabels::color(kind, cs),
                   chipLabel(kind, l) + QStringLiteral(" · ") + QString::number(counts[i]));
-    chip->setSelected(_kind == kind);
+    chip->setSelected(kind_ == kind);
     connect(chip, &QToolButton::clicked, this, [this, kind] {
       // The chip already chosen clears the filter.
-      if (_kind == kind) _kind.reset();
-      else _kind = kind;
+      if (kind_ == kind) kind_.reset();
+      else kind_ = kind;
       _rebuildFilters();
       _rebuildBody();
     });
     flow->addWidget(chip);
   }
-  _chipsLayout->addWidget(row);
+  chipsLayout_->addWidget(row);
 }
 
 void TalliesHomeScreen::_rebuildDrafts() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const bool dark = scheme().dark;
-  clearLayout(_draftLayout);
-  _draftBox->setVisible(!_drafts.isEmpty());
+  clearLayout(draftLayout_);
+  draftBox_->setVisible(!drafts_.isEmpty());
   const QColor card = dark ? QColor(0x5A4B00) : QColor(0xFFF176);
   const QColor ink = dark ? QColor(0xFFF6C7) : QColor(0x1F1A00);
-  for (TallyKind kind : _drafts) {
+  for (TallyKind kind : drafts_) {
     auto* f = new QFrame;
     f->setObjectName(QStringLiteral("talliesDraft_") + nameOf(kind));
     f->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:12px;}").arg(f->objectName(), css(card)));
@@ -492,27 +492,27 @@ void TalliesHomeScreen::_rebuildDrafts() {
       if (self) startDetached(self->_newOf(kind, true), QStringLiteral("Tallies"));
     });
     h->addWidget(go);
-    _draftLayout->addWidget(f);
+    draftLayout_->addWidget(f);
   }
 }
 
 void TalliesHomeScreen::_rebuildBody() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
-  clearLayout(_bodyLayout);
-  if (!_listed) {
+  clearLayout(bodyLayout_);
+  if (!listed_) {
     auto* progress = new QProgressBar;
     progress->setObjectName(QStringLiteral("talliesProgress"));
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setMaximumHeight(4);
-    _bodyLayout->addWidget(progress);
-    _bodyLayout->addStretch();
+    bodyLayout_->addWidget(progress);
+    bodyLayout_->addStretch();
     return;
   }
-  if (_saved.isEmpty()) {
-    _bodyLayout->addWidget(_empty());
-    _bodyLayout->addStretch();
+  if (saved_.isEmpty()) {
+    bodyLayout_->addWidget(_empty());
+    bodyLayout_->addStretch();
     return;
   }
   const QList<SavedTally> list = shown();
@@ -521,21 +521,21 @@ void TalliesHomeScreen::_rebuildBody() {
     none->setText(talliesHomeTexts(l).tlyNoMatch());
     none->setAlignment(Qt::AlignCenter);
     none->setMinimumHeight(120);
-    _bodyLayout->addWidget(none);
-    _bodyLayout->addStretch();
+    bodyLayout_->addWidget(none);
+    bodyLayout_->addStretch();
     return;
   }
-  if (!_byWell) {
-    for (const SavedTally& s : list) _bodyLayout->addWidget(_card(s));
+  if (!byWell_) {
+    for (const SavedTally& s : list) bodyLayout_->addWidget(_card(s));
   } else {
     for (const talliesHome::WellGroup& g : talliesHome::groupedByWell(list)) {
       QLabel* heading = label(nullptr, QStringLiteral("talliesWellHeading"), 14, 700, cs.primary);
       heading->setText(g.well.isEmpty() ? talliesHomeTexts(l).tlyUnknownWell() : g.well);
-      _bodyLayout->addWidget(heading);
-      for (const SavedTally& s : g.tallies) _bodyLayout->addWidget(_card(s));
+      bodyLayout_->addWidget(heading);
+      for (const SavedTally& s : g.tallies) bodyLayout_->addWidget(_card(s));
     }
   }
-  _bodyLayout->addStretch();
+  bodyLayout_->addStretch();
 }
 
 QWidget* TalliesHomeScreen::_card(const SavedTally& s) {
@@ -760,9 +760,9 @@ QCoro::Task<void> TalliesHomeScreen::_showNew() {
 QCoro::Task<void> TalliesHomeScreen::_nothing() { co_return; }
 
 QCoro::Task<void> TalliesHomeScreen::act(TallyKind kind, QString name, QString choice) {
-  auto it = std::find_if(_saved.begin(), _saved.end(),
+  auto it = std::find_if(saved_.begin(), saved_.end(),
                          [&](const SavedTally& s) { return s.kind == kind && s.entry.name == name; });
-  if (it == _saved.end()) co_return;
+  if (it == saved_.end()) co_return;
   const SavedTally s = *it;
   QCoro::Task<void> work = choice == QLatin1String("open")        ? _open(s)
                            : choice == QLatin1String("duplicate") ? _duplicate(s)
@@ -785,9 +785,9 @@ QCoro::Task<void> TalliesHomeScreen::_open(SavedTally s) {
 QCoro::Task<void> TalliesHomeScreen::_duplicate(SavedTally s) {
   QPointer<TalliesHomeScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto awaited6 = _library.freeName(s.kind, tallyStringsTexts(l).sheetCopyName(s.entry.name));
+  auto awaited6 = library_.freeName(s.kind, tallyStringsTexts(l).sheetCopyName(s.entry.name));
   const QString name = co_await awaited6;
-  auto awaited7 = _library.duplicate(s, name);
+  auto awaited7 = library_.duplicate(s, name);
   co_await awaited7;
   if (!self) co_return;
   AppFeedback::showSuccess(this, talliesHomeTexts(l).tlySavedAs(name));
@@ -805,14 +805,14 @@ QCoro::Task<void> TalliesHomeScreen::_rename(SavedTally s) {
   if (wished.isEmpty() || wished == s.entry.name) co_return;
   // The free-name check ignores case and finds the tally itself, so a case-only change is
   // refused like any other clash.
-  auto awaited10 = _library.freeName(s.kind, wished);
+  auto awaited10 = library_.freeName(s.kind, wished);
   const QString free = co_await awaited10;
   if (!self) co_return;
   if (free != wished) {
     AppFeedback::showError(this, talliesHomeTexts(l).tlyNameTaken());
     co_return;
   }
-  auto awaited11 = _library.rename(s, wished);
+  auto awaited11 = library_.rename(s, wished);
   co_await awaited11;
   if (!self) co_return;
   auto again = self->reload();
@@ -844,7 +844,7 @@ QCoro::Task<void> TalliesHomeScreen::_delete(SavedTally s) {
                                                talliesHomeTexts(l).tlyDeleteBody(), gridViewTexts(l).gridDelete());
   const std::optional<bool> yes = co_await asking;
   if (!self || !yes || !*yes) co_return;
-  auto awaited12 = _library.remove(s);
+  auto awaited12 = library_.remove(s);
   co_await awaited12;
   const Json* byAssistant = json::find(s.data, "vessioChat");
   if (byAssistant && !byAssistant->is_null())
@@ -853,7 +853,7 @@ QCoro::Task<void> TalliesHomeScreen::_delete(SavedTally s) {
   auto awaited13 = reload();
   co_await awaited13;
   if (!self) co_return;
-  TallyLibrary library = _library;
+  TallyLibrary library = library_;
   const Json own = TallyLibrary::ownData(s.data);
   AppFeedback::showAction(
       this, talliesHomeTexts(l).tlyDeleted(s.entry.name), assistantAnswersTexts(l).assistantUndo(),
@@ -881,7 +881,7 @@ QCoro::Task<void> TalliesHomeScreen::discardDraft(TallyKind kind) {
   // "{}" is the draft store's mark for a record without work; the saved tally stays.
   SharedPrefsScreenStateRepository().saveScreenState(talliesHome::draftIdOf(kind), QString::fromUtf8("{}"));
   if (!self) co_return;
-  _drafts.removeAll(kind);
+  drafts_.removeAll(kind);
   _rebuildDrafts();
 }
 

@@ -40,8 +40,8 @@ class TalliesHomeScreen : public QWidget {
   // Throws away a kind's draft after asking.
   QCoro::Task<void> discardDraft(TallyKind kind);
 
-  const QList<SavedTally>& saved() const { return _saved; }
-  const QList<TallyKind>& draftKinds() const { return _drafts; }
+  const QList<SavedTally>& saved() const { return saved_; }
+  const QList<TallyKind>& draftKinds() const { return drafts_; }
   // The list as shown: filtered by kind and query.
   QList<SavedTally> shown() const;
 
@@ -76,27 +76,27 @@ class TalliesHomeScreen : public QWidget {
   void _retranslate();
   void _build();
 
-  TallyLibrary _library;
-  QList<SavedTally> _saved;
-  bool _listed = false;  // the first list has arrived
-  QList<TallyKind> _drafts;
-  std::optional<TallyKind> _kind;
-  QString _query;
-  bool _byWell = false;
-  bool _started = false;
-  int _listRun = 0;  // the newest list request; older ones are not shown
+  TallyLibrary library_;
+  QList<SavedTally> saved_;
+  bool listed_ = false;  // the first list has arrived
+  QList<TallyKind> drafts_;
+  std::optional<TallyKind> kind_;
+  QString query_;
+  bool byWell_ = false;
+  bool started_ = false;
+  int listRun_ = 0;  // the newest list request; older ones are not shown
   Pusher _pusher;
 
-  QLabel* _title = nullptr;
-  QToolButton* _groupButton = nullptr;
-  QWidget* _newButton = nullptr;
-  QLineEdit* _search = nullptr;
-  QWidget* _chips = nullptr;
-  QWidget* _draftBox = nullptr;
-  QVBoxLayout* _inventoryLayout = nullptr;
-  std::optional<Inventory> _inventory;
-  QWidget* _body = nullptr;
-  QVBoxLayout* _bodyLayout = nullptr;
-  QVBoxLayout* _chipsLayout = nullptr;
-  QVBoxLayout* _draftLayout = nullptr;
+  QLabel* title_ = nullptr;
+  QToolButton* groupButton_ = nullptr;
+  QWidget* newButton_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QWidget* chips_ = nullptr;
+  QWidget* draftBox_ = nullptr;
+  QVBoxLayout* inventoryLayout_ = nullptr;
+  std::optional<Inventory> inventory_;
+  QWidget* body_ = nullptr;
+  QVBoxLayout* bodyLayout_ = nullptr;
+  QVBoxLayout* chipsLayout_ = nullptr;
+  QVBoxLayout* draftLayout_ = nullptr;
 };

@@ -6,60 +6,60 @@
 InventoryController::InventoryController(QObject* parent) : ChangeNotifier(parent) {}
 
 void InventoryController::load(const Inventory& inventory, const QString& sheetName) {
-  _inventory = inventory;
-  _sheetName = sheetName;
+  inventory_ = inventory;
+  sheetName_ = sheetName;
   _dirty = false;
-  _pending.clear();
-  _undo.clear();
-  _redo.clear();
-  if (_filter && !_inventory.field(*_filter)) _filter.reset();
+  pending_.clear();
+  undo_.clear();
+  redo_.clear();
+  if (filter_ && !inventory_.field(*filter_)) filter_.reset();
   notifyChanged();
 }
 
 void InventoryController::startNew(const QList<InventoryField>& fields) {
-  _inventory = Inventory{};
-  _inventory.fields = fields;
-  _sheetName.reset();
+  inventory_ = Inventory{};
+  inventory_.fields = fields;
+  sheetName_.reset();
   _dirty = false;
-  _pending.clear();
-  _undo.clear();
-  _redo.clear();
-  _filter.reset();
+  pending_.clear();
+  undo_.clear();
+  redo_.clear();
+  filter_.reset();
   notifyChanged();
 }
 
 void InventoryController::markSaved(const QString& sheetName, const Inventory& saved) {
-  _inventory = saved;
-  _sheetName = sheetName;
+  inventory_ = saved;
+  sheetName_ = sheetName;
   _dirty = false;
-  _pending.clear();
+  pending_.clear();
   notifyChanged();
 }
 
 void InventoryController::_commit(const Inventory& next, const QList<InventoryChange>& changes) {
-  _undo.append(Step{_inventory, _pending});
-  while (_undo.size() > kMaxUndo) _undo.removeFirst();
-  _redo.clear();
-  _inventory = next;
-  _pending.append(changes);
+  undo_.append(Step{inventory_, pending_});
+  while (undo_.size() > kMaxUndo) undo_.removeFirst();
+  redo_.clear();
+  inventory_ = next;
+  pending_.append(changes);
   _dirty = true;
   notifyChanged();
 }
 
 QString InventoryController::_fieldName(const QString& id) const {
-  const InventoryField* f = _inventory.field(id);
+  const InventoryField* f = inventory_.field(id);
   return f ? f->name : QString();
 }
 
 void InventoryController::addItem(const InventoryItem& item) {
-  QList<InventoryItem> items = _inventory.items;
+  QList<InventoryItem> items = inventory_.items;
   items.append(item);
-  InventoryChange c{InventoryAction::added, item.label(), item.totals(_inventory.fields).all, std::nullopt, {}, {}};
-  _commit(_inventory.copyWith({.items = items}), {c});
+  InventoryChange c{InventoryAction::added, item.label(), item.totals(inventory_.fields).all, std::nullopt, {}, {}};
+  _commit(inventory_.copyWith({.items = items}), {c});
 }
 
 void InventoryController::updateItem(const InventoryItem& edited) {
-  QList<InventoryItem> items = _inventory.items;
+  QList<InventoryItem> items = inventory_.items;
   qsizetype at = -1;
   for (qsizetype i = 0; i < items.size(); ++i)
     if (items[i].key == edited.key) {
@@ -76,7 +76,7 @@ void InventoryController::updateItem(const InventoryItem& edited) {
   if (old.onLocation != edited.onLocation)
     changes.append(
         {InventoryAction::total, subject, edited.onLocation, old.onLocation, {}, QStringLiteral("#location")});
-  for (const InventoryField& f : _inventory.fields) {
+  for (const InventoryField& f : inventory_.fields) {
     const qint64 was = old.quantity(f.id), now = edited.quantity(f.id);
     if (was != now) changes.append({InventoryAction::quantity, subject, now, was, {}, f.name});
   }
@@ -87,28 +87,28 @@ void InventoryController::updateItem(const InventoryItem& edited) {
   if (compared.toJson() != edited.toJson())
     changes.append({InventoryAction::edited, subject, std::nullopt, std::nullopt, {}, {}});
   items[at] = edited;
-  _commit(_inventory.copyWith({.items = items}), changes);
+  _commit(inventory_.copyWith({.items = items}), changes);
 }
 
 void InventoryController::removeItem(const QString& key) {
   const InventoryItem* found = nullptr;
-  for (const InventoryItem& i : _inventory.items)
+  for (const InventoryItem& i : inventory_.items)
     if (i.key == key) {
       found = &i;
       break;
     }
   if (!found) return;
   const InventoryChange c{
-      InventoryAction::removed, found->label(), found->totals(_inventory.fields).all, std::nullopt, {}, {}};
-  QList<InventoryItem> items = _inventory.items;
+      InventoryAction::removed, found->label(), found->totals(inventory_.fields).all, std::nullopt, {}, {}};
+  QList<InventoryItem> items = inventory_.items;
   items.removeIf([&](const InventoryItem& i) { return i.key == key; });
-  _commit(_inventory.copyWith({.items = items}), {c});
+  _commit(inventory_.copyWith({.items = items}), {c});
 }
 
 void InventoryController::moveJoints(const QString& key, qint64 joints, const QString& fromField,
                                      const QString& toField) {
   if (joints < 1 || fromField == toField) return;
-  QList<InventoryItem> items = _inventory.items;
+  QList<InventoryItem> items = inventory_.items;
   for (InventoryItem& item : items) {
     if (item.key != key) continue;
     const qint64 held = item.quantity(fromField);
@@ -118,7 +118,7 @@ void InventoryController::moveJoints(const QString& key, qint64 joints, const QS
     item = item.withQuantity(fromField, held - moved).withQuantity(toField, target + moved);
     const InventoryChange c{InventoryAction::moved, item.label(),          moved,
                             std::nullopt,           _fieldName(fromField), _fieldName(toField)};
-    _commit(_inventory.copyWith({.items = items}), {c});
+    _commit(inventory_.copyWith({.items = items}), {c});
     return;
   }
 }
@@ -127,21 +127,21 @@ std::optional<QString> InventoryController::addField(const QString& name, Counts
   const QString n = name.trimmed();
   if (n.isEmpty()) return std::nullopt;
   const InventoryField f = InventoryField::make(n, countsIn);
-  QList<InventoryField> fields = _inventory.fields;
+  QList<InventoryField> fields = inventory_.fields;
   fields.append(f);
-  _commit(_inventory.copyWith({.fields = fields}), {{InventoryAction::fieldAdded, {}, {}, {}, {}, n}});
+  _commit(inventory_.copyWith({.fields = fields}), {{InventoryAction::fieldAdded, {}, {}, {}, {}, n}});
   return f.id;
 }
 
 void InventoryController::renameField(const QString& fieldId, const QString& name) {
   const QString n = name.trimmed();
-  const InventoryField* f = _inventory.field(fieldId);
+  const InventoryField* f = inventory_.field(fieldId);
   if (!f || n.isEmpty() || n == f->name) return;
   const QString old = f->name;
-  QList<InventoryField> fields = _inventory.fields;
+  QList<InventoryField> fields = inventory_.fields;
   for (InventoryField& x : fields)
     if (x.id == fieldId) x.name = n;
-  _commit(_inventory.copyWith({.fields = fields}), {{InventoryAction::fieldRenamed, {}, {}, {}, old, n}});
+  _commit(inventory_.copyWith({.fields = fields}), {{InventoryAction::fieldRenamed, {}, {}, {}, old, n}});
 }
 
 InventoryItem InventoryController::withoutField(const InventoryItem& item, const QString& fieldId,
@@ -155,34 +155,34 @@ InventoryItem InventoryController::withoutField(const InventoryItem& item, const
 }
 
 void InventoryController::removeField(const QString& fieldId, const std::optional<QString>& targetId) {
-  const InventoryField* f = _inventory.field(fieldId);
+  const InventoryField* f = inventory_.field(fieldId);
   if (!f || (targetId && *targetId == fieldId)) return;
   const QString removedName = f->name;
   const QString targetName = targetId ? _fieldName(*targetId) : QString();
-  QList<InventoryField> fields = _inventory.fields;
+  QList<InventoryField> fields = inventory_.fields;
   fields.removeIf([&](const InventoryField& x) { return x.id == fieldId; });
   QList<InventoryItem> items;
-  items.reserve(_inventory.items.size());
-  for (const InventoryItem& i : _inventory.items) items.append(withoutField(i, fieldId, targetId));
-  const bool clearFilter = _filter && *_filter == fieldId;
-  if (clearFilter) _filter.reset();
-  _commit(_inventory.copyWith({.fields = fields, .items = items}),
+  items.reserve(inventory_.items.size());
+  for (const InventoryItem& i : inventory_.items) items.append(withoutField(i, fieldId, targetId));
+  const bool clearFilter = filter_ && *filter_ == fieldId;
+  if (clearFilter) filter_.reset();
+  _commit(inventory_.copyWith({.fields = fields, .items = items}),
           {{InventoryAction::fieldRemoved, {}, {}, {}, removedName, targetName}});
 }
 
 void InventoryController::setCounting(const QString& fieldId, CountsIn countsIn) {
-  const InventoryField* f = _inventory.field(fieldId);
+  const InventoryField* f = inventory_.field(fieldId);
   if (!f || f->countsIn == countsIn) return;
   const InventoryChange c{InventoryAction::fieldCounting, f->name, {}, {}, countsInName(f->countsIn),
                           countsInName(countsIn)};
-  QList<InventoryField> fields = _inventory.fields;
+  QList<InventoryField> fields = inventory_.fields;
   for (InventoryField& x : fields)
     if (x.id == fieldId) x.countsIn = countsIn;
-  _commit(_inventory.copyWith({.fields = fields}), {c});
+  _commit(inventory_.copyWith({.fields = fields}), {c});
 }
 
 void InventoryController::moveField(const QString& fieldId, int step) {
-  QList<InventoryField> fields = _inventory.fields;
+  QList<InventoryField> fields = inventory_.fields;
   qsizetype at = -1;
   for (qsizetype i = 0; i < fields.size(); ++i)
     if (fields[i].id == fieldId) at = i;
@@ -190,50 +190,50 @@ void InventoryController::moveField(const QString& fieldId, int step) {
   const qsizetype to = at + step;
   if (to < 0 || to >= fields.size() || to == at) return;
   fields.move(at, to);
-  _commit(_inventory.copyWith({.fields = fields}), {});
+  _commit(inventory_.copyWith({.fields = fields}), {});
 }
 
 void InventoryController::setDetails(const QString& title, const QString& location) {
-  _commit(_inventory.copyWith({.title = title, .location = location}), {});
+  _commit(inventory_.copyWith({.title = title, .location = location}), {});
 }
 
 void InventoryController::undo() {
-  if (_undo.isEmpty()) return;
-  _redo.append(Step{_inventory, _pending});
-  const Step s = _undo.takeLast();
-  _inventory = s.inventory;
-  _pending = s.pending;
+  if (undo_.isEmpty()) return;
+  redo_.append(Step{inventory_, pending_});
+  const Step s = undo_.takeLast();
+  inventory_ = s.inventory;
+  pending_ = s.pending;
   _dirty = true;
   notifyChanged();
 }
 
 void InventoryController::redo() {
-  if (_redo.isEmpty()) return;
-  _undo.append(Step{_inventory, _pending});
-  const Step s = _redo.takeLast();
-  _inventory = s.inventory;
-  _pending = s.pending;
+  if (redo_.isEmpty()) return;
+  undo_.append(Step{inventory_, pending_});
+  const Step s = redo_.takeLast();
+  inventory_ = s.inventory;
+  pending_ = s.pending;
   _dirty = true;
   notifyChanged();
 }
 
 void InventoryController::setQuery(const QString& text) {
-  if (text == _query) return;
-  _query = text;
+  if (text == query_) return;
+  query_ = text;
   notifyChanged();
 }
 
 void InventoryController::setFilter(const std::optional<QString>& fieldId) {
-  if (fieldId == _filter) return;
-  _filter = fieldId;
+  if (fieldId == filter_) return;
+  filter_ = fieldId;
   notifyChanged();
 }
 
 QList<InventoryItem> InventoryController::shown() const {
-  const QString q = _query.trimmed().toLower();
+  const QString q = query_.trimmed().toLower();
   QList<InventoryItem> out;
-  for (const InventoryItem& i : _inventory.items) {
-    if (_filter && i.quantity(*_filter) < 1) continue;
+  for (const InventoryItem& i : inventory_.items) {
+    if (filter_ && i.quantity(*filter_) < 1) continue;
     if (!q.isEmpty()) {
       bool hit = false;
       for (const QString& t : {i.label(), i.grade, i.connection, i.place, i.remarks, i.range})
@@ -249,8 +249,8 @@ QList<InventoryItem> InventoryController::shown() const {
 
 InventoryController::Sums InventoryController::totals() const {
   Sums s;
-  for (const InventoryItem& i : _inventory.items) {
-    const JointTotals t = i.totals(_inventory.fields);
+  for (const InventoryItem& i : inventory_.items) {
+    const JointTotals t = i.totals(inventory_.fields);
     s.all += t.all;
     s.location += t.location;
     s.length += i.length.value_or(0);
@@ -263,8 +263,8 @@ InventoryController::Sums InventoryController::totals() const {
 }
 
 Inventory InventoryController::withLogEntry(const QString& note) const {
-  InventoryLogEntry e{Clock::instance().now().toLocalTime(), note.trimmed(), _pending};
-  QList<InventoryLogEntry> log = _inventory.log;
+  InventoryLogEntry e{Clock::instance().now().toLocalTime(), note.trimmed(), pending_};
+  QList<InventoryLogEntry> log = inventory_.log;
   log.append(e);
-  return _inventory.copyWith({.log = log});
+  return inventory_.copyWith({.log = log});
 }

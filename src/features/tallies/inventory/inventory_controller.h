@@ -26,15 +26,15 @@ class InventoryController : public ChangeNotifier {
 
   explicit InventoryController(QObject* parent = nullptr);
 
-  const Inventory& inventory() const { return _inventory; }
-  const std::optional<QString>& sheetName() const { return _sheetName; }
+  const Inventory& inventory() const { return inventory_; }
+  const std::optional<QString>& sheetName() const { return sheetName_; }
   bool dirty() const { return _dirty; }
-  const QList<InventoryChange>& pending() const { return _pending; }
-  bool hasData() const { return _inventory.hasData(); }
-  bool canUndo() const { return !_undo.isEmpty(); }
-  bool canRedo() const { return !_redo.isEmpty(); }
-  const std::optional<QString>& filter() const { return _filter; }
-  const QString& query() const { return _query; }
+  const QList<InventoryChange>& pending() const { return pending_; }
+  bool hasData() const { return inventory_.hasData(); }
+  bool canUndo() const { return !undo_.isEmpty(); }
+  bool canRedo() const { return !redo_.isEmpty(); }
+  const std::optional<QString>& filter() const { return filter_; }
+  const QString& query() const { return query_; }
 
   void load(const Inventory& inventory, const QString& sheetName);
   void startNew(const QList<InventoryField>& fields);
@@ -73,12 +73,12 @@ class InventoryController : public ChangeNotifier {
   void _commit(const Inventory& next, const QList<InventoryChange>& changes);
   QString _fieldName(const QString& id) const;
 
-  Inventory _inventory;
-  std::optional<QString> _sheetName;
+  Inventory inventory_;
+  std::optional<QString> sheetName_;
   bool _dirty = false;
-  QList<InventoryChange> _pending;
-  QList<Step> _undo;
-  QList<Step> _redo;
-  std::optional<QString> _filter;
-  QString _query;
+  QList<InventoryChange> pending_;
+  QList<Step> undo_;
+  QList<Step> redo_;
+  std::optional<QString> filter_;
+  QString query_;
 };

@@ -84,10 +84,10 @@ class FieldsSheet : public DialogBody {
                                         nullptr, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
-    _list = new QWidget(this);
-    _rows = new QVBoxLayout(_list);
-    _rows->setContentsMargins(16, 8, 16, 8);
-    v->addWidget(scroller(this, _list), 1);
+    list_ = new QWidget(this);
+    rows_ = new QVBoxLayout(list_);
+    rows_->setContentsMargins(16, 8, 16, 8);
+    v->addWidget(scroller(this, list_), 1);
     auto* add =
         new QPushButton(tallyIcon(TallyGlyph::add, scheme().onPrimary), inventoryPickersTexts(l).invAddField(), this);
     add->setObjectName(QStringLiteral("add-field"));
@@ -111,7 +111,7 @@ class FieldsSheet : public DialogBody {
 
  private:
   void _build() {
-    clearLayout(_rows);
+    clearLayout(rows_);
     if (!_c) return;
     const ColorScheme& cs = scheme();
     const AppLocalizations& l = words();
@@ -119,7 +119,7 @@ class FieldsSheet : public DialogBody {
     const InventoryController::Sums sums = _c->totals();
     for (qsizetype i = 0; i < fields.size(); ++i) {
       const InventoryField f = fields[i];
-      auto* line = new QFrame(_list);
+      auto* line = new QFrame(list_);
       line->setObjectName(QStringLiteral("field-") + QString::number(i));
       auto* h = new QHBoxLayout(line);
       h->setContentsMargins(0, 6, 0, 6);
@@ -180,13 +180,13 @@ class FieldsSheet : public DialogBody {
             },
             QStringLiteral("Inventory field"));
       });
-      _rows->addWidget(line);
+      rows_->addWidget(line);
     }
-    _rows->addStretch(1);
+    rows_->addStretch(1);
   }
   QPointer<InventoryController> _c;
-  QWidget* _list = nullptr;
-  QVBoxLayout* _rows = nullptr;
+  QWidget* list_ = nullptr;
+  QVBoxLayout* rows_ = nullptr;
 };
 
 // ---- item form
@@ -194,21 +194,21 @@ class FieldsSheet : public DialogBody {
 class ItemForm : public DialogBody {
  public:
   ItemForm(InventoryController* c, std::optional<InventoryItem> item)
-      : _c(c), _adding(!item), _draft(item ? *item : InventoryItem::make()) {
+      : _c(c), adding_(!item), draft_(item ? *item : InventoryItem::make()) {
     setObjectName(QStringLiteral("inventory-item-form"));
     setPresentation(Presentation::bottomSheet);
     setDismissible(false);
-    _start = json::dump(_draft.toJson());
-    _guard = new SaveGuard(
+    _start = json::dump(draft_.toJson());
+    guard_ = new SaveGuard(
         this, [this] { return _dirty(); }, [this] { return _store(); });
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 12);
-    _headerSlot = new QVBoxLayout();
-    v->addLayout(_headerSlot);
-    _content = new QWidget(this);
-    _body = new QVBoxLayout(_content);
-    _body->setContentsMargins(16, 4, 16, 8);
-    v->addWidget(scroller(this, _content), 1);
+    headerSlot_ = new QVBoxLayout();
+    v->addLayout(headerSlot_);
+    content_ = new QWidget(this);
+    body_ = new QVBoxLayout(content_);
+    body_->setContentsMargins(16, 4, 16, 8);
+    v->addWidget(scroller(this, content_), 1);
     auto* done = new QPushButton(gridViewTexts(words()).gridDone(), this);
     done->setObjectName(QStringLiteral("done"));
     done->setMinimumHeight(40);
@@ -225,49 +225,49 @@ class ItemForm : public DialogBody {
   }
 
  private:
-  bool _dirty() const { return json::dump(_draft.toJson()) != _start; }
+  bool _dirty() const { return json::dump(draft_.toJson()) != _start; }
   bool _store() {
     if (!_c) return true;
-    if (_adding) _c->addItem(_draft);
-    else _c->updateItem(_draft);
-    _start = json::dump(_draft.toJson());
+    if (adding_) _c->addItem(draft_);
+    else _c->updateItem(draft_);
+    _start = json::dump(draft_.toJson());
     return true;
   }
   void _set(const InventoryItem& next, bool rebuild = true) {
-    _draft = next;
+    draft_ = next;
     if (rebuild) _build();
   }
   TallyTextField* _field(const QString& title, const QString& value, std::function<void(const QString&)> change,
                          TallyFieldOptions options = {}) {
-    auto* f = new TallyTextField(title, value, std::move(change), options, _content);
+    auto* f = new TallyTextField(title, value, std::move(change), options, content_);
     f->setObjectName(QStringLiteral("field-") + title);
     return f;
   }
 
   void _header() {
-    clearLayout(_headerSlot);
+    clearLayout(headerSlot_);
     const AppLocalizations& l = words();
     auto* header = new TallySheetHeader(
-        _adding ? inventoryPickersTexts(l).invAddItem() : pipeInventoryTexts(l).invEditItem(),
-        _adding ? QString() : _draft.label(), {}, [this] { return _store(); }, this);
-    header->onClose = [this] { startDetached(_guard->requestClose(), QStringLiteral("Inventory item")); };
+        adding_ ? inventoryPickersTexts(l).invAddItem() : pipeInventoryTexts(l).invEditItem(),
+        adding_ ? QString() : draft_.label(), {}, [this] { return _store(); }, this);
+    header->onClose = [this] { startDetached(guard_->requestClose(), QStringLiteral("Inventory item")); };
     header->onSaved = [this] { dismiss(); };
-    _headerSlot->addWidget(header);
+    headerSlot_->addWidget(header);
   }
 
   void _build() {
     if (!_c) return;
     _header();
-    clearLayout(_body);
+    clearLayout(body_);
     const AppLocalizations& l = words();
     const ColorScheme& cs = scheme();
     const TallyFormat f(TallySettingsStore::instance().settings());
     const QList<InventoryField> fields = _c->inventory().fields;
 
     // The pipe.
-    _body->addWidget(
-        new TallySectionTitle(tallyRowsTexts(l).tlyGroupPipe(), QStringLiteral("\u2261"), nullptr, _content));
-    QFrame* pipe = panel(_content);
+    body_->addWidget(
+        new TallySectionTitle(tallyRowsTexts(l).tlyGroupPipe(), QStringLiteral("\u2261"), nullptr, content_));
+    QFrame* pipe = panel(content_);
     auto* pv = static_cast<QVBoxLayout*>(pipe->layout());
     auto* pick =
         new QPushButton(tallyIcon(TallyGlyph::library, cs.primary), pipeInventoryTexts(l).invFromDataSheets(), pipe);
@@ -288,71 +288,71 @@ class ItemForm : public DialogBody {
           InventoryType::tubing, InventoryType::pup, InventoryType::accessory, InventoryType::other}) {
       auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("type-") + inventoryTypeName(t), types);
       chip->setLook(std::nullopt, cs.onSurface, InventoryTypeLabels::label(t, l));
-      chip->setIcon(inventoryTypeIcon(t, t == _draft.type ? cs.onPrimaryContainer : cs.onSurfaceVariant));
-      chip->setSelected(t == _draft.type);
-      connect(chip, &QToolButton::clicked, this, [this, t] { _set(_draft.copyWith({.type = t})); });
+      chip->setIcon(inventoryTypeIcon(t, t == draft_.type ? cs.onPrimaryContainer : cs.onSurfaceVariant));
+      chip->setSelected(t == draft_.type);
+      connect(chip, &QToolButton::clicked, this, [this, t] { _set(draft_.copyWith({.type = t})); });
       tl->addWidget(chip, n / 4, n % 4);
       ++n;
     }
     pv->addWidget(types);
     pv->addWidget(_field(
-        inventoryPickersTexts(l).invDescription(), _draft.description,
-        [this](const QString& s) { _set(_draft.copyWith({.description = s}), false); },
+        inventoryPickersTexts(l).invDescription(), draft_.description,
+        [this](const QString& s) { _set(draft_.copyWith({.description = s}), false); },
         opts({}, false, QStringLiteral("5\" 19.5# S-135 NC50"))));
     pv->addWidget(new TallyFieldRow(
         {_field(
-             SizeText::readingSide(QStringLiteral("OD")), f.size(_draft.od),
-             [this, f](const QString& s) { _set(_draft.copyWith({.od = f.parseSize(s)}), false); },
+             SizeText::readingSide(QStringLiteral("OD")), f.size(draft_.od),
+             [this, f](const QString& s) { _set(draft_.copyWith({.od = f.parseSize(s)}), false); },
              opts(f.sizeUnit(), true)),
          _field(
-             tallyRowsTexts(l).tlyColWeight(), f.weightPerFt(_draft.weight),
-             [this, f](const QString& s) { _set(_draft.copyWith({.weight = f.parseWeightPerFt(s)}), false); },
+             tallyRowsTexts(l).tlyColWeight(), f.weightPerFt(draft_.weight),
+             [this, f](const QString& s) { _set(draft_.copyWith({.weight = f.parseWeightPerFt(s)}), false); },
              opts(f.weightPerFtUnit(), true))},
         pipe));
     pv->addWidget(new TallyFieldRow(
-        {_field(tallyRowsTexts(l).tlyColGrade(), _draft.grade,
-                [this](const QString& s) { _set(_draft.copyWith({.grade = s.trimmed()}), false); }),
-         _field(inventoryPickersTexts(l).invConnection(), _draft.connection,
-                [this](const QString& s) { _set(_draft.copyWith({.connection = s.trimmed()}), false); })},
+        {_field(tallyRowsTexts(l).tlyColGrade(), draft_.grade,
+                [this](const QString& s) { _set(draft_.copyWith({.grade = s.trimmed()}), false); }),
+         _field(inventoryPickersTexts(l).invConnection(), draft_.connection,
+                [this](const QString& s) { _set(draft_.copyWith({.connection = s.trimmed()}), false); })},
         pipe));
     pv->addWidget(new TallyFieldRow(
         {_field(
-             inventoryPickersTexts(l).invRange(), _draft.range,
-             [this](const QString& s) { _set(_draft.copyWith({.range = s.trimmed()}), false); },
+             inventoryPickersTexts(l).invRange(), draft_.range,
+             [this](const QString& s) { _set(draft_.copyWith({.range = s.trimmed()}), false); },
              opts({}, false, QStringLiteral("R2"))),
          _field(
-             inventoryPickersTexts(l).invTotalLength(), f.length(_draft.length),
-             [this, f](const QString& s) { _set(_draft.copyWith({.length = f.parseLength(s)}), false); },
+             inventoryPickersTexts(l).invTotalLength(), f.length(draft_.length),
+             [this, f](const QString& s) { _set(draft_.copyWith({.length = f.parseLength(s)}), false); },
              opts(f.lengthUnit(), true))},
         pipe));
-    pv->addWidget(_field(inventoryPickersTexts(l).invPlace(), _draft.place,
-                         [this](const QString& s) { _set(_draft.copyWith({.place = s.trimmed()}), false); }));
-    pv->addWidget(_field(reportsTexts(l).exRemarks(), _draft.remarks,
-                         [this](const QString& s) { _set(_draft.copyWith({.remarks = s}), false); }));
-    _body->addWidget(pipe);
+    pv->addWidget(_field(inventoryPickersTexts(l).invPlace(), draft_.place,
+                         [this](const QString& s) { _set(draft_.copyWith({.place = s.trimmed()}), false); }));
+    pv->addWidget(_field(reportsTexts(l).exRemarks(), draft_.remarks,
+                         [this](const QString& s) { _set(draft_.copyWith({.remarks = s}), false); }));
+    body_->addWidget(pipe);
 
     // The quantities.
-    _body->addWidget(
-        new TallySectionTitle(pipeInventoryTexts(l).invQuantities(), QStringLiteral("\u25A4"), nullptr, _content));
-    QFrame* q = panel(_content);
+    body_->addWidget(
+        new TallySectionTitle(pipeInventoryTexts(l).invQuantities(), QStringLiteral("\u25A4"), nullptr, content_));
+    QFrame* q = panel(content_);
     auto* qv = static_cast<QVBoxLayout*>(q->layout());
-    const JointTotals b = _draft.breakdown(fields);
+    const JointTotals b = draft_.breakdown(fields);
     const auto total = [&](const QString& name, std::optional<qint64> value, qint64 sum, bool all) {
       return _field(
           name, value ? QString::number(*value) : QString(),
           [this, all](const QString& s) {
             const std::optional<qint64> v = readJoints(s);
-            _set(all ? _draft.copyWith({.totalAll = v}) : _draft.copyWith({.onLocation = v}), false);
+            _set(all ? draft_.copyWith({.totalAll = v}) : draft_.copyWith({.onLocation = v}), false);
             _checks();
           },
           opts({}, true, pipeInventoryTexts(l).invFromBreakdown(sum)));
     };
     qv->addWidget(
-        new TallyFieldRow({total(inventoryPickersTexts(l).invTotalAll(), _draft.totalAll, b.all, true),
-                           total(inventoryNamesTexts(l).invTotalLocation(), _draft.onLocation, b.location, false)},
+        new TallyFieldRow({total(inventoryPickersTexts(l).invTotalAll(), draft_.totalAll, b.all, true),
+                           total(inventoryNamesTexts(l).invTotalLocation(), draft_.onLocation, b.location, false)},
                           q));
-    _checkBox = new QVBoxLayout();
-    qv->addLayout(_checkBox);
+    checkBox_ = new QVBoxLayout();
+    qv->addLayout(checkBox_);
     _checks();
     auto* brow = new QHBoxLayout();
     auto* bt = label(q, {}, 14, 700);
@@ -378,8 +378,8 @@ class ItemForm : public DialogBody {
           QStringLiteral("Inventory field"));
     });
     for (const InventoryField& fd : fields) qv->addWidget(_breakdownLine(fd, q));
-    _body->addWidget(q);
-    _body->addStretch(1);
+    body_->addWidget(q);
+    body_->addStretch(1);
   }
 
   // Fills the pipe facts from a row of the tubular catalogue; counts, place and remarks stay.
@@ -394,7 +394,7 @@ class ItemForm : public DialogBody {
           if (t->type == QLatin1String("Drill Collar")) type = InventoryType::drillCollar;
           else if (t->type == QLatin1String("HWDP")) type = InventoryType::hwdp;
           else if (t->type == QLatin1String("Casing/Tubing")) type = InventoryType::casing;
-          const InventoryItem& d = self->_draft;
+          const InventoryItem& d = self->draft_;
           const std::optional<double> weight = t->adjustedWeight ? t->adjustedWeight : t->nominalWeight;
           QString connection = d.connection;
           if (t->thread && !t->thread->isEmpty()) connection = *t->thread;
@@ -410,23 +410,23 @@ class ItemForm : public DialogBody {
   }
 
   void _checks() {
-    clearLayout(_checkBox);
+    clearLayout(checkBox_);
     const AppLocalizations& l = words();
     const bool dark = scheme().surface.lightness() < 128;
-    const JointTotals b = _draft.breakdown(_c->inventory().fields);
+    const JointTotals b = draft_.breakdown(_c->inventory().fields);
     const auto line = [&](const QString& name, qint64 sum, std::optional<qint64> typed) {
       if (!typed) return;
       const bool ok = sum == *typed;
-      auto* t = label(_content, QStringLiteral("check"), 12, 500,
+      auto* t = label(content_, QStringLiteral("check"), 12, 500,
                       ok ? (dark ? QColor(0x4A, 0xDE, 0x80) : QColor(0x15, 0x80, 0x3D))
                          : (dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xD9, 0x77, 0x06)));
       t->setText((ok ? QStringLiteral("\u2713 ") + pipeInventoryTexts(l).invCheckOk(name, sum)
                      : QStringLiteral("\u26A0 ") + pipeInventoryTexts(l).invCheckOff(name, sum, *typed)));
       t->setWordWrap(true);
-      _checkBox->addWidget(t);
+      checkBox_->addWidget(t);
     };
-    line(inventoryPickersTexts(l).invTotalAll(), b.all, _draft.totalAll);
-    line(inventoryNamesTexts(l).invTotalLocation(), b.location, _draft.onLocation);
+    line(inventoryPickersTexts(l).invTotalAll(), b.all, draft_.totalAll);
+    line(inventoryNamesTexts(l).invTotalLocation(), b.location, draft_.onLocation);
   }
 
   QWidget* _breakdownLine(const InventoryField& fd, QWidget* parent) {
@@ -461,19 +461,19 @@ class ItemForm : public DialogBody {
     top->addWidget(more);
     v->addLayout(top);
     auto* row = new QHBoxLayout();
-    const qint64 held = _draft.quantity(fd.id);
+    const qint64 held = draft_.quantity(fd.id);
     auto* joints = _field(
         inventoryPickersTexts(l).invJoints(), held ? QString::number(held) : QString(),
         [this, id](const QString& s) {
-          _set(_draft.withQuantity(id, readJoints(s).value_or(0)), false);
+          _set(draft_.withQuantity(id, readJoints(s).value_or(0)), false);
           _checks();
         },
         opts({}, true));
     joints->setObjectName(QStringLiteral("joints-") + fd.id);
     joints->setFixedWidth(110);
-    const QString* note = _draft.notes.find(fd.id);
+    const QString* note = draft_.notes.find(fd.id);
     auto* comment = _field(inventoryPickersTexts(l).invComment(), note ? *note : QString(),
-                           [this, id](const QString& s) { _set(_draft.withNote(id, s), false); });
+                           [this, id](const QString& s) { _set(draft_.withNote(id, s), false); });
     comment->setObjectName(QStringLiteral("comment-") + fd.id);
     row->addWidget(joints);
     row->addWidget(comment, 1);
@@ -491,8 +491,8 @@ class ItemForm : public DialogBody {
       startDetached(
           [self, field]() -> QCoro::Task<void> {
             if (!self) co_return;
-            const auto removed = co_await deleteInventoryField(self, self->_c, field, self->_draft);
-            if (self && removed) self->_set(InventoryController::withoutField(self->_draft, field.id, removed->moveTo));
+            const auto removed = co_await deleteInventoryField(self, self->_c, field, self->draft_);
+            if (self && removed) self->_set(InventoryController::withoutField(self->draft_, field.id, removed->moveTo));
           },
           QStringLiteral("Inventory field"));
     });
@@ -500,14 +500,14 @@ class ItemForm : public DialogBody {
   }
 
   QPointer<InventoryController> _c;
-  bool _adding;
-  InventoryItem _draft;
+  bool adding_;
+  InventoryItem draft_;
   QString _start;
-  SaveGuard* _guard = nullptr;
-  QVBoxLayout* _headerSlot = nullptr;
-  QWidget* _content = nullptr;
-  QVBoxLayout* _body = nullptr;
-  QVBoxLayout* _checkBox = nullptr;
+  SaveGuard* guard_ = nullptr;
+  QVBoxLayout* headerSlot_ = nullptr;
+  QWidget* content_ = nullptr;
+  QVBoxLayout* body_ = nullptr;
+  QVBoxLayout* checkBox_ = nullptr;
 };
 
 }  // namespace

@@ -111,8 +111,8 @@ QFrame* inventoryTile(QWidget* parent, const QString& name, const QString& capti
 
 InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("inventory-screen"));
-  _controller = new InventoryController(this);
-  _ws = std::make_shared<InventoryWorkspace>(*_controller,
+  controller_ = new InventoryController(this);
+  ws_ = std::make_shared<InventoryWorkspace>(*controller_,
                                              [this] { return usualInventoryFields(l10n::stringsFor(this)); });
   const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
@@ -129,19 +129,19 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
        }},
       {tallyIcon(TallyGlyph::columns, cs.onSurface), inventoryPickersTexts(l).invFields(),
        [self] {
-         if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory"));
+         if (self) startDetached(showInventoryFields(self, self->controller_), QStringLiteral("Inventory"));
        }},
       {tallyIcon(TallyGlyph::edit, cs.onSurface), inventoryPickersTexts(l).invDetails(),
        [self] {
-         if (self) startDetached(showInventoryDetails(self, self->_controller), QStringLiteral("Inventory"));
+         if (self) startDetached(showInventoryDetails(self, self->controller_), QStringLiteral("Inventory"));
        }},
   };
   options.help = new ScreenHelpButton(ScreenHelpTopic::tallies);
-  auto* bar = new SheetAppBar(inventoryPickersTexts(l).invTitle(), _ws, options, this);
+  auto* bar = new SheetAppBar(inventoryPickersTexts(l).invTitle(), ws_, options, this);
   outer->addWidget(bar);
 
   auto* body = new QWidget(this);
-  _stack = new QStackedLayout(body);
+  stack_ = new QStackedLayout(body);
   auto* loadingPage = new QWidget(body);
   auto* lv = new QVBoxLayout(loadingPage);
   auto* spinner = new QProgressBar(loadingPage);
@@ -151,24 +151,24 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   lv->addStretch(1);
   lv->addWidget(spinner, 0, Qt::AlignCenter);
   lv->addStretch(1);
-  _stack->addWidget(loadingPage);
+  stack_->addWidget(loadingPage);
 
-  _stack->addWidget(_makeReady(body));
+  stack_->addWidget(_makeReady(body));
 
-  outer->addWidget(new SheetLeaveGuard(_ws, body), 1);
-  connect(_controller, &ChangeNotifier::changed, this, [this] { _rebuild(); });
+  outer->addWidget(new SheetLeaveGuard(ws_, body), 1);
+  connect(controller_, &ChangeNotifier::changed, this, [this] { _rebuild(); });
   connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _rebuild(); });
   _rebuild();
   theme::follow(this, [this, body] {
-    QWidget* old = _stack->widget(1);
-    const int at = _scroll->verticalScrollBar()->value();
-    _stack->insertWidget(1, _makeReady(body));
-    _stack->removeWidget(old);
+    QWidget* old = stack_->widget(1);
+    const int at = scroll_->verticalScrollBar()->value();
+    stack_->insertWidget(1, _makeReady(body));
+    stack_->removeWidget(old);
     old->hide();
     old->setParent(nullptr);
     old->deleteLater();
     _rebuild();
-    _scroll->verticalScrollBar()->setValue(at);
+    scroll_->verticalScrollBar()->setValue(at);
   });
 }
 
@@ -194,14 +194,14 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   dl->setContentsMargins(12, 4, 12, 4);
   auto* house = new QLabel(details);
   house->setPixmap(tallyPixmap(TallyGlyph::box, cs.primary, 20, devicePixelRatioF()));
-  _details = label(details, QStringLiteral("details-text"), 14, 500);
+  details_ = label(details, QStringLiteral("details-text"), 14, 500);
   auto* pen = new QLabel(details);
   pen->setPixmap(tallyPixmap(TallyGlyph::edit, muted(cs), 18, devicePixelRatioF()));
   dl->addWidget(house);
-  dl->addWidget(_details, 1);
+  dl->addWidget(details_, 1);
   dl->addWidget(pen);
   connect(details, &QToolButton::clicked, this, [self] {
-    if (self) startDetached(showInventoryDetails(self, self->_controller), QStringLiteral("Inventory"));
+    if (self) startDetached(showInventoryDetails(self, self->controller_), QStringLiteral("Inventory"));
   });
   v->addWidget(details);
 
@@ -209,9 +209,9 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   auto* kpi = new QHBoxLayout();
   kpi->setSpacing(10);
   kpi->addWidget(
-      inventoryTile(ready, QStringLiteral("kpi-all"), inventoryPickersTexts(l).invTotalAll(), true, &_totalAll), 1);
+      inventoryTile(ready, QStringLiteral("kpi-all"), inventoryPickersTexts(l).invTotalAll(), true, &totalAll_), 1);
   kpi->addWidget(inventoryTile(ready, QStringLiteral("kpi-location"), inventoryNamesTexts(l).invTotalLocation(), false,
-                               &_totalLocation),
+                               &totalLocation_),
                  1);
   v->addLayout(kpi);
 
@@ -224,9 +224,9 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   chipArea->setFixedHeight(58);
   auto* chipHost = new QWidget(chipArea);
-  _chips = new QHBoxLayout(chipHost);
-  _chips->setContentsMargins(0, 2, 0, 2);
-  _chips->setSpacing(6);
+  chips_ = new QHBoxLayout(chipHost);
+  chips_->setContentsMargins(0, 2, 0, 2);
+  chips_->setSpacing(6);
   chipArea->setWidget(chipHost);
   v->addWidget(chipArea);
 
@@ -239,41 +239,41 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   add->setMinimumHeight(36);
   add->setStyleSheet(QStringLiteral("QPushButton{border-radius:18px;padding:4px 14px;}"));  // the app's filled button
   connect(add, &QPushButton::clicked, this, [self] {
-    if (self) startDetached(showInventoryItemSheet(self, self->_controller), QStringLiteral("Inventory"));
+    if (self) startDetached(showInventoryItemSheet(self, self->controller_), QStringLiteral("Inventory"));
   });
-  _search = tallySearchField(ready, QStringLiteral("search"), muted(cs), 24, pipeInventoryTexts(l).invSearch());
-  _search->setMinimumHeight(36);
-  _search->setStyleSheet(QStringLiteral("QLineEdit { border-radius:18px; padding:0 10px; }"));
-  setStyleColour(_search, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
-  connect(_search, &QLineEdit::textChanged, this, [this](const QString& t) { _controller->setQuery(t); });
-  _undo = iconButton(ready, QStringLiteral("undo"), TallyGlyph::rotate, cs.onSurface, gridViewTexts(l).gridUndo());
-  _redo = iconButton(ready, QStringLiteral("redo"), TallyGlyph::swap, cs.onSurface, talliesHomeTexts(l).tlyRedo());
-  _undo->setText(QStringLiteral("\u21B6"));
-  _redo->setText(QStringLiteral("\u21B7"));
-  _undo->setIcon({});
-  _redo->setIcon({});
-  for (QToolButton* b : {_undo, _redo}) {
+  search_ = tallySearchField(ready, QStringLiteral("search"), muted(cs), 24, pipeInventoryTexts(l).invSearch());
+  search_->setMinimumHeight(36);
+  search_->setStyleSheet(QStringLiteral("QLineEdit { border-radius:18px; padding:0 10px; }"));
+  setStyleColour(search_, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { controller_->setQuery(t); });
+  undo_ = iconButton(ready, QStringLiteral("undo"), TallyGlyph::rotate, cs.onSurface, gridViewTexts(l).gridUndo());
+  redo_ = iconButton(ready, QStringLiteral("redo"), TallyGlyph::swap, cs.onSurface, talliesHomeTexts(l).tlyRedo());
+  undo_->setText(QStringLiteral("\u21B6"));
+  redo_->setText(QStringLiteral("\u21B7"));
+  undo_->setIcon({});
+  redo_->setIcon({});
+  for (QToolButton* b : {undo_, redo_}) {
     QFont f = b->font();
     f.setPixelSize(20);
     b->setFont(f);
   }
-  connect(_undo, &QToolButton::clicked, this, [this] { _controller->undo(); });
-  connect(_redo, &QToolButton::clicked, this, [this] { _controller->redo(); });
-  _history = iconButton(ready, QStringLiteral("history"), TallyGlyph::library, cs.onSurface,
+  connect(undo_, &QToolButton::clicked, this, [this] { controller_->undo(); });
+  connect(redo_, &QToolButton::clicked, this, [this] { controller_->redo(); });
+  history_ = iconButton(ready, QStringLiteral("history"), TallyGlyph::library, cs.onSurface,
                         inventoryPickersTexts(l).invHistory());
-  connect(_history, &QToolButton::clicked, this, [this] { openHistory(); });
-  _badge = new QLabel(_history);
-  _badge->setObjectName(QStringLiteral("history-badge"));
-  _badge->setAlignment(Qt::AlignCenter);
-  _badge->setProperty("surface", "error");
-  _badge->setProperty("tone", "onError");
-  _badge->setStyleSheet(QStringLiteral("QLabel{border-radius:8px;font-size:10px;padding:0 4px;}"));
-  _badge->move(18, 0);
+  connect(history_, &QToolButton::clicked, this, [this] { openHistory(); });
+  badge_ = new QLabel(history_);
+  badge_->setObjectName(QStringLiteral("history-badge"));
+  badge_->setAlignment(Qt::AlignCenter);
+  badge_->setProperty("surface", "error");
+  badge_->setProperty("tone", "onError");
+  badge_->setStyleSheet(QStringLiteral("QLabel{border-radius:8px;font-size:10px;padding:0 4px;}"));
+  badge_->move(18, 0);
   search->addWidget(add);
-  search->addWidget(_search, 1);
-  search->addWidget(_undo);
-  search->addWidget(_redo);
-  search->addWidget(_history);
+  search->addWidget(search_, 1);
+  search->addWidget(undo_);
+  search->addWidget(redo_);
+  search->addWidget(history_);
   v->addLayout(search);
   auto* divider = new QFrame(ready);
   divider->setFrameShape(QFrame::HLine);
@@ -281,16 +281,16 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   v->addWidget(divider);
 
   // The list.
-  _scroll = new QScrollArea(ready);
-  _scroll->setObjectName(QStringLiteral("items"));
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  auto* listHost = new QWidget(_scroll);
-  _list = new QVBoxLayout(listHost);
-  _list->setContentsMargins(0, 0, 0, 24);
-  _list->setSpacing(0);
-  _scroll->setWidget(listHost);
-  v->addWidget(_scroll, 1);
+  scroll_ = new QScrollArea(ready);
+  scroll_->setObjectName(QStringLiteral("items"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  auto* listHost = new QWidget(scroll_);
+  list_ = new QVBoxLayout(listHost);
+  list_->setContentsMargins(0, 0, 0, 24);
+  list_->setSpacing(0);
+  scroll_->setWidget(listHost);
+  v->addWidget(scroll_, 1);
   _empty = label(ready, QStringLiteral("empty"), 14, 400, muted(cs));
   _empty->setAlignment(Qt::AlignCenter);
   _empty->setWordWrap(true);
@@ -302,16 +302,16 @@ InventoryScreen::~InventoryScreen() = default;
 
 void InventoryScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (_started) return;
-  _started = true;
-  _controller->startNew(usualInventoryFields(l10n::stringsFor(this)));
+  if (started_) return;
+  started_ = true;
+  controller_->startNew(usualInventoryFields(l10n::stringsFor(this)));
   startDetached(_openLatest(), QStringLiteral("Inventory"));
 }
 
 QCoro::Task<void> InventoryScreen::_openLatest() {
   QPointer<InventoryScreen> self(this);
-  std::shared_ptr<InventoryWorkspace> ws = _ws;
-  if (!_controller->sheetName() && !_controller->dirty()) {
+  std::shared_ptr<InventoryWorkspace> ws = ws_;
+  if (!controller_->sheetName() && !controller_->dirty()) {
     try {
       auto opening = ws->openLatest();
       co_await opening;
@@ -320,7 +320,7 @@ QCoro::Task<void> InventoryScreen::_openLatest() {
     }
   }
   if (!self) co_return;
-  _loading = false;
+  loading_ = false;
   _rebuild();
 }
 
@@ -328,7 +328,7 @@ void InventoryScreen::openHistory() {
   Navigator* nav = Navigator::of(this);
   if (!nav) return;
   startDetached(nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/tallies/inventory/history"), {}},
-                                                  new InventoryHistoryScreen(_controller))),
+                                                  new InventoryHistoryScreen(controller_))),
                 QStringLiteral("Inventory history"));
 }
 
@@ -336,8 +336,8 @@ QCoro::Task<void> InventoryScreen::_delete(InventoryItem item) {
   QPointer<InventoryScreen> self(this);
   const std::optional<bool> yes = co_await showDialog<DeleteItemDialog>(this, item.label());
   if (!self || !yes || !*yes) co_return;
-  _controller->removeItem(item.key);
-  QPointer<InventoryController> c = _controller;
+  controller_->removeItem(item.key);
+  QPointer<InventoryController> c = controller_;
   AppFeedback::showAction(this, talliesHomeTexts(inventoryWords()).tlyRowsDeleted(1),
                           gridViewTexts(inventoryWords()).gridUndo(), [c] {
                             if (c) c->undo();
@@ -345,71 +345,71 @@ QCoro::Task<void> InventoryScreen::_delete(InventoryItem item) {
 }
 
 void InventoryScreen::_rebuild() {
-  _stack->setCurrentIndex(_loading ? 0 : 1);
+  stack_->setCurrentIndex(loading_ ? 0 : 1);
   const AppLocalizations& l = inventoryWords();
-  const Inventory& inv = _controller->inventory();
+  const Inventory& inv = controller_->inventory();
   QStringList parts;
   for (const QString& t : {inv.title.trimmed(), inv.location.trimmed()})
     if (!t.isEmpty()) parts << t;
-  _details->setText(parts.isEmpty() ? pipeInventoryTexts(l).invDetailsHint() : parts.join(QStringLiteral(" \u00B7 ")));
-  const InventoryController::Sums sums = _controller->totals();
-  _totalAll->setText(inventoryPickersTexts(l).invJointsCount(sums.all));
-  _totalLocation->setText(inventoryPickersTexts(l).invJointsCount(sums.location));
-  _undo->setEnabled(_controller->canUndo());
-  _redo->setEnabled(_controller->canRedo());
-  const qsizetype pending = _controller->pending().size();
-  _badge->setVisible(pending > 0);
-  _badge->setText(QString::number(pending));
-  _badge->adjustSize();
-  if (_search->text() != _controller->query()) _search->setText(_controller->query());
+  details_->setText(parts.isEmpty() ? pipeInventoryTexts(l).invDetailsHint() : parts.join(QStringLiteral(" \u00B7 ")));
+  const InventoryController::Sums sums = controller_->totals();
+  totalAll_->setText(inventoryPickersTexts(l).invJointsCount(sums.all));
+  totalLocation_->setText(inventoryPickersTexts(l).invJointsCount(sums.location));
+  undo_->setEnabled(controller_->canUndo());
+  redo_->setEnabled(controller_->canRedo());
+  const qsizetype pending = controller_->pending().size();
+  badge_->setVisible(pending > 0);
+  badge_->setText(QString::number(pending));
+  badge_->adjustSize();
+  if (search_->text() != controller_->query()) search_->setText(controller_->query());
   _rebuildChips();
   _rebuildList();
 }
 
 void InventoryScreen::_rebuildChips() {
-  clear(_chips);
+  clear(chips_);
   const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
-  const Inventory& inv = _controller->inventory();
-  const InventoryController::Sums sums = _controller->totals();
+  const Inventory& inv = controller_->inventory();
+  const InventoryController::Sums sums = controller_->totals();
   auto* all = new TallyChip(TallyChip::Kind::choice, QStringLiteral("chip-all"));
   all->setLook(std::nullopt, cs.onSurface, pipeInventoryTexts(l).invAll());
-  all->setSelected(!_controller->filter());
-  connect(all, &QToolButton::clicked, this, [this] { _controller->setFilter(std::nullopt); });
-  _chips->addWidget(all);
+  all->setSelected(!controller_->filter());
+  connect(all, &QToolButton::clicked, this, [this] { controller_->setFilter(std::nullopt); });
+  chips_->addWidget(all);
   for (qsizetype i = 0; i < inv.fields.size(); ++i) {
     const InventoryField& f = inv.fields[i];
     const qint64* n = sums.byField.find(f.id);
     auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("chip-%1").arg(i));
     chip->setLook(std::nullopt, cs.onSurface, f.name + QStringLiteral(" \u00B7 ") + QString::number(n ? *n : 0));
-    const bool on = _controller->filter() == f.id;
+    const bool on = controller_->filter() == f.id;
     chip->setIcon(countsInIcon(f.countsIn, on ? cs.onPrimaryContainer : cs.onSurfaceVariant));
     chip->setSelected(on);
     const QString id = f.id;
     connect(chip, &QToolButton::clicked, this, [this, id] {
-      _controller->setFilter(_controller->filter() == id ? std::nullopt : std::optional<QString>(id));
+      controller_->setFilter(controller_->filter() == id ? std::nullopt : std::optional<QString>(id));
     });
-    _chips->addWidget(chip);
+    chips_->addWidget(chip);
   }
   auto* tune = iconButton(nullptr, QStringLiteral("fields"), TallyGlyph::columns, cs.onSurface,
                           inventoryPickersTexts(l).invFields());
   QPointer<InventoryScreen> self(this);
   connect(tune, &QToolButton::clicked, this, [self] {
-    if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory"));
+    if (self) startDetached(showInventoryFields(self, self->controller_), QStringLiteral("Inventory"));
   });
-  _chips->addWidget(tune);
-  _chips->addStretch(1);
+  chips_->addWidget(tune);
+  chips_->addStretch(1);
 }
 
 void InventoryScreen::_rebuildList() {
-  clear(_list);
+  clear(list_);
   const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
-  const QList<InventoryItem> shown = _controller->shown();
-  const bool narrowed = !_controller->query().trimmed().isEmpty() || _controller->filter();
+  const QList<InventoryItem> shown = controller_->shown();
+  const bool narrowed = !controller_->query().trimmed().isEmpty() || controller_->filter();
   _empty->setText(narrowed ? talliesHomeTexts(l).tlySideNoMatch() : pipeInventoryTexts(l).invEmpty());
   _empty->setVisible(shown.isEmpty());
-  _scroll->setVisible(!shown.isEmpty());
+  scroll_->setVisible(!shown.isEmpty());
   QPointer<InventoryScreen> self(this);
   for (qsizetype i = 0; i < shown.size(); ++i) {
     const InventoryItem item = shown[i];
@@ -417,23 +417,23 @@ void InventoryScreen::_rebuildList() {
       auto* line = new QFrame();
       line->setFixedHeight(1);
       setStyleColour(line, "tint", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
-      _list->addWidget(line);
+      list_->addWidget(line);
     }
     auto* row = new InventoryItemRow(
-        item, _controller->inventory().fields,
+        item, controller_->inventory().fields,
         [self, item] {
-          if (self) startDetached(showInventoryItemSheet(self, self->_controller, item), QStringLiteral("Inventory"));
+          if (self) startDetached(showInventoryItemSheet(self, self->controller_, item), QStringLiteral("Inventory"));
         },
         [self, item] {
-          if (self) startDetached(showMoveJoints(self, self->_controller, item), QStringLiteral("Inventory"));
+          if (self) startDetached(showMoveJoints(self, self->controller_, item), QStringLiteral("Inventory"));
         },
         [self, item] {
           if (self) startDetached(self->_delete(item), QStringLiteral("Inventory"));
         });
     row->setObjectName(QStringLiteral("item-%1").arg(i));
-    _list->addWidget(row);
+    list_->addWidget(row);
   }
-  _list->addStretch(1);
+  list_->addStretch(1);
 }
 
 // ---- item row
@@ -441,7 +441,7 @@ void InventoryScreen::_rebuildList() {
 InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<InventoryField>& fields,
                                    std::function<void()> onEdit, std::function<void()> onMove,
                                    std::function<void()> onDelete, QWidget* parent)
-    : QWidget(parent), _onEdit(std::move(onEdit)) {
+    : QWidget(parent), onEdit_(std::move(onEdit)) {
   const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
   setCursor(Qt::PointingHandCursor);
@@ -535,7 +535,7 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
   move->setObjectName(QStringLiteral("move"));
   del->setObjectName(QStringLiteral("delete"));
   connect(edit, &QAction::triggered, this, [this] {
-    if (_onEdit) _onEdit();
+    if (onEdit_) onEdit_();
   });
   connect(move, &QAction::triggered, this, [onMove] {
     if (onMove) onMove();
@@ -549,7 +549,7 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
 
 void InventoryItemRow::mouseReleaseEvent(QMouseEvent* e) {
   QWidget::mouseReleaseEvent(e);
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onEdit) _onEdit();
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onEdit_) onEdit_();
 }
 
 // ---- history
@@ -568,9 +568,9 @@ InventoryHistoryScreen::InventoryHistoryScreen(InventoryController* controller, 
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
   auto* host = new QWidget(area);
-  _cards = new QVBoxLayout(host);
-  _cards->setContentsMargins(16, 8, 16, 16);
-  _cards->setSpacing(10);
+  cards_ = new QVBoxLayout(host);
+  cards_->setContentsMargins(16, 8, 16, 16);
+  cards_->setSpacing(10);
   area->setWidget(host);
   v->addWidget(area, 1);
   if (controller) connect(controller, &ChangeNotifier::changed, this, [this] { _build(); });
@@ -578,7 +578,7 @@ InventoryHistoryScreen::InventoryHistoryScreen(InventoryController* controller, 
 }
 
 void InventoryHistoryScreen::_build() {
-  clear(_cards);
+  clear(cards_);
   if (!_c) return;
   const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
@@ -589,9 +589,9 @@ void InventoryHistoryScreen::_build() {
     t->setText(pipeInventoryTexts(l).invHistoryEmpty());
     t->setWordWrap(true);
     t->setAlignment(Qt::AlignCenter);
-    _cards->addStretch(1);
-    _cards->addWidget(t);
-    _cards->addStretch(1);
+    cards_->addStretch(1);
+    cards_->addWidget(t);
+    cards_->addStretch(1);
     return;
   }
   const QLocale locale(AppStrings::languageCode(QLocale()) == QLatin1String("en") ? QLocale() : QLocale());
@@ -619,7 +619,7 @@ void InventoryHistoryScreen::_build() {
       line->setWordWrap(true);
       cv->addWidget(line);
     }
-    _cards->addWidget(box);
+    cards_->addWidget(box);
   };
   const bool dark = isDark(cs);
   if (!pending.isEmpty())
@@ -633,7 +633,7 @@ void InventoryHistoryScreen::_build() {
     card(QStringLiteral("entry-%1").arg(n), when, it->comment, it->changes,
          ColorScheme::or_(cs.surfaceContainerLow, cs.surface));
   }
-  _cards->addStretch(1);
+  cards_->addStretch(1);
   Q_UNUSED(locale);
 }
 

@@ -29,9 +29,9 @@ class InventoryScreen : public QWidget {
   explicit InventoryScreen(QWidget* parent = nullptr);
   ~InventoryScreen() override;
 
-  InventoryController& controller() const { return *_controller; }
-  std::shared_ptr<InventoryWorkspace> workspace() const { return _ws; }
-  bool loading() const { return _loading; }
+  InventoryController& controller() const { return *controller_; }
+  std::shared_ptr<InventoryWorkspace> workspace() const { return ws_; }
+  bool loading() const { return loading_; }
   void openHistory();
 
  protected:
@@ -45,23 +45,23 @@ class InventoryScreen : public QWidget {
   void _rebuildChips();
   void _rebuildList();
 
-  InventoryController* _controller = nullptr;
-  std::shared_ptr<InventoryWorkspace> _ws;
-  bool _started = false;
-  bool _loading = true;
-  QStackedLayout* _stack = nullptr;
-  QLabel* _details = nullptr;
-  QLabel* _totalAll = nullptr;
-  QLabel* _totalLocation = nullptr;
-  QHBoxLayout* _chips = nullptr;
-  QLineEdit* _search = nullptr;
-  QToolButton* _undo = nullptr;
-  QToolButton* _redo = nullptr;
-  QToolButton* _history = nullptr;
-  QLabel* _badge = nullptr;
-  QVBoxLayout* _list = nullptr;
+  InventoryController* controller_ = nullptr;
+  std::shared_ptr<InventoryWorkspace> ws_;
+  bool started_ = false;
+  bool loading_ = true;
+  QStackedLayout* stack_ = nullptr;
+  QLabel* details_ = nullptr;
+  QLabel* totalAll_ = nullptr;
+  QLabel* totalLocation_ = nullptr;
+  QHBoxLayout* chips_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QToolButton* undo_ = nullptr;
+  QToolButton* redo_ = nullptr;
+  QToolButton* history_ = nullptr;
+  QLabel* badge_ = nullptr;
+  QVBoxLayout* list_ = nullptr;
   QLabel* _empty = nullptr;
-  QScrollArea* _scroll = nullptr;
+  QScrollArea* scroll_ = nullptr;
 };
 
 // One kind of pipe in the page's list: badge, name, facts, chips of its counts, the
@@ -76,7 +76,7 @@ class InventoryItemRow : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  std::function<void()> _onEdit;
+  std::function<void()> onEdit_;
 };
 
 class InventoryHistoryScreen : public QWidget {
@@ -87,7 +87,7 @@ class InventoryHistoryScreen : public QWidget {
  private:
   void _build();
   QPointer<InventoryController> _c;
-  QVBoxLayout* _cards = nullptr;
+  QVBoxLayout* cards_ = nullptr;
 };
 
 // The tallies home's card of the newest saved inventory (none: the hint only); a tap runs

@@ -69,7 +69,7 @@ class MoveJointsDialog : public DialogBody {
  public:
   using Result = bool;
   MoveJointsDialog(InventoryController* c, InventoryItem item, QList<InventoryField> from)
-      : _c(c), _item(std::move(item)), _from(std::move(from)) {
+      : _c(c), item_(std::move(item)), from_(std::move(from)) {
     setObjectName(QStringLiteral("inventory-move-joints"));
     setMaxBodyWidth(380);
     const AppLocalizations& l = words();
@@ -78,44 +78,44 @@ class MoveJointsDialog : public DialogBody {
     v->setSpacing(10);
     v->addWidget(titleLabel(inventoryPickersTexts(l).invMoveJoints(), this));
     auto* name = label(this, QStringLiteral("item"), 14, 500);
-    name->setText(_item.label());
+    name->setText(item_.label());
     name->setLayoutDirection(Qt::LeftToRight);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     v->addWidget(name);
     v->addWidget(new QLabel(pipeInventoryTexts(l).invMoveFrom(), this));
-    _fromBox = new QComboBox(this);
-    _fromBox->setObjectName(QStringLiteral("from"));
-    for (const InventoryField& f : _from)
-      _fromBox->addItem(f.name + QStringLiteral(" \u00B7 ") + QString::number(_item.quantity(f.id)), f.id);
-    v->addWidget(_fromBox);
+    fromBox_ = new QComboBox(this);
+    fromBox_->setObjectName(QStringLiteral("from"));
+    for (const InventoryField& f : from_)
+      fromBox_->addItem(f.name + QStringLiteral(" \u00B7 ") + QString::number(item_.quantity(f.id)), f.id);
+    v->addWidget(fromBox_);
     v->addWidget(new QLabel(pipeInventoryTexts(l).invMoveTo(), this));
-    _toBox = new QComboBox(this);
-    _toBox->setObjectName(QStringLiteral("to"));
-    v->addWidget(_toBox);
-    _howMany = new QLabel(this);
-    v->addWidget(_howMany);
-    _count = entry(QStringLiteral("count"), {}, this);
-    _count->setInputMethodHints(Qt::ImhDigitsOnly);
-    v->addWidget(_count);
+    toBox_ = new QComboBox(this);
+    toBox_->setObjectName(QStringLiteral("to"));
+    v->addWidget(toBox_);
+    howMany_ = new QLabel(this);
+    v->addWidget(howMany_);
+    count_ = entry(QStringLiteral("count"), {}, this);
+    count_->setInputMethodHints(Qt::ImhDigitsOnly);
+    v->addWidget(count_);
     QPushButton* ok = nullptr;
     auto* box = buttonRow(this, inventoryPickersTexts(l).invMoveJoints(), &ok);
     v->addWidget(box);
-    _fromId = _from.first().id;
-    _toId = _firstOther(_fromId);
+    fromId_ = from_.first().id;
+    toId_ = _firstOther(fromId_);
     _refill();
-    connect(_fromBox, &QComboBox::activated, this, [this](int i) {
-      _fromId = _fromBox->itemData(i).toString();
-      if (_toId == _fromId) _toId = _firstOther(_fromId);
+    connect(fromBox_, &QComboBox::activated, this, [this](int i) {
+      fromId_ = fromBox_->itemData(i).toString();
+      if (toId_ == fromId_) toId_ = _firstOther(fromId_);
       _refill();
     });
-    connect(_toBox, &QComboBox::activated, this, [this](int i) { _toId = _toBox->itemData(i).toString(); });
+    connect(toBox_, &QComboBox::activated, this, [this](int i) { toId_ = toBox_->itemData(i).toString(); });
     connect(box, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
     connect(ok, &QPushButton::clicked, this, [this] {
-      const qint64 n = readJoints(_count->text()).value_or(0);
-      if (n > 0 && _c) _c->moveJoints(_item.key, n, _fromId, _toId);
+      const qint64 n = readJoints(count_->text()).value_or(0);
+      if (n > 0 && _c) _c->moveJoints(item_.key, n, fromId_, toId_);
       finish(true);
     });
-    _count->setFocus();
+    count_->setFocus();
   }
 
  private:
@@ -125,21 +125,21 @@ class MoveJointsDialog : public DialogBody {
     return {};
   }
   void _refill() {
-    _toBox->clear();
+    toBox_->clear();
     for (const InventoryField& f : _c->inventory().fields)
-      if (f.id != _fromId) _toBox->addItem(f.name, f.id);
-    _toBox->setCurrentIndex(std::max(0, _toBox->findData(_toId)));
-    _howMany->setText(pipeInventoryTexts(words()).invMoveHowMany(_item.quantity(_fromId)));
-    _count->clear();
+      if (f.id != fromId_) toBox_->addItem(f.name, f.id);
+    toBox_->setCurrentIndex(std::max(0, toBox_->findData(toId_)));
+    howMany_->setText(pipeInventoryTexts(words()).invMoveHowMany(item_.quantity(fromId_)));
+    count_->clear();
   }
   QPointer<InventoryController> _c;
-  InventoryItem _item;
-  QList<InventoryField> _from;
-  QString _fromId, _toId;
-  QComboBox* _fromBox = nullptr;
-  QComboBox* _toBox = nullptr;
-  QLabel* _howMany = nullptr;
-  QLineEdit* _count = nullptr;
+  InventoryItem item_;
+  QList<InventoryField> from_;
+  QString fromId_, toId_;
+  QComboBox* fromBox_ = nullptr;
+  QComboBox* toBox_ = nullptr;
+  QLabel* howMany_ = nullptr;
+  QLineEdit* count_ = nullptr;
 };
 
 // ---- details

@@ -55,28 +55,28 @@ bool newerFirst(const std::optional<QDateTime>& a, const std::optional<QDateTime
 
 InventoryWorkspace::InventoryWorkspace(InventoryController& controller, UsualFields usualFields)
     : HubSheetWorkspace(SheetKind::inventory, Listing{&InventoryWorkspace::entryOf, nullptr, QString(), false}),
-      _controller(&controller),
-      _usualFields(std::move(usualFields)) {}
+      controller_(&controller),
+      usualFields_(std::move(usualFields)) {}
 
 InventoryController& InventoryWorkspace::_c() const {
-  if (!_controller) throw std::runtime_error("The inventory page has closed.");
-  return *_controller;
+  if (!controller_) throw std::runtime_error("The inventory page has closed.");
+  return *controller_;
 }
 
 std::optional<QString> InventoryWorkspace::sheetName() const {
-  return _controller ? _controller->sheetName() : std::nullopt;
+  return controller_ ? controller_->sheetName() : std::nullopt;
 }
 
 QString InventoryWorkspace::suggestedName() const {
   QStringList parts;
-  if (_controller)
-    for (const QString& t : {_controller->inventory().title, _controller->inventory().location})
+  if (controller_)
+    for (const QString& t : {controller_->inventory().title, controller_->inventory().location})
       if (!t.trimmed().isEmpty()) parts << t.trimmed();
   return parts.isEmpty() ? QStringLiteral("Inventory") : parts.join(QLatin1Char(' '));
 }
 
-bool InventoryWorkspace::isDirty() const { return _controller && _controller->dirty(); }
-bool InventoryWorkspace::hasData() const { return _controller && _controller->hasData(); }
+bool InventoryWorkspace::isDirty() const { return controller_ && controller_->dirty(); }
+bool InventoryWorkspace::hasData() const { return controller_ && controller_->hasData(); }
 ChangeNotifier& InventoryWorkspace::listenable() { return _c(); }
 
 qint64 InventoryWorkspace::jointsOf(const Inventory& inventory) {
@@ -102,7 +102,7 @@ std::optional<SavedSheetEntry> InventoryWorkspace::entryOf(const SheetRecord& r)
 }
 
 QCoro::Task<bool> InventoryWorkspace::open(SavedSheetEntry entry) {
-  QPointer<InventoryController> c = _controller;
+  QPointer<InventoryController> c = controller_;
   const SheetHub hub(SheetKind::inventory);
   auto reading = hub.read(entry.identifier);
   const std::optional<Json> map = co_await reading;
@@ -123,17 +123,17 @@ QCoro::Task<bool> InventoryWorkspace::openLatest() {
 }
 
 QCoro::Task<void> InventoryWorkspace::save(QString name) {
-  QPointer<InventoryController> c = _controller;
-  const Inventory saved = _c().withLogEntry(_note);
+  QPointer<InventoryController> c = controller_;
+  const Inventory saved = _c().withLogEntry(note_);
   const SheetHub hub(SheetKind::inventory);
   auto writing = hub.write(name, saved.toJson(), false);
   co_await writing;  // a failure leaves the note, the pending changes and the dirty flag
-  _note.clear();
+  note_.clear();
   if (c) c->markSaved(name, saved);
 }
 
 void InventoryWorkspace::startNew() {
-  if (_controller) _controller->startNew(_usualFields ? _usualFields() : QList<InventoryField>{});
+  if (controller_) controller_->startNew(usualFields_ ? usualFields_() : QList<InventoryField>{});
 }
 
 QCoro::Task<bool> InventoryWorkspace::restoreDraft() { co_return false; }
@@ -141,11 +141,11 @@ QCoro::Task<bool> InventoryWorkspace::restoreDraft() { co_return false; }
 QCoro::Task<SheetReport> InventoryWorkspace::buildReport() { co_return InventoryReport::of(_c().inventory()); }
 
 QCoro::Task<bool> InventoryWorkspace::askSaveNote(QWidget* context) {
-  if (!_controller) co_return false;
-  const QList<InventoryChange> pending = _controller->pending();
+  if (!controller_) co_return false;
+  const QList<InventoryChange> pending = controller_->pending();
   const std::optional<QString> note = co_await showDialog<InventorySaveNoteDialog>(context, pending);
   if (!note || note->trimmed().isEmpty()) co_return false;
-  _note = note->trimmed();
+  note_ = note->trimmed();
   co_return true;
 }
 
@@ -202,14 +202,14 @@ InventorySaveNoteDialog::InventorySaveNoteDialog(QList<InventoryChange> pending,
   }
   auto* label = new QLabel(pipeInventoryTexts(l).invSaveNoteHint(), this);
   v->addWidget(label);
-  _box = new QPlainTextEdit(this);
-  _box->setObjectName(QStringLiteral("note"));
-  _box->setTabChangesFocus(true);
-  const int line = _box->fontMetrics().lineSpacing();
-  _box->setMinimumHeight(line * 2 + 16);
-  _box->setMaximumHeight(line * 4 + 16);
-  label->setBuddy(_box);
-  v->addWidget(_box);
+  box_ = new QPlainTextEdit(this);
+  box_->setObjectName(QStringLiteral("note"));
+  box_->setTabChangesFocus(true);
+  const int line = box_->fontMetrics().lineSpacing();
+  box_->setMinimumHeight(line * 2 + 16);
+  box_->setMaximumHeight(line * 4 + 16);
+  label->setBuddy(box_);
+  v->addWidget(box_);
   auto* help = new QLabel(pipeInventoryTexts(l).invSaveNoteBody(), this);
   help->setWordWrap(true);
   help->setMaximumHeight(help->fontMetrics().lineSpacing() * 2 + 4);
@@ -226,10 +226,10 @@ InventorySaveNoteDialog::InventorySaveNoteDialog(QList<InventoryChange> pending,
   v->addWidget(buttons);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(_save, &QPushButton::clicked, this, [this] {
-    const QString t = _box->toPlainText().trimmed();
+    const QString t = box_->toPlainText().trimmed();
     if (!t.isEmpty()) finish(t);
   });
-  connect(_box, &QPlainTextEdit::textChanged, this,
-          [this] { _save->setEnabled(!_box->toPlainText().trimmed().isEmpty()); });
-  _box->setFocus();
+  connect(box_, &QPlainTextEdit::textChanged, this,
+          [this] { _save->setEnabled(!box_->toPlainText().trimmed().isEmpty()); });
+  box_->setFocus();
 }

@@ -37,7 +37,7 @@ class InventoryWorkspace final : public HubSheetWorkspace, public SheetSaveNote 
   // Opens the newest readable saved inventory; false when there is none.
   QCoro::Task<bool> openLatest();
 
-  const QString& note() const { return _note; }
+  const QString& note() const { return note_; }
 
   // A saved inventory's card, in the store's order; one that does not read is left out with
   // a debug line.
@@ -47,9 +47,9 @@ class InventoryWorkspace final : public HubSheetWorkspace, public SheetSaveNote 
 
  private:
   InventoryController& _c() const;
-  QPointer<InventoryController> _controller;
-  UsualFields _usualFields;
-  QString _note;
+  QPointer<InventoryController> controller_;
+  UsualFields usualFields_;
+  QString note_;
 };
 
 // The note asked before a save: the pending changes and a comment box; answers the
@@ -61,7 +61,7 @@ class InventorySaveNoteDialog : public DialogBody {
   explicit InventorySaveNoteDialog(QList<InventoryChange> pending, QWidget* parent = nullptr);
 
  private:
-  QPlainTextEdit* _box = nullptr;
+  QPlainTextEdit* box_ = nullptr;
   QPushButton* _save = nullptr;
 };
 

@@ -14,13 +14,13 @@ class OrderedMap {
  public:
   using Entry = std::pair<K, V>;
 
-  bool isEmpty() const { return _items.empty(); }
-  int size() const { return static_cast<int>(_items.size()); }
+  bool isEmpty() const { return items_.empty(); }
+  int size() const { return static_cast<int>(items_.size()); }
   bool contains(const K& key) const { return _at(key) >= 0; }
 
   const V* find(const K& key) const {
     const int at = _at(key);
-    return at < 0 ? nullptr : &_items[static_cast<size_t>(at)].second;
+    return at < 0 ? nullptr : &items_[static_cast<size_t>(at)].second;
   }
   std::optional<V> value(const K& key) const {
     const V* v = find(key);
@@ -34,45 +34,45 @@ class OrderedMap {
   void set(const K& key, V value) {
     const int at = _at(key);
     if (at >= 0) {
-      _items[static_cast<size_t>(at)].second = std::move(value);
+      items_[static_cast<size_t>(at)].second = std::move(value);
       return;
     }
-    _items.emplace_back(key, std::move(value));
-    if (_items.size() == kIndexFrom) _reindex();
-    else if (_items.size() > kIndexFrom) _index.insert(key, static_cast<int>(_items.size() - 1));
+    items_.emplace_back(key, std::move(value));
+    if (items_.size() == kIndexFrom) _reindex();
+    else if (items_.size() > kIndexFrom) index_.insert(key, static_cast<int>(items_.size() - 1));
   }
 
   bool remove(const K& key) {
     const int at = _at(key);
     if (at < 0) return false;
-    _items.erase(_items.begin() + at);
+    items_.erase(items_.begin() + at);
     _reindex();
     return true;
   }
 
   // Drops the entries from position `size` on.
   void truncate(int size) {
-    if (size < 0 || static_cast<size_t>(size) >= _items.size()) return;
+    if (size < 0 || static_cast<size_t>(size) >= items_.size()) return;
     if (static_cast<size_t>(size) < kIndexFrom) {
-      _items.erase(_items.begin() + size, _items.end());
-      _index.clear();
+      items_.erase(items_.begin() + size, items_.end());
+      index_.clear();
       return;
     }
-    for (size_t i = static_cast<size_t>(size); i < _items.size(); ++i) _index.remove(_items[i].first);
-    _items.erase(_items.begin() + size, _items.end());
+    for (size_t i = static_cast<size_t>(size); i < items_.size(); ++i) index_.remove(items_[i].first);
+    items_.erase(items_.begin() + size, items_.end());
   }
 
   void clear() {
-    _items.clear();
-    _index.clear();
+    items_.clear();
+    index_.clear();
   }
 
-  auto begin() const { return _items.begin(); }
-  auto end() const { return _items.end(); }
-  const std::vector<Entry>& entries() const { return _items; }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+  const std::vector<Entry>& entries() const { return items_; }
 
   // Equal when the same keys hold the same values in the same order.
-  bool operator==(const OrderedMap& o) const { return _items == o._items; }
+  bool operator==(const OrderedMap& o) const { return items_ == o.items_; }
   bool operator!=(const OrderedMap& o) const { return !(*this == o); }
 
  private:
@@ -81,21 +81,21 @@ class OrderedMap {
   static constexpr size_t kIndexFrom = 8;
 
   int _at(const K& key) const {
-    if (_items.size() < kIndexFrom) {
-      for (size_t i = 0; i < _items.size(); ++i)
-        if (_items[i].first == key) return static_cast<int>(i);
+    if (items_.size() < kIndexFrom) {
+      for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].first == key) return static_cast<int>(i);
       return -1;
     }
-    auto it = _index.constFind(key);
-    return it == _index.constEnd() ? -1 : it.value();
+    auto it = index_.constFind(key);
+    return it == index_.constEnd() ? -1 : it.value();
   }
   void _reindex() {
-    _index.clear();
-    if (_items.size() < kIndexFrom) return;
-    _index.reserve(static_cast<qsizetype>(_items.size()));
-    for (size_t i = 0; i < _items.size(); ++i) _index.insert(_items[i].first, static_cast<int>(i));
+    index_.clear();
+    if (items_.size() < kIndexFrom) return;
+    index_.reserve(static_cast<qsizetype>(items_.size()));
+    for (size_t i = 0; i < items_.size(); ++i) index_.insert(items_[i].first, static_cast<int>(i));
   }
 
-  std::vector<Entry> _items;
-  QHash<K, int> _index;  // empty below kIndexFrom keys
+  std::vector<Entry> items_;
+  QHash<K, int> index_;  // empty below kIndexFrom keys
 };

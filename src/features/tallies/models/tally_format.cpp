@@ -34,7 +34,7 @@ QString TallyFormat::grouped(double value) {
 
 QString TallyFormat::length(std::optional<double> ft, std::optional<int> decimals) const {
   if (!ft) return {};
-  const int d = std::clamp(decimals.value_or(_settings.decimals), 0, 4);
+  const int d = std::clamp(decimals.value_or(settings_.decimals), 0, 4);
   return fixed(metres() ? *ft * kFtToM : *ft, d);
 }
 
@@ -46,7 +46,7 @@ QString TallyFormat::lengthWithUnit(std::optional<double> ft, std::optional<int>
 QString TallyFormat::size(std::optional<double> inches) const {
   if (!inches) return {};
   if (millimetres()) return fixed(*inches * kInToMm, 1);
-  if (_settings.fractions)
+  if (settings_.fractions)
     if (auto f = SizeText::fraction(*inches)) return *f;
   return UnitFormat::trimZeros(QString::number(*inches, 'f', 3));
 }

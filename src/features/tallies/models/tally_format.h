@@ -11,9 +11,9 @@
 
 class TallyFormat {
  public:
-  explicit TallyFormat(TallySettings settings = {}) : _settings(std::move(settings)) {}
+  explicit TallyFormat(TallySettings settings = {}) : settings_(std::move(settings)) {}
 
-  const TallySettings& settings() const { return _settings; }
+  const TallySettings& settings() const { return settings_; }
 
   // Display; the empty text for none.
   QString length(std::optional<double> ft, std::optional<int> decimals = std::nullopt) const;
@@ -59,5 +59,5 @@ class TallyFormat {
   static bool millimetres();
   static bool kgPerM();
   static MudUnit mudChoice();
-  TallySettings _settings;
+  TallySettings settings_;
 };

@@ -41,19 +41,19 @@ double labelHeight(const DiagramPart& part, const LabelFonts& f) {
 }  // namespace
 
 StringDiagramPainter::StringDiagramPainter(DiagramParts parts, QColor text, QColor muted, QColor line, double scale)
-    : _parts(parts ? std::move(parts) : std::make_shared<const QList<DiagramPart>>()),
+    : parts_(parts ? std::move(parts) : std::make_shared<const QList<DiagramPart>>()),
       _text(text),
-      _muted(muted),
+      muted_(muted),
       _line(line),
-      _scale(std::isfinite(scale) && scale > 0 ? scale : 1.0) {}
+      scale_(std::isfinite(scale) && scale > 0 ? scale : 1.0) {}
 
 bool StringDiagramPainter::shouldRepaint(const StringDiagramPainter& old) const {
-  return !(old._parts == _parts && old._text == _text && old._muted == _muted && old._line == _line);
+  return !(old.parts_ == parts_ && old._text == _text && old.muted_ == muted_ && old._line == _line);
 }
 
 StringDiagramPainter::Geometry StringDiagramPainter::geometry(QSizeF size) const {
   Geometry g;
-  const QList<DiagramPart>& parts = *_parts;
+  const QList<DiagramPart>& parts = *parts_;
   const double W = size.width(), H = size.height();
   g.bar = std::min(0.34 * W, 120.0);
   g.axis = g.bar / 2 + 16;
@@ -105,7 +105,7 @@ StringDiagramPainter::Geometry StringDiagramPainter::geometry(QSizeF size) const
 }
 
 void StringDiagramPainter::paint(QPainter& p, QSizeF size) const {
-  const QList<DiagramPart>& parts = *_parts;
+  const QList<DiagramPart>& parts = *parts_;
   if (parts.isEmpty()) return;
   const Geometry g = geometry(size);
   const double H = size.height();
@@ -152,7 +152,7 @@ void StringDiagramPainter::paint(QPainter& p, QSizeF size) const {
     p.restore();
     return;
   }
-  const LabelFonts fonts = fontsOf(_scale);
+  const LabelFonts fonts = fontsOf(scale_);
   std::vector<double> centres, heights;
   for (int i = 0; i < parts.size(); ++i) {
     const Block& b = g.blocks[static_cast<size_t>(i)];
@@ -175,7 +175,7 @@ void StringDiagramPainter::paint(QPainter& p, QSizeF size) const {
                boldMetrics.elidedText(d.label, Qt::ElideRight, g.labelWidth));
     if (!d.detail.isEmpty()) {
       p.setFont(fonts.small);
-      p.setPen(_muted);
+      p.setPen(muted_);
       p.drawText(QRectF(g.labelStart, top + boldMetrics.height(), g.labelWidth, smallMetrics.height()), flags,
                  smallMetrics.elidedText(d.detail, Qt::ElideRight, g.labelWidth));
     }

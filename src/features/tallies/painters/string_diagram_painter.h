@@ -55,12 +55,12 @@ class StringDiagramPainter {
   void paint(QPainter& p, QSizeF size) const;
   // True unless the other painter has the very same parts list and the same colours.
   bool shouldRepaint(const StringDiagramPainter& old) const;
-  const DiagramParts& parts() const { return _parts; }
+  const DiagramParts& parts() const { return parts_; }
 
  private:
-  DiagramParts _parts;
-  QColor _text, _muted, _line;
-  double _scale;
+  DiagramParts parts_;
+  QColor _text, muted_, _line;
+  double scale_;
 };
 
 // The picture for the reports: 300 x 760 drawn at scale 2 on white (600 x 1520 pixels),

@@ -16,14 +16,14 @@
 
 void TallyEditorScreen::_startAgent() {
   // A part of a combined string answers nothing: the string builder beneath it does.
-  if (_o.partOfString) return;
-  _agentListener = tallyagent::listenForActions(this, [this] { _onAgentAction(); });
+  if (o_.partOfString) return;
+  agentListener_ = tallyagent::listenForActions(this, [this] { _onAgentAction(); });
 }
 
-void TallyEditorScreen::_stopAgent() { tallyagent::stopListening(this, _agentListener); }
+void TallyEditorScreen::_stopAgent() { tallyagent::stopListening(this, agentListener_); }
 
 void TallyEditorScreen::_onAgentAction() {
-  if (_closing || !_shown()) return;
+  if (closing_ || !_shown()) return;
   const bool top = TallyAgentScreens::isTop(this);
   if (top) {
     if (AgentActionPtr table = agentaction::take({QStringLiteral("table_now")}, agentaction::AgeRule::immediate)) {
@@ -31,7 +31,7 @@ void TallyEditorScreen::_onAgentAction() {
       return;
     }
   }
-  const TallyKind kind = _o.kind;
+  const TallyKind kind = o_.kind;
   AgentActionPtr action = agentaction::take({QStringLiteral("fill_tally")}, agentaction::AgeRule::screen,
                                             [top, kind](const AgentAction& a) {
                                               if (!top || !a.data().is_object() || !a.data().contains("kind"))
@@ -39,7 +39,7 @@ void TallyEditorScreen::_onAgentAction() {
                                               return tallyKindFromAgentName(a.data()["kind"]) == kind;
                                             });
   if (!action) return;
-  if (_agentBusy) {
+  if (agentBusy_) {
     // Two fills on one sheet would interleave their rows: the later one is sent back at once.
     action->respond(
         tallyagent::notYet("The tally screen is still filling the last request; nothing changed. Call "
@@ -51,9 +51,9 @@ void TallyEditorScreen::_onAgentAction() {
 
 QCoro::Task<void> TallyEditorScreen::_runAgent(std::shared_ptr<AgentAction> action) {
   QPointer<TallyEditorScreen> self(this);
-  _agentBusy = true;
+  agentBusy_ = true;
   auto guarded = tallyagent::guardedRun(
-      this, [self] { return !self || self->_closing; },
+      this, [self] { return !self || self->closing_; },
       [self, action]() -> QCoro::Task<TallyWorkResult> {
         // The rows the assistant adds are in the tally list: show it.
         self->_c->setView(TallyList::tally);
@@ -65,14 +65,14 @@ QCoro::Task<void> TallyEditorScreen::_runAgent(std::shared_ptr<AgentAction> acti
         auto running = TallyAgentWork::runSheet(*self->_c, action->data(), TallyTaskContext::of(action->context()),
                                                 self->library(), step);
         TallyWorkResult result = co_await running;
-        if (self && !self->_closing) self->showNew();
+        if (self && !self->closing_) self->showNew();
         co_return result;
       },
       QStringLiteral("The tally screen failed: "));
   TallyWorkResult result = co_await guarded;
   if (self) {
-    self->_agentBusy = false;
-    if (!self->_closing) self->_savedByAgent(result.saves);
+    self->agentBusy_ = false;
+    if (!self->closing_) self->_savedByAgent(result.saves);
   }
   action->respond(std::move(result.answer));
 }

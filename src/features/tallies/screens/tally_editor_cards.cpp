@@ -50,7 +50,7 @@ TallyPartBar::TallyPartBar(const QString& title, const QString& doneText, std::f
 
 TallyRibbonCard::TallyRibbonCard(TallyEditorController& c, std::function<RibbonHooks()> hooks,
                                  std::function<void()> onHide, QWidget* parent)
-    : QWidget(parent), _c(c), _hooks(std::move(hooks)), _onHide(std::move(onHide)) {
+    : QWidget(parent), _c(c), hooks_(std::move(hooks)), onHide_(std::move(onHide)) {
   setObjectName(QStringLiteral("ribbonBox"));
   auto* rb = new QVBoxLayout(this);
   rb->setContentsMargins(0, 0, 0, 0);
@@ -62,11 +62,11 @@ void TallyRibbonCard::setShown(bool shown) {
   if (shown && layout()->count() == 0) {
     auto* v = static_cast<QVBoxLayout*>(layout());
     v->addWidget(tallyDivider(this));
-    auto* fr = new FormatRibbon(_c, _hooks(), _onHide, this);
+    auto* fr = new FormatRibbon(_c, hooks_(), onHide_, this);
     fr->setObjectName(QStringLiteral("formatRibbon"));
     v->addWidget(fr);
     v->addWidget(tallyDivider(this));
-    auto* fb = new FormulaBar(_c, _hooks(), this);
+    auto* fb = new FormulaBar(_c, hooks_(), this);
     fb->setObjectName(QStringLiteral("formulaBar"));
     v->addWidget(fb);
   } else if (!shown && layout()->count() > 0) {
@@ -74,12 +74,12 @@ void TallyRibbonCard::setShown(bool shown) {
   }
 }
 
-TallyMainArea::TallyMainArea(QWidget* table, QWidget* parent) : QWidget(parent), _table(table) {
+TallyMainArea::TallyMainArea(QWidget* table, QWidget* parent) : QWidget(parent), table_(table) {
   setObjectName(QStringLiteral("mainArea"));
   _row = new QHBoxLayout(this);
   _row->setContentsMargins(0, 0, 0, 0);
   _row->setSpacing(0);
-  _row->addWidget(_table, 1);
+  _row->addWidget(table_, 1);
   _column = new QWidget(this);
   _column->setObjectName(QStringLiteral("sideColumn"));
   auto* sc = new QHBoxLayout(_column);
@@ -90,26 +90,26 @@ TallyMainArea::TallyMainArea(QWidget* table, QWidget* parent) : QWidget(parent),
 }
 
 void TallyMainArea::setSide(const QString& shape, Place place, int width, const std::function<QWidget*()>& make) {
-  if (shape == _shape) return;
-  _shape = shape;
-  if (_side) {
-    _side->hide();
-    _side->deleteLater();
-    _side = nullptr;
+  if (shape == shape_) return;
+  shape_ = shape;
+  if (side_) {
+    side_->hide();
+    side_->deleteLater();
+    side_ = nullptr;
   }
   if (shape.isEmpty()) return;
-  _side = make();
+  side_ = make();
   if (place == Place::alone) {
-    _row->insertWidget(0, _side, 1);
+    _row->insertWidget(0, side_, 1);
     return;
   }
-  _side->setFixedWidth(width);
-  _column->layout()->addWidget(_side);
+  side_->setFixedWidth(width);
+  _column->layout()->addWidget(side_);
 }
 
 void TallyMainArea::setAlone(bool alone) {
-  _table->setVisible(!alone);
-  _column->setVisible(!alone && _side != nullptr);
+  table_->setVisible(!alone);
+  _column->setVisible(!alone && side_ != nullptr);
 }
 
 TallyBottomHost::TallyBottomHost(QWidget* parent) : QWidget(parent) {
@@ -118,17 +118,17 @@ TallyBottomHost::TallyBottomHost(QWidget* parent) : QWidget(parent) {
 }
 
 void TallyBottomHost::show(const QString& shape, const std::function<QWidget*()>& make) {
-  if (shape != _shape) {
-    _shape = shape;
-    if (_bar) {
-      _bar->hide();
-      _bar->deleteLater();
-      _bar = nullptr;
+  if (shape != shape_) {
+    shape_ = shape;
+    if (bar_) {
+      bar_->hide();
+      bar_->deleteLater();
+      bar_ = nullptr;
     }
-    _bar = make();
-    if (_bar) layout()->addWidget(_bar);
-  } else if (_shape == QLatin1String("selection") && _bar) {
+    bar_ = make();
+    if (bar_) layout()->addWidget(bar_);
+  } else if (shape_ == QLatin1String("selection") && bar_) {
     // The slots that need exactly one row come and go with the count.
-    static_cast<SelectionBar*>(_bar)->refresh();
+    static_cast<SelectionBar*>(bar_)->refresh();
   }
 }

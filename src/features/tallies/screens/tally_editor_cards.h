@@ -32,8 +32,8 @@ class TallyRibbonCard : public QWidget {
 
  private:
   TallyEditorController& _c;
-  std::function<RibbonHooks()> _hooks;
-  std::function<void()> _onHide;
+  std::function<RibbonHooks()> hooks_;
+  std::function<void()> onHide_;
 };
 
 // The table (inside its keys) and one side panel: beside the table in a column of its own,
@@ -42,7 +42,7 @@ class TallyMainArea : public QWidget {
  public:
   enum class Place { beside, alone };
   TallyMainArea(QWidget* table, QWidget* parent);
-  QWidget* side() const { return _side; }
+  QWidget* side() const { return side_; }
   // Shows the panel `make` builds for a new shape ("" for none), `width` wide beside.
   void setSide(const QString& shape, Place place, int width, const std::function<QWidget*()>& make);
   // A panel alone hides the table and the side column.
@@ -50,10 +50,10 @@ class TallyMainArea : public QWidget {
 
  private:
   QHBoxLayout* _row = nullptr;
-  QWidget* _table = nullptr;
+  QWidget* table_ = nullptr;
   QWidget* _column = nullptr;
-  QWidget* _side = nullptr;
-  QString _shape;
+  QWidget* side_ = nullptr;
+  QString shape_;
 };
 
 // The bar under the table (the selection bar, the fast entry bar or the tool bar), made
@@ -61,12 +61,12 @@ class TallyMainArea : public QWidget {
 class TallyBottomHost : public QWidget {
  public:
   explicit TallyBottomHost(QWidget* parent);
-  const QString& shape() const { return _shape; }
+  const QString& shape() const { return shape_; }
   // Shows the bar `make` builds for a new shape ("" for none); tells an unchanged
   // selection bar to refresh its slots.
   void show(const QString& shape, const std::function<QWidget*()>& make);
 
  private:
-  QString _shape;
-  QWidget* _bar = nullptr;
+  QString shape_;
+  QWidget* bar_ = nullptr;
 };

@@ -157,7 +157,7 @@ class StandSizeDialog : public DialogBody {
 class BelowDialog : public DialogBody {
  public:
   using Result = double;  // ft; -1 clears
-  BelowDialog(const TallyFormat& format, std::optional<double> current) : _format(format) {
+  BelowDialog(const TallyFormat& format, std::optional<double> current) : format_(format) {
     setObjectName(QStringLiteral("belowDialog"));
     setMaxBodyWidth(400);
     const AppLocalizations& l = textsOf(this);
@@ -174,7 +174,7 @@ class BelowDialog : public DialogBody {
     row->insertWidget(0, pickBha);
     row->addWidget(done);
     auto accept = [this] {
-      const auto ft = _format.parseLength(field->text());
+      const auto ft = format_.parseLength(field->text());
       finish(ft && std::isfinite(*ft) ? *ft : -1.0);
     };
     connect(done, &QPushButton::clicked, this, accept);
@@ -193,7 +193,7 @@ class BelowDialog : public DialogBody {
     // An unreadable BHA is never offered; one that stops reading changes nothing.
     if (const auto ft = savedStringLength(*saved)) finish(*ft);
   }
-  TallyFormat _format;
+  TallyFormat format_;
 };
 
 }  // namespace
@@ -224,7 +224,7 @@ QCoro::Task<void> TallyEditorScreen::moveToTallyAsk(QSet<QString> keys) {
   if (!self || !slot || !_shown()) co_return;
   _c->rowEdits().moveToTally(copy, _c->dropBefore(*slot));
   const AppLocalizations& l = textsOf(this);
-  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(copy.size()), listLabel(l, TallyList::tally, _o.kind)));
+  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(copy.size()), listLabel(l, TallyList::tally, o_.kind)));
 }
 
 QCoro::Task<void> TallyEditorScreen::copyInAsk(QList<StringItem> rows) {
@@ -294,7 +294,7 @@ void TallyEditorScreen::setStatus(ItemStatus status, std::optional<QSet<QString>
                                                             : TallyList::tally;
   if (target == shownNow) return;
   const AppLocalizations& l = textsOf(this);
-  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(k.size()), listLabel(l, target, _o.kind)));
+  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(k.size()), listLabel(l, target, o_.kind)));
 }
 
 QCoro::Task<void> TallyEditorScreen::onCellTap(int index, QString column) {
@@ -403,7 +403,7 @@ QCoro::Task<void> TallyEditorScreen::setBhaLength() {
 
 QCoro::Task<void> TallyEditorScreen::pickPipe() {
   QPointer self(this);
-  const auto t = co_await pickFromCatalogue(this, _o.kind);
+  const auto t = co_await pickFromCatalogue(this, o_.kind);
   if (!self || !t || !_shown()) co_return;
   _c->detailEdits().setSpec(specFromTubular(*t, true));
 }
@@ -418,13 +418,13 @@ QCoro::Task<void> TallyEditorScreen::goToAsk() {
 // ---------------------------------------------------------------- adding rows
 
 QCoro::Task<void> TallyEditorScreen::addPrimary() {
-  if (_o.kind == TallyKind::bha) co_await addOther();
+  if (o_.kind == TallyKind::bha) co_await addOther();
   else co_await addType(ItemType::joint);
 }
 
 QCoro::Task<void> TallyEditorScreen::addOther() {
   QPointer self(this);
-  const auto pick = co_await pickToolType(this, _o.kind);
+  const auto pick = co_await pickToolType(this, o_.kind);
   if (!self || !pick || !_shown()) co_return;
   co_await addType(pick->type, pick->name);
 }
@@ -461,7 +461,7 @@ QCoro::Task<void> TallyEditorScreen::addNextTo(bool above) {
   if (sel.size() != 1) co_return;
   const int i = _c->indexOf(sel.first());
   if (i < 0) co_return;
-  const ItemType type = _o.kind == TallyKind::bha ? _c->sheet().items[i].type : ItemType::joint;
+  const ItemType type = o_.kind == TallyKind::bha ? _c->sheet().items[i].type : ItemType::joint;
   _c->clearSelection();
   QPointer self(this);
   ItemAdderOptions o;
@@ -536,8 +536,8 @@ QCoro::Task<void> TallyEditorScreen::addToSide() {
   QPointer self(this);
   ItemType type = ItemType::joint;
   QString name;
-  if (_o.kind == TallyKind::bha) {
-    const auto pick = co_await pickToolType(this, _o.kind);
+  if (o_.kind == TallyKind::bha) {
+    const auto pick = co_await pickToolType(this, o_.kind);
     if (!self || !pick || !_shown()) co_return;
     type = pick->type;
     name = pick->name;

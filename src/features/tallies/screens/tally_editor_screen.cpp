@@ -91,32 +91,32 @@ void TallyEditorScreen::registerRoutes() {
 }
 
 TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent)
-    : QWidget(parent), _o(std::move(options)) {
+    : QWidget(parent), o_(std::move(options)) {
   setObjectName(QStringLiteral("tallyEditorScreen"));
   // 1. the controller, for the kind; a part of a string keeps no draft.
-  _c = new TallyEditorController(_o.kind, _o.partOfString, std::nullopt, this);
-  _grid = new SheetGridController(this);
+  _c = new TallyEditorController(o_.kind, o_.partOfString, std::nullopt, this);
+  grid_ = new SheetGridController(this);
   // 2. the settings, read once per run.
   TallySettingsStore::instance().load();
 
-  _root = new QVBoxLayout(this);
-  _root->setContentsMargins(0, 0, 0, 0);
-  _root->setSpacing(0);
+  root_ = new QVBoxLayout(this);
+  root_->setContentsMargins(0, 0, 0, 0);
+  root_->setSpacing(0);
 
   const AppLocalizations& l = editorTexts(this);
-  const QString kindLabel = TallyKindLabels::label(_o.kind, l);
-  _body = new QWidget;
-  _body->setObjectName(QStringLiteral("tallyEditorBody"));
-  _bodyLayout = new QVBoxLayout(_body);
-  _bodyLayout->setContentsMargins(0, 0, 0, 0);
-  _bodyLayout->setSpacing(0);
+  const QString kindLabel = TallyKindLabels::label(o_.kind, l);
+  body_ = new QWidget;
+  body_->setObjectName(QStringLiteral("tallyEditorBody"));
+  bodyLayout_ = new QVBoxLayout(body_);
+  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  bodyLayout_->setSpacing(0);
 
-  if (_o.partOfString) {
-    const QString sheetTitle = _o.sheet ? _o.sheet->header.title.trimmed() : QString();
+  if (o_.partOfString) {
+    const QString sheetTitle = o_.sheet ? o_.sheet->header.title.trimmed() : QString();
     auto* bar = new TallyPartBar(
         sheetTitle.isEmpty() ? kindLabel : sheetTitle, gridViewTexts(l).gridDone(), [this] { done(); }, this);
-    _root->addWidget(bar);
-    _root->addWidget(_body, 1);
+    root_->addWidget(bar);
+    root_->addWidget(body_, 1);
   } else {
     SheetAppBar::Options bo;
     bo.help = new ScreenHelpButton(ScreenHelpTopic::tallies, SheetAppBar::onBar());
@@ -125,21 +125,21 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
                        if (self)
                          startDetached(showTallySettings(self, &self->controller()), QStringLiteral("Tally settings"));
                      }}};
-    _appBar = new SheetAppBar(kindLabel, workspace(), bo);
+    appBar_ = new SheetAppBar(kindLabel, workspace(), bo);
     auto* inner = new QWidget;
     auto* iv = new QVBoxLayout(inner);
     iv->setContentsMargins(0, 0, 0, 0);
     iv->setSpacing(0);
-    iv->addWidget(_appBar);
-    iv->addWidget(_body, 1);
+    iv->addWidget(appBar_);
+    iv->addWidget(body_, 1);
     // Leaving asks about unsaved work and offers the draft.
     auto* guard = new SheetLeaveGuard(workspace(), inner);
     guard->setObjectName(QStringLiteral("tallyLeaveGuard"));
-    _root->addWidget(guard);
+    root_->addWidget(guard);
   }
 
   // Header, top to bottom.
-  _details = new DetailsBar(
+  details_ = new DetailsBar(
       *_c,
       DetailsBar::Actions{[this] { startDetached(showDetailsSheet(this, *_c), QStringLiteral("Tally details")); },
                           [this] {
@@ -155,63 +155,63 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
                           },
                           [this] { startDetached(editTops(this, *_c), QStringLiteral("Tops of liner")); },
                           [this] { startDetached(editMakeUpLoss(this, *_c), QStringLiteral("Make-up loss")); }},
-      _body);
-  _bodyLayout->addWidget(_details);
+      body_);
+  bodyLayout_->addWidget(details_);
 
-  _summaryBox = new QWidget(_body);
-  _summaryBox->setObjectName(QStringLiteral("summaryBox"));
-  auto* sv = new QVBoxLayout(_summaryBox);
+  summaryBox_ = new QWidget(body_);
+  summaryBox_->setObjectName(QStringLiteral("summaryBox"));
+  auto* sv = new QVBoxLayout(summaryBox_);
   sv->setContentsMargins(12, 4, 12, 4);
-  _tiles = new SummaryTiles({}, false, _summaryBox);
-  sv->addWidget(_tiles);
-  _checksBar = new ChecksBar(
-      *_c, [this](const TallyCheck& k) { onCheck(k); }, _summaryBox);
-  sv->addWidget(_checksBar);
-  _bodyLayout->addWidget(_summaryBox);
+  tiles_ = new SummaryTiles({}, false, summaryBox_);
+  sv->addWidget(tiles_);
+  checksBar_ = new ChecksBar(
+      *_c, [this](const TallyCheck& k) { onCheck(k); }, summaryBox_);
+  sv->addWidget(checksBar_);
+  bodyLayout_->addWidget(summaryBox_);
 
-  _toolbarHost = new QWidget(_body);
-  _toolbarHost->setObjectName(QStringLiteral("toolbarHost"));
-  auto* th = new QVBoxLayout(_toolbarHost);
+  toolbarHost_ = new QWidget(body_);
+  toolbarHost_->setObjectName(QStringLiteral("toolbarHost"));
+  auto* th = new QVBoxLayout(toolbarHost_);
   th->setContentsMargins(0, 0, 0, 0);
-  _bodyLayout->addWidget(_toolbarHost);
+  bodyLayout_->addWidget(toolbarHost_);
 
-  _tabs = new ListTabs(
+  tabs_ = new ListTabs(
       *_c,
       ListTabs::Actions{[this] { toggleSummary(); }, [this] { toggleEntryBar(); },
                         [this] { toggleRibbon(TallySettingsStore::instance().settings().showRibbon.value_or(false)); }},
-      _body);
-  _bodyLayout->addWidget(_tabs);
+      body_);
+  bodyLayout_->addWidget(tabs_);
 
-  _ribbonBox = new TallyRibbonCard(
-      *_c, [this] { return ribbonHooks(); }, [this] { toggleRibbon(true); }, _body);
-  _bodyLayout->addWidget(_ribbonBox);
+  ribbonBox_ = new TallyRibbonCard(
+      *_c, [this] { return ribbonHooks(); }, [this] { toggleRibbon(true); }, body_);
+  bodyLayout_->addWidget(ribbonBox_);
 
-  _zoomRow = new QWidget(_body);
-  auto* zr = new QHBoxLayout(_zoomRow);
+  zoomRow_ = new QWidget(body_);
+  auto* zr = new QHBoxLayout(zoomRow_);
   zr->setContentsMargins(8, 0, 8, 0);
   zr->addStretch(1);
-  zr->addWidget(new TallyZoomButtons(_zoomRow));
-  _bodyLayout->addWidget(_zoomRow);
-  _bodyLayout->addWidget(tallyDivider(_body));
+  zr->addWidget(new TallyZoomButtons(zoomRow_));
+  bodyLayout_->addWidget(zoomRow_);
+  bodyLayout_->addWidget(tallyDivider(body_));
 
   // Main area: the table (inside the keys and the zoom area) and the side column.
-  _table = new TallyTable(
-      *_c, *_grid,
+  table_ = new TallyTable(
+      *_c, *grid_,
       TallyTable::Actions{
           [this](int n) { deleted(n); },
           [this](int i) { startDetached(showRowChecks(i), QStringLiteral("Row checks")); },
           [this](int i, const QString& col) { startDetached(onCellTap(i, col), QStringLiteral("Cell tap")); }});
-  _table->setObjectName(QStringLiteral("tallyTable"));
-  auto* zoomArea = new TallyZoomArea(_table);
+  table_->setObjectName(QStringLiteral("tallyTable"));
+  auto* zoomArea = new TallyZoomArea(table_);
   auto* keys = new SheetKeys(*_c, ribbonHooks(), zoomArea);
   keys->setObjectName(QStringLiteral("tableKeys"));
-  _main = new TallyMainArea(keys, _body);
-  _bodyLayout->addWidget(_main, 1);
+  main_ = new TallyMainArea(keys, body_);
+  bodyLayout_->addWidget(main_, 1);
 
-  _sheetTabs = new SheetTabs(*_c, _body);
-  _bodyLayout->addWidget(_sheetTabs);
-  _bottomHost = new TallyBottomHost(_body);
-  _bodyLayout->addWidget(_bottomHost);
+  sheetTabs_ = new SheetTabs(*_c, body_);
+  bodyLayout_->addWidget(sheetTabs_);
+  bottomHost_ = new TallyBottomHost(body_);
+  bodyLayout_->addWidget(bottomHost_);
 
   connect(_c, &ChangeNotifier::changed, this, [this] { _rebuild(); });
   connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _rebuild(); });
@@ -221,7 +221,7 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
 }
 
 TallyEditorScreen::~TallyEditorScreen() {
-  _closing = true;
+  closing_ = true;
   _stopAgent();
   disconnect(_c, nullptr, this, nullptr);
   disconnect(&TallySettingsStore::instance(), nullptr, this, nullptr);
@@ -230,25 +230,25 @@ TallyEditorScreen::~TallyEditorScreen() {
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
   delete _c;
   _c = nullptr;
-  delete _grid;
-  _grid = nullptr;
+  delete grid_;
+  grid_ = nullptr;
 }
 
 QCoro::Task<void> TallyEditorScreen::_open() {
   QPointer self(this);
   // 3. drafts, unless a part of a string.
-  if (!_o.partOfString) co_await _c->drafts().start();
+  if (!o_.partOfString) co_await _c->drafts().start();
   if (!self) co_return;
   // 4. the sheet to start from.
-  if (_o.sheet) {
-    _c->load(*_o.sheet, std::nullopt, !_o.partOfString);
-  } else if (_o.resume) {
+  if (o_.sheet) {
+    _c->load(*o_.sheet, std::nullopt, !o_.partOfString);
+  } else if (o_.resume) {
     co_await _c->drafts().restoreDraft();
     if (!self) co_return;
   }
   // 6. the row to focus, after the first frame.
-  if (_o.rowToFocus && *_o.rowToFocus >= 0 && *_o.rowToFocus < _c->sheet().items.size()) {
-    const int row = *_o.rowToFocus;
+  if (o_.rowToFocus && *o_.rowToFocus >= 0 && *o_.rowToFocus < _c->sheet().items.size()) {
+    const int row = *o_.rowToFocus;
     QTimer::singleShot(0, this, [this, row] {
       if (!_shown() || row >= _c->sheet().items.size()) return;
       _c->selectOnly(_c->sheet().items[row].key);
@@ -263,7 +263,7 @@ void TallyEditorScreen::_attachBack() {
   if (!nav) return;
   for (Route* r : nav->stack()) {
     if (!r->widget() || !(r->widget() == this || r->widget()->isAncestorOf(this))) continue;
-    _backAttached = true;
+    backAttached_ = true;
     r->willPop = [self = QPointer(this)] {
       if (self)
         QTimer::singleShot(0, self, [self] {
@@ -288,16 +288,16 @@ void TallyEditorScreen::done() {
 }
 
 std::shared_ptr<TallyWorkspace> TallyEditorScreen::workspace() {
-  if (!_ws) _ws = std::make_shared<TallyWorkspace>(*_c);
-  return _ws;
+  if (!ws_) ws_ = std::make_shared<TallyWorkspace>(*_c);
+  return ws_;
 }
 
 TallyLibrary& TallyEditorScreen::library() {
-  if (!_library) _library = std::make_unique<TallyLibrary>();
-  return *_library;
+  if (!library_) library_ = std::make_unique<TallyLibrary>();
+  return *library_;
 }
 
-bool TallyEditorScreen::_shown() const { return !_closing && isVisible(); }
+bool TallyEditorScreen::_shown() const { return !closing_ && isVisible(); }
 
 bool TallyEditorScreen::wide() const { return wideFor(width()); }
 
@@ -310,16 +310,16 @@ bool TallyEditorScreen::sideOnly() const { return sideOpen() && (_c->panels().si
 void TallyEditorScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   // The route exists once the screen shows: a part of a string takes its back request.
-  if (_o.partOfString && !_backAttached) _attachBack();
+  if (o_.partOfString && !backAttached_) _attachBack();
 }
 
 void TallyEditorScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (_lastWidth < 0 || wideFor(_lastWidth) != wideFor(e->size().width())) {
-    _lastWidth = e->size().width();
+  if (lastWidth_ < 0 || wideFor(lastWidth_) != wideFor(e->size().width())) {
+    lastWidth_ = e->size().width();
     _rebuild();
   }
-  _lastWidth = e->size().width();
+  lastWidth_ = e->size().width();
 }
 
 RibbonHooks TallyEditorScreen::ribbonHooks() {
@@ -375,7 +375,7 @@ RibbonHooks TallyEditorScreen::ribbonHooks() {
 // ---------------------------------------------------------------- the frame
 
 void TallyEditorScreen::_rebuild() {
-  if (_closing) return;
+  if (closing_) return;
   const TallySettings& s = TallySettingsStore::instance().settings();
   const bool isWide = wide();
   const bool open = sideOpen();
@@ -386,11 +386,11 @@ void TallyEditorScreen::_rebuild() {
 
   // Summary tiles and checks: narrow, summary on, no side panel.
   const bool tiles = !isWide && s.showSummary && !open;
-  _summaryBox->setVisible(tiles);
-  if (tiles) _tiles->setValues(sheetSummary(l, _o.kind, _c->calc(), _c->format(), schemeInForce()));
+  summaryBox_->setVisible(tiles);
+  if (tiles) tiles_->setValues(sheetSummary(l, o_.kind, _c->calc(), _c->format(), schemeInForce()));
 
   // Toolbar.
-  _toolbarHost->setVisible(!only);
+  toolbarHost_->setVisible(!only);
   const bool drawing = !(isWide && (s.showSummary || beside));
   const QString toolbarShape = QStringLiteral("%1|%2|%3|%4|%5")
                                    .arg(_c->canUndo())
@@ -398,15 +398,15 @@ void TallyEditorScreen::_rebuild() {
                                    .arg(_c->sheet().standSize)
                                    .arg(drawing)
                                    .arg(reinterpret_cast<quintptr>(&l));
-  if (!only && toolbarShape != _toolbarShape) {
-    _toolbarShape = toolbarShape;
+  if (!only && toolbarShape != toolbarShape_) {
+    toolbarShape_ = toolbarShape;
     _rebuildToolbar();
   }
 
   // Ribbon and formula bar.
   const bool ribbonShown = !only && ribbon;
-  _ribbonBox->setShown(ribbonShown);
-  _zoomRow->setVisible(!only);
+  ribbonBox_->setShown(ribbonShown);
+  zoomRow_->setVisible(!only);
 
   // Main area.
   QString sideShape;
@@ -419,7 +419,7 @@ void TallyEditorScreen::_rebuild() {
     sideShape = QStringLiteral("summary");
   }
   using Place = TallyMainArea::Place;
-  _main->setSide(sideShape, only ? Place::alone : Place::beside, kSideWidth, [this, only, beside]() -> QWidget* {
+  main_->setSide(sideShape, only ? Place::alone : Place::beside, kSideWidth, [this, only, beside]() -> QWidget* {
     if (only) return _sidePanel(false);
     if (beside) return _sidePanel(true);
     auto* summary = new SummaryPanel(
@@ -427,17 +427,17 @@ void TallyEditorScreen::_rebuild() {
     summary->setObjectName(QStringLiteral("summaryPanel"));
     return summary;
   });
-  _main->setAlone(only);
+  main_->setAlone(only);
 
   // Under the main area.
-  _sheetTabs->setVisible(!only && _c->sheetMode());
+  sheetTabs_->setVisible(!only && _c->sheetMode());
   QString bottomShape;
   if (!only) {
     if (_c->selecting()) bottomShape = QStringLiteral("selection");
     else if (s.showEntryBar)
-      bottomShape = _o.kind == TallyKind::bha ? QStringLiteral("tools") : QStringLiteral("entry");
+      bottomShape = o_.kind == TallyKind::bha ? QStringLiteral("tools") : QStringLiteral("entry");
   }
-  _bottomHost->show(bottomShape, [this, bottomShape] { return _bottomBar(bottomShape); });
+  bottomHost_->show(bottomShape, [this, bottomShape] { return _bottomBar(bottomShape); });
 }
 
 QWidget* TallyEditorScreen::_sidePanel(bool beside) {
@@ -450,7 +450,7 @@ QWidget* TallyEditorScreen::_sidePanel(bool beside) {
     return p;
   }
   if (_c->panels().filesOpen()) {
-    auto* p = new FilesPanel(*_c, TallyFiles(_o.kind));
+    auto* p = new FilesPanel(*_c, TallyFiles(o_.kind));
     return p;
   }
   auto* p = new SideListPanel(
@@ -505,7 +505,7 @@ QWidget* TallyEditorScreen::_bottomBar(const QString& shape) {
 void TallyEditorScreen::_rebuildToolbar() {
   const AppLocalizations& l = editorTexts(this);
   const TallySettings& s = TallySettingsStore::instance().settings();
-  const bool bha = _o.kind == TallyKind::bha;
+  const bool bha = o_.kind == TallyKind::bha;
   const bool pipe = !bha;
   const bool drawing = !(wide() && (s.showSummary || sideBeside()));
   auto run = [this](auto task, const char* what) {
@@ -517,7 +517,7 @@ void TallyEditorScreen::_rebuildToolbar() {
   if (pipe)
     icons << ToolbarAction{TallyGlyph::library, tallyDetailsTexts(l).tlyPickPipe(),
                            run([this] { return pickPipe(); }, "Pick pipe"), QStringLiteral("tb-pickPipe")};
-  if (_o.kind == TallyKind::drillPipe)
+  if (o_.kind == TallyKind::drillPipe)
     icons << ToolbarAction{TallyGlyph::tool, tallyDetailsTexts(l).tlyFieldBelow(),
                            run([this] { return setBhaLength(); }, "Length below"), QStringLiteral("tb-below")};
   if (pipe) {
@@ -543,7 +543,7 @@ void TallyEditorScreen::_rebuildToolbar() {
 
   QList<ToolbarAction> more;
   more << ToolbarAction{TallyGlyph::checkBox, tallyRowsTexts(l).tlyEntryFields(),
-                        run([this] { return showEntryFieldsSheet(this, _o.kind); }, "Entry fields"),
+                        run([this] { return showEntryFieldsSheet(this, o_.kind); }, "Entry fields"),
                         QStringLiteral("more-fields")};
   more << ToolbarAction{TallyGlyph::download, talliesHomeTexts(l).tlyImport(),
                         run([this] { return importRows(); }, "Import"), QStringLiteral("more-import")};
@@ -581,12 +581,12 @@ void TallyEditorScreen::_rebuildToolbar() {
   note(primary);
   for (const ToolbarAction& a : icons) note(a);
   for (const ToolbarAction& a : more) note(a);
-  if (shown == _toolbarShown && _toolbarHost->findChild<EditorToolbar*>(QString(), Qt::FindDirectChildrenOnly)) return;
-  _toolbarShown = shown;
-  clearLayout(_toolbarHost->layout());
-  auto* bar = new EditorToolbar(primary, icons, more, _toolbarHost);
+  if (shown == toolbarShown_ && toolbarHost_->findChild<EditorToolbar*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  toolbarShown_ = shown;
+  clearLayout(toolbarHost_->layout());
+  auto* bar = new EditorToolbar(primary, icons, more, toolbarHost_);
   bar->setObjectName(QStringLiteral("editorToolbar"));
-  _toolbarHost->layout()->addWidget(bar);
+  toolbarHost_->layout()->addWidget(bar);
 }
 
 // ---------------------------------------------------------------- rows and toggles
@@ -605,7 +605,7 @@ void TallyEditorScreen::goToRow(int index) {
     _c->panels().setSideSelected({row.key});
     return;
   }
-  _grid->scrollToRow(_c->displayOf(index), row.key);
+  grid_->scrollToRow(_c->displayOf(index), row.key);
 }
 
 void TallyEditorScreen::showNew(std::optional<QString> key) {

@@ -63,9 +63,9 @@ class TallyEditorScreen : public QWidget {
   static bool wideFor(int bodyWidth) { return bodyWidth >= kWideFrom; }
 
   TallyEditorController& controller() const { return *_c; }
-  SheetGridController& grid() const { return *_grid; }
-  TallyTable* table() const { return _table; }
-  const TallyEditorOptions& options() const { return _o; }
+  SheetGridController& grid() const { return *grid_; }
+  TallyTable* table() const { return table_; }
+  const TallyEditorOptions& options() const { return o_; }
   std::shared_ptr<TallyWorkspace> workspace();
   TallyLibrary& library();
 
@@ -131,36 +131,36 @@ class TallyEditorScreen : public QWidget {
   QCoro::Task<void> _runAgent(std::shared_ptr<AgentAction> action);
   // The bar that offers to undo what the assistant saved.
   void _savedByAgent(const QList<SavedByAgent>& saves);
-  int _agentListener = -1;
-  bool _agentBusy = false;
+  int agentListener_ = -1;
+  bool agentBusy_ = false;
 
-  TallyEditorOptions _o;
+  TallyEditorOptions o_;
   TallyEditorController* _c = nullptr;
-  SheetGridController* _grid = nullptr;
-  std::shared_ptr<TallyWorkspace> _ws;
-  std::unique_ptr<TallyLibrary> _library;
-  bool _closing = false;
-  bool _backAttached = false;
-  bool _rebuildQueued = false;
-  int _lastWidth = -1;
+  SheetGridController* grid_ = nullptr;
+  std::shared_ptr<TallyWorkspace> ws_;
+  std::unique_ptr<TallyLibrary> library_;
+  bool closing_ = false;
+  bool backAttached_ = false;
+  bool rebuildQueued_ = false;
+  int lastWidth_ = -1;
 
-  QVBoxLayout* _root = nullptr;
-  SheetAppBar* _appBar = nullptr;
-  QWidget* _body = nullptr;
-  QVBoxLayout* _bodyLayout = nullptr;
-  DetailsBar* _details = nullptr;
-  QWidget* _summaryBox = nullptr;
-  SummaryTiles* _tiles = nullptr;
-  ChecksBar* _checksBar = nullptr;
-  QWidget* _toolbarHost = nullptr;
-  QStringList _toolbarShown;  // the actions of the bar shown: key, label, glyph, enabled
-  ListTabs* _tabs = nullptr;
-  TallyRibbonCard* _ribbonBox = nullptr;
-  QWidget* _zoomRow = nullptr;
-  TallyTable* _table = nullptr;
-  TallyMainArea* _main = nullptr;
-  QWidget* _sheetTabs = nullptr;
-  TallyBottomHost* _bottomHost = nullptr;
-  QString _toolbarShape;
-  QString _ribbonShape;
+  QVBoxLayout* root_ = nullptr;
+  SheetAppBar* appBar_ = nullptr;
+  QWidget* body_ = nullptr;
+  QVBoxLayout* bodyLayout_ = nullptr;
+  DetailsBar* details_ = nullptr;
+  QWidget* summaryBox_ = nullptr;
+  SummaryTiles* tiles_ = nullptr;
+  ChecksBar* checksBar_ = nullptr;
+  QWidget* toolbarHost_ = nullptr;
+  QStringList toolbarShown_;  // the actions of the bar shown: key, label, glyph, enabled
+  ListTabs* tabs_ = nullptr;
+  TallyRibbonCard* ribbonBox_ = nullptr;
+  QWidget* zoomRow_ = nullptr;
+  TallyTable* table_ = nullptr;
+  TallyMainArea* main_ = nullptr;
+  QWidget* sheetTabs_ = nullptr;
+  TallyBottomHost* bottomHost_ = nullptr;
+  QString toolbarShape_;
+  QString ribbonShape_;
 };

@@ -90,20 +90,20 @@ std::optional<Connection> CellEdit::connectionOf(const QString& text) {
 }
 
 QString CellEdit::textOf(const QString& column, const StringItem& row) const {
-  if (const QString* f = row.formulas.find(column)) return _formulas.show(*f);
+  if (const QString* f = row.formulas.find(column)) return formulas_.show(*f);
   if (const QString* o = row.overrides.find(column)) return *o;
   if (isCustom(column)) return row.custom.valueOr(column.mid(2), QString());
   const auto c = tallyColumnByName(column);
   if (!c) return {};
   switch (*c) {
     case TallyColumn::item: return row.name;
-    case TallyColumn::length: return _format.length(row.length);
-    case TallyColumn::fishNeckLength: return _format.length(row.fishNeckLength);
-    case TallyColumn::od: return _format.size(row.od);
-    case TallyColumn::id: return _format.size(row.id);
-    case TallyColumn::fishNeckOd: return _format.size(row.fishNeckOd);
-    case TallyColumn::gaugeOd: return _format.size(row.gaugeOd);
-    case TallyColumn::weight: return _format.weightPerFt(row.weight);
+    case TallyColumn::length: return format_.length(row.length);
+    case TallyColumn::fishNeckLength: return format_.length(row.fishNeckLength);
+    case TallyColumn::od: return format_.size(row.od);
+    case TallyColumn::id: return format_.size(row.id);
+    case TallyColumn::fishNeckOd: return format_.size(row.fishNeckOd);
+    case TallyColumn::gaugeOd: return format_.size(row.gaugeOd);
+    case TallyColumn::weight: return format_.weightPerFt(row.weight);
     case TallyColumn::serial: return row.serial;
     case TallyColumn::grade: return row.grade;
     case TallyColumn::vendor: return row.vendor;
@@ -123,17 +123,17 @@ StringItem CellEdit::setField(const QString& column, StringItem row, const QStri
   if (!c) return row;
   switch (*c) {
     case TallyColumn::item: row.name = text; break;
-    case TallyColumn::length: row.length = _format.parseLength(text, compact); break;
+    case TallyColumn::length: row.length = format_.parseLength(text, compact); break;
     case TallyColumn::serial: row.serial = text; break;
-    case TallyColumn::od: row.od = _format.parseSize(text); break;
-    case TallyColumn::id: row.id = _format.parseSize(text); break;
-    case TallyColumn::fishNeckOd: row.fishNeckOd = _format.parseSize(text); break;
-    case TallyColumn::gaugeOd: row.gaugeOd = _format.parseSize(text); break;
-    case TallyColumn::weight: row.weight = _format.parseWeightPerFt(text); break;
+    case TallyColumn::od: row.od = format_.parseSize(text); break;
+    case TallyColumn::id: row.id = format_.parseSize(text); break;
+    case TallyColumn::fishNeckOd: row.fishNeckOd = format_.parseSize(text); break;
+    case TallyColumn::gaugeOd: row.gaugeOd = format_.parseSize(text); break;
+    case TallyColumn::weight: row.weight = format_.parseWeightPerFt(text); break;
     case TallyColumn::grade: row.grade = text; break;
     case TallyColumn::vendor: row.vendor = text; break;
     case TallyColumn::remarks: row.remarks = text; break;
-    case TallyColumn::fishNeckLength: row.fishNeckLength = _format.parseLength(text); break;
+    case TallyColumn::fishNeckLength: row.fishNeckLength = format_.parseLength(text); break;
     case TallyColumn::centralizers: row.centralizers = wholeCount(text); break;
     default: break;
   }
@@ -146,7 +146,7 @@ CellEdit::Applied CellEdit::apply(const QString& column, const StringItem& row, 
   const bool formula = FormulaText::isFormula(text);
   auto stored = [&](const QString& key, StringItem r) -> Applied {
     try {
-      r.formulas.set(key, _formulas.store(text));
+      r.formulas.set(key, formulas_.store(text));
     } catch (const FormulaError& e) {
       return {row, e.code()};
     }

@@ -24,7 +24,7 @@ class CellEdit {
     bool ok() const { return error.isEmpty(); }
   };
 
-  CellEdit(TallyFormat format, FormulaText formulas) : _format(std::move(format)), _formulas(std::move(formulas)) {}
+  CellEdit(TallyFormat format, FormulaText formulas) : format_(std::move(format)), formulas_(std::move(formulas)) {}
 
   static bool typed(const QString& column);
   static bool typedIn(const QString& column, bool sheetMode) { return sheetMode || typed(column); }
@@ -41,6 +41,6 @@ class CellEdit {
 
  private:
   StringItem setField(const QString& column, StringItem row, const QString& text, bool compact) const;
-  TallyFormat _format;
-  FormulaText _formulas;
+  TallyFormat format_;
+  FormulaText formulas_;
 };

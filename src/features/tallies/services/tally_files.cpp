@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString TallyFiles::folder() const { return storeFolderOf(_kind) + QStringLiteral("/Files"); }
+QString TallyFiles::folder() const { return storeFolderOf(kind_) + QStringLiteral("/Files"); }
 
 QString TallyFiles::mimeOf(const QString& fileName) {
   const int dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -106,7 +106,7 @@ QCoro::Task<TallyFile> TallyFiles::keep(QString name, QByteArray bytes, QString 
   const QString stored = storedNameOf(name);
   const QString type = mimeType.isEmpty() ? mimeOf(name) : mimeType;
   const QString into = folder();
-  const QString category = storeCategoryOf(_kind);
+  const QString category = storeCategoryOf(kind_);
   auto adding = store().add(stored, bytes, type, into, category);
   co_await adding;
   co_return TallyFile::make(name, stored, into, type, bytes.size());

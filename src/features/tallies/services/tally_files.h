@@ -35,7 +35,7 @@ class TallyFiles {
     qint64 limit = 0;        // the limit they broke, in bytes
   };
 
-  explicit TallyFiles(TallyKind kind, TallyFileStore* store = nullptr) : _kind(kind), _store(store) {}
+  explicit TallyFiles(TallyKind kind, TallyFileStore* store = nullptr) : kind_(kind), _store(store) {}
 
   // "Kestrove/" + the kind's folder label + "/Files".
   QString folder() const;
@@ -62,6 +62,6 @@ class TallyFiles {
  private:
   TallyFileStore& store() const { return _store ? *_store : TallyFileStore::instance(); }
   QCoro::Task<std::optional<TallyStoredFile>> find(TallyFile file) const;
-  TallyKind _kind;
+  TallyKind kind_;
   TallyFileStore* _store;
 };

@@ -21,24 +21,24 @@ SavedSheetEntry savedSheetEntryOf(const SavedTallyEntry& e) {
 
 template <class Controller>
 TallyHubWorkspace<Controller>::TallyHubWorkspace(Controller& controller, TallyKind kind, const char* closedMessage)
-    : _controller(&controller), _kind(kind), _closedMessage(closedMessage) {}
+    : controller_(&controller), kind_(kind), closedMessage_(closedMessage) {}
 
 template <class Controller>
 Controller& TallyHubWorkspace<Controller>::_c() const {
-  if (!_controller) throw std::runtime_error(_closedMessage);
-  return *_controller;
+  if (!controller_) throw std::runtime_error(closedMessage_);
+  return *controller_;
 }
 
 template <class Controller>
 SheetKind TallyHubWorkspace<Controller>::kind() const {
-  return sheetKindOf(_kind);
+  return sheetKindOf(kind_);
 }
 
 template <class Controller>
 QString TallyHubWorkspace<Controller>::suggestedName() const {
   QStringList parts;
-  if (_controller) {
-    const TallyHeader& h = header(*_controller);
+  if (controller_) {
+    const TallyHeader& h = header(*controller_);
     for (const QString& t : {h.title, h.well})
       if (!t.trimmed().isEmpty()) parts << t.trimmed();
   }
@@ -46,23 +46,23 @@ QString TallyHubWorkspace<Controller>::suggestedName() const {
   // The proposed name is the user's to keep, so it reads in their language; "BHA" is the
   // crews' word in every one.
   const AppLocalizations& l = AppStrings::current();
-  switch (_kind) {
+  switch (kind_) {
     case TallyKind::drillPipe: return datedSheetName(screenTextsTexts(l).sheetNameDrillPipeTally());
     case TallyKind::casing: return datedSheetName(screenTextsTexts(l).sheetNameCasingTally());
     case TallyKind::string: return datedSheetName(screenTextsTexts(l).sheetNameString());
     case TallyKind::bha: break;
   }
-  return datedSheetName(nameStemOf(_kind));
+  return datedSheetName(nameStemOf(kind_));
 }
 
 template <class Controller>
 bool TallyHubWorkspace<Controller>::isDirty() const {
-  return _controller && _controller->dirty();
+  return controller_ && controller_->dirty();
 }
 
 template <class Controller>
 bool TallyHubWorkspace<Controller>::hasData() const {
-  return _controller && _controller->hasData();
+  return controller_ && controller_->hasData();
 }
 
 template <class Controller>
@@ -72,8 +72,8 @@ ChangeNotifier& TallyHubWorkspace<Controller>::listenable() {
 
 template <class Controller>
 QCoro::Task<QList<SavedSheetEntry>> TallyHubWorkspace<Controller>::listSaved() {
-  auto hub = TallySheetHub::of(_kind);
-  auto listing = TallyLibrary::listKind(*hub, _kind);
+  auto hub = TallySheetHub::of(kind_);
+  auto listing = TallyLibrary::listKind(*hub, kind_);
   const QList<SavedTally> saved = co_await listing;
   QList<SavedSheetEntry> out;
   for (const SavedTally& s : saved) out.append(savedSheetEntryOf(s.entry));
@@ -82,8 +82,8 @@ QCoro::Task<QList<SavedSheetEntry>> TallyHubWorkspace<Controller>::listSaved() {
 
 template <class Controller>
 QCoro::Task<bool> TallyHubWorkspace<Controller>::open(SavedSheetEntry entry) {
-  QPointer<Controller> c = _controller;
-  auto hub = TallySheetHub::of(_kind);
+  QPointer<Controller> c = controller_;
+  auto hub = TallySheetHub::of(kind_);
   auto reading = hub->read(entry.identifier);
   const std::optional<Json> map = co_await reading;
   if (!map || !c) co_return false;
@@ -92,9 +92,9 @@ QCoro::Task<bool> TallyHubWorkspace<Controller>::open(SavedSheetEntry entry) {
 
 template <class Controller>
 QCoro::Task<void> TallyHubWorkspace<Controller>::save(QString name) {
-  QPointer<Controller> c = _controller;
+  QPointer<Controller> c = controller_;
   const Json data = sheetJson(_c());
-  auto hub = TallySheetHub::of(_kind);
+  auto hub = TallySheetHub::of(kind_);
   auto writing = hub->write(name, data, false);
   co_await writing;
   if (c) c->markSaved(name);
@@ -102,14 +102,14 @@ QCoro::Task<void> TallyHubWorkspace<Controller>::save(QString name) {
 
 template <class Controller>
 QCoro::Task<void> TallyHubWorkspace<Controller>::deleteSaved(SavedSheetEntry entry) {
-  auto hub = TallySheetHub::of(_kind);
+  auto hub = TallySheetHub::of(kind_);
   auto removing = hub->remove(entry.identifier);
   co_await removing;
 }
 
 template <class Controller>
 void TallyHubWorkspace<Controller>::startNew() {
-  if (_controller) _controller->startNew();
+  if (controller_) controller_->startNew();
 }
 
 template <class Controller>

@@ -38,8 +38,8 @@ class TallyHubWorkspace : public SheetWorkspace {
   TallyHubWorkspace(Controller& controller, TallyKind kind, const char* closedMessage);
   Controller& _c() const;
 
-  QPointer<Controller> _controller;
-  const TallyKind _kind;
+  QPointer<Controller> controller_;
+  const TallyKind kind_;
 
  private:
   virtual const TallyHeader& header(const Controller& c) const = 0;
@@ -47,5 +47,5 @@ class TallyHubWorkspace : public SheetWorkspace {
   // Loads a saved file's data into the open controller; false when it does not read.
   virtual bool loadSaved(Controller& c, const Json& data, const QString& name) = 0;
 
-  const char* _closedMessage;
+  const char* closedMessage_;
 };

@@ -78,16 +78,16 @@ QList<QStringView> fieldsOf(QStringView line) {
 QList<PastedRow> TallyPasteParser::parse(const QString& text) const {
   QList<PastedRow> rows;
   // The shown length unit, asked once for the whole paste.
-  const double factor = _format.parseLength(QStringLiteral("1")).value_or(1.0);
+  const double factor = format_.parseLength(QStringLiteral("1")).value_or(1.0);
   auto lengthOf = [&](QStringView f) -> std::optional<double> {
-    const auto v = NumberParser::parse(f.toString(), _compact);
+    const auto v = NumberParser::parse(f.toString(), compact_);
     if (!v || !std::isfinite(*v)) return std::nullopt;
     const double ft = *v * factor;
     if (!std::isfinite(ft)) return std::nullopt;
     return ft;
   };
   auto isLength = [&](QStringView f) {
-    if (_compact && (f.size() == 3 || f.size() == 4) && allDigits(f)) return true;
+    if (compact_ && (f.size() == 3 || f.size() == 4) && allDigits(f)) return true;
     return decimalShape(f) && lengthOf(f).has_value();
   };
 

@@ -18,13 +18,13 @@ struct PastedRow {
 
 class TallyPasteParser {
  public:
-  TallyPasteParser(TallyFormat format, bool compact) : _format(std::move(format)), _compact(compact) {}
+  TallyPasteParser(TallyFormat format, bool compact) : format_(std::move(format)), compact_(compact) {}
   explicit TallyPasteParser(const TallySettings& settings)
       : TallyPasteParser(TallyFormat(settings), settings.compactEntry) {}
 
   QList<PastedRow> parse(const QString& text) const;
 
  private:
-  TallyFormat _format;
-  bool _compact;
+  TallyFormat format_;
+  bool compact_;
 };

@@ -27,15 +27,15 @@ void TallySettingsStore::setInstance(TallySettingsStore* store) {
 }
 
 void TallySettingsStore::load() {
-  if (_loaded) return;
-  _loaded = true;
+  if (loaded_) return;
+  loaded_ = true;
   const auto text = Preferences::instance().getString(QString::fromLatin1(prefKey));
   if (!text) return;
   try {
     const auto j = json::parse(*text);
     if (!j) throw TallyFormatError(QStringLiteral("not JSON"));
     if (!j->is_object()) throw TallyFormatError(QStringLiteral("not an object"));
-    _settings = TallySettings::fromJson(*j);
+    settings_ = TallySettings::fromJson(*j);
   } catch (const TallyFormatError& e) {
     qWarning().noquote() << "Tally settings could not be read: " + e.message();
     return;
@@ -44,9 +44,9 @@ void TallySettingsStore::load() {
 }
 
 bool TallySettingsStore::update(const TallySettings& settings) {
-  _settings = settings;
+  settings_ = settings;
   notifyChanged();
-  if (Preferences::instance().setString(QString::fromLatin1(prefKey), json::dump(_settings.toJson()))) return true;
+  if (Preferences::instance().setString(QString::fromLatin1(prefKey), json::dump(settings_.toJson()))) return true;
   qWarning().noquote() << "Tally settings could not be saved: the preferences refused the write";
   return false;
 }

@@ -17,17 +17,17 @@ class TallySettingsStore : public ChangeNotifier {
   // Replaces the process-wide store (tests); nullptr makes the next instance() a new one.
   static void setInstance(TallySettingsStore* store);
 
-  const TallySettings& settings() const { return _settings; }
-  bool isLoaded() const { return _loaded; }
+  const TallySettings& settings() const { return settings_; }
+  bool isLoaded() const { return loaded_; }
   // Reads the stored settings the first time it is called in a run; a failed read is
   // written to the log and not retried.
   void load();
   // Makes the settings current, tells the listeners, then stores them; false when the store
   // refused the write (written to the log; the new settings stay in memory for the run).
   bool update(const TallySettings& settings);
-  TallyFormat format() const { return TallyFormat(_settings); }
+  TallyFormat format() const { return TallyFormat(settings_); }
 
  private:
-  TallySettings _settings;
-  bool _loaded = false;
+  TallySettings settings_;
+  bool loaded_ = false;
 };

@@ -11,8 +11,8 @@ const char* const kNoStore = "The file store is not available.";
 
 class NoHub final : public TallySheetHub {
  public:
-  explicit NoHub(TallyKind kind) : _kind(kind) {}
-  TallyKind kind() const override { return _kind; }
+  explicit NoHub(TallyKind kind) : kind_(kind) {}
+  TallyKind kind() const override { return kind_; }
   QCoro::Task<QList<TallyStoreSheet>> sheets() override {
     throw std::runtime_error(kNoStore);
     co_return {};
@@ -31,7 +31,7 @@ class NoHub final : public TallySheetHub {
   }
 
  private:
-  TallyKind _kind;
+  TallyKind kind_;
 };
 
 class NoFileStore final : public TallyFileStore {

@@ -14,7 +14,7 @@ SheetKind sheetKindOf(TallyKind kind) {
 }
 
 QCoro::Task<QList<TallyStoreSheet>> SheetHubTallies::sheets() {
-  auto listing = _hub.sheets();
+  auto listing = hub_.sheets();
   const QList<SheetRecord> records = co_await listing;
   QList<TallyStoreSheet> out;
   out.reserve(records.size());
@@ -23,17 +23,17 @@ QCoro::Task<QList<TallyStoreSheet>> SheetHubTallies::sheets() {
 }
 
 QCoro::Task<std::optional<Json>> SheetHubTallies::read(QString name) {
-  auto reading = _hub.read(name);
+  auto reading = hub_.read(name);
   co_return co_await reading;
 }
 
 QCoro::Task<void> SheetHubTallies::write(QString name, Json map, bool keepDate) {
-  auto writing = _hub.write(name, map, keepDate);
+  auto writing = hub_.write(name, map, keepDate);
   co_await writing;
 }
 
 QCoro::Task<void> SheetHubTallies::remove(QString name) {
-  auto removing = _hub.remove(name);
+  auto removing = hub_.remove(name);
   co_await removing;
 }
 

@@ -13,16 +13,16 @@ SheetKind sheetKindOf(TallyKind kind);
 
 class SheetHubTallies final : public TallySheetHub {
  public:
-  explicit SheetHubTallies(TallyKind kind) : _kind(kind), _hub(sheetKindOf(kind)) {}
-  TallyKind kind() const override { return _kind; }
+  explicit SheetHubTallies(TallyKind kind) : kind_(kind), hub_(sheetKindOf(kind)) {}
+  TallyKind kind() const override { return kind_; }
   QCoro::Task<QList<TallyStoreSheet>> sheets() override;
   QCoro::Task<std::optional<Json>> read(QString name) override;
   QCoro::Task<void> write(QString name, Json map, bool keepDate) override;
   QCoro::Task<void> remove(QString name) override;
 
  private:
-  TallyKind _kind;
-  SheetHub _hub;
+  TallyKind kind_;
+  SheetHub hub_;
 };
 
 class ZephylTallyFiles final : public TallyFileStore {

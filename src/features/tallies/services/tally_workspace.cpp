@@ -11,10 +11,10 @@ TallyWorkspace::TallyWorkspace(TallyEditorController& controller)
     : TallyHubWorkspace(controller, controller.kind(), "The tally editor has closed.") {}
 
 std::optional<QString> TallyWorkspace::sheetName() const {
-  return _controller ? _controller->savedName() : std::nullopt;
+  return controller_ ? controller_->savedName() : std::nullopt;
 }
 
-AutoSaveMixin* TallyWorkspace::autoSave() { return _controller ? &_controller->drafts() : nullptr; }
+AutoSaveMixin* TallyWorkspace::autoSave() { return controller_ ? &controller_->drafts() : nullptr; }
 
 const TallyHeader& TallyWorkspace::header(const TallyEditorController& c) const { return c.sheet().header; }
 
@@ -22,7 +22,7 @@ Json TallyWorkspace::sheetJson(const TallyEditorController& c) const { return c.
 
 bool TallyWorkspace::loadSaved(TallyEditorController& c, const Json& data, const QString& name) {
   try {
-    c.load(TallySheet::fromJson(data, _kind), name);
+    c.load(TallySheet::fromJson(data, kind_), name);
   } catch (const TallyFormatError& e) {
     qDebug().noquote() << "Saved tally " + name + " could not be read: " + e.message();
     return false;

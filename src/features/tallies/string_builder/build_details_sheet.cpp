@@ -30,14 +30,14 @@ QString numberText(std::optional<double> v) { return v ? QString::number(*v, 'g'
 BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
     : DialogBody(parent),
       _c(&c),
-      _format(TallySettingsStore::instance().settings()),
-      _h(c.build().header),
+      format_(TallySettingsStore::instance().settings()),
+      h_(c.build().header),
       _run(c.build().runType),
-      _shoe(c.build().previousShoe) {
+      shoe_(c.build().previousShoe) {
   const AppLocalizations& l = AppStrings::current();
   setObjectName(QStringLiteral("buildDetailsSheet"));
   setDismissible(false);  // every way of closing goes through the guard
-  _guard = new SaveGuard(
+  guard_ = new SaveGuard(
       this, [this] { return dirty(); }, [this] { return apply(); });
 
   auto* v = new QVBoxLayout(this);
@@ -72,38 +72,38 @@ BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
   form->addWidget(run);
 
   QWidget* box = nullptr;
-  QLineEdit* title = _text("title", stringBuilderTexts(l).tlyFieldTitle(), _h.title, &box);
-  connect(title, &QLineEdit::textChanged, this, [this](const QString& t) { _h.title = t; });
+  QLineEdit* title = _text("title", stringBuilderTexts(l).tlyFieldTitle(), h_.title, &box);
+  connect(title, &QLineEdit::textChanged, this, [this](const QString& t) { h_.title = t; });
   form->addWidget(box);
   QWidget *wellBox = nullptr, *rigBox = nullptr, *opBox = nullptr, *fieldBox = nullptr;
-  connect(_text("well", tallyDetailsTexts(l).tlyFieldWell(), _h.well, &wellBox), &QLineEdit::textChanged, this,
-          [this](const QString& t) { _h.well = t; });
-  connect(_text("rig", tallyDetailsTexts(l).tlyFieldRig(), _h.rig, &rigBox), &QLineEdit::textChanged, this,
-          [this](const QString& t) { _h.rig = t; });
+  connect(_text("well", tallyDetailsTexts(l).tlyFieldWell(), h_.well, &wellBox), &QLineEdit::textChanged, this,
+          [this](const QString& t) { h_.well = t; });
+  connect(_text("rig", tallyDetailsTexts(l).tlyFieldRig(), h_.rig, &rigBox), &QLineEdit::textChanged, this,
+          [this](const QString& t) { h_.rig = t; });
   form->addWidget(new TallyFieldRow({wellBox, rigBox}, page));
-  connect(_text("operator", tallyDetailsTexts(l).tlyFieldOperator(), _h.operatorName, &opBox), &QLineEdit::textChanged,
-          this, [this](const QString& t) { _h.operatorName = t; });
-  connect(_text("field", tallyDetailsTexts(l).tlyFieldField(), _h.field, &fieldBox), &QLineEdit::textChanged, this,
-          [this](const QString& t) { _h.field = t; });
+  connect(_text("operator", tallyDetailsTexts(l).tlyFieldOperator(), h_.operatorName, &opBox), &QLineEdit::textChanged,
+          this, [this](const QString& t) { h_.operatorName = t; });
+  connect(_text("field", tallyDetailsTexts(l).tlyFieldField(), h_.field, &fieldBox), &QLineEdit::textChanged, this,
+          [this](const QString& t) { h_.field = t; });
   form->addWidget(new TallyFieldRow({opBox, fieldBox}, page));
 
   form->addWidget(
       new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, page));
   QWidget *targetBox = nullptr, *shoeBox = nullptr, *mudBox = nullptr, *incBox = nullptr;
-  const QString len = _format.lengthUnit();
+  const QString len = format_.lengthUnit();
   connect(_text("target", tallyDetailsTexts(l).tlyFieldTarget(),
-                _h.targetDepth ? _format.length(_h.targetDepth) : QString(), &targetBox, len),
-          &QLineEdit::textChanged, this, [this](const QString& t) { _h.targetDepth = _format.parseLength(t); });
-  connect(_text("previousShoe", tallyChecksTexts(l).tlyPreviousShoe(), _shoe ? _format.length(_shoe) : QString(),
+                h_.targetDepth ? format_.length(h_.targetDepth) : QString(), &targetBox, len),
+          &QLineEdit::textChanged, this, [this](const QString& t) { h_.targetDepth = format_.parseLength(t); });
+  connect(_text("previousShoe", tallyChecksTexts(l).tlyPreviousShoe(), shoe_ ? format_.length(shoe_) : QString(),
                 &shoeBox, len),
-          &QLineEdit::textChanged, this, [this](const QString& t) { _shoe = _format.parseLength(t); });
+          &QLineEdit::textChanged, this, [this](const QString& t) { shoe_ = format_.parseLength(t); });
   form->addWidget(new TallyFieldRow({targetBox, shoeBox}, page));
-  connect(_text("mud", tallyStringsTexts(l).tlyFieldMud(), _h.mudWeight ? _format.mud(_h.mudWeight) : QString(),
-                &mudBox, _format.mudUnit()),
-          &QLineEdit::textChanged, this, [this](const QString& t) { _h.mudWeight = _format.parseMud(t); });
-  connect(_text("inclination", tallyDetailsTexts(l).tlyFieldInclination(), numberText(_h.inclination), &incBox,
+  connect(_text("mud", tallyStringsTexts(l).tlyFieldMud(), h_.mudWeight ? format_.mud(h_.mudWeight) : QString(),
+                &mudBox, format_.mudUnit()),
+          &QLineEdit::textChanged, this, [this](const QString& t) { h_.mudWeight = format_.parseMud(t); });
+  connect(_text("inclination", tallyDetailsTexts(l).tlyFieldInclination(), numberText(h_.inclination), &incBox,
                 QStringLiteral("\u00B0")),
-          &QLineEdit::textChanged, this, [this](const QString& t) { _h.inclination = TallyFormat::parseNumber(t); });
+          &QLineEdit::textChanged, this, [this](const QString& t) { h_.inclination = TallyFormat::parseNumber(t); });
   form->addWidget(new TallyFieldRow({mudBox, incBox}, page));
 
   form->addWidget(
@@ -111,10 +111,10 @@ BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
   auto* remarksLabel = label(page, QStringLiteral("remarksLabel"), 12, 500, muted(scheme()));
   remarksLabel->setText(reportsTexts(l).exRemarks());
   form->addWidget(remarksLabel);
-  auto* remarks = new QPlainTextEdit(_h.remarks, page);
+  auto* remarks = new QPlainTextEdit(h_.remarks, page);
   remarks->setObjectName(QStringLiteral("remarks"));
   remarks->setFixedHeight(remarks->fontMetrics().lineSpacing() * 3 + 16);
-  connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] { _h.remarks = remarks->toPlainText(); });
+  connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] { h_.remarks = remarks->toPlainText(); });
   form->addWidget(remarks);
   form->addStretch();
   scroll->setWidget(page);
@@ -140,15 +140,15 @@ QLineEdit* BuildDetailsSheet::_text(const QString& name, const QString& caption,
 bool BuildDetailsSheet::dirty() const {
   if (!_c) return false;
   const StringBuild& b = _c->build();
-  return json::dump(_h.toJson()) != json::dump(b.header.toJson()) || _run != b.runType || _shoe != b.previousShoe;
+  return json::dump(h_.toJson()) != json::dump(b.header.toJson()) || _run != b.runType || shoe_ != b.previousShoe;
 }
 
 bool BuildDetailsSheet::apply() {
-  if (_c && dirty()) _c->setDetails(_h, _run, _shoe);
+  if (_c && dirty()) _c->setDetails(h_, _run, shoe_);
   return true;
 }
 
-void BuildDetailsSheet::startDetachedClose() { startDetached(_guard->requestClose(), QStringLiteral("Sheets")); }
+void BuildDetailsSheet::startDetachedClose() { startDetached(guard_->requestClose(), QStringLiteral("Sheets")); }
 
 QCoro::Task<void> showBuildDetails(QWidget* context, StringBuildController& c) {
   co_await showTallySheet(context, new BuildDetailsSheet(c), true);

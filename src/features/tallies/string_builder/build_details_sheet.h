@@ -25,18 +25,18 @@ class BuildDetailsSheet : public DialogBody {
   bool dirty() const;
   // Applies the changes (when there are any); true: the sheet may close.
   bool apply();
-  SaveGuard* guard() const { return _guard; }
+  SaveGuard* guard() const { return guard_; }
 
  private:
   void startDetachedClose();
   QLineEdit* _text(const QString& name, const QString& label, const QString& value, QWidget** box,
                    const QString& unit = {});
   QPointer<StringBuildController> _c;
-  TallyFormat _format;
-  TallyHeader _h;
+  TallyFormat format_;
+  TallyHeader h_;
   RunType _run;
-  std::optional<double> _shoe;
-  SaveGuard* _guard = nullptr;
+  std::optional<double> shoe_;
+  SaveGuard* guard_ = nullptr;
 };
 
 QCoro::Task<void> showBuildDetails(QWidget* context, StringBuildController& c);

@@ -33,8 +33,8 @@ CombinedGridModel::CombinedGridModel(StringBuildController& c, QObject* parent) 
 }
 
 CombinedGridModel::~CombinedGridModel() {
-  for (TallyEditorController* t : _controllers) delete t;
-  for (SheetGridController* g : _grids) delete g;
+  for (TallyEditorController* t : controllers_) delete t;
+  for (SheetGridController* g : grids_) delete g;
 }
 
 QList<SegmentCalc> CombinedGridModel::parts() const {
@@ -53,13 +53,13 @@ QList<int> CombinedGridModel::partIndices() const {
   return out;
 }
 
-TallyEditorController* CombinedGridModel::controllerOf(const QString& key) const { return _controllers.value(key); }
-SheetGridController* CombinedGridModel::gridOf(const QString& key) const { return _grids.value(key); }
+TallyEditorController* CombinedGridModel::controllerOf(const QString& key) const { return controllers_.value(key); }
+SheetGridController* CombinedGridModel::gridOf(const QString& key) const { return grids_.value(key); }
 
 TallyEditorController* CombinedGridModel::activeController() const {
-  if (_activeKey && _controllers.contains(*_activeKey)) return _controllers.value(*_activeKey);
+  if (activeKey_ && controllers_.contains(*activeKey_)) return controllers_.value(*activeKey_);
   const QList<SegmentCalc> shown = parts();
-  return shown.isEmpty() ? nullptr : _controllers.value(shown.first().segment.key);
+  return shown.isEmpty() ? nullptr : controllers_.value(shown.first().segment.key);
 }
 
 TallyEditorController* CombinedGridModel::_make(const QString& key, const SegmentCalc& part) {
@@ -67,7 +67,7 @@ TallyEditorController* CombinedGridModel::_make(const QString& key, const Segmen
   TallyEditorController::Hooks hooks;
   QPointer<StringBuildController> c = _c;
   hooks.committed = [this, key, c](const TallySheet& sheet) {
-    if (_syncing || !c) return;
+    if (syncing_ || !c) return;
     const int at = c->indexOfKey(key);
     if (at < 0) return;
     BuildSegment next = c->build().segments[at];
@@ -86,20 +86,20 @@ TallyEditorController* CombinedGridModel::_make(const QString& key, const Segmen
   hooks.canRedo = [c]() -> std::optional<bool> { return c ? std::optional<bool>(c->canRedo()) : std::nullopt; };
   t->setHooks(std::move(hooks));
   connect(t, &ChangeNotifier::changed, this, [this, key] { _chosen(key); });
-  _grids.insert(key, new SheetGridController);
+  grids_.insert(key, new SheetGridController);
   return t;
 }
 
 void CombinedGridModel::_sync() {
   if (!_c) return;
-  _syncing = true;
+  syncing_ = true;
   try {
     QSet<QString> keys;
     for (const SegmentCalc& p : parts()) {
       const QString key = p.segment.key;
       keys.insert(key);
-      TallyEditorController* t = _controllers.value(key);
-      if (!t) _controllers.insert(key, t = _make(key, p));
+      TallyEditorController* t = controllers_.value(key);
+      if (!t) controllers_.insert(key, t = _make(key, p));
       TallySheet sheet = p.segment.sheet;
       sheet.header = p.sheet.header;
       std::optional<QSet<QString>> shown;
@@ -109,25 +109,25 @@ void CombinedGridModel::_sync() {
       }
       t->setPart(sheet.normalized(), p.calc.carry, shown);
     }
-    for (const QString& key : _controllers.keys())
+    for (const QString& key : controllers_.keys())
       if (!keys.contains(key)) {
-        delete _controllers.take(key);
-        delete _grids.take(key);
+        delete controllers_.take(key);
+        delete grids_.take(key);
       }
-    if (_activeKey && !_controllers.contains(*_activeKey)) _activeKey.reset();
+    if (activeKey_ && !controllers_.contains(*activeKey_)) activeKey_.reset();
   } catch (...) {
-    _syncing = false;
+    syncing_ = false;
     throw;
   }
-  _syncing = false;
+  syncing_ = false;
   emit rebuilt();
 }
 
 void CombinedGridModel::_chosen(const QString& key) {
-  TallyEditorController* t = _controllers.value(key);
-  if (!t || _syncing || !t->activeCell() || _activeKey == key) return;
-  _activeKey = key;
-  for (auto it = _controllers.begin(); it != _controllers.end(); ++it)
+  TallyEditorController* t = controllers_.value(key);
+  if (!t || syncing_ || !t->activeCell() || activeKey_ == key) return;
+  activeKey_ = key;
+  for (auto it = controllers_.begin(); it != controllers_.end(); ++it)
     if (it.key() != key) it.value()->clearSelection();
   emit rebuilt();
 }
@@ -136,16 +136,16 @@ void CombinedGridModel::edge(int step) {
   const QList<SegmentCalc> shown = parts();
   int at = -1;
   for (int i = 0; i < shown.size(); ++i)
-    if (_activeKey && shown[i].segment.key == *_activeKey) at = i;
+    if (activeKey_ && shown[i].segment.key == *activeKey_) at = i;
   if (at < 0) return;
   const int target = step >= 1 ? at + 1 : at - 1;
   if (target < 0 || target >= shown.size()) return;
   std::optional<QString> column;
-  if (const auto cell = _controllers.value(*_activeKey)->activeCell()) {
+  if (const auto cell = controllers_.value(*activeKey_)->activeCell()) {
     const int bar = cell->indexOf(QLatin1Char('|'));
     if (bar >= 0) column = cell->mid(bar + 1);
   }
-  TallyEditorController* t = _controllers.value(shown[target].segment.key);
+  TallyEditorController* t = controllers_.value(shown[target].segment.key);
   const QStringList rows = t->gridRows();
   if (rows.isEmpty()) return;
   const QString row = step >= 1 ? rows.first() : rows.last();
@@ -162,11 +162,11 @@ void CombinedGridModel::edge(int step) {
 }
 
 CombinedGridView::CombinedGridView(StringBuildController& c, QWidget* parent)
-    : QWidget(parent), _model(new CombinedGridModel(c, this)) {
+    : QWidget(parent), model_(new CombinedGridModel(c, this)) {
   setObjectName(QStringLiteral("combinedGrid"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
-  connect(_model, &CombinedGridModel::rebuilt, this, &CombinedGridView::_rebuild);
+  connect(model_, &CombinedGridModel::rebuilt, this, &CombinedGridView::_rebuild);
   _rebuild();
 }
 
@@ -232,15 +232,15 @@ void CombinedGridView::_rebuild() {
   // The tables follow their controllers by themselves; only a new set of parts or a new
   // active part lays the column out again.
   QStringList keys;
-  for (const SegmentCalc& p : _model->parts()) keys << p.segment.key;
-  TallyEditorController* active = _model->activeController();
-  const QString activeKey = _model->activeKey().value_or(QString());
-  if (_content && keys == _shownKeys && _content->property("active").toString() == activeKey) return;
-  _shownKeys = keys;
-  if (_content) {
-    _content->hide();
-    _content->deleteLater();
-    _content = nullptr;
+  for (const SegmentCalc& p : model_->parts()) keys << p.segment.key;
+  TallyEditorController* active = model_->activeController();
+  const QString activeKey = model_->activeKey().value_or(QString());
+  if (content_ && keys == shownKeys_ && content_->property("active").toString() == activeKey) return;
+  shownKeys_ = keys;
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+    content_ = nullptr;
   }
   if (!active) return;
   const AppLocalizations& l = AppStrings::current();
@@ -250,8 +250,8 @@ void CombinedGridView::_rebuild() {
   auto* cv = new QVBoxLayout(column);
   cv->setContentsMargins(0, 0, 0, 0);
   cv->setSpacing(0);
-  const QList<SegmentCalc> shown = _model->parts();
-  const QList<int> indices = _model->partIndices();
+  const QList<SegmentCalc> shown = model_->parts();
+  const QList<int> indices = model_->partIndices();
   for (int i = 0; i < shown.size(); ++i) {
     const SegmentCalc& p = shown[i];
     const QColor color = TallyKindLabels::color(p.segment.sheet.kind, cs);
@@ -271,8 +271,8 @@ void CombinedGridView::_rebuild() {
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(text, 1);
     cv->addWidget(caption);
-    TallyEditorController* t = _model->controllerOf(p.segment.key);
-    auto* table = new TallyTable(*t, *_model->gridOf(p.segment.key), {}, true, column);
+    TallyEditorController* t = model_->controllerOf(p.segment.key);
+    auto* table = new TallyTable(*t, *model_->gridOf(p.segment.key), {}, true, column);
     table->setObjectName(QStringLiteral("partGrid-%1").arg(indices[i]));
     table->setMinimumHeight(std::min(600, 40 + 32 * static_cast<int>(t->gridRows().size() + 1)));
     cv->addWidget(table);
@@ -306,11 +306,11 @@ void CombinedGridView::_rebuild() {
   rule();
   bv->addSpacing(8);
   auto* keys_ = new SheetKeys(*active, hooks, column, box);
-  keys_->onEdge = [m = QPointer<CombinedGridModel>(_model)](int step) {
+  keys_->onEdge = [m = QPointer<CombinedGridModel>(model_)](int step) {
     if (m) m->edge(step);
   };
   bv->addWidget(keys_);
-  _content = box;
-  _content->setProperty("active", activeKey);
-  layout()->addWidget(_content);
+  content_ = box;
+  content_->setProperty("active", activeKey);
+  layout()->addWidget(content_);
 }

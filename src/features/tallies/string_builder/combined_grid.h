@@ -32,7 +32,7 @@ class CombinedGridModel : public QObject {
   SheetGridController* gridOf(const QString& key) const;
   // The active part's controller, else the first shown part's; none without parts.
   TallyEditorController* activeController() const;
-  const std::optional<QString>& activeKey() const { return _activeKey; }
+  const std::optional<QString>& activeKey() const { return activeKey_; }
   // Moves the active cell into the neighbouring part (+1 the next, -1 the previous).
   void edge(int step);
 
@@ -45,24 +45,24 @@ class CombinedGridModel : public QObject {
   void _chosen(const QString& key);
 
   QPointer<StringBuildController> _c;
-  QMap<QString, TallyEditorController*> _controllers;
-  QMap<QString, SheetGridController*> _grids;
-  std::optional<QString> _activeKey;
-  bool _syncing = false;
+  QMap<QString, TallyEditorController*> controllers_;
+  QMap<QString, SheetGridController*> grids_;
+  std::optional<QString> activeKey_;
+  bool syncing_ = false;
 };
 
 class CombinedGridView : public QWidget {
   Q_OBJECT
  public:
   CombinedGridView(StringBuildController& c, QWidget* parent = nullptr);
-  CombinedGridModel& model() const { return *_model; }
+  CombinedGridModel& model() const { return *model_; }
   // What the ribbon, formula bar and keys do on a part: add joints in sheet order, delete
   // the chosen rows without asking (the string's undo takes it back), find and reveal.
   RibbonHooks hooksFor(TallyEditorController* part);
 
  private:
   void _rebuild();
-  CombinedGridModel* _model;
-  QWidget* _content = nullptr;
-  QStringList _shownKeys;
+  CombinedGridModel* model_;
+  QWidget* content_ = nullptr;
+  QStringList shownKeys_;
 };

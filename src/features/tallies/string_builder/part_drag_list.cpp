@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 PartDragList::PartDragList(std::function<void(int, int)> onMove, QWidget* parent)
-    : QWidget(parent), _onMove(std::move(onMove)) {
+    : QWidget(parent), onMove_(std::move(onMove)) {
   setObjectName(QStringLiteral("partList"));
-  _layout = new QVBoxLayout(this);
-  _layout->setContentsMargins(0, 0, 0, 0);
-  _layout->setSpacing(8);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(8);
   _mark = new QFrame(this);
   _mark->setObjectName(QStringLiteral("dropMark"));
   _mark->setFixedHeight(3);
@@ -26,9 +26,9 @@ PartDragList::PartDragList(std::function<void(int, int)> onMove, QWidget* parent
 }
 
 void PartDragList::addCard(QWidget* card, QWidget* handle) {
-  _layout->addWidget(card);
-  _cards << card;
-  _handles << handle;
+  layout_->addWidget(card);
+  cards_ << card;
+  handles_ << handle;
   if (handle) {
     handle->installEventFilter(this);
     handle->setCursor(Qt::OpenHandCursor);
@@ -44,78 +44,78 @@ int PartDragList::dropIndex(const QList<int>& middles, int from, int y) {
 
 QList<int> PartDragList::_middles() const {
   QList<int> out;
-  for (QWidget* c : _cards) out << c->geometry().center().y();
+  for (QWidget* c : cards_) out << c->geometry().center().y();
   return out;
 }
 
 void PartDragList::_showMark(int to) {
   // The mark sits in the gap the card would land in.
-  QList<QWidget*> others = _cards;
-  others.removeAt(_from);
+  QList<QWidget*> others = cards_;
+  others.removeAt(from_);
   int y = 0;
   if (others.isEmpty()) y = 0;
-  else if (to < others.size()) y = others[to]->geometry().top() - _layout->spacing() / 2 - 1;
-  else y = others.last()->geometry().bottom() + _layout->spacing() / 2;
+  else if (to < others.size()) y = others[to]->geometry().top() - layout_->spacing() / 2 - 1;
+  else y = others.last()->geometry().bottom() + layout_->spacing() / 2;
   _mark->setGeometry(0, std::max(0, y), width(), 3);
   _mark->show();
   _mark->raise();
 }
 
 void PartDragList::_end(bool drop, int y) {
-  const int from = _from;
-  const bool moved = _moved;
-  if (from >= 0 && from < _cards.size()) {
-    _cards[from]->setGraphicsEffect(nullptr);
-    if (_handles[from]) _handles[from]->setCursor(Qt::OpenHandCursor);
+  const int from = from_;
+  const bool moved = moved_;
+  if (from >= 0 && from < cards_.size()) {
+    cards_[from]->setGraphicsEffect(nullptr);
+    if (handles_[from]) handles_[from]->setCursor(Qt::OpenHandCursor);
   }
   _mark->hide();
-  _from = -1;
-  _moved = false;
+  from_ = -1;
+  moved_ = false;
   if (!drop || !moved || from < 0) return;
   const int to = dropIndex(_middles(), from, y);
   // The callback may rebuild the screen and delete this list: nothing runs after it.
-  if (to != from && _onMove) _onMove(from, to);
+  if (to != from && onMove_) onMove_(from, to);
 }
 
 bool PartDragList::eventFilter(QObject* watched, QEvent* event) {
-  const int at = static_cast<int>(_handles.indexOf(static_cast<QWidget*>(watched)));
+  const int at = static_cast<int>(handles_.indexOf(static_cast<QWidget*>(watched)));
   if (at < 0) return QWidget::eventFilter(watched, event);
-  auto* handle = _handles[at];
+  auto* handle = handles_[at];
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton) return false;
-      _from = at;
-      _moved = false;
-      _pressY = handle->mapTo(this, e->position().toPoint()).y();
+      from_ = at;
+      moved_ = false;
+      pressY_ = handle->mapTo(this, e->position().toPoint()).y();
       handle->setCursor(Qt::ClosedHandCursor);
       return true;
     }
     case QEvent::MouseMove: {
-      if (_from != at) return false;
+      if (from_ != at) return false;
       auto* e = static_cast<QMouseEvent*>(event);
       const int y = handle->mapTo(this, e->position().toPoint()).y();
-      if (!_moved && std::abs(y - _pressY) < QApplication::startDragDistance()) return true;
-      if (!_moved) {
-        _moved = true;
-        auto* faded = new QGraphicsOpacityEffect(_cards[at]);
+      if (!moved_ && std::abs(y - pressY_) < QApplication::startDragDistance()) return true;
+      if (!moved_) {
+        moved_ = true;
+        auto* faded = new QGraphicsOpacityEffect(cards_[at]);
         faded->setOpacity(0.55);
-        _cards[at]->setGraphicsEffect(faded);
+        cards_[at]->setGraphicsEffect(faded);
         handle->grabKeyboard();
       }
-      _showMark(dropIndex(_middles(), _from, y));
+      _showMark(dropIndex(_middles(), from_, y));
       return true;
     }
     case QEvent::MouseButtonRelease: {
-      if (_from != at) return false;
+      if (from_ != at) return false;
       auto* e = static_cast<QMouseEvent*>(event);
-      if (_moved) handle->releaseKeyboard();
+      if (moved_) handle->releaseKeyboard();
       _end(true, handle->mapTo(this, e->position().toPoint()).y());
       return true;  // a drag, or a press on the handle, never opens the part
     }
     case QEvent::KeyPress:
-      if (_from == at && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (_moved) handle->releaseKeyboard();
+      if (from_ == at && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (moved_) handle->releaseKeyboard();
         _end(false, 0);
         return true;
       }

@@ -18,8 +18,8 @@ class PartDragList : public QWidget {
 
   // Appends a card; pressing `handle` (a child of the card) and moving starts a drag.
   void addCard(QWidget* card, QWidget* handle);
-  int count() const { return static_cast<int>(_cards.size()); }
-  bool dragging() const { return _from >= 0 && _moved; }
+  int count() const { return static_cast<int>(cards_.size()); }
+  bool dragging() const { return from_ >= 0 && moved_; }
 
   // The final index of card `from` dropped with the pointer at `y`: the number of the other
   // cards whose middle lies above `y`.
@@ -33,12 +33,12 @@ class PartDragList : public QWidget {
   void _end(bool drop, int y);
   QList<int> _middles() const;
 
-  std::function<void(int, int)> _onMove;
-  QVBoxLayout* _layout = nullptr;
-  QList<QWidget*> _cards;
-  QList<QWidget*> _handles;
+  std::function<void(int, int)> onMove_;
+  QVBoxLayout* layout_ = nullptr;
+  QList<QWidget*> cards_;
+  QList<QWidget*> handles_;
   QFrame* _mark = nullptr;
-  int _from = -1;
-  int _pressY = 0;
-  bool _moved = false;
+  int from_ = -1;
+  int pressY_ = 0;
+  bool moved_ = false;
 };

@@ -13,7 +13,7 @@ const QString StringBuildController::kDraftId = QStringLiteral("tally_draft_stri
 QPointer<StringBuildController> StringBuildController::_open;
 
 StringBuildController::StringBuildController(bool keepDraft, QObject* parent)
-    : AutoSaveMixin(parent), _keepDraft(keepDraft), _build(blank()), _calc(StringBuildCalc::compute(_build)) {}
+    : AutoSaveMixin(parent), keepDraft_(keepDraft), _build(blank()), calc_(StringBuildCalc::compute(_build)) {}
 
 StringBuildController* StringBuildController::open() { return _open.data(); }
 void StringBuildController::setOpen(StringBuildController* c) { _open = c; }
@@ -39,35 +39,35 @@ int StringBuildController::indexOfKey(const QString& key) const {
 void StringBuildController::_set(StringBuild next) {
   _build = std::move(next);
   _dirty = true;
-  _calc = StringBuildCalc::compute(_build);
+  calc_ = StringBuildCalc::compute(_build);
   notifyChanged();
 }
 
 void StringBuildController::_commit(StringBuild next) {
-  _undo.append(_build);
-  while (_undo.size() > kHistoryDepth) _undo.removeFirst();
-  _redo.clear();
+  undo_.append(_build);
+  while (undo_.size() > kHistoryDepth) undo_.removeFirst();
+  redo_.clear();
   _set(std::move(next));
 }
 
 void StringBuildController::load(const StringBuild& build, std::optional<QString> name, bool dirty) {
   _build = build;
-  _name = std::move(name);
+  name_ = std::move(name);
   _dirty = dirty;
-  _undo.clear();
-  _redo.clear();
+  undo_.clear();
+  redo_.clear();
   _changed.clear();
-  _calc = StringBuildCalc::compute(_build);
+  calc_ = StringBuildCalc::compute(_build);
   notifyChanged();
 }
 
 void StringBuildController::startNew() { load(blank(), std::nullopt); }
 
 void StringBuildController::markSaved(const QString& name) {
-  _name = name;
+  name_ = name;
   _dirty = false;
   notifyChanged();
-  if (_keepDraft) startDetached(saveDraftNow(), QStringLiteral("Drafts"));
+  if (keepDraft_) startDetached(saveDraftNow(), QStringLiteral("Drafts"));
 }
 
 template <class F>
@@ -163,15 +163,15 @@ BuildSegment StringBuildController::segmentFrom(const SavedTally& saved) const {
 }
 
 void StringBuildController::undo() {
-  if (_undo.isEmpty()) return;
-  _redo.append(_build);
-  _set(_undo.takeLast());
+  if (undo_.isEmpty()) return;
+  redo_.append(_build);
+  _set(undo_.takeLast());
 }
 
 void StringBuildController::redo() {
-  if (_redo.isEmpty()) return;
-  _undo.append(_build);
-  _set(_redo.takeLast());
+  if (redo_.isEmpty()) return;
+  undo_.append(_build);
+  _set(redo_.takeLast());
 }
 
 QCoro::Task<void> StringBuildController::checkSources(const TallyLibrary& library) {
@@ -207,10 +207,10 @@ QCoro::Task<void> StringBuildController::checkSources(const TallyLibrary& librar
 }
 
 Json StringBuildController::serializeState() {
-  if (!_keepDraft) return Json::object();
+  if (!keepDraft_) return Json::object();
   Json out = Json::object();
   out["build"] = _build.toJson();
-  if (_name) out["name"] = _name->toStdString();
+  if (name_) out["name"] = name_->toStdString();
   out["dirty"] = _dirty && _build.hasData();
   return out;
 }

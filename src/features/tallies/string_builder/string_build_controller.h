@@ -35,15 +35,15 @@ class StringBuildController : public AutoSaveMixin {
 
   static StringBuild blank();
 
-  bool keepDraft() const { return _keepDraft; }
+  bool keepDraft() const { return keepDraft_; }
   const StringBuild& build() const { return _build; }
-  const std::optional<QString>& name() const { return _name; }
+  const std::optional<QString>& name() const { return name_; }
   bool dirty() const { return _dirty; }
-  const BuildCalc& calc() const { return _calc; }
+  const BuildCalc& calc() const { return calc_; }
   bool hasData() const { return _build.hasData(); }
-  bool canUndo() const { return !_undo.isEmpty(); }
-  bool canRedo() const { return !_redo.isEmpty(); }
-  int undoCount() const { return _undo.size(); }
+  bool canUndo() const { return !undo_.isEmpty(); }
+  bool canRedo() const { return !redo_.isEmpty(); }
+  int undoCount() const { return undo_.size(); }
   const QHash<QString, SavedTally>& changedSources() const { return _changed; }
   int indexOfKey(const QString& key) const;
 
@@ -81,13 +81,13 @@ class StringBuildController : public AutoSaveMixin {
   template <class F>
   void _eachWithKey(const QString& key, F change);
 
-  bool _keepDraft;
+  bool keepDraft_;
   StringBuild _build;
-  std::optional<QString> _name;
+  std::optional<QString> name_;
   bool _dirty = false;
-  QList<StringBuild> _undo;
-  QList<StringBuild> _redo;
+  QList<StringBuild> undo_;
+  QList<StringBuild> redo_;
   QHash<QString, SavedTally> _changed;
-  BuildCalc _calc;
+  BuildCalc calc_;
   static QPointer<StringBuildController> _open;
 };

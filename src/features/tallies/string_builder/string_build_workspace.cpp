@@ -9,10 +9,10 @@ StringBuildWorkspace::StringBuildWorkspace(StringBuildController& controller)
     : TallyHubWorkspace(controller, TallyKind::string, "The string builder has closed.") {}
 
 std::optional<QString> StringBuildWorkspace::sheetName() const {
-  return _controller ? _controller->name() : std::nullopt;
+  return controller_ ? controller_->name() : std::nullopt;
 }
 
-AutoSaveMixin* StringBuildWorkspace::autoSave() { return _controller.data(); }
+AutoSaveMixin* StringBuildWorkspace::autoSave() { return controller_.data(); }
 
 const TallyHeader& StringBuildWorkspace::header(const StringBuildController& c) const { return c.build().header; }
 

@@ -17,30 +17,30 @@
 #include <QMetaObject>
 
 void StringBuilderScreen::_startAgent() {
-  _agentListener = tallyagent::listenForActions(this, [this] { _onAgentAction(); });
+  agentListener_ = tallyagent::listenForActions(this, [this] { _onAgentAction(); });
 }
 
 void StringBuilderScreen::_stopAgent() {
-  _closing = true;
-  tallyagent::stopListening(this, _agentListener);
+  closing_ = true;
+  tallyagent::stopListening(this, agentListener_);
 }
 
 void StringBuilderScreen::_onAgentAction() {
-  if (_closing || !TallyAgentScreens::isTop(this)) return;
+  if (closing_ || !TallyAgentScreens::isTop(this)) return;
   if (AgentActionPtr table = agentaction::take({QStringLiteral("table_now")}, agentaction::AgeRule::immediate)) {
     table->respond(Json{{"table", json::toStd(TallyAgentFill::stringTable(_c->calc()))}});
     return;
   }
   AgentActionPtr action = agentaction::take({QStringLiteral("fill_string")}, agentaction::AgeRule::screen);
   if (!action) return;
-  if (_agentBusy) {
+  if (agentBusy_) {
     // Two fills on one string would interleave their parts and saves: the later one is sent back.
     action->respond(
         tallyagent::notYet("The combined string screen is still filling the last request; nothing "
                            "changed. Call again when it has finished."));
     return;
   }
-  if (_partOpen) {
+  if (partOpen_) {
     // The part in the editor comes back to its place in this string: a fill now would
     // leave its edits nowhere to go.
     action->respond(
@@ -53,20 +53,20 @@ void StringBuilderScreen::_onAgentAction() {
 
 QCoro::Task<void> StringBuilderScreen::_runAgent(std::shared_ptr<AgentAction> action) {
   QPointer<StringBuilderScreen> self(this);
-  _agentBusy = true;
+  agentBusy_ = true;
   auto guarded = tallyagent::guardedRun(
-      this, [self] { return !self || self->_closing; },
+      this, [self] { return !self || self->closing_; },
       [self, action]() -> QCoro::Task<TallyWorkResult> {
         auto running = TallyAgentWork::runString(*self->_c, action->data(), TallyTaskContext::of(action->context()),
-                                                 self->_library);
+                                                 self->library_);
         TallyWorkResult result = co_await running;
         co_return result;
       },
       QStringLiteral("The combined string screen failed: "));
   TallyWorkResult result = co_await guarded;
   if (self) {
-    self->_agentBusy = false;
-    if (!self->_closing) self->_savedByAgent(result.saves);
+    self->agentBusy_ = false;
+    if (!self->closing_) self->_savedByAgent(result.saves);
   }
   action->respond(std::move(result.answer));
 }
@@ -75,9 +75,9 @@ void StringBuilderScreen::_savedByAgent(const QList<SavedByAgent>& saves) {
   QPointer<StringBuilderScreen> self(this);
   // The string stays on screen as the user's own unsaved work.
   tallyagent::offerUndo(
-      this, _library, saves,
+      this, library_, saves,
       [self] {
-        if (!self || self->_closing) return;
+        if (!self || self->closing_) return;
         const StringBuild build = self->_c->build();
         self->_c->load(build, std::nullopt, true);
       },

@@ -127,7 +127,7 @@ void StringBuilderScreen::setPartEditor(PartEditor editor) { partEditor() = std:
 StringBuilderScreen::StringBuilderScreen(Args args, QWidget* parent)
     : QWidget(parent), _c(std::make_unique<AutoSaved<StringBuildController>>()) {
   setObjectName(QStringLiteral("stringBuilderScreen"));
-  _ws = std::make_shared<StringBuildWorkspace>(*_c);
+  ws_ = std::make_shared<StringBuildWorkspace>(*_c);
   const AppLocalizations& l = AppStrings::current();
 
   TallySettingsStore::instance().load();
@@ -147,20 +147,20 @@ StringBuilderScreen::StringBuilderScreen(Args args, QWidget* parent)
   v->setSpacing(0);
   SheetAppBar::Options options;
   options.help = new ScreenHelpButton(ScreenHelpTopic::tallies);
-  v->addWidget(new SheetAppBar(tallyChecksTexts(l).tlyKindString(), _ws, options, this));
-  _host = new QWidget;
-  _host->setObjectName(QStringLiteral("stringBuilderBody"));
-  auto* hv = new QVBoxLayout(_host);
+  v->addWidget(new SheetAppBar(tallyChecksTexts(l).tlyKindString(), ws_, options, this));
+  host_ = new QWidget;
+  host_->setObjectName(QStringLiteral("stringBuilderBody"));
+  auto* hv = new QVBoxLayout(host_);
   hv->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(new SheetLeaveGuard(_ws, _host, nullptr, this), 1);
+  v->addWidget(new SheetLeaveGuard(ws_, host_, nullptr, this), 1);
   _rebuild();
   // Every part of the page is drawn in the scheme's colours: a change of theme makes it
   // again, the combined grid too.
   theme::follow(this, [this] {
-    if (_grid) {
-      _grid->hide();
-      _grid->deleteLater();
-      _grid = nullptr;
+    if (grid_) {
+      grid_->hide();
+      grid_->deleteLater();
+      grid_ = nullptr;
     }
     _rebuild();
   });
@@ -215,11 +215,11 @@ QCoro::Task<void> StringBuilderScreen::editPart(QString key, std::optional<QStri
   if (rowKey)
     for (int i = 0; i < sheet.items.size(); ++i)
       if (sheet.items[i].key == *rowKey) row = i;
-  _partOpen = true;
+  partOpen_ = true;
   auto editing = partEditor()(this, sheet, row);
   const std::optional<TallySheet> edited = co_await editing;
   if (!self) co_return;
-  _partOpen = false;
+  partOpen_ = false;
   if (!edited) co_return;
   commitPartEdit(*_c, key, *edited, below);
 }
@@ -252,7 +252,7 @@ QCoro::Task<void> StringBuilderScreen::addSavedParts() {
 QCoro::Task<void> StringBuilderScreen::addSavedNamed(TallyKind kind, QString name) {
   QPointer<StringBuilderScreen> self(this);
   const QList<TallyKind> kinds{kind};
-  auto listing = _library.list(kinds);
+  auto listing = library_.list(kinds);
   QList<SavedTally> saved;
   try {
     saved = co_await listing;
@@ -281,16 +281,16 @@ void StringBuilderScreen::removePart(const QString& key) {
 void StringBuilderScreen::_onChanged() {
   const QString key = (_c->name() ? *_c->name() : QStringLiteral("null")) + QLatin1Char('|') +
                       QString::number(_c->build().segments.size());
-  if (key != _lastCheckKey) {
-    _lastCheckKey = key;
-    startDetached(_c->checkSources(_library), QStringLiteral("Tallies"));
+  if (key != lastCheckKey_) {
+    lastCheckKey_ = key;
+    startDetached(_c->checkSources(library_), QStringLiteral("Tallies"));
   }
   _rebuild();
 }
 
 void StringBuilderScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if ((width() >= kWideFrom) != _wide) _rebuild();
+  if ((width() >= kWideFrom) != wide_) _rebuild();
 }
 
 QWidget* StringBuilderScreen::_headerCard(QWidget* parent) {
@@ -432,10 +432,10 @@ QWidget* StringBuilderScreen::_combinedSection(QWidget* parent) {
   v->addWidget(hint);
   const BuildCalc& calc = _c->calc();
   if (ribbon) {
-    if (!_grid) _grid = new CombinedGridView(*_c, this);
-    _grid->setParent(w);
-    v->addWidget(_grid);
-    _grid->show();
+    if (!grid_) grid_ = new CombinedGridView(*_c, this);
+    grid_->setParent(w);
+    v->addWidget(grid_);
+    grid_->show();
     return w;
   }
   v->addWidget(new CombinedTableView(
@@ -456,29 +456,29 @@ QWidget* StringBuilderScreen::_diagram(QWidget* parent) {
 }
 
 void StringBuilderScreen::_rebuild() {
-  if (!_host || !_c) return;
+  if (!host_ || !_c) return;
   QList<int> positions;
-  for (QScrollArea* s : _scrolls) positions << (s ? s->verticalScrollBar()->value() : 0);
-  const bool wasWide = _wide;
-  _wide = width() >= kWideFrom;
-  if (_grid) {
-    _grid->hide();
-    _grid->setParent(this);  // out of the content that goes
+  for (QScrollArea* s : scrolls_) positions << (s ? s->verticalScrollBar()->value() : 0);
+  const bool wasWide = wide_;
+  wide_ = width() >= kWideFrom;
+  if (grid_) {
+    grid_->hide();
+    grid_->setParent(this);  // out of the content that goes
   }
-  if (_content) {
-    _content->hide();
-    _content->deleteLater();
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
   }
-  _scrolls.clear();
+  scrolls_.clear();
   const TallyFormat f(TallySettingsStore::instance().settings());
   const AppLocalizations& l = AppStrings::current();
-  _content = new QWidget(_host);
-  _content->setObjectName(_wide ? QStringLiteral("twoColumns") : QStringLiteral("oneColumn"));
-  auto* row = new QHBoxLayout(_content);
+  content_ = new QWidget(host_);
+  content_->setObjectName(wide_ ? QStringLiteral("twoColumns") : QStringLiteral("oneColumn"));
+  auto* row = new QHBoxLayout(content_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   const auto column = [&](const QString& name) {
-    auto* scroll = new QScrollArea(_content);
+    auto* scroll = new QScrollArea(content_);
     scroll->setObjectName(name);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -487,16 +487,16 @@ void StringBuilderScreen::_rebuild() {
     v->setContentsMargins(16, 12, 16, 24);
     v->setSpacing(12);
     scroll->setWidget(page);
-    _scrolls << scroll;
+    scrolls_ << scroll;
     return std::pair{scroll, v};
   };
-  if (_wide) {
+  if (wide_) {
     auto [left, lv] = column(QStringLiteral("leftColumn"));
     lv->addWidget(_headerCard(left->widget()));
     lv->addWidget(_partsSection(left->widget()));
     lv->addStretch();
     row->addWidget(left, 1);
-    auto* divider = new QFrame(_content);
+    auto* divider = new QFrame(content_);
     divider->setFrameShape(QFrame::VLine);
     setStyleColour(divider, "tone", scheme().outline, 30);
     row->addWidget(divider);
@@ -517,10 +517,10 @@ void StringBuilderScreen::_rebuild() {
     v->addStretch();
     row->addWidget(only, 1);
   }
-  _host->layout()->addWidget(_content);
-  if (wasWide == _wide)
-    for (int i = 0; i < std::min(positions.size(), _scrolls.size()); ++i)
-      _scrolls[i]->verticalScrollBar()->setValue(positions[i]);
+  host_->layout()->addWidget(content_);
+  if (wasWide == wide_)
+    for (int i = 0; i < std::min(positions.size(), scrolls_.size()); ++i)
+      scrolls_[i]->verticalScrollBar()->setValue(positions[i]);
 }
 
 void registerStringBuilderScreen() {

@@ -41,8 +41,8 @@ class StringBuilderScreen : public QWidget {
   ~StringBuilderScreen() override;
 
   StringBuildController& controller() const { return *_c; }
-  std::shared_ptr<StringBuildWorkspace> workspace() const { return _ws; }
-  bool twoColumns() const { return _wide; }
+  std::shared_ptr<StringBuildWorkspace> workspace() const { return ws_; }
+  bool twoColumns() const { return wide_; }
 
   // A new, empty part of the kind, titled with the kind's name.
   static BuildSegment newPart(TallyKind kind, RunType runType);
@@ -70,14 +70,14 @@ class StringBuilderScreen : public QWidget {
   QWidget* _diagram(QWidget* parent);
 
   std::unique_ptr<StringBuildController> _c;
-  std::shared_ptr<StringBuildWorkspace> _ws;
-  TallyLibrary _library;
-  QString _lastCheckKey;
-  bool _wide = false;
-  QWidget* _host = nullptr;  // holds the rebuilt content
-  QWidget* _content = nullptr;
-  QList<QScrollArea*> _scrolls;
-  class CombinedGridView* _grid = nullptr;  // kept across rebuilds: its parts keep their selection
+  std::shared_ptr<StringBuildWorkspace> ws_;
+  TallyLibrary library_;
+  QString lastCheckKey_;
+  bool wide_ = false;
+  QWidget* host_ = nullptr;  // holds the rebuilt content
+  QWidget* content_ = nullptr;
+  QList<QScrollArea*> scrolls_;
+  class CombinedGridView* grid_ = nullptr;  // kept across rebuilds: its parts keep their selection
 
   // The assistant: "table_now" and "fill_string" from the action bus, one fill at a time.
   void _startAgent();
@@ -85,10 +85,10 @@ class StringBuilderScreen : public QWidget {
   void _onAgentAction();
   QCoro::Task<void> _runAgent(std::shared_ptr<AgentAction> action);
   void _savedByAgent(const QList<SavedByAgent>& saves);
-  int _agentListener = -1;
-  bool _agentBusy = false;
-  bool _partOpen = false;  // a part is out in the tally editor
-  bool _closing = false;
+  int agentListener_ = -1;
+  bool agentBusy_ = false;
+  bool partOpen_ = false;  // a part is out in the tally editor
+  bool closing_ = false;
 };
 
 void registerStringBuilderScreen();

@@ -57,12 +57,12 @@ QList<TubularData> matching(const QList<TubularData>& all, const QString& type, 
 class CataloguePickerSheet : public DialogBody {
  public:
   using Result = TubularData;
-  explicit CataloguePickerSheet(TallyKind kind) : _types(typesFor(kind)), _type(_types.first()) {
+  explicit CataloguePickerSheet(TallyKind kind) : types_(typesFor(kind)), type_(types_.first()) {
     setObjectName(QStringLiteral("cataloguePicker"));
     setPresentation(Presentation::bottomSheet);
     const AppLocalizations& l = l10n::stringsFor(this);
     const ColorScheme& cs = schemeInForce();
-    _all = CataloguePicker::rows();
+    all_ = CataloguePicker::rows();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySpecPick(), {}, {}, {}, this);
@@ -70,32 +70,32 @@ class CataloguePickerSheet : public DialogBody {
     v->addWidget(header);
     auto* inner = new QVBoxLayout();
     inner->setContentsMargins(16, 8, 16, 8);
-    _search = tallySearchField(this, QStringLiteral("catalogue-search"), cs.onSurfaceVariant, 24,
+    search_ = tallySearchField(this, QStringLiteral("catalogue-search"), cs.onSurfaceVariant, 24,
                                tallyDetailsTexts(l).tlySpecSearch());
-    _search->setStyleSheet(QStringLiteral("QLineEdit{border-radius:18px;padding:6px 10px;}"));
-    connect(_search, &QLineEdit::textChanged, this, [this] { refresh(); });
-    inner->addWidget(_search);
-    if (_types.size() > 1) {
+    search_->setStyleSheet(QStringLiteral("QLineEdit{border-radius:18px;padding:6px 10px;}"));
+    connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    inner->addWidget(search_);
+    if (types_.size() > 1) {
       auto* chips = new QHBoxLayout();
-      for (const QString& t : _types) {
+      for (const QString& t : types_) {
         auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("catalogue-type-") + t, this);
         chip->setLook(std::nullopt, QColor(), t);
-        chip->setSelected(t == _type);
+        chip->setSelected(t == type_);
         connect(chip, &QToolButton::clicked, this, [this, t] { setType(t); });
-        _chips.append(chip);
+        chips_.append(chip);
         chips->addWidget(chip);
       }
       chips->addStretch(1);
       inner->addLayout(chips);
     }
     v->addLayout(inner);
-    _list = new QListWidget(this);
-    _list->setObjectName(QStringLiteral("catalogue-list"));
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setIconSize(QSize(22, 22));
-    _list->setUniformItemSizes(true);
-    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { choose(_list->row(it)); });
-    v->addWidget(_list, 1);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("catalogue-list"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setIconSize(QSize(22, 22));
+    list_->setUniformItemSizes(true);
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { choose(list_->row(it)); });
+    v->addWidget(list_, 1);
     _empty = new QLabel(talliesHomeTexts(l).tlyNoMatch(), this);
     _empty->setObjectName(QStringLiteral("catalogue-empty"));
     _empty->setAlignment(Qt::AlignCenter);
@@ -104,11 +104,11 @@ class CataloguePickerSheet : public DialogBody {
   }
 
   void setType(const QString& t) {
-    _type = t;
-    for (TallyChip* c : _chips) c->setSelected(c->text() == t);
+    type_ = t;
+    for (TallyChip* c : chips_) c->setSelected(c->text() == t);
     refresh();
   }
-  void setQuery(const QString& q) { _search->setText(q); }
+  void setQuery(const QString& q) { search_->setText(q); }
   void choose(int row) {
     if (row >= 0 && row < _shown.size()) finish(QVariant::fromValue(_shown[row]));
   }
@@ -117,8 +117,8 @@ class CataloguePickerSheet : public DialogBody {
  private:
   void refresh() {
     const ColorScheme& cs = schemeInForce();
-    _shown = matching(_all, _type, _search->text());
-    _list->clear();
+    _shown = matching(all_, type_, search_->text());
+    list_->clear();
     const QIcon own = tallyIcon(TallyGlyph::edit, cs.primary);
     const QIcon book = tallyIcon(TallyGlyph::library, cs.primary);
     for (const TubularData& t : _shown) {
@@ -128,19 +128,19 @@ class CataloguePickerSheet : public DialogBody {
       if (t.toolJointOD) sub << QStringLiteral("TJ ") + plain(*t.toolJointOD);
       auto* it = new QListWidgetItem(t.isCustom ? own : book,
                                      tubularLabel(t) + QLatin1Char('\n') + sub.join(QStringLiteral(" \u00B7 ")));
-      _list->addItem(it);
+      list_->addItem(it);
     }
-    _list->setVisible(!_shown.isEmpty());
+    list_->setVisible(!_shown.isEmpty());
     _empty->setVisible(_shown.isEmpty());
   }
 
-  QStringList _types;
-  QString _type;
-  QList<TubularData> _all;
+  QStringList types_;
+  QString type_;
+  QList<TubularData> all_;
   QList<TubularData> _shown;
-  QLineEdit* _search = nullptr;
-  QList<TallyChip*> _chips;
-  QListWidget* _list = nullptr;
+  QLineEdit* search_ = nullptr;
+  QList<TallyChip*> chips_;
+  QListWidget* list_ = nullptr;
   QLabel* _empty = nullptr;
 };
 

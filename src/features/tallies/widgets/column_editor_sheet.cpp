@@ -72,43 +72,43 @@ class ColumnList : public DialogBody {
 
 class ColumnEditor : public DialogBody {
  public:
-  ColumnEditor(TallyEditorController& c, std::optional<CustomColumn> column) : _cp(&c), _editing(column.has_value()) {
+  ColumnEditor(TallyEditorController& c, std::optional<CustomColumn> column) : cp_(&c), editing_(column.has_value()) {
     setObjectName(QStringLiteral("columnEditor"));
     setPresentation(Presentation::bottomSheet);
     setDismissible(false);
-    _id = column ? column->id : c.columnEdits().newColumnId();
-    _title = column ? column->title : QString();
-    _unit = column ? column->unit : QString();
-    _columns = c.layoutColumns();
-    if (!_editing) _columns << QStringLiteral("c:") + _id;
-    for (const StringItem& r : c.sheet().items) _rows << r.key;
+    id_ = column ? column->id : c.columnEdits().newColumnId();
+    title_ = column ? column->title : QString();
+    unit_ = column ? column->unit : QString();
+    columns_ = c.layoutColumns();
+    if (!editing_) columns_ << QStringLiteral("c:") + id_;
+    for (const StringItem& r : c.sheet().items) rows_ << r.key;
     if (column && !column->formula.isEmpty())
-      _formula = QStringLiteral("=") + _text().show(_bare(column->formula), 0, true);
-    _color = c.sheet().layout.columnColors.contains(QStringLiteral("c:") + _id)
-                 ? std::optional<long long>(c.sheet().layout.columnColors.value(QStringLiteral("c:") + _id))
+      formula_ = QStringLiteral("=") + _text().show(_bare(column->formula), 0, true);
+    color_ = c.sheet().layout.columnColors.contains(QStringLiteral("c:") + id_)
+                 ? std::optional<long long>(c.sheet().layout.columnColors.value(QStringLiteral("c:") + id_))
                  : std::nullopt;
     _start = signature();
-    _guard = new SaveGuard(
+    guard_ = new SaveGuard(
         this, [this] { return dirty(); }, [this] { return store(); });
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
     _build();
   }
 
   QString signature() const {
-    return QStringList{_title, _unit, _formula, _color ? QString::number(*_color) : QStringLiteral("null")}.join(
+    return QStringList{title_, unit_, formula_, color_ ? QString::number(*color_) : QStringLiteral("null")}.join(
         QLatin1Char('|'));
   }
   bool dirty() const { return signature() != _start; }
 
   // The formula as stored; none when it does not convert (the error is shown).
   std::optional<QString> stored() {
-    const QString t = _formula.trimmed();
+    const QString t = formula_.trimmed();
     if (t.isEmpty() || t == QLatin1String("=")) return QString();
     try {
       return QStringLiteral("=") + _text().store(t.startsWith(QLatin1Char('=')) ? t.mid(1) : t, true);
     } catch (const FormulaError& e) {
-      _error = e.code();
+      error_ = e.code();
       _showError();
       return std::nullopt;
     }
@@ -116,28 +116,28 @@ class ColumnEditor : public DialogBody {
 
   std::optional<CustomColumn> column() {
     const auto f = stored();
-    if (!f || _title.trimmed().isEmpty()) return std::nullopt;
+    if (!f || title_.trimmed().isEmpty()) return std::nullopt;
     CustomColumn c;
-    c.id = _id;
-    c.title = _title.trimmed();
+    c.id = id_;
+    c.title = title_.trimmed();
     c.formula = *f;
-    c.unit = _unit.trimmed();
+    c.unit = unit_.trimmed();
     return c;
   }
 
   bool store() {
-    if (!_cp) return false;
+    if (!cp_) return false;
     const auto col = column();
     if (!col) return false;
-    if (_editing) _cp->columnEdits().updateColumn(*col);
-    else _cp->columnEdits().addColumn(*col);
-    auto next = _cp->sheet().layout.clone();
+    if (editing_) cp_->columnEdits().updateColumn(*col);
+    else cp_->columnEdits().addColumn(*col);
+    auto next = cp_->sheet().layout.clone();
     QMap<QString, long long> colors = next->columnColors;
-    if (_color) colors.insert(QStringLiteral("c:") + _id, *_color);
-    else colors.remove(QStringLiteral("c:") + _id);
+    if (color_) colors.insert(QStringLiteral("c:") + id_, *color_);
+    else colors.remove(QStringLiteral("c:") + id_);
     if (colors != next->columnColors) {
       next->columnColors = colors;
-      _cp->setLayout(*next);
+      cp_->setLayout(*next);
     }
     return true;
   }
@@ -159,25 +159,25 @@ class ColumnEditor : public DialogBody {
   }
 
   void use(const CustomColumn& c) {
-    _title = c.title;
-    _unit = c.unit;
-    _formula = c.formula.isEmpty() ? QString() : QStringLiteral("=") + _text().show(_bare(c.formula), 0, true);
-    _error.clear();
+    title_ = c.title;
+    unit_ = c.unit;
+    formula_ = c.formula.isEmpty() ? QString() : QStringLiteral("=") + _text().show(_bare(c.formula), 0, true);
+    error_.clear();
     _build();
   }
 
   void setFormula(const QString& f) {
-    _formula = f;
-    _error.clear();
+    formula_ = f;
+    error_.clear();
     _showError();
   }
-  void setTitle(const QString& t) { _title = t; }
+  void setTitle(const QString& t) { title_ = t; }
   void setColor(std::optional<long long> c) {
-    _color = c;
+    color_ = c;
     _build();
   }
-  const QString& error() const { return _error; }
-  QCoro::Task<void> requestClose() { co_await _guard->requestClose(); }
+  const QString& error() const { return error_; }
+  QCoro::Task<void> requestClose() { co_await guard_->requestClose(); }
 
   QCoro::Task<void> fromTemplate() {
     QPointer<ColumnEditor> self(this);
@@ -231,57 +231,57 @@ class ColumnEditor : public DialogBody {
 
  private:
   static QString _bare(const QString& f) { return f.startsWith(QLatin1Char('=')) ? f.mid(1) : f; }
-  FormulaText _text() const { return FormulaText(_columns, _rows); }
+  FormulaText _text() const { return FormulaText(columns_, rows_); }
 
   QString _nameOf(const QString& key) const {
     if (key == QLatin1String("number")) return QStringLiteral("#");
     if (key.startsWith(QLatin1String("c:"))) {
-      if (_cp)
-        for (const CustomColumn& c : _cp->sheet().customColumns)
+      if (cp_)
+        for (const CustomColumn& c : cp_->sheet().customColumns)
           if (c.key() == key) return c.title;
-      return key == QStringLiteral("c:") + _id ? _title : key;
+      return key == QStringLiteral("c:") + id_ ? title_ : key;
     }
-    if (const auto col = tallyColumnByName(key); col && _cp)
-      return TallyColumnLabels::label(*col, columnTexts(this), _cp->kind());
+    if (const auto col = tallyColumnByName(key); col && cp_)
+      return TallyColumnLabels::label(*col, columnTexts(this), cp_->kind());
     return key;
   }
 
   void _showError() {
-    if (!_errorLabel) return;
+    if (!errorLabel_) return;
     const ColorScheme& cs = schemeInForce();
-    _errorLabel->setText(_error.isEmpty() ? tallyRowsTexts(columnTexts(this)).tlyColumnFormulaHint() : _error);
-    _errorLabel->setStyleSheet(
-        QStringLiteral("color:%1;font-size:12px;").arg((_error.isEmpty() ? cs.onSurfaceVariant : cs.error).name()));
+    errorLabel_->setText(error_.isEmpty() ? tallyRowsTexts(columnTexts(this)).tlyColumnFormulaHint() : error_);
+    errorLabel_->setStyleSheet(
+        QStringLiteral("color:%1;font-size:12px;").arg((error_.isEmpty() ? cs.onSurfaceVariant : cs.error).name()));
   }
 
   void _build() {
-    if (!_cp) return;
+    if (!cp_) return;
     const AppLocalizations& l = columnTexts(this);
     const ColorScheme& cs = schemeInForce();
-    auto* v = tallyui::freshContent(this, _layout, _content);
+    auto* v = tallyui::freshContent(this, layout_, content_);
     QList<QWidget*> acts;
-    if (_editing) {
-      auto* del = tallyui::iconButton(_content, QStringLiteral("column-remove"), TallyGlyph::trash, cs.error,
+    if (editing_) {
+      auto* del = tallyui::iconButton(content_, QStringLiteral("column-remove"), TallyGlyph::trash, cs.error,
                                       tallyRowsTexts(l).tlyCustomRemove());
       connect(del, &QToolButton::clicked, this, [this] {
-        if (_cp) _cp->columnEdits().removeCustomColumn(_id);
+        if (cp_) cp_->columnEdits().removeCustomColumn(id_);
         dismiss();
       });
       acts << del;
     }
     auto* header = new TallySheetHeader(
-        _editing ? tallyRowsTexts(l).tlyColumnEdit() : tallyRowsTexts(l).tlyCustomColumn(), {}, acts,
-        [this] { return store(); }, _content);
+        editing_ ? tallyRowsTexts(l).tlyColumnEdit() : tallyRowsTexts(l).tlyCustomColumn(), {}, acts,
+        [this] { return store(); }, content_);
     header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Column editor")); };
     header->onSaved = [this] { dismiss(); };
     v->addWidget(header);
-    QVBoxLayout* body = scrollBody(v, _content);
-    if (!_editing) {
+    QVBoxLayout* body = scrollBody(v, content_);
+    if (!editing_) {
       auto* row = new QHBoxLayout();
-      auto* tpl = new TallyChip(TallyChip::Kind::action, QStringLiteral("column-fromTemplate"), _content);
+      auto* tpl = new TallyChip(TallyChip::Kind::action, QStringLiteral("column-fromTemplate"), content_);
       tpl->setLook(TallyGlyph::flag, cs.primary, tallyRowsTexts(l).tlyFromTemplate());
       connect(tpl, &QToolButton::clicked, this, [this] { startDetached(fromTemplate(), QStringLiteral("Templates")); });
-      auto* other = new TallyChip(TallyChip::Kind::action, QStringLiteral("column-fromTally"), _content);
+      auto* other = new TallyChip(TallyChip::Kind::action, QStringLiteral("column-fromTally"), content_);
       other->setLook(TallyGlyph::download, cs.primary, tallyRowsTexts(l).tlyColumnFromTally());
       connect(other, &QToolButton::clicked, this,
               [this] { startDetached(fromTally(), QStringLiteral("Other tally")); });
@@ -292,42 +292,42 @@ class ColumnEditor : public DialogBody {
       body->addSpacing(8);
     }
     auto* title = new TallyTextField(
-        tallyRowsTexts(l).tlyCustomColumnName(), _title, [this](const QString& t) { _title = t; },
-        {.hint = tallyRowsTexts(l).tlyCustomColumnHint(), .autofocus = !_editing}, _content);
+        tallyRowsTexts(l).tlyCustomColumnName(), title_, [this](const QString& t) { title_ = t; },
+        {.hint = tallyRowsTexts(l).tlyCustomColumnHint(), .autofocus = !editing_}, content_);
     title->entry()->setObjectName(QStringLiteral("column-title"));
     auto* unit = new TallyTextField(
-        tallyRowsTexts(l).tlyColumnUnit(), _unit, [this](const QString& t) { _unit = t; },
-        {.hint = QStringLiteral("ft, bbl, lb")}, _content);
+        tallyRowsTexts(l).tlyColumnUnit(), unit_, [this](const QString& t) { unit_ = t; },
+        {.hint = QStringLiteral("ft, bbl, lb")}, content_);
     unit->entry()->setObjectName(QStringLiteral("column-unit"));
-    body->addWidget(new TallyFieldRow({title, unit}, _content));
+    body->addWidget(new TallyFieldRow({title, unit}, content_));
     auto* formula = new TallyTextField(
-        tallyRowsTexts(l).tlyColumnFormula(), _formula, [this](const QString& t) { setFormula(t); },
-        {.hint = QStringLiteral("=D1*0.0055"), .formulas = true}, _content);
+        tallyRowsTexts(l).tlyColumnFormula(), formula_, [this](const QString& t) { setFormula(t); },
+        {.hint = QStringLiteral("=D1*0.0055"), .formulas = true}, content_);
     formula->entry()->setObjectName(QStringLiteral("column-formula"));
     body->addWidget(formula);
-    _errorLabel = new QLabel(_content);
-    _errorLabel->setObjectName(QStringLiteral("column-error"));
-    _errorLabel->setWordWrap(true);
-    body->addWidget(_errorLabel);
+    errorLabel_ = new QLabel(content_);
+    errorLabel_->setObjectName(QStringLiteral("column-error"));
+    errorLabel_->setWordWrap(true);
+    body->addWidget(errorLabel_);
     _showError();
-    auto* legend = new QWidget(_content);
+    auto* legend = new QWidget(content_);
     auto* flow = new FlowLayout(legend, 6);
-    for (int i = 0; i < _columns.size(); ++i) {
-      auto* chip = new QLabel(FormulaText::letterOf(i) + QStringLiteral("  ") + _nameOf(_columns[i]), legend);
+    for (int i = 0; i < columns_.size(); ++i) {
+      auto* chip = new QLabel(FormulaText::letterOf(i) + QStringLiteral("  ") + _nameOf(columns_[i]), legend);
       chip->setStyleSheet(QStringLiteral("QLabel { border-radius:8px; padding:2px 6px; font-size:11px; }"));
       setStyleColour(chip, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
       flow->addWidget(chip);
     }
     body->addWidget(legend);
     body->addWidget(
-        new TallySectionTitle(tallyRowsTexts(l).tlyColumnColor(), QStringLiteral("\u25D0"), nullptr, _content));
-    auto* swatches = new QWidget(_content);
+        new TallySectionTitle(tallyRowsTexts(l).tlyColumnColor(), QStringLiteral("\u25D0"), nullptr, content_));
+    auto* swatches = new QWidget(content_);
     auto* sw = new FlowLayout(swatches, 8);
     auto swatch = [&](std::optional<long long> value, const QString& name) {
       auto* b = new QToolButton(swatches);
       b->setObjectName(name);
       b->setFixedSize(36, 36);
-      const bool chosen = value == _color;
+      const bool chosen = value == color_;
       const QColor fill = value ? QColor::fromRgba(static_cast<QRgb>(*value)) : cs.surface;
       if (!value) b->setIcon(tallyIcon(TallyGlyph::block, cs.onSurfaceVariant));
       b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:%2px solid %3;border-radius:18px;}")
@@ -339,12 +339,12 @@ class ColumnEditor : public DialogBody {
     swatch(std::nullopt, QStringLiteral("swatch-none"));
     for (int i = 0; i < 9; ++i) swatch(kSwatches[i], QStringLiteral("swatch-%1").arg(i));
     body->addWidget(swatches);
-    auto* keep = flat(tallyRowsTexts(l).tlyKeepTemplate(), QStringLiteral("column-keep"), _content);
+    auto* keep = flat(tallyRowsTexts(l).tlyKeepTemplate(), QStringLiteral("column-keep"), content_);
     keep->setIcon(tallyIcon(TallyGlyph::flag, cs.primary));
     connect(keep, &QPushButton::clicked, this, [this] { keepAsTemplate(); });
     body->addWidget(keep, 0, Qt::AlignLeft);
     body->addStretch(1);
-    auto* done = new QPushButton(gridViewTexts(l).gridDone(), _content);
+    auto* done = new QPushButton(gridViewTexts(l).gridDone(), content_);
     done->setObjectName(QStringLiteral("column-done"));
     done->setMinimumHeight(48);
     done->setAutoDefault(false);
@@ -357,15 +357,15 @@ class ColumnEditor : public DialogBody {
     v->addLayout(foot);
   }
 
-  QPointer<TallyEditorController> _cp;
-  bool _editing;
-  QString _id, _title, _unit, _formula, _error, _start;
-  std::optional<long long> _color;
-  QStringList _columns, _rows;
-  SaveGuard* _guard = nullptr;
-  QVBoxLayout* _layout = nullptr;
-  QWidget* _content = nullptr;
-  QLabel* _errorLabel = nullptr;
+  QPointer<TallyEditorController> cp_;
+  bool editing_;
+  QString id_, title_, unit_, formula_, error_, _start;
+  std::optional<long long> color_;
+  QStringList columns_, rows_;
+  SaveGuard* guard_ = nullptr;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* content_ = nullptr;
+  QLabel* errorLabel_ = nullptr;
 };
 
 }  // namespace

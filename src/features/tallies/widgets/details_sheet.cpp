@@ -54,37 +54,37 @@ QString wholeOrDecimal(double v) { return QString::number(v, 'g', 15); }
 
 }  // namespace
 
-DetailsSheet::DetailsSheet(TallyEditorController& c) : _cp(&c) {
+DetailsSheet::DetailsSheet(TallyEditorController& c) : cp_(&c) {
   setObjectName(QStringLiteral("detailsSheet"));
   setPresentation(Presentation::bottomSheet);
   setDismissible(false);
-  _header = _header0 = c.sheet().header;
-  _spec = _spec0 = c.sheet().spec;
-  _stand = _stand0 = c.sheet().standSize;
-  _guard = new SaveGuard(
+  _header = header0_ = c.sheet().header;
+  spec_ = spec0_ = c.sheet().spec;
+  stand_ = stand0_ = c.sheet().standSize;
+  guard_ = new SaveGuard(
       this, [this] { return dirty(); }, [this] { return save(); });
-  _layout = new QVBoxLayout(this);
-  _layout->setContentsMargins(0, 0, 0, 0);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
   _build();
 }
 
 bool DetailsSheet::dirty() const {
-  if (!_cp) return false;
-  const TallySheet& s = _cp->sheet();
-  return headerText(_header) != headerText(s.header) || specText(_spec) != specText(s.spec) || _stand != s.standSize;
+  if (!cp_) return false;
+  const TallySheet& s = cp_->sheet();
+  return headerText(_header) != headerText(s.header) || specText(spec_) != specText(s.spec) || stand_ != s.standSize;
 }
 
 bool DetailsSheet::save() {
-  if (_cp && dirty()) _cp->detailEdits().setDetails(_header, _spec, _stand);
+  if (cp_ && dirty()) cp_->detailEdits().setDetails(_header, spec_, stand_);
   return true;
 }
 
 void DetailsSheet::useSpec(const std::optional<PipeSpec>& spec) {
-  _spec = spec;
+  spec_ = spec;
   _build();
 }
 
-QCoro::Task<void> DetailsSheet::requestClose() { co_await _guard->requestClose(); }
+QCoro::Task<void> DetailsSheet::requestClose() { co_await guard_->requestClose(); }
 
 void DetailsSheet::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
@@ -96,36 +96,36 @@ void DetailsSheet::keyPressEvent(QKeyEvent* e) {
 }
 
 QCoro::Task<void> DetailsSheet::pickPipe() {
-  if (!_cp) co_return;
+  if (!cp_) co_return;
   QPointer<DetailsSheet> self(this);
-  const auto t = co_await pickFromCatalogue(this, _cp->kind());
+  const auto t = co_await pickFromCatalogue(this, cp_->kind());
   if (!self || isFinished() || !t) co_return;
   useSpec(specFromTubular(*t, true));
 }
 
 void DetailsSheet::_build() {
-  if (!_cp) return;
+  if (!cp_) return;
   const AppLocalizations& l = detailsTexts(this);
   const ColorScheme& cs = schemeInForce();
-  const TallyFormat format = _cp->format();
-  const TallyKind kind = _cp->kind();
-  _fields.clear();
-  auto* v = tallyui::freshContent(this, _layout, _content);
+  const TallyFormat format = cp_->format();
+  const TallyKind kind = cp_->kind();
+  fields_.clear();
+  auto* v = tallyui::freshContent(this, layout_, content_);
   auto* header = new TallySheetHeader(
-      tallyDetailsTexts(l).tlyDetails(), {}, {}, [this] { return save(); }, _content);
+      tallyDetailsTexts(l).tlyDetails(), {}, {}, [this] { return save(); }, content_);
   header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Details")); };
   header->onSaved = [this] { dismiss(); };
   v->addWidget(header);
-  QVBoxLayout* body = tallyprompt::scrollBody(v, _content);
+  QVBoxLayout* body = tallyprompt::scrollBody(v, content_);
 
   auto field = [&](const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
                    std::function<void(const QString&)> change) {
-    auto* f = new TallyTextField(label, value, std::move(change), o, _content);
+    auto* f = new TallyTextField(label, value, std::move(change), o, content_);
     f->entry()->setObjectName(QStringLiteral("details-") + key);
-    _fields.insert(key, f);
+    fields_.insert(key, f);
     return f;
   };
-  auto pair = [&](QWidget* a, QWidget* b) { body->addWidget(new TallyFieldRow({a, b}, _content)); };
+  auto pair = [&](QWidget* a, QWidget* b) { body->addWidget(new TallyFieldRow({a, b}, content_)); };
   auto text = [&](const QString& key, const QString& label, QString TallyHeader::*member, const QString& hint = {}) {
     return field(key, label, _header.*member, {.hint = hint},
                  [this, member](const QString& t) { _header.*member = t; });
@@ -148,7 +148,7 @@ void DetailsSheet::_build() {
 
   // Job.
   body->addWidget(
-      new TallySectionTitle(tallyDetailsTexts(l).tlySectionJob(), QStringLiteral("\u24D8"), nullptr, _content));
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionJob(), QStringLiteral("\u24D8"), nullptr, content_));
   body->addWidget(
       text(QStringLiteral("title"),
            kind == TallyKind::bha ? tallyDetailsTexts(l).tlyFieldBhaTitle() : stringBuilderTexts(l).tlyFieldTitle(),
@@ -159,7 +159,7 @@ void DetailsSheet::_build() {
   pair(text(QStringLiteral("operator"), tallyDetailsTexts(l).tlyFieldOperator(), &TallyHeader::operatorName),
        text(QStringLiteral("field"), tallyDetailsTexts(l).tlyFieldField(), &TallyHeader::field));
   {
-    auto* box = new QWidget(_content);
+    auto* box = new QWidget(content_);
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(0, 0, 0, 0);
     bv->setSpacing(4);
@@ -204,16 +204,16 @@ void DetailsSheet::_build() {
                {.unit = QStringLiteral("%"), .numeric = true},
                [this](const QString& t) { _header.safetyFactor = TallyFormat::parseNumber(t).value_or(15); }));
   } else {
-    auto* pick = tallyprompt::flat(tallyDetailsTexts(l).tlySpecPick(), QStringLiteral("details-pickPipe"), _content);
+    auto* pick = tallyprompt::flat(tallyDetailsTexts(l).tlySpecPick(), QStringLiteral("details-pickPipe"), content_);
     pick->setIcon(tallyIcon(TallyGlyph::library, cs.primary));
     connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickPipe(), QStringLiteral("Pick pipe")); });
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySpec(), QStringLiteral("\u2261"), pick, _content));
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySpec(), QStringLiteral("\u2261"), pick, content_));
     const PipeSpec s = _specOrBlank();
     // Every spec change starts from the edited spec, or a blank one.
     auto specChange = [this](std::function<void(PipeSpec&)> f) {
-      PipeSpec s = _spec.value_or(PipeSpec{});
+      PipeSpec s = spec_.value_or(PipeSpec{});
       f(s);
-      _spec = s;
+      spec_ = s;
       if (auto* clear = findChild<QPushButton*>(QStringLiteral("details-clearPipe"))) clear->setVisible(true);
     };
     body->addWidget(field(QStringLiteral("label"), tallyEditorTexts(l).tlyFieldDescription(), s.label,
@@ -259,29 +259,29 @@ void DetailsSheet::_build() {
                       specChange([&](PipeSpec& p) { p.makeUpLoss = n; });
                     });
     } else {
-      other = new QWidget(_content);
+      other = new QWidget(content_);
     }
     pair(conn, other);
-    auto* clear = tallyprompt::flat(tallyDetailsTexts(l).tlySpecClear(), QStringLiteral("details-clearPipe"), _content);
-    clear->setVisible(_spec.has_value());
+    auto* clear = tallyprompt::flat(tallyDetailsTexts(l).tlySpecClear(), QStringLiteral("details-clearPipe"), content_);
+    clear->setVisible(spec_.has_value());
     connect(clear, &QPushButton::clicked, this, [this] { useSpec(std::nullopt); });
     body->addWidget(clear, 0, Qt::AlignRight);
 
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, _content));
+        new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, content_));
     auto* stand = new StandSizeField(
-        _stand,
+        stand_,
         [this](int n) {
-          _stand = std::clamp(n, 1, 10);
-          if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(_stand);
+          stand_ = std::clamp(n, 1, 10);
+          if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(stand_);
         },
-        _content);
+        content_);
     stand->setObjectName(QStringLiteral("details-stand"));
     body->addWidget(stand);
     body->addSpacing(8);
     pair(mudField(),
          lengthField(QStringLiteral("target"), tallyDetailsTexts(l).tlyFieldTarget(), &TallyHeader::targetDepth));
-    auto* belowRow = new QWidget(_content);
+    auto* belowRow = new QWidget(content_);
     auto* br = new QHBoxLayout(belowRow);
     br->setContentsMargins(0, 0, 0, 12);
     br->addWidget(lengthField(QStringLiteral("below"), tallyDetailsTexts(l).tlyFieldBelow(), &TallyHeader::lengthBelow),
@@ -308,11 +308,11 @@ void DetailsSheet::_build() {
 
   // Sign-off.
   body->addWidget(
-      new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, _content));
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, content_));
   pair(text(QStringLiteral("preparedBy"), tallyDetailsTexts(l).tlyFieldPreparedBy(), &TallyHeader::preparedBy),
        text(QStringLiteral("checkedBy"), tallyDetailsTexts(l).tlyFieldCheckedBy(), &TallyHeader::checkedBy));
-  body->addWidget(new QLabel(TallyColumnLabels::label(TallyColumn::remarks, l, kind), _content));
-  auto* remarks = new QPlainTextEdit(_header.remarks, _content);
+  body->addWidget(new QLabel(TallyColumnLabels::label(TallyColumn::remarks, l, kind), content_));
+  auto* remarks = new QPlainTextEdit(_header.remarks, content_);
   remarks->setObjectName(QStringLiteral("details-remarks"));
   remarks->setFixedHeight(remarks->fontMetrics().lineSpacing() * 3 + 16);
   connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] { _header.remarks = remarks->toPlainText(); });

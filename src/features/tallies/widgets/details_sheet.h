@@ -20,13 +20,13 @@ class DetailsSheet : public DialogBody {
  public:
   explicit DetailsSheet(TallyEditorController& c);
   const TallyHeader& header() const { return _header; }
-  const std::optional<PipeSpec>& spec() const { return _spec; }
-  int standSize() const { return _stand; }
+  const std::optional<PipeSpec>& spec() const { return spec_; }
+  int standSize() const { return stand_; }
   bool dirty() const;
   bool save();
   // Takes a catalogue row's full values as the pipe.
   void useSpec(const std::optional<PipeSpec>& spec);
-  TallyTextField* field(const QString& key) const { return _fields.value(key); }
+  TallyTextField* field(const QString& key) const { return fields_.value(key); }
   QCoro::Task<void> requestClose();
   QCoro::Task<void> pickPipe();
 
@@ -35,18 +35,18 @@ class DetailsSheet : public DialogBody {
 
  private:
   void _build();
-  PipeSpec _specOrBlank() const { return _spec.value_or(PipeSpec{}); }
-  QPointer<TallyEditorController> _cp;
+  PipeSpec _specOrBlank() const { return spec_.value_or(PipeSpec{}); }
+  QPointer<TallyEditorController> cp_;
   TallyHeader _header;
-  std::optional<PipeSpec> _spec;
-  int _stand = 3;
-  TallyHeader _header0;
-  std::optional<PipeSpec> _spec0;
-  int _stand0 = 3;
-  QHash<QString, TallyTextField*> _fields;
-  QVBoxLayout* _layout = nullptr;
-  QWidget* _content = nullptr;
-  SaveGuard* _guard = nullptr;
+  std::optional<PipeSpec> spec_;
+  int stand_ = 3;
+  TallyHeader header0_;
+  std::optional<PipeSpec> spec0_;
+  int stand0_ = 3;
+  QHash<QString, TallyTextField*> fields_;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* content_ = nullptr;
+  SaveGuard* guard_ = nullptr;
 };
 
 QCoro::Task<void> showDetailsSheet(QWidget* context, TallyEditorController& c);

@@ -73,27 +73,27 @@ DetailsBar::DetailsBar(TallyEditorController& c, Actions actions, QWidget* paren
   auto* row = new QHBoxLayout(head);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  _icon = new QLabel(head);
-  _icon->setObjectName(QStringLiteral("detailsKindIcon"));
+  icon_ = new QLabel(head);
+  icon_->setObjectName(QStringLiteral("detailsKindIcon"));
   _text = new TallyElidedLabel(QStringLiteral("detailsText"), head);
   _text->setMaximumWidth(520);
-  _edit = new QLabel(head);
-  row->addWidget(_icon);
+  edit_ = new QLabel(head);
+  row->addWidget(icon_);
   row->addWidget(_text);
-  row->addWidget(_edit);
+  row->addWidget(edit_);
   flow->addWidget(head);
   const auto call = [](const std::function<void()>& f) {
     return [f] {
       if (f) f();
     };
   };
-  _mud = new MudChip(std::nullopt, _c.format(), call(_actions.mud), this);
-  flow->addWidget(_mud);
-  _tol = new TolChip(_c, call(_actions.tops), this);
-  flow->addWidget(_tol);
+  mud_ = new MudChip(std::nullopt, _c.format(), call(_actions.mud), this);
+  flow->addWidget(mud_);
+  tol_ = new TolChip(_c, call(_actions.tops), this);
+  flow->addWidget(tol_);
   if (_c.kind() == TallyKind::casing) {
-    _makeUp = new MakeUpChip(_c, call(_actions.makeUp), this);
-    flow->addWidget(_makeUp);
+    makeUp_ = new MakeUpChip(_c, call(_actions.makeUp), this);
+    flow->addWidget(makeUp_);
   }
   tallyui::followSheet(this, _c, [this] { refresh(); });
 }
@@ -120,11 +120,11 @@ void DetailsBar::refresh() {
                            .arg(muted(cs).rgba())
                            .arg(static_cast<int>(_c.kind()))
                            .arg(devicePixelRatioF());
-  const bool redraw = look != _drawnLook;
-  _drawnLook = look;
+  const bool redraw = look != drawnLook_;
+  drawnLook_ = look;
   if (redraw) {
     setStyleSheet(QStringLiteral("QFrame#detailsBar{background:%1;}").arg(css(back)));
-    _icon->setPixmap(glyphPixmap(TallyKindLabels::icon(_c.kind()), kindColor, 22, this));
+    icon_->setPixmap(glyphPixmap(TallyKindLabels::icon(_c.kind()), kindColor, 22, this));
   }
   const QString text = detailsText();
   // Each part keeps its own reading direction (a Latin well name in an Arabic view).
@@ -137,10 +137,10 @@ void DetailsBar::refresh() {
   const QString shown = text.isEmpty() ? tallyDetailsTexts(l).tlyDetailsHint() : isolated;
   styleLabel(_text, 14, text.isEmpty() ? 400 : 700, text.isEmpty() ? cs.primary : cs.onSurface);
   _text->setFullText(shown);
-  if (redraw) _edit->setPixmap(glyphPixmap(TallyGlyph::edit, muted(cs), 18, this));
-  _mud->setValue(_c.sheet().header.mudWeight);
-  _tol->refresh();
-  if (_makeUp) _makeUp->refresh();
+  if (redraw) edit_->setPixmap(glyphPixmap(TallyGlyph::edit, muted(cs), 18, this));
+  mud_->setValue(_c.sheet().header.mudWeight);
+  tol_->refresh();
+  if (makeUp_) makeUp_->refresh();
 }
 
 void DetailsBar::mouseReleaseEvent(QMouseEvent* e) {
@@ -183,15 +183,15 @@ EditorToolbar::EditorToolbar(ToolbarAction primary, QList<ToolbarAction> icons, 
     auto* more = iconButton(line, QStringLiteral("toolbar-more"), TallyGlyph::more, cs.onSurface, QString());
     l10n::retranslate(more,
                       [more](const AppLocalizations& l) { more->setToolTip(tallyEditorViewsTexts(l).tlyShowMenu()); });
-    _menu = new QMenu(more);
-    _menu->setObjectName(QStringLiteral("toolbar-menu"));
+    menu_ = new QMenu(more);
+    menu_->setObjectName(QStringLiteral("toolbar-menu"));
     for (const ToolbarAction& a : overflow) {
-      QAction* act = _menu->addAction(tallyIcon(a.glyph, cs.onSurface, 18), a.label);
+      QAction* act = menu_->addAction(tallyIcon(a.glyph, cs.onSurface, 18), a.label);
       act->setObjectName(a.key);
       act->setEnabled(static_cast<bool>(a.action));
       if (a.action) connect(act, &QAction::triggered, act, a.action);
     }
-    QPointer<QMenu> menu = _menu;
+    QPointer<QMenu> menu = menu_;
     connect(more, &QToolButton::clicked, more, [menu, more] {
       if (!menu) return;
       if (menu->isVisible()) menu->close();
@@ -241,8 +241,8 @@ void SelectionBar::_build() {
       iconButton(this, QStringLiteral("selection-close"), TallyGlyph::close, ink, gridViewTexts(l).gridClose());
   connect(close, &QToolButton::clicked, this, [this] { _c.clearSelection(); });
   row->addWidget(close);
-  _count = label(this, QStringLiteral("selection-count"), 14, 700, ink);
-  row->addWidget(_count);
+  count_ = label(this, QStringLiteral("selection-count"), 14, 700, ink);
+  row->addWidget(count_);
   if (_actions.edit) {
     auto* edit = iconButton(this, QStringLiteral("selection-edit"), TallyGlyph::edit, ink,
                             assistantChatTexts(l).assistantEdit());
@@ -308,7 +308,7 @@ void SelectionBar::_build() {
     });
     line->addWidget(b);
   }
-  _list = list;
+  list_ = list;
   auto* scroll = sideways(this, list, QStringLiteral("selection-actions"));
   row->addWidget(scroll, 1);
   refresh();
@@ -316,7 +316,7 @@ void SelectionBar::_build() {
 
 void SelectionBar::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  if (_count) _count->setText(talliesHomeTexts(l).tlySelected(_c.selected().size()));
+  if (count_) count_->setText(talliesHomeTexts(l).tlySelected(_c.selected().size()));
 }
 
 // ---------------------------------------------------------------- tool bar
@@ -382,32 +382,32 @@ ListTabs::ListTabs(TallyEditorController& c, Actions actions, QWidget* parent)
     row->addWidget(t);
     return t;
   };
-  _spares = chip(TallyChip::Kind::choice, QStringLiteral("listTab-spares"));
-  _laidDown = chip(TallyChip::Kind::choice, QStringLiteral("listTab-laidDown"));
-  _files = chip(TallyChip::Kind::choice, QStringLiteral("listTab-files"));
-  _saved = chip(TallyChip::Kind::choice, QStringLiteral("listTab-saved"));
+  spares_ = chip(TallyChip::Kind::choice, QStringLiteral("listTab-spares"));
+  laidDown_ = chip(TallyChip::Kind::choice, QStringLiteral("listTab-laidDown"));
+  files_ = chip(TallyChip::Kind::choice, QStringLiteral("listTab-files"));
+  saved_ = chip(TallyChip::Kind::choice, QStringLiteral("listTab-saved"));
   auto* divider = new QFrame(line);
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedWidth(1);
   divider->setFixedHeight(24);
   setStyleColour(divider, "tint", ColorScheme::or_(scheme().outlineVariant, scheme().outline), 100);
   row->addWidget(divider);
-  _summary = chip(TallyChip::Kind::filter, QStringLiteral("listTab-summary"));
+  summary_ = chip(TallyChip::Kind::filter, QStringLiteral("listTab-summary"));
   _entry = chip(TallyChip::Kind::filter, QStringLiteral("listTab-entry"));
-  _ribbon = chip(TallyChip::Kind::filter, QStringLiteral("listTab-ribbon"));
+  ribbon_ = chip(TallyChip::Kind::filter, QStringLiteral("listTab-ribbon"));
   row->addStretch(1);
   outer->addWidget(sideways(this, line, QStringLiteral("listTabsScroll")));
-  connect(_spares, &QToolButton::clicked, this, [this] { _c.panels().showSide(TallyList::spares); });
-  connect(_laidDown, &QToolButton::clicked, this, [this] { _c.panels().showSide(TallyList::laidDown); });
-  connect(_files, &QToolButton::clicked, this, [this] { _c.panels().showFiles(); });
-  connect(_saved, &QToolButton::clicked, this, [this] { _c.panels().showSaved(); });
-  connect(_summary, &QToolButton::clicked, this, [this] {
+  connect(spares_, &QToolButton::clicked, this, [this] { _c.panels().showSide(TallyList::spares); });
+  connect(laidDown_, &QToolButton::clicked, this, [this] { _c.panels().showSide(TallyList::laidDown); });
+  connect(files_, &QToolButton::clicked, this, [this] { _c.panels().showFiles(); });
+  connect(saved_, &QToolButton::clicked, this, [this] { _c.panels().showSaved(); });
+  connect(summary_, &QToolButton::clicked, this, [this] {
     if (_actions.toggleSummary) _actions.toggleSummary();
   });
   connect(_entry, &QToolButton::clicked, this, [this] {
     if (_actions.toggleEntryBar) _actions.toggleEntryBar();
   });
-  connect(_ribbon, &QToolButton::clicked, this, [this] {
+  connect(ribbon_, &QToolButton::clicked, this, [this] {
     if (_actions.toggleRibbon) _actions.toggleRibbon();
   });
   tallyui::followSheet(this, _c, [this] { refresh(); });
@@ -420,27 +420,27 @@ void ListTabs::refresh() {
   const QString dot = QStringLiteral(" \u00B7 ");
   int files = static_cast<int>(_c.sheet().files.size());
   for (const StringItem& r : _c.sheet().items) files += static_cast<int>(r.files.size());
-  _spares->setLook(
+  spares_->setLook(
       TallyGlyph::box, cs.primary,
       talliesHomeTexts(l).tlyListSpares() + dot + QString::number(_c.rowEdits().countIn(TallyList::spares)));
-  _spares->setSelected(_c.panels().sideList() == TallyList::spares);
-  _laidDown->setLook(
+  spares_->setSelected(_c.panels().sideList() == TallyList::spares);
+  laidDown_->setLook(
       TallyGlyph::arrowDown, cs.primary,
       talliesHomeTexts(l).tlyListLaidDown() + dot + QString::number(_c.rowEdits().countIn(TallyList::laidDown)));
-  _laidDown->setSelected(_c.panels().sideList() == TallyList::laidDown);
-  _files->setLook(TallyGlyph::folder, cs.primary, talliesHomeTexts(l).tlyFiles() + dot + QString::number(files));
-  _files->setSelected(_c.panels().filesOpen());
-  _saved->setLook(TallyGlyph::library, cs.primary, talliesHomeTexts(l).tlySavedChip());
-  _saved->setSelected(_c.panels().savedOpen());
-  _summary->setLook(std::nullopt, cs.primary, tallyStringsTexts(l).tlySummaryChip());
-  _summary->setSelected(s.showSummary);
-  _summary->setToolTip(s.showSummary ? talliesHomeTexts(l).tlyHideSummary() : talliesHomeTexts(l).tlyShowSummary());
+  laidDown_->setSelected(_c.panels().sideList() == TallyList::laidDown);
+  files_->setLook(TallyGlyph::folder, cs.primary, talliesHomeTexts(l).tlyFiles() + dot + QString::number(files));
+  files_->setSelected(_c.panels().filesOpen());
+  saved_->setLook(TallyGlyph::library, cs.primary, talliesHomeTexts(l).tlySavedChip());
+  saved_->setSelected(_c.panels().savedOpen());
+  summary_->setLook(std::nullopt, cs.primary, tallyStringsTexts(l).tlySummaryChip());
+  summary_->setSelected(s.showSummary);
+  summary_->setToolTip(s.showSummary ? talliesHomeTexts(l).tlyHideSummary() : talliesHomeTexts(l).tlyShowSummary());
   _entry->setLook(std::nullopt, cs.primary, talliesHomeTexts(l).tlyEntryBarChip());
   _entry->setSelected(s.showEntryBar);
   _entry->setToolTip(s.showEntryBar ? talliesHomeTexts(l).tlyHideEntryBar() : talliesHomeTexts(l).tlyShowEntryBar());
-  _ribbon->setLook(std::nullopt, cs.primary, formatRibbonTexts(l).fmtRibbon());
-  _ribbon->setSelected(s.showRibbon.value_or(false));
-  _ribbon->setToolTip(formatRibbonTexts(l).fmtRibbonHint());
+  ribbon_->setLook(std::nullopt, cs.primary, formatRibbonTexts(l).fmtRibbon());
+  ribbon_->setSelected(s.showRibbon.value_or(false));
+  ribbon_->setToolTip(formatRibbonTexts(l).fmtRibbonHint());
 }
 
 // ---------------------------------------------------------------- stand size
@@ -453,23 +453,23 @@ StandSizeField::StandSizeField(int size, std::function<void(int)> changed, QWidg
   row->setContentsMargins(0, 0, 0, 0);
   auto* name = label(this, QStringLiteral("standSize-label"), 14, 500);
   row->addWidget(name, 1);
-  _minus = iconButton(this, QStringLiteral("standSize-minus"), TallyGlyph::remove, cs.primary, QString());
-  _value = label(this, QStringLiteral("standSize-value"), 22, 800);
-  _value->setMinimumWidth(32);
-  _value->setAlignment(Qt::AlignCenter);
-  _plus = iconButton(this, QStringLiteral("standSize-plus"), TallyGlyph::add, cs.primary, QString());
-  for (QToolButton* b : {_minus, _plus}) {
+  minus_ = iconButton(this, QStringLiteral("standSize-minus"), TallyGlyph::remove, cs.primary, QString());
+  value_ = label(this, QStringLiteral("standSize-value"), 22, 800);
+  value_->setMinimumWidth(32);
+  value_->setAlignment(Qt::AlignCenter);
+  plus_ = iconButton(this, QStringLiteral("standSize-plus"), TallyGlyph::add, cs.primary, QString());
+  for (QToolButton* b : {minus_, plus_}) {
     b->setStyleSheet(QStringLiteral("QToolButton { border-radius:18px; padding:6px; background:transparent; }"));
     setStyleColour(b, "rim", ColorScheme::or_(cs.outline, cs.onSurface), 100);
   }
-  row->addWidget(_minus);
-  row->addWidget(_value);
-  row->addWidget(_plus);
-  connect(_minus, &QToolButton::clicked, this, [this] {
-    if (_changed) _changed(_size - 1);
+  row->addWidget(minus_);
+  row->addWidget(value_);
+  row->addWidget(plus_);
+  connect(minus_, &QToolButton::clicked, this, [this] {
+    if (_changed) _changed(size_ - 1);
   });
-  connect(_plus, &QToolButton::clicked, this, [this] {
-    if (_changed) _changed(_size + 1);
+  connect(plus_, &QToolButton::clicked, this, [this] {
+    if (_changed) _changed(size_ + 1);
   });
   l10n::retranslate(this,
                     [name](const AppLocalizations& l) { name->setText(tallyDetailsTexts(l).tlyFieldStandSize()); });
@@ -477,12 +477,12 @@ StandSizeField::StandSizeField(int size, std::function<void(int)> changed, QWidg
 }
 
 void StandSizeField::setSize(int size) {
-  _size = size;
-  _value->setText(QString::number(size));
-  _minus->setEnabled(size > 1);
-  _plus->setEnabled(size < 10);
-  setGlyph(_minus, TallyGlyph::remove, scheme().primary);
-  setGlyph(_plus, TallyGlyph::add, scheme().primary);
+  size_ = size;
+  value_->setText(QString::number(size));
+  minus_->setEnabled(size > 1);
+  plus_->setEnabled(size < 10);
+  setGlyph(minus_, TallyGlyph::remove, scheme().primary);
+  setGlyph(plus_, TallyGlyph::add, scheme().primary);
 }
 
 // ---------------------------------------------------------------- checks
@@ -565,17 +565,17 @@ QCoro::Task<void> openChecks(QPointer<QWidget> bar, QList<TallyCheck> findings, 
 }  // namespace
 
 ChecksBar::ChecksBar(TallyEditorController& c, std::function<void(const TallyCheck&)> onCheck, QWidget* parent)
-    : QFrame(parent), _c(c), _onCheck(std::move(onCheck)) {
+    : QFrame(parent), _c(c), onCheck_(std::move(onCheck)) {
   setObjectName(QStringLiteral("checksBar"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 6, 12, 6);
   row->setSpacing(8);
-  _icon = new QLabel(this);
+  icon_ = new QLabel(this);
   _text = new TallyElidedLabel(QStringLiteral("checksBar-text"), this);
-  _chevron = new QLabel(this);
-  row->addWidget(_icon);
+  chevron_ = new QLabel(this);
+  row->addWidget(icon_);
   row->addWidget(_text, 1);
-  row->addWidget(_chevron);
+  row->addWidget(chevron_);
   tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
@@ -592,13 +592,13 @@ void ChecksBar::refresh() {
   if (found.isEmpty()) text = tallyChecksTexts(l).tlyChecksNone();
   else if (found.size() == 1) text = checkText(l, found.first(), _c.format(), _c.numbers());
   else text = tallyChecksTexts(l).tlyChecksCount(found.size());
-  _icon->setPixmap(glyphPixmap(found.isEmpty() ? TallyGlyph::verified : TallyGlyph::warning, tone, 18, this));
+  icon_->setPixmap(glyphPixmap(found.isEmpty() ? TallyGlyph::verified : TallyGlyph::warning, tone, 18, this));
   styleLabel(_text, 13, 600, tone);
   _text->setFullText(text);
-  _chevron->setVisible(!found.isEmpty());
+  chevron_->setVisible(!found.isEmpty());
   QPixmap chevron = glyphPixmap(TallyGlyph::chevron, tone, 18, this);
   if (layoutDirection() == Qt::RightToLeft) chevron = chevron.transformed(QTransform().scale(-1, 1));
-  _chevron->setPixmap(chevron);
+  chevron_->setPixmap(chevron);
   setCursor(found.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
@@ -607,7 +607,7 @@ void ChecksBar::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
   const QList<TallyCheck> found = consideredChecks(_c.checks());
   if (found.isEmpty()) return;
-  startDetached(openChecks(QPointer<QWidget>(this), found, _c.format(), _c.numbers(), _onCheck),
+  startDetached(openChecks(QPointer<QWidget>(this), found, _c.format(), _c.numbers(), onCheck_),
                 QStringLiteral("Tallies"));
 }
 
@@ -615,7 +615,7 @@ void ChecksBar::mouseReleaseEvent(QMouseEvent* e) {
 
 SummaryPanel::SummaryPanel(TallyEditorController& c, std::function<void(const TallyCheck&)> onCheck,
                            std::function<void()> onHide, QWidget* parent)
-    : QFrame(parent), _c(c), _onCheck(std::move(onCheck)), _onHide(std::move(onHide)) {
+    : QFrame(parent), _c(c), onCheck_(std::move(onCheck)), onHide_(std::move(onHide)) {
   setObjectName(QStringLiteral("summaryPanel"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -625,9 +625,9 @@ SummaryPanel::SummaryPanel(TallyEditorController& c, std::function<void(const Ta
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(scroll);
   content->setObjectName(QStringLiteral("summaryPanelBody"));
-  _body = new QVBoxLayout(content);
-  _body->setContentsMargins(12, 8, 12, 12);
-  _body->setSpacing(10);
+  body_ = new QVBoxLayout(content);
+  body_->setContentsMargins(12, 8, 12, 12);
+  body_->setSpacing(10);
   scroll->setWidget(content);
   outer->addWidget(scroll);
   tallyui::followSheet(this, _c, [this] { refresh(); });
@@ -636,24 +636,24 @@ SummaryPanel::SummaryPanel(TallyEditorController& c, std::function<void(const Ta
 void SummaryPanel::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
-  QWidget* content = _body->parentWidget();
+  QWidget* content = body_->parentWidget();
   setStyleSheet(QStringLiteral("QFrame#summaryPanel, QWidget#summaryPanelBody{background:%1;}")
                     .arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface))));
-  clearLayout(_body);
+  clearLayout(body_);
   auto* head = new QHBoxLayout();
   head->addStretch(1);
   auto* hide = iconButton(content, QStringLiteral("summary-hide"), TallyGlyph::close, muted(cs),
                           talliesHomeTexts(l).tlyHideSummary());
   connect(hide, &QToolButton::clicked, this, [this] {
-    if (_onHide) _onHide();
+    if (onHide_) onHide_();
   });
   head->addWidget(hide);
-  _body->addLayout(head);
-  _tiles = new SummaryTiles(sheetSummary(l, _c.kind(), _c.calc(), _c.format(), cs), true, content);
-  _body->addWidget(_tiles);
+  body_->addLayout(head);
+  tiles_ = new SummaryTiles(sheetSummary(l, _c.kind(), _c.calc(), _c.format(), cs), true, content);
+  body_->addWidget(tiles_);
   const QList<TallyCheck> found = consideredChecks(_c.checks());
   if (!found.isEmpty()) {
-    _body->addWidget(new ChecksList(found, _c.format(), _c.numbers(), _onCheck, content));
+    body_->addWidget(new ChecksList(found, _c.format(), _c.numbers(), onCheck_, content));
   } else {
     auto* ok = new QWidget(content);
     ok->setObjectName(QStringLiteral("summary-noProblems"));
@@ -665,13 +665,13 @@ void SummaryPanel::refresh() {
     text->setText(tallyChecksTexts(l).tlyChecksNone());
     row->addWidget(icon);
     row->addWidget(text, 1);
-    _body->addWidget(ok);
+    body_->addWidget(ok);
   }
   const QList<DepthNote>& notes = _c.sheet().notes;
   if (!notes.isEmpty()) {
     auto* title = label(content, QStringLiteral("summary-notesTitle"), 15, 700);
     title->setText(talliesHomeTexts(l).tlyDepthNotes());
-    _body->addWidget(title);
+    body_->addWidget(title);
     for (int i = 0; i < notes.size(); ++i) {
       auto* line = new QWidget(content);
       line->setObjectName(QStringLiteral("depthNote-%1").arg(i));
@@ -693,12 +693,12 @@ void SummaryPanel::refresh() {
                                 gridViewTexts(l).gridDelete());
       connect(remove, &QToolButton::clicked, this, [this, i] { _c.detailEdits().removeNote(i); });
       row->addWidget(remove);
-      _body->addWidget(line);
+      body_->addWidget(line);
     }
   }
   auto* drawing = label(content, QStringLiteral("summary-drawingTitle"), 15, 700);
   drawing->setText(tallyChecksTexts(l).tlyDiagram());
-  _body->addWidget(drawing);
-  _body->addWidget(new StringDiagram(diagramPartsOfSheet(_c.sheet(), _c.calc(), l, _c.format(), cs), content));
-  _body->addStretch(1);
+  body_->addWidget(drawing);
+  body_->addWidget(new StringDiagram(diagramPartsOfSheet(_c.sheet(), _c.calc(), l, _c.format(), cs), content));
+  body_->addStretch(1);
 }

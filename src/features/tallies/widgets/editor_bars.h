@@ -48,13 +48,13 @@ class DetailsBar : public QFrame {
  private:
   TallyEditorController& _c;
   Actions _actions;
-  QLabel* _icon = nullptr;
+  QLabel* icon_ = nullptr;
   class TallyElidedLabel* _text = nullptr;
-  QLabel* _edit = nullptr;
-  QString _drawnLook;  // what the style sheet and the icons were last drawn for
-  MudChip* _mud = nullptr;
-  TolChip* _tol = nullptr;
-  MakeUpChip* _makeUp = nullptr;
+  QLabel* edit_ = nullptr;
+  QString drawnLook_;  // what the style sheet and the icons were last drawn for
+  MudChip* mud_ = nullptr;
+  TolChip* tol_ = nullptr;
+  MakeUpChip* makeUp_ = nullptr;
 };
 
 struct ToolbarAction {
@@ -70,10 +70,10 @@ class EditorToolbar : public QWidget {
  public:
   EditorToolbar(ToolbarAction primary, QList<ToolbarAction> icons, QList<ToolbarAction> overflow,
                 QWidget* parent = nullptr);
-  QMenu* overflowMenu() const { return _menu; }
+  QMenu* overflowMenu() const { return menu_; }
 
  private:
-  QMenu* _menu = nullptr;
+  QMenu* menu_ = nullptr;
 };
 
 // The bar over the table while rows are chosen.
@@ -97,9 +97,9 @@ class SelectionBar : public QFrame {
   void _build();
   TallyEditorController& _c;
   Actions _actions;
-  QLabel* _count = nullptr;
+  QLabel* count_ = nullptr;
   QHBoxLayout* _start = nullptr;
-  QWidget* _list = nullptr;
+  QWidget* list_ = nullptr;
 };
 
 // The tool bar at the foot of a BHA: import and six common tools.
@@ -123,13 +123,13 @@ class ListTabs : public QWidget {
  private:
   TallyEditorController& _c;
   Actions _actions;
-  TallyChip* _spares = nullptr;
-  TallyChip* _laidDown = nullptr;
-  TallyChip* _files = nullptr;
-  TallyChip* _saved = nullptr;
-  TallyChip* _summary = nullptr;
+  TallyChip* spares_ = nullptr;
+  TallyChip* laidDown_ = nullptr;
+  TallyChip* files_ = nullptr;
+  TallyChip* saved_ = nullptr;
+  TallyChip* summary_ = nullptr;
   TallyChip* _entry = nullptr;
-  TallyChip* _ribbon = nullptr;
+  TallyChip* ribbon_ = nullptr;
 };
 
 // "Joints per stand" with minus and plus, 1 to 10; it keeps no value of its own.
@@ -141,10 +141,10 @@ class StandSizeField : public QWidget {
 
  private:
   std::function<void(int)> _changed;
-  int _size = 1;
-  QToolButton* _minus = nullptr;
-  QToolButton* _plus = nullptr;
-  QLabel* _value = nullptr;
+  int size_ = 1;
+  QToolButton* minus_ = nullptr;
+  QToolButton* plus_ = nullptr;
+  QLabel* value_ = nullptr;
 };
 
 // The findings a bar, panel or list shows: every kind but short of target.
@@ -171,10 +171,10 @@ class ChecksBar : public QFrame {
 
  private:
   TallyEditorController& _c;
-  std::function<void(const TallyCheck&)> _onCheck;
-  QLabel* _icon = nullptr;
+  std::function<void(const TallyCheck&)> onCheck_;
+  QLabel* icon_ = nullptr;
   class TallyElidedLabel* _text = nullptr;
-  QLabel* _chevron = nullptr;
+  QLabel* chevron_ = nullptr;
 };
 
 // The summary beside the table on wide layouts: the tiles, the checks, the depth notes and
@@ -188,8 +188,8 @@ class SummaryPanel : public QFrame {
 
  private:
   TallyEditorController& _c;
-  std::function<void(const TallyCheck&)> _onCheck;
-  std::function<void()> _onHide;
-  QVBoxLayout* _body = nullptr;
-  SummaryTiles* _tiles = nullptr;
+  std::function<void(const TallyCheck&)> onCheck_;
+  std::function<void()> onHide_;
+  QVBoxLayout* body_ = nullptr;
+  SummaryTiles* tiles_ = nullptr;
 };

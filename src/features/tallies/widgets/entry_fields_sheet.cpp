@@ -35,11 +35,11 @@ namespace {
 
 class EntryFieldsSheet : public DialogBody {
  public:
-  explicit EntryFieldsSheet(TallyKind kind) : _kind(kind) {
+  explicit EntryFieldsSheet(TallyKind kind) : kind_(kind) {
     setObjectName(QStringLiteral("entryFieldsSheet"));
     setPresentation(Presentation::bottomSheet);
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
     connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _build(); });
     _build();
   }
@@ -47,41 +47,41 @@ class EntryFieldsSheet : public DialogBody {
  private:
   void _build() {
     const AppLocalizations& l = l10n::stringsFor(this);
-    auto* v = tallyui::freshContent(this, _layout, _content);
-    auto* reset = tallyprompt::flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("fields-reset"), _content);
+    auto* v = tallyui::freshContent(this, layout_, content_);
+    auto* reset = tallyprompt::flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("fields-reset"), content_);
     connect(reset, &QPushButton::clicked, this, [this] {
       TallySettings s = TallySettingsStore::instance().settings();
-      std::erase_if(s.entryFields, [this](const auto& e) { return e.first == _kind; });
+      std::erase_if(s.entryFields, [this](const auto& e) { return e.first == kind_; });
       TallySettingsStore::instance().update(s);
     });
     auto* header = new TallySheetHeader(tallyRowsTexts(l).tlyEntryFields(), tallyRowsTexts(l).tlyEntryFieldsHint(),
-                                        {reset}, {}, _content);
+                                        {reset}, {}, content_);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     auto* list = new QVBoxLayout();
     list->setContentsMargins(16, 4, 16, 12);
     const TallySettings& s = TallySettingsStore::instance().settings();
-    const QList<EntryField> chosen = s.entryFieldsFor(_kind);
-    for (EntryField f : TallySettings::offeredFields(_kind)) {
-      auto* box = new QCheckBox(entryFieldLabel(f, l, _kind), _content);
+    const QList<EntryField> chosen = s.entryFieldsFor(kind_);
+    for (EntryField f : TallySettings::offeredFields(kind_)) {
+      auto* box = new QCheckBox(entryFieldLabel(f, l, kind_), content_);
       box->setObjectName(QStringLiteral("fields-") + nameOf(f));
       box->setChecked(chosen.contains(f));
       // The length is always asked for.
       box->setEnabled(f != EntryField::length);
       connect(box, &QCheckBox::toggled, this, [this, f](bool on) {
         const TallySettings now = TallySettingsStore::instance().settings();
-        QList<EntryField> set = now.entryFieldsFor(_kind);
+        QList<EntryField> set = now.entryFieldsFor(kind_);
         if (on && !set.contains(f)) set << f;
         if (!on) set.removeAll(f);
-        TallySettingsStore::instance().update(now.withEntryFields(_kind, set));
+        TallySettingsStore::instance().update(now.withEntryFields(kind_, set));
       });
       list->addWidget(box);
     }
     v->addLayout(list);
   }
-  TallyKind _kind;
-  QVBoxLayout* _layout = nullptr;
-  QWidget* _content = nullptr;
+  TallyKind kind_;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* content_ = nullptr;
 };
 
 }  // namespace

@@ -25,7 +25,7 @@
 using namespace tallyui;
 
 FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdded, QWidget* parent)
-    : QWidget(parent), _c(c), _onAdded(std::move(onAdded)) {
+    : QWidget(parent), _c(c), onAdded_(std::move(onAdded)) {
   setObjectName(QStringLiteral("fastEntryBar"));
   const ColorScheme& cs = scheme();
   setAttribute(Qt::WA_StyledBackground);
@@ -52,19 +52,19 @@ FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdd
     box->addWidget(edit);
     return box;
   };
-  QVBoxLayout* lengthBox = field(_lengthLabel, _length, QStringLiteral("entry-length"));
-  _length->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  _suffix = label(this, QStringLiteral("entry-unit"), 12, 500, muted(cs));
+  QVBoxLayout* lengthBox = field(lengthLabel_, length_, QStringLiteral("entry-length"));
+  length_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  suffix_ = label(this, QStringLiteral("entry-unit"), 12, 500, muted(cs));
   auto* lengthLine = new QHBoxLayout();
-  lengthLine->addWidget(_length, 1);
-  lengthLine->addWidget(_suffix);
-  lengthBox->removeWidget(_length);
+  lengthLine->addWidget(length_, 1);
+  lengthLine->addWidget(suffix_);
+  lengthBox->removeWidget(length_);
   lengthBox->insertLayout(1, lengthLine);
-  _errorText = label(this, QStringLiteral("entry-error"), 11, 500, cs.error);
-  lengthBox->addWidget(_errorText);
+  errorText_ = label(this, QStringLiteral("entry-error"), 11, 500, cs.error);
+  lengthBox->addWidget(errorText_);
   row->addLayout(lengthBox, 5);
-  QVBoxLayout* serialBox = field(_serialLabel, _serial, QStringLiteral("entry-serial"));
-  serialBox->addSpacing(_errorText->sizeHint().height());
+  QVBoxLayout* serialBox = field(serialLabel_, serial_, QStringLiteral("entry-serial"));
+  serialBox->addSpacing(errorText_->sizeHint().height());
   row->addLayout(serialBox, 4);
   _add = new QToolButton(this);
   _add->setObjectName(QStringLiteral("entry-add"));
@@ -75,21 +75,21 @@ FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdd
   setStyleColour(_add, "tint", cs.primary, 100);
   row->addWidget(_add, 0, Qt::AlignVCenter);
 
-  _serial->setText(_c.rowEdits().nextSerial());
-  connect(_length, &QLineEdit::returnPressed, this, [this] { add(); });
-  connect(_serial, &QLineEdit::returnPressed, this, [this] { add(); });
+  serial_->setText(_c.rowEdits().nextSerial());
+  connect(length_, &QLineEdit::returnPressed, this, [this] { add(); });
+  connect(serial_, &QLineEdit::returnPressed, this, [this] { add(); });
   connect(_add, &QToolButton::clicked, this, [this] { add(); });
-  connect(_length, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(length_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
-      _takeColumn(text, _lengthBefore);
+      _takeColumn(text, lengthBefore_);
       return;
     }
-    if (!_error) return;
-    _error = false;
+    if (!error_) return;
+    error_ = false;
     _refresh();
   });
   // Edits are told before the text is kept here, so an edit still sees what came before it.
-  connect(_length, &QLineEdit::textChanged, this, [this](const QString& text) { _lengthBefore = text; });
+  connect(length_, &QLineEdit::textChanged, this, [this](const QString& text) { lengthBefore_ = text; });
   connect(&_c, &ChangeNotifier::changed, this, [this] {
     if (!_c.selectionOnlyChange()) _refresh();
   });
@@ -97,12 +97,12 @@ FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdd
 }
 
 void FastEntryBar::_readyForNext() {
-  _length->clear();
-  _serial->setText(_c.rowEdits().nextSerial());
-  _error = false;
-  _errorMessage.clear();
+  length_->clear();
+  serial_->setText(_c.rowEdits().nextSerial());
+  error_ = false;
+  errorMessage_.clear();
   _refresh();
-  _length->setFocus();
+  length_->setFocus();
 }
 
 void FastEntryBar::_refresh() {
@@ -110,19 +110,19 @@ void FastEntryBar::_refresh() {
   const TallyFormat& f = _c.format();
   _next->setText(talliesHomeTexts(l).tlyEntryNext());
   _number->setText(QStringLiteral("#") + QString::number(_c.rowEdits().nextNumber()));
-  _lengthLabel->setText(reportExportTexts(l).exLength());
-  _serialLabel->setText(talliesHomeTexts(l).tlyEntrySerial());
-  _length->setPlaceholderText(_c.settings().compactEntry ? QStringLiteral("3126") : QStringLiteral("31.26"));
-  _suffix->setText(f.lengthUnit());
+  lengthLabel_->setText(reportExportTexts(l).exLength());
+  serialLabel_->setText(talliesHomeTexts(l).tlyEntrySerial());
+  length_->setPlaceholderText(_c.settings().compactEntry ? QStringLiteral("3126") : QStringLiteral("31.26"));
+  suffix_->setText(f.lengthUnit());
   _add->setToolTip(talliesHomeTexts(l).tlyEntryAdd());
-  _errorText->setText(errorText());
+  errorText_->setText(errorText());
   const ColorScheme& cs = scheme();
-  _length->setStyleSheet(_error ? QStringLiteral("QLineEdit{border:2px solid %1;}").arg(css(cs.error)) : QString());
+  length_->setStyleSheet(error_ ? QStringLiteral("QLineEdit{border:2px solid %1;}").arg(css(cs.error)) : QString());
 }
 
 QString FastEntryBar::errorText() const {
-  if (!_error) return {};
-  return _errorMessage.isEmpty() ? talliesHomeTexts(l10n::stringsFor(this)).tlyEntryInvalid() : _errorMessage;
+  if (!error_) return {};
+  return errorMessage_.isEmpty() ? talliesHomeTexts(l10n::stringsFor(this)).tlyEntryInvalid() : errorMessage_;
 }
 
 void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
@@ -138,16 +138,16 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
     lineNumbers << i + 1;
   }
   const auto refuse = [&](const QString& message) {
-    _length->setText(before);
-    _error = true;
-    _errorMessage = message;
+    length_->setText(before);
+    error_ = true;
+    errorMessage_ = message;
     _refresh();
-    _length->setFocus();
+    length_->setFocus();
   };
   if (values.size() <= 1) {  // one length with its line end: it waits for Enter as if typed
-    _length->setText(values.value(0));
-    _error = false;
-    _errorMessage.clear();
+    length_->setText(values.value(0));
+    error_ = false;
+    errorMessage_.clear();
     _refresh();
     return;
   }
@@ -156,7 +156,7 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
   const bool compact = _c.settings().compactEntry;
   QList<StringItem> joints;
   joints.reserve(values.size());
-  QString serial = _serial->text().trimmed();
+  QString serial = serial_->text().trimmed();
   for (int i = 0; i < values.size(); ++i) {
     const std::optional<double> ft = _c.format().parseLength(values[i], compact);
     if (!ft || !std::isfinite(*ft) || !(*ft > 0)) {
@@ -171,21 +171,21 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
   _c.rowEdits().addItems(joints);
   _readyForNext();
   AppFeedback::showSuccess(this, talliesHomeTexts(l).tlyRowsAdded(static_cast<int>(joints.size())));
-  if (_onAdded) _onAdded();
+  if (onAdded_) onAdded_();
 }
 
 bool FastEntryBar::add() {
-  const std::optional<double> ft = _c.format().parseLength(_length->text(), _c.settings().compactEntry);
+  const std::optional<double> ft = _c.format().parseLength(length_->text(), _c.settings().compactEntry);
   // A length that is not a finite number, zero or less adds nothing.
   if (!ft || !(*ft > 0)) {
-    _error = !_length->text().trimmed().isEmpty();
-    _errorMessage.clear();
+    error_ = !length_->text().trimmed().isEmpty();
+    errorMessage_.clear();
     _refresh();
-    _length->setFocus();
+    length_->setFocus();
     return false;
   }
-  _c.rowEdits().addItem(_c.rowEdits().newJoint(ft, _serial->text().trimmed()));
+  _c.rowEdits().addItem(_c.rowEdits().newJoint(ft, serial_->text().trimmed()));
   _readyForNext();
-  if (_onAdded) _onAdded();
+  if (onAdded_) onAdded_();
   return true;
 }

@@ -19,9 +19,9 @@ class FastEntryBar : public QWidget {
   FastEntryBar(TallyEditorController& c, std::function<void()> onAdded, QWidget* parent = nullptr);
   // Adds the joint typed (Enter in either field, or the button); false when nothing was added.
   bool add();
-  QLineEdit* lengthField() const { return _length; }
-  QLineEdit* serialField() const { return _serial; }
-  bool showsError() const { return _error; }
+  QLineEdit* lengthField() const { return length_; }
+  QLineEdit* serialField() const { return serial_; }
+  bool showsError() const { return error_; }
   // The error under the length box, empty when there is none.
   QString errorText() const;
 
@@ -33,17 +33,17 @@ class FastEntryBar : public QWidget {
   // box goes back to `before` and says which line is not a length.
   void _takeColumn(const QString& text, const QString& before);
   TallyEditorController& _c;
-  std::function<void()> _onAdded;
+  std::function<void()> onAdded_;
   QLabel* _next = nullptr;
   QLabel* _number = nullptr;
-  QLabel* _lengthLabel = nullptr;
-  QLabel* _serialLabel = nullptr;
-  QLabel* _suffix = nullptr;
-  QLabel* _errorText = nullptr;
-  QLineEdit* _length = nullptr;
-  QLineEdit* _serial = nullptr;
+  QLabel* lengthLabel_ = nullptr;
+  QLabel* serialLabel_ = nullptr;
+  QLabel* suffix_ = nullptr;
+  QLabel* errorText_ = nullptr;
+  QLineEdit* length_ = nullptr;
+  QLineEdit* serial_ = nullptr;
   QToolButton* _add = nullptr;
-  bool _error = false;
-  QString _errorMessage;  // a refused column's own message, else "Not a length"
-  QString _lengthBefore;  // the length box's text before the edit being taken
+  bool error_ = false;
+  QString errorMessage_;  // a refused column's own message, else "Not a length"
+  QString lengthBefore_;  // the length box's text before the edit being taken
 };

@@ -104,19 +104,19 @@ QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, 
 
 RowFilesSection::RowFilesSection(QList<TallyFile> files, TallyFiles store,
                                  std::function<void(QList<TallyFile>)> changed, QWidget* parent)
-    : QWidget(parent), _files(std::move(files)), _store(std::move(store)), _changed(std::move(changed)) {
+    : QWidget(parent), files_(std::move(files)), _store(std::move(store)), _changed(std::move(changed)) {
   setObjectName(QStringLiteral("rowFiles"));
-  _list = new QVBoxLayout(this);
-  _list->setContentsMargins(0, 8, 0, 8);
+  list_ = new QVBoxLayout(this);
+  list_->setContentsMargins(0, 8, 0, 8);
   _build();
 }
 
 QCoro::Task<void> RowFilesSection::add() {
   QPointer<RowFilesSection> self(this);
-  if (_busy) co_return;
+  if (busy_) co_return;
   const bool ok = co_await AccountGate::require(this, GuestReason::Files);
   if (!ok || !self) co_return;
-  _busy = true;
+  busy_ = true;
   _build();
   try {
     const TallyFiles::Kept kept = co_await _store.pickAndKeep();
@@ -124,26 +124,26 @@ QCoro::Task<void> RowFilesSection::add() {
     if (!kept.refused.isEmpty())
       AppFeedback::showError(self.data(), TallyFiles::refusedMessage(filesTexts(self), kept));
     if (!kept.files.isEmpty()) {
-      _files << kept.files;
-      if (_changed) _changed(_files);
+      files_ << kept.files;
+      if (_changed) _changed(files_);
     }
   } catch (const std::exception& e) {
     qDebug().noquote() << "Tally file not kept: " << e.what();
   }
   if (!self) co_return;
-  _busy = false;
+  busy_ = false;
   _build();
 }
 
 void RowFilesSection::_build() {
-  clearLayout(_list);
+  clearLayout(list_);
   const AppLocalizations& l = filesTexts(this);
   const ColorScheme& cs = schemeInForce();
   auto* head = new QHBoxLayout();
   auto* title = tallyui::label(this, QStringLiteral("rowFiles-title"), 14, 700);
   title->setText(talliesHomeTexts(l).tlyFiles());
   head->addWidget(title, 1);
-  if (_busy) {
+  if (busy_) {
     head->addWidget(new QLabel(QStringLiteral("\u2026"), this));
   } else {
     auto* add = flat(talliesHomeTexts(l).tlyFileAdd(), QStringLiteral("rowFiles-add"), this);
@@ -151,27 +151,27 @@ void RowFilesSection::_build() {
     connect(add, &QPushButton::clicked, this, [this] { startDetached(this->add(), QStringLiteral("Row files")); });
     head->addWidget(add);
   }
-  _list->addLayout(head);
-  _list->addWidget(hint(tallyStringsTexts(l).tlyFilesRowHint(), this));
+  list_->addLayout(head);
+  list_->addWidget(hint(tallyStringsTexts(l).tlyFilesRowHint(), this));
   const TallyFiles store = _store;
-  for (const TallyFile& f : _files) {
-    _list->addWidget(fileTile(
+  for (const TallyFile& f : files_) {
+    list_->addWidget(fileTile(
         this, f, {}, [this, store, f] { startDetached(openTallyFile(this, store, f), QStringLiteral("Open file")); },
         [this, f] {
           startDetached(
               [](QPointer<RowFilesSection> self, TallyFile f) -> QCoro::Task<void> {
                 const auto text = co_await askFileComment(self, f);
                 if (!self || !text) co_return;
-                for (TallyFile& x : self->_files)
+                for (TallyFile& x : self->files_)
                   if (x.id == f.id) x.comment = *text;
-                if (self->_changed) self->_changed(self->_files);
+                if (self->_changed) self->_changed(self->files_);
                 self->_build();
               }(this, f),
               QStringLiteral("File comment"));
         },
         [this, f] {
-          _files.removeIf([&](const TallyFile& x) { return x.id == f.id; });
-          if (_changed) _changed(_files);
+          files_.removeIf([&](const TallyFile& x) { return x.id == f.id; });
+          if (_changed) _changed(files_);
           QMetaObject::invokeMethod(
               this, [this] { _build(); }, Qt::QueuedConnection);
         }));
@@ -229,7 +229,7 @@ QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, 
 }  // namespace
 
 FilesPanel::FilesPanel(TallyEditorController& c, TallyFiles files, QWidget* parent)
-    : QWidget(parent), _c(c), _files(std::move(files)) {
+    : QWidget(parent), _c(c), files_(std::move(files)) {
   setObjectName(QStringLiteral("filesPanel"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
@@ -237,17 +237,17 @@ FilesPanel::FilesPanel(TallyEditorController& c, TallyFiles files, QWidget* pare
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget(scroll);
-  _list = new QVBoxLayout(content);
-  _list->setContentsMargins(12, 8, 12, 8);
+  list_ = new QVBoxLayout(content);
+  list_->setContentsMargins(12, 8, 12, 8);
   scroll->setWidget(content);
   v->addWidget(scroll);
   connect(&c, &ChangeNotifier::changed, this, [this] {
-    if (_queued) return;
-    _queued = true;
+    if (queued_) return;
+    queued_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-          _queued = false;
+          queued_ = false;
           refresh();
         },
         Qt::QueuedConnection);
@@ -258,13 +258,13 @@ FilesPanel::FilesPanel(TallyEditorController& c, TallyFiles files, QWidget* pare
 QCoro::Task<void> FilesPanel::add() {
   QPointer<FilesPanel> self(this);
   QPointer<TallyEditorController> cp(&_c);
-  if (_busy) co_return;
+  if (busy_) co_return;
   const bool ok = co_await AccountGate::require(this, GuestReason::Files);
   if (!ok || !self) co_return;
-  _busy = true;
+  busy_ = true;
   refresh();
   try {
-    const TallyFiles::Kept kept = co_await _files.pickAndKeep();
+    const TallyFiles::Kept kept = co_await files_.pickAndKeep();
     if (cp && !kept.files.isEmpty()) cp->detailEdits().addSheetFiles(kept.files);
     // Files too large are refused before they are read, each named.
     if (!kept.refused.isEmpty())
@@ -273,12 +273,12 @@ QCoro::Task<void> FilesPanel::add() {
     qDebug().noquote() << "Tally file not kept: " << e.what();
   }
   if (!self) co_return;
-  _busy = false;
+  busy_ = false;
   refresh();
 }
 
 void FilesPanel::refresh() {
-  clearLayout(_list);
+  clearLayout(list_);
   const AppLocalizations& l = filesTexts(this);
   const ColorScheme& cs = schemeInForce();
   const TallySheet& sheet = _c.sheet();
@@ -292,7 +292,7 @@ void FilesPanel::refresh() {
   auto* title = tallyui::label(this, QStringLiteral("files-title"), 15, 700);
   title->setText(talliesHomeTexts(l).tlyFiles() + QStringLiteral(" \u00B7 ") + QString::number(count));
   head->addWidget(title, 1);
-  if (_busy) {
+  if (busy_) {
     head->addWidget(new QLabel(QStringLiteral("\u2026"), this));
   } else {
     auto* add = tallyui::iconButton(this, QStringLiteral("files-add"), TallyGlyph::add, cs.primary,
@@ -313,23 +313,23 @@ void FilesPanel::refresh() {
     _c.panels().showFiles(false);
   });
   head->addWidget(close);
-  _list->addLayout(head);
+  list_->addLayout(head);
 
   auto* search = new QLineEdit(_c.panels().sideQuery(), this);
   search->setObjectName(QStringLiteral("files-search"));
   search->setPlaceholderText(tallyStringsTexts(l).tlyFilesSearch());
   search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
   connect(search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.panels().setSideQuery(t); });
-  _list->addWidget(search);
-  if (_searchHadFocus) search->setFocus();
-  connect(search, &QLineEdit::textEdited, this, [this] { _searchHadFocus = true; });
+  list_->addWidget(search);
+  if (searchHadFocus_) search->setFocus();
+  connect(search, &QLineEdit::textEdited, this, [this] { searchHadFocus_ = true; });
 
   if (count == 0) {
     auto* empty = hint(tallyStringsTexts(l).tlyFilesEmpty(), this);
     empty->setObjectName(QStringLiteral("files-empty"));
     empty->setAlignment(Qt::AlignCenter);
-    _list->addWidget(empty);
-    _list->addStretch(1);
+    list_->addWidget(empty);
+    list_->addStretch(1);
     return;
   }
   const QString q = _c.panels().sideQuery().trimmed().toLower();
@@ -340,14 +340,14 @@ void FilesPanel::refresh() {
     return false;
   };
   QPointer<TallyEditorController> cp(&_c);
-  const TallyFiles files = _files;
+  const TallyFiles files = files_;
   if (!sheet.files.isEmpty()) {
-    _list->addWidget(tallyui::label(this, QStringLiteral("files-sheetHead"), 12, 700, cs.primary));
-    static_cast<QLabel*>(_list->itemAt(_list->count() - 1)->widget())->setText(tallyStringsTexts(l).tlyFilesSheet());
+    list_->addWidget(tallyui::label(this, QStringLiteral("files-sheetHead"), 12, 700, cs.primary));
+    static_cast<QLabel*>(list_->itemAt(list_->count() - 1)->widget())->setText(tallyStringsTexts(l).tlyFilesSheet());
   }
   for (const TallyFile& f : sheet.files) {
     if (!pass({f.name, f.comment})) continue;
-    _list->addWidget(fileTile(
+    list_->addWidget(fileTile(
         this, f, {}, [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
         [this, cp, f] {
           startDetached(
@@ -378,7 +378,7 @@ void FilesPanel::refresh() {
         rowsHead = true;
         auto* rh = tallyui::label(this, QStringLiteral("files-rowsHead"), 12, 700, cs.primary);
         rh->setText(tallyStringsTexts(l).tlyFilesRows());
-        _list->addWidget(rh);
+        list_->addWidget(rh);
       }
       const QString key = r.key;
       auto setRowFiles = [cp, key](const std::function<void(QList<TallyFile>&)>& change) {
@@ -389,7 +389,7 @@ void FilesPanel::refresh() {
         change(list);
         cp->detailEdits().setItemFiles(key, list);
       };
-      _list->addWidget(fileTile(
+      list_->addWidget(fileTile(
           this, f, rowText,
           [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
           [this, f, setRowFiles] {
@@ -415,5 +415,5 @@ void FilesPanel::refresh() {
           }));
     }
   }
-  _list->addStretch(1);
+  list_->addStretch(1);
 }

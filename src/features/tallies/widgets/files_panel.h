@@ -25,15 +25,15 @@ class RowFilesSection : public QWidget {
   RowFilesSection(QList<TallyFile> files, TallyFiles store, std::function<void(QList<TallyFile>)> changed,
                   QWidget* parent = nullptr);
   QCoro::Task<void> add();
-  bool busy() const { return _busy; }
+  bool busy() const { return busy_; }
 
  private:
   void _build();
-  QList<TallyFile> _files;
+  QList<TallyFile> files_;
   TallyFiles _store;
   std::function<void(QList<TallyFile>)> _changed;
-  QVBoxLayout* _list = nullptr;
-  bool _busy = false;
+  QVBoxLayout* list_ = nullptr;
+  bool busy_ = false;
 };
 
 class FilesPanel : public QWidget {
@@ -42,13 +42,13 @@ class FilesPanel : public QWidget {
   FilesPanel(TallyEditorController& c, TallyFiles files, QWidget* parent = nullptr);
   void refresh();
   QCoro::Task<void> add();
-  bool busy() const { return _busy; }
+  bool busy() const { return busy_; }
 
  private:
   TallyEditorController& _c;
-  TallyFiles _files;
-  QVBoxLayout* _list = nullptr;
-  bool _busy = false;
-  bool _queued = false;
-  bool _searchHadFocus = false;
+  TallyFiles files_;
+  QVBoxLayout* list_ = nullptr;
+  bool busy_ = false;
+  bool queued_ = false;
+  bool searchHadFocus_ = false;
 };

@@ -85,17 +85,17 @@ QWidget* pipeBar(const std::optional<PipeSpec>& spec, const AppLocalizations& l,
 }  // namespace
 
 ItemForm::ItemForm(TallyEditorController& c, int index, std::function<QList<int>()> rows)
-    : _cp(&c), _c(c), _adding(false), _index(index), _rows(std::move(rows)) {
-  _draft = index >= 0 && index < c.sheet().items.size() ? c.sheet().items[index] : StringItem{};
+    : cp_(&c), _c(c), adding_(false), index_(index), rows_(std::move(rows)) {
+  draft_ = index >= 0 && index < c.sheet().items.size() ? c.sheet().items[index] : StringItem{};
   _init();
 }
 
 ItemForm::ItemForm(TallyEditorController& c, ItemType type, ItemAdderOptions options)
-    : _cp(&c), _c(c), _adding(true), _type(type), _opts(std::move(options)) {
-  _draft = StringItem::make(type);
-  _draft.status = _opts.status;
-  _draft.name = _opts.name;
-  _draft.serial = c.rowEdits().nextSerial();
+    : cp_(&c), _c(c), adding_(true), type_(type), opts_(std::move(options)) {
+  draft_ = StringItem::make(type);
+  draft_.status = opts_.status;
+  draft_.name = opts_.name;
+  draft_.serial = c.rowEdits().nextSerial();
   _init();
 }
 
@@ -106,16 +106,16 @@ void ItemForm::_init() {
   setPresentation(Presentation::bottomSheet);
   // Closing goes through the save guard, never straight through a tap outside.
   setDismissible(false);
-  _guard = new SaveGuard(
+  guard_ = new SaveGuard(
       this, [this] { return dirty(); }, [this] { return saveAndClose(); });
-  _layout = new QVBoxLayout(this);
-  _layout->setContentsMargins(0, 0, 0, 0);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
   connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _build(); });
   _build();
-  if (_adding) _focusFirst();
+  if (adding_) _focusFirst();
 }
 
-QCoro::Task<void> ItemForm::requestClose() { co_await _guard->requestClose(); }
+QCoro::Task<void> ItemForm::requestClose() { co_await guard_->requestClose(); }
 
 void ItemForm::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
@@ -130,53 +130,53 @@ void ItemForm::keyPressEvent(QKeyEvent* e) {
 
 std::optional<int> ItemForm::insertIndex() const {
   const bool topFirst = _c.topFirst();
-  if (_opts.insertAt) return topFirst ? *_opts.insertAt : *_opts.insertAt + _added;
-  if (_atTop) return topFirst ? std::nullopt : std::optional<int>(_topCount);
+  if (opts_.insertAt) return topFirst ? *opts_.insertAt : *opts_.insertAt + added_;
+  if (atTop_) return topFirst ? std::nullopt : std::optional<int>(topCount_);
   return topFirst ? std::optional<int>(0) : std::nullopt;
 }
 
 QString ItemForm::_shownNumber() const {
-  if (!_draft.number.trimmed().isEmpty()) return _draft.number;
-  if (_adding) return _c.rowEdits().numberAt(insertIndex(), _draft.status);
-  return _c.numbers().value(_index);
+  if (!draft_.number.trimmed().isEmpty()) return draft_.number;
+  if (adding_) return _c.rowEdits().numberAt(insertIndex(), draft_.status);
+  return _c.numbers().value(index_);
 }
 
 QString ItemForm::title() const {
   const AppLocalizations& l = itemEditorTexts(this);
-  if (_adding)
+  if (adding_)
     return _c.kind() == TallyKind::bha ? tallyStringsTexts(l).tlyAddingTool(_shownNumber())
                                        : tallyStringsTexts(l).tlyAddingPipe(_shownNumber());
-  if (_rows) {
-    const QList<int> list = _rows();
-    const int at = static_cast<int>(list.indexOf(_index));
+  if (rows_) {
+    const QList<int> list = rows_();
+    const int at = static_cast<int>(list.indexOf(index_));
     return tallyRowsTexts(l).tlyEditRow(at < 0 ? 1 : at + 1, static_cast<int>(list.size()));
   }
-  const int d = _c.displayOf(_index);
-  return tallyRowsTexts(l).tlyEditRow(d < 0 ? _index + 1 : d + 1, static_cast<int>(_c.visible().size()));
+  const int d = _c.displayOf(index_);
+  return tallyRowsTexts(l).tlyEditRow(d < 0 ? index_ + 1 : d + 1, static_cast<int>(_c.visible().size()));
 }
 
 QString ItemForm::subtitle() const {
   const AppLocalizations& l = itemEditorTexts(this);
-  if (_adding) return _added > 0 ? tallyRowsTexts(l).tlyAddedCount(_added) : QString();
-  return itemName(l, _draft);
+  if (adding_) return added_ > 0 ? tallyRowsTexts(l).tlyAddedCount(added_) : QString();
+  return itemName(l, draft_);
 }
 
 bool ItemForm::dirty() const {
-  if (!_cp) return false;
-  if (_adding) return _draft.length.has_value() || _draft.formulas.contains(QStringLiteral("length"));
-  if (_index < 0 || _index >= _c.sheet().items.size()) return false;
-  const StringItem& now = _c.sheet().items[_index];
-  return now.key == _draft.key && jsonText(now) != jsonText(_draft);
+  if (!cp_) return false;
+  if (adding_) return draft_.length.has_value() || draft_.formulas.contains(QStringLiteral("length"));
+  if (index_ < 0 || index_ >= _c.sheet().items.size()) return false;
+  const StringItem& now = _c.sheet().items[index_];
+  return now.key == draft_.key && jsonText(now) != jsonText(draft_);
 }
 
 QString ItemForm::_shownOr(const QString& valueKey, const QString& formatted) const {
-  if (const auto f = _draft.formulas.value(valueKey)) return QStringLiteral("=") + _c.formulaText().show(*f);
+  if (const auto f = draft_.formulas.value(valueKey)) return QStringLiteral("=") + _c.formulaText().show(*f);
   return formatted;
 }
 
 QList<QString> ItemForm::_fieldList() const {
   const TallySettings& s = TallySettingsStore::instance().settings();
-  const QList<EntryField> fields = _showAll ? TallySettings::offeredFields(_c.kind()) : s.entryFieldsFor(_c.kind());
+  const QList<EntryField> fields = showAll_ ? TallySettings::offeredFields(_c.kind()) : s.entryFieldsFor(_c.kind());
   QList<QString> out;
   for (EntryField f : fields) out << fieldKeyOf(f);
   return out;
@@ -202,72 +202,72 @@ QStringList ItemForm::chain() const {
 // ---------------------------------------------------------------- changes
 
 void ItemForm::_set(const StringItem& row) {
-  _draft = row;
+  draft_ = row;
   // Only the header follows each keystroke; the fields keep their own text.
   if (auto* t = findChild<QLabel*>(QStringLiteral("sheetTitle"))) t->setText(title());
 }
 
 void ItemForm::_numberOrFormula(const QString& valueKey, const QString& text,
                                 const std::function<void(StringItem&)>& set) {
-  StringItem r = _draft;
+  StringItem r = draft_;
   if (FormulaText::isFormula(text)) {
     try {
       const QString stored = _c.formulaText().store(text.trimmed());
-      _errors.remove(valueKey);
+      errors_.remove(valueKey);
       r.formulas.set(valueKey, stored);
     } catch (const FormulaError& e) {
-      _errors.insert(valueKey, e.code());
+      errors_.insert(valueKey, e.code());
     }
   } else {
-    _errors.remove(valueKey);
+    errors_.remove(valueKey);
     set(r);
     r.formulas.remove(valueKey);
   }
   if (auto* err = findChild<QLabel*>(QStringLiteral("error-") + valueKey)) {
-    err->setText(_errors.value(valueKey));
-    err->setVisible(_errors.contains(valueKey));
+    err->setText(errors_.value(valueKey));
+    err->setVisible(errors_.contains(valueKey));
   }
   _set(r);
 }
 
 void ItemForm::_apply() {
-  if (_adding || !_cp) return;
-  if (_index < 0 || _index >= _c.sheet().items.size()) return;
-  const StringItem& now = _c.sheet().items[_index];
-  if (now.key != _draft.key || jsonText(now) == jsonText(_draft)) return;
-  _c.rowEdits().updateItem(_draft);
+  if (adding_ || !cp_) return;
+  if (index_ < 0 || index_ >= _c.sheet().items.size()) return;
+  const StringItem& now = _c.sheet().items[index_];
+  if (now.key != draft_.key || jsonText(now) == jsonText(draft_)) return;
+  _c.rowEdits().updateItem(draft_);
 }
 
 bool ItemForm::commit() {
-  if (!_adding || !_cp) return false;
-  if (!_draft.length && !_draft.formulas.contains(QStringLiteral("length"))) {
-    _lengthMissing = true;
+  if (!adding_ || !cp_) return false;
+  if (!draft_.length && !draft_.formulas.contains(QStringLiteral("length"))) {
+    lengthMissing_ = true;
     _build();
     if (auto* f = field(QStringLiteral("length"))) f->entry()->setFocus();
     return false;
   }
   const std::optional<int> at = insertIndex();
-  if (!_opts.insertAt && _atTop && !_c.topFirst()) ++_topCount;
-  const StringItem row = _draft;
+  if (!opts_.insertAt && atTop_ && !_c.topFirst()) ++topCount_;
+  const StringItem row = draft_;
   _c.rowEdits().addItem(row, at);
-  if (_opts.onAdded) _opts.onAdded(row.key);
-  ++_added;
-  _lengthMissing = false;
+  if (opts_.onAdded) opts_.onAdded(row.key);
+  ++added_;
+  lengthMissing_ = false;
   StringItem next = row.withNewKey();
   next.number.clear();
   next.length.reset();
   next.serial = _c.rowEdits().nextSerial();
   next.remarks.clear();
   next.files.clear();
-  _draft = next;
+  draft_ = next;
   _build();
   _focusFirst();
   return true;
 }
 
 bool ItemForm::saveAndClose() {
-  if (_adding) {
-    if (!_draft.length && !_draft.formulas.contains(QStringLiteral("length"))) {
+  if (adding_) {
+    if (!draft_.length && !draft_.formulas.contains(QStringLiteral("length"))) {
       commit();
       return false;
     }
@@ -279,14 +279,14 @@ bool ItemForm::saveAndClose() {
 }
 
 std::optional<int> ItemForm::neighbour(int direction) const {
-  QList<int> candidates = _rows ? _rows() : _c.visible();
+  QList<int> candidates = rows_ ? rows_() : _c.visible();
   if (_c.topFirst()) direction = -direction;
   if (direction > 0) {
     for (int i : candidates)
-      if (i > _index) return i;
+      if (i > index_) return i;
   } else {
     for (auto it = candidates.crbegin(); it != candidates.crend(); ++it)
-      if (*it < _index) return *it;
+      if (*it < index_) return *it;
   }
   return std::nullopt;
 }
@@ -294,16 +294,16 @@ std::optional<int> ItemForm::neighbour(int direction) const {
 void ItemForm::go(int index) {
   _apply();
   if (index < 0 || index >= _c.sheet().items.size()) return;
-  _index = index;
-  _draft = _c.sheet().items[index];
-  _errors.clear();
+  index_ = index;
+  draft_ = _c.sheet().items[index];
+  errors_.clear();
   _build();
   _focusFirst();
 }
 
 void ItemForm::remove() {
-  if (_adding || !_cp) return;
-  _c.rowEdits().removeItems({_draft.key});
+  if (adding_ || !cp_) return;
+  _c.rowEdits().removeItems({draft_.key});
   dismiss();
 }
 
@@ -314,7 +314,7 @@ void ItemForm::next(const QString& key) {
     if (auto* f = field(ch[at + 1])) f->entry()->setFocus();
     return;
   }
-  if (_adding) {
+  if (adding_) {
     commit();
     return;
   }
@@ -323,13 +323,13 @@ void ItemForm::next(const QString& key) {
 }
 
 void ItemForm::setAtTop(bool top) {
-  _atTop = top;
-  _topCount = 0;
+  atTop_ = top;
+  topCount_ = 0;
   _build();
 }
 
 void ItemForm::setShowAll(bool on) {
-  _showAll = on;
+  showAll_ = on;
   _build();
 }
 
@@ -349,82 +349,82 @@ void ItemForm::_focusFirst() {
 QCoro::Task<void> ItemForm::_pickPipe() {
   QPointer<ItemForm> self(this);
   const auto t = co_await pickFromCatalogue(this, _c.kind());
-  if (!self || !_cp || isFinished() || !t) co_return;
+  if (!self || !cp_ || isFinished() || !t) co_return;
   _c.detailEdits().setSpec(specFromTubular(*t, true));
   _build();
 }
 
 QCoro::Task<void> ItemForm::_pickType() {
   QPointer<ItemForm> self(this);
-  const auto pick = co_await pickToolType(this, _c.kind(), _draft.type);
-  if (!self || !_cp || isFinished() || !pick) co_return;
-  StringItem r = _draft;
+  const auto pick = co_await pickToolType(this, _c.kind(), draft_.type);
+  if (!self || !cp_ || isFinished() || !pick) co_return;
+  StringItem r = draft_;
   r.type = pick->type;
   if (!pick->name.isEmpty()) r.name = pick->name;
-  _draft = r;
+  draft_ = r;
   _build();
 }
 
 // ---------------------------------------------------------------- the sheet
 
 void ItemForm::_build() {
-  if (!_cp) return;
+  if (!cp_) return;
   const AppLocalizations& l = itemEditorTexts(this);
   const ColorScheme& cs = schemeInForce();
   const TallyFormat format = _c.format();
   const TallySettings& settings = TallySettingsStore::instance().settings();
   // Focus survives a rebuild on the same key.
   QString focused;
-  for (auto it = _fields.cbegin(); it != _fields.cend(); ++it)
+  for (auto it = fields_.cbegin(); it != fields_.cend(); ++it)
     if (it.value()->entry()->hasFocus()) focused = it.key();
-  _fields.clear();
-  auto* v = tallyui::freshContent(this, _layout, _content);
+  fields_.clear();
+  auto* v = tallyui::freshContent(this, layout_, content_);
   v->setSpacing(0);
 
   QList<QWidget*> headerActions;
-  auto* fieldsButton = tallyui::iconButton(_content, QStringLiteral("form-entryFields"), TallyGlyph::checkBox,
+  auto* fieldsButton = tallyui::iconButton(content_, QStringLiteral("form-entryFields"), TallyGlyph::checkBox,
                                            cs.onSurfaceVariant, tallyRowsTexts(l).tlyEntryFields());
   connect(fieldsButton, &QToolButton::clicked, this,
           [this] { startDetached(showEntryFieldsSheet(this, _c.kind()), QStringLiteral("Entry fields")); });
   headerActions << fieldsButton;
-  if (!_adding) {
-    auto* prev = tallyui::iconButton(_content, QStringLiteral("form-previous"), TallyGlyph::moveUp, cs.onSurfaceVariant,
+  if (!adding_) {
+    auto* prev = tallyui::iconButton(content_, QStringLiteral("form-previous"), TallyGlyph::moveUp, cs.onSurfaceVariant,
                                      tallyEditorTexts(l).tlyPrevious());
     prev->setEnabled(neighbour(-1).has_value());
     connect(prev, &QToolButton::clicked, this, [this] {
       if (const auto n = neighbour(-1)) go(*n);
     });
-    auto* nextB = tallyui::iconButton(_content, QStringLiteral("form-next"), TallyGlyph::moveDown, cs.onSurfaceVariant,
+    auto* nextB = tallyui::iconButton(content_, QStringLiteral("form-next"), TallyGlyph::moveDown, cs.onSurfaceVariant,
                                       tallyRowsTexts(l).tlyNext());
     nextB->setEnabled(neighbour(1).has_value());
     connect(nextB, &QToolButton::clicked, this, [this] {
       if (const auto n = neighbour(1)) go(*n);
     });
-    auto* del = tallyui::iconButton(_content, QStringLiteral("form-delete"), TallyGlyph::trash, cs.error,
+    auto* del = tallyui::iconButton(content_, QStringLiteral("form-delete"), TallyGlyph::trash, cs.error,
                                     gridViewTexts(l).gridDelete());
     connect(del, &QToolButton::clicked, this, [this] { remove(); });
     headerActions << prev << nextB << del;
   }
   auto* header = new TallySheetHeader(
-      title(), subtitle(), headerActions, [this] { return saveAndClose(); }, _content);
+      title(), subtitle(), headerActions, [this] { return saveAndClose(); }, content_);
   header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Row form")); };
   header->onSaved = [this] { dismiss(); };
   v->addWidget(header);
 
-  QVBoxLayout* body = tallyprompt::scrollBody(v, _content);
+  QVBoxLayout* body = tallyprompt::scrollBody(v, content_);
   if (_c.kind() != TallyKind::bha) {
     body->addWidget(pipeBar(
-        _c.sheet().spec, l, [this] { startDetached(_pickPipe(), QStringLiteral("Pick pipe")); }, _content));
+        _c.sheet().spec, l, [this] { startDetached(_pickPipe(), QStringLiteral("Pick pipe")); }, content_));
     body->addSpacing(8);
   }
-  if (_adding && !_opts.insertAt) {
+  if (adding_ && !opts_.insertAt) {
     auto* row = new QHBoxLayout();
-    auto* group = new QButtonGroup(_content);
+    auto* group = new QButtonGroup(content_);
     auto seg = [&](const QString& text, bool top, const QString& name) {
-      auto* b = new QPushButton(text, _content);
+      auto* b = new QPushButton(text, content_);
       b->setObjectName(name);
       tallyprompt::segment(b);
-      b->setChecked(_atTop == top);
+      b->setChecked(atTop_ == top);
       group->addButton(b);
       connect(b, &QPushButton::clicked, this, [this, top] { setAtTop(top); });
       row->addWidget(b, 1);
@@ -438,20 +438,20 @@ void ItemForm::_build() {
   const QStringList ch = chain();
   auto text = [&](const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
                   std::function<void(const QString&)> change, const QString& valueKey = {}) {
-    auto* f = new TallyTextField(label, value, std::move(change), o, _content);
+    auto* f = new TallyTextField(label, value, std::move(change), o, content_);
     f->entry()->setObjectName(QStringLiteral("field-") + key);
     const qsizetype at = ch.indexOf(key);
     f->onSubmit = [this, key](const QString&) { next(key); };
     (void)at;
     body->addWidget(f);
     if (!valueKey.isEmpty()) {
-      auto* err = tallyui::label(_content, QStringLiteral("error-") + valueKey, 12, 500, cs.error);
-      err->setText(_errors.value(valueKey));
-      err->setVisible(_errors.contains(valueKey));
+      auto* err = tallyui::label(content_, QStringLiteral("error-") + valueKey, 12, 500, cs.error);
+      err->setText(errors_.value(valueKey));
+      err->setVisible(errors_.contains(valueKey));
       body->addWidget(err);
     }
     body->addSpacing(8);
-    _fields.insert(key, f);
+    fields_.insert(key, f);
     return f;
   };
   const QString lengthLabel = TallyColumnLabels::label(TallyColumn::length, l, _c.kind());
@@ -462,17 +462,17 @@ void ItemForm::_build() {
     if (key == QLatin1String("number")) {
       const QString shown = _shownNumber();
       text(key,
-           _draft.number.trimmed().isEmpty() ? tallyRowsTexts(l).tlyFieldNumberAuto(shown)
+           draft_.number.trimmed().isEmpty() ? tallyRowsTexts(l).tlyFieldNumberAuto(shown)
                                              : tallyRowsTexts(l).tlyFieldNumber(),
-           _draft.number, {.hint = shown}, [this](const QString& t) {
-             StringItem r = _draft;
+           draft_.number, {.hint = shown}, [this](const QString& t) {
+             StringItem r = draft_;
              r.number = t.trimmed();
              _set(r);
            });
     } else if (key == QLatin1String("type")) {
       auto* b = new QPushButton(
-          tallyIcon(ItemTypeLabels::icon(_draft.type), cs.primary),
-          tallyEditorTexts(l).tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(_draft.type, l), _content);
+          tallyIcon(ItemTypeLabels::icon(draft_.type), cs.primary),
+          tallyEditorTexts(l).tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(draft_.type, l), content_);
       b->setObjectName(QStringLiteral("field-type"));
       b->setAutoDefault(false);
       b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
@@ -480,42 +480,42 @@ void ItemForm::_build() {
       body->addWidget(b);
       body->addSpacing(8);
     } else if (key == QLatin1String("name")) {
-      text(key, tallyEditorTexts(l).tlyFieldName(), _draft.name, {.hint = ItemTypeLabels::label(_draft.type, l)},
+      text(key, tallyEditorTexts(l).tlyFieldName(), draft_.name, {.hint = ItemTypeLabels::label(draft_.type, l)},
            [this](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              r.name = t;
              _set(r);
            });
     } else if (key == QLatin1String("length")) {
       text(
-          key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(_draft.length)),
+          key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(draft_.length)),
           {.unit = format.lengthUnit(),
            .numeric = true,
-           .hint = _lengthMissing ? tallyStringsTexts(l).tlyLengthRequired() : QString(),
+           .hint = lengthMissing_ ? tallyStringsTexts(l).tlyLengthRequired() : QString(),
            .formulas = true},
           [this, format, compact](const QString& t) {
             _numberOrFormula(QStringLiteral("length"), t,
                              [&](StringItem& r) { r.length = format.parseLength(t, compact); });
-            if (!t.trimmed().isEmpty()) _lengthMissing = false;
+            if (!t.trimmed().isEmpty()) lengthMissing_ = false;
           },
           QStringLiteral("length"));
     } else if (key == QLatin1String("serial")) {
-      text(key, TallyColumnLabels::label(TallyColumn::serial, l, _c.kind()), _draft.serial, {},
+      text(key, TallyColumnLabels::label(TallyColumn::serial, l, _c.kind()), draft_.serial, {},
            [this](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              r.serial = t.trimmed();
              _set(r);
            });
     } else if (key == QLatin1String("status")) {
       auto* row = new QHBoxLayout();
       for (ItemStatus st : kItemStatuses) {
-        auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("status-") + ::nameOf(st), _content);
+        auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("status-") + ::nameOf(st), content_);
         chip->setLook(ItemStatusLabels::icon(st), ItemStatusLabels::color(st, cs), ItemStatusLabels::label(st, l));
-        chip->setSelected(_draft.status == st);
+        chip->setSelected(draft_.status == st);
         connect(chip, &QToolButton::clicked, this, [this, st] {
-          StringItem r = _draft;
+          StringItem r = draft_;
           r.status = st;
-          _draft = r;
+          draft_ = r;
           _build();
         });
         row->addWidget(chip);
@@ -525,8 +525,8 @@ void ItemForm::_build() {
       body->addSpacing(8);
     } else if (key == QLatin1String("od") || key == QLatin1String("id")) {
       const bool od = key == QLatin1String("od");
-      const auto fallback = od ? StringWeights::odOf(_draft, spec) : StringWeights::idOf(_draft, spec);
-      const auto own = od ? _draft.od : _draft.id;
+      const auto fallback = od ? StringWeights::odOf(draft_, spec) : StringWeights::idOf(draft_, spec);
+      const auto own = od ? draft_.od : draft_.id;
       text(
           key, TallyColumnLabels::label(od ? TallyColumn::od : TallyColumn::id, l, _c.kind()),
           _shownOr(key, format.size(own)),
@@ -540,10 +540,10 @@ void ItemForm::_build() {
           key);
     } else if (key == QLatin1String("weight")) {
       text(
-          key, tallyRowsTexts(l).tlyColWeight(), _shownOr(key, format.weightPerFt(_draft.weight)),
+          key, tallyRowsTexts(l).tlyColWeight(), _shownOr(key, format.weightPerFt(draft_.weight)),
           {.unit = format.weightPerFtUnit(),
            .numeric = true,
-           .hint = _draft.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(_draft, spec)),
+           .hint = draft_.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(draft_, spec)),
            .formulas = true},
           [this, format](const QString& t) {
             _numberOrFormula(QStringLiteral("weight"), t,
@@ -551,20 +551,20 @@ void ItemForm::_build() {
           },
           key);
     } else if (key == QLatin1String("grade")) {
-      text(key, tallyRowsTexts(l).tlyColGrade(), _draft.grade, {.hint = spec ? spec->grade : QString()},
+      text(key, tallyRowsTexts(l).tlyColGrade(), draft_.grade, {.hint = spec ? spec->grade : QString()},
            [this](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              r.grade = t.trimmed();
              _set(r);
            });
     } else if (key == QLatin1String("bottomConnection") || key == QLatin1String("topConnection")) {
       const bool bottom = key == QLatin1String("bottomConnection");
-      const std::optional<Connection> conn = bottom ? _draft.bottom : _draft.top;
+      const std::optional<Connection> conn = bottom ? draft_.bottom : draft_.top;
       const ThreadEnd end = conn && conn->end ? *conn->end : (bottom ? ThreadEnd::pin : ThreadEnd::box);
       text(key, bottom ? tallyRowsTexts(l).tlyColBottom() : tallyRowsTexts(l).tlyColTop(),
            conn ? conn->thread : QString(), {.hint = QStringLiteral("NC50, 4 1/2 IF")},
            [this, bottom, end](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              std::optional<Connection> c;
              if (!t.trimmed().isEmpty()) c = Connection{t.trimmed(), end};
              (bottom ? r.bottom : r.top) = c;
@@ -573,15 +573,15 @@ void ItemForm::_build() {
       auto* row = new QHBoxLayout();
       for (ThreadEnd e : {ThreadEnd::pin, ThreadEnd::box}) {
         auto* b =
-            new QPushButton(e == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox(), _content);
+            new QPushButton(e == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox(), content_);
         b->setObjectName(key + (e == ThreadEnd::pin ? QStringLiteral("-pin") : QStringLiteral("-box")));
         tallyprompt::segment(b);
         b->setChecked(e == end);
         connect(b, &QPushButton::clicked, this, [this, bottom, e] {
-          StringItem r = _draft;
+          StringItem r = draft_;
           const std::optional<Connection> now = bottom ? r.bottom : r.top;
           (bottom ? r.bottom : r.top) = Connection{now ? now->thread.trimmed() : QString(), e};
-          _draft = r;
+          draft_ = r;
           _build();
         });
         row->addWidget(b, 1);
@@ -591,44 +591,44 @@ void ItemForm::_build() {
     } else if (key == QLatin1String("fishNeckOd") || key == QLatin1String("gaugeOd")) {
       const bool fish = key == QLatin1String("fishNeckOd");
       text(key, fish ? tallyRowsTexts(l).tlyColFishNeckOd() : tallyRowsTexts(l).tlyColGauge(),
-           format.size(fish ? _draft.fishNeckOd : _draft.gaugeOd), {.unit = format.sizeUnit(), .numeric = true},
+           format.size(fish ? draft_.fishNeckOd : draft_.gaugeOd), {.unit = format.sizeUnit(), .numeric = true},
            [this, format, fish](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              (fish ? r.fishNeckOd : r.gaugeOd) = format.parseSize(t);
              _set(r);
            });
     } else if (key == QLatin1String("fishNeckLength") || key == QLatin1String("sensorOffset")) {
       const bool fish = key == QLatin1String("fishNeckLength");
       text(key, fish ? tallyRowsTexts(l).tlyColFishNeckLength() : tallyRowsTexts(l).tlySensorOffset(),
-           format.length(fish ? _draft.fishNeckLength : _draft.sensorOffset),
+           format.length(fish ? draft_.fishNeckLength : draft_.sensorOffset),
            {.unit = format.lengthUnit(), .numeric = true}, [this, format, fish](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              (fish ? r.fishNeckLength : r.sensorOffset) = format.parseLength(t);
              _set(r);
            });
     } else if (key == QLatin1String("centralizers")) {
       text(key, tallyRowsTexts(l).tlyColCentralizers(),
-           _draft.centralizers ? QString::number(*_draft.centralizers) : QString(), {.numeric = true},
+           draft_.centralizers ? QString::number(*draft_.centralizers) : QString(), {.numeric = true},
            [this](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              bool ok = false;
              const int n = t.trimmed().toInt(&ok);
              r.centralizers = ok && n >= 0 ? std::optional<int>(n) : std::nullopt;
              _set(r);
            });
     } else if (key == QLatin1String("makeUpLoss")) {
-      text(key, tallyDetailsTexts(l).tlyMakeUpRow(), format.length(_draft.makeUpLoss, 3),
+      text(key, tallyDetailsTexts(l).tlyMakeUpRow(), format.length(draft_.makeUpLoss, 3),
            {.unit = format.lengthUnit(),
             .numeric = true,
             .hint = spec && spec->makeUpLoss ? format.length(spec->makeUpLoss, 3) : QString()},
            [this, format](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              r.makeUpLoss = format.parseLength(t);
              _set(r);
            });
     } else if (key == QLatin1String("vendor")) {
-      text(key, tallyRowsTexts(l).tlyColVendor(), _draft.vendor, {}, [this](const QString& t) {
-        StringItem r = _draft;
+      text(key, tallyRowsTexts(l).tlyColVendor(), draft_.vendor, {}, [this](const QString& t) {
+        StringItem r = draft_;
         r.vendor = t.trimmed();
         _set(r);
       });
@@ -636,8 +636,8 @@ void ItemForm::_build() {
       for (const CustomColumn& cc : _c.sheet().customColumns) {
         const QString valueKey = cc.key();
         const QString fieldKey = QStringLiteral("custom:") + cc.id;
-        QString shown = _shownOr(valueKey, _draft.custom.value(cc.id).value_or(QString()));
-        const QString hint = cc.formula.isEmpty() ? QString() : _c.shownText(_draft.key, valueKey);
+        QString shown = _shownOr(valueKey, draft_.custom.value(cc.id).value_or(QString()));
+        const QString hint = cc.formula.isEmpty() ? QString() : _c.shownText(draft_.key, valueKey);
         const QString id = cc.id;
         text(
             fieldKey, cc.title, shown, {.hint = hint, .formulas = true},
@@ -650,40 +650,40 @@ void ItemForm::_build() {
             valueKey);
       }
     } else if (key == QLatin1String("remarks")) {
-      text(key, TallyColumnLabels::label(TallyColumn::remarks, l, _c.kind()), _draft.remarks, {},
+      text(key, TallyColumnLabels::label(TallyColumn::remarks, l, _c.kind()), draft_.remarks, {},
            [this](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              r.remarks = t;
              _set(r);
            });
     }
   }
 
-  auto* toggle = tallyprompt::flat(_showAll ? tallyRowsTexts(l).tlyFewerFields() : tallyRowsTexts(l).tlyMoreFields(),
-                                   QStringLiteral("form-allFields"), _content);
-  connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!_showAll); });
+  auto* toggle = tallyprompt::flat(showAll_ ? tallyRowsTexts(l).tlyFewerFields() : tallyRowsTexts(l).tlyMoreFields(),
+                                   QStringLiteral("form-allFields"), content_);
+  connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!showAll_); });
   body->addWidget(toggle, 0, Qt::AlignLeft);
   // The row's own files; the list lives in the working row until it is written.
   body->addWidget(new RowFilesSection(
-      _draft.files, TallyFiles(_c.kind()),
+      draft_.files, TallyFiles(_c.kind()),
       [this](QList<TallyFile> files) {
-        StringItem r = _draft;
+        StringItem r = draft_;
         r.files = std::move(files);
-        _draft = r;
+        draft_ = r;
       },
-      _content));
+      content_));
   body->addStretch(1);
 
-  auto* foot = new QWidget(_content);
+  auto* foot = new QWidget(content_);
   auto* fv = new QVBoxLayout(foot);
   fv->setContentsMargins(16, 8, 16, 12);
-  auto* main = new QPushButton(_adding ? tallyRowsTexts(l).tlyAddAndNext() : gridViewTexts(l).gridDone(), foot);
-  main->setObjectName(_adding ? QStringLiteral("form-addNext") : QStringLiteral("form-done"));
+  auto* main = new QPushButton(adding_ ? tallyRowsTexts(l).tlyAddAndNext() : gridViewTexts(l).gridDone(), foot);
+  main->setObjectName(adding_ ? QStringLiteral("form-addNext") : QStringLiteral("form-done"));
   main->setMinimumHeight(48);
   main->setAutoDefault(false);
-  if (_adding) main->setIcon(tallyIcon(TallyGlyph::enter, cs.onPrimary));
+  if (adding_) main->setIcon(tallyIcon(TallyGlyph::enter, cs.onPrimary));
   connect(main, &QPushButton::clicked, this, [this] {
-    if (_adding) commit();
+    if (adding_) commit();
     else startDetached(requestClose(), QStringLiteral("Row form"));
   });
   fv->addWidget(main);

@@ -36,17 +36,17 @@ class ItemForm : public DialogBody {
   ItemForm(TallyEditorController& c, ItemType type, ItemAdderOptions options);
   ~ItemForm() override;
 
-  bool adding() const { return _adding; }
-  int index() const { return _index; }
-  const StringItem& draft() const { return _draft; }
-  int addedCount() const { return _added; }
-  bool lengthMissing() const { return _lengthMissing; }
-  const QHash<QString, QString>& errors() const { return _errors; }
+  bool adding() const { return adding_; }
+  int index() const { return index_; }
+  const StringItem& draft() const { return draft_; }
+  int addedCount() const { return added_; }
+  bool lengthMissing() const { return lengthMissing_; }
+  const QHash<QString, QString>& errors() const { return errors_; }
   bool dirty() const;
   // The list index at which the next new row goes; none: the end.
   std::optional<int> insertIndex() const;
   // The field of an entry-field key ("length", "serial", "custom:<id>", ...), when shown.
-  TallyTextField* field(const QString& key) const { return _fields.value(key); }
+  TallyTextField* field(const QString& key) const { return fields_.value(key); }
   QStringList chain() const;
   void setAtTop(bool top);
   void setShowAll(bool on);
@@ -78,25 +78,25 @@ class ItemForm : public DialogBody {
   QCoro::Task<void> _pickPipe();
   QCoro::Task<void> _pickType();
 
-  QPointer<TallyEditorController> _cp;
+  QPointer<TallyEditorController> cp_;
   TallyEditorController& _c;
-  bool _adding;
-  int _index = -1;
-  std::function<QList<int>()> _rows;
-  ItemType _type = ItemType::joint;
-  ItemAdderOptions _opts;
-  StringItem _draft;
-  int _added = 0;
-  bool _atTop = false;
-  int _topCount = 0;
-  bool _showAll = false;
-  bool _lengthMissing = false;
-  QHash<QString, QString> _errors;
-  QHash<QString, TallyTextField*> _fields;
-  QVBoxLayout* _layout = nullptr;
-  QWidget* _content = nullptr;
-  SaveGuard* _guard = nullptr;
-  bool _rebuilding = false;
+  bool adding_;
+  int index_ = -1;
+  std::function<QList<int>()> rows_;
+  ItemType type_ = ItemType::joint;
+  ItemAdderOptions opts_;
+  StringItem draft_;
+  int added_ = 0;
+  bool atTop_ = false;
+  int topCount_ = 0;
+  bool showAll_ = false;
+  bool lengthMissing_ = false;
+  QHash<QString, QString> errors_;
+  QHash<QString, TallyTextField*> fields_;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* content_ = nullptr;
+  SaveGuard* guard_ = nullptr;
+  bool rebuilding_ = false;
 };
 
 QCoro::Task<void> showItemEditor(QWidget* context, TallyEditorController& c, int index,

@@ -33,15 +33,15 @@ class LookSheet : public DialogBody {
   explicit LookSheet(TallyEditorController& c) : _c(&c) {
     setObjectName(QStringLiteral("lookSheet"));
     setPresentation(Presentation::bottomSheet);
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
     connect(&c, &ChangeNotifier::changed, this, [this] {
-      if (_queued || _sliding) return;
-      _queued = true;
+      if (queued_ || sliding_) return;
+      queued_ = true;
       QMetaObject::invokeMethod(
           this,
           [this] {
-            _queued = false;
+            queued_ = false;
             _build();
           },
           Qt::QueuedConnection);
@@ -68,20 +68,20 @@ class LookSheet : public DialogBody {
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
     const TallyLayout layout = tallyLayoutOf(*_c);
-    auto* v = tallyui::freshContent(this, _layout, _content);
-    auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("look-reset"), _content);
+    auto* v = tallyui::freshContent(this, layout_, content_);
+    auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("look-reset"), content_);
     reset->setEnabled(!layout.isDefault() || !layout.rowColors.isEmpty());
     connect(reset, &QPushButton::clicked, this, [this] {
       if (_c) _c->setLayout(TallyLayout());
     });
-    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlyLook(), {}, {reset}, {}, _content);
+    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlyLook(), {}, {reset}, {}, content_);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
-    QVBoxLayout* body = scrollBody(v, _content);
+    QVBoxLayout* body = scrollBody(v, content_);
 
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlyTheme(), QStringLiteral("\u25A6"), nullptr, _content));
-    auto* themes = new QWidget(_content);
+        new TallySectionTitle(tallyDetailsTexts(l).tlyTheme(), QStringLiteral("\u25A6"), nullptr, content_));
+    auto* themes = new QWidget(content_);
     auto* tf = new FlowLayout(themes, 8);
     for (const char* name : {"classic", "rig", "steel", "field", "mono"}) {
       const QString n = QString::fromLatin1(name);
@@ -104,25 +104,25 @@ class LookSheet : public DialogBody {
     body->addWidget(themes);
 
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlyRowHeight(), QStringLiteral("\u2195"), nullptr, _content));
+        new TallySectionTitle(tallyDetailsTexts(l).tlyRowHeight(), QStringLiteral("\u2195"), nullptr, content_));
     auto* hrow = new QHBoxLayout();
-    auto* slider = new QSlider(Qt::Horizontal, _content);
+    auto* slider = new QSlider(Qt::Horizontal, content_);
     slider->setObjectName(QStringLiteral("look-rowHeight"));
     slider->setRange(8, 24);  // steps of 4 px: 32 .. 96
     slider->setValue(std::clamp(static_cast<int>(std::lround(layout.rowHeight / 4.0)), 8, 24));
-    auto* value = new QLabel(QString::number(std::lround(layout.rowHeight)), _content);
+    auto* value = new QLabel(QString::number(std::lround(layout.rowHeight)), content_);
     connect(slider, &QSlider::valueChanged, this, [this, value](int step) {
       value->setText(QString::number(step * 4));
-      _sliding = true;
+      sliding_ = true;
       commit([&](TallyLayout& x) { x.rowHeight = step * 4.0; });
-      _sliding = false;
+      sliding_ = false;
     });
     hrow->addWidget(slider, 1);
     hrow->addWidget(value);
     body->addLayout(hrow);
 
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlyRowColors(), QStringLiteral("\u25A7"), nullptr, _content));
+        new TallySectionTitle(tallyDetailsTexts(l).tlyRowColors(), QStringLiteral("\u25A7"), nullptr, content_));
     const std::pair<RowRule, QString> rules[] = {
         {RowRule::alternateStands, tallyDetailsTexts(l).tlyRuleAlternateStands()},
         {RowRule::stands, tallyDetailsTexts(l).tlyRuleStands()},
@@ -131,9 +131,9 @@ class LookSheet : public DialogBody {
         {RowRule::accessories, tallyDetailsTexts(l).tlyRuleAccessories()},
         {RowRule::stripes, tallyDetailsTexts(l).tlyRuleStripes()}};
     for (const auto& [rule, label] : rules) {
-      body->addWidget(new QLabel(label, _content));
+      body->addWidget(new QLabel(label, content_));
       const RowRule r = rule;
-      body->addWidget(colorSwatches(_content, QStringLiteral("look-row-") + nameOf(r), layout.rowColors.value(r),
+      body->addWidget(colorSwatches(content_, QStringLiteral("look-row-") + nameOf(r), layout.rowColors.value(r),
                                     [this, r](std::optional<long long> c) {
                                       commit([&](TallyLayout& x) {
                                         if (c) x.rowColors.set(r, *c);
@@ -144,13 +144,13 @@ class LookSheet : public DialogBody {
 
     const QStringList keys = _c->layoutColumns().mid(1);
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlyColumnColors(), QStringLiteral("\u2637"), nullptr, _content));
+        new TallySectionTitle(tallyDetailsTexts(l).tlyColumnColors(), QStringLiteral("\u2637"), nullptr, content_));
     for (const QString& key : keys) {
-      body->addWidget(new QLabel(columnName(key), _content));
+      body->addWidget(new QLabel(columnName(key), content_));
       const auto now =
           layout.columnColors.contains(key) ? std::optional<long long>(layout.columnColors.value(key)) : std::nullopt;
       body->addWidget(
-          colorSwatches(_content, QStringLiteral("look-col-") + key, now, [this, key](std::optional<long long> c) {
+          colorSwatches(content_, QStringLiteral("look-col-") + key, now, [this, key](std::optional<long long> c) {
             commit([&](TallyLayout& x) {
               if (c) x.columnColors.insert(key, *c);
               else x.columnColors.remove(key);
@@ -159,10 +159,10 @@ class LookSheet : public DialogBody {
     }
 
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlyTextAlign(), QStringLiteral("\u2261"), nullptr, _content));
+        new TallySectionTitle(tallyDetailsTexts(l).tlyTextAlign(), QStringLiteral("\u2261"), nullptr, content_));
     auto alignRow = [&](const QString& key, const QString& label, bool all) {
       auto* row = new QHBoxLayout();
-      auto* name = new QLabel(label, _content);
+      auto* name = new QLabel(label, content_);
       QFont f = name->font();
       f.setWeight(all ? QFont::Bold : QFont::DemiBold);
       name->setFont(f);
@@ -178,7 +178,7 @@ class LookSheet : public DialogBody {
                               tallyDetailsTexts(l).tlyAlignEnd()};
       for (int i = 0; i < 3; ++i) {
         const CellAlign a = segs[i].first;
-        auto* b = new QToolButton(_content);
+        auto* b = new QToolButton(content_);
         b->setObjectName(QStringLiteral("look-align-%1-%2").arg(key).arg(i));
         b->setText(segs[i].second);
         b->setToolTip(tips[i]);
@@ -196,15 +196,15 @@ class LookSheet : public DialogBody {
     };
     alignRow(QStringLiteral("*"), tallyDetailsTexts(l).tlyAllColumns(), true);
     for (const QString& key : keys) alignRow(key, columnName(key), false);
-    body->addWidget(hint(tallyDetailsTexts(l).tlyLookHint(), _content));
+    body->addWidget(hint(tallyDetailsTexts(l).tlyLookHint(), content_));
     body->addStretch(1);
   }
 
   QPointer<TallyEditorController> _c;
-  QVBoxLayout* _layout = nullptr;
-  QWidget* _content = nullptr;
-  bool _queued = false;
-  bool _sliding = false;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* content_ = nullptr;
+  bool queued_ = false;
+  bool sliding_ = false;
 };
 
 }  // namespace

@@ -129,17 +129,17 @@ class EffectiveDialog : public DialogBody {
 class TopsDialog : public DialogBody {
  public:
   using Result = QVariantList;  // [depth ft, name] pairs flattened
-  TopsDialog(const TallyEditorController& c) : _format(c.format()), _calc(c.calc()), _numbers(c.numbers()) {
+  TopsDialog(const TallyEditorController& c) : format_(c.format()), calc_(c.calc()), numbers_(c.numbers()) {
     setObjectName(QStringLiteral("topsDialog"));
     setMaxBodyWidth(460);
     for (const DepthNote& n : c.sheet().notes)
-      rows.append({TallyFormat::fixed(_metres(n.depth), _format.settings().decimals), n.text});
+      rows.append({TallyFormat::fixed(_metres(n.depth), format_.settings().decimals), n.text});
     auto* v = new QVBoxLayout(this);
     const AppLocalizations& l = textsOf(this);
     v->addWidget(title(tallyDetailsTexts(l).tlyTolTitle(), this));
     v->addWidget(hint(tallyDetailsTexts(l).tlyTolHelp(), this));
-    _list = tallyprompt::scrollBody(v, this);
-    _list->setContentsMargins(0, 8, 0, 0);
+    list_ = tallyprompt::scrollBody(v, this);
+    list_->setContentsMargins(0, 8, 0, 0);
     const auto [cancel, save] = answerRow(v, this, gridViewTexts(l).gridSave(), QStringLiteral("tol-save"));
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
     connect(save, &QPushButton::clicked, this, [this] {
@@ -159,7 +159,7 @@ class TopsDialog : public DialogBody {
       if (d.isEmpty()) continue;
       const auto n = NumberParser::parse(d);
       if (!n || !std::isfinite(*n)) return std::nullopt;
-      const double ft = _format.lengthUnit() == QLatin1String("m") ? *n / TallyFormat::kFtToM : *n;
+      const double ft = format_.lengthUnit() == QLatin1String("m") ? *n / TallyFormat::kFtToM : *n;
       const QString t = name.trimmed();
       out.append(DepthNote{ft, t.isEmpty() ? QStringLiteral("TOL") : t});
     }
@@ -167,10 +167,10 @@ class TopsDialog : public DialogBody {
   }
 
   std::optional<QString> jointAt(const QString& depthText) const {
-    const auto ft = _format.parseLength(depthText);
+    const auto ft = format_.parseLength(depthText);
     if (!ft) return std::nullopt;
-    for (int i = 0; i < _calc.rows.size(); ++i)
-      if (_calc.rows[i].depth && *_calc.rows[i].depth >= *ft - 1e-6) return _numbers.value(i);
+    for (int i = 0; i < calc_.rows.size(); ++i)
+      if (calc_.rows[i].depth && *calc_.rows[i].depth >= *ft - 1e-6) return numbers_.value(i);
     return std::nullopt;
   }
 
@@ -187,9 +187,9 @@ class TopsDialog : public DialogBody {
   QList<std::pair<QString, QString>> rows;
 
  private:
-  double _metres(double ft) const { return _format.lengthUnit() == QLatin1String("m") ? ft * TallyFormat::kFtToM : ft; }
+  double _metres(double ft) const { return format_.lengthUnit() == QLatin1String("m") ? ft * TallyFormat::kFtToM : ft; }
   void _build() {
-    clearLayout(_list);
+    clearLayout(list_);
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
     for (int i = 0; i < rows.size(); ++i) {
@@ -202,7 +202,7 @@ class TopsDialog : public DialogBody {
       name->entry()->setObjectName(QStringLiteral("tol-name-%1").arg(i));
       const auto joint = jointAt(rows[i].first);
       auto* depth = new TallyTextField(
-          tallyRowsTexts(l).tlyColDepth() + QStringLiteral(" (") + _format.lengthUnit() + QStringLiteral(")"),
+          tallyRowsTexts(l).tlyColDepth() + QStringLiteral(" (") + format_.lengthUnit() + QStringLiteral(")"),
           rows[i].first, {}, {.numeric = true, .hint = joint ? tallyDetailsTexts(l).tlyTolJoint(*joint) : QString()},
           line);
       depth->entry()->setObjectName(QStringLiteral("tol-depth-%1").arg(i));
@@ -220,18 +220,18 @@ class TopsDialog : public DialogBody {
       h->addWidget(name, 5);
       h->addWidget(depth, 6);
       h->addWidget(remove, 0, Qt::AlignBottom);
-      _list->addWidget(line);
+      list_->addWidget(line);
     }
     auto* add = flat(tallyDetailsTexts(l).tlyTolAdd(), QStringLiteral("tol-add"), this);
     add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
     QObject::connect(add, &QPushButton::clicked, this, [this] { addRow(); });
-    _list->addWidget(add, 0, Qt::AlignLeft);
-    _list->addStretch(1);
+    list_->addWidget(add, 0, Qt::AlignLeft);
+    list_->addStretch(1);
   }
-  TallyFormat _format;
-  TallyCalc _calc;
-  QStringList _numbers;
-  QVBoxLayout* _list = nullptr;
+  TallyFormat format_;
+  TallyCalc calc_;
+  QStringList numbers_;
+  QVBoxLayout* list_ = nullptr;
 };
 
 }  // namespace

@@ -71,12 +71,12 @@ std::optional<QString> workedOutFormula(const TallyEditorController& c, int inde
 }
 
 MudChip::MudChip(std::optional<double> ppg, TallyFormat format, std::function<void()> onTap, QWidget* parent)
-    : TallyChip(Kind::action, QStringLiteral("mud-chip"), parent), _ppg(ppg), _format(std::move(format)) {
+    : TallyChip(Kind::action, QStringLiteral("mud-chip"), parent), ppg_(ppg), format_(std::move(format)) {
   wireChip(this, std::move(onTap), [this] { _refresh(); });
 }
 
 void MudChip::setValue(std::optional<double> ppg) {
-  _ppg = ppg;
+  ppg_ = ppg;
   _refresh();
 }
 
@@ -84,13 +84,13 @@ void MudChip::_refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = tallyui::scheme();
   setToolTip(tallyDetailsTexts(l).tlyMudHelp());
-  if (!_ppg) {
+  if (!ppg_) {
     setLook(TallyGlyph::add, cs.primary, tallyDetailsTexts(l).tlyMudNone(), cs.primary, 600);
     return;
   }
   setLook(
       TallyGlyph::drop, tallyui::muted(cs),
-      tallyStringsTexts(l).tlyFieldMud() + QLatin1Char(' ') + _format.mud(_ppg) + QLatin1Char(' ') + _format.mudUnit(),
+      tallyStringsTexts(l).tlyFieldMud() + QLatin1Char(' ') + format_.mud(ppg_) + QLatin1Char(' ') + format_.mudUnit(),
       QColor(), 600);
 }
 

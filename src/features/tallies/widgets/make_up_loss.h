@@ -27,8 +27,8 @@ class MudChip : public TallyChip {
 
  private:
   void _refresh();
-  std::optional<double> _ppg;
-  TallyFormat _format;
+  std::optional<double> ppg_;
+  TallyFormat format_;
 };
 
 // "Make-up loss 0.375 ft (4.50 in)", or the prompt to enter one.

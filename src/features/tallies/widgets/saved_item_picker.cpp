@@ -39,7 +39,7 @@ class SavedPicker : public DialogBody {
  public:
   using Result = QVariantList;  // indices into the list, in tapping order
   SavedPicker(QList<TallyKind> kinds, const QString& heading, bool several)
-      : _kinds(std::move(kinds)), _several(several) {
+      : kinds_(std::move(kinds)), several_(several) {
     setObjectName(QStringLiteral("savedPicker"));
     setPresentation(Presentation::bottomSheet);
     const AppLocalizations& l = pickerTexts(this);
@@ -49,18 +49,18 @@ class SavedPicker : public DialogBody {
     auto* header = new TallySheetHeader(heading, {}, {}, {}, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
-    _search = tallySearchField(this, QStringLiteral("saved-search"), cs.onSurfaceVariant, 24,
+    search_ = tallySearchField(this, QStringLiteral("saved-search"), cs.onSurfaceVariant, 24,
                                talliesHomeTexts(l).tlySearchHint());
-    _search->setStyleSheet(QStringLiteral("QLineEdit{border-radius:18px;padding:6px 10px;margin:8px 16px 0 16px;}"));
-    connect(_search, &QLineEdit::textChanged, this, [this] { _build(); });
-    v->addWidget(_search);
-    if (_several) {
+    search_->setStyleSheet(QStringLiteral("QLineEdit{border-radius:18px;padding:6px 10px;margin:8px 16px 0 16px;}"));
+    connect(search_, &QLineEdit::textChanged, this, [this] { _build(); });
+    v->addWidget(search_);
+    if (several_) {
       auto* h = hint(tallyChecksTexts(l).tlyPickPartsHint(), this);
       h->setContentsMargins(16, 4, 16, 0);
       v->addWidget(h);
     }
-    _list = tallyprompt::scrollBody(v, this);
-    if (_several) {
+    list_ = tallyprompt::scrollBody(v, this);
+    if (several_) {
       _add = filled(tallyStringsTexts(l).tlyAddParts(0), QStringLiteral("saved-add"), this);
       _add->setMinimumHeight(46);
       connect(_add, &QPushButton::clicked, this, [this] {
@@ -77,11 +77,11 @@ class SavedPicker : public DialogBody {
     startDetached(_load(), QStringLiteral("Saved tallies"));
   }
 
-  const QList<SavedTally>& saved() const { return _saved; }
-  bool loaded() const { return _loaded; }
+  const QList<SavedTally>& saved() const { return saved_; }
+  bool loaded() const { return loaded_; }
   void tap(int i) {
-    if (i < 0 || i >= _saved.size()) return;
-    if (!_several) {
+    if (i < 0 || i >= saved_.size()) return;
+    if (!several_) {
       finish(QVariantList{i});
       return;
     }
@@ -93,32 +93,32 @@ class SavedPicker : public DialogBody {
  private:
   QCoro::Task<void> _load() {
     QPointer<SavedPicker> self(this);
-    QList<SavedTally> all = co_await readableTallies(_kinds);
+    QList<SavedTally> all = co_await readableTallies(kinds_);
     if (!self) co_return;
-    _saved = std::move(all);
-    _loaded = true;
+    saved_ = std::move(all);
+    loaded_ = true;
     _build();
   }
 
   void _build() {
-    clearLayout(_list);
+    clearLayout(list_);
     const AppLocalizations& l = pickerTexts(this);
     const ColorScheme& cs = schemeInForce();
     if (_add) {
       _add->setText(tallyStringsTexts(l).tlyAddParts(static_cast<int>(_chosen.size())));
       _add->setEnabled(!_chosen.isEmpty());
     }
-    if (!_loaded) {
+    if (!loaded_) {
       auto* wait = new QLabel(QStringLiteral("\u2026"), this);
       wait->setAlignment(Qt::AlignCenter);
-      _list->addWidget(wait);
-      _list->addStretch(1);
+      list_->addWidget(wait);
+      list_->addStretch(1);
       return;
     }
-    const QString q = _search->text().trimmed().toLower();
+    const QString q = search_->text().trimmed().toLower();
     int shown = 0;
-    for (int i = 0; i < _saved.size(); ++i) {
-      const SavedTally& s = _saved[i];
+    for (int i = 0; i < saved_.size(); ++i) {
+      const SavedTally& s = saved_[i];
       if (!q.isEmpty() && !s.entry.name.toLower().contains(q) && !s.entry.well.toLower().contains(q) &&
           !s.entry.rig.toLower().contains(q))
         continue;
@@ -128,7 +128,7 @@ class SavedPicker : public DialogBody {
       if (s.entry.modified) sub << QLocale().toString(s.entry.modified->date(), QLocale::ShortFormat);
       if (!s.entry.facts.isEmpty()) sub << factsText(s.entry.facts);
       QString mark;
-      if (_several) {
+      if (several_) {
         const qsizetype at = _chosen.indexOf(i);
         mark = at >= 0 ? QStringLiteral("  (%1)").arg(at + 1) : QStringLiteral("  \u25CB");
       }
@@ -139,26 +139,26 @@ class SavedPicker : public DialogBody {
       b->setAutoDefault(false);
       b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
       connect(b, &QPushButton::clicked, this, [this, i] { tap(i); });
-      _list->addWidget(b);
+      list_->addWidget(b);
     }
     if (shown == 0) {
       auto* none = new QLabel(
-          _saved.isEmpty() ? tallyChecksTexts(l).tlyPickSavedNone() : talliesHomeTexts(l).tlyNoMatch(), this);
+          saved_.isEmpty() ? tallyChecksTexts(l).tlyPickSavedNone() : talliesHomeTexts(l).tlyNoMatch(), this);
       none->setObjectName(QStringLiteral("saved-none"));
       none->setAlignment(Qt::AlignCenter);
       none->setWordWrap(true);
-      _list->addWidget(none);
+      list_->addWidget(none);
     }
-    _list->addStretch(1);
+    list_->addStretch(1);
   }
 
-  QList<TallyKind> _kinds;
-  bool _several;
-  QList<SavedTally> _saved;
-  bool _loaded = false;
+  QList<TallyKind> kinds_;
+  bool several_;
+  QList<SavedTally> saved_;
+  bool loaded_ = false;
   QList<int> _chosen;
-  QLineEdit* _search = nullptr;
-  QVBoxLayout* _list = nullptr;
+  QLineEdit* search_ = nullptr;
+  QVBoxLayout* list_ = nullptr;
   QPushButton* _add = nullptr;
 };
 

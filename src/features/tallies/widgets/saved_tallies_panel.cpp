@@ -65,37 +65,37 @@ QCoro::Task<void> readKind(QPointer<SavedTalliesPanel> panel, TallyLibrary libra
 
 SavedTalliesPanel::SavedTalliesPanel(TallyEditorController& c, TallyLibrary library,
                                      std::function<void(QList<StringItem>)> copyIn, bool beside, QWidget* parent)
-    : QWidget(parent), _c(c), _library(std::move(library)), _copyIn(std::move(copyIn)), _beside(beside) {
+    : QWidget(parent), _c(c), library_(std::move(library)), copyIn_(std::move(copyIn)), beside_(beside) {
   setObjectName(QStringLiteral("savedTalliesPanel"));
-  _kind = c.kind() == TallyKind::string ? TallyKind::drillPipe : c.kind();
+  kind_ = c.kind() == TallyKind::string ? TallyKind::drillPipe : c.kind();
   const ColorScheme& cs = scheme();
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(4);
-  _head = new QWidget(this);
-  col->addWidget(_head);
+  head_ = new QWidget(this);
+  col->addWidget(head_);
   auto* chips = new QWidget(this);
   auto* chipRow = new QHBoxLayout(chips);
   chipRow->setContentsMargins(12, 0, 12, 0);
   for (int i = 0; i < 3; ++i) {
-    _kinds[i] = new TallyChip(TallyChip::Kind::choice, QStringLiteral("saved-kind-") + nameOf(kSavedKinds[i]), chips);
+    kinds_[i] = new TallyChip(TallyChip::Kind::choice, QStringLiteral("saved-kind-") + nameOf(kSavedKinds[i]), chips);
     const TallyKind k = kSavedKinds[i];
-    connect(_kinds[i], &QToolButton::clicked, this, [this, k] { setKind(k); });
-    chipRow->addWidget(_kinds[i]);
+    connect(kinds_[i], &QToolButton::clicked, this, [this, k] { setKind(k); });
+    chipRow->addWidget(kinds_[i]);
   }
   chipRow->addStretch(1);
   col->addWidget(chips);
   auto* searchRow = new QWidget(this);
   auto* sr = new QHBoxLayout(searchRow);
   sr->setContentsMargins(12, 0, 12, 0);
-  _search = tallySearchField(searchRow, QStringLiteral("saved-search"), muted(cs), 18);
-  connect(_search, &QLineEdit::textChanged, this, &SavedTalliesPanel::setQuery);
-  sr->addWidget(_search);
+  search_ = tallySearchField(searchRow, QStringLiteral("saved-search"), muted(cs), 18);
+  connect(search_, &QLineEdit::textChanged, this, &SavedTalliesPanel::setQuery);
+  sr->addWidget(search_);
   col->addWidget(searchRow);
-  _hint = label(this, QStringLiteral("saved-hint"), 12, 400, muted(cs));
-  _hint->setWordWrap(true);
-  _hint->setContentsMargins(14, 0, 14, 0);
-  col->addWidget(_hint);
+  hint_ = label(this, QStringLiteral("saved-hint"), 12, 400, muted(cs));
+  hint_->setWordWrap(true);
+  hint_->setContentsMargins(14, 0, 14, 0);
+  col->addWidget(hint_);
   col->addWidget(savedDivider(this));
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("saved-list"));
@@ -103,34 +103,34 @@ SavedTalliesPanel::SavedTalliesPanel(TallyEditorController& c, TallyLibrary libr
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* listHost = new QWidget(scroll);
-  _list = new QVBoxLayout(listHost);
-  _list->setContentsMargins(0, 0, 0, 0);
-  _list->setSpacing(0);
+  list_ = new QVBoxLayout(listHost);
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(0);
   scroll->setWidget(listHost);
   col->addWidget(scroll, 1);
   tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
 std::shared_ptr<SavedTalliesPanel::Read> SavedTalliesPanel::readOf(TallyKind kind) {
-  if (auto it = _reads.constFind(kind); it != _reads.constEnd()) return *it;
+  if (auto it = reads_.constFind(kind); it != reads_.constEnd()) return *it;
   auto read = std::make_shared<Read>();
-  _reads.insert(kind, read);
-  ++_readsStarted;
-  startDetached(readKind(QPointer<SavedTalliesPanel>(this), _library, kind, read), QStringLiteral("Tallies"));
+  reads_.insert(kind, read);
+  ++readsStarted_;
+  startDetached(readKind(QPointer<SavedTalliesPanel>(this), library_, kind, read), QStringLiteral("Tallies"));
   return read;
 }
 
 void SavedTalliesPanel::setKind(TallyKind kind) {
-  _kind = kind;
+  kind_ = kind;
   _open.reset();
   _chosen.clear();
   refresh();
 }
 
 void SavedTalliesPanel::setQuery(const QString& query) {
-  if (query == _query) return;
-  _query = query;
-  if (_search->text() != query) _search->setText(query);
+  if (query == query_) return;
+  query_ = query;
+  if (search_->text() != query) search_->setText(query);
   _rebuildList();
 }
 
@@ -157,23 +157,23 @@ bool SavedTalliesPanel::rowMatches(const StringItem& row, const QString& number,
 void SavedTalliesPanel::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
-  if (QLayout* old = _head->layout()) {
+  if (QLayout* old = head_->layout()) {
     clearLayout(old);
     delete old;
   }
-  auto* head = new QHBoxLayout(_head);
+  auto* head = new QHBoxLayout(head_);
   head->setContentsMargins(12, 8, 6, 0);
-  auto* icon = new QLabel(_head);
+  auto* icon = new QLabel(head_);
   icon->setPixmap(tallyPixmap(TallyGlyph::library, cs.primary, 22, devicePixelRatioF()));
   head->addWidget(icon);
-  auto* title = label(_head, QStringLiteral("saved-title"), 16, 700);
+  auto* title = label(head_, QStringLiteral("saved-title"), 16, 700);
   title->setText(talliesHomeTexts(l).tlySavedChip());
   head->addWidget(title, 1);
   auto* size = iconButton(
-      _head, QStringLiteral("saved-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+      head_, QStringLiteral("saved-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
       cs.onSurface, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
   connect(size, &QToolButton::clicked, this, [this] { _c.panels().setSideFull(!_c.panels().sideFull()); });
-  auto* close = iconButton(_head, QStringLiteral("saved-close"), TallyGlyph::close, cs.onSurface,
+  auto* close = iconButton(head_, QStringLiteral("saved-close"), TallyGlyph::close, cs.onSurface,
                            talliesHomeTexts(l).tlySideClose());
   connect(close, &QToolButton::clicked, this, [this] { _c.panels().showSaved(false); });
   head->addWidget(size);
@@ -182,32 +182,32 @@ void SavedTalliesPanel::refresh() {
     const QString text = kSavedKinds[i] == TallyKind::bha      ? tallyChecksTexts(l).tlyKindBha()
                          : kSavedKinds[i] == TallyKind::casing ? talliesHomeTexts(l).tlyFilterCasing()
                                                                : talliesHomeTexts(l).tlyFilterDrillPipe();
-    _kinds[i]->setLook(TallyKindLabels::icon(kSavedKinds[i]), TallyKindLabels::color(kSavedKinds[i], cs), text);
-    _kinds[i]->setSelected(_kind == kSavedKinds[i]);
+    kinds_[i]->setLook(TallyKindLabels::icon(kSavedKinds[i]), TallyKindLabels::color(kSavedKinds[i], cs), text);
+    kinds_[i]->setSelected(kind_ == kSavedKinds[i]);
   }
-  _search->setPlaceholderText(tallyStringsTexts(l).tlySavedSearch());
-  _hint->setText(_beside ? tallyStringsTexts(l).tlySavedHintDrag() : tallyStringsTexts(l).tlySavedHint());
+  search_->setPlaceholderText(tallyStringsTexts(l).tlySavedSearch());
+  hint_->setText(beside_ ? tallyStringsTexts(l).tlySavedHintDrag() : tallyStringsTexts(l).tlySavedHint());
   _rebuildList();
 }
 
 void SavedTalliesPanel::_rebuildList() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
-  clearLayout(_list);
-  QWidget* host = _list->parentWidget();
-  const std::shared_ptr<Read> read = readOf(_kind);
+  clearLayout(list_);
+  QWidget* host = list_->parentWidget();
+  const std::shared_ptr<Read> read = readOf(kind_);
   if (!read->done) {
     auto* busy = new QProgressBar(host);
     busy->setObjectName(QStringLiteral("saved-loading"));
     busy->setRange(0, 0);
     busy->setMaximumWidth(160);
     busy->setFixedHeight(4);
-    _list->addSpacing(24);
-    _list->addWidget(busy, 0, Qt::AlignHCenter);
-    _list->addStretch(1);
+    list_->addSpacing(24);
+    list_->addWidget(busy, 0, Qt::AlignHCenter);
+    list_->addStretch(1);
     return;
   }
-  const QString q = _query.trimmed().toLower();
+  const QString q = query_.trimmed().toLower();
   const TallyFormat& f = _c.format();
   int kept = 0;
   for (const Entry& e : read->entries) {
@@ -215,7 +215,7 @@ void SavedTalliesPanel::_rebuildList() {
                 e.saved.entry.rig.toLower().contains(q);
     for (int i = 0; !keep && i < e.rows.size(); ++i) keep = rowMatches(e.rows[i], e.numbers.value(i), q, f);
     if (!keep) continue;
-    _list->addWidget(_entry(e, q, host));
+    list_->addWidget(_entry(e, q, host));
     ++kept;
   }
   if (kept == 0) {
@@ -224,9 +224,9 @@ void SavedTalliesPanel::_rebuildList() {
     none->setMargin(24);
     none->setWordWrap(true);
     none->setText(read->entries.isEmpty() ? tallyStringsTexts(l).tlySavedNone() : talliesHomeTexts(l).tlySideNoMatch());
-    _list->addWidget(none);
+    list_->addWidget(none);
   }
-  _list->addStretch(1);
+  list_->addStretch(1);
 }
 
 QWidget* SavedTalliesPanel::_handle(QList<StringItem> rows, const QString& tooltip, QWidget* parent) {
@@ -296,10 +296,10 @@ QWidget* SavedTalliesPanel::_entry(const Entry& e, const QString& q, QWidget* pa
   whole->setEnabled(!inString.isEmpty());
   setGlyph(whole, TallyGlyph::add, cs.primary);
   connect(whole, &QToolButton::clicked, this, [this, inString] {
-    if (_copyIn) _copyIn(inString);
+    if (copyIn_) copyIn_(inString);
   });
   row->addWidget(whole);
-  if (_beside && !inString.isEmpty()) row->addWidget(_handle(inString, tallyStringsTexts(l).tlySavedDragWhole(), line));
+  if (beside_ && !inString.isEmpty()) row->addWidget(_handle(inString, tallyStringsTexts(l).tlySavedDragWhole(), line));
   col->addWidget(line);
 
   if (open) {
@@ -331,10 +331,10 @@ QWidget* SavedTalliesPanel::_entry(const Entry& e, const QString& q, QWidget* pa
       copy->setObjectName(QStringLiteral("savedEntry-copy"));
       copy->setProperty("flat", true);
       connect(copy, &QPushButton::clicked, this, [this, chosenList] {
-        if (_copyIn) _copyIn(chosenList);
+        if (copyIn_) copyIn_(chosenList);
       });
       br->addWidget(copy);
-      if (_beside) br->addWidget(_handle(chosenList, talliesHomeTexts(l).tlySavedDragChosen(), bar));
+      if (beside_) br->addWidget(_handle(chosenList, talliesHomeTexts(l).tlySavedDragChosen(), bar));
     } else {
       auto* hint = label(bar, QStringLiteral("savedEntry-choose"), 12, 400, muted(cs));
       hint->setText(tallyStringsTexts(l).tlySavedChooseRows());
@@ -389,7 +389,7 @@ QWidget* SavedTalliesPanel::_row(const Entry& e, int index, const QList<StringIt
   }
   const QString first = itemName(l, r) + QStringLiteral(" \u00B7 ") + _c.format().lengthWithUnit(r.length);
   row->addLayout(itemRowTexts(line, QStringLiteral("savedRow"), first, r, 240, cs), 1);
-  if (_beside)
+  if (beside_)
     row->addWidget(_handle(chosen ? chosenList : QList<StringItem>{r}, talliesHomeTexts(l).tlySavedDragChosen(), line));
   return line;
 }

@@ -37,7 +37,7 @@ class SavedTalliesPanel : public QWidget {
   SavedTalliesPanel(TallyEditorController& c, TallyLibrary library, std::function<void(QList<StringItem>)> copyIn,
                     bool beside, QWidget* parent = nullptr);
 
-  TallyKind kind() const { return _kind; }
+  TallyKind kind() const { return kind_; }
   void setKind(TallyKind kind);
   void setQuery(const QString& query);
   void toggleOpen(const QString& name);
@@ -46,7 +46,7 @@ class SavedTalliesPanel : public QWidget {
   void toggleRow(const QString& key);
   // The read of a kind: started on first need and kept for the panel's life.
   std::shared_ptr<Read> readOf(TallyKind kind);
-  int readsStarted() const { return _readsStarted; }
+  int readsStarted() const { return readsStarted_; }
   void refresh();
 
   static bool rowMatches(const StringItem& row, const QString& number, const QString& q, const TallyFormat& format);
@@ -58,18 +58,18 @@ class SavedTalliesPanel : public QWidget {
   QWidget* _handle(QList<StringItem> rows, const QString& tooltip, QWidget* parent);
 
   TallyEditorController& _c;
-  TallyLibrary _library;
-  std::function<void(QList<StringItem>)> _copyIn;
-  bool _beside;
-  TallyKind _kind;
-  QHash<TallyKind, std::shared_ptr<Read>> _reads;
-  int _readsStarted = 0;
-  QString _query;
+  TallyLibrary library_;
+  std::function<void(QList<StringItem>)> copyIn_;
+  bool beside_;
+  TallyKind kind_;
+  QHash<TallyKind, std::shared_ptr<Read>> reads_;
+  int readsStarted_ = 0;
+  QString query_;
   std::optional<QString> _open;
   QSet<QString> _chosen;
-  QWidget* _head = nullptr;
-  TallyChip* _kinds[3] = {};
-  QLineEdit* _search = nullptr;
-  class QLabel* _hint = nullptr;
-  QVBoxLayout* _list = nullptr;
+  QWidget* head_ = nullptr;
+  TallyChip* kinds_[3] = {};
+  QLineEdit* search_ = nullptr;
+  class QLabel* hint_ = nullptr;
+  QVBoxLayout* list_ = nullptr;
 };

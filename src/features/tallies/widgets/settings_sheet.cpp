@@ -68,8 +68,8 @@ class SettingsSheet : public DialogBody {
   explicit SettingsSheet(TallyEditorController* editor) : _c(editor) {
     setObjectName(QStringLiteral("tallySettingsSheet"));
     setPresentation(Presentation::bottomSheet);
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
     connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _queue(); });
     if (editor) connect(editor, &ChangeNotifier::changed, this, [this] { _queue(); });
     _build();
@@ -82,12 +82,12 @@ class SettingsSheet : public DialogBody {
     TallySettingsStore::instance().update(s);
   }
   void _queue() {
-    if (_queued) return;
-    _queued = true;
+    if (queued_) return;
+    queued_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-          _queued = false;
+          queued_ = false;
           _build();
         },
         Qt::QueuedConnection);
@@ -97,20 +97,20 @@ class SettingsSheet : public DialogBody {
     const ColorScheme& cs = schemeInForce();
     const TallySettings& s = TallySettingsStore::instance().settings();
     const TallyFormat format(s);
-    auto* v = tallyui::freshContent(this, _layout, _content);
-    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySettings(), {}, {}, {}, _content);
+    auto* v = tallyui::freshContent(this, layout_, content_);
+    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySettings(), {}, {}, {}, content_);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
-    QVBoxLayout* body = scrollBody(v, _content);
+    QVBoxLayout* body = scrollBody(v, content_);
 
-    body->addWidget(new TallySectionTitle(tallyEditorTexts(l).tlyUnits(), QStringLiteral("\u2194"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyEditorTexts(l).tlyUnits(), QStringLiteral("\u2194"), nullptr, content_));
     body->addWidget(
-        new AppUnitsRow({UnitKind::length, UnitKind::size, UnitKind::pipeWeight, UnitKind::mudWeight}, _content));
+        new AppUnitsRow({UnitKind::length, UnitKind::size, UnitKind::pipeWeight, UnitKind::mudWeight}, content_));
 
     auto* dec = new QHBoxLayout();
-    dec->addWidget(new QLabel(tallyDetailsTexts(l).tlySetDecimals(), _content), 1);
+    dec->addWidget(new QLabel(tallyDetailsTexts(l).tlySetDecimals(), content_), 1);
     for (int n : {1, 2, 3}) {
-      auto* b = new TallyChip(TallyChip::Kind::choice, QStringLiteral("settings-decimals-%1").arg(n), _content);
+      auto* b = new TallyChip(TallyChip::Kind::choice, QStringLiteral("settings-decimals-%1").arg(n), content_);
       b->setLook(std::nullopt, QColor(), QString::number(n));
       b->setSelected(s.decimals == n);
       connect(b, &QToolButton::clicked, this, [n] { store([n](TallySettings& x) { x.decimals = n; }); });
@@ -119,17 +119,17 @@ class SettingsSheet : public DialogBody {
     body->addLayout(dec);
     auto toggle = [&](const QString& name, const QString& text, bool on, std::function<void(TallySettings&, bool)> set,
                       const QString& sub = {}) {
-      auto* box = new QCheckBox(text, _content);
+      auto* box = new QCheckBox(text, content_);
       box->setObjectName(name);
       box->setChecked(on);
       connect(box, &QCheckBox::toggled, this, [set](bool v) { store([&](TallySettings& x) { set(x, v); }); });
       body->addWidget(box);
-      if (!sub.isEmpty()) body->addWidget(hint(sub, _content));
+      if (!sub.isEmpty()) body->addWidget(hint(sub, content_));
     };
     toggle(QStringLiteral("settings-fractions"), tallyDetailsTexts(l).tlySetFractions(), s.fractions,
            [](TallySettings& x, bool v) { x.fractions = v; });
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlySetEntry(), QStringLiteral("\u2328"), nullptr, _content));
+        new TallySectionTitle(tallyDetailsTexts(l).tlySetEntry(), QStringLiteral("\u2328"), nullptr, content_));
     toggle(
         QStringLiteral("settings-compact"), tallyDetailsTexts(l).tlySetCompact(), s.compactEntry,
         [](TallySettings& x, bool v) { x.compactEntry = v; }, tallyDetailsTexts(l).tlySetCompactHint());
@@ -141,7 +141,7 @@ class SettingsSheet : public DialogBody {
            [](TallySettings& x, bool v) { x.showEntryBar = v; });
 
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlySetRange(), QStringLiteral("\u2016"), nullptr, _content));
+        new TallySectionTitle(tallyDetailsTexts(l).tlySetRange(), QStringLiteral("\u2016"), nullptr, content_));
     auto range = [&](const QString& name, const QString& label, JointRange current, QList<JointRange> presets,
                      std::function<void(TallySettings&, JointRange)> set) {
       const double k = format.lengthUnit() == QLatin1String("m") ? TallyFormat::kFtToM : 1.0;
@@ -151,8 +151,8 @@ class SettingsSheet : public DialogBody {
       };
       body->addWidget(new QLabel(label + QStringLiteral(" \u00B7 ") + shown(current.min) + QStringLiteral("\u2013") +
                                      shown(current.max) + QLatin1Char(' ') + format.lengthUnit(),
-                                 _content));
-      auto* wrap = new QWidget(_content);
+                                 content_));
+      auto* wrap = new QWidget(content_);
       auto* flow = new FlowLayout(wrap, 8);
       for (int i = 0; i < presets.size(); ++i) {
         const JointRange p = presets[i];
@@ -173,23 +173,23 @@ class SettingsSheet : public DialogBody {
 
     if (_c && _c->kind() != TallyKind::string) {
       const TallyKind kind = _c->kind();
-      auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("settings-columnsReset"), _content);
+      auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("settings-columnsReset"), content_);
       connect(reset, &QPushButton::clicked, this, [kind] {
         store(
             [kind](TallySettings& x) { std::erase_if(x.columns, [kind](const auto& e) { return e.first == kind; }); });
       });
       body->addWidget(
-          new TallySectionTitle(tallyDetailsTexts(l).tlySetColumns(), QStringLiteral("\u2637"), reset, _content));
-      body->addWidget(hint(tallyDetailsTexts(l).tlySetColumnsHint(), _content));
+          new TallySectionTitle(tallyDetailsTexts(l).tlySetColumns(), QStringLiteral("\u2637"), reset, content_));
+      body->addWidget(hint(tallyDetailsTexts(l).tlySetColumnsHint(), content_));
       const bool own = _c->sheet().layout.columns.has_value();
       const QList<TallyColumn> chosen = own ? _c->columns() : s.columnsFor(kind);
-      if (own) body->addWidget(hint(tallyDetailsTexts(l).tlySheetColumns(), _content));
+      if (own) body->addWidget(hint(tallyDetailsTexts(l).tlySheetColumns(), content_));
       QList<TallyColumn> full = chosen;
       for (TallyColumn col : offeredColumns(kind))
         if (!full.contains(col)) full << col;
       QPointer<TallyEditorController> cp(_c);
       // The chosen columns in order, then the others; drag a row to move it, tick to show it.
-      auto* list = new QListWidget(_content);
+      auto* list = new QListWidget(content_);
       list->setObjectName(QStringLiteral("settings-columns"));
       list->setDragDropMode(QAbstractItemView::InternalMove);
       list->setDefaultDropAction(Qt::MoveAction);
@@ -218,27 +218,27 @@ class SettingsSheet : public DialogBody {
       connect(list->model(), &QAbstractItemModel::rowsMoved, this, [apply] { apply(); });
       body->addWidget(list);
       if (own) {
-        auto* usual = flat(tallyDetailsTexts(l).tlyUsualColumns(), QStringLiteral("settings-usualColumns"), _content);
+        auto* usual = flat(tallyDetailsTexts(l).tlyUsualColumns(), QStringLiteral("settings-usualColumns"), content_);
         connect(usual, &QPushButton::clicked, this, [cp] {
           if (cp) cp->columnEdits().useUsualColumns();
         });
         body->addWidget(usual, 0, Qt::AlignLeft);
       }
       auto* fields = flat(tallyRowsTexts(l).tlyEntryFields() + QStringLiteral("  \u203A"),
-                          QStringLiteral("settings-fields"), _content);
+                          QStringLiteral("settings-fields"), content_);
       fields->setToolTip(tallyRowsTexts(l).tlyEntryFieldsHint());
       connect(fields, &QPushButton::clicked, this,
               [this, kind] { startDetached(showEntryFieldsSheet(this, kind), QStringLiteral("Entry fields")); });
       body->addWidget(fields, 0, Qt::AlignLeft);
       for (const CustomColumn& cc : _c->sheet().customColumns) {
         auto* row = new QHBoxLayout();
-        auto* edit = flat(cc.title, QStringLiteral("settings-custom-") + cc.id, _content);
+        auto* edit = flat(cc.title, QStringLiteral("settings-custom-") + cc.id, content_);
         edit->setIcon(tallyIcon(TallyGlyph::edit, cs.primary));
         const QString id = cc.id;
         connect(edit, &QPushButton::clicked, this, [this, cp, id] {
           if (cp) startDetached(showColumnEditor(this, *cp, id), QStringLiteral("Column editor"));
         });
-        auto* del = tallyui::iconButton(_content, QStringLiteral("settings-customRemove-") + cc.id, TallyGlyph::close,
+        auto* del = tallyui::iconButton(content_, QStringLiteral("settings-customRemove-") + cc.id, TallyGlyph::close,
                                         cs.error, tallyRowsTexts(l).tlyCustomRemove());
         connect(del, &QToolButton::clicked, this, [cp, id] {
           if (cp) cp->columnEdits().removeCustomColumn(id);
@@ -247,7 +247,7 @@ class SettingsSheet : public DialogBody {
         row->addWidget(del);
         body->addLayout(row);
       }
-      auto* add = flat(tallyRowsTexts(l).tlyCustomColumn(), QStringLiteral("settings-addColumn"), _content);
+      auto* add = flat(tallyRowsTexts(l).tlyCustomColumn(), QStringLiteral("settings-addColumn"), content_);
       add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
       connect(add, &QPushButton::clicked, this, [this, cp] {
         if (cp) startDetached(showColumnEditor(this, *cp), QStringLiteral("Column editor"));
@@ -258,9 +258,9 @@ class SettingsSheet : public DialogBody {
   }
 
   QPointer<TallyEditorController> _c;
-  QVBoxLayout* _layout = nullptr;
-  QWidget* _content = nullptr;
-  bool _queued = false;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* content_ = nullptr;
+  bool queued_ = false;
 };
 
 }  // namespace

@@ -27,7 +27,7 @@ SheetTabs::SheetTabs(TallyEditorController& c, QWidget* parent) : QWidget(parent
     const TallyList list = kLists[i];
     connect(b, &QToolButton::clicked, this, [this, list] { _c.setView(list); });
     row->addWidget(b);
-    _tabs[i] = b;
+    tabs_[i] = b;
   }
   row->addStretch(1);
   tallyui::followSheet(this, _c, [this] { refresh(); });
@@ -38,9 +38,9 @@ void SheetTabs::refresh() {
   const ColorScheme& cs = tallyui::scheme();
   for (int i = 0; i < 3; ++i) {
     const bool on = _c.shownList() == kLists[i];
-    _tabs[i]->setText(listLabel(l, kLists[i], _c.kind()) + QStringLiteral(" \u00B7 ") +
+    tabs_[i]->setText(listLabel(l, kLists[i], _c.kind()) + QStringLiteral(" \u00B7 ") +
                       QString::number(_c.rowEdits().countIn(kLists[i])));
-    _tabs[i]->setStyleSheet(
+    tabs_[i]->setStyleSheet(
         on ? QStringLiteral("QToolButton{background:%1;color:%2;font-weight:700;font-size:13px;border:none;"
                             "border-bottom:3px solid %2;padding:8px 14px;}")
                  .arg(tallyui::css(cs.surface), tallyui::css(cs.primary))

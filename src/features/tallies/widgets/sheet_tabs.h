@@ -16,5 +16,5 @@ class SheetTabs : public QWidget {
 
  private:
   TallyEditorController& _c;
-  QToolButton* _tabs[3] = {};
+  QToolButton* tabs_[3] = {};
 };

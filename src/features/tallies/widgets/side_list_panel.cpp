@@ -41,31 +41,31 @@ TallyGlyph listGlyph(TallyList list) { return list == TallyList::laidDown ? Tall
 }  // namespace
 
 SideListPanel::SideListPanel(TallyEditorController& c, Actions actions, bool dragEnabled, QWidget* parent)
-    : QWidget(parent), _c(c), _actions(std::move(actions)), _drag(dragEnabled) {
+    : QWidget(parent), _c(c), _actions(std::move(actions)), drag_(dragEnabled) {
   setObjectName(QStringLiteral("sideListPanel"));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  _head = new QWidget(this);
-  col->addWidget(_head);
+  head_ = new QWidget(this);
+  col->addWidget(head_);
   auto* searchRow = new QWidget(this);
   auto* sr = new QHBoxLayout(searchRow);
   sr->setContentsMargins(12, 4, 12, 6);
-  _search = tallySearchField(searchRow, QStringLiteral("side-search"), muted(scheme()), 18);
-  sr->addWidget(_search);
+  search_ = tallySearchField(searchRow, QStringLiteral("side-search"), muted(scheme()), 18);
+  sr->addWidget(search_);
   col->addWidget(searchRow);
-  connect(_search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.panels().setSideQuery(t); });
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { _c.panels().setSideQuery(t); });
   auto* bodyHost = new QWidget(this);
-  _body = new QVBoxLayout(bodyHost);
-  _body->setContentsMargins(0, 0, 0, 0);
-  _body->setSpacing(0);
+  body_ = new QVBoxLayout(bodyHost);
+  body_->setContentsMargins(0, 0, 0, 0);
+  body_->setSpacing(0);
   col->addWidget(bodyHost, 1);
   tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
 void SideListPanel::setDragEnabled(bool on) {
-  if (on == _drag) return;
-  _drag = on;
+  if (on == drag_) return;
+  drag_ = on;
   refresh();
 }
 
@@ -78,38 +78,38 @@ void SideListPanel::refresh() {
   const QList<int> rows = _c.panels().sideRows();
 
   // Header.
-  if (QLayout* old = _head->layout()) {
+  if (QLayout* old = head_->layout()) {
     clearLayout(old);
     delete old;
   }
-  auto* head = new QHBoxLayout(_head);
+  auto* head = new QHBoxLayout(head_);
   head->setContentsMargins(12, 8, 6, 4);
-  auto* icon = new QLabel(_head);
+  auto* icon = new QLabel(head_);
   icon->setPixmap(tallyPixmap(listGlyph(*side), cs.primary, 22, devicePixelRatioF()));
   head->addWidget(icon);
   auto* titles = new QVBoxLayout();
   titles->setSpacing(0);
-  auto* title = label(_head, QStringLiteral("side-title"), 16, 700);
+  auto* title = label(head_, QStringLiteral("side-title"), 16, 700);
   title->setText(listLabel(l, *side, _c.kind()) + QStringLiteral(" \u00B7 ") +
                  QString::number(_c.rowEdits().countIn(*side)));
   double sum = 0;
   for (int i : rows) sum += _c.sheet().items[i].length.value_or(0);
-  auto* total = label(_head, QStringLiteral("side-length"), 12, 400, muted(cs));
+  auto* total = label(head_, QStringLiteral("side-length"), 12, 400, muted(cs));
   total->setText(f.lengthWithUnit(sum));
   titles->addWidget(title);
   titles->addWidget(total);
   head->addLayout(titles, 1);
   auto* add =
-      iconButton(_head, QStringLiteral("side-add"), TallyGlyph::add, cs.primary,
+      iconButton(head_, QStringLiteral("side-add"), TallyGlyph::add, cs.primary,
                  _c.kind() == TallyKind::bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddPipe());
   connect(add, &QToolButton::clicked, this, [this] {
     if (_actions.add) _actions.add();
   });
   auto* size = iconButton(
-      _head, QStringLiteral("side-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+      head_, QStringLiteral("side-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
       cs.onSurface, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
   connect(size, &QToolButton::clicked, this, [this] { _c.panels().setSideFull(!_c.panels().sideFull()); });
-  auto* close = iconButton(_head, QStringLiteral("side-close"), TallyGlyph::close, cs.onSurface,
+  auto* close = iconButton(head_, QStringLiteral("side-close"), TallyGlyph::close, cs.onSurface,
                            talliesHomeTexts(l).tlySideClose());
   connect(close, &QToolButton::clicked, this, [this] { _c.panels().showSide(std::nullopt); });
   head->addWidget(add);
@@ -117,10 +117,10 @@ void SideListPanel::refresh() {
   head->addWidget(close);
 
   // The search field keeps its focus; only a text that differs (a new list) is put back.
-  _search->setPlaceholderText(talliesHomeTexts(l).tlySideSearch());
-  if (_search->text() != _c.panels().sideQuery()) _search->setText(_c.panels().sideQuery());
+  search_->setPlaceholderText(talliesHomeTexts(l).tlySideSearch());
+  if (search_->text() != _c.panels().sideQuery()) search_->setText(_c.panels().sideQuery());
 
-  clearLayout(_body);
+  clearLayout(body_);
   const QSet<QString> chosen = _c.panels().sideSelected();
   if (!chosen.isEmpty()) {
     auto* bar = new QFrame(this);
@@ -166,14 +166,14 @@ void SideListPanel::refresh() {
       if (_actions.remove) _actions.remove(_c.panels().sideSelected());
     });
     row->addWidget(del);
-    _body->addWidget(bar);
+    body_->addWidget(bar);
   } else if (!rows.isEmpty()) {
     auto* hintRow = new QWidget(this);
     auto* row = new QHBoxLayout(hintRow);
     row->setContentsMargins(12, 2, 8, 2);
     auto* hint = label(hintRow, QStringLiteral("side-hint"), 12, 400, muted(cs));
     hint->setWordWrap(true);
-    hint->setText(_drag ? talliesHomeTexts(l).tlySideHintDrag() : talliesHomeTexts(l).tlySideHint());
+    hint->setText(drag_ ? talliesHomeTexts(l).tlySideHintDrag() : talliesHomeTexts(l).tlySideHint());
     row->addWidget(hint, 1);
     auto* all = new QPushButton(tallyStringsTexts(l).tlySelectAll(), hintRow);
     all->setObjectName(QStringLiteral("side-selectAll"));
@@ -184,9 +184,9 @@ void SideListPanel::refresh() {
       _c.panels().setSideSelected(keys);
     });
     row->addWidget(all);
-    _body->addWidget(hintRow);
+    body_->addWidget(hintRow);
   }
-  _body->addWidget(divider(this));
+  body_->addWidget(divider(this));
   if (rows.isEmpty()) {
     auto* empty = label(this, QStringLiteral("side-empty"), 13, 400, muted(cs));
     empty->setWordWrap(true);
@@ -196,8 +196,8 @@ void SideListPanel::refresh() {
     else
       empty->setText(*side == TallyList::laidDown ? talliesHomeTexts(l).tlyEmptyLaidDown()
                                                   : talliesHomeTexts(l).tlyEmptySpares());
-    _body->addWidget(empty);
-    _body->addStretch(1);
+    body_->addWidget(empty);
+    body_->addStretch(1);
     return;
   }
   auto* scroll = new QScrollArea(this);
@@ -215,7 +215,7 @@ void SideListPanel::refresh() {
   }
   lc->addStretch(1);
   scroll->setWidget(list);
-  _body->addWidget(scroll, 1);
+  body_->addWidget(scroll, 1);
 }
 
 QWidget* SideListPanel::_row(int index, QWidget* parent) {
@@ -261,7 +261,7 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
   connect(menuButton, &QToolButton::clicked, menu,
           [menu, menuButton] { menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
   row->addWidget(menuButton);
-  if (_drag) {
+  if (drag_) {
     TallyEditorController* c = &_c;
     auto* handle = new RowDragHandle(
         QStringLiteral("sideRow-drag"), talliesHomeTexts(l).tlySideHintDrag(),

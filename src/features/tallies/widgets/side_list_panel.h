@@ -26,14 +26,14 @@ class SideListPanel : public QWidget {
   SideListPanel(TallyEditorController& c, Actions actions, bool dragEnabled, QWidget* parent = nullptr);
   void setDragEnabled(bool on);
   void refresh();
-  QLineEdit* searchField() const { return _search; }
+  QLineEdit* searchField() const { return search_; }
 
  private:
   QWidget* _row(int index, QWidget* parent);
   TallyEditorController& _c;
   Actions _actions;
-  bool _drag;
-  QWidget* _head = nullptr;
-  QLineEdit* _search = nullptr;
-  QVBoxLayout* _body = nullptr;
+  bool drag_;
+  QWidget* head_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QVBoxLayout* body_ = nullptr;
 };

@@ -128,7 +128,7 @@ namespace {
 class DiagramViewer : public QWidget {
  public:
   DiagramViewer(DiagramParts parts, QSizeF size, QWidget* parent)
-      : QWidget(parent), _parts(std::move(parts)), _size(size) {
+      : QWidget(parent), parts_(std::move(parts)), size_(size) {
     setObjectName(QStringLiteral("diagramViewer"));
     setMinimumSize(440, 520);
     setCursor(Qt::OpenHandCursor);
@@ -139,28 +139,28 @@ class DiagramViewer : public QWidget {
     const ColorScheme& cs = tallyui::scheme();
     QPainter p(this);
     p.fillRect(rect(), AppColorScheme::schematicCanvas(cs));
-    p.translate(width() / 2.0 + _pan.x(), height() / 2.0 + _pan.y());
-    p.scale(_zoom, _zoom);
-    p.translate(-_size.width() / 2, -_size.height() / 2);
-    StringDiagramPainter(_parts, cs.onSurface, tallyui::muted(cs), ColorScheme::or_(cs.outline, cs.onSurface))
-        .paint(p, _size);
+    p.translate(width() / 2.0 + pan_.x(), height() / 2.0 + pan_.y());
+    p.scale(zoom_, zoom_);
+    p.translate(-size_.width() / 2, -size_.height() / 2);
+    StringDiagramPainter(parts_, cs.onSurface, tallyui::muted(cs), ColorScheme::or_(cs.outline, cs.onSurface))
+        .paint(p, size_);
   }
   void wheelEvent(QWheelEvent* e) override {
-    _zoom = std::clamp(_zoom * (e->angleDelta().y() > 0 ? 1.1 : 1 / 1.1), 1.0, 5.0);
+    zoom_ = std::clamp(zoom_ * (e->angleDelta().y() > 0 ? 1.1 : 1 / 1.1), 1.0, 5.0);
     update();
   }
   void mousePressEvent(QMouseEvent* e) override { _last = e->position(); }
   void mouseMoveEvent(QMouseEvent* e) override {
-    _pan += e->position() - _last;
+    pan_ += e->position() - _last;
     _last = e->position();
     update();
   }
 
  private:
-  DiagramParts _parts;
-  QSizeF _size;
-  double _zoom = 1;
-  QPointF _pan, _last;
+  DiagramParts parts_;
+  QSizeF size_;
+  double zoom_ = 1;
+  QPointF pan_, _last;
 };
 
 class DiagramPage : public DialogBody {
@@ -180,10 +180,10 @@ class DiagramPage : public DialogBody {
 }  // namespace
 
 StringDiagram::StringDiagram(QList<DiagramPart> parts, QWidget* parent)
-    : QWidget(parent), _parts(std::make_shared<const QList<DiagramPart>>(std::move(parts))) {
+    : QWidget(parent), parts_(std::make_shared<const QList<DiagramPart>>(std::move(parts))) {
   setObjectName(QStringLiteral("stringDiagram"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  if (_parts->isEmpty()) {
+  if (parts_->isEmpty()) {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(24, 24, 24, 24);
     _empty = tallyui::label(this, QStringLiteral("stringDiagram-empty"), 13, 400, tallyui::muted(tallyui::scheme()));
@@ -194,19 +194,19 @@ StringDiagram::StringDiagram(QList<DiagramPart> parts, QWidget* parent)
                       [this](const AppLocalizations& l) { _empty->setText(tallyChecksTexts(l).tlyDiagramEmpty()); });
   } else {
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(heightFor(static_cast<int>(_parts->size())));
+    setFixedHeight(heightFor(static_cast<int>(parts_->size())));
   }
 }
 
 int StringDiagram::heightFor(int blocks) { return std::max(240, 34 * blocks + 40); }
 
 QSize StringDiagram::sizeHint() const {
-  if (_parts->isEmpty()) return QWidget::sizeHint();
-  return QSize(300, heightFor(static_cast<int>(_parts->size())));
+  if (parts_->isEmpty()) return QWidget::sizeHint();
+  return QSize(300, heightFor(static_cast<int>(parts_->size())));
 }
 
 void StringDiagram::paintEvent(QPaintEvent*) {
-  if (_parts->isEmpty()) return;
+  if (parts_->isEmpty()) return;
   const ColorScheme& cs = tallyui::scheme();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -214,14 +214,14 @@ void StringDiagram::paintEvent(QPaintEvent*) {
   box.addRoundedRect(QRectF(rect()), 14, 14);
   p.fillPath(box, AppColorScheme::schematicCanvas(cs));
   p.setClipPath(box);
-  StringDiagramPainter(_parts, cs.onSurface, tallyui::muted(cs), ColorScheme::or_(cs.outline, cs.onSurface), 1.0)
+  StringDiagramPainter(parts_, cs.onSurface, tallyui::muted(cs), ColorScheme::or_(cs.outline, cs.onSurface), 1.0)
       .paint(p, QSizeF(size()));
 }
 
 void StringDiagram::mouseReleaseEvent(QMouseEvent* e) {
   QWidget::mouseReleaseEvent(e);
-  if (_parts->isEmpty() || e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
-  DiagramParts parts = _parts;
+  if (parts_->isEmpty() || e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
+  DiagramParts parts = parts_;
   const double h = height();
   QPointer<QWidget> self(this);
   startDetached(

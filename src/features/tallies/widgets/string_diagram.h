@@ -28,7 +28,7 @@ class StringDiagram : public QWidget {
  public:
   explicit StringDiagram(QList<DiagramPart> parts, QWidget* parent = nullptr);
   static int heightFor(int blocks);
-  const QList<DiagramPart>& parts() const { return *_parts; }
+  const QList<DiagramPart>& parts() const { return *parts_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -37,6 +37,6 @@ class StringDiagram : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  DiagramParts _parts;
+  DiagramParts parts_;
   class QLabel* _empty = nullptr;
 };

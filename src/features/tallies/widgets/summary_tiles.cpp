@@ -92,14 +92,14 @@ QWidget* tile(const SummaryValue& v, int index, QWidget* parent) {
 }  // namespace
 
 SummaryTiles::SummaryTiles(QList<SummaryValue> values, bool wrap, QWidget* parent)
-    : QWidget(parent), _values(std::move(values)), _wrap(wrap) {
+    : QWidget(parent), values_(std::move(values)), wrap_(wrap) {
   setObjectName(QStringLiteral("summaryTiles"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  if (_wrap) {
-    _strip = this;
-    _layout = new FlowLayout(nullptr, 8);
-    outer->addLayout(_layout);
+  if (wrap_) {
+    strip_ = this;
+    layout_ = new FlowLayout(nullptr, 8);
+    outer->addLayout(layout_);
   } else {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("summaryStrip"));
@@ -108,13 +108,13 @@ SummaryTiles::SummaryTiles(QList<SummaryValue> values, bool wrap, QWidget* paren
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    _strip = new QWidget(scroll);
-    _strip->setStyleSheet(QStringLiteral("background:transparent;"));
-    auto* row = new QHBoxLayout(_strip);
+    strip_ = new QWidget(scroll);
+    strip_->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto* row = new QHBoxLayout(strip_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    _layout = row;
-    scroll->setWidget(_strip);
+    layout_ = row;
+    scroll->setWidget(strip_);
     scroll->setFixedHeight(78);
     outer->addWidget(scroll);
   }
@@ -122,19 +122,19 @@ SummaryTiles::SummaryTiles(QList<SummaryValue> values, bool wrap, QWidget* paren
 }
 
 void SummaryTiles::setValues(const QList<SummaryValue>& values) {
-  if (values == _values) return;
+  if (values == values_) return;
   // Most edits change figures only: the tiles keep their widgets and take the new texts,
   // which costs a fraction of building the strip again on every keystroke.
   const auto sameShape = [](const SummaryValue& a, const SummaryValue& b) {
     return a.label == b.label && a.highlighted == b.highlighted && a.color == b.color &&
            a.unit.isEmpty() == b.unit.isEmpty();
   };
-  bool inPlace = values.size() == _values.size();
-  for (qsizetype i = 0; inPlace && i < values.size(); ++i) inPlace = sameShape(values[i], _values[i]);
+  bool inPlace = values.size() == values_.size();
+  for (qsizetype i = 0; inPlace && i < values.size(); ++i) inPlace = sameShape(values[i], values_[i]);
   if (inPlace) {
     for (qsizetype i = 0; i < values.size(); ++i) {
-      if (values[i] == _values[i]) continue;
-      QWidget* box = _strip->findChild<QWidget*>(QStringLiteral("summaryTile-%1").arg(i));
+      if (values[i] == values_[i]) continue;
+      QWidget* box = strip_->findChild<QWidget*>(QStringLiteral("summaryTile-%1").arg(i));
       QLabel* value = box ? box->findChild<QLabel*>(QStringLiteral("summaryValue")) : nullptr;
       QLabel* unit = box ? box->findChild<QLabel*>(QStringLiteral("summaryUnit")) : nullptr;
       if (!value || (!values[i].unit.isEmpty() && !unit)) {
@@ -145,12 +145,12 @@ void SummaryTiles::setValues(const QList<SummaryValue>& values) {
       if (unit) unit->setText(values[i].unit);
     }
   }
-  _values = values;
+  values_ = values;
   if (!inPlace) _build();
 }
 
 void SummaryTiles::_build() {
-  clearLayout(_layout);
-  for (int i = 0; i < _values.size(); ++i) _layout->addWidget(tile(_values[i], i, _strip));
-  if (auto* row = qobject_cast<QHBoxLayout*>(_layout)) row->addStretch(1);
+  clearLayout(layout_);
+  for (int i = 0; i < values_.size(); ++i) layout_->addWidget(tile(values_[i], i, strip_));
+  if (auto* row = qobject_cast<QHBoxLayout*>(layout_)) row->addStretch(1);
 }

@@ -33,12 +33,12 @@ class SummaryTiles : public QWidget {
  public:
   SummaryTiles(QList<SummaryValue> values, bool wrap, QWidget* parent = nullptr);
   void setValues(const QList<SummaryValue>& values);
-  const QList<SummaryValue>& values() const { return _values; }
+  const QList<SummaryValue>& values() const { return values_; }
 
  private:
   void _build();
-  QList<SummaryValue> _values;
-  bool _wrap;
-  QWidget* _strip = nullptr;
-  QLayout* _layout = nullptr;
+  QList<SummaryValue> values_;
+  bool wrap_;
+  QWidget* strip_ = nullptr;
+  QLayout* layout_ = nullptr;
 };

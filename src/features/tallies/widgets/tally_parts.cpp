@@ -88,7 +88,7 @@ QToolButton* iconButton(QWidget* parent, const QString& objectName, TallyGlyph g
 
 using namespace tallyui;
 
-TallyChip::TallyChip(Kind kind, const QString& objectName, QWidget* parent) : QToolButton(parent), _kind(kind) {
+TallyChip::TallyChip(Kind kind, const QString& objectName, QWidget* parent) : QToolButton(parent), kind_(kind) {
   setObjectName(objectName);
   setCheckable(kind != Kind::action);
   setCursor(Qt::PointingHandCursor);
@@ -99,10 +99,10 @@ TallyChip::TallyChip(Kind kind, const QString& objectName, QWidget* parent) : QT
 
 void TallyChip::setLook(std::optional<TallyGlyph> glyph, const QColor& iconColor, const QString& text,
                         const QColor& textColor, int weight) {
-  _glyph = glyph;
-  _iconColor = iconColor;
-  _textColor = textColor;
-  _weight = weight;
+  glyph_ = glyph;
+  iconColor_ = iconColor;
+  textColor_ = textColor;
+  weight_ = weight;
   setText(text);
   _restyle();
 }
@@ -115,22 +115,22 @@ void TallyChip::setSelected(bool on) {
 
 void TallyChip::_restyle() {
   const ColorScheme& cs = scheme();
-  const bool on = isChecked() && _kind != Kind::action;
+  const bool on = isChecked() && kind_ != Kind::action;
   const QColor fill = on ? ColorScheme::or_(cs.secondaryContainer, cs.secondary) : QColor(Qt::transparent);
   const QColor ink = on ? ColorScheme::or_(cs.onSecondaryContainer, ColorScheme::or_(cs.onSecondary, cs.onSurface))
-                        : (_textColor.isValid() ? _textColor : cs.onSurface);
+                        : (textColor_.isValid() ? textColor_ : cs.onSurface);
   const QColor border = on ? fill : ColorScheme::or_(cs.outlineVariant, cs.outline);
-  std::optional<TallyGlyph> glyph = _glyph;
-  QColor iconColor = on ? ink : (_iconColor.isValid() ? _iconColor : cs.primary);
-  if (_kind == Kind::filter && on) {
+  std::optional<TallyGlyph> glyph = glyph_;
+  QColor iconColor = on ? ink : (iconColor_.isValid() ? iconColor_ : cs.primary);
+  if (kind_ == Kind::filter && on) {
     glyph = TallyGlyph::check;
     iconColor = ink;
   }
   // The bars refresh their chips on every change of the tally; a style sheet or icon set
   // again unchanged would re-polish the chip for nothing.
   const QString look = glyph ? QStringLiteral("%1|%2").arg(static_cast<int>(*glyph)).arg(iconColor.rgba()) : QString();
-  if (look != _shownGlyph) {
-    _shownGlyph = look;
+  if (look != shownGlyph_) {
+    shownGlyph_ = look;
     setIcon(glyph ? tallyIcon(*glyph, iconColor, 16) : QIcon());
   }
   const QString sheet = QStringLiteral(
@@ -138,7 +138,7 @@ void TallyChip::_restyle() {
                             "padding:4px 10px;font-size:13px;font-weight:%4;}"
                             "QToolButton:hover{background:%5;}")
                             .arg(css(fill), css(ink), css(border))
-                            .arg(_weight)
+                            .arg(weight_)
                             .arg(css(on ? fill.darker(105) : withAlpha(cs.onSurface, 0.06)));
   if (sheet != styleSheet()) setStyleSheet(sheet);
 }
@@ -149,7 +149,7 @@ TallyElidedLabel::TallyElidedLabel(const QString& objectName, QWidget* parent) :
 }
 
 void TallyElidedLabel::setFullText(const QString& text) {
-  _full = text;
+  full_ = text;
   setText(text);
   setToolTip(text);
   updateGeometry();
@@ -159,13 +159,13 @@ void TallyElidedLabel::setFullText(const QString& text) {
 QSize TallyElidedLabel::minimumSizeHint() const { return QSize(24, QLabel::minimumSizeHint().height()); }
 
 QSize TallyElidedLabel::sizeHint() const {
-  return QSize(fontMetrics().horizontalAdvance(_full) + 4, QLabel::sizeHint().height());
+  return QSize(fontMetrics().horizontalAdvance(full_) + 4, QLabel::sizeHint().height());
 }
 
 void TallyElidedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = contentsRect();
-  const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, r.width());
+  const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, r.width());
   p.setPen(palette().color(foregroundRole()));
   p.setFont(font());
   Qt::Alignment a = alignment();
@@ -176,20 +176,20 @@ void TallyElidedLabel::paintEvent(QPaintEvent*) {
 }
 
 void ClickFrame::mousePressEvent(QMouseEvent* e) {
-  _pressed = e->button() == Qt::LeftButton;
+  pressed_ = e->button() == Qt::LeftButton;
   QFrame::mousePressEvent(e);
 }
 
 void ClickFrame::mouseReleaseEvent(QMouseEvent* e) {
-  const bool was = _pressed;
-  _pressed = false;
+  const bool was = pressed_;
+  pressed_ = false;
   QFrame::mouseReleaseEvent(e);
   if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
 }
 
 RowDragHandle::RowDragHandle(const QString& objectName, const QString& tooltip, std::function<TallyDrag()> payload,
                              std::function<QString(const TallyDrag&)> pillText, QWidget* parent)
-    : QLabel(parent), _payload(std::move(payload)), _pillText(std::move(pillText)) {
+    : QLabel(parent), payload_(std::move(payload)), pillText_(std::move(pillText)) {
   setObjectName(objectName);
   setToolTip(tooltip);
   setCursor(Qt::OpenHandCursor);
@@ -227,11 +227,11 @@ void RowDragHandle::mousePressEvent(QMouseEvent* e) {
 void RowDragHandle::mouseMoveEvent(QMouseEvent* e) {
   if (!(e->buttons() & Qt::LeftButton)) return;
   if ((e->position().toPoint() - _start).manhattanLength() < QApplication::startDragDistance()) return;
-  const TallyDrag payload = _payload ? _payload() : TallyDrag{};
+  const TallyDrag payload = payload_ ? payload_() : TallyDrag{};
   if (payload.isEmpty()) return;
   auto* drag = new QDrag(this);
   drag->setMimeData(payload.toMime().release());
-  const QPixmap pm = pill(_pillText ? _pillText(payload) : QString());
+  const QPixmap pm = pill(pillText_ ? pillText_(payload) : QString());
   drag->setPixmap(pm);
   drag->setHotSpot(QPoint(12, static_cast<int>(pm.height() / pm.devicePixelRatio() / 2)));
   drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);

@@ -51,7 +51,7 @@ class TallyChip : public QToolButton {
  public:
   enum class Kind { action, choice, filter };
   TallyChip(Kind kind, const QString& objectName, QWidget* parent = nullptr);
-  Kind kind() const { return _kind; }
+  Kind kind() const { return kind_; }
   // Icon colour of an unselected chip (a selected one takes the on-container colour).
   void setLook(std::optional<TallyGlyph> glyph, const QColor& iconColor, const QString& text,
                const QColor& textColor = QColor(), int weight = 500);
@@ -60,11 +60,11 @@ class TallyChip : public QToolButton {
 
  private:
   void _restyle();
-  Kind _kind;
-  std::optional<TallyGlyph> _glyph;
-  QColor _iconColor, _textColor;
-  int _weight = 500;
-  QString _shownGlyph;  // the glyph and colour the icon was last drawn with
+  Kind kind_;
+  std::optional<TallyGlyph> glyph_;
+  QColor iconColor_, textColor_;
+  int weight_ = 500;
+  QString shownGlyph_;  // the glyph and colour the icon was last drawn with
 };
 
 // A one-line label that cuts its text with an ellipsis to the width it is given.
@@ -73,7 +73,7 @@ class TallyElidedLabel : public QLabel {
  public:
   explicit TallyElidedLabel(const QString& objectName, QWidget* parent = nullptr);
   void setFullText(const QString& text);
-  const QString& fullText() const { return _full; }
+  const QString& fullText() const { return full_; }
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
 
@@ -81,7 +81,7 @@ class TallyElidedLabel : public QLabel {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  QString _full;
+  QString full_;
 };
 
 // A frame that reports a click anywhere on it.
@@ -97,7 +97,7 @@ class ClickFrame : public QFrame {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  bool _pressed = false;
+  bool pressed_ = false;
 };
 
 // A drag-indicator icon that starts a drag of rows when pulled: the payload comes from
@@ -115,7 +115,7 @@ class RowDragHandle : public QLabel {
   void mouseMoveEvent(QMouseEvent* e) override;
 
  private:
-  std::function<TallyDrag()> _payload;
-  std::function<QString(const TallyDrag&)> _pillText;
+  std::function<TallyDrag()> payload_;
+  std::function<QString(const TallyDrag&)> pillText_;
   QPoint _start;
 };

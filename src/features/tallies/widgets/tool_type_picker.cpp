@@ -104,7 +104,7 @@ class ComponentDialog : public DialogBody {
 class ToolTypePicker : public DialogBody {
  public:
   using Result = ToolPick;
-  ToolTypePicker(TallyKind kind, std::optional<ItemType> selected) : _kind(kind), _selected(selected) {
+  ToolTypePicker(TallyKind kind, std::optional<ItemType> selected) : kind_(kind), selected_(selected) {
     setObjectName(QStringLiteral("toolTypePicker"));
     setPresentation(Presentation::bottomSheet);
     const AppLocalizations& l = textsOf(this);
@@ -117,26 +117,26 @@ class ToolTypePicker : public DialogBody {
     v->addWidget(header);
     auto* top = new QHBoxLayout();
     top->setContentsMargins(16, 8, 16, 0);
-    _search = tallySearchField(this, QStringLiteral("tool-search"), cs.onSurfaceVariant, 24,
+    search_ = tallySearchField(this, QStringLiteral("tool-search"), cs.onSurfaceVariant, 24,
                                tallyStringsTexts(l).tlyToolSearch());
-    connect(_search, &QLineEdit::textChanged, this, [this] { _build(); });
-    top->addWidget(_search, 1);
+    connect(search_, &QLineEdit::textChanged, this, [this] { _build(); });
+    top->addWidget(search_, 1);
     auto* add = flat(tallyRowsTexts(l).tlyToolAdd(), QStringLiteral("tool-add"), this);
     add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
     connect(add, &QPushButton::clicked, this,
             [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
     top->addWidget(add);
     v->addLayout(top);
-    _list = tallyprompt::scrollBody(v, this);
+    list_ = tallyprompt::scrollBody(v, this);
     connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _build(); });
     _build();
   }
 
   QCoro::Task<void> editComponent(std::optional<CustomTool> tool) {
     QPointer<ToolTypePicker> self(this);
-    const QString name = tool ? tool->name : _search->text().trimmed();
+    const QString name = tool ? tool->name : search_->text().trimmed();
     const ItemType base = tool ? tool->base : ItemType::custom;
-    auto* d = new ComponentDialog(_kind, name, base, tool.has_value());
+    auto* d = new ComponentDialog(kind_, name, base, tool.has_value());
     auto state = std::make_shared<std::pair<QString, ItemType>>();
     connect(d, &DialogBody::finished, d, [d, state](const QVariant&) { *state = {d->name, d->base}; });
     const QVariant answer = co_await presentDialog(this, d);
@@ -164,27 +164,27 @@ class ToolTypePicker : public DialogBody {
     if (self) self->_build();
   }
 
-  void setQuery(const QString& q) { _search->setText(q); }
+  void setQuery(const QString& q) { search_->setText(q); }
 
  private:
   void _build() {
-    clearLayout(_list);
+    clearLayout(list_);
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
-    const QString q = _search->text().trimmed().toLower();
+    const QString q = search_->text().trimmed().toLower();
     auto hit = [&](const QString& label, ItemGroup g) {
       return q.isEmpty() || label.toLower().contains(q) || ItemGroupLabels::label(g, l).toLower().contains(q);
     };
-    const QList<ItemType> offered = offeredTypes(_kind);
+    const QList<ItemType> offered = offeredTypes(kind_);
     const QList<CustomTool>& own = TallySettingsStore::instance().settings().customTools;
     bool any = false;
-    for (ItemGroup g : groupOrder(_kind)) {
+    for (ItemGroup g : groupOrder(kind_)) {
       QList<QWidget*> chips;
       for (ItemType t : offered) {
         if (groupOf(t) != g || !hit(ItemTypeLabels::label(t, l), g)) continue;
         auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("tool-") + ::nameOf(t));
         chip->setLook(ItemTypeLabels::icon(t), cs.primary, ItemTypeLabels::label(t, l));
-        chip->setSelected(_selected == t);
+        chip->setSelected(selected_ == t);
         connect(chip, &QToolButton::clicked, this, [this, t] { finish(QVariant::fromValue(ToolPick{QString(), t})); });
         chips << chip;
       }
@@ -218,35 +218,35 @@ class ToolTypePicker : public DialogBody {
       any = true;
       auto* head = tallyui::label(this, QStringLiteral("group-") + ::nameOf(g), 13, 700, cs.primary);
       head->setText(ItemGroupLabels::label(g, l));
-      _list->addWidget(head);
+      list_->addWidget(head);
       auto* wrap = new QWidget(this);
       auto* flow = new FlowLayout(wrap, 8);
       for (QWidget* c : chips) flow->addWidget(c);
-      _list->addWidget(wrap);
-      _list->addSpacing(8);
+      list_->addWidget(wrap);
+      list_->addSpacing(8);
     }
     if (!any) {
       auto* none = new QLabel(talliesHomeTexts(l).tlySideNoMatch(), this);
       none->setObjectName(QStringLiteral("tool-none"));
       none->setAlignment(Qt::AlignCenter);
-      _list->addWidget(none);
-      auto* add = filled(tallyStringsTexts(l).tlyToolAddNamed(_search->text().trimmed()),
+      list_->addWidget(none);
+      auto* add = filled(tallyStringsTexts(l).tlyToolAddNamed(search_->text().trimmed()),
                          QStringLiteral("tool-addNamed"), this);
       connect(add, &QPushButton::clicked, this,
               [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
-      _list->addWidget(add, 0, Qt::AlignHCenter);
+      list_->addWidget(add, 0, Qt::AlignHCenter);
     } else if (!own.isEmpty()) {
       auto* note = hint(tallyStringsTexts(l).tlyToolMineHint(), this);
       note->setAlignment(Qt::AlignCenter);
-      _list->addWidget(note);
+      list_->addWidget(note);
     }
-    _list->addStretch(1);
+    list_->addStretch(1);
   }
 
-  TallyKind _kind;
-  std::optional<ItemType> _selected;
-  QLineEdit* _search = nullptr;
-  QVBoxLayout* _list = nullptr;
+  TallyKind kind_;
+  std::optional<ItemType> selected_;
+  QLineEdit* search_ = nullptr;
+  QVBoxLayout* list_ = nullptr;
 };
 
 }  // namespace

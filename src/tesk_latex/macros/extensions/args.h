@@ -22,21 +22,21 @@ using ArgValue = std::variant<std::monostate, bool, MacroArgument>;
 // The values read for one use of a command, one per signature item, in signature order.
 class Args {
 public:
-    explicit Args(std::vector<ArgValue> values) : m_values(std::move(values)) { }
+    explicit Args(std::vector<ArgValue> values) : values_(std::move(values)) { }
     // The argument at a position that holds one.
-    const MacroArgument &operator[](size_t i) const { return std::get<MacroArgument>(m_values[i]); }
+    const MacroArgument &operator[](size_t i) const { return std::get<MacroArgument>(values_[i]); }
     // The value at the position is the flag true.
     bool flag(size_t i) const
     {
-        return i < m_values.size() && std::holds_alternative<bool>(m_values[i]) && std::get<bool>(m_values[i]);
+        return i < values_.size() && std::holds_alternative<bool>(values_[i]) && std::get<bool>(values_[i]);
     }
     // The position holds an argument (a present optional one, or any mandatory one).
-    bool has(size_t i) const { return i < m_values.size() && std::holds_alternative<MacroArgument>(m_values[i]); }
-    const MacroArgument *get(size_t i) const { return has(i) ? &std::get<MacroArgument>(m_values[i]) : nullptr; }
-    size_t size() const { return m_values.size(); }
+    bool has(size_t i) const { return i < values_.size() && std::holds_alternative<MacroArgument>(values_[i]); }
+    const MacroArgument *get(size_t i) const { return has(i) ? &std::get<MacroArgument>(values_[i]) : nullptr; }
+    size_t size() const { return values_.size(); }
 
 private:
-    std::vector<ArgValue> m_values;
+    std::vector<ArgValue> values_;
 };
 
 // The pieces of a replacement, in order: TeX texts (lexed, given the command's span), read
@@ -46,36 +46,36 @@ class Parts {
 public:
     using Piece = std::variant<QString, MacroArgument, TokenList>;
     Parts() = default;
-    Parts(const QString &text) { m_pieces.emplace_back(text); }
-    Parts(const char *text) { m_pieces.emplace_back(QString::fromUtf8(text)); }
-    Parts(const MacroArgument &a) { m_pieces.emplace_back(a); }
+    Parts(const QString &text) { pieces_.emplace_back(text); }
+    Parts(const char *text) { pieces_.emplace_back(QString::fromUtf8(text)); }
+    Parts(const MacroArgument &a) { pieces_.emplace_back(a); }
 
     Parts &operator<<(const QString &text)
     {
-        m_pieces.emplace_back(text);
+        pieces_.emplace_back(text);
         return *this;
     }
     Parts &operator<<(const char *text) { return *this << QString::fromUtf8(text); }
     Parts &operator<<(const MacroArgument &a)
     {
-        m_pieces.emplace_back(a);
+        pieces_.emplace_back(a);
         return *this;
     }
     Parts &operator<<(const TokenList &tokens)
     {
-        m_pieces.emplace_back(tokens);
+        pieces_.emplace_back(tokens);
         return *this;
     }
     Parts &operator<<(const Parts &more)
     {
-        m_pieces.insert(m_pieces.end(), more.m_pieces.begin(), more.m_pieces.end());
+        pieces_.insert(pieces_.end(), more.pieces_.begin(), more.pieces_.end());
         return *this;
     }
-    const std::vector<Piece> &pieces() const { return m_pieces; }
-    bool empty() const { return m_pieces.empty(); }
+    const std::vector<Piece> &pieces() const { return pieces_; }
+    bool empty() const { return pieces_.empty(); }
 
 private:
-    std::vector<Piece> m_pieces;
+    std::vector<Piece> pieces_;
 };
 
 using Handler = std::function<Parts(const Args &)>;

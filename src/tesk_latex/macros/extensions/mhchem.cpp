@@ -43,37 +43,37 @@ bool isBlank(QChar c)
 // command's own depth and the parser's add up), without one a count of their own.
 class Depth {
 public:
-    Depth(MacroExpander *x, SourceSpan span, int max) : m_x(x), m_span(span), m_max(max) { }
+    Depth(MacroExpander *x, SourceSpan span, int max) : x_(x), span_(span), max_(max) { }
 
     class Level {
     public:
-        explicit Level(Depth &d) : m_d(d)
+        explicit Level(Depth &d) : d_(d)
         {
-            if (d.m_x) {
-                m_guard.emplace(*d.m_x, d.m_span);
-            } else if (++d.m_count > d.m_max) {
-                --d.m_count;
-                throw LimitExceeded(QStringLiteral("maxNesting"),
-                    QStringLiteral("Nesting deeper than %1 levels").arg(d.m_max), d.m_span);
+            if (d.x_) {
+                guard_.emplace(*d.x_, d.span_);
+            } else if (++d.count_ > d.max_) {
+                --d.count_;
+                throw LimitExceeded(
+                    QStringLiteral("maxNesting"), QStringLiteral("Nesting deeper than %1 levels").arg(d.max_), d.span_);
             }
         }
         ~Level()
         {
-            if (!m_d.m_x) --m_d.m_count;
+            if (!d_.x_) --d_.count_;
         }
         Level(const Level &) = delete;
         Level &operator=(const Level &) = delete;
 
     private:
-        Depth &m_d;
-        std::optional<MacroExpander::Nesting> m_guard;
+        Depth &d_;
+        std::optional<MacroExpander::Nesting> guard_;
     };
 
 private:
-    MacroExpander *m_x;
-    SourceSpan m_span;
-    int m_max;
-    int m_count = 0;
+    MacroExpander *x_;
+    SourceSpan span_;
+    int max_;
+    int count_ = 0;
 };
 
 // ---------------------------------------------------------------- output
@@ -104,75 +104,75 @@ struct Frag {
 class Out {
 public:
     Out() = default; // text
-    Out(SourceSpan span, qint64 room) : m_tokensMode(true), m_span(span), m_room(room) { }
+    Out(SourceSpan span, qint64 room) : tokensMode_(true), span_(span), room_(room) { }
     Out(Out &&) = default;
     Out &operator=(Out &&) = default;
 
     // An empty writer of the same kind for a nested conversion.
-    Out sub() const { return m_tokensMode ? Out(m_span, m_room) : Out(); }
-    bool unsure() const { return m_unsure; }
-    QString &text() { return m_text; }
-    TokenList &tokens() { return m_tokens; }
-    qint64 count() const { return m_count; }
+    Out sub() const { return tokensMode_ ? Out(span_, room_) : Out(); }
+    bool unsure() const { return unsure_; }
+    QString &text() { return text_; }
+    TokenList &tokens() { return tokens_; }
+    qint64 count() const { return count_; }
     // The characters written, as the text would have them.
-    qsizetype size() const { return m_written; }
+    qsizetype size() const { return written_; }
 
     struct Mark {
         qsizetype written;
         qint64 count;
         quint8 state;
     };
-    Mark mark() const { return {m_written, m_count, m_state}; }
+    Mark mark() const { return {written_, count_, state_}; }
     void truncate(const Mark &m)
     {
-        m_written = m.written;
-        if (m_written == 0) m_first = 0;
-        m_state = m.state;
-        if (!m_tokensMode) {
-            m_text.truncate(m.written);
+        written_ = m.written;
+        if (written_ == 0) first_ = 0;
+        state_ = m.state;
+        if (!tokensMode_) {
+            text_.truncate(m.written);
             return;
         }
-        m_count = m.count;
-        if (qint64(m_tokens.size()) > m_count) m_tokens.resize(size_t(m_count));
+        count_ = m.count;
+        if (qint64(tokens_.size()) > count_) tokens_.resize(size_t(count_));
     }
 
     void put(const Frag &f)
     {
         if (f.text.isEmpty()) return;
-        if (m_written == 0) m_first = f.text[0].unicode();
-        m_written += f.text.size();
-        if (!m_tokensMode) {
-            m_text += f.text;
+        if (written_ == 0) first_ = f.text[0].unicode();
+        written_ += f.text.size();
+        if (!tokensMode_) {
+            text_ += f.text;
             return;
         }
         const size_t from = enter(f.text[0].unicode());
         for (size_t i = from; i < f.tokens.size(); ++i) {
             const Token &t = f.tokens[i];
-            if (m_count < m_room) m_tokens.emplace_back(t.kind, t.text, m_span);
-            ++m_count;
+            if (count_ < room_) tokens_.emplace_back(t.kind, t.text, span_);
+            ++count_;
         }
-        m_state = f.end;
-        if (f.endUnsure) m_unsure = true;
+        state_ = f.end;
+        if (f.endUnsure) unsure_ = true;
     }
     void put(QStringView s)
     {
         if (s.isEmpty()) return;
-        if (m_written == 0) m_first = s[0].unicode();
-        m_written += s.size();
-        if (!m_tokensMode) {
-            m_text += s;
+        if (written_ == 0) first_ = s[0].unicode();
+        written_ += s.size();
+        if (!tokensMode_) {
+            text_ += s;
             return;
         }
         if (simple(s)) {
-            if (m_state == wordOpen && isLetterCode(s[0].unicode())) m_unsure = true;
-            if (m_state == nonAscii) m_unsure = true;
+            if (state_ == wordOpen && isLetterCode(s[0].unicode())) unsure_ = true;
+            if (state_ == nonAscii) unsure_ = true;
             const QString *texts = asciiTokenTexts();
             for (QChar c : s) push(TokenKind::character, texts[c.unicode()]);
-            m_state = plain;
+            state_ = plain;
             return;
         }
         if (s.contains(QLatin1Char('%')) || s.contains(QLatin1String("\\verb"))) {
-            m_unsure = true;
+            unsure_ = true;
             return;
         }
         feed(s, lexedPiece(s));
@@ -181,22 +181,22 @@ public:
     // A nested conversion's output, written where it stands.
     void put(Out &&o)
     {
-        if (o.m_written == 0) return;
-        if (m_written == 0) m_first = o.m_first;
-        m_written += o.m_written;
-        if (!m_tokensMode) {
-            m_text += o.m_text;
+        if (o.written_ == 0) return;
+        if (written_ == 0) first_ = o.first_;
+        written_ += o.written_;
+        if (!tokensMode_) {
+            text_ += o.text_;
             return;
         }
         // Nested output always follows an opening brace or bracket here: any other seam
         // is left to the lexer.
-        if (o.m_unsure || m_state != plain || o.m_first >= 0x300) m_unsure = true;
-        for (Token &t : o.m_tokens) {
-            if (m_count < m_room) m_tokens.push_back(std::move(t));
-            ++m_count;
+        if (o.unsure_ || state_ != plain || o.first_ >= 0x300) unsure_ = true;
+        for (Token &t : o.tokens_) {
+            if (count_ < room_) tokens_.push_back(std::move(t));
+            ++count_;
         }
-        m_count += o.m_count - qint64(o.m_tokens.size());
-        m_state = o.m_state;
+        count_ += o.count_ - qint64(o.tokens_.size());
+        state_ = o.state_;
     }
 
 private:
@@ -226,33 +226,33 @@ private:
     }
     void push(TokenKind kind, const QString &text)
     {
-        if (m_count < m_room) m_tokens.emplace_back(kind, text, m_span);
-        ++m_count;
+        if (count_ < room_) tokens_.emplace_back(kind, text, span_);
+        ++count_;
     }
     // The seam before a piece that starts with `first`: how many of its tokens to skip
     // (a blank the lexer would join to what came before).
     size_t enter(char16_t first)
     {
-        if (m_state == nonAscii || (first >= 0x300 && m_count > 0)) m_unsure = true;
+        if (state_ == nonAscii || (first >= 0x300 && count_ > 0)) unsure_ = true;
         if (first == u' ' || first == u'\t' || first == u'\r' || first == u'\n') {
             // White space after a control word or a blank joins what came before.
-            if (m_state == word || m_state == wordOpen || m_state == space) return 1;
-            if (m_state == controlSpace) m_unsure = true;
-        } else if (m_state == wordOpen && isLetterCode(first)) {
-            m_unsure = true;
+            if (state_ == word || state_ == wordOpen || state_ == space) return 1;
+            if (state_ == controlSpace) unsure_ = true;
+        } else if (state_ == wordOpen && isLetterCode(first)) {
+            unsure_ = true;
         }
         return 0;
     }
     void feed(QStringView s, const TokenList &toks)
     {
         for (size_t i = enter(s[0].unicode()); i < toks.size(); ++i) {
-            if (m_count < m_room) m_tokens.emplace_back(toks[i].kind, toks[i].text, m_span);
-            ++m_count;
+            if (count_ < room_) tokens_.emplace_back(toks[i].kind, toks[i].text, span_);
+            ++count_;
         }
         bool unsure = false;
         const quint8 end = endOf(s, toks, unsure);
-        if (!toks.empty()) m_state = end;
-        if (unsure) m_unsure = true;
+        if (!toks.empty()) state_ = end;
+        if (unsure) unsure_ = true;
     }
 
 public:
@@ -273,16 +273,16 @@ public:
     }
 
 private:
-    bool m_tokensMode = false;
-    QString m_text;
-    TokenList m_tokens;
-    SourceSpan m_span;
-    qint64 m_room = 0;
-    qint64 m_count = 0;
-    qsizetype m_written = 0;
-    char16_t m_first = 0; // the first character written
-    quint8 m_state = plain;
-    bool m_unsure = false;
+    bool tokensMode_ = false;
+    QString text_;
+    TokenList tokens_;
+    SourceSpan span_;
+    qint64 room_ = 0;
+    qint64 count_ = 0;
+    qsizetype written_ = 0;
+    char16_t first_ = 0; // the first character written
+    quint8 state_ = plain;
+    bool unsure_ = false;
 };
 
 Frag::Frag(QString s) : text(std::move(s)), tokens(tokenize(text)) { end = Out::endOf(text, tokens, endUnsure); }
@@ -370,32 +370,32 @@ bool isState(QStringView s)
 class Chem {
 public:
     // `kind` is an empty writer of the kind the nested conversions write into.
-    Chem(const QString &s, Depth &depth, const Out &kind = Out()) : m_s(s), m_depth(depth), m_kind(kind.sub())
+    Chem(const QString &s, Depth &depth, const Out &kind = Out()) : s_(s), depth_(depth), kind_(kind.sub())
     {
         const int n = int(s.size());
-        m_match.assign(size_t(n), -2);
-        m_blanks.assign(size_t(n) + 1, 0);
-        for (int i = 0; i < n; ++i) m_blanks[size_t(i) + 1] = m_blanks[size_t(i)] + (s[i] == QLatin1Char(' ') ? 1 : 0);
+        match_.assign(size_t(n), -2);
+        blanks_.assign(size_t(n) + 1, 0);
+        for (int i = 0; i < n; ++i) blanks_[size_t(i) + 1] = blanks_[size_t(i)] + (s[i] == QLatin1Char(' ') ? 1 : 0);
         std::vector<int> open;
         for (int i = 0; i < n; ++i) {
             const QChar c = s[i];
             if (c == QLatin1Char('\\')) {
                 ++i;
             } else if (c == QLatin1Char('{')) {
-                m_match[size_t(i)] = -1;
+                match_[size_t(i)] = -1;
                 open.push_back(i);
             } else if (c == QLatin1Char('}') && !open.empty()) {
-                m_match[size_t(open.back())] = i;
+                match_[size_t(open.back())] = i;
                 open.pop_back();
             }
         }
     }
 
-    QStringView view(int from, int len) const { return QStringView(m_s).mid(from, len); }
+    QStringView view(int from, int len) const { return QStringView(s_).mid(from, len); }
     QStringView text(const Chunk &c) const { return c.kind == Kind::space ? QStringView(u" ") : view(c.start, c.len); }
-    const QString &source() const { return m_s; }
-    Depth &depth() { return m_depth; }
-    Out fresh() const { return m_kind.sub(); }
+    const QString &source() const { return s_; }
+    Depth &depth() { return depth_; }
+    Out fresh() const { return kind_.sub(); }
 
     // The TeX of the text between two offsets: chunks, words, each word converted, the
     // non-empty results joined with blanks.
@@ -420,14 +420,14 @@ public:
     }
     void wordsInto(Level &lv, int b, int e, Out &out);
     void word(Level &lv, int b, int e, Out &out);
-    bool hasBlank(int lo, int hi) const { return m_blanks[size_t(hi)] > m_blanks[size_t(lo)]; }
+    bool hasBlank(int lo, int hi) const { return blanks_[size_t(hi)] > blanks_[size_t(lo)]; }
 
 private:
     // The group opened at p inside [.., hi): its inside and the offset behind it; `closed`
     // tells whether its "}" came before hi.
     void group(int p, int hi, int &lo, int &innerHi, int &next, bool &closed) const
     {
-        int m = m_match[size_t(p)];
+        int m = match_[size_t(p)];
         if (m == -2) m = scanGroup(p, hi);
         lo = p + 1;
         if (m >= 0 && m < hi) {
@@ -435,7 +435,7 @@ private:
             next = m + 1;
             closed = true;
         } else {
-            innerHi = hi > lo && m_s[hi - 1] == QLatin1Char('}') ? hi - 1 : hi;
+            innerHi = hi > lo && s_[hi - 1] == QLatin1Char('}') ? hi - 1 : hi;
             next = hi;
             closed = false;
         }
@@ -444,7 +444,7 @@ private:
     {
         int depth = 0;
         for (int i = p; i < hi; ++i) {
-            const QChar c = m_s[i];
+            const QChar c = s_[i];
             if (c == QLatin1Char('\\')) ++i;
             else if (c == QLatin1Char('{')) ++depth;
             else if (c == QLatin1Char('}') && --depth == 0) return i;
@@ -453,11 +453,11 @@ private:
     }
     Level level(int lo, int hi);
 
-    const QString &m_s;
-    Depth &m_depth;
-    Out m_kind;
-    std::vector<int> m_match;  // the "}" of each "{" (-1 none, -2 escaped)
-    std::vector<int> m_blanks; // blanks before each offset
+    const QString &s_;
+    Depth &depth_;
+    Out kind_;
+    std::vector<int> match_;  // the "}" of each "{" (-1 none, -2 escaped)
+    std::vector<int> blanks_; // blanks before each offset
 };
 
 Level Chem::level(int lo, int hi)
@@ -468,14 +468,14 @@ Level Chem::level(int lo, int hi)
     out.reserve(size_t(std::min(hi - lo, 1024)));
     int i = lo;
     while (i < hi) {
-        const QChar c = m_s[i];
+        const QChar c = s_[i];
         Chunk k;
         k.start = i;
         if (c == QLatin1Char('$')) {
             k.kind = Kind::math;
             k.lo = i + 1;
             int j = k.lo;
-            while (j < hi && m_s[j] != QLatin1Char('$')) ++j;
+            while (j < hi && s_[j] != QLatin1Char('$')) ++j;
             k.hi = j;
             i = j < hi ? j + 1 : hi;
         } else if (c == QLatin1Char('{')) {
@@ -485,11 +485,10 @@ Level Chem::level(int lo, int hi)
         } else if (c == QLatin1Char('\\')) {
             k.kind = Kind::command;
             int j = i + 1;
-            while (j < hi && isAsciiLetter(m_s[j])) ++j;
-            if (j == i + 1 && j < hi)
-                j += m_s[j].isHighSurrogate() && j + 1 < hi && m_s[j + 1].isLowSurrogate() ? 2 : 1;
+            while (j < hi && isAsciiLetter(s_[j])) ++j;
+            if (j == i + 1 && j < hi) j += s_[j].isHighSurrogate() && j + 1 < hi && s_[j + 1].isLowSurrogate() ? 2 : 1;
             int end = j;
-            while (j < hi && m_s[j] == QLatin1Char('{')) {
+            while (j < hi && s_[j] == QLatin1Char('{')) {
                 int glo = 0, ghi = 0, next = 0;
                 bool closed = false;
                 group(j, hi, glo, ghi, next, closed);
@@ -513,10 +512,10 @@ Level Chem::level(int lo, int hi)
             i = j;
         } else if (isBlank(c)) {
             k.kind = Kind::space;
-            while (i < hi && isBlank(m_s[i])) ++i;
+            while (i < hi && isBlank(s_[i])) ++i;
         } else {
             k.kind = Kind::character;
-            k.len = c.isHighSurrogate() && i + 1 < hi && m_s[i + 1].isLowSurrogate() ? 2 : 1;
+            k.len = c.isHighSurrogate() && i + 1 < hi && s_[i + 1].isLowSurrogate() ? 2 : 1;
             i += k.len;
         }
         if (k.kind != Kind::command && k.kind != Kind::character) k.len = i - k.start;
@@ -532,7 +531,7 @@ Level Chem::level(int lo, int hi)
     // The character of a one-character chunk, or 0.
     auto plain = [&](int k) -> char16_t {
         const Chunk &c = out[size_t(k)];
-        return c.kind == Kind::character && c.len == 1 ? m_s[c.start].unicode() : 0;
+        return c.kind == Kind::character && c.len == 1 ? s_[c.start].unicode() : 0;
     };
     for (int k = 0; k < n; ++k) {
         const Kind kind = out[size_t(k)].kind;
@@ -572,62 +571,59 @@ Level Chem::level(int lo, int hi)
 class Formula {
 public:
     // The TeX is appended to `out`.
-    Formula(Chem &c, Level &lv, int b, int e, Out &out) : m_c(c), m_lv(lv), m_pos(b), m_end(e), m_out(out) { }
+    Formula(Chem &c, Level &lv, int b, int e, Out &out) : c_(c), lv_(lv), pos_(b), end_(e), out_(out) { }
 
     void convert()
     {
         coefficient();
-        while (m_pos < m_end) step();
+        while (pos_ < end_) step();
         flush();
     }
 
 private:
-    const Chunk &at(int k) const { return m_lv.ch[size_t(k)]; }
-    bool isChar(int k) const { return k < m_end && at(k).kind == Kind::character; }
-    bool isChar(int k, char16_t c) const
-    {
-        return isChar(k) && at(k).len == 1 && m_c.source()[at(k).start] == QChar(c);
-    }
-    QChar first(int k) const { return m_c.source()[at(k).start]; }
-    QStringView text(int k) const { return m_c.text(at(k)); }
+    const Chunk &at(int k) const { return lv_.ch[size_t(k)]; }
+    bool isChar(int k) const { return k < end_ && at(k).kind == Kind::character; }
+    bool isChar(int k, char16_t c) const { return isChar(k) && at(k).len == 1 && c_.source()[at(k).start] == QChar(c); }
+    QChar first(int k) const { return c_.source()[at(k).start]; }
+    QStringView text(int k) const { return c_.text(at(k)); }
     // The match of an opening bracket inside this formula, or -1.
     int closing(int k, bool paren) const
     {
-        const int m = (paren ? m_lv.paren : m_lv.bracket)[size_t(k)];
-        return m >= 0 && m < m_end ? m : -1;
+        const int m = (paren ? lv_.paren : lv_.bracket)[size_t(k)];
+        return m >= 0 && m < end_ ? m : -1;
     }
 
     void flush()
     {
-        if (m_pending.isEmpty()) return;
-        m_out.put(CHEM_TEX(u"\\mathrm{"));
-        m_out.put(QStringView(m_pending.constData(), m_pending.size()));
-        m_out.put(CHEM_TEX(u"}"));
-        m_pending.clear();
-        m_sup = m_sub = false;
+        if (pending_.isEmpty()) return;
+        out_.put(CHEM_TEX(u"\\mathrm{"));
+        out_.put(QStringView(pending_.constData(), pending_.size()));
+        out_.put(CHEM_TEX(u"}"));
+        pending_.clear();
+        sup_ = sub_ = false;
     }
     template <class T> void put(T &&t, bool base = true)
     {
         flush();
-        m_out.put(std::forward<T>(t));
-        m_base = base;
-        m_sup = m_sub = false;
+        out_.put(std::forward<T>(t));
+        base_ = base;
+        sup_ = sub_ = false;
     }
     // mhchem staggers a charge behind a subscript (SO4^2-) instead of stacking the two; the
     // phantom capital raises it as high as a charge on an element symbol.
     void superscript()
     {
-        m_out.put(m_sub ? CHEM_TEX(u"{\\vphantom{X}}^{") : CHEM_TEX(u"^{"));
-        m_sub = false;
+        out_.put(sub_ ? CHEM_TEX(u"{\\vphantom{X}}^{") : CHEM_TEX(u"^{"));
+        sub_ = false;
     }
     void charge(const Frag &sign)
     {
-        if (m_base) {
+        if (base_) {
             flush();
             superscript();
-            m_out.put(sign);
-            m_out.put(CHEM_TEX(u"}"));
-            m_sup = true;
+            out_.put(sign);
+            out_.put(CHEM_TEX(u"}"));
+            sup_ = true;
         } else {
             put(sign, false);
         }
@@ -645,9 +641,9 @@ private:
     // A parenthesised amount at the start, "(2n-1)", as its inside, or none.
     std::optional<QString> amount() const
     {
-        if (plainAt(m_pos) != QLatin1Char('(')) return std::nullopt;
+        if (plainAt(pos_) != QLatin1Char('(')) return std::nullopt;
         QString inside;
-        int k = m_pos + 1;
+        int k = pos_ + 1;
         for (; amountChar(plainAt(k)); ++k) inside += first(k);
         if (inside.isEmpty() || plainAt(k) != QLatin1Char(')')) return std::nullopt;
         return inside;
@@ -656,7 +652,7 @@ private:
     // A fraction of digits or single letters at the start, "n/2", as its two parts.
     std::optional<std::pair<QString, QString>> letterFraction() const
     {
-        int k = m_pos;
+        int k = pos_;
         // Parts are runs of one-character chunks, so views of the text.
         auto part = [&](QStringView &out) {
             const int from = k;
@@ -667,7 +663,7 @@ private:
             } else {
                 return false;
             }
-            out = m_c.view(at(from).start, k - from);
+            out = c_.view(at(from).start, k - from);
             return true;
         };
         QStringView a, b;
@@ -694,7 +690,7 @@ private:
                     else t += c;
                 }
                 put(QStringView(t + QLatin1Char(')')), false);
-                m_pos += int(inside->size()) + 2;
+                pos_ += int(inside->size()) + 2;
                 took = true;
             }
         }
@@ -706,62 +702,62 @@ private:
                 put(QStringView(QStringLiteral("\\frac{") + part(f->first) + QStringLiteral("}{") + part(f->second) +
                                 QLatin1Char('}')),
                     false);
-                m_pos += int(f->first.size() + f->second.size()) + 1;
+                pos_ += int(f->first.size() + f->second.size()) + 1;
                 took = true;
             }
         }
         if (!took) {
             // One-character chunks lie side by side in the text: the number is a view of it.
-            int k = m_pos;
+            int k = pos_;
             for (; isChar(k) && at(k).len == 1; ++k) {
                 const QChar c = first(k);
                 const bool digitNext = isChar(k + 1) && at(k + 1).len == 1 && isDigit(first(k + 1));
                 if (!(isDigit(c) || (c == QLatin1Char('.') && digitNext) ||
-                        (c == QLatin1Char('/') && k > m_pos && digitNext)))
+                        (c == QLatin1Char('/') && k > pos_ && digitNext)))
                     break;
             }
-            if (k == m_pos) return;
-            const QStringView n = m_c.view(at(m_pos).start, k - m_pos);
+            if (k == pos_) return;
+            const QStringView n = c_.view(at(pos_).start, k - pos_);
             const int slash = int(n.indexOf(QLatin1Char('/'), 1));
             if (slash > 0)
                 put(QStringView(QStringLiteral("\\frac{") + n.left(slash).toString() + QStringLiteral("}{") +
                                 n.mid(slash + 1).toString() + QLatin1Char('}')),
                     false);
             else put(n, false);
-            m_pos = k;
+            pos_ = k;
         }
-        if (m_pos < m_end) m_out.put(CHEM_TEX(u"\\,"));
+        if (pos_ < end_) out_.put(CHEM_TEX(u"\\,"));
     }
 
     void step()
     {
-        const Chunk &k = at(m_pos);
+        const Chunk &k = at(pos_);
         switch (k.kind) {
-        case Kind::space: ++m_pos; return;
+        case Kind::space: ++pos_; return;
         case Kind::math:
-            ++m_pos;
-            put(m_c.view(k.lo, k.hi - k.lo));
+            ++pos_;
+            put(c_.view(k.lo, k.hi - k.lo));
             return;
         case Kind::brace: {
-            ++m_pos;
+            ++pos_;
             if (k.hi <= k.lo) put(CHEM_TEX(u"{}"));
-            else if (m_c.hasBlank(k.lo, k.hi))
-                put(QStringView(QStringLiteral("\\text{") + m_c.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}')));
+            else if (c_.hasBlank(k.lo, k.hi))
+                put(QStringView(QStringLiteral("\\text{") + c_.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}')));
             else {
                 flush();
-                m_out.put(CHEM_TEX(u"{"));
+                out_.put(CHEM_TEX(u"{"));
                 {
-                    Depth::Level level(m_c.depth());
-                    m_c.convertInto(k.lo, k.hi, m_out);
+                    Depth::Level level(c_.depth());
+                    c_.convertInto(k.lo, k.hi, out_);
                 }
-                m_out.put(CHEM_TEX(u"}"));
-                m_base = true;
-                m_sup = m_sub = false;
+                out_.put(CHEM_TEX(u"}"));
+                base_ = true;
+                sup_ = sub_ = false;
             }
             return;
         }
         case Kind::command:
-            ++m_pos;
+            ++pos_;
             command(k);
             return;
         case Kind::character: character(); return;
@@ -771,13 +767,13 @@ private:
     Out nested(int lo, int hi)
     {
         flush();
-        Depth::Level level(m_c.depth());
-        return m_c.convert(lo, hi);
+        Depth::Level level(c_.depth());
+        return c_.convert(lo, hi);
     }
 
     void command(const Chunk &k)
     {
-        const QStringView t = m_c.text(k);
+        const QStringView t = c_.text(k);
         if (t == u"\\bond" || t.startsWith(u"\\bond{")) {
             QString key = QStringLiteral("-");
             if (t.size() > 5) {
@@ -793,13 +789,13 @@ private:
             Out num = nested(k.lo, k.hi);
             Out den = nested(k.lo2, k.hi2);
             flush();
-            m_out.put(CHEM_TEX(u"\\frac{"));
-            m_out.put(std::move(num));
-            m_out.put(CHEM_TEX(u"}{"));
-            m_out.put(std::move(den));
-            m_out.put(CHEM_TEX(u"}"));
-            m_base = true;
-            m_sup = m_sub = false;
+            out_.put(CHEM_TEX(u"\\frac{"));
+            out_.put(std::move(num));
+            out_.put(CHEM_TEX(u"}{"));
+            out_.put(std::move(den));
+            out_.put(CHEM_TEX(u"}"));
+            base_ = true;
+            sup_ = sub_ = false;
             return;
         }
         put(t);
@@ -808,10 +804,10 @@ private:
     void character()
     {
         // An arrow of the table made of the characters from here on.
-        const QChar lead = plainAt(m_pos);
+        const QChar lead = plainAt(pos_);
         for (const Arrow &a : kArrows) {
             if (lead != QLatin1Char('<') && lead != QLatin1Char('-')) break;
-            int k = m_pos;
+            int k = pos_;
             bool ok = true;
             for (QChar c : QStringView(a.text)) {
                 if (!isChar(k, c.unicode())) {
@@ -821,38 +817,38 @@ private:
                 ++k;
             }
             if (ok) {
-                m_pos = k;
+                pos_ = k;
                 arrow(arrowCommand(a));
                 return;
             }
         }
-        const QChar c = at(m_pos).len == 1 ? first(m_pos) : QChar();
+        const QChar c = at(pos_).len == 1 ? first(pos_) : QChar();
         if (isUpper(c)) {
             // One-character chunks lie side by side in the text: the symbol is taken whole.
-            const int from = at(m_pos).start;
-            for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) { }
-            const QStringView symbol = m_c.view(from, at(m_pos - 1).start + 1 - from);
-            m_pending.append(symbol.data(), symbol.size());
-            m_base = true;
+            const int from = at(pos_).start;
+            for (++pos_; isChar(pos_) && at(pos_).len == 1 && isLower(first(pos_)); ++pos_) { }
+            const QStringView symbol = c_.view(from, at(pos_ - 1).start + 1 - from);
+            pending_.append(symbol.data(), symbol.size());
+            base_ = true;
             return;
         }
         if (isLower(c)) {
-            m_pending.append(c);
-            ++m_pos;
-            m_base = true;
+            pending_.append(c);
+            ++pos_;
+            base_ = true;
             return;
         }
         if (isDigit(c)) {
-            const int from = at(m_pos).start;
-            for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) { }
-            const QStringView digits = m_c.view(from, at(m_pos - 1).start + 1 - from);
-            if (m_base) {
+            const int from = at(pos_).start;
+            for (; isChar(pos_) && at(pos_).len == 1 && isDigit(first(pos_)); ++pos_) { }
+            const QStringView digits = c_.view(from, at(pos_ - 1).start + 1 - from);
+            if (base_) {
                 flush();
-                m_out.put(m_sup ? CHEM_TEX(u"{}_{") : CHEM_TEX(u"_{"));
-                m_out.put(digits);
-                m_out.put(CHEM_TEX(u"}"));
-                m_sup = false;
-                m_sub = true;
+                out_.put(sup_ ? CHEM_TEX(u"{}_{") : CHEM_TEX(u"_{"));
+                out_.put(digits);
+                out_.put(CHEM_TEX(u"}"));
+                sup_ = false;
+                sub_ = true;
             } else {
                 put(digits, false);
             }
@@ -861,22 +857,22 @@ private:
         if (c == QLatin1Char('(') || c == QLatin1Char('[')) return bracketGroup(c == QLatin1Char('('));
         if (c == QLatin1Char('^') || c == QLatin1Char('_')) return script(c == QLatin1Char('^'));
         if (c == QLatin1Char('+')) {
-            ++m_pos;
+            ++pos_;
             return charge(CHEM_TEX(u"+"));
         }
         if (c == QLatin1Char('-')) {
-            const int n = ++m_pos;
+            const int n = ++pos_;
             bool bond = false;
-            if (n < m_end) {
+            if (n < end_) {
                 const Chunk &k = at(n);
                 if (k.kind == Kind::command || k.kind == Kind::math || (isChar(n) && k.len == 1 && isUpper(first(n))))
                     bond = true;
                 else if (isChar(n, u'(') || isChar(n, u'[')) bond = !stateAhead(n);
             }
-            if (bond && m_base) return put(CHEM_TEX(u"{-}"), false);
+            if (bond && base_) return put(CHEM_TEX(u"{-}"), false);
             return charge(CHEM_TEX(u"-"));
         }
-        ++m_pos;
+        ++pos_;
         switch (c.unicode()) {
         case u'=': return put(CHEM_TEX(u"{=}"), false);
         case u'#': return put(CHEM_TEX(u"{\\equiv}"), false);
@@ -885,28 +881,28 @@ private:
         case u'\u00B7':
         case u'.': return put(CHEM_TEX(u"\\cdot "), false);
         case u'\'':
-            if (m_base) {
+            if (base_) {
                 QStringList primes{QStringLiteral("\\prime")};
-                for (; isChar(m_pos, u'\''); ++m_pos) primes << QStringLiteral("\\prime");
+                for (; isChar(pos_, u'\''); ++pos_) primes << QStringLiteral("\\prime");
                 flush();
-                m_out.put(QStringView(QStringLiteral("^{") + primes.join(QLatin1Char(' ')) + QLatin1Char('}')));
-                m_sup = true;
-                m_sub = false;
+                out_.put(QStringView(QStringLiteral("^{") + primes.join(QLatin1Char(' ')) + QLatin1Char('}')));
+                sup_ = true;
+                sub_ = false;
                 return;
             }
             break;
         case u'%': return put(CHEM_TEX(u"\\%"), false);
         default: break;
         }
-        put(text(m_pos - 1), false);
+        put(text(pos_ - 1), false);
     }
 
     // "(" followed by characters that make a state of matter up to the next ")".
     bool stateAhead(int k) const
     {
         if (!isChar(k, u'(')) return false;
-        const int close = std::min(m_lv.nextClose[size_t(k) + 1], m_end);
-        if (m_lv.chars[size_t(close)] - m_lv.chars[size_t(k) + 1] > 3) return false;
+        const int close = std::min(lv_.nextClose[size_t(k) + 1], end_);
+        if (lv_.chars[size_t(close)] - lv_.chars[size_t(k) + 1] > 3) return false;
         QString s;
         for (int j = k + 1; j < close && s.size() <= 3; ++j)
             if (at(j).kind == Kind::character) s += text(j);
@@ -915,10 +911,10 @@ private:
 
     void bracketGroup(bool paren)
     {
-        const int open = m_pos;
+        const int open = pos_;
         const int close = closing(open, paren);
-        const int insideEnd = close >= 0 ? close : m_end;
-        m_pos = close >= 0 ? close + 1 : m_end;
+        const int insideEnd = close >= 0 ? close : end_;
+        pos_ = close >= 0 ? close + 1 : end_;
         if (paren && insideEnd - open - 1 <= 3 && insideEnd > open + 1) {
             QString s;
             bool chars = true;
@@ -930,40 +926,40 @@ private:
                 return put(QStringView(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})")), false);
         }
         flush();
-        m_out.put(paren ? CHEM_TEX(u"(") : CHEM_TEX(u"\\lbrack "));
+        out_.put(paren ? CHEM_TEX(u"(") : CHEM_TEX(u"\\lbrack "));
         {
-            Depth::Level level(m_c.depth());
-            Formula(m_c, m_lv, open + 1, insideEnd, m_out).convert();
+            Depth::Level level(c_.depth());
+            Formula(c_, lv_, open + 1, insideEnd, out_).convert();
         }
-        if (close >= 0) m_out.put(paren ? CHEM_TEX(u")") : CHEM_TEX(u"\\rbrack "));
-        m_base = true;
-        m_sup = m_sub = false;
+        if (close >= 0) out_.put(paren ? CHEM_TEX(u")") : CHEM_TEX(u"\\rbrack "));
+        base_ = true;
+        sup_ = sub_ = false;
     }
 
     void script(bool up)
     {
-        ++m_pos;
+        ++pos_;
         QString t;
-        if (m_pos < m_end && at(m_pos).kind != Kind::character && at(m_pos).kind != Kind::space) {
-            const Chunk &k = at(m_pos);
-            t = k.kind == Kind::command ? m_c.text(k).toString() : m_c.view(k.lo, k.hi - k.lo).toString();
-            ++m_pos;
-        } else if (m_pos < m_end) {
-            auto one = [&](char16_t c) { return isChar(m_pos, c); };
-            if (!up && (one(u'-') || one(u'\u2212')) && isChar(m_pos + 1) && at(m_pos + 1).len == 1 &&
-                isDigit(first(m_pos + 1))) {
+        if (pos_ < end_ && at(pos_).kind != Kind::character && at(pos_).kind != Kind::space) {
+            const Chunk &k = at(pos_);
+            t = k.kind == Kind::command ? c_.text(k).toString() : c_.view(k.lo, k.hi - k.lo).toString();
+            ++pos_;
+        } else if (pos_ < end_) {
+            auto one = [&](char16_t c) { return isChar(pos_, c); };
+            if (!up && (one(u'-') || one(u'\u2212')) && isChar(pos_ + 1) && at(pos_ + 1).len == 1 &&
+                isDigit(first(pos_ + 1))) {
                 t += QLatin1Char('-');
-                ++m_pos;
+                ++pos_;
             }
             if (up)
-                for (; one(u'.'); ++m_pos) t += QLatin1Char('.');
+                for (; one(u'.'); ++pos_) t += QLatin1Char('.');
             if (!t.startsWith(QLatin1Char('.')))
-                for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) t += first(m_pos);
+                for (; isChar(pos_) && at(pos_).len == 1 && isDigit(first(pos_)); ++pos_) t += first(pos_);
             if (t.isEmpty())
-                for (; one(u'I') || one(u'V') || one(u'X'); ++m_pos) t += first(m_pos);
+                for (; one(u'I') || one(u'V') || one(u'X'); ++pos_) t += first(pos_);
             if (up)
-                for (; one(u'+') || one(u'-'); ++m_pos) t += first(m_pos);
-            if (t.isEmpty()) t = text(m_pos++).toString();
+                for (; one(u'+') || one(u'-'); ++pos_) t += first(pos_);
+            if (t.isEmpty()) t = text(pos_++).toString();
         }
         auto only = [&t](QStringView set) {
             for (QChar c : t)
@@ -983,27 +979,27 @@ private:
         }
         flush();
         // Scripts on an empty group (a nuclide's mass and atomic numbers) stay stacked.
-        const bool onBase = m_base;
-        if (!m_base) m_out.put(CHEM_TEX(u"{}"));
+        const bool onBase = base_;
+        if (!base_) out_.put(CHEM_TEX(u"{}"));
         if (up) superscript();
-        else m_out.put(CHEM_TEX(u"_{"));
-        m_out.put(QStringView(t));
-        m_out.put(CHEM_TEX(u"}"));
-        m_base = true;
-        m_sup = up;
-        m_sub = !up && onBase;
+        else out_.put(CHEM_TEX(u"_{"));
+        out_.put(QStringView(t));
+        out_.put(CHEM_TEX(u"}"));
+        base_ = true;
+        sup_ = up;
+        sub_ = !up && onBase;
     }
 
     // The label of an arrow from "[" to its "]" (or to the end of the word), converted.
     std::optional<Out> label()
     {
-        if (!isChar(m_pos, u'[')) return std::nullopt;
-        const int open = m_pos;
+        if (!isChar(pos_, u'[')) return std::nullopt;
+        const int open = pos_;
         const int close = closing(open, false);
-        const int e = close >= 0 ? close : m_end;
-        m_pos = close >= 0 ? close + 1 : m_end;
-        Depth::Level level(m_c.depth());
-        return m_c.words(m_lv, open + 1, e);
+        const int e = close >= 0 ? close : end_;
+        pos_ = close >= 0 ? close + 1 : end_;
+        Depth::Level level(c_.depth());
+        return c_.words(lv_, open + 1, e);
     }
 
     void arrow(const Frag &command)
@@ -1012,27 +1008,27 @@ private:
         std::optional<Out> above = label();
         std::optional<Out> below = above ? label() : std::nullopt;
         flush();
-        m_out.put(command);
+        out_.put(command);
         if (below) {
-            m_out.put(CHEM_TEX(u"["));
-            m_out.put(std::move(*below));
-            m_out.put(CHEM_TEX(u"]"));
+            out_.put(CHEM_TEX(u"["));
+            out_.put(std::move(*below));
+            out_.put(CHEM_TEX(u"]"));
         }
-        m_out.put(CHEM_TEX(u"{"));
-        if (above) m_out.put(std::move(*above));
-        m_out.put(CHEM_TEX(u"}"));
-        m_base = false;
-        m_sup = m_sub = false;
+        out_.put(CHEM_TEX(u"{"));
+        if (above) out_.put(std::move(*above));
+        out_.put(CHEM_TEX(u"}"));
+        base_ = false;
+        sup_ = sub_ = false;
     }
 
-    Chem &m_c;
-    Level &m_lv;
-    int m_pos, m_end;
-    Out &m_out;
+    Chem &c_;
+    Level &lv_;
+    int pos_, end_;
+    Out &out_;
     // Element symbols waiting for their \mathrm: short, so held without a heap buffer.
-    QVarLengthArray<QChar, 32> m_pending;
+    QVarLengthArray<QChar, 32> pending_;
     // A subscript was the last thing written: a charge after it is staggered behind it.
-    bool m_base = false, m_sup = false, m_sub = false;
+    bool base_ = false, sup_ = false, sub_ = false;
 };
 
 void Chem::word(Level &lv, int b, int e, Out &out)

@@ -6,20 +6,20 @@ namespace tesk::latex::pkg {
 
 void Reader::skipSpaces()
 {
-    while (m_x.peekRaw().isSpace()) m_consumed.push_back(m_x.popRaw());
+    while (x_.peekRaw().isSpace()) consumed_.push_back(x_.popRaw());
 }
 
 Token Reader::pop()
 {
-    Token t = m_x.popRaw();
-    if (!t.isEof()) m_consumed.push_back(t);
+    Token t = x_.popRaw();
+    if (!t.isEof()) consumed_.push_back(t);
     return t;
 }
 
 bool Reader::ch(char16_t c)
 {
     skipSpaces();
-    if (!m_x.peekRaw().isChar(c)) return false;
+    if (!x_.peekRaw().isChar(c)) return false;
     pop();
     return true;
 }
@@ -27,7 +27,7 @@ bool Reader::ch(char16_t c)
 bool Reader::nextIs(char16_t c)
 {
     skipSpaces();
-    return m_x.peekRaw().isChar(c);
+    return x_.peekRaw().isChar(c);
 }
 
 std::optional<MacroArgument> Reader::optional()
@@ -39,7 +39,7 @@ std::optional<MacroArgument> Reader::optional()
 MacroArgument Reader::argument()
 {
     skipSpaces();
-    const Token t = m_x.peekRaw();
+    const Token t = x_.peekRaw();
     if (t.isEof()) return {{}, t.span.end, true};
     if (t.isChar(u'}')) return {{}, t.span.start, false};
     pop();
@@ -71,8 +71,8 @@ MacroArgument Reader::until(char16_t delimiter)
 
 void Reader::unread()
 {
-    m_x.pushAll(m_consumed);
-    m_consumed.clear();
+    x_.pushAll(consumed_);
+    consumed_.clear();
 }
 
 QStringList clist(const QString &text)

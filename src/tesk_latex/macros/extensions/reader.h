@@ -19,7 +19,7 @@ namespace tesk::latex::pkg {
 // so that unread() leaves the input exactly as it found it.
 class Reader {
 public:
-    explicit Reader(MacroExpander &x) : m_x(x) { }
+    explicit Reader(MacroExpander &x) : x_(x) { }
 
     void skipSpaces();
     Token pop();
@@ -37,12 +37,12 @@ public:
     // Gives every consumed token back; the reader is not used afterwards.
     void unread();
 
-    MacroExpander &expander() { return m_x; }
-    TokenList &consumed() { return m_consumed; }
+    MacroExpander &expander() { return x_; }
+    TokenList &consumed() { return consumed_; }
 
 private:
-    MacroExpander &m_x;
-    TokenList m_consumed;
+    MacroExpander &x_;
+    TokenList consumed_;
 };
 
 using KeyValue = std::pair<QString, std::optional<QString>>;

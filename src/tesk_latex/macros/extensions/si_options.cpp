@@ -122,7 +122,7 @@ PerMode fallbackFor(const QString &value)
 
 QString SiOptions::operator[](const QString &key) const
 {
-    if (auto it = m_settings.constFind(key); it != m_settings.cend()) return *it;
+    if (auto it = settings_.constFind(key); it != settings_.cend()) return *it;
     return defaults().value(key);
 }
 
@@ -136,8 +136,8 @@ qint64 SiOptions::intValue(const QString &key, qint64 fallback) const
 
 QString SiOptions::perMode() const
 {
-    if (auto it = m_settings.constFind(QStringLiteral("per-mode")); it != m_settings.cend()) return *it;
-    switch (m_perMode) {
+    if (auto it = settings_.constFind(QStringLiteral("per-mode")); it != settings_.cend()) return *it;
+    switch (perMode_) {
     case PerMode::fraction: return QStringLiteral("fraction");
     case PerMode::symbol: return QStringLiteral("symbol");
     case PerMode::power: break;
@@ -254,8 +254,8 @@ SiOptions SiOptions::apply(const QString &optionList) &&
     if (optionList.trimmed().isEmpty()) return std::move(*this);
     for (const auto &[key, value] : siKeyValues(optionList)) {
         for (const auto &[k, v] : siNormalise(key, value.value_or(QStringLiteral("true")))) {
-            m_settings.insert(k, v);
-            if (k == QLatin1String("per-mode")) m_perMode = fallbackFor(v);
+            settings_.insert(k, v);
+            if (k == QLatin1String("per-mode")) perMode_ = fallbackFor(v);
         }
     }
     return std::move(*this);
@@ -265,38 +265,38 @@ SiOptions SiOptions::declareUnit(
     const QString &name, const QString &definition, const std::optional<QString> &options) &&
 {
     const QString n = name.trimmed();
-    m_units.insert(n, definition.trimmed());
-    m_unitOptions.remove(n);
-    if (options) m_unitOptions.insert(n, *options);
+    units_.insert(n, definition.trimmed());
+    unitOptions_.remove(n);
+    if (options) unitOptions_.insert(n, *options);
     return std::move(*this);
 }
 
 SiOptions SiOptions::declarePrefix(const QString &name, const QString &symbol) &&
 {
-    m_prefixes.insert(name.trimmed(), symbol.trimmed());
+    prefixes_.insert(name.trimmed(), symbol.trimmed());
     return std::move(*this);
 }
 
 SiOptions SiOptions::declareQualifier(const QString &name, const QString &symbol) &&
 {
-    m_qualifiers.insert(name.trimmed(), symbol.trimmed());
+    qualifiers_.insert(name.trimmed(), symbol.trimmed());
     return std::move(*this);
 }
 
 SiOptions SiOptions::declarePower(const QString &preName, const QString &postName, const QString &value) &&
 {
     const QString v = value.trimmed();
-    m_powers.insert(preName.trimmed(), QStringLiteral("pre:") + v);
-    m_powers.insert(postName.trimmed(), QStringLiteral("post:") + v);
+    powers_.insert(preName.trimmed(), QStringLiteral("pre:") + v);
+    powers_.insert(postName.trimmed(), QStringLiteral("post:") + v);
     return std::move(*this);
 }
 
 SiOptions SiOptions::forUnit(const QString &unitText) const
 {
     const QString u = unitText.trimmed();
-    auto it = m_unitOptions.constFind(u);
+    auto it = unitOptions_.constFind(u);
     QString text;
-    if (it != m_unitOptions.cend()) {
+    if (it != unitOptions_.cend()) {
         text = *it;
     } else {
         auto b = builtinUnitOptions().constFind(u);
@@ -306,9 +306,9 @@ SiOptions SiOptions::forUnit(const QString &unitText) const
     const SiOptions applied = apply(text);
     // What the user or the command set wins over what the unit brings.
     SiOptions r = *this;
-    Map merged = applied.m_settings;
-    for (auto s = m_settings.cbegin(); s != m_settings.cend(); ++s) merged.insert(s.key(), s.value());
-    r.m_settings = std::move(merged);
+    Map merged = applied.settings_;
+    for (auto s = settings_.cbegin(); s != settings_.cend(); ++s) merged.insert(s.key(), s.value());
+    r.settings_ = std::move(merged);
     return r;
 }
 

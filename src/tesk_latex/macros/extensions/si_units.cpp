@@ -165,13 +165,13 @@ QStringList unitTokens(const QString &text)
 class UnitExpansion {
 public:
     UnitExpansion(const SiOptions &o, SiWork *work)
-        : o(o), m_left(work ? work->unitTokensLeft : kSiUnitTokenLimit), m_work(work)
+        : o(o), left_(work ? work->unitTokensLeft : kSiUnitTokenLimit), work_(work)
     { }
     ~UnitExpansion()
     {
-        if (!m_work) return;
-        m_work->unitTokensLeft = m_left;
-        m_work->unitTokensExpanded += m_spent;
+        if (!work_) return;
+        work_->unitTokensLeft = left_;
+        work_->unitTokensExpanded += spent_;
     }
 
     std::optional<QStringList> expand(const QString &text, int depth, bool inUser = false)
@@ -185,11 +185,11 @@ public:
             if (auto u = o.units().constFind(t); u != o.units().cend()) {
                 const qint64 size = unitSize(t, *u, depth);
                 // Inside a user unit everything already fits: the outermost one was measured whole.
-                if (depth < 8 && (inUser || size <= m_left)) {
+                if (depth < 8 && (inUser || size <= left_)) {
                     if (const std::optional<QStringList> sub = expand(*u, depth + 1, true)) {
                         if (!inUser) {
-                            m_left -= size;
-                            m_spent += size;
+                            left_ -= size;
+                            spent_ += size;
                         }
                         out << *sub;
                         continue;
@@ -226,8 +226,8 @@ private:
 
     const QStringList &tokens(const QString &text)
     {
-        auto it = m_tokens.find(text);
-        if (it == m_tokens.end()) it = m_tokens.insert(text, unitTokens(text));
+        auto it = tokens_.find(text);
+        if (it == tokens_.end()) it = tokens_.insert(text, unitTokens(text));
         return *it;
     }
 
@@ -257,19 +257,19 @@ private:
     {
         if (depth >= 8) return 1;
         const QString key = name + QLatin1Char(' ') + QString::number(depth);
-        if (auto it = m_sizes.constFind(key); it != m_sizes.cend()) return *it;
+        if (auto it = sizes_.constFind(key); it != sizes_.cend()) return *it;
         const qint64 size = measure(definition, depth + 1).value_or(1);
-        m_sizes.insert(key, size);
+        sizes_.insert(key, size);
         return size;
     }
 
     static constexpr qint64 kWide = qint64(1) << 50;
     const SiOptions &o;
-    qint64 m_left;
-    SiWork *m_work;
-    qint64 m_spent = 0;
-    QHash<QString, QStringList> m_tokens;
-    QHash<QString, qint64> m_sizes;
+    qint64 left_;
+    SiWork *work_;
+    qint64 spent_ = 0;
+    QHash<QString, QStringList> tokens_;
+    QHash<QString, qint64> sizes_;
 };
 
 struct Unit {

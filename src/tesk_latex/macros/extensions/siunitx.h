@@ -42,14 +42,14 @@ public:
 
     // The explicit setting, else the default, else the empty text.
     QString operator[](const QString &key) const;
-    bool isSet(const QString &key) const { return m_settings.contains(key); }
+    bool isSet(const QString &key) const { return settings_.contains(key); }
     // The value is exactly "true".
     bool flag(const QString &key) const { return (*this)[key] == QLatin1String("true"); }
     // The value trimmed and read as a decimal integer, else the fallback.
     qint64 intValue(const QString &key, qint64 fallback) const;
     // The stored per-mode, else the fallback's name.
     QString perMode() const;
-    PerMode perModeFallback() const { return m_perMode; }
+    PerMode perModeFallback() const { return perMode_; }
 
     // The record with a key=value list applied (a key alone means "true"); older key names
     // and values are stored in their current names.
@@ -63,19 +63,19 @@ public:
     // the unit (or built in for it) under the explicit settings.
     SiOptions forUnit(const QString &unitText) const;
 
-    const Map &settings() const { return m_settings; }
-    const Map &units() const { return m_units; }
-    const Map &unitOptions() const { return m_unitOptions; }
-    const Map &prefixes() const { return m_prefixes; }
-    const Map &qualifiers() const { return m_qualifiers; }
-    const Map &powers() const { return m_powers; }
+    const Map &settings() const { return settings_; }
+    const Map &units() const { return units_; }
+    const Map &unitOptions() const { return unitOptions_; }
+    const Map &prefixes() const { return prefixes_; }
+    const Map &qualifiers() const { return qualifiers_; }
+    const Map &powers() const { return powers_; }
 
     // The work record of the command being formatted (not part of the settings).
     SiWork *work = nullptr;
 
 private:
-    PerMode m_perMode = PerMode::power;
-    Map m_settings, m_units, m_unitOptions, m_prefixes, m_qualifiers, m_powers;
+    PerMode perMode_ = PerMode::power;
+    Map settings_, units_, unitOptions_, prefixes_, qualifiers_, powers_;
 };
 
 using KeyValues = std::vector<std::pair<QString, std::optional<QString>>>;
