@@ -6,10 +6,12 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <string>
 #include <qcoro/qcorotask.h>
 
 // A window with a navigator and one plain page, from which a test opens dialogs and reads
@@ -54,6 +56,15 @@ class DialogHost {
   template <typename W>
   W* find(const char* name = nullptr) const {
     return name ? nav_->findChild<W*>(QString::fromLatin1(name)) : nav_->findChild<W*>();
+  }
+
+  // The text field of the open dialog named "field_<name>".
+  QLineEdit* field(const char* name) const { return find<QLineEdit>((std::string("field_") + name).c_str()); }
+  // Types `text` over what the field holds, as a user would: all of it selected, erased, typed.
+  static void retype(QLineEdit* f, const QString& text) {
+    f->selectAll();
+    QTest::keyClick(f, Qt::Key_Backspace);
+    QTest::keyClicks(f, text);
   }
 
   // A button is clicked as a tap would (it need not be laid out yet); another view gets a

@@ -20,13 +20,18 @@ class LanguageSwitch {
   LanguageSwitch& operator=(const LanguageSwitch&) = delete;
   ~LanguageSwitch() { apply(QStringLiteral("en")); }
 
+  // The language in force, and the screens told of it.
   static void apply(const QString& code) {
+    select(code);
+    QCoreApplication::processEvents();
+  }
+  // The catalogue loaded (within five seconds), the language chosen and the direction set.
+  static void select(const QString& code) {
     auto loading = AppStrings::load(QLocale(code));
     QElapsedTimer waited;
     waited.start();
     while (!loading.isFinished() && waited.elapsed() < 5000) QCoreApplication::processEvents();
     LocaleController::instance().select(code == QLatin1String("en") ? nullptr : AppLanguage::find(code));
     QApplication::setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-    QCoreApplication::processEvents();
   }
 };

@@ -1,5 +1,8 @@
 #include "fakes/screen_shots.h"
 
+#include "fakes/language_switch.h"
+#include "fakes/theme_switch.h"
+
 #include "core/l10n/app_language.h"
 #include "core/l10n/app_strings.h"
 #include "core/l10n/locale_controller.h"
@@ -19,12 +22,7 @@ namespace {
 QString folder() { return qEnvironmentVariable("KESTROVE_SHOTS"); }
 
 void applyTheme(bool dark) {
-  const ColorScheme& scheme = dark ? AppPalettes::brand().dark : AppPalettes::brand().light;
-  const AppTheme t = buildTheme(scheme);
-  setSchemeInForce(scheme);
-  qApp->setPalette(t.palette);
-  qApp->setStyleSheet(t.styleSheet);
-  applyMenuLook(t);
+  const AppTheme t = ThemeSwitch::apply(dark);
   // The shell's font: the default family, then the theme's fallback for Arabic (whose
   // taller lines every text then takes).
   QFont font = QApplication::font();
@@ -37,14 +35,6 @@ void applyTheme(bool dark) {
   }
 }
 
-void applyLanguage(const QString& code) {
-  auto loading = AppStrings::load(QLocale(code));
-  QElapsedTimer waited;
-  waited.start();
-  while (!loading.isFinished() && waited.elapsed() < 5000) QCoreApplication::processEvents();
-  LocaleController::instance().select(code == QLatin1String("en") ? nullptr : AppLanguage::find(code));
-  QApplication::setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-}
 }  // namespace
 
 bool enabled() { return !folder().isEmpty(); }
@@ -56,7 +46,7 @@ QString fileFor(const QString& name, const QString& code, bool dark) {
 }
 
 void useLanguage(const QString& code) {
-  applyLanguage(code);
+  LanguageSwitch::select(code);
   if (code == QLatin1String("en")) LocaleController::instance().select(nullptr);
 }
 
@@ -67,7 +57,7 @@ void capture(const QString& name, const std::function<QWidget*()>& make, QSize s
   const QString sheet = qApp->styleSheet();
   const QFont font = QApplication::font();
   for (const QString& code : languages) {
-    applyLanguage(code);
+    LanguageSwitch::select(code);
     for (bool dark : {false, true}) {
       applyTheme(dark);
       QWidget* w = make();
@@ -79,7 +69,7 @@ void capture(const QString& name, const std::function<QWidget*()>& make, QSize s
       delete w;
     }
   }
-  applyLanguage(QStringLiteral("en"));
+  LanguageSwitch::select(QStringLiteral("en"));
   LocaleController::instance().select(nullptr);
   qApp->setPalette(palette);
   qApp->setStyleSheet(sheet);

@@ -15,12 +15,14 @@ class ThemeSwitch {
   ThemeSwitch& operator=(const ThemeSwitch&) = delete;
   ~ThemeSwitch() { apply(false); }
 
-  static void apply(bool dark) {
+  // The theme put in force.
+  static AppTheme apply(bool dark) {
     const ColorScheme& scheme = dark ? AppPalettes::brand().dark : AppPalettes::brand().light;
     const AppTheme t = buildTheme(scheme);
     setSchemeInForce(scheme);
     qApp->setPalette(t.palette);
     qApp->setStyleSheet(t.styleSheet);
     applyMenuLook(t);
+    return t;
   }
 };

@@ -15,6 +15,7 @@
 #include "features/files/services/cloud_files.h"
 #include "features/files/services/local_store.h"
 #include "features/files/services/zephyl_service.h"
+#include "app_tools_env.h"
 #include "root/kestrove_app.h"
 #include "support/custom_tab_function.h"
 
@@ -65,12 +66,7 @@ struct StoreTools : ::testing::Test {
   void TearDown() override {
     tools.reset();
     app.reset();
-    QThreadPool::globalInstance()->waitForDone(10000);
-    QCoreApplication::processEvents();
-    AgentActionBus::instance().consume();
-    OpenSheets::clearForTesting();
-    ZephylService::setInstance(nullptr);
-    AppOwner::set(AppOwner::kGuest);
+    releaseAppTools();
   }
   void pump(int rounds = 20) {
     for (int i = 0; i < rounds; ++i) {

@@ -16,6 +16,7 @@
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
 #include "root/kestrove_app.h"
+#include "app_tools_env.h"
 
 #include <gtest/gtest.h>
 
@@ -134,18 +135,7 @@ TEST(AppToolsFuzz, EveryToolAnswersAnObjectAndDeletesNothing) {
     app.show();
     AppTools tools(&host);
     auto drive = [&](QCoro::Task<Json> task) {
-      auto state = std::make_shared<std::optional<Json>>();
-      auto run = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> {
-        s->emplace(co_await t);
-      };
-      auto running = run(std::move(task), state);
-      QElapsedTimer guard;
-      guard.start();
-      while (!*state && guard.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (QThreadPool::globalInstance()->activeThreadCount() == 0) env.clock.advance(50ms);
-      }
-      return state->value_or(Json("never answered"));
+      return answerOnClock(env.clock, std::move(task), 50ms).value_or(Json("never answered"));
     };
     // A saved kill sheet that no garbage may delete.
     Json filled =
@@ -173,10 +163,5 @@ TEST(AppToolsFuzz, EveryToolAnswersAnObjectAndDeletesNothing) {
       co_return Json();
     }());
   }
-  QThreadPool::globalInstance()->waitForDone(10000);
-  QCoreApplication::processEvents();
-  AgentActionBus::instance().consume();
-  OpenSheets::clearForTesting();
-  ZephylService::setInstance(nullptr);
-  AppOwner::set(AppOwner::kGuest);
+  releaseAppTools();
 }

@@ -22,6 +22,7 @@
 #include "features/files/services/cloud_files.h"
 #include "features/files/services/local_store.h"
 #include "features/files/services/zephyl_service.h"
+#include "app_tools_env.h"
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
 #include "features/tallies/string_builder/string_build_controller.h"
@@ -67,12 +68,7 @@ struct Screens : ::testing::Test {
       co_await SheetHub::cloudCopies().drain();
       co_return Json();
     }());
-    QThreadPool::globalInstance()->waitForDone(10000);  // the device store's last writes
-    QCoreApplication::processEvents();
-    AgentActionBus::instance().consume();
-    OpenSheets::clearForTesting();
-    ZephylService::setInstance(nullptr);
-    AppOwner::set(AppOwner::kGuest);
+    releaseAppTools();
   }
   void pump(int rounds = 20) {
     for (int i = 0; i < rounds; ++i) {
@@ -82,21 +78,9 @@ struct Screens : ::testing::Test {
   }
   // Runs a tool on the fake clock until it answers (bounded: a hang fails the test).
   Json drive(QCoro::Task<Json> task) {
-    auto state = std::make_shared<std::optional<Json>>();
-    auto run = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> {
-      s->emplace(co_await t);
-    };
-    auto running = run(std::move(task), state);
-    // The fake clock moves on only while the file store has no work on the thread pool, so
-    // a save is never overtaken by a time limit; the real-time guard only stops a hang.
-    QElapsedTimer guard;
-    guard.start();
-    while (!*state && guard.elapsed() < 60000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (QThreadPool::globalInstance()->activeThreadCount() == 0) env.clock.advance(20ms);
-    }
-    EXPECT_TRUE(state->has_value()) << "the tool never answered";
-    return state->value_or(Json());
+    const std::optional<Json> answer = answerOnClock(env.clock, std::move(task), 20ms);
+    EXPECT_TRUE(answer.has_value()) << "the tool never answered";
+    return answer.value_or(Json());
   }
   Json savedNames(std::shared_ptr<SheetWorkspace> ws) {
     return drive([](std::shared_ptr<SheetWorkspace> w) -> QCoro::Task<Json> {

@@ -21,6 +21,8 @@
 #include "root/kestrove_app.h"
 #include "agent/tool_set.h"
 #include "support/ai_stand_in.h"
+#include "support/clock_loop.h"
+#include "support/model_stream.h"
 #include "support/event_loop.h"
 #include "agent/agent_logic.h"
 #include "core/ai/aichat_engine.h"
@@ -45,26 +47,10 @@ using Reply = AiStandIn::Reply;
 
 namespace {
 
-QByteArray data(const Json& j) { return "data: " + QByteArray::fromStdString(j.dump()) + "\n\n"; }
-QByteArray text(const std::string& t) {
-  return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
-}
-QByteArray end() {
-  return data(Json{
-      {"type", "message_delta"}, {"delta", Json{{"stop_reason", "end_turn"}}}, {"usage", Json{{"output_tokens", 20}}}});
-}
-// The model asking for one tool.
-QList<QByteArray> toolCall(const std::string& id, const std::string& name, const Json& input) {
-  return {data(Json{{"type", "message_start"}, {"message", Json{{"usage", Json{{"input_tokens", 900}}}}}}),
-          data(Json{{"type", "content_block_start"},
-                    {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
-          data(Json{{"type", "content_block_delta"},
-                    {"delta", Json{{"type", "input_json_delta"}, {"partial_json", input.dump()}}}}),
-          data(Json{{"type", "content_block_stop"}}),
-          data(Json{{"type", "message_delta"},
-                    {"delta", Json{{"stop_reason", "tool_use"}}},
-                    {"usage", Json{{"output_tokens", 20}}}})};
-}
+using modelstream::data;
+using modelstream::text;
+using modelstream::toolCall;  // the model asking for one tool
+QByteArray end() { return modelstream::end("end_turn"); }
 
 struct Join : ::testing::Test {
   void SetUp() override {
@@ -93,18 +79,7 @@ struct Join : ::testing::Test {
   }
   // The event loop with the fake clock moving on beside it (bounded).
   bool drive(const std::function<bool()>& done, std::chrono::milliseconds step = 10ms, int rounds = 3000) {
-    QElapsedTimer real;
-    real.start();
-    for (int i = 0; i < rounds;) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-      if (done()) return true;
-      if (real.elapsed() >= 5) {
-        env.clock.advance(step);
-        real.restart();
-        ++i;
-      }
-    }
-    return done();
+    return runWithClock(env.clock, done, step, rounds) || done();
   }
   KestroveAgentOverlay* overlay() const { return app->agentOverlay(); }
   // What the cloud client tells the app when the user changes.

@@ -12,16 +12,6 @@ using namespace tesk::latex::test;
 
 namespace {
 
-struct Case {
-    const char *input, *expected;
-};
-
-void expectOnce(std::initializer_list<Case> cases)
-{
-    for (const Case &c : cases)
-        EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
-}
-
 QString rest(Engine &e)
 {
     TokenList out;
@@ -92,9 +82,9 @@ TEST(PackageReader, OptionTexts)
     EXPECT_EQ(orders, QStringList({"one", "two"}));
     EXPECT_TRUE(pkg::boolValue(std::nullopt));
     EXPECT_FALSE(pkg::boolValue(QStringLiteral("yes")));
-    const Case glue[] = {{"1 , 2", "\\mskip 1mu plus 2mu"}, {"3,1,2", "\\mskip 3mu plus 1mu minus 2mu"},
+    const ExpansionCase glue[] = {{"1 , 2", "\\mskip 1mu plus 2mu"}, {"3,1,2", "\\mskip 3mu plus 1mu minus 2mu"},
         {"-2", "\\mskip -2mu"}, {"0,0", ""}, {"1,2,3,4", "1,2,3,4"}, {"1,-2", "1,-2"}, {"\\,", "\\,"}, {"1mu", "1mu"}};
-    for (const Case &c : glue)
+    for (const ExpansionCase &c : glue)
         EXPECT_EQ(pkg::rubber(QString::fromLatin1(c.input)), QString::fromLatin1(c.expected)) << c.input;
     EXPECT_EQ(pkg::delimPair(QStringLiteral("\\lvert \\rvert")),
         std::make_pair(QStringLiteral("\\lvert"), QStringLiteral("\\rvert")));
@@ -121,7 +111,7 @@ TEST(PackageReader, VariablesSplitAtTopLevelCommas)
 
 TEST(Derivative, Fractions)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\odv{f}{x}", "{\\frac{\\mathrm{d} f}{\\mathrm{d} x}}"},
         {"\\odv[2]{f}{x}", "{\\frac{\\mathrm{d} ^{2}f}{\\mathrm{d} x^{2}}}"},
         {"\\odv*{f}{x}", "{\\frac{\\mathrm{d} }{\\mathrm{d} x}f}"},
@@ -154,7 +144,7 @@ TEST(Derivative, Fractions)
 
 TEST(Derivative, Differentials)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\odif{x}", "{\\mathop{}\\! \\mathrm{d} x}"},
         {"\\odif{x,y}", "{\\mathop{}\\! \\mathrm{d} x\\mathop{}\\! \\mathrm{d} y}"},
         {"\\odif[2]{x}", "{\\mathop{}\\! \\mathrm{d} ^{2}x}"},
@@ -173,7 +163,7 @@ TEST(Derivative, PhysicsFormsGoBackToPhysics)
     EXPECT_EQ(app(QStringLiteral("\\pdv*[2]{f} + 1")), fully(QStringLiteral("\\pdv*[2]{f} + 1"), physicsOptions()));
     EXPECT_EQ(app(QStringLiteral("\\pdv{f}")), fully(QStringLiteral("\\pdv{f}"), physicsOptions()));
     // These stay with the derivative commands.
-    expectOnce({
+    expectAppOnce({
         {"\\pdv{f}{x} z", "{\\frac{\\partial f}{\\partial x}} z"},
         {"\\pdv{f}/{x}", "{\\slashfrac{\\partial f}{\\partial x}}"},
         {"\\fdv{F}{x}{y}", "{\\frac{\\delta F}{\\delta x}}{y}"},
@@ -182,7 +172,7 @@ TEST(Derivative, PhysicsFormsGoBackToPhysics)
 
 TEST(Derivative, InputStillArriving)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\odv[2", "{"},
         {"\\odv{f}{x,y", "{\\frac{\\mathrm{d} f}{\\mathrm{d} x, y"},
         {"\\odv{f", "{\\frac{\\mathrm{d} f"},
@@ -231,6 +221,6 @@ TEST(Derivative, MixedOrdersPast64BitsAreWrittenOut)
         QStringLiteral("-9223372036854775808-9223372036854775808"));
     EXPECT_EQ(pkg::mixedOrder({"9223372036854775807", "-9223372036854775807"}), QStringLiteral("0"));
     // Through a derivative: the numerator shows the written-out sum.
-    expectOnce({{"\\pdv[9223372036854775807,1]{f}{x,y}",
+    expectAppOnce({{"\\pdv[9223372036854775807,1]{f}{x,y}",
         "{\\frac{\\partial ^{9223372036854775807+1}f}{\\partial x^{9223372036854775807}\\mathop{}\\! \\partial y}}"}});
 }

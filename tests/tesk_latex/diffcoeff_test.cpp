@@ -9,29 +9,9 @@
 using namespace tesk::latex;
 using namespace tesk::latex::test;
 
-namespace {
-
-struct Case {
-    const char *input, *expected;
-};
-
-void expectOnce(std::initializer_list<Case> cases)
-{
-    for (const Case &c : cases)
-        EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
-}
-
-void expectFully(std::initializer_list<Case> cases)
-{
-    for (const Case &c : cases)
-        EXPECT_EQ(app(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
-}
-
-} // namespace
-
 TEST(Diffcoeff, Coefficients)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\diff{f}{x}", "{\\frac{\\mathrm{d}f}{\\mathrm{d} x}}"},
         {"\\diffp{f}{x}", "{\\frac{\\partial f}{\\partial x}}"},
         {"\\diff[2]{f}{x}", "{\\frac{\\mathrm{d}^{2}f}{\\mathrm{d} x^{\\mskip1mu2}}}"},
@@ -66,7 +46,7 @@ TEST(Diffcoeff, Coefficients)
 
 TEST(Diffcoeff, Variants)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\diff.D.{f}{x}", "{\\frac{\\mathrm{D}f}{\\mathrm{D} x}}"},
         {"\\difc.D.{f}{x}", "{\\mathrm{D}_{\\mskip-2mu{}x}\\mskip1muf}"},
         {"\\diffp.D.{f}{x}", "{\\frac{\\partial f}{\\partial x}}"},
@@ -82,7 +62,7 @@ TEST(Diffcoeff, Variants)
 
 TEST(Diffcoeff, DefinitionsLayerAndEndWithTheirGroup)
 {
-    expectFully({
+    expectAppFully({
         {"\\difdef{f}{D}{op-symbol=\\mathsf{D}}\\diff.D.{f}{x}", "{\\frac{\\mathsf{D}f}{\\mathsf{D} x}}"},
         {"\\difdef{f}{D}{op-symbol=\\mathsf{D}}\\difdef{f}{D}{op-order-nudge=2 mu}\\diff.D.[2]{f}{x}",
             "{\\frac{\\mathsf{D}^{\\mskip2mu2}f}{\\mathsf{D} x^{\\mskip1mu2}}}"},
@@ -108,9 +88,9 @@ TEST(Diffcoeff, DefinitionsLayerAndEndWithTheirGroup)
 
 TEST(Diffcoeff, OrdersPast64BitsAreWrittenOut)
 {
-    expectOnce({{"\\diff[9223372036854775807,1]{f}{x,y}",
-                    "{\\frac{\\mathrm{d}^{9223372036854775807+1}f}{\\mathrm{d} "
-                    "x^{\\mskip1mu9223372036854775807}\\mskip-1mu\\mskip2mu\\mskip-1mu\\mathrm{d} y}}"},
+    expectAppOnce({{"\\diff[9223372036854775807,1]{f}{x,y}",
+                       "{\\frac{\\mathrm{d}^{9223372036854775807+1}f}{\\mathrm{d} "
+                       "x^{\\mskip1mu9223372036854775807}\\mskip-1mu\\mskip2mu\\mskip-1mu\\mathrm{d} y}}"},
         {"\\diff[9223372036854775807,9223372036854775807]{f}{x,y}",
             "{\\frac{\\mathrm{d}^{9223372036854775807+9223372036854775807}f}{\\mathrm{d} "
             "x^{\\mskip1mu9223372036854775807}\\mskip-1mu\\mskip2mu\\mskip-1mu"
@@ -119,7 +99,7 @@ TEST(Diffcoeff, OrdersPast64BitsAreWrittenOut)
 
 TEST(Diffcoeff, InputStillArriving)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\diff{f", "\\frac{\\mathrm{d}f"},
         {"\\diff{f}{x", "{\\frac{\\mathrm{d}f}{\\mathrm{d} x}}"},
         {"\\diff{f}{x}[0", "{\\left(\\frac{\\mathrm{d}f}{\\mathrm{d} x}\\right)_{\\mskip-5mu0"},

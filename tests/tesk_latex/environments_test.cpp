@@ -3,6 +3,7 @@
 // and the diagnostics in the order reported. Fields the dump leaves out (rule weights,
 // column codes and widths, arrow tips, bends, shifts and labels, proof steps) are read
 // from the nodes.
+#include "support/latex_dumps.h"
 #include "tesk_latex/parse.h"
 #include "tesk_latex/parser/environments.h"
 
@@ -12,37 +13,9 @@
 #include <initializer_list>
 
 using namespace tesk::latex;
+using namespace tesk::latex::test;
 
 namespace {
-
-struct Case {
-    const char *input;
-    const char *tree;
-    const char *diagnostics;
-};
-
-QString shown(const ParseResult &r)
-{
-    QString s = r.root()->toString();
-    if (r.tag()) s += QStringLiteral(" tag:") + r.tag()->toString();
-    return s;
-}
-
-QString listed(const ParseResult &r)
-{
-    QStringList lines;
-    for (const Diagnostic &d : r.diagnostics()) lines << d.toString();
-    return lines.join(QLatin1Char('\n'));
-}
-
-void expectAll(std::initializer_list<Case> cases, const ParseOptions &options = ParseOptions())
-{
-    for (const Case &c : cases) {
-        const ParseResult r = parseLatex(QString::fromUtf8(c.input), options);
-        EXPECT_EQ(shown(r).toStdString(), c.tree) << "input: " << c.input;
-        EXPECT_EQ(listed(r).toStdString(), c.diagnostics) << "input: " << c.input;
-    }
-}
 
 ParseOptions partial()
 {

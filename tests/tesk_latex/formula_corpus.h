@@ -63,18 +63,18 @@ inline const QStringList &formulaTemplates()
     return t;
 }
 
-// count formulas (about 67 characters each), every "#" a figure of one to five digits.
-inline std::vector<QString> formulaCorpus(int count = 1500, quint32 seed = 20260515)
+// count formulas drawn from the templates by a fixed linear congruential sequence, every "#"
+// a figure of one to five digits, about half of them with a decimal part.
+inline std::vector<QString> filledTemplates(const QStringList &templates, int count, quint32 seed)
 {
     std::vector<QString> out;
     out.reserve(size_t(count));
-    const QStringList &t = formulaTemplates();
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
     for (int i = 0; i < count; ++i) {
-        const QString &tpl = t[int(next() % quint32(t.size()))];
+        const QString &tpl = templates[int(next() % quint32(templates.size()))];
         QString f;
         f.reserve(tpl.size() + 16);
         for (QChar c : tpl) {
@@ -89,6 +89,12 @@ inline std::vector<QString> formulaCorpus(int count = 1500, quint32 seed = 20260
         out.push_back(std::move(f));
     }
     return out;
+}
+
+// count formulas (about 67 characters each), every "#" a figure of one to five digits.
+inline std::vector<QString> formulaCorpus(int count = 1500, quint32 seed = 20260515)
+{
+    return filledTemplates(formulaTemplates(), count, seed);
 }
 
 // Multi-line formulas of the same replies: matrices, numbered alignments with tags, cases,
@@ -127,29 +133,7 @@ inline const QStringList &environmentTemplates()
 // count formulas from the environment templates, figures as in formulaCorpus.
 inline std::vector<QString> environmentCorpus(int count = 300, quint32 seed = 20261219)
 {
-    std::vector<QString> out;
-    out.reserve(size_t(count));
-    const QStringList &t = environmentTemplates();
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    for (int i = 0; i < count; ++i) {
-        const QString &tpl = t[int(next() % quint32(t.size()))];
-        QString f;
-        f.reserve(tpl.size() + 32);
-        for (QChar c : tpl) {
-            if (c != QLatin1Char('#')) {
-                f += c;
-                continue;
-            }
-            const quint32 r = next();
-            f += QString::number(r % 9000 + 10);
-            if (r & 1) f += QLatin1Char('.') + QString::number((r >> 3) % 100);
-        }
-        out.push_back(std::move(f));
-    }
-    return out;
+    return filledTemplates(environmentTemplates(), count, seed);
 }
 
 } // namespace tesk::latex::test

@@ -2,6 +2,8 @@
 // Formulas with package commands: the SI-unit quantities of the app's replies (read with the
 // app's options) and physics formulas (read with the physics extension on). Shared by the
 // package tests, the parser's fuzz test and the TeX benchmark; deterministic for a seed.
+#include "formula_corpus.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -85,36 +87,6 @@ inline const QStringList &packageExamples()
     return t;
 }
 
-namespace detail {
-
-inline std::vector<QString> fill(const QStringList &templates, int count, quint32 seed)
-{
-    std::vector<QString> out;
-    out.reserve(size_t(count));
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    for (int i = 0; i < count; ++i) {
-        const QString &tpl = templates[int(next() % quint32(templates.size()))];
-        QString f;
-        f.reserve(tpl.size() + 16);
-        for (QChar c : tpl) {
-            if (c != QLatin1Char('#')) {
-                f += c;
-                continue;
-            }
-            const quint32 r = next();
-            f += QString::number(r % 9000 + 10);
-            if (r & 1) f += QLatin1Char('.') + QString::number((r >> 3) % 100);
-        }
-        out.push_back(std::move(f));
-    }
-    return out;
-}
-
-} // namespace detail
-
 // Quantities of the kind the app's replies carry, every "#" a figure.
 inline std::vector<QString> siCorpus(int count = 300, quint32 seed = 20260601)
 {
@@ -129,7 +101,7 @@ inline std::vector<QString> siCorpus(int count = 300, quint32 seed = 20260601)
         QStringLiteral("\\SIlist{#;#;#}{\\kilo\\newton} \\quad \\ang{#;30;15} \\quad \\qty{#(2)}{\\milli\\metre}"),
         QStringLiteral("g = \\qty{9.81}{\\metre\\per\\second\\squared}, \\quad E = \\qty{#}{\\kilo\\watt\\hour}"),
     };
-    return detail::fill(t, count, seed);
+    return filledTemplates(t, count, seed);
 }
 
 // Physics formulas, read with the physics extension on.
@@ -143,7 +115,7 @@ inline std::vector<QString> physicsCorpus(int count = 200, quint32 seed = 202606
         QStringLiteral("\\ev{\\hat{H}}{\\psi} = \\mel{n}{V}{m} + \\qty[\\frac{#}{2}]"),
         QStringLiteral("\\grad{p} + \\div{\\vb{u}} = \\laplacian{\\phi} \\qif \\rho = #"),
     };
-    return detail::fill(t, count, seed);
+    return filledTemplates(t, count, seed);
 }
 
 // Reactions of the kind the app's replies carry, every "#" a figure.
@@ -157,7 +129,7 @@ inline std::vector<QString> chemistryCorpus(int count = 150, quint32 seed = 2026
         QStringLiteral("\\ce{[Ca(H2O)6]^2+ + CO3^2- -> CaCO3 v + 6H2O} \\quad \\rho = \\pu{# g//cm^3}"),
         QStringLiteral("\\ce{1/2H2SO4 + NaOH -> 1/2Na2SO4 + H2O}, \\quad c = \\pu{#.5 mol.L-1}"),
     };
-    return detail::fill(t, count, seed);
+    return filledTemplates(t, count, seed);
 }
 
 // Derivatives, intervals and colour definitions, every "#" a figure.
@@ -171,7 +143,7 @@ inline std::vector<QString> packageCorpus(int count = 150, quint32 seed = 202606
         QStringLiteral("\\definecolor{mud}{RGB}{#,64,32}\\textcolor{mud}{\\rho = #} \\quad \\abs[1]{x - #}"),
         QStringLiteral("\\eval[2]{\\frac{x^2}{2}} + \\del{a+b} + \\linterval{#}{\\infty}"),
     };
-    return detail::fill(t, count, seed);
+    return filledTemplates(t, count, seed);
 }
 
 // Ten user units at each of eight levels, each naming the one below ten times: \\ua is a

@@ -18,22 +18,6 @@ using namespace tesk::latex::test;
 
 namespace {
 
-struct Case {
-    const char *input, *expected;
-};
-
-void expectOnce(std::initializer_list<Case> cases)
-{
-    for (const Case &c : cases)
-        EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
-}
-
-void expectFully(std::initializer_list<Case> cases)
-{
-    for (const Case &c : cases)
-        EXPECT_EQ(app(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
-}
-
 // An engine with the app's layers that has run through the source (groups opened and
 // closed at braces).
 struct Ran {
@@ -88,7 +72,7 @@ TEST(PackageTable, HoldsItsEntriesOnce)
 
 TEST(PackageTable, AmsmathAndMathtools)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\mathmakebox[2em][l]{x}", "\\mathrlap{x}\\hspace{2em}"},
         {"\\mathmakebox[2em]{x}", "\\hspace{1.0em}\\mathclap{x}\\hspace{1.0em}"},
         {"\\mathmakebox[1in]{x}", "\\hspace{0.5in}\\mathclap{x}\\hspace{0.5in}"},
@@ -117,7 +101,7 @@ TEST(PackageTable, AmsmathAndMathtools)
 
 TEST(PackageTable, Commath)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\del{x}", "\\mathinner{\\left({x}\\right)}"},
         {"\\del[0]{x}", "\\mathinner{({x})}"},
         {"\\del[1]{x}", "\\mathinner{\\bigl({x}\\bigr)}"},
@@ -149,7 +133,7 @@ TEST(PackageTable, Commath)
 
 TEST(PackageTable, Intervals)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\interval{a}{b}", "\\mathopen{[}a,b\\mathclose{]}"},
         {"\\ointerval{a}{b}", "\\mathopen{]}a,b\\mathclose{[}"},
         {"\\linterval{a}{b}", "\\mathopen{]}a,b\\mathclose{]}"},
@@ -163,8 +147,8 @@ TEST(PackageTable, Intervals)
         {"\\interval[open", "{"},
         {"\\interval{a}", "\\mathopen{[}a,"},
     });
-    expectFully({{"{\\intervalconfig{soft open fences}\\ointerval{a}{b}}\\ointerval{a}{b}",
-                     "{\\mathopen{(}a,b\\mathclose{)}}\\mathopen{]}a,b\\mathclose{[}"},
+    expectAppFully({{"{\\intervalconfig{soft open fences}\\ointerval{a}{b}}\\ointerval{a}{b}",
+                        "{\\mathopen{(}a,b\\mathclose{)}}\\mathopen{]}a,b\\mathclose{[}"},
         {"\\intervalconfig{open}\\intervalconfig{right closed fence=\\rangle}\\interval{a}{b}",
             "\\mathopen{]}a,b\\mathclose{[}"},
         {"\\intervalconfig{right open fence=\\rangle}\\ointerval{a}{b}", "\\mathopen{]}a,b\\mathclose{\\rangle}"}});
@@ -219,7 +203,7 @@ TEST(PackageTable, ColourDefinitions)
 
 TEST(PackageTable, UnicodeCharacters)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\unicode{U+1F600}", "\\char\"1F600"},
         {"\\unicode{110000}", "\\char\"1ADB0"},
         {"\\unicode{x3b1}", "\\char\"3B1"},
@@ -243,7 +227,7 @@ TEST(PackageTable, UnicodeCharacters)
 
 TEST(PackageTable, TensorsNuclidesAndOthers)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\tensor{T}{^a_b}", "{T}{}^{a}{}_{b}"},
         {"\\tensor*{T}{^a_b}", "T^a_b"},
         {"\\tensor[^1_2]{T}{^{ij}}", "{}^{1}{}_{2}{T}{}^{{ij}}"},
@@ -265,7 +249,7 @@ TEST(PackageTable, TensorsNuclidesAndOthers)
 
 TEST(PackageTable, ScanningCommands)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\mleft( a \\mleft[ b \\mright] c \\mright) d",
             "\\mathopen{}\\mathclose{\\left( a \\mleft[ b \\mright] c \\right)} d"},
         {"\\mleft( a", "\\left( a"},
@@ -282,7 +266,7 @@ TEST(PackageTable, ScanningCommands)
     EXPECT_EQ(on.text(),
         tex(QStringLiteral("\\mathopen{}\\mathclose{\\left( x \\mathopen{}\\mathclose{\\left[ y \\right]} \\right)}")));
     for (const Token &t : on.tokens) EXPECT_TRUE(t.noexpand || !(t.isCommand(u"\\left") || t.isCommand(u"\\right")));
-    expectFully({
+    expectAppFully({
         {"\\mleftright\\mleftrightrestoredefault\\left( x \\right)", "\\left( x \\right)"},
         {"{\\mleftright}\\left( x \\right)", "{}\\left( x \\right)"},
         {"\\mleftright\\left( x", "\\left( x"},
@@ -308,7 +292,7 @@ TEST(PackageTable, ExtensibleArrowDefinitions)
         QStringLiteral("\\xtofrom"));
     EXPECT_EQ(alias(QStringLiteral("\\Newextarrow{\\xto}{0,0,0,0}{8658}"), QStringLiteral("\\xto")),
         QStringLiteral("\\xRightarrow"));
-    expectFully({
+    expectAppFully({
         {"\\newextarrow{\\xb}{0,0,0,0}{\\leftarrow\\rightarrow}\\xb[a]{b}",
             "\\mathrel{\\overset{b}{\\underset{a}{\\leftarrow\\rightarrow}}}"},
         {"\\Newextarrow{\\xlong}{0,0,0,0}{0x27F6}\\xlong[a]{b}\\xlong{b}",
@@ -435,7 +419,7 @@ TEST(FallbackLayer, Composition)
 
 TEST(FallbackLayer, OwnEntries)
 {
-    expectOnce({
+    expectAppOnce({
         {"\\Span", "\\operatorname{span}"},
         {"\\Corr", "\\operatorname{\\rho}"},
         {"\\floor{x}", "{\\left\\lfloor x\\right\\rfloor}"},
@@ -452,7 +436,7 @@ TEST(FallbackLayer, OwnEntries)
         {"\\Upomega", "\\mathrm{\\Omega}"},
         {"\\mathds{R}", "\\mathbb{R}"},
     });
-    expectFully({
+    expectAppFully({
         {"\\bmdefine{x}{\\alpha}x", "x"},
         {"{\\bmdefine\\balpha{\\alpha}\\balpha}\\balpha", "{\\bm{\\alpha}}\\balpha"},
         {"\\DeclareBoldMathCommand[x]\\bb{b}\\bb", "\\bm{b}"},

@@ -7,6 +7,10 @@
 #include "tesk_latex/ast/values.h"
 #include "tesk_latex/macros/extensions/extensions.h"
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
 namespace tesk::latex::test {
 
 inline ParseOptions appOptions() { return ParseOptions(); }
@@ -73,6 +77,26 @@ inline QString appOnce(const QString &source)
     TokenList rest;
     for (Token t = e.x.popRaw(); !t.isEof(); t = e.x.popRaw()) rest.push_back(t);
     return show(rest);
+}
+
+// A use of a package command and the TeX it stands for.
+struct ExpansionCase {
+    const char *input, *expected;
+};
+
+// Each use expanded once with the app's layers (with the input it left), compared as token
+// texts with the TeX it stands for.
+inline void expectAppOnce(std::initializer_list<ExpansionCase> cases)
+{
+    for (const ExpansionCase &c : cases)
+        EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
+}
+
+// Each use expanded fully with the app's layers, compared the same way.
+inline void expectAppFully(std::initializer_list<ExpansionCase> cases)
+{
+    for (const ExpansionCase &c : cases)
+        EXPECT_EQ(app(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
 }
 
 } // namespace tesk::latex::test

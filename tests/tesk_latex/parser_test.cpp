@@ -1,5 +1,6 @@
 // The parser as the dumps of whole formulas: each case is an input, the printed tree (the
 // equation tag, when there is one, after " tag:") and the diagnostics in the order reported.
+#include "support/latex_dumps.h"
 #include "tesk_latex/parse.h"
 
 #include <gtest/gtest.h>
@@ -9,39 +10,7 @@
 #include <vector>
 
 using namespace tesk::latex;
-
-namespace {
-
-struct Case {
-    const char *input;
-    const char *tree;
-    const char *diagnostics;
-};
-
-QString shown(const ParseResult &r)
-{
-    QString s = r.root()->toString();
-    if (r.tag()) s += QStringLiteral(" tag:") + r.tag()->toString();
-    return s;
-}
-
-QString listed(const ParseResult &r)
-{
-    QStringList lines;
-    for (const Diagnostic &d : r.diagnostics()) lines << d.toString();
-    return lines.join(QLatin1Char('\n'));
-}
-
-void expectAll(std::initializer_list<Case> cases, const ParseOptions &options = ParseOptions())
-{
-    for (const Case &c : cases) {
-        const ParseResult r = parseLatex(QString::fromUtf8(c.input), options);
-        EXPECT_EQ(shown(r).toStdString(), c.tree) << "input: " << c.input;
-        EXPECT_EQ(listed(r).toStdString(), c.diagnostics) << "input: " << c.input;
-    }
-}
-
-} // namespace
+using namespace tesk::latex::test;
 
 // The examples the parser is held to, as whole dumps with their diagnostics.
 TEST(Parser, ExamplesOfTheIssue)

@@ -4,65 +4,75 @@
 
 #include <gtest/gtest.h>
 
-using mdtest::Case;
+#include <ostream>
+#include <string>
 
 namespace {
 
-const Case kBlockCases[] = {
-    {R"md(    indented)md",
+// A named input and the tree dump it parses to.
+struct BlockCase {
+    const char *name;
+    const char *input;
+    const char *dump;
+};
+
+void PrintTo(const BlockCase &c, std::ostream *os) { *os << c.name; }
+
+const BlockCase kBlockCases[] = {
+    {"IndentedLineIsAParagraph", R"md(    indented)md",
         R"md(Paragraph
   Text "indented"
 )md"},
-    {R"md(Title⏎===)md",
+    {"EqualsUnderlineMakesLevelOneHeading", R"md(Title⏎===)md",
         R"md(Heading level=1
   Text "Title"
 )md"},
-    {R"md(Title⏎---)md",
+    {"DashUnderlineMakesLevelTwoHeading", R"md(Title⏎---)md",
         R"md(Heading level=2
   Text "Title"
 )md"},
-    {R"md(Title⏎- - -)md",
+    {"SpacedDashesUnderTextAreARule", R"md(Title⏎- - -)md",
         R"md(Paragraph
   Text "Title"
 HorizontalRule
 )md"},
-    {R"md(# Title #)md",
+    {"ClosingHashesAreDropped", R"md(# Title #)md",
         R"md(Heading level=1
   Text "Title"
 )md"},
-    {R"md(# Title#)md",
+    {"HashTouchingTheTextIsKept", R"md(# Title#)md",
         R"md(Heading level=1
   Text "Title#"
 )md"},
-    {R"md(#Title)md",
+    {"HashWithoutSpaceIsText", R"md(#Title)md",
         R"md(Paragraph
   Text "#Title"
 )md"},
-    {R"md(####### x)md",
+    {"SevenHashesAreText", R"md(####### x)md",
         R"md(Paragraph
   Text "####### x"
 )md"},
-    {R"md(###)md",
+    {"BareHashesMakeAnEmptyHeading", R"md(###)md",
         R"md(Heading level=3
 )md"},
-    {R"md(```⏎code)md",
+    {"UnclosedFenceRunsToTheEnd", R"md(```⏎code)md",
         R"md(CodeBlock language="" closed=false code="code"
 )md"},
-    {R"md(````⏎```⏎````)md",
+    {"LongerFenceHoldsAShorterOne", R"md(````⏎```⏎````)md",
         R"md(CodeBlock language="" closed=true code="```"
 )md"},
-    {R"md(```js title⏎a⏎```)md",
+    {"FenceInfoIsTheWholeLine", R"md(```js title⏎a⏎```)md",
         R"md(CodeBlock language="js title" closed=true code="a"
 )md"},
-    {R"md(      ~~~⏎        a⏎      ~~~)md",
+    {"IndentedTildeFenceDropsItsIndent", R"md(      ~~~⏎        a⏎      ~~~)md",
         R"md(CodeBlock language="" closed=true code="  a"
 )md"},
-    {R"md(> a⏎b)md",
+    {"QuoteTakesALazyLine", R"md(> a⏎b)md",
         R"md(BlockQuote
   Paragraph
     Text "a\nb"
 )md"},
-    {R"md(> a⏎⏎> b)md",
+    {"BlankLineEndsAQuote", R"md(> a⏎⏎> b)md",
         R"md(BlockQuote
   Paragraph
     Text "a"
@@ -70,7 +80,7 @@ BlockQuote
   Paragraph
     Text "b"
 )md"},
-    {R"md(> [!WARNING]⏎> Be careful)md",
+    {"AlertInsideAQuote", R"md(> [!WARNING]⏎> Be careful)md",
         R"md(BlockQuote
   Paragraph
     Text "[!WARNING]\nBe careful"
@@ -78,19 +88,19 @@ BlockQuote
     Paragraph
       Text "Be careful"
 )md"},
-    {R"md(> ```⏎> code⏎lazy)md",
+    {"FenceInAQuoteEndsWithTheQuote", R"md(> ```⏎> code⏎lazy)md",
         R"md(BlockQuote
   CodeBlock language="" closed=false code="code"
 Paragraph
   Text "lazy"
 )md"},
-    {R"md(* * *)md",
+    {"SpacedStarsAreARule", R"md(* * *)md",
         R"md(HorizontalRule
 )md"},
-    {R"md(⸻)md",
+    {"ThreeEmDashIsARule", R"md(⸻)md",
         R"md(HorizontalRule
 )md"},
-    {R"md(*⇥*⇥*)md",
+    {"TabbedStarsNestLists", R"md(*⇥*⇥*)md",
         R"md(UnorderedList
   item
     UnorderedList
@@ -98,40 +108,40 @@ Paragraph
         UnorderedList
           item
 )md"},
-    {R"md(p⏎2. item)md",
+    {"ListFromTwoDoesNotInterruptAParagraph", R"md(p⏎2. item)md",
         R"md(Paragraph
   Text "p\n2. item"
 )md"},
-    {R"md(p⏎1. item)md",
+    {"ListFromOneInterruptsAParagraph", R"md(p⏎1. item)md",
         R"md(Paragraph
   Text "p"
 OrderedList start=1
   item 1
     Text "item"
 )md"},
-    {R"md(p⏎- item)md",
+    {"BulletInterruptsAParagraph", R"md(p⏎- item)md",
         R"md(Paragraph
   Text "p"
 UnorderedList
   item
     Text "item"
 )md"},
-    {R"md(p⏎+)md",
+    {"EmptyPlusDoesNotInterruptAParagraph", R"md(p⏎+)md",
         R"md(Paragraph
   Text "p\n+"
 )md"},
-    {R"md(p⏎-)md",
+    {"LoneDashUnderTextMakesAHeading", R"md(p⏎-)md",
         R"md(Heading level=2
   Text "p"
 )md"},
-    {R"md(- a⏎- b)md",
+    {"BulletsMakeOneList", R"md(- a⏎- b)md",
         R"md(UnorderedList
   item
     Text "a"
   item
     Text "b"
 )md"},
-    {R"md(- a⏎* b)md",
+    {"ChangedBulletStartsANewList", R"md(- a⏎* b)md",
         R"md(UnorderedList
   item
     Text "a"
@@ -139,7 +149,7 @@ UnorderedList
   item
     Text "b"
 )md"},
-    {R"md(1. a⏎1) b)md",
+    {"ChangedDelimiterStartsANewList", R"md(1. a⏎1) b)md",
         R"md(OrderedList start=1
   item 1
     Text "a"
@@ -147,7 +157,7 @@ OrderedList start=1
   item 1
     Text "b"
 )md"},
-    {R"md(1. a⏎  - b)md",
+    {"IndentedBulletNestsInAnOrderedItem", R"md(1. a⏎  - b)md",
         R"md(OrderedList start=1
   item 1
     Text "a"
@@ -155,14 +165,14 @@ OrderedList start=1
       item
         Text "b"
 )md"},
-    {R"md(- a⏎ - b)md",
+    {"OneSpaceIndentStaysASibling", R"md(- a⏎ - b)md",
         R"md(UnorderedList
   item
     Text "a"
   item
     Text "b"
 )md"},
-    {R"md(3. a⏎7. b⏎9. c)md",
+    {"OrderedItemsKeepTheirNumbers", R"md(3. a⏎7. b⏎9. c)md",
         R"md(OrderedList start=3
   item 3
     Text "a"
@@ -171,84 +181,84 @@ OrderedList start=1
   item 9
     Text "c"
 )md"},
-    {R"md(- a⏎b)md",
+    {"ItemTakesALazyLine", R"md(- a⏎b)md",
         R"md(UnorderedList
   item
     Text "a\nb"
 )md"},
-    {R"md(- a⏎⏎b)md",
+    {"BlankLineThenUnindentedTextEndsTheList", R"md(- a⏎⏎b)md",
         R"md(UnorderedList
   item
     Text "a"
 Paragraph
   Text "b"
 )md"},
-    {R"md(- a⏎⏎  b)md",
+    {"IndentedParagraphAfterABlankStaysInTheItem", R"md(- a⏎⏎  b)md",
         R"md(UnorderedList
   item
     Text "a"
     Paragraph
       Text "b"
 )md"},
-    {R"md(-⏎⏎  b)md",
+    {"EmptyItemThenABlankEndsTheList", R"md(-⏎⏎  b)md",
         R"md(UnorderedList
   item
 Paragraph
   Text "b"
 )md"},
-    {R"md(- [x] done)md",
+    {"TaskItemInAList", R"md(- [x] done)md",
         R"md(UnorderedList
   item
     Checkbox checked=true
       Text "done"
 )md"},
-    {R"md([ ] milk)md",
+    {"OpenBoxOutsideAListIsACheckbox", R"md([ ] milk)md",
         R"md(Checkbox checked=false
   Text "milk"
 )md"},
-    {R"md((x) yes)md",
+    {"ParenthesisedXIsASelectedRadio", R"md((x) yes)md",
         R"md(Radio selected=true
   Text "yes"
 )md"},
-    {R"md([x])md",
+    {"BoxWithoutTextIsAParagraph", R"md([x])md",
         R"md(Paragraph
   Text "[x]"
 )md"},
-    {R"md(- - -)md",
+    {"SpacedDashesAreARuleNotAList", R"md(- - -)md",
         R"md(HorizontalRule
 )md"},
-    {R"md(- * * *)md",
+    {"RuleInsideAnItem", R"md(- * * *)md",
         R"md(UnorderedList
   item
     HorizontalRule
 )md"},
-    {R"md(10) x)md",
+    {"ParenthesisDelimiterStartsAtTen", R"md(10) x)md",
         R"md(OrderedList start=10
   item 10
     Text "x"
 )md"},
-    {R"md(1234567890. x)md",
+    {"TenDigitNumberIsText", R"md(1234567890. x)md",
         R"md(Paragraph
   Text "1234567890. x"
 )md"},
-    {R"md(-     code)md",
+    {"WideGapAfterABulletIsNotCode", R"md(-     code)md",
         R"md(UnorderedList
   item
     Text "code"
 )md"},
-    {R"md(- # h)md",
+    {"HeadingInsideAnItem", R"md(- # h)md",
         R"md(UnorderedList
   item
     Heading level=1
       Text "h"
 )md"},
-    {R"md(- a⏎  ```⏎  x⏎⏎  ```)md",
+    {"FenceInsideAnItemKeepsItsBlankLine", R"md(- a⏎  ```⏎  x⏎⏎  ```)md",
         R"md(UnorderedList
   item
     Text "a"
     CodeBlock language="" closed=true code="x\n"
 )md"},
-    {R"md(a | b⏎--|--⏎1 | 2)md",
+    {"TableWithoutOuterPipes", R"md(a | b⏎--|--⏎1 | 2)md",
         R"md(Table aligns=none,none
   header
     cell
@@ -261,13 +271,13 @@ Paragraph
     cell
       Text "2"
 )md"},
-    {R"md(| a |⏎|---|)md",
+    {"HeaderOnlyTable", R"md(| a |⏎|---|)md",
         R"md(Table aligns=none
   header
     cell
       Text "a"
 )md"},
-    {R"md(| a | b |⏎|:-|-:|⏎|:-:|)md",
+    {"DelimiterRowSetsTheAlignments", R"md(| a | b |⏎|:-|-:|⏎|:-:|)md",
         R"md(Table aligns=left,right
   header
     cell
@@ -278,7 +288,7 @@ Paragraph
     cell
       Text ":-:"
 )md"},
-    {R"md(| a | b | c |⏎| --- | --- |⏎| 1 | 2 | 3 |)md",
+    {"NarrowDelimiterRowKeepsEveryCell", R"md(| a | b | c |⏎| --- | --- |⏎| 1 | 2 | 3 |)md",
         R"md(Table aligns=none,none
   header
     cell
@@ -295,7 +305,7 @@ Paragraph
     cell
       Text "3"
 )md"},
-    {R"md(| a |⏎|---|⏎| x \| y | z |)md",
+    {"EscapedPipeStaysInTheCell", R"md(| a |⏎|---|⏎| x \| y | z |)md",
         R"md(Table aligns=none
   header
     cell
@@ -306,7 +316,7 @@ Paragraph
     cell
       Text "z"
 )md"},
-    {R"md(| a |⏎|---|⏎| `a|b` | c |)md",
+    {"PipeInACodeSpanStaysInTheCell", R"md(| a |⏎|---|⏎| `a|b` | c |)md",
         R"md(Table aligns=none
   header
     cell
@@ -317,7 +327,7 @@ Paragraph
     cell
       Text "c"
 )md"},
-    {R"md(| a |⏎|---|⏎| $a|b$ |)md",
+    {"PipeInDollarMathSplitsTheCell", R"md(| a |⏎|---|⏎| $a|b$ |)md",
         R"md(Table aligns=none
   header
     cell
@@ -328,7 +338,7 @@ Paragraph
     cell
       Text "b$"
 )md"},
-    {R"md(| a |⏎|---|⏎| \(a|b\) |)md",
+    {"PipeInParenthesisMathStaysInTheCell", R"md(| a |⏎|---|⏎| \(a|b\) |)md",
         R"md(Table aligns=none
   header
     cell
@@ -337,17 +347,17 @@ Paragraph
     cell
       InlineLatex "a|b"
 )md"},
-    {R"md(| a |⏎⏎b)md",
+    {"PipeLineWithoutADelimiterRowIsText", R"md(| a |⏎⏎b)md",
         R"md(Paragraph
   Text "| a |"
 Paragraph
   Text "b"
 )md"},
-    {R"md(p⏎| a |⏎|---|)md",
+    {"TableDoesNotInterruptAParagraph", R"md(p⏎| a |⏎|---|)md",
         R"md(Paragraph
   Text "p\n| a |\n|---|"
 )md"},
-    {R"md(| a |⏎|---|⏎| 1 |⏎⏎x)md",
+    {"BlankLineEndsATable", R"md(| a |⏎|---|⏎| 1 |⏎⏎x)md",
         R"md(Table aligns=none
   header
     cell
@@ -358,7 +368,7 @@ Paragraph
 Paragraph
   Text "x"
 )md"},
-    {R"md(| a |⏎|---|⏎| 1 |⏎plain)md",
+    {"LineWithoutPipesEndsATable", R"md(| a |⏎|---|⏎| 1 |⏎plain)md",
         R"md(Table aligns=none
   header
     cell
@@ -369,43 +379,43 @@ Paragraph
 Paragraph
   Text "plain"
 )md"},
-    {R"md(\[ E = mc^2 \])md",
+    {"OneLineDisplayFormula", R"md(\[ E = mc^2 \])md",
         R"md(BlockLatex "E = mc^2"
 )md"},
-    {R"md(\[⏎a+b⏎\])md",
+    {"MultiLineDisplayFormula", R"md(\[⏎a+b⏎\])md",
         R"md(BlockLatex "a+b"
 )md"},
-    {R"md(\[⏎a+b⏎\] tail)md",
+    {"TextAfterTheClosingFormulaIsAParagraph", R"md(\[⏎a+b⏎\] tail)md",
         R"md(BlockLatex "a+b"
 Paragraph
   Text "tail"
 )md"},
-    {R"md(\[ + \])md",
+    {"FormulaOfAnOperatorOnlyIsText", R"md(\[ + \])md",
         R"md(Paragraph
   Text "[ + ]"
 )md"},
-    {R"md(\[ \])md",
+    {"EmptyFormulaIsText", R"md(\[ \])md",
         R"md(Paragraph
   Text "[ ]"
 )md"},
-    {R"md(\[\[ x \])md",
+    {"DoubledOpenerFormula", R"md(\[\[ x \])md",
         R"md(BlockLatex "x"
 )md"},
-    {R"md(\[ x \] is small)md",
+    {"FormulaFollowedByTextInAParagraph", R"md(\[ x \] is small)md",
         R"md(Paragraph
   BlockLatex "x"
   Text " is small"
 )md"},
-    {R"md(\[ x⏎y⏎\[ z)md",
+    {"UnclosedFormulaIsText", R"md(\[ x⏎y⏎\[ z)md",
         R"md(Paragraph
   Text "[ x\ny\n[ z"
 )md"},
-    {R"md(- \[⏎  a⏎\])md",
+    {"FormulaInsideAnItem", R"md(- \[⏎  a⏎\])md",
         R"md(UnorderedList
   item
     BlockLatex "a"
 )md"},
-    {R"md(Hi[^a] and[^b].⏎⏎[^b]: B note⏎⏎[^a]: A note)md",
+    {"FootnotesNumberedByFirstUse", R"md(Hi[^a] and[^b].⏎⏎[^b]: B note⏎⏎[^a]: A note)md",
         R"md(Paragraph
   Text "Hi"
   FootnoteReference 1
@@ -420,11 +430,11 @@ FootnoteDefinitions
     Paragraph
       Text "B note"
 )md"},
-    {R"md([^z]: never used⏎⏎text)md",
+    {"UnusedFootnoteIsDropped", R"md([^z]: never used⏎⏎text)md",
         R"md(Paragraph
   Text "text"
 )md"},
-    {R"md([foo]: /u 'T'⏎⏎[Foo][] and [foo] and [x][foo])md",
+    {"ReferenceLinksMatchWithoutCase", R"md([foo]: /u 'T'⏎⏎[Foo][] and [foo] and [x][foo])md",
         R"md(Paragraph
   Link href="/u" autolink=false
     Text "Foo"
@@ -435,52 +445,52 @@ FootnoteDefinitions
   Link href="/u" autolink=false
     Text "x"
 )md"},
-    {R"md(<div>⏎# Title⏎</div>)md",
+    {"HtmlDivAroundMarkdown", R"md(<div>⏎# Title⏎</div>)md",
         R"md(Heading level=1
   Text "Title"
 )md"},
-    {R"md(<p align='center'>Hello</p>)md",
+    {"HtmlParagraphKeepsItsText", R"md(<p align='center'>Hello</p>)md",
         R"md(Paragraph
   Text "Hello"
 )md"},
-    {R"md(<script>alert(1)</script> after)md",
+    {"ScriptIsDroppedAndTheTextAfterKept", R"md(<script>alert(1)</script> after)md",
         R"md(Paragraph
   Text "after"
 )md"},
-    {R"md(<script>⏎x)md",
+    {"UnclosedScriptIsText", R"md(<script>⏎x)md",
         R"md(Paragraph
   Text "<script>\nx"
 )md"},
-    {R"md(<br>)md", R"md()md"},
-    {R"md(<hr>)md",
+    {"LoneBreakTagGivesNothing", R"md(<br>)md", R"md()md"},
+    {"HrTagIsARule", R"md(<hr>)md",
         R"md(HorizontalRule
 )md"},
-    {R"md(<hr> text)md",
+    {"HrTagWithTextIsText", R"md(<hr> text)md",
         R"md(Paragraph
   Text "<hr> text"
 )md"},
-    {R"md(<input type='checkbox' checked> Done)md",
+    {"CheckedInputIsACheckbox", R"md(<input type='checkbox' checked> Done)md",
         R"md(Checkbox checked=true
   Text "Done"
 )md"},
-    {R"md(<input type='radio'> r)md",
+    {"RadioInputIsText", R"md(<input type='radio'> r)md",
         R"md(Paragraph
   Text "<input type='radio'> r"
 )md"},
-    {R"md(<h3>A *b*</h3>)md",
+    {"HtmlHeadingParsesItsInlines", R"md(<h3>A *b*</h3>)md",
         R"md(Heading level=3
   Text "A "
   Italic
     Text "b"
 )md"},
-    {R"md(<ol start='4'><li>a</li><li>b</li></ol>)md",
+    {"HtmlOrderedListKeepsItsStart", R"md(<ol start='4'><li>a</li><li>b</li></ol>)md",
         R"md(OrderedList start=4
   item 4
     Text "a"
   item 5
     Text "b"
 )md"},
-    {R"md(<ul><li>a<ul><li>b</li></ul></li></ul>)md",
+    {"HtmlNestedLists", R"md(<ul><li>a<ul><li>b</li></ul></li></ul>)md",
         R"md(UnorderedList
   item
     Text "a"
@@ -488,13 +498,13 @@ FootnoteDefinitions
       item
         Text "b"
 )md"},
-    {R"md(<pre><code class='language-json'>{}⏎</code></pre>)md",
+    {"PreCodeWithALanguage", R"md(<pre><code class='language-json'>{}⏎</code></pre>)md",
         R"md(CodeBlock language="json" closed=true code="{}"
 )md"},
-    {R"md(<pre>a &lt; b</pre>)md",
+    {"PreDecodesEntities", R"md(<pre>a &lt; b</pre>)md",
         R"md(CodeBlock language="" closed=true code="a < b"
 )md"},
-    {R"md(<table><tr><td>a</td><td>b</td></tr></table>)md",
+    {"HtmlTableIsACustomBlock", R"md(<table><tr><td>a</td><td>b</td></tr></table>)md",
         R"md(CustomBlock type=vellum.html closed=true
   element tag=table block=true attrs=[] content="<tr><td>a</td><td>b</td></tr>"
     CustomBlock type=vellum.html closed=true
@@ -506,7 +516,7 @@ FootnoteDefinitions
           element tag=td block=false attrs=[] content="b"
             Text "b"
 )md"},
-    {R"md(<table><caption>C</caption><td>a</td><tbody></tbody></table>)md",
+    {"HtmlTableMakesARowForLooseCells", R"md(<table><caption>C</caption><td>a</td><tbody></tbody></table>)md",
         R"md(CustomBlock type=vellum.html closed=true
   element tag=table block=true attrs=[] content="<caption>C</caption><td>a</td><tbody></tbody>"
     CustomBlock type=vellum.html closed=true
@@ -518,17 +528,17 @@ FootnoteDefinitions
           element tag=td block=false attrs=[] content="a"
             Text "a"
 )md"},
-    {R"md(<div><div>x</div></div>)md",
+    {"NestedDivsUnwrap", R"md(<div><div>x</div></div>)md",
         R"md(Paragraph
   Text "x"
 )md"},
-    {R"md(<blockquote>⏎<blockquote>x</blockquote>⏎</blockquote>)md",
+    {"NestedHtmlQuotes", R"md(<blockquote>⏎<blockquote>x</blockquote>⏎</blockquote>)md",
         R"md(BlockQuote
   BlockQuote
     Paragraph
       Text "x"
 )md"},
-    {R"md(<table>⏎<tr><td>a</td></tr>⏎more)md",
+    {"UnclosedHtmlTableRunsToTheEnd", R"md(<table>⏎<tr><td>a</td></tr>⏎more)md",
         R"md(CustomBlock type=vellum.html closed=false
   element tag=table block=true attrs=[] content="<tr><td>a</td></tr>\nmore"
     CustomBlock type=vellum.html closed=true
@@ -537,47 +547,61 @@ FootnoteDefinitions
           element tag=td block=false attrs=[] content="a"
             Text "a"
 )md"},
-    {R"md(<div align='center'>**Hi**</div>)md",
+    {"DivWithMarkdownInside", R"md(<div align='center'>**Hi**</div>)md",
         R"md(Paragraph
   Bold
     Text "Hi"
 )md"},
-    {R"md(<svg width='10'><circle r='1'/></svg>)md",
+    {"SvgKeepsItsAttributes", R"md(<svg width='10'><circle r='1'/></svg>)md",
         R"md(CustomBlock type=vellum.html closed=true
   element tag=svg block=true attrs=[width="10"] content="<circle r='1'/>"
 )md"},
-    {R"md(<details>⏎<summary>More</summary>⏎Body⏎</details>)md",
+    {"DetailsShowSummaryAndBody", R"md(<details>⏎<summary>More</summary>⏎Body⏎</details>)md",
         R"md(Paragraph
   Text "More\nBody"
 )md"},
-    {R"md(<!-- c⏎d -->⏎para)md",
+    {"MultiLineCommentIsDropped", R"md(<!-- c⏎d -->⏎para)md",
         R"md(Paragraph
   Text "para"
 )md"},
-    {R"md(<!-- never closed⏎a⏎b)md", R"md()md"},
-    {R"md(<!-- c --> tail)md",
+    {"UnclosedCommentHidesTheRest", R"md(<!-- never closed⏎a⏎b)md", R"md()md"},
+    {"TextAfterACommentIsKept", R"md(<!-- c --> tail)md",
         R"md(Paragraph
   Text " tail"
 )md"},
-    {R"md(<h2>Head</h2> after)md",
+    {"TextAfterAnHtmlHeadingIsAParagraph", R"md(<h2>Head</h2> after)md",
         R"md(Heading level=2
   Text "Head"
 Paragraph
   Text "after"
 )md"},
-    {R"md(para⏎<div>x</div>)md",
+    {"DivAfterAParagraphStartsANewOne", R"md(para⏎<div>x</div>)md",
         R"md(Paragraph
   Text "para"
 Paragraph
   Text "x"
 )md"},
+    // The text after a closing "\]" on its own line is kept, not dropped.
+    {"TextAfterTheClosingFormulaRunsOn", "\\[⏎a+b⏎\\] tail⏎more",
+        "BlockLatex \"a+b\"\nParagraph\n  Text \"tail\\nmore\"\n"},
+    {"LineAfterTheClosingFormulaStartsAParagraph", "\\[⏎a+b⏎\\]⏎next",
+        "BlockLatex \"a+b\"\nParagraph\n  Text \"next\"\n"},
+    // No "\]" anywhere after the first line: every later "\[" line is plain text too.
+    {"UnclosedFormulaIsNotRetriedOnLaterLines", "\\[ x⏎⏎\\[ y",
+        "Paragraph\n  Text \"[ x\"\nParagraph\n  Text \"[ y\"\n"},
 
 };
 
-TEST(BlockParser, TableOfCases)
+class BlockParserCase : public ::testing::TestWithParam<BlockCase> { };
+
+TEST_P(BlockParserCase, DumpsItsTree)
 {
-    for (const auto &c : kBlockCases) EXPECT_EQ(mdtest::doc(c.input), c.dump) << "input: " << c.input;
+    const BlockCase &c = GetParam();
+    EXPECT_EQ(mdtest::doc(c.input), c.dump) << c.name << ", input: " << c.input;
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockParser, BlockParserCase, ::testing::ValuesIn(kBlockCases),
+    [](const ::testing::TestParamInfo<BlockCase> &info) { return std::string(info.param.name); });
 
 TEST(BlockParser, EmptyTextGivesEmptyDocument)
 {
@@ -592,19 +616,6 @@ TEST(BlockParser, DocumentLinesNormaliseBreaks)
     EXPECT_EQ(vellum::documentLines(QString()), QStringList{QString()});
     EXPECT_EQ(vellum::documentLines(QStringLiteral("x\u0000y")), QStringList{QStringLiteral("x\uFFFDy")});
     EXPECT_EQ(mdtest::doc("a\r\nb"), mdtest::doc("a\nb"));
-}
-
-TEST(BlockParser, FormulaTailStartsNextParagraph)
-{
-    // The text after a closing "\]" on its own line is kept, not dropped.
-    EXPECT_EQ(mdtest::doc("\\[⏎a+b⏎\\] tail⏎more"), "BlockLatex \"a+b\"\nParagraph\n  Text \"tail\\nmore\"\n");
-    EXPECT_EQ(mdtest::doc("\\[⏎a+b⏎\\]⏎next"), "BlockLatex \"a+b\"\nParagraph\n  Text \"next\"\n");
-}
-
-TEST(BlockParser, UnclosedFormulaIsNotRetriedOnLaterLines)
-{
-    // No "\]" anywhere after the first line: every later "\[" line is plain text too.
-    EXPECT_EQ(mdtest::doc("\\[ x⏎⏎\\[ y"), "Paragraph\n  Text \"[ x\"\nParagraph\n  Text \"[ y\"\n");
 }
 
 int quoteDepth(const vellum::MdNodes &blocks)

@@ -20,11 +20,8 @@ namespace {
 
 VellumConfig config(Qt::LayoutDirection dir = Qt::LeftToRight)
 {
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
+    VellumConfig c = vt::defaultConfig();
     c.textDirection = dir;
-    c.services = vt::fakeServices();
     return c;
 }
 

@@ -17,14 +17,7 @@ using namespace vellum;
 
 namespace {
 
-VellumConfig config(std::shared_ptr<ViewServices> s)
-{
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
-    c.services = std::move(s);
-    return c;
-}
+VellumConfig config(std::shared_ptr<ViewServices> s) { return vt::defaultConfig(std::move(s)); }
 
 bool coloured(const CodeRuns &runs)
 {

@@ -156,10 +156,7 @@ TEST(HtmlTableLayout, ColumnsGrowEquallyAndShrinkToTheirMinima)
 
 TEST(HtmlTableLayout, TheRendererDrawsTablesItselfWithoutABuilder)
 {
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
-    c.services = vt::fakeServices();
+    VellumConfig c = vt::defaultConfig();
     IncrementalMdView view(c);
     view.setText(QStringLiteral("<table><tr><th colspan=\"2\">Pump</th></tr><tr><td rowspan=\"2\">1</td><td>a</td></tr>"
                                 "<tr><td>b</td></tr></table>\n\n| A | B |\n|---|--:|\n| 1 | 2 |"),
@@ -188,10 +185,7 @@ TEST(HtmlTableLayout, TwoHundredRowsWithSpansLayOutQuickly)
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
-    c.services = vt::fakeServices();
+    VellumConfig c = vt::defaultConfig();
     IncrementalMdView view(c);
     view.setText(html, false);
     vt::layOut(&view, 720);

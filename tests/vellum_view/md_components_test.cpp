@@ -16,14 +16,7 @@ using namespace vellum;
 
 namespace {
 
-VellumConfig config()
-{
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
-    c.services = vt::fakeServices();
-    return c;
-}
+VellumConfig config() { return vt::defaultConfig(); }
 
 // A compact picture of a run tree: B(…) bold, I(…) italic, S(…) struck, U(…) underlined,
 // L[target](…) a link, C`…` inline code, V an inline view, K a block view, text as it is.

@@ -19,10 +19,7 @@ namespace {
 
 VellumConfig config()
 {
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
-    c.services = vt::fakeServices();
+    VellumConfig c = vt::defaultConfig();
     c.onLinkTap = [](const QString &, const QString &) {};
     return c;
 }

@@ -283,10 +283,7 @@ TEST(PictureView, ARepliesPicturesAndSvgAreShownInTheView)
 {
     auto fetcher = std::make_shared<RecordingFetcher>();
     fetcher->answer = [](const QUrl &) { return FetchAnswer{200, png(50, 40), false}; };
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
-    c.services = servicesWith(fetcher);
+    VellumConfig c = vt::defaultConfig(servicesWith(fetcher));
     IncrementalMdView view(c);
     view.setText(QStringLiteral("A chart ![chart](https://pics.test/c.png) inline.\n\n<svg width=\"30\" "
                                 "height=\"30\"><circle r=\"9\" cx=\"15\" cy=\"15\"/></svg>"),

@@ -20,14 +20,7 @@ namespace {
 
 MdDocument parse(const QString &text) { return parseMarkdown(text, MarkdownHtml::defaults()); }
 
-VellumConfig config()
-{
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
-    c.services = vt::fakeServices();
-    return c;
-}
+VellumConfig config() { return vt::defaultConfig(); }
 
 Runs render(const QString &text, const VellumConfig &c = config()) { return renderDocument(parse(text), c); }
 

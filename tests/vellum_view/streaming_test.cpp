@@ -14,14 +14,7 @@ using namespace vellum;
 
 namespace {
 
-VellumConfig config(std::shared_ptr<ViewServices> services)
-{
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
-    c.services = std::move(services);
-    return c;
-}
+VellumConfig config(std::shared_ptr<ViewServices> services) { return vt::defaultConfig(std::move(services)); }
 
 bool hasLink(const MdNodes &nodes)
 {

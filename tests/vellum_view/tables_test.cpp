@@ -30,11 +30,8 @@ struct RecordingBuilder {
 
 VellumConfig config(TableBuilder builder)
 {
-    VellumConfig c;
-    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
-    c.style = c.look->body;
+    VellumConfig c = vt::defaultConfig();
     c.tableBuilder = std::move(builder);
-    c.services = vt::fakeServices();
     return c;
 }
 

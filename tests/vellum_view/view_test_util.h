@@ -16,6 +16,17 @@ inline std::shared_ptr<vellum::ViewServices> fakeServices(std::shared_ptr<FakeVe
     return std::make_shared<vellum::ViewServices>(t);
 }
 
+// The default look and body text style over the given services (by default fake ones, whose
+// timers move only when told).
+inline vellum::VellumConfig defaultConfig(std::shared_ptr<vellum::ViewServices> services = fakeServices())
+{
+    vellum::VellumConfig c;
+    c.look = std::make_shared<const vellum::VellumLook>(vellum::VellumLook::defaults());
+    c.style = c.look->body;
+    c.services = std::move(services);
+    return c;
+}
+
 // Lays a view out at `width` (its own height for that width) and processes pending events.
 inline void layOut(QWidget *w, int width)
 {

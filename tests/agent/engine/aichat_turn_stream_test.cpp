@@ -8,6 +8,7 @@
 #include "fakes/data_layer_env.h"
 #include "support/ai_stand_in.h"
 #include "support/event_loop.h"
+#include "support/model_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,7 @@ using Reply = AiStandIn::Reply;
 
 namespace {
 
-QByteArray event(int seq, const char* type, Json more = Json::object()) {
-  more["seq"] = seq;
-  more["type"] = type;
-  return "data: " + QByteArray::fromStdString(more.dump()) + "\n\n";
-}
+using modelstream::engineEvent;
 
 struct EngineStream : ::testing::Test {
   DataLayerEnv env;
@@ -52,14 +49,14 @@ TEST_F(EngineStream, RepeatsAndLateEventsGiveNoDuplicateTextAndCardsComeOnlyFrom
   standIn.on(
       "POST", "/engine/v1/chats/c1/messages",
       Reply::events(
-          {event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", "Kill "}}),
-           event(2, "delta", Json{{"text", "Kill "}}), event(4, "delta", Json{{"text", "mud "}}),
-           event(3, "delta", Json{{"text", "late "}}), event(5, "delta", Json{{"text", "is 11.2 ppg"}}),
-           event(6, "artifact",
-                 Json{{"artifact", Json{{"id", "a1"}, {"name", "report.pdf"}, {"file", Json{{"url", own}}}}}}),
-           event(7, "artifact",
-                 Json{{"artifact", Json{{"id", "a2"}, {"name", "notes.txt"}, {"file", Json{{"url", foreign}}}}}}),
-           event(8, "done", Json{{"message", Json{{"id", "m1"}, {"text", ""}}}})}));
+          {engineEvent(1, "run", Json{{"runId", "r1"}}), engineEvent(2, "delta", Json{{"text", "Kill "}}),
+           engineEvent(2, "delta", Json{{"text", "Kill "}}), engineEvent(4, "delta", Json{{"text", "mud "}}),
+           engineEvent(3, "delta", Json{{"text", "late "}}), engineEvent(5, "delta", Json{{"text", "is 11.2 ppg"}}),
+           engineEvent(6, "artifact",
+                       Json{{"artifact", Json{{"id", "a1"}, {"name", "report.pdf"}, {"file", Json{{"url", own}}}}}}),
+           engineEvent(7, "artifact",
+                       Json{{"artifact", Json{{"id", "a2"}, {"name", "notes.txt"}, {"file", Json{{"url", foreign}}}}}}),
+           engineEvent(8, "done", Json{{"message", Json{{"id", "m1"}, {"text", ""}}}})}));
 
   QList<SessionMessage> messages{SessionMessage::make(SessionRole::user, "kill mud?")};
   AiChatTurnSetup setup;
@@ -100,10 +97,11 @@ TEST_F(EngineStream, RepeatsAndLateEventsGiveNoDuplicateTextAndCardsComeOnlyFrom
 }
 
 TEST_F(EngineStream, AnErrorEventEndsTheStreamAndReachesTheCaller) {
-  standIn.on("POST", "/engine/v1/chats/c1/messages",
-             Reply::events({event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", "Half"}}),
-                            event(3, "error", Json{{"code", "internal"}, {"message", "boom"}, {"retryable", true}}),
-                            event(4, "delta", Json{{"text", " more"}})}));
+  standIn.on(
+      "POST", "/engine/v1/chats/c1/messages",
+      Reply::events({engineEvent(1, "run", Json{{"runId", "r1"}}), engineEvent(2, "delta", Json{{"text", "Half"}}),
+                     engineEvent(3, "error", Json{{"code", "internal"}, {"message", "boom"}, {"retryable", true}}),
+                     engineEvent(4, "delta", Json{{"text", " more"}})}));
   QList<SessionMessage> messages;
   AiChatTurnView view(messages, AiChatTurnSetup{});
   AiChatEngine::Turn turn;

@@ -20,7 +20,10 @@
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
 #include "support/ai_stand_in.h"
+#include "turn_reading.h"
+#include "support/clock_loop.h"
 #include "support/event_loop.h"
+#include "support/model_stream.h"
 #include "agent/sessions/chat_history_store.h"
 
 #include <gtest/gtest.h>
@@ -33,27 +36,11 @@ using Reply = AiStandIn::Reply;
 
 namespace {
 
-QByteArray event(int seq, const char* type, Json more = Json::object()) {
-  more["seq"] = seq;
-  more["type"] = type;
-  return "data: " + QByteArray::fromStdString(more.dump()) + "\n\n";
-}
-QByteArray data(const Json& j) { return "data: " + QByteArray::fromStdString(j.dump()) + "\n\n"; }
-QByteArray text(const std::string& t) {
-  return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
-}
-QByteArray end(const char* reason) {
-  return data(Json{
-      {"type", "message_delta"}, {"delta", Json{{"stop_reason", reason}}}, {"usage", Json{{"output_tokens", 20}}}});
-}
-QList<QByteArray> toolCall(const std::string& id, const std::string& name, const Json& input) {
-  return {data(Json{{"type", "message_start"}, {"message", Json{{"usage", Json{{"input_tokens", 900}}}}}}),
-          data(Json{{"type", "content_block_start"},
-                    {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
-          data(Json{{"type", "content_block_delta"},
-                    {"delta", Json{{"type", "input_json_delta"}, {"partial_json", input.dump()}}}}),
-          data(Json{{"type", "content_block_stop"}}), end("tool_use")};
-}
+using modelstream::data;
+using modelstream::end;
+using modelstream::engineEvent;
+using modelstream::text;
+using modelstream::toolCall;
 Json body(const AiStandIn::Request& r) { return json::parse(r.body.toStdString()).value_or(Json::object()); }
 
 class HandConnectivity final : public Connectivity {
@@ -109,18 +96,7 @@ class EngineTurn : public ::testing::Test {
   }
 
   bool drive(const std::function<bool()>& done, std::chrono::milliseconds step = 50ms, int rounds = 20000) {
-    QElapsedTimer real;
-    real.start();
-    for (int i = 0; i < rounds;) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-      if (done()) return true;
-      if (real.elapsed() >= 5) {
-        env.clock.advance(step);
-        real.restart();
-        ++i;
-      }
-    }
-    return false;
+    return runWithClock(env.clock, done, step, rounds);
   }
   void send(const QString& t, QList<AttachedFile> files = {}) {
     finished = false;
@@ -149,26 +125,16 @@ class EngineTurn : public ::testing::Test {
     });
   }
   static Reply answered(const std::string& answer, const std::string& id) {
-    return Reply::events({event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", answer}}),
-                          event(3, "done", Json{{"message", Json{{"id", id}, {"text", answer}}}})});
+    return Reply::events({engineEvent(1, "run", Json{{"runId", "r1"}}), engineEvent(2, "delta", Json{{"text", answer}}),
+                          engineEvent(3, "done", Json{{"message", Json{{"id", id}, {"text", answer}}}})});
   }
   static Reply failing(const char* code, bool retryable = false) {
     return Reply::json(400,
                        QByteArray::fromStdString(
                            Json{{"error", Json{{"code", code}, {"message", "no"}, {"retryable", retryable}}}}.dump()));
   }
-  QStringList chat() const {
-    QStringList out;
-    for (const AgentMessage& m : service.messages())
-      out << (m.role == MessageRole::user ? "user: " : m.role == MessageRole::tool ? "tool: " : "vessio: ") + m.content;
-    return out;
-  }
-  QList<AiStandIn::Request> gateway() const {
-    QList<AiStandIn::Request> out;
-    for (const auto& r : standIn.requests)
-      if (r.path.endsWith("aiGateway")) out << r;
-    return out;
-  }
+  QStringList chat() const { return chatLines(service); }
+  QList<AiStandIn::Request> gateway() const { return gatewayRequests(standIn); }
 
   DataLayerEnv env;
   AiStandIn standIn;
@@ -312,12 +278,12 @@ TEST_F(EngineTurn, AnUnknownScreenIsAnsweredWithoutAToolAndAKnownOneRunsItsTool)
     return Reply::json(200, R"({"ok":true})");
   });
   answerMessages(
-      "c1",
-      {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
-                      event(2, "app_task", Json{{"taskId", "t1"}, {"screen", "x"}, {"values", Json::object()}}),
-                      event(3, "app_task",
-                            Json{{"taskId", "t2"}, {"screen", "hole_volumes"}, {"values", Json{{"hole_size", 8.5}}}}),
-                      event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled."}}}})})});
+      "c1", {Reply::events(
+                {engineEvent(1, "run", Json{{"runId", "r1"}}),
+                 engineEvent(2, "app_task", Json{{"taskId", "t1"}, {"screen", "x"}, {"values", Json::object()}}),
+                 engineEvent(3, "app_task",
+                             Json{{"taskId", "t2"}, {"screen", "hole_volumes"}, {"values", Json{{"hole_size", 8.5}}}}),
+                 engineEvent(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled."}}}})})});
   sendAndWait("design a casing program for this well");
   ASSERT_EQ(results.size(), 2);
   EXPECT_EQ(results[0]["taskId"], "t1");
@@ -344,14 +310,16 @@ TEST_F(EngineTurn, TheEnginesScreenValuesAreCheckedLikeTheModels) {
   answerMessages(
       "c1",
       {Reply::events(
-          {event(1, "run", Json{{"runId", "r1"}}),
-           event(2, "app_task",
-                 Json{{"taskId", "t1"},
-                      {"screen", "mud_pump"},
-                      {"values", Json{{"pump_type", "Duplex"}, {"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}}}),
-           event(3, "app_task",
-                 Json{{"taskId", "t2"}, {"screen", "kill_sheet"}, {"values", Json{{"tvd", 10000}, {"sidpp", 480}}}}),
-           event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled what I could."}}}})})});
+          {engineEvent(1, "run", Json{{"runId", "r1"}}),
+           engineEvent(
+               2, "app_task",
+               Json{{"taskId", "t1"},
+                    {"screen", "mud_pump"},
+                    {"values", Json{{"pump_type", "Duplex"}, {"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}}}),
+           engineEvent(
+               3, "app_task",
+               Json{{"taskId", "t2"}, {"screen", "kill_sheet"}, {"values", Json{{"tvd", 10000}, {"sidpp", 480}}}}),
+           engineEvent(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled what I could."}}}})})});
   sendAndWait("design a casing program for this well: duplex pump, liner 6 in, stroke 12 in, TVD 10000 ft");
   ASSERT_EQ(results.size(), 2);
   const Json pump = results[0]["results"], sheet = results[1]["results"];
@@ -369,11 +337,11 @@ TEST_F(EngineTurn, TheEnginesScreenValuesAreCheckedLikeTheModels) {
 }
 
 TEST_F(EngineTurn, JustDecideAnswersTheEnginesQuestionWithItsOwnMessage) {
-  answerMessages("c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
-                                       event(2, "clarify",
-                                             Json{{"question", "Which hole size?"},
-                                                  {"options", Json::array({" ", "8.5 in", " 12.25 in "})}}),
-                                       event(3, "done", Json{{"message", Json{{"id", "m1"}}}})}),
+  answerMessages("c1", {Reply::events({engineEvent(1, "run", Json{{"runId", "r1"}}),
+                                       engineEvent(2, "clarify",
+                                                   Json{{"question", "Which hole size?"},
+                                                        {"options", Json::array({" ", "8.5 in", " 12.25 in "})}}),
+                                       engineEvent(3, "done", Json{{"message", Json{{"id", "m1"}}}})}),
                         answered("Going with 8.5 in.", "m2")});
   sendAndWait("design the casing for this well");
   const AgentMessage question = service.messages().last();
@@ -752,11 +720,12 @@ TEST_F(EngineTurn, TheTurnRecordKeepsTheEnginesAccountAndADeliveredFileProvesThe
                  {"made", Json::array({"a", "b"})},
                  {"failed", Json::array({"pdf"})}};
   answerMessages(
-      "c1", {Reply::events(
-                {event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", "Done."}}),
-                 event(3, "artifact",
+      "c1",
+      {Reply::events(
+          {engineEvent(1, "run", Json{{"runId", "r1"}}), engineEvent(2, "delta", Json{{"text", "Done."}}),
+           engineEvent(3, "artifact",
                        Json{{"artifact", Json{{"id", "a1"}, {"name", "tally.csv"}, {"file", Json{{"url", url}}}}}}),
-                 event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Done."}}}, {"trace", run}})})});
+           engineEvent(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Done."}}}, {"trace", run}})})});
   EXPECT_FALSE(service.state().proof.proves(Claim::exported));
   sendAndWait("design a casing program for this well");
   EXPECT_TRUE(service.state().proof.proves(Claim::exported));

@@ -14,6 +14,9 @@
 #include "core/l10n/app_strings.h"
 #include "fakes/data_layer_env.h"
 #include "support/ai_stand_in.h"
+#include "turn_reading.h"
+#include "support/clock_loop.h"
+#include "support/model_stream.h"
 #include "l10n/app_localizations_fwd.h"
 
 #include <gtest/gtest.h>
@@ -29,25 +32,12 @@ using Reply = AiStandIn::Reply;
 
 namespace turn_fixture {
 
-inline QByteArray data(const Json& j) { return "data: " + QByteArray::fromStdString(j.dump()) + "\n\n"; }
-inline QByteArray text(const std::string& t) {
-  return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
-}
-inline QByteArray end(const char* reason) {
-  return data(Json{
-      {"type", "message_delta"}, {"delta", Json{{"stop_reason", reason}}}, {"usage", Json{{"output_tokens", 20}}}});
-}
+using modelstream::data;
+using modelstream::end;
+using modelstream::text;
+// Tool inputs reach the service in two pieces, as the gateway streams them.
 inline QList<QByteArray> toolCall(const std::string& id, const std::string& name, const Json& input) {
-  const std::string in = input.dump();
-  return {data(Json{{"type", "message_start"}, {"message", Json{{"usage", Json{{"input_tokens", 900}}}}}}),
-          data(Json{{"type", "content_block_start"},
-                    {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
-          data(Json{{"type", "content_block_delta"},
-                    {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(0, 5)}}}}),
-          data(Json{{"type", "content_block_delta"},
-                    {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(5)}}}}),
-          data(Json{{"type", "content_block_stop"}}),
-          end("tool_use")};
+  return modelstream::toolCall(id, name, input, {5});
 }
 inline QByteArray geminiText(const std::string& t) {
   return QByteArray::fromStdString(
@@ -76,21 +66,9 @@ class WholeTurn : public ::testing::Test {
   }
   void TearDown() override { CloudStart::resetForTesting(); }
 
-  // Runs the event loop, moving the fake clock on by `step` for every 5 ms of real time,
-  // so the loopback traffic always keeps well ahead of the timers it races with.
+  // Runs the event loop with the fake clock moving on beside it, for at most `rounds` steps.
   bool drive(const std::function<bool()>& done, std::chrono::milliseconds step = 50ms, int rounds = 20000) {
-    QElapsedTimer real;
-    real.start();
-    for (int i = 0; i < rounds;) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-      if (done()) return true;
-      if (real.elapsed() >= 5) {
-        env.clock.advance(step);
-        real.restart();
-        ++i;
-      }
-    }
-    return false;
+    return runWithClock(env.clock, done, step, rounds);
   }
   void send(const QString& text, QList<AttachedFile> files = {}) {
     finished = false;
@@ -101,19 +79,8 @@ class WholeTurn : public ::testing::Test {
     running.emplace_back(run(&service, text, std::move(files), &finished));
   }
   std::string chatText() const { return chat().join("\n").toStdString(); }
-  QStringList chat() const {
-    QStringList out;
-    for (const AgentMessage& m : service.messages())
-      out << (m.role == MessageRole::user ? "user: " : m.role == MessageRole::tool ? "tool: " : "vessio: ") + m.content;
-    return out;
-  }
-  // The gateway's requests (plain questions ask the knowledge service first).
-  QList<AiStandIn::Request> gateway() const {
-    QList<AiStandIn::Request> out;
-    for (const auto& r : standIn.requests)
-      if (r.path.endsWith("aiGateway")) out << r;
-    return out;
-  }
+  QStringList chat() const { return chatLines(service); }
+  QList<AiStandIn::Request> gateway() const { return gatewayRequests(standIn); }
   QList<QString> providers() const {
     QList<QString> out;
     for (const auto& r : gateway()) out << r.query.value("provider");

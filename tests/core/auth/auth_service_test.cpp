@@ -10,6 +10,7 @@
 #include "l10n/cloud_client_texts.h"
 #include "support/event_loop.h"
 #include "support/stand_in_server.h"
+#include "support/loopback_cloud.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,7 @@ IdTokenResult withClaims(const char* json, const QString& provider = {}) {
 class Auth : public ::testing::Test {
  protected:
   void SetUp() override {
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, functions.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(functions.origin())});
+    useFunctionsStandIn(functions);
     cloud = env.signIn("u1");
     cloud.session->user->providerIds = {"password"};
     functions.handler = [this](const StandInServer::Request& r) -> StandInServer::Reply {

@@ -5,6 +5,7 @@
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 #include "support/google_stand_in.h"
+#include "support/loopback_cloud.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ namespace {
 class GoogleSignIn : public ::testing::Test {
  protected:
   void SetUp() override {
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, 9);  // plain http to loopback
-    CloudStart::setOptions(o);
+    useLoopbackCloud();
     AppSettings::setForTesting(google.settings());
     browser = std::make_shared<TestBrowser>();
     PluginRegistry::instance().add<UrlLauncher>("url_launcher", browser);

@@ -6,6 +6,7 @@
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 #include "support/stand_in_server.h"
+#include "support/loopback_cloud.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-void emulatorMode(bool on) {
-  CloudOptions o;
-  o.projectId = "demo-kestrove";
-  if (on) o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, 9);
-  CloudStart::setOptions(o);
-}
 
 // Reads a request and closes the connection without a word.
 struct DroppingServer {

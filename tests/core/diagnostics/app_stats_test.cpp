@@ -5,6 +5,7 @@
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 #include "support/stand_in_server.h"
+#include "support/loopback_cloud.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ namespace {
 class Usage : public ::testing::Test {
  protected:
   void SetUp() override {
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, functions.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(functions.origin())});
+    useFunctionsStandIn(functions);
     functions.handler = [this](const StandInServer::Request&) -> StandInServer::Reply {
       return {status, "application/json", "{}", {}};
     };

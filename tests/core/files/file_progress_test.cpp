@@ -9,6 +9,7 @@
 #include "core/cloud/cloud_start.h"
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
+#include "support/loopback_cloud.h"
 
 TEST(FileProgressTest, FractionsAndEquality) {
   EXPECT_FALSE(FileProgress::sent(5, 0).fraction.has_value());
@@ -51,10 +52,7 @@ TEST(FileProgressTest, BodyGoesOutInPiecesAndReports) {
 
 TEST(FileProgressTest, RequestPostsItsBodyToALocalServer) {
   DataLayerEnv env;
-  CloudOptions o;
-  o.projectId = "demo-kestrove";
-  o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, 9);  // plain http to loopback
-  CloudStart::setOptions(o);
+  useLoopbackCloud();
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
   QByteArray received;

@@ -11,6 +11,7 @@
 #include "vellum_view/bidi_text.h"
 #include "vellum_view/pictures.h"
 #include "vellum_view/vellum.h"
+#include "support/loopback_cloud.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -27,13 +28,6 @@
 using namespace vellum;
 
 namespace {
-
-void emulatorMode(bool on) {
-  CloudOptions o;
-  o.projectId = "demo-kestrove";
-  if (on) o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, 9);
-  CloudStart::setOptions(o);
-}
 
 QByteArray png(int w, int h) {
   QImage img(w, h, QImage::Format_RGB32);

@@ -10,6 +10,7 @@
 #include "fakes/screen_shots.h"
 #include "support/event_loop.h"
 #include "support/stand_in_server.h"
+#include "support/loopback_cloud.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,7 @@ class Updates : public ::testing::Test {
  protected:
   void SetUp() override {
     AppUpdateService::resetForTesting();
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, 9);
-    CloudStart::setOptions(o);
+    useLoopbackCloud();
     AppSettings s;
     s.webAddress = QUrl(site.origin() + "/");
     AppSettings::setForTesting(s);

@@ -13,6 +13,7 @@
 #include "features/files/services/local_store.h"
 #include "support/ai_stand_in.h"
 #include "support/event_loop.h"
+#include "support/model_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -91,11 +92,7 @@ TEST_F(Vault, LoadsOldestFirstAndAMissingChatIsEmpty) {
 
 namespace {
 
-QByteArray engineEvent(int seq, const char* type, Json more = Json::object()) {
-  more["seq"] = seq;
-  more["type"] = type;
-  return "data: " + QByteArray::fromStdString(more.dump()) + "\n\n";
-}
+using modelstream::engineEvent;
 
 struct ServiceVault : ::testing::Test {
   QTemporaryDir dir;

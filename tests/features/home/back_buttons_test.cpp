@@ -8,6 +8,7 @@
 #include "core/cloud/firebase_ready.h"
 #include "root/kestrove_app.h"
 #include "core/widgets/back_button.h"
+#include "fakes/english_guest.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
 #include "l10n/common_labels_texts.h"
@@ -46,23 +47,7 @@ double leftInk(const QIcon& icon) {
   return all > 0 ? left / all : 0.5;
 }
 
-class BackButtons : public ::testing::Test {
- protected:
-  void SetUp() override {
-    prefs.install();
-    FirebaseReady::resetForTesting();
-    AppOwner::set(AppOwner::kGuest);
-    LocaleController::setDeviceLanguages(QStringList{"en-US"});
-    LocaleController::resetInstance();
-  }
-  void TearDown() override {
-    LocaleController::instance().select(nullptr);
-    LocaleController::setDeviceLanguages(std::nullopt);
-    LocaleController::resetInstance();
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-  }
-  MemoryPreferences prefs;
-};
+class BackButtons : public EnglishGuest {};
 
 TEST_F(BackButtons, EveryPageLeavesThroughTheCoresBackButton) {
   // The BHA & Tallies home, the Trip Sheets choice (its tile) and the trip sheet, the

@@ -28,6 +28,7 @@
 #include "features/home/screens/dashboard_screen.h"
 #include "features/placeholders/placeholder_screens.h"
 #include "core/widgets/general_info_widget.h"
+#include "fakes/english_guest.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
 
@@ -66,21 +67,10 @@ struct AcademyLeftOut {
   ~AcademyLeftOut() { AcademyRoutes::install(); }
 };
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public EnglishGuest {
  protected:
-  void SetUp() override {
-    prefs.install();
-    FirebaseReady::resetForTesting();
-    AppOwner::set(AppOwner::kGuest);
-    LocaleController::setDeviceLanguages(QStringList{"en-US"});
-    LocaleController::resetInstance();
-  }
-  void TearDown() override {
-    LocaleController::setDeviceLanguages(std::nullopt);
-    LocaleController::resetInstance();
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-  }
-  MemoryPreferences prefs;
+  // Only the device goes back; the language choice stays as the test left it.
+  void TearDown() override { restoreDevice(); }
 };
 
 // A tile keeps the last layouts of its title; each change of size, title or font measures

@@ -32,29 +32,11 @@
 namespace {
 
 AdvancedCasingSection casing(const char* type, const char* shoeMd, const char* top = "", const char* id = "8.681") {
-  AdvancedCasingSection c;
-  c.itemType = type;
-  c.shoeSize = "9.625";
-  c.typeId(id);
-  c.shoeMd = shoeMd;
-  c.shoeTvd = shoeMd;
-  c.topMd = top;
-  return c;
+  return killsheets::advancedCasing(type, "9.625", id, shoeMd, top);
 }
-AdvancedHoleSection hole(const char* md, const char* size = "8.5") {
-  AdvancedHoleSection h;
-  h.holeSize = size;
-  h.wellMd = md;
-  h.wellTvd = md;
-  return h;
-}
+AdvancedHoleSection hole(const char* md, const char* size = "8.5") { return killsheets::advancedHole(size, md); }
 AdvancedDrillStringSection component(const char* type, const char* od, const char* id, const char* length) {
-  AdvancedDrillStringSection d;
-  d.itemType = type;
-  d.od = od;
-  d.typeId(id);
-  d.length = length;
-  return d;
+  return killsheets::advancedComponent(type, od, id, length);
 }
 
 // The advanced sheet on a navigator page with snack bars, as the app shows it.

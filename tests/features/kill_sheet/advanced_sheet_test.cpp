@@ -1,6 +1,7 @@
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "core/utils/json.h"
 #include "features/kill_sheet/calculations/advanced_annulus.h"
+#include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -11,32 +12,10 @@ namespace {
 
 AdvancedCasingSection sheetCasing(const char* od, const char* id, const char* shoeMd, const char* top = "",
                                   const char* type = "Casing") {
-  AdvancedCasingSection c;
-  c.itemType = type;
-  c.shoeSize = od;
-  c.typeId(id);
-  c.shoeMd = shoeMd;
-  c.shoeTvd = shoeMd;
-  c.topMd = top;
-  return c;
+  return killsheets::advancedCasing(type, od, id, shoeMd, top);
 }
-
-AdvancedHoleSection sheetHole(const char* size, const char* md) {
-  AdvancedHoleSection h;
-  h.holeSize = size;
-  h.wellMd = md;
-  h.wellTvd = md;
-  return h;
-}
-
-AdvancedDrillStringSection sheetPipe(const char* type, const char* od, const char* id, const char* length) {
-  AdvancedDrillStringSection d;
-  d.itemType = type;
-  d.od = od;
-  d.typeId(id);
-  d.length = length;
-  return d;
-}
+using killsheets::advancedComponent;
+using killsheets::advancedHole;
 
 AdvancedMudPump sheetPump(const char* output, const char* spm, const char* pressure) {
   AdvancedMudPump p;
@@ -94,9 +73,9 @@ struct AdvancedWell : ::testing::Test {
   AutoSaved<AdvancedSurfaceSheetController> c;
   void SetUp() override {
     c.addCasing(sheetCasing("9.625", "8.681", "8000"));
-    c.addHole(sheetHole("8.5", "10000"));
-    c.addDrillString(sheetPipe("Drill Collar", "6.5", "2.8125", "600"));
-    c.addDrillString(sheetPipe("Drill Pipe", "5", "4.276", "9400"));
+    c.addHole(advancedHole("8.5", "10000"));
+    c.addDrillString(advancedComponent("Drill Collar", "6.5", "2.8125", "600"));
+    c.addDrillString(advancedComponent("Drill Pipe", "5", "4.276", "9400"));
   }
 };
 
@@ -120,7 +99,7 @@ TEST_F(AdvancedWell, AnnulusRowsFromTheSurfaceDown) {
 }
 
 TEST_F(AdvancedWell, ShortStringHangsFromTheSurface) {
-  c.updateDrillString(0, sheetPipe("Drill Pipe", "5", "4.276", "8400"));  // 9000 ft in all
+  c.updateDrillString(0, advancedComponent("Drill Pipe", "5", "4.276", "8400"));  // 9000 ft in all
   double deepest = 0;
   for (const auto& r : c.state().annulars) deepest += r.length.toDouble();
   EXPECT_DOUBLE_EQ(deepest, 9000);
@@ -131,10 +110,10 @@ TEST_F(AdvancedWell, ManualFactorSurvivesLengthChangeButNotOdChange) {
   c.editAnnularFactor(0, 0.05);
   EXPECT_TRUE(c.state().annulars[0].isManuallyEdited);
   EXPECT_DOUBLE_EQ(c.state().annulars[0].sectionVolume, 0.05 * 8000);
-  c.updateDrillString(0, sheetPipe("Drill Pipe", "5", "4.276", "9300"));
+  c.updateDrillString(0, advancedComponent("Drill Pipe", "5", "4.276", "9300"));
   EXPECT_EQ(c.state().annulars[0].capacity, "0.05000");
   EXPECT_TRUE(c.state().annulars[0].isManuallyEdited);
-  c.updateDrillString(0, sheetPipe("Drill Pipe", "5.5", "4.778", "9300"));
+  c.updateDrillString(0, advancedComponent("Drill Pipe", "5.5", "4.778", "9300"));
   EXPECT_FALSE(c.state().annulars[0].isManuallyEdited);
   c.editAnnularFactor(0, 0.0);  // a manual 0 is not carried over
   c.calculateAnnularSections();
@@ -249,7 +228,7 @@ TEST(AdvancedCalc, PumpSelectionOutputsAndSchedules) {
 
   // 50 bbl of string at 0.1 bbl/stk: exactly 500 strokes.
   s.selectedPumpIndices = {0};
-  s.drillStrings = {sheetPipe("Drill Pipe", "5", "", "1000")};
+  s.drillStrings = {advancedComponent("Drill Pipe", "5", "", "1000")};
   s.drillStrings[0].setCustomCapacity(0.05);
   s.sidpp = "500";
   s.currentMudWeight = "10";
@@ -280,7 +259,7 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
   };
   AdvancedSheetState s;
   for (const auto& k : components) {
-    AdvancedDrillStringSection d = sheetPipe("Drill Pipe", "5", "4.276", k.length);
+    AdvancedDrillStringSection d = advancedComponent("Drill Pipe", "5", "4.276", k.length);
     if (*k.weight) d.adjustedWeight = QString::fromLatin1(k.weight);
     const auto f = AdvancedCalculations::figuresOf(d);
     EXPECT_DOUBLE_EQ(f.length, k.wantLength) << k.length;
@@ -293,7 +272,7 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
   }
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).totalDrillStringWeight(), 19500);
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).typedStringLength(), 2000);  // "ten" counts 0
-  s.holes = {sheetHole("8.5", "9000"), sheetHole("6", "deep")};
+  s.holes = {advancedHole("8.5", "9000"), advancedHole("6", "deep")};
   s.casings = {sheetCasing("9.625", "8.681", "9500")};
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).deepestMd(), 9500);
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).deepestMd(false), 9000);

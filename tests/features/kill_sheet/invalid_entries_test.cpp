@@ -45,6 +45,22 @@ struct Figures {
   QStringList missing;
 };
 
+// The figures of the advanced and the lite sheet, whose calculations answer alike.
+template <class Calculations>
+Figures figuresOf(const Calculations& k) {
+  return {k.killMudWeight(),
+          k.initialCirculatingPressure(),
+          k.totalDrillStringVolume(),
+          k.totalDrillStringStrokes(),
+          k.totalAnnularVolume(),
+          k.maxAllowableMudWeight(),
+          k.maasp(),
+          size_t(k.getStepDownSchedule100().size()),
+          k.gaps(),
+          k.invalidInputs(),
+          k.missingInputs()};
+}
+
 // The five entries the table spoils.
 enum class Entry { pipeLength, collarLength, shoeTvd, holeSize, pumpOutput };
 const char* name(Entry e) {
@@ -103,17 +119,7 @@ Figures advanced(Entry spoilt, const QString& text) {
   }
   s.annulars = advancedannulus::generate(s);
   const AdvancedCalculations k(s);
-  return {k.killMudWeight(),
-          k.initialCirculatingPressure(),
-          k.totalDrillStringVolume(),
-          k.totalDrillStringStrokes(),
-          k.totalAnnularVolume(),
-          k.maxAllowableMudWeight(),
-          k.maasp(),
-          size_t(k.getStepDownSchedule100().size()),
-          k.gaps(),
-          k.invalidInputs(),
-          k.missingInputs()};
+  return figuresOf(k);
 }
 
 // ---- the lite sheet
@@ -152,17 +158,7 @@ Figures lite(Entry spoilt, const QString& text) {
   s.annulars = liteannulus::generate(s);
   for (auto& a : s.annulars) a.capacity = QStringLiteral("0.04");  // as the crew types them
   const LiteCalculations k(s);
-  return {k.killMudWeight(),
-          k.initialCirculatingPressure(),
-          k.totalDrillStringVolume(),
-          k.totalDrillStringStrokes(),
-          k.totalAnnularVolume(),
-          k.maxAllowableMudWeight(),
-          k.maasp(),
-          size_t(k.getStepDownSchedule100().size()),
-          k.gaps(),
-          k.invalidInputs(),
-          k.missingInputs()};
+  return figuresOf(k);
 }
 
 // ---- the classic surface sheet

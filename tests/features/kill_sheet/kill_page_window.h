@@ -1,33 +1,23 @@
 #pragma once
 
-// A window with the app's navigator and snack bars, as the app shows its pages: the kill-sheet
-// screen tests build their views over it. On tear-down the window, and so every screen, goes
-// first, then the controllers a test made (`dropControllers`), then the data layer and the
-// preferences they wrote to.
+// The page window with the app's snack bars as well, as the app shows its pages: the
+// kill-sheet screen tests build their views over it. On tear-down the window, and so every
+// screen, goes first, then the controllers a test made (`dropControllers`), then the data
+// layer and the preferences they wrote to.
 
-#include "core/diagnostics/detached_task.h"
 #include "core/routing/app_navigators.h"
-#include "core/routing/navigator.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
-#include "fakes/data_layer_env.h"
-#include "fakes/units_fixture.h"
+#include "fakes/page_window.h"
 #include "kill_test_env.h"
 
 #include <QCoreApplication>
 #include <QWidget>
-#include <memory>
 
-class KillPageWindow : public UnitsFixture {
+class KillPageWindow : public PageWindow {
  protected:
   void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1400);
-    nav = new Navigator(window);
-    nav->resize(900, 1400);
+    PageWindow::SetUp();
     messenger = new SnackBarMessenger(window);
     AppNavigators::setMain(nav);
     AppFeedback::setMessenger(messenger);
@@ -36,19 +26,13 @@ class KillPageWindow : public UnitsFixture {
   void TearDown() override {
     AppFeedback::setMessenger(nullptr);
     AppNavigators::setMain(nullptr);
-    delete window;
-    window = nullptr;
-    dropControllers();
-    env.reset();
-    killtest::reinstall();
-    UnitsFixture::TearDown();
+    PageWindow::TearDown();
   }
-  // Frees what the test's screens worked on, once the screens are gone.
-  virtual void dropControllers() {}
+  void dataLayerClosed() override { killtest::reinstall(); }
 
   template <typename S>
   S* push(S* screen, const char* route) {
-    startDetached(nav->push(std::make_unique<Route>(RouteSettings{route, {}}, screen)), "test");
+    open(screen, route);
     settle();
     return screen;
   }
@@ -60,8 +44,5 @@ class KillPageWindow : public UnitsFixture {
     return nav->findChild<W*>(name);
   }
 
-  std::unique_ptr<DataLayerEnv> env;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
   SnackBarMessenger* messenger = nullptr;
 };

@@ -9,6 +9,36 @@
 // 9,400 ft of 5 in pipe, one pump, SIDPP 520 psi on 10 ppg mud.
 namespace killsheets {
 
+// Sections of the advanced sheet as a crew enters them: a casing set at shoeMd (its TVD the
+// same), a hole drilled to md (TVD the same) and a string component.
+inline AdvancedCasingSection advancedCasing(const char* type, const char* od, const char* id, const char* shoeMd,
+                                            const char* top = "") {
+  AdvancedCasingSection c;
+  c.itemType = type;
+  c.shoeSize = od;
+  c.typeId(id);
+  c.shoeMd = shoeMd;
+  c.shoeTvd = shoeMd;
+  c.topMd = top;
+  return c;
+}
+inline AdvancedHoleSection advancedHole(const char* size, const char* md) {
+  AdvancedHoleSection h;
+  h.holeSize = size;
+  h.wellMd = md;
+  h.wellTvd = md;
+  return h;
+}
+inline AdvancedDrillStringSection advancedComponent(const char* type, const char* od, const char* id,
+                                                    const char* length) {
+  AdvancedDrillStringSection d;
+  d.itemType = type;
+  d.od = od;
+  d.typeId(id);
+  d.length = length;
+  return d;
+}
+
 inline void fillAdvanced(AdvancedSurfaceSheetController& c, const QString& pumpOutput = QStringLiteral("0.06")) {
   c.setWellName("Well A-7");
   c.setRigName("Rig 12");

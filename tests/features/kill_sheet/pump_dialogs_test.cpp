@@ -35,13 +35,11 @@ class PumpDialogs : public UnitsFixture {
     env.reset();
     UnitsFixture::TearDown();
   }
-  QLineEdit* field(const char* name) const { return host->find<QLineEdit>((std::string("field_") + name).c_str()); }
+  QLineEdit* field(const char* name) const { return host->field(name); }
   void type(const char* name, const QString& text) {
     QLineEdit* f = field(name);
     ASSERT_TRUE(f) << name;
-    f->selectAll();
-    QTest::keyClick(f, Qt::Key_Backspace);
-    QTest::keyClicks(f, text);
+    DialogHost::retype(f, text);
     QCoreApplication::processEvents();
   }
   template <typename W = QPushButton>

@@ -51,14 +51,12 @@ class SurfaceDialogs : public UnitsFixture {
     killtest::reinstall();
     UnitsFixture::TearDown();
   }
-  QLineEdit* field(const char* name) const { return host->find<QLineEdit>((std::string("field_") + name).c_str()); }
+  QLineEdit* field(const char* name) const { return host->field(name); }
   QWidget* box(const char* name) const { return host->find<QWidget>((std::string("box_") + name).c_str()); }
   void type(const char* name, const QString& text) {
     QLineEdit* f = field(name);
     ASSERT_TRUE(f) << name;
-    f->selectAll();
-    QTest::keyClick(f, Qt::Key_Backspace);
-    QTest::keyClicks(f, text);
+    DialogHost::retype(f, text);
     settle();
   }
   template <typename W = QAbstractButton>

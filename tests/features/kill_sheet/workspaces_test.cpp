@@ -5,6 +5,7 @@
 #include "core/sheets/sheet_hub.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
+#include "fakes/files/device_sheet_store.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
@@ -19,44 +20,14 @@
 
 namespace {
 
-// The saved sheets in the real device store in a temporary folder, the cloud documents in
-// memory; signed in as "u1" unless told otherwise.
-struct StoreEnv {
-  DataLayerEnv data;
-  QTemporaryDir dir;
-  std::shared_ptr<IoLocalStore> device = std::make_shared<IoLocalStore>(dir.path());
-  ZephylService files{device, std::make_shared<UnreachableCloudFiles>()};
-  DataLayerEnv::Cloud cloud;
-
-  explicit StoreEnv(bool signedIn = true) {
-    if (signedIn) {
-      cloud = data.signIn("u1");
-      AppOwner::set("u1");
-    }
-    ZephylService::setInstance(&files);
-    ZephylSheetStore::install();
-  }
-  ~StoreEnv() {
-    settle(SheetHub::cloudCopies().drain());
-    ZephylService::setInstance(nullptr);
-    AppOwner::set(AppOwner::kGuest);
-  }
-};
-
 class Workspaces : public ::testing::Test {
  protected:
   void TearDown() override {
     env.reset();
     killtest::reinstall();
   }
-  std::unique_ptr<StoreEnv> env = std::make_unique<StoreEnv>();
+  std::unique_ptr<SheetStoreEnv> env = std::make_unique<SheetStoreEnv>();
 };
-
-SavedSheetEntry entry(const QString& name) {
-  SavedSheetEntry e;
-  e.identifier = e.name = name;
-  return e;
-}
 
 // The stored file of a sheet without the envelope the hub adds.
 Json stored(const SheetHub& hub, const QString& name) {
@@ -64,12 +35,6 @@ Json stored(const SheetHub& hub, const QString& name) {
   if (!map) return Json();
   for (const char* k : {"sheetKind", "sheetName", "modifiedAt"}) map->erase(k);
   return *map;
-}
-
-QStringList names(const QList<SavedSheetEntry>& entries) {
-  QStringList out;
-  for (const auto& e : entries) out << e.name;
-  return out;
 }
 
 TEST_F(Workspaces, SaveThenOpenGivesTheSameDocumentAndFigures) {
@@ -83,7 +48,7 @@ TEST_F(Workspaces, SaveThenOpenGivesTheSameDocumentAndFigures) {
   EXPECT_FALSE(aw->isDirty());
   EXPECT_EQ(json::dump(stored(aw->hub(), "Well A-7 kill")), json::dump(advJson));  // keys in order
   adv.clearData();
-  ASSERT_TRUE(settle(aw->open(entry("Well A-7 kill"))));
+  ASSERT_TRUE(settle(aw->open(savedEntry("Well A-7 kill"))));
   EXPECT_EQ(json::dump(adv.toJson()), json::dump(advJson));
   EXPECT_DOUBLE_EQ(adv.calc().initialCirculatingPressure(), icp);
   EXPECT_EQ(aw->sheetName(), "Well A-7 kill");
@@ -96,7 +61,7 @@ TEST_F(Workspaces, SaveThenOpenGivesTheSameDocumentAndFigures) {
   settle(lw->save("Lite 3"));
   EXPECT_EQ(json::dump(stored(lw->hub(), "Lite 3")), json::dump(liteJson));
   lw->startNew();
-  ASSERT_TRUE(settle(lw->open(entry("Lite 3"))));
+  ASSERT_TRUE(settle(lw->open(savedEntry("Lite 3"))));
   EXPECT_EQ(json::dump(lite.toJson()), json::dump(liteJson));
   EXPECT_DOUBLE_EQ(lite.calc().killMudWeight(), LiteCalculations(lite.state()).killMudWeight());
 
@@ -110,7 +75,7 @@ TEST_F(Workspaces, SaveThenOpenGivesTheSameDocumentAndFigures) {
   EXPECT_EQ(json::dump(stored(sw->hub(), "Classic 9")), json::dump(classicJson));
   sw->startNew();
   EXPECT_EQ(resyncs, 1);
-  ASSERT_TRUE(settle(sw->open(entry("Classic 9"))));
+  ASSERT_TRUE(settle(sw->open(savedEntry("Classic 9"))));
   EXPECT_EQ(resyncs, 2);
   EXPECT_EQ(json::dump(classic._currentData().toJson()).toStdString(), json::dump(classicJson).toStdString());
   EXPECT_EQ(sw->sheetName(), "Classic 9");
@@ -136,9 +101,9 @@ TEST_F(Workspaces, OpeningAMissingOrRefusedSheetChangesNothing) {
   killsheets::fillAdvanced(adv);
   auto aw = std::make_shared<AdvancedKillSheetWorkspace>(adv);
   const Json before = adv.toJson();
-  EXPECT_FALSE(settle(aw->open(entry("nothing"))));
+  EXPECT_FALSE(settle(aw->open(savedEntry("nothing"))));
   settle(aw->hub().write("bad", Json{{"sidpp", 520}, {"casings", "three"}}));
-  EXPECT_FALSE(settle(aw->open(entry("bad"))));
+  EXPECT_FALSE(settle(aw->open(savedEntry("bad"))));
   EXPECT_EQ(adv.toJson(), before);
   EXPECT_TRUE(adv.isDirty());
   EXPECT_FALSE(aw->sheetName());
@@ -146,14 +111,14 @@ TEST_F(Workspaces, OpeningAMissingOrRefusedSheetChangesNothing) {
   AutoSaved<LiteKillSheetController> lite;
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
   settle(lw->hub().write("bad", Json{{"activeMudPumpIndex", "one"}}));
-  EXPECT_FALSE(settle(lw->open(entry("bad"))));
+  EXPECT_FALSE(settle(lw->open(savedEntry("bad"))));
   EXPECT_FALSE(lw->sheetName());
 
   AutoSaved<KillSheetController> classic;
   int resyncs = 0;
   auto sw = std::make_shared<SurfaceKillSheetWorkspace>(classic, [&] { ++resyncs; });
   settle(sw->hub().write("bad", Json{{"mudPumps", Json::object()}}));
-  EXPECT_FALSE(settle(sw->open(entry("bad"))));
+  EXPECT_FALSE(settle(sw->open(savedEntry("bad"))));
   EXPECT_EQ(resyncs, 0);
 }
 
@@ -177,7 +142,7 @@ TEST_F(Workspaces, SuggestedNamesAndTheListing) {
   settle(sw->save("Classic 9"));
 
   const QList<SavedSheetEntry> list = settle(aw->listSaved());
-  EXPECT_EQ(names(list), (QStringList{"newer", "older"}));
+  EXPECT_EQ(entryNames(list), (QStringList{"newer", "older"}));
   EXPECT_EQ(list[0].identifier, "newer");
   EXPECT_EQ(list[0].well, "Well A-7");
   EXPECT_EQ(list[0].rig, "Rig 12");
@@ -189,11 +154,11 @@ TEST_F(Workspaces, SuggestedNamesAndTheListing) {
   EXPECT_EQ(classics[0].rig, "");  // a classic document has no rig name
 
   // Undated entries come last; equal dates keep their order.
-  QList<SavedSheetEntry> mixed{entry("none"), entry("old"), entry("new"), entry("none 2")};
+  QList<SavedSheetEntry> mixed{savedEntry("none"), savedEntry("old"), savedEntry("new"), savedEntry("none 2")};
   mixed[1].modified = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
   mixed[2].modified = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
   KillSheetWorkspace::newestFirst(mixed);
-  EXPECT_EQ(names(mixed), (QStringList{"new", "old", "none", "none 2"}));
+  EXPECT_EQ(entryNames(mixed), (QStringList{"new", "old", "none", "none 2"}));
 }
 
 // The classic sheet's controller lives as long as its screen, so a workspace may outlive
@@ -240,7 +205,7 @@ TEST_F(Workspaces, AWorkspaceThatOutlivesItsControllerAnswersAsAnEmptySheet) {
 }
 
 TEST_F(Workspaces, OldCloudSheetsAreImportedOncePerUserAndKind) {
-  auto& store = *env->cloud.store;
+  auto& store = *env->session.store;
   store.put("users/u1/kill_sheets/adv-1", Json{{"selectedPumpIndices", Json::array()}, {"wellName", "Old A"}});
   store.put("users/u1/kill_sheets/held", Json{{"selectedPumpIndices", Json::array()}, {"wellName", "Cloud copy"}});
   store.put("users/u1/kill_sheets/lite-1", Json{{"activeMudPumpIndex", 0}, {"sidpp", "300"}});
@@ -255,8 +220,8 @@ TEST_F(Workspaces, OldCloudSheetsAreImportedOncePerUserAndKind) {
   auto aw = std::make_shared<AdvancedKillSheetWorkspace>(adv);
   settle(aw->hub().write("held", Json{{"wellName", "On the device"}}));
   QList<SavedSheetEntry> list = settle(aw->listSaved());
-  EXPECT_EQ(names(list).size(), 2);
-  EXPECT_TRUE(names(list).contains("adv-1"));
+  EXPECT_EQ(entryNames(list).size(), 2);
+  EXPECT_TRUE(entryNames(list).contains("adv-1"));
   EXPECT_EQ(settle(aw->hub().read("held")).value_or(Json())["wellName"], "On the device");  // a held name untouched
   const auto old = settle(aw->hub().read("adv-1"));
   ASSERT_TRUE(old);
@@ -272,17 +237,17 @@ TEST_F(Workspaces, OldCloudSheetsAreImportedOncePerUserAndKind) {
   AutoSaved<KillSheetController> classic;
   auto sw = std::make_shared<SurfaceKillSheetWorkspace>(classic, nullptr);
   const QString dated = datedSheetName("Kill sheet");
-  EXPECT_EQ(names(settle(sw->listSaved())).size(), 4);
+  EXPECT_EQ(entryNames(settle(sw->listSaved())).size(), 4);
   for (const QString& n : {QStringLiteral("Named"), QStringLiteral("By well"), QStringLiteral("c3"), dated})
     EXPECT_TRUE(settle(sw->hub().read(n))) << n.toStdString();
 
   AutoSaved<LiteKillSheetController> lite;
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
-  EXPECT_EQ(names(settle(lw->listSaved())), QStringList{"lite-1"});
+  EXPECT_EQ(entryNames(settle(lw->listSaved())), QStringList{"lite-1"});
 }
 
 TEST_F(Workspaces, AFailedCloudReadIsNoImport) {
-  auto& store = *env->cloud.store;
+  auto& store = *env->session.store;
   store.put("users/u1/kill_sheets/lite-1", Json{{"activeMudPumpIndex", 0}});
   AutoSaved<LiteKillSheetController> lite;
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
@@ -292,7 +257,7 @@ TEST_F(Workspaces, AFailedCloudReadIsNoImport) {
   };
   LogCapture log;
   // Offline: the device's sheets are listed, the import is not counted as done.
-  EXPECT_EQ(names(settle(lw->listSaved())), QStringList{"On device"});
+  EXPECT_EQ(entryNames(settle(lw->listSaved())), QStringList{"On device"});
   EXPECT_FALSE(Preferences::instance().getBool("sheet_hub_imported_liteKill_u1").value_or(false));
   EXPECT_TRUE(log.contains("Old kill sheets not imported yet"));
   store.failWhen = nullptr;
@@ -315,7 +280,7 @@ TEST_F(Workspaces, LiteDirtinessFollowsItsJsonText) {
   EXPECT_FALSE(lw->isDirty());  // typed back: clean again
 
   lite.values().sicp = "1";
-  ASSERT_TRUE(settle(lw->open(entry("Lite 3"))));
+  ASSERT_TRUE(settle(lw->open(savedEntry("Lite 3"))));
   EXPECT_FALSE(lw->isDirty());
   EXPECT_EQ(lw->sheetName(), "Lite 3");
 
@@ -401,7 +366,7 @@ TEST_F(Workspaces, DeletingTheOpenAdvancedSheetKeepsItUnnamed) {
   settle(aw->save("A"));
   const Json before = adv.toJson();
   // What the frame does when the open sheet is deleted from the open dialog.
-  settle(aw->deleteSaved(entry("A")));
+  settle(aw->deleteSaved(savedEntry("A")));
   EXPECT_TRUE(aw->forgetSavedName());
   EXPECT_FALSE(settle(aw->hub().read("A")));
   EXPECT_FALSE(aw->sheetName());
@@ -421,14 +386,14 @@ TEST_F(Workspaces, ReportsAndKeptFilesGoThroughTheKind) {
   EXPECT_EQ(r.sheetName, "Kill Sheet · Lite 3");
   settle(lw->keepFile("Lite 3.pdf", QByteArrayLiteral("%PDF-1.4"), "application/pdf"));
   bool kept = false;
-  for (const BrainFile& f : settle(env->files.list()))
+  for (const BrainFile& f : settle(env->service.list()))
     if (f.name() == "Lite 3.pdf") kept = f.folder() == SheetKind(SheetKind::liteKill).folder();
   EXPECT_TRUE(kept);
 }
 
 TEST(WorkspacesAsGuest, NoImportAndNoSheets) {
   {
-    StoreEnv guest(false);
+    SheetStoreEnv guest(false);
     AutoSaved<AdvancedSurfaceSheetController> adv;
     auto aw = std::make_shared<AdvancedKillSheetWorkspace>(adv);
     EXPECT_TRUE(settle(aw->listSaved()).isEmpty());

@@ -446,22 +446,16 @@ TEST(TotalsPanel, SharesOfTheBar) {
 
 // ---- the edit dialog and the type selector ----
 
-class TankEditing : public TankEnv {
+class TankEditing : public TankProvidersEnv {
  protected:
   void SetUp() override {
-    TankEnv::SetUp();
-    settings = std::make_unique<MudTankSettingsProvider>();
-    types =
-        std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(std::make_shared<MirrorCalls>()));
+    TankProvidersEnv::SetUp();
     host = std::make_unique<DialogHost>();
   }
   void TearDown() override {
     host.reset();
-    types.reset();
-    settings.reset();
-    TankEnv::TearDown();
+    TankProvidersEnv::TearDown();
   }
-  MudTankScope scope() { return MudTankScope{*controller, *types, *settings}; }
   // Opens the dialog; `result` is set when it closes.
   void open(TankShape shape, std::optional<MudTank> existing = std::nullopt) {
     make();
@@ -494,8 +488,6 @@ class TankEditing : public TankEnv {
     flush();
   }
 
-  std::unique_ptr<MudTankSettingsProvider> settings;
-  std::unique_ptr<MudTypeProvider> types;
   std::unique_ptr<DialogHost> host;
   std::unique_ptr<QCoro::Task<void>> task;
   MudTankEditDialog* dialog = nullptr;

@@ -52,19 +52,15 @@ void flushDialogs() {
 
 }  // namespace
 
-class TankDialogs : public TankEnv {
+class TankDialogs : public TankProvidersEnv {
  protected:
   void SetUp() override {
-    TankEnv::SetUp();
-    settings = std::make_unique<MudTankSettingsProvider>();
-    types = std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(typeMirror));
+    TankProvidersEnv::SetUp();
     host = std::make_unique<DialogHost>();
   }
   void TearDown() override {
     host.reset();
-    types.reset();
-    settings.reset();
-    TankEnv::TearDown();
+    TankProvidersEnv::TearDown();
   }
   template <typename T = QWidget>
   T* part(const char* name) const {
@@ -80,9 +76,6 @@ class TankDialogs : public TankEnv {
     flushDialogs();
   }
 
-  std::shared_ptr<MirrorCalls> typeMirror = std::make_shared<MirrorCalls>();
-  std::unique_ptr<MudTankSettingsProvider> settings;
-  std::unique_ptr<MudTypeProvider> types;
   std::unique_ptr<DialogHost> host;
 };
 

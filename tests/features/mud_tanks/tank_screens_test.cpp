@@ -173,23 +173,17 @@ TEST(TankScreenFigures, ChangeNotes) {
 
 // ---- the screens over the real controller ----
 
-class TankScreens : public TankEnv {
+class TankScreens : public TankProvidersEnv {
  protected:
   void SetUp() override {
-    TankEnv::SetUp();
-    settings = std::make_unique<MudTankSettingsProvider>();
-    types =
-        std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(std::make_shared<MirrorCalls>()));
+    TankProvidersEnv::SetUp();
     host = std::make_unique<DialogHost>(QSize(1000, 800));
   }
   void TearDown() override {
     host.reset();
     flushScreens();
-    types.reset();
-    settings.reset();
-    TankEnv::TearDown();
+    TankProvidersEnv::TearDown();
   }
-  MudTankScope scope() { return MudTankScope{*controller, *types, *settings}; }
   template <typename T>
   T* push(T* page) {
     auto t = host->nav->push(std::make_unique<Route>(RouteSettings{}, page));
@@ -221,8 +215,6 @@ class TankScreens : public TankEnv {
     return b->cardOnCanvas(tid).bottomRight() - QPointF(4, 4) * b->transform()->scale();
   }
 
-  std::unique_ptr<MudTankSettingsProvider> settings;
-  std::unique_ptr<MudTypeProvider> types;
   std::unique_ptr<DialogHost> host;
 };
 

@@ -8,7 +8,10 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/units_fixture.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/services/tank_mirror.h"
+#include "features/mud_tanks/widgets/mud_tank_scope.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "support/spawn.h"
 
 #include <gtest/gtest.h>
@@ -167,4 +170,25 @@ class TankEnv : public ::testing::Test {
   std::unique_ptr<UnitsController> units;
   std::unique_ptr<MudTankController> controller;
   std::shared_ptr<MirrorCalls> mirror;
+};
+
+// The environment with the settings and mud-type providers the tank screens and dialogs
+// read, the types' mirror recording into `typeMirror`.
+class TankProvidersEnv : public TankEnv {
+ protected:
+  void SetUp() override {
+    TankEnv::SetUp();
+    settings = std::make_unique<MudTankSettingsProvider>();
+    types = std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(typeMirror));
+  }
+  void TearDown() override {
+    types.reset();
+    settings.reset();
+    TankEnv::TearDown();
+  }
+  MudTankScope scope() { return MudTankScope{*controller, *types, *settings}; }
+
+  std::shared_ptr<MirrorCalls> typeMirror = std::make_shared<MirrorCalls>();
+  std::unique_ptr<MudTankSettingsProvider> settings;
+  std::unique_ptr<MudTypeProvider> types;
 };

@@ -2,6 +2,7 @@
 #include "core/sheets/sheet_hub.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
+#include "fakes/files/device_sheet_store.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/volumes/controllers/volume_controller.h"
@@ -14,39 +15,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Saved sheets in the real device store in a temporary folder, cloud documents in memory,
-// signed in as "u1".
-struct StoreEnv {
-  DataLayerEnv data;
-  QTemporaryDir dir;
-  std::shared_ptr<IoLocalStore> device = std::make_shared<IoLocalStore>(dir.path());
-  ZephylService files{device, std::make_shared<UnreachableCloudFiles>()};
-  DataLayerEnv::Cloud cloud;
-  StoreEnv() {
-    cloud = data.signIn("u1");
-    AppOwner::set("u1");
-    ZephylService::setInstance(&files);
-    ZephylSheetStore::install();
-  }
-  ~StoreEnv() {
-    settle(SheetHub::cloudCopies().drain());
-    ZephylService::setInstance(nullptr);
-    AppOwner::set(AppOwner::kGuest);
-  }
-};
-
-SavedSheetEntry entry(const QString& name) {
-  SavedSheetEntry e;
-  e.identifier = e.name = name;
-  return e;
-}
-
-QStringList workspaceNames(const QList<SavedSheetEntry>& entries) {
-  QStringList out;
-  for (const auto& e : entries) out << e.name;
-  return out;
-}
 
 void fill(VolumeController& c) {
   WellSectionModel w;
@@ -67,7 +35,7 @@ void fill(VolumeController& c) {
 }  // namespace
 
 TEST(VolumeWorkspaceTest, SaveListOpenRoundTrip) {
-  StoreEnv env;
+  SheetStoreEnv env;
   AutoSaved<VolumeController> c;
   fill(c);
   VolumeWorkspace w(c);
@@ -82,22 +50,22 @@ TEST(VolumeWorkspaceTest, SaveListOpenRoundTrip) {
   for (auto it = stored.begin(); it != stored.end(); ++it) keys << QString::fromStdString(it.key());
   EXPECT_EQ(keys.mid(0, 4), (QStringList{"id", "name", "wellName", "rigName"}));
   const auto listed = settle(w.listSaved());
-  ASSERT_EQ(workspaceNames(listed), QStringList{"Well K4"});
+  ASSERT_EQ(entryNames(listed), QStringList{"Well K4"});
   EXPECT_EQ(listed[0].well, "Kestrel-4");
   ASSERT_EQ(listed[0].facts.size(), 3);
   EXPECT_EQ(listed[0].facts[0].value, "10000 ft");
 
   AutoSaved<VolumeController> other;
   VolumeWorkspace w2(other);
-  EXPECT_TRUE(settle(w2.open(entry("Well K4"))));
+  EXPECT_TRUE(settle(w2.open(savedEntry("Well K4"))));
   EXPECT_EQ(other.wellSections(), c.wellSections());
   EXPECT_EQ(other.stringComponents(), c.stringComponents());
   EXPECT_EQ(other.sheetName(), QStringLiteral("Well K4"));
-  EXPECT_FALSE(settle(w2.open(entry("gone"))));
+  EXPECT_FALSE(settle(w2.open(savedEntry("gone"))));
 }
 
 TEST(VolumeWorkspaceTest, AnUnreadableSavedFileIsSkipped) {
-  StoreEnv env;
+  SheetStoreEnv env;
   AutoSaved<VolumeController> c;
   fill(c);
   VolumeWorkspace w(c);
@@ -105,36 +73,36 @@ TEST(VolumeWorkspaceTest, AnUnreadableSavedFileIsSkipped) {
   Json bad = c.snapshot("Bad").toJson();
   bad["wellName"] = 12;
   settle(SheetHub(SheetKind::holeVolumes).write("Bad", bad));
-  EXPECT_EQ(workspaceNames(settle(w.listSaved())), QStringList{"Good"});
+  EXPECT_EQ(entryNames(settle(w.listSaved())), QStringList{"Good"});
   AutoSaved<VolumeController> other;
   VolumeWorkspace w2(other);
-  EXPECT_FALSE(settle(w2.open(entry("Bad"))));
+  EXPECT_FALSE(settle(w2.open(savedEntry("Bad"))));
   EXPECT_TRUE(other.wellSections().isEmpty());
 }
 
 TEST(VolumeWorkspaceTest, OldCloudSheetsAreImportedOnceTheNewerOfTwoNames) {
-  StoreEnv env;
-  env.cloud.store->put("users/u1/volume_sheets/a",
-                       Json{{"modifiedAt", "2024-01-01T10:00:00.000"}, {"wellName", "Old"}});
-  env.cloud.store->put("users/u1/volume_sheets/b",
-                       Json{{"modifiedAt", "2025-06-01T10:00:00.000"}, {"wellName", "New"}});
-  env.cloud.store->put("users/u1/volume_sheets/c", Json{{"name", "Broken"}, {"wellName", 5}});
+  SheetStoreEnv env;
+  env.session.store->put("users/u1/volume_sheets/a",
+                         Json{{"modifiedAt", "2024-01-01T10:00:00.000"}, {"wellName", "Old"}});
+  env.session.store->put("users/u1/volume_sheets/b",
+                         Json{{"modifiedAt", "2025-06-01T10:00:00.000"}, {"wellName", "New"}});
+  env.session.store->put("users/u1/volume_sheets/c", Json{{"name", "Broken"}, {"wellName", 5}});
   AutoSaved<VolumeController> c;
   VolumeWorkspace w(c);
   const auto listed = settle(w.listSaved());
-  ASSERT_EQ(workspaceNames(listed), QStringList{"Untitled"});
+  ASSERT_EQ(entryNames(listed), QStringList{"Untitled"});
   EXPECT_EQ(listed[0].well, "New");
-  settle(w.deleteSaved(entry("Untitled")));
+  settle(w.deleteSaved(savedEntry("Untitled")));
   EXPECT_TRUE(settle(w.listSaved()).isEmpty());  // not imported a second time
 }
 
 TEST(VolumeWorkspaceTest, AFailedOldStoreReadIsTriedAgain) {
-  StoreEnv env;
-  env.cloud.store->put("users/u1/volume_sheets/a", Json{{"name", "Kept"}});
-  env.cloud.store->failWhen = [](const QString&, const QString&) { return std::optional<QString>("unavailable"); };
+  SheetStoreEnv env;
+  env.session.store->put("users/u1/volume_sheets/a", Json{{"name", "Kept"}});
+  env.session.store->failWhen = [](const QString&, const QString&) { return std::optional<QString>("unavailable"); };
   AutoSaved<VolumeController> c;
   VolumeWorkspace w(c);
   EXPECT_TRUE(settle(w.listSaved()).isEmpty());
-  env.cloud.store->failWhen = nullptr;
-  EXPECT_EQ(workspaceNames(settle(w.listSaved())), QStringList{"Kept"});
+  env.session.store->failWhen = nullptr;
+  EXPECT_EQ(entryNames(settle(w.listSaved())), QStringList{"Kept"});
 }

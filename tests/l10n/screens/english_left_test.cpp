@@ -18,7 +18,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/units/unit_table.h"
+#include "fakes/english_guest.h"
 #include "fakes/memory_preferences.h"
+#include "screen_language.h"
 #include "fakes/screen_shots.h"
 
 #include <gtest/gtest.h>
@@ -42,18 +44,8 @@
 
 namespace {
 
-void settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-void useLanguage(const char* code) {
-  auto loading = AppStrings::load(QLocale(QLatin1String(code)));
-  QElapsedTimer waited;
-  waited.start();
-  while (!loading.isFinished() && waited.elapsed() < 5000) QCoreApplication::processEvents();
-  LocaleController::instance().select(AppLanguage::find(QLatin1String(code)));
-  settle();
-}
+using screenlang::settle;
+using screenlang::useLanguage;
 
 const QRegularExpression& latinWord() {
   static const QRegularExpression re(QStringLiteral("[A-Za-z]+(?:['\u2019][A-Za-z]+)*"));
@@ -182,23 +174,7 @@ QStringList routes() {
   return out;
 }
 
-class ArabicScreens : public ::testing::Test {
- protected:
-  void SetUp() override {
-    prefs.install();
-    FirebaseReady::resetForTesting();
-    AppOwner::set(AppOwner::kGuest);
-    LocaleController::setDeviceLanguages(QStringList{"en-US"});
-    LocaleController::resetInstance();
-  }
-  void TearDown() override {
-    LocaleController::instance().select(nullptr);
-    LocaleController::setDeviceLanguages(std::nullopt);
-    LocaleController::resetInstance();
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-  }
-  MemoryPreferences prefs;
-};
+class ArabicScreens : public EnglishGuest {};
 
 TEST_F(ArabicScreens, NoEnglishTextWrittenInCode) {
   const Allowed allowed = loadAllowed();

@@ -12,7 +12,9 @@
 #include "root/kestrove_app.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/guest_wall.h"
+#include "fakes/english_guest.h"
 #include "fakes/memory_preferences.h"
+#include "screen_language.h"
 #include "fakes/screen_shots.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "features/placeholders/placeholder_screens.h"
@@ -58,18 +60,8 @@ const std::vector<Screen>& screens() {
   return s;
 }
 
-void settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-void useLanguage(const char* code) {
-  auto loading = AppStrings::load(QLocale(QLatin1String(code)));
-  QElapsedTimer waited;
-  waited.start();
-  while (!loading.isFinished() && waited.elapsed() < 5000) QCoreApplication::processEvents();
-  LocaleController::instance().select(AppLanguage::find(QLatin1String(code)));
-  settle();
-}
+using screenlang::settle;
+using screenlang::useLanguage;
 
 // A widget's place in the tree, the same in every language since the screens are built alike.
 QString pathOf(const QWidget* w, const QWidget* root) {
@@ -122,23 +114,7 @@ std::map<QString, QString> clippedOn(const Screen& screen, const char* code, QSi
   return clipped(&app);
 }
 
-class TranslatedScreens : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    prefs.install();
-    FirebaseReady::resetForTesting();
-    AppOwner::set(AppOwner::kGuest);
-    LocaleController::setDeviceLanguages(QStringList{"en-US"});
-    LocaleController::resetInstance();
-  }
-  void TearDown() override {
-    LocaleController::instance().select(nullptr);
-    LocaleController::setDeviceLanguages(std::nullopt);
-    LocaleController::resetInstance();
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-  }
-  MemoryPreferences prefs;
-};
+class TranslatedScreens : public EnglishGuestOf<::testing::TestWithParam<const char*>> {};
 
 TEST_P(TranslatedScreens, TextsFitWhereEnglishFits) {
   const char* code = GetParam();
