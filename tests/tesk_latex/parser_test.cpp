@@ -13,7 +13,7 @@ using namespace tesk::latex;
 using namespace tesk::latex::test;
 
 // The examples the parser is held to, as whole dumps with their diagnostics.
-TEST(Parser, ExamplesOfTheIssue)
+TEST(Parser, WholeDumpsWithTheirDiagnostics)
 {
     expectAll({
         {R"d(x^2)d", R"d((row (scripts base:(sym text="x" atom="ord") sup:(sym text="2" atom="ord"))))d", R"d()d"},
