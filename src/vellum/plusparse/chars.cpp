@@ -1,6 +1,7 @@
 #include "vellum/plusparse/chars.h"
 
 #include <QChar>
+#include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -182,13 +183,117 @@ qsizetype leadingRun(const char16_t *p, qsizetype n, bool quotes, int *tabs, int
 }
 
 inline const char16_t *units(QStringView s) { return reinterpret_cast<const char16_t *>(s.data()); }
+
+// Runs at least this long are looked up; shorter ones cost less to scan than to look up.
+constexpr qsizetype kShortRun = 32;
 } // namespace
 
-qsizetype quoteRun(QStringView s, int *markers) { return leadingRun(units(s), s.size(), true, nullptr, markers); }
+struct LeadingRunCache {
+    const char16_t *begin = nullptr, *end = nullptr;
+    // The runs of the view of a line that was asked about last, by the line's end: where
+    // the view starts, where its run of spaces and tabs ends and how many tabs it holds, and
+    // where its run of spaces, tabs and ">" ends and how many ">" it holds.
+    struct Entry {
+        const char16_t *from;
+        const char16_t *spaceEnd;
+        int tabs;
+        const char16_t *quoteEnd;
+        int markers;
+    };
+    std::unordered_map<const char16_t *, Entry> entries;
+};
+
+namespace {
+thread_local LeadingRunCache *t_runs = nullptr;
+
+struct LeadingRuns {
+    using Entry = LeadingRunCache::Entry;
+
+    static Entry scan(const char16_t *p, qsizetype n)
+    {
+        int tabs = 0, markers = 0;
+        const qsizetype space = leadingRun(p, n, false, &tabs, nullptr);
+        qsizetype quote = space;
+        if (space < n && p[space] == u'>') quote += leadingRun(p + space, n - space, true, nullptr, &markers);
+        return {p, p + space, tabs, p + quote, markers};
+    }
+
+    // The runs of [p, p + n) from what was learnt about the same line, or false when the
+    // view is not of the text being parsed.
+    static bool lookUp(const char16_t *p, qsizetype n, Entry &out)
+    {
+        LeadingRunCache *c = t_runs;
+        if (!c || p < c->begin || p + n > c->end) return false;
+        auto [it, fresh] = c->entries.try_emplace(p + n);
+        Entry &e = it->second;
+        if (fresh || p < e.from || p > e.quoteEnd) {
+            e = scan(p, n);
+        } else if (p != e.from) {
+            // A nested block took a few characters off the front.
+            int tabs = 0, markers = 0;
+            for (const char16_t *q = e.from; q < p; ++q) {
+                if (*q == u'>') ++markers;
+                else if (*q == u'\t') ++tabs;
+            }
+            e.markers -= markers;
+            if (p <= e.spaceEnd) {
+                e.tabs -= tabs;
+            } else {
+                int t = 0;
+                e.spaceEnd = p + leadingRun(p, n, false, &t, nullptr);
+                e.tabs = t;
+            }
+            e.from = p;
+        }
+        out = e;
+        return true;
+    }
+
+    // leadingRun, with long runs of the parsed text looked up.
+    static qsizetype run(const char16_t *p, qsizetype n, bool quotes, int *tabs, int *markers)
+    {
+        if (n > kShortRun && t_runs) {
+            int t = 0, g = 0;
+            const qsizetype head = leadingRun(p, kShortRun, quotes, &t, &g);
+            if (head < kShortRun) {
+                if (tabs) *tabs = t;
+                if (markers) *markers = g;
+                return head;
+            }
+            Entry e;
+            if (lookUp(p, n, e)) {
+                if (quotes) {
+                    // (tabs are not counted along with quote markers: no caller asks)
+                    if (markers) *markers = e.markers;
+                    return e.quoteEnd - p;
+                }
+                if (tabs) *tabs = e.tabs;
+                return e.spaceEnd - p;
+            }
+        }
+        return leadingRun(p, n, quotes, tabs, markers);
+    }
+};
+} // namespace
+
+LeadingRunScope::LeadingRunScope(QStringView text) : m_cache(new LeadingRunCache), m_outer(t_runs)
+{
+    m_cache->begin = units(text);
+    m_cache->end = m_cache->begin + text.size();
+    t_runs = m_cache;
+}
+
+LeadingRunScope::~LeadingRunScope()
+{
+    t_runs = m_outer;
+    delete m_cache;
+}
+
+qsizetype quoteRun(QStringView s, int *markers) { return LeadingRuns::run(units(s), s.size(), true, nullptr, markers); }
 
 bool isBlankSlow(QStringView s)
 {
-    for (qsizetype i = leadingRun(units(s), s.size(), false, nullptr, nullptr); i < s.size(); ++i)
+    for (qsizetype i = LeadingRuns::run(units(s), s.size(), false, nullptr, nullptr); i < s.size(); ++i)
         if (!isTrimChar(s[i])) return false;
     return true;
 }
@@ -196,10 +301,10 @@ bool isBlankSlow(QStringView s)
 int indentationSlow(QStringView s)
 {
     int tabs = 0;
-    const qsizetype run = leadingRun(units(s), s.size(), false, &tabs, nullptr);
+    const qsizetype run = LeadingRuns::run(units(s), s.size(), false, &tabs, nullptr);
     return int(run) + 3 * tabs;
 }
 
-qsizetype firstNonSpaceTabSlow(QStringView s) { return leadingRun(units(s), s.size(), false, nullptr, nullptr); }
+qsizetype firstNonSpaceTabSlow(QStringView s) { return LeadingRuns::run(units(s), s.size(), false, nullptr, nullptr); }
 
 } // namespace vellum

@@ -62,4 +62,21 @@ inline qsizetype firstNonSpaceTab(QStringView s)
 // Length of the leading run of spaces, tabs and ">", and the count of ">" in it.
 qsizetype quoteRun(QStringView s, int *markers);
 
+// While one lives, the leading runs of the lines of `text` that are long are remembered by
+// the line's end, so a line that nested blocks strip a few characters at a time is scanned
+// once, not again at every level. Only views into `text` are remembered (its characters
+// must not change meanwhile); scopes nest, the innermost one counts.
+struct LeadingRunCache;
+class LeadingRunScope {
+public:
+    explicit LeadingRunScope(QStringView text);
+    ~LeadingRunScope();
+    LeadingRunScope(const LeadingRunScope &) = delete;
+    LeadingRunScope &operator=(const LeadingRunScope &) = delete;
+
+private:
+    LeadingRunCache *m_cache;
+    LeadingRunCache *m_outer;
+};
+
 } // namespace vellum

@@ -132,7 +132,7 @@ bool isHr(QStringView line)
     if (f >= line.size()) return false;
     const QChar first = line[f];
     if (first != u'*' && first != u'-' && first != u'_' && first != QChar(0x2E3B)) return false;
-    qsizetype a = 0, b = line.size();
+    qsizetype a = f, b = line.size(); // spaces and tabs are trim characters too
     while (a < b && isTrimChar(line[a])) ++a;
     while (b > a && isTrimChar(line[b - 1])) --b;
     if (b - a == 1 && line[a] == QChar(0x2E3B)) return true;
