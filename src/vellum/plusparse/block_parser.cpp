@@ -26,6 +26,17 @@ QString normalizedText(const QString &input)
     bool any = false;
 #if defined(__SSE2__)
     const __m128i cr16 = _mm_set1_epi16(u'\r'), zero = _mm_setzero_si128();
+    // 32 characters a step, then the last few steps of 8 (or the step that holds one).
+    for (; i + 32 <= n; i += 32) {
+        const __m128i *v = reinterpret_cast<const __m128i *>(p + i);
+        const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
+                      d = _mm_loadu_si128(v + 3);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, cr16), _mm_cmpeq_epi16(a, zero)),
+                                             _mm_or_si128(_mm_cmpeq_epi16(b, cr16), _mm_cmpeq_epi16(b, zero))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, cr16), _mm_cmpeq_epi16(c, zero)),
+                _mm_or_si128(_mm_cmpeq_epi16(d, cr16), _mm_cmpeq_epi16(d, zero))));
+        if (_mm_movemask_epi8(hit)) break;
+    }
     for (; i + 8 <= n && !any; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         any = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr16), _mm_cmpeq_epi16(v, zero))) != 0;
@@ -110,15 +121,7 @@ std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &h
 namespace block {
 
 namespace {
-// Whether the two characters follow each other in l: a search for the first of them (which
-// is rare in text), cheaper than a search for the pair on the short strings of lines.
-bool holdsPair(QStringView l, char16_t a, char16_t b)
-{
-    for (qsizetype k = l.indexOf(QChar(a)); k >= 0 && k + 1 < l.size(); k = l.indexOf(QChar(a), k + 1))
-        if (l[k + 1] == b) return true;
-    return false;
-}
-bool holdsCloser(QStringView l) { return holdsPair(l, u'\\', u']'); }
+bool holdsCloser(QStringView l) { return containsPair(l, u'\\', u']'); }
 } // namespace
 
 int LatexIndex::closerFrom(const Lines &lines, int i)
@@ -261,7 +264,7 @@ QStringView lazyLine(QStringView l, LineStore &store)
     return store.keep(std::move(s));
 }
 
-bool holdsFootnoteOpener(QStringView t) { return holdsPair(t, u'[', u'^'); }
+bool holdsFootnoteOpener(QStringView t) { return containsPair(t, u'[', u'^'); }
 
 std::vector<QStringView> splitPipesScanning(QStringView t)
 {
@@ -404,7 +407,8 @@ namespace {
 // Inline content whose parse waits for the definitions of the whole text, or the footnote
 // definitions of one run of them (their numbers, and so which of them are shown, wait too).
 // It stands where its nodes go until fillInlines puts them there. A text node, so that
-// nothing can mistake it for a block.
+// nothing can mistake it for a block. From the heap, not from the tree's blocks: it dies
+// while the nodes beside it live on, and its room is reused for the inline nodes.
 struct Pending : MdText {
     struct Note {
         QString label;
@@ -531,7 +535,7 @@ MdNodes Parser::inlineNodes(const QString &owner, QStringView v)
 {
     if (m_sink) scanFootnoteReferences(v, *m_sink);
     if (!m_nodes) return {};
-    if (m_sink) return {tree::make<Pending>(textOf(owner, v))};
+    if (m_sink) return {std::make_shared<Pending>(textOf(owner, v))};
     return parseInline(textOf(owner, v), m_defs, m_html);
 }
 
@@ -1119,7 +1123,7 @@ std::optional<int> Parser::footnotes(Ctx &c, int i, BlockList &out)
     }
     if (!consumed) return std::nullopt;
     if (m_sink) {
-        if (m_nodes) out.push_back(tree::make<Pending>(std::move(pending)));
+        if (m_nodes) out.push_back(std::make_shared<Pending>(std::move(pending)));
         return end;
     }
     if (MdNodePtr b = footnoteBlock(std::move(notes))) out.push_back(std::move(b));
@@ -1634,12 +1638,12 @@ MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
     const QString text = normalizedText(input);
     // With a carriage return or a NUL in the text the collection reads other lines than the
     // parse (it keeps the NUL), so the two run as the separate calls do.
-    if (!text.isSharedWith(input) || !text.contains(QLatin1String("]:")))
-        return parseDocument(input, MarkdownDefinitions::collect(input, html), html);
-    // One pass over the blocks builds them and collects the definitions; the inline content,
-    // which needs every definition, is parsed after it.
+    if (!text.isSharedWith(input)) return parseDocument(input, MarkdownDefinitions::collect(input, html), html);
     Lines lines;
     documentLineViews(text, lines);
+    if (!containsPair(text, u']', u':')) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
+    // One pass over the blocks builds them and collects the definitions; the inline content,
+    // which needs every definition, is parsed after it.
     DefinitionSink sink;
     block::BlockList out;
     {
@@ -1658,10 +1662,7 @@ MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
 
 MdDocument parseMarkdownUtf8(QByteArrayView utf8, const MarkdownHtml &html)
 {
-    QString text = QString::fromUtf8(utf8);
-    // The decoder sizes its string for the worst case, one unit a byte.
-    text.squeeze();
-    return parseMarkdown(text, html);
+    return parseMarkdown(textFromUtf8(utf8), html);
 }
 
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink)

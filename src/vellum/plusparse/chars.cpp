@@ -90,6 +90,94 @@ bool isTrimCharSlow(char16_t c)
     }
 }
 
+namespace {
+inline bool continuation(uchar c) { return (c & 0xC0) == 0x80; }
+// Noncharacters are left to Qt, whatever it makes of them.
+inline bool nonCharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+} // namespace
+
+QString textFromUtf8(QByteArrayView utf8)
+{
+    const uchar *s = reinterpret_cast<const uchar *>(utf8.data());
+    const qsizetype n = utf8.size();
+    // A byte order mark is left to Qt as well.
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+        QString t = QString::fromUtf8(utf8);
+        t.squeeze();
+        return t;
+    }
+    QString out(n, Qt::Uninitialized); // never more units than bytes
+    char16_t *const d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *o = d;
+    qsizetype i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen bytes a step while they are ASCII. A step writes all sixteen units, which
+        // fit: the units written never outnumber the bytes read.
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const unsigned high = unsigned(_mm_movemask_epi8(v));
+            if (high) {
+                const int ascii = __builtin_ctz(high);
+                i += ascii;
+                o += ascii;
+                break;
+            }
+            i += 16;
+            o += 16;
+        }
+        if (i >= n) break;
+#endif
+        const uchar c = s[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && continuation(s[i + 1])) {
+            *o++ = char16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (c >= 0xE0 && c <= 0xEF && i + 2 < n && continuation(s[i + 1]) && continuation(s[i + 2]) &&
+            !(c == 0xE0 && s[i + 1] < 0xA0) && !(c == 0xED && s[i + 1] > 0x9F)) {
+            const char32_t cp = char32_t(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            if (!nonCharacter(cp)) {
+                *o++ = char16_t(cp);
+                i += 3;
+                continue;
+            }
+        } else if (c >= 0xF0 && c <= 0xF4 && i + 3 < n && continuation(s[i + 1]) && continuation(s[i + 2]) &&
+                   continuation(s[i + 3]) && !(c == 0xF0 && s[i + 1] < 0x90) && !(c == 0xF4 && s[i + 1] > 0x8F)) {
+            const char32_t cp =
+                char32_t(((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F));
+            if (!nonCharacter(cp)) {
+                *o++ = QChar::highSurrogate(cp);
+                *o++ = QChar::lowSurrogate(cp);
+                i += 4;
+                continue;
+            }
+        }
+        // Not valid UTF-8 (or a noncharacter): Qt's decoder decides what stands for it.
+        QString t = QString::fromUtf8(utf8);
+        t.squeeze();
+        return t;
+    }
+    out.truncate(o - d);
+    out.squeeze();
+    return out;
+}
+
+bool containsPair(QStringView s, char16_t a, char16_t b)
+{
+    for (qsizetype k = s.indexOf(QChar(a)); k >= 0 && k + 1 < s.size(); k = s.indexOf(QChar(a), k + 1))
+        if (s[k + 1] == b) return true;
+    return false;
+}
+
 QString mdTrim(QStringView s)
 {
     qsizetype a = 0, b = s.size();

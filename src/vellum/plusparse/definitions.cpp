@@ -40,7 +40,7 @@ const MarkdownDefinitions &MarkdownDefinitions::empty()
 }
 
 namespace {
-bool hasDefinitionMark(const QString &s) { return s.contains(QLatin1String("]:")); }
+bool hasDefinitionMark(const QString &s) { return containsPair(s, u']', u':'); }
 } // namespace
 
 MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const MarkdownHtml &html)
@@ -164,7 +164,7 @@ MarkdownDefinitions DefinitionCollector::update(const QString &text, const Markd
         // A text without "]:" defines nothing: look only at what is new (and the character
         // before it, which may be the "]").
         const qsizetype from = std::max<qsizetype>(0, s.markFrom - 1);
-        if (!s.text.view().mid(from).contains(QLatin1String("]:"))) {
+        if (!containsPair(s.text.view().mid(from), u']', u':')) {
             s.markFrom = s.text.size();
             return s.result;
         }
