@@ -1,6 +1,6 @@
-// The leading runs of long-indented lines, remembered while a text is parsed: every view of a
-// line, whichever end of its run it starts at and in whichever order the views are asked
-// about, gets what a scan of the view gives.
+// The leading runs of long-indented lines (and whether they hold a table bar), remembered
+// while a text is parsed: every view of a line, whichever end of its run it starts at and in
+// whichever order the views are asked about, gets what a scan of the view gives.
 #include "vellum/plusparse/chars.h"
 
 #include <QStringList>
@@ -21,16 +21,17 @@ struct Runs {
     bool blank;
     qsizetype quote;
     int markers;
+    bool bar;
     bool operator==(const Runs &o) const
     {
         return indentation == o.indentation && firstNonSpaceTab == o.firstNonSpaceTab && blank == o.blank &&
-               quote == o.quote && markers == o.markers;
+               quote == o.quote && markers == o.markers && bar == o.bar;
     }
 };
 
 Runs runsOf(QStringView v)
 {
-    Runs r{indentation(v), firstNonSpaceTab(v), isBlank(v), 0, 0};
+    Runs r{indentation(v), firstNonSpaceTab(v), isBlank(v), 0, 0, containsBar(v)};
     r.quote = quoteRun(v, &r.markers);
     return r;
 }
@@ -47,6 +48,7 @@ QString text()
         QString(80, u' '),
         QStringLiteral(">\t").repeated(30) + QStringLiteral("  > ") + QString(33, u' ') + QStringLiteral("y"),
         QString(36, u' ') + QString(36, u'\t'),
+        QString(40, u' ') + QStringLiteral("| a | b |") + QString(40, u' ') + QStringLiteral("tail"),
     };
     QStringList all;
     for (const QString &l : lines) all << l;

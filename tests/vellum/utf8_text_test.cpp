@@ -15,23 +15,23 @@ TEST(Utf8Text, DecodesAsQtDoes)
 {
     const QByteArray pieces[] = {
         "plain ascii",
-        "\xC3\xA9",             // é
-        "\xE2\x82\xAC",         // €
-        "\xF0\x9F\x9B\xA2",     // a character beyond the BMP
-        "\xEF\xBF\xBD",         // U+FFFD itself
-        QByteArray("\0", 1),    // NUL
-        "\xC3",                 // truncated
-        "\xE2\x82",             // truncated
-        "\x80",                 // a lone continuation byte
-        "\xC0\xAF",             // overlong
-        "\xE0\x80\xAF",         // overlong
-        "\xF0\x80\x80\xAF",     // overlong
-        "\xED\xA0\x80",         // a surrogate
-        "\xF4\x90\x80\x80",     // beyond U+10FFFF
-        "\xF5\x80\x80\x80",     // not a lead byte
-        "\xEF\xBF\xBE",         // U+FFFE
-        "\xEF\xB7\x90",         // U+FDD0
-        "\xF0\x9F\xBF\xBF",     // U+1FFFF
+        "\xC3\xA9",          // é
+        "\xE2\x82\xAC",      // €
+        "\xF0\x9F\x9B\xA2",  // a character beyond the BMP
+        "\xEF\xBF\xBD",      // U+FFFD itself
+        QByteArray("\0", 1), // NUL
+        "\xC3",              // truncated
+        "\xE2\x82",          // truncated
+        "\x80",              // a lone continuation byte
+        "\xC0\xAF",          // overlong
+        "\xE0\x80\xAF",      // overlong
+        "\xF0\x80\x80\xAF",  // overlong
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // beyond U+10FFFF
+        "\xF5\x80\x80\x80",  // not a lead byte
+        "\xEF\xBF\xBE",      // U+FFFE
+        "\xEF\xB7\x90",      // U+FDD0
+        "\xF0\x9F\xBF\xBF",  // U+1FFFF
         "\xFF",
     };
     const QByteArray bom = "\xEF\xBB\xBF";

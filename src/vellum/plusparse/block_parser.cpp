@@ -736,7 +736,7 @@ bool Parser::quoteAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
 bool Parser::tableAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
 {
     // A table's header holds a bar after its indent.
-    if (!l.lt.contains(QLatin1Char('|'))) return false;
+    if (!containsBar(l.lt)) return false;
     auto next = tryTable(c, st.i, out);
     if (!next) return false;
     st.i = *next;

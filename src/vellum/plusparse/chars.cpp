@@ -110,29 +110,33 @@ QString textFromUtf8(QByteArrayView utf8)
     char16_t *const d = reinterpret_cast<char16_t *>(out.data());
     char16_t *o = d;
     qsizetype i = 0;
-    while (i < n) {
 #if defined(__SSE2__)
-        // Sixteen bytes a step while they are ASCII. A step writes all sixteen units, which
-        // fit: the units written never outnumber the bytes read.
-        const __m128i zero = _mm_setzero_si128();
-        while (i + 16 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
-            const unsigned high = unsigned(_mm_movemask_epi8(v));
-            if (high) {
-                const int ascii = __builtin_ctz(high);
-                i += ascii;
-                o += ascii;
-                break;
-            }
-            i += 16;
-            o += 16;
-        }
-        if (i >= n) break;
+    const __m128i zero = _mm_setzero_si128();
 #endif
+    while (i < n) {
         const uchar c = s[i];
         if (c < 0x80) {
+#if defined(__SSE2__)
+            // ASCII sixteen bytes a step, to the first other byte. A step writes all sixteen
+            // units, which fit: the units written never outnumber the bytes read.
+            if (i + 16 <= n) {
+                do {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                    const unsigned high = unsigned(_mm_movemask_epi8(v));
+                    if (high) {
+                        const int ascii = __builtin_ctz(high);
+                        i += ascii;
+                        o += ascii;
+                        break;
+                    }
+                    i += 16;
+                    o += 16;
+                } while (i + 16 <= n);
+                continue;
+            }
+#endif
             *o++ = c;
             ++i;
             continue;
@@ -173,8 +177,25 @@ QString textFromUtf8(QByteArrayView utf8)
 
 bool containsPair(QStringView s, char16_t a, char16_t b)
 {
-    for (qsizetype k = s.indexOf(QChar(a)); k >= 0 && k + 1 < s.size(); k = s.indexOf(QChar(a), k + 1))
-        if (s[k + 1] == b) return true;
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
+    const qsizetype n = s.size();
+    qsizetype k = 0;
+#if defined(__SSE2__)
+    // A whole text is searched 32 characters a step; a step with an a in it is looked at
+    // character by character.
+    const __m128i va = _mm_set1_epi16(short(a));
+    for (; k + 33 <= n; k += 32) {
+        const __m128i *v = reinterpret_cast<const __m128i *>(p + k);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), va), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), va)),
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), va), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), va)));
+        if (!_mm_movemask_epi8(hit)) continue;
+        for (qsizetype j = k; j < k + 32; ++j)
+            if (p[j] == a && p[j + 1] == b) return true;
+    }
+#endif
+    for (; k + 1 < n; ++k)
+        if (p[k] == a && p[k + 1] == b) return true;
     return false;
 }
 
@@ -281,12 +302,14 @@ struct LeadingRunCache {
     // The runs of the view of a line that was asked about last, by the line's end: where
     // the view starts, where its run of spaces and tabs ends and how many tabs it holds, and
     // where its run of spaces, tabs and ">" ends and how many ">" it holds.
+    // And from where on the line holds no "|", once that was asked.
     struct Entry {
         const char16_t *from;
         const char16_t *spaceEnd;
         int tabs;
         const char16_t *quoteEnd;
         int markers;
+        const char16_t *barFreeFrom = nullptr;
     };
     std::unordered_map<const char16_t *, Entry> entries;
 };
@@ -303,7 +326,7 @@ struct LeadingRuns {
         const qsizetype space = leadingRun(p, n, false, &tabs, nullptr);
         qsizetype quote = space;
         if (space < n && p[space] == u'>') quote += leadingRun(p + space, n - space, true, nullptr, &markers);
-        return {p, p + space, tabs, p + quote, markers};
+        return {p, p + space, tabs, p + quote, markers, nullptr};
     }
 
     // The runs of [p, p + n) from what was learnt about the same line, or false when the
@@ -315,7 +338,9 @@ struct LeadingRuns {
         auto [it, fresh] = c->entries.try_emplace(p + n);
         Entry &e = it->second;
         if (fresh || p < e.from || p > e.quoteEnd) {
+            const char16_t *barFree = e.barFreeFrom; // a fact about the line, kept
             e = scan(p, n);
+            e.barFreeFrom = fresh ? nullptr : barFree;
         } else if (p != e.from) {
             // A nested block took a few characters off the front.
             int tabs = 0, markers = 0;
@@ -375,6 +400,23 @@ LeadingRunScope::~LeadingRunScope()
 {
     t_runs = m_outer;
     delete m_cache;
+}
+
+bool containsBar(QStringView v)
+{
+    const char16_t *p = units(v), *e = p + v.size();
+    LeadingRunCache *c = t_runs;
+    if (c && v.size() > kShortRun && p >= c->begin && e <= c->end) {
+        const auto it = c->entries.find(e);
+        if (it != c->entries.end()) {
+            LeadingRunCache::Entry &en = it->second;
+            if (en.barFreeFrom && p >= en.barFreeFrom) return false;
+            const bool bar = v.contains(u'|');
+            if (!bar) en.barFreeFrom = p;
+            return bar;
+        }
+    }
+    return v.contains(u'|');
 }
 
 qsizetype quoteRun(QStringView s, int *markers) { return LeadingRuns::run(units(s), s.size(), true, nullptr, markers); }

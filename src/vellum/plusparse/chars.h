@@ -71,6 +71,10 @@ bool containsPair(QStringView s, char16_t a, char16_t b);
 // Length of the leading run of spaces, tabs and ">", and the count of ">" in it.
 qsizetype quoteRun(QStringView s, int *markers);
 
+// Whether s holds a "|"; for a line whose leading run is remembered (below), answered from
+// what was learnt about the same line when the line was asked about before.
+bool containsBar(QStringView s);
+
 // While one lives, the leading runs of the lines of `text` that are long are remembered by
 // the line's end, so a line that nested blocks strip a few characters at a time is scanned
 // once, not again at every level. Only views into `text` are remembered (its characters
