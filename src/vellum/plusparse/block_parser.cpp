@@ -99,7 +99,7 @@ std::optional<QStringView> stripBlockTagsView(QStringView v, const MarkdownHtml 
     for (;;) {
         if (b <= a || v[b - 1] != u'>') break;
         const QStringView cur = v.mid(a, b - a);
-        const qsizetype lt = cur.lastIndexOf(u'<');
+        const qsizetype lt = cur.lastIndexOf(QChar(u'<'));
         if (lt < 0) break;
         auto t = htmlTagAt(cur, lt);
         if (!isWrapper(t) || t->end != cur.size()) break;
@@ -311,7 +311,7 @@ std::vector<QStringView> splitPipes(QStringView line)
         std::vector<QStringView> cells;
         qsizetype from = 0;
         for (;;) {
-            const qsizetype bar = t.indexOf(u'|', from);
+            const qsizetype bar = t.indexOf(QChar(u'|'), from);
             if (bar < 0) break;
             cells.push_back(t.mid(from, bar - from));
             from = bar + 1;

@@ -411,12 +411,12 @@ bool containsBar(QStringView v)
         if (it != c->entries.end()) {
             LeadingRunCache::Entry &en = it->second;
             if (en.barFreeFrom && p >= en.barFreeFrom) return false;
-            const bool bar = v.contains(u'|');
+            const bool bar = v.contains(QChar(u'|'));
             if (!bar) en.barFreeFrom = p;
             return bar;
         }
     }
-    return v.contains(u'|');
+    return v.contains(QChar(u'|'));
 }
 
 qsizetype quoteRun(QStringView s, int *markers) { return LeadingRuns::run(units(s), s.size(), true, nullptr, markers); }

@@ -589,7 +589,7 @@ std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index)
 void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
 {
     qsizetype open = 0;
-    while ((open = text.indexOf(u'[', open)) >= 0 && !(open + 1 < text.size() && text[open + 1] == u'^')) ++open;
+    while ((open = text.indexOf(QChar(u'['), open)) >= 0 && !(open + 1 < text.size() && text[open + 1] == u'^')) ++open;
     if (open < 0) return;
     CodeSpanFinder spans(text);
     qsizetype i = 0;
@@ -607,7 +607,7 @@ void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
             continue;
         }
         if (c == u'[' && i + 1 < text.size() && text[i + 1] == u'^') {
-            if (nextClose != -1 && nextClose < i + 2) nextClose = text.indexOf(u']', i + 2);
+            if (nextClose != -1 && nextClose < i + 2) nextClose = text.indexOf(QChar(u']'), i + 2);
             const qsizetype close = nextClose;
             if (close > i + 2 && !(close + 1 < text.size() && text[close + 1] == u'(')) {
                 const QStringView label = text.mid(i + 2, close - i - 2);

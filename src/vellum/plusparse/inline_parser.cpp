@@ -706,8 +706,8 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
 std::optional<InlineParser::Target> InlineParser::inlineTarget(qsizetype p, const Bracket &b, qsizetype labelEnd)
 {
     if (auto s = strictTarget(p)) return s;
-    if (m_closeParen != -1 && m_closeParen < p + 1) m_closeParen = m_t.indexOf(u')', p + 1);
-    if (m_lineFeed != -1 && m_lineFeed < p + 1) m_lineFeed = m_t.indexOf(u'\n', p + 1);
+    if (m_closeParen != -1 && m_closeParen < p + 1) m_closeParen = m_t.indexOf(QChar(u')'), p + 1);
+    if (m_lineFeed != -1 && m_lineFeed < p + 1) m_lineFeed = m_t.indexOf(QChar(u'\n'), p + 1);
     if (m_closeParen < 0 || (m_lineFeed >= 0 && m_lineFeed < m_closeParen)) return std::nullopt;
     qsizetype j = p + 1;
     int depth = 0;
@@ -974,7 +974,7 @@ qsizetype InlineParser::codeSpan(qsizetype i)
     if (auto span = m_codeSpans.at(i)) {
         const QStringView raw = m_t.mid(i + n, span->closeAt - i - n);
         QString code;
-        if (raw.contains(u'\n')) code = codeSpanContent(raw);
+        if (raw.contains(QChar(u'\n'))) code = codeSpanContent(raw);
         else if (raw.size() >= 2 && raw.front() == u' ' && raw.back() == u' ' && !raw.trimmed().isEmpty())
             code = sharedSlice(m_src, i + n + 1, raw.size() - 2);
         else code = sharedSlice(m_src, i + n, raw.size());

@@ -374,7 +374,7 @@ std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
     if (!m_indexed) {
         m_indexed = true;
         qsizetype j = 0;
-        while ((j = m_text.indexOf(u'`', j)) >= 0) {
+        while ((j = m_text.indexOf(QChar(u'`'), j)) >= 0) {
             const int n = runLength(j);
             m_runs[n].push_back(j);
             j += n;
