@@ -67,11 +67,10 @@ struct Cutter {
 };
 
 thread_local Cutter t_cutter;
-thread_local Cutter t_shortLived;
 
 } // namespace
 
-void *allocate(std::size_t bytes, bool shortLived)
+void *allocate(std::size_t bytes)
 {
     if (bytes + kHeader > kBlock / 4) {
         // Far larger than any node: a block of its own, retired from the start.
@@ -80,7 +79,7 @@ void *allocate(std::size_t bytes, bool shortLived)
         b->state.store(kRetired | 1u, std::memory_order_relaxed);
         return reinterpret_cast<char *>(b) + kHeader;
     }
-    return shortLived ? t_shortLived.cut(bytes) : t_cutter.cut(bytes);
+    return t_cutter.cut(bytes);
 }
 
 void release(void *p) noexcept

@@ -15,34 +15,23 @@
 
 namespace vellum::tree {
 
-// Nodes that die soon (while the nodes made beside them live on) are cut from blocks of
-// their own, so that they pin no block of the tree.
-void *allocate(std::size_t bytes, bool shortLived = false);
+void *allocate(std::size_t bytes);
 void release(void *p) noexcept;
 
-template <class T, bool ShortLived = false> struct Allocator {
+template <class T> struct Allocator {
     using value_type = T;
-    template <class U> struct rebind {
-        using other = Allocator<U, ShortLived>;
-    };
     Allocator() noexcept = default;
-    template <class U> Allocator(const Allocator<U, ShortLived> &) noexcept { }
-    T *allocate(std::size_t n) { return static_cast<T *>(tree::allocate(n * sizeof(T), ShortLived)); }
+    template <class U> Allocator(const Allocator<U> &) noexcept { }
+    T *allocate(std::size_t n) { return static_cast<T *>(tree::allocate(n * sizeof(T))); }
     void deallocate(T *p, std::size_t) noexcept { tree::release(p); }
-    template <class U> bool operator==(const Allocator<U, ShortLived> &) const noexcept { return true; }
-    template <class U> bool operator!=(const Allocator<U, ShortLived> &) const noexcept { return false; }
+    template <class U> bool operator==(const Allocator<U> &) const noexcept { return true; }
+    template <class U> bool operator!=(const Allocator<U> &) const noexcept { return false; }
 };
 
 template <class T, class... Args> MdNodePtr make(Args &&...args)
 {
     static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
     return std::allocate_shared<T>(Allocator<T>(), std::forward<Args>(args)...);
-}
-
-template <class T, class... Args> MdNodePtr makeShortLived(Args &&...args)
-{
-    static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
-    return std::allocate_shared<T>(Allocator<T, true>(), std::forward<Args>(args)...);
 }
 
 } // namespace vellum::tree
