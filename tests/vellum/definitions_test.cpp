@@ -140,4 +140,35 @@ TEST(Definitions, FootnoteBodyScanners)
     EXPECT_EQ(unescapeBackslashes(QStringLiteral("\\*a\\b")), u"*a\\b");
 }
 
+// The one-call parse reads the definitions in the same pass as the blocks and parses the
+// inline content after it: what stands where the inline content goes, and the footnotes that
+// wait for their numbers, end as the two calls' tree, wherever the definitions and
+// references are.
+TEST(Definitions, OnePassParseGivesTheTwoCallsTree)
+{
+    const char *cases[] = {
+        "see [a] and [b][]⏎⏎[a]: /u⏎[b]: /v \"t\"",
+        "later [^n] first [^m]⏎⏎[^m]: M⏎⏎[^n]: N⏎⏎[^unused]: U",
+        "[^only]: defined, never used⏎⏎text",
+        "a [^x]⏎⏎[^x]: has [^y] and [link]⏎⏎[^y]: from a note⏎⏎[link]: /l",
+        "- item [a]⏎- [^n] item⏎⏎  [a]: /in-item⏎⏎[^n]: N",
+        "> [!NOTE]⏎> see [a] [^q]⏎⏎> [a]: /q⏎⏎[^q]: Q",
+        "| h [a] | [^c] |⏎|---|---|⏎| [a] | x |⏎⏎[a]: /t⏎⏎[^c]: C",
+        "<table><tr><td>[a] [^c]</td></tr></table>⏎⏎[a]: /h⏎[^c]: C",
+        "<ul><li>[a]</li><li>two</li></ul>⏎⏎[a]: /li",
+        "1. [^n]⏎⏎   [^n]: nested note⏎⏎2. [a]⏎⏎[a]: /o",
+        "# [a] heading⏎⏎Setext [b]⏎===⏎⏎[a]: /h⏎[b]: /s",
+        "[x] task [a]⏎(x) radio [^r]⏎⏎[a]: /t⏎⏎[^r]: R",
+        "[^a]: one⏎[^b]: two⏎⏎[^b] then [^a]⏎⏎[^c]: three⏎⏎[^c]",
+        "```⏎[a]: /not-a-definition⏎```⏎⏎[a]",
+        "text⏎[a]: /lazy-continuation⏎⏎[a]",
+    };
+    const auto &html = MarkdownHtml::defaults();
+    for (const char *c : cases) {
+        const QString t = mdtest::sample(c);
+        const QString two = dumpDocument(parseDocument(t, MarkdownDefinitions::collect(t, html), html));
+        EXPECT_EQ(dumpDocument(parseMarkdown(t, html)).toStdString(), two.toStdString()) << c;
+    }
+}
+
 } // namespace

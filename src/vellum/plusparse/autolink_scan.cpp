@@ -157,7 +157,7 @@ bool isValidAutolinkDomain(const QString &text)
         for (QChar c : l)
             if (!isAlnum(c) && c != u'_' && c != u'-') return false;
     }
-    return !labels.last().contains(u'_') && !labels.at(labels.size() - 2).contains(u'_');
+    return !labels.last().contains(QChar(u'_')) && !labels.at(labels.size() - 2).contains(QChar(u'_'));
 }
 
 std::optional<Autolink> parseAngleAutolink(const QString &text)
@@ -193,7 +193,7 @@ std::optional<Autolink> parseBareAutolink(const QString &input)
     if (t.isEmpty()) return std::nullopt;
     const qsizetype sl = schemeLength(t, 0, -1);
     if (sl == 0) {
-        const qsizetype at = t.lastIndexOf(u'@');
+        const qsizetype at = t.lastIndexOf(QChar(u'@'));
         if (at >= 0) {
             if (!isValidAutolinkDomain(t.mid(at + 1))) return std::nullopt;
             return Autolink{QStringLiteral("mailto:") + t, t, trailing};
@@ -208,7 +208,7 @@ std::optional<Autolink> parseBareAutolink(const QString &input)
     QString rest = t.mid(sl);
     if (const qsizetype slashes = rest.indexOf(QLatin1String("//")); slashes >= 0) rest.remove(slashes, 2);
     if (rest.isEmpty()) return std::nullopt;
-    if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
+    if (const qsizetype at = rest.lastIndexOf(QChar(u'@')); at >= 0) {
         if (!isValidAutolinkDomain(rest.mid(at + 1))) return std::nullopt;
     } else if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !isValidAutolinkDomain(rest)) {
         return std::nullopt;
@@ -218,7 +218,7 @@ std::optional<Autolink> parseBareAutolink(const QString &input)
 
 bool mayHoldLink(const QString &text)
 {
-    if (text.contains(u':') || text.contains(u'<') || text.contains(u'@')) return true;
+    if (text.contains(QChar(u':')) || text.contains(QChar(u'<')) || text.contains(QChar(u'@'))) return true;
     return text.contains(QLatin1String("www."), Qt::CaseInsensitive);
 }
 

@@ -111,8 +111,11 @@ public:
 
 class Parser {
 public:
+    // With a sink the definitions go there, and no nodes are built; unless `nodesToo`, when
+    // the tree is built as well with its inline content left to fillInlines (the definitions
+    // the inline content needs are known only once every block has been read).
     Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs,
-        DefinitionSink *sink);
+        DefinitionSink *sink, bool nodesToo = false);
 
     MdNodes blocks(const Lines &lines);
     void run(Ctx &c, LoopState &st, BlockList &out, Resume *resume);
@@ -141,6 +144,28 @@ private:
         std::optional<QStringView> rest;
     };
 
+    // The line the block loop is at.
+    struct LineAt {
+        QStringView line, lt; // as it is, and without its indent
+        int indent;
+        QChar first; // of lt
+        bool skipHtml;
+    };
+    // The steps of the block loop: each takes the line when its kind of block starts there
+    // (moving the loop on past the block) and gives false otherwise.
+    bool fenceAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resume *resume);
+    bool commentAt(Ctx &c, LoopState &st, LineAt &l);
+    bool htmlAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out);
+    bool definitionAt(Ctx &c, LoopState &st, const LineAt &l);
+    bool footnotesAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out);
+    bool formulaAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out);
+    bool headingAt(LoopState &st, const LineAt &l, BlockList &out);
+    bool ruleAt(LoopState &st, const LineAt &l, BlockList &out);
+    bool quoteAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out);
+    bool tableAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out);
+    bool taskAt(LoopState &st, const LineAt &l, BlockList &out);
+    bool listAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resume *resume);
+
     bool nestOk() const { return m_depth < kMaxBlockDepth; }
     QString text(QStringView v) const;
     QString joined(const Lines &lines, size_t from, size_t to) const;
@@ -167,13 +192,18 @@ private:
     int lastCloseLine(Ctx &c, const QString &name);
 
     const QString &m_owner;
+    LeadingRunScope m_runs;
     LineStore &m_store;
     const MarkdownHtml &m_html;
     const MarkdownDefinitions &m_defs;
     DefinitionSink *m_sink;
+    bool m_nodes; // builds nodes
     int m_depth = 0;
     Lines m_scratch;
 };
+
+// Parses the inline content that a Parser with a sink and `nodesToo` left in `blocks`.
+void fillInlines(BlockList &blocks, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
 
 // A top-level parse (of a document or for its definitions) that keeps where a longer text
 // can change its result, so that the text grown by appending is parsed on from there: the

@@ -26,6 +26,17 @@ QString normalizedText(const QString &input)
     bool any = false;
 #if defined(__SSE2__)
     const __m128i cr16 = _mm_set1_epi16(u'\r'), zero = _mm_setzero_si128();
+    // 32 characters a step, then the last few steps of 8 (or the step that holds one).
+    for (; i + 32 <= n; i += 32) {
+        const __m128i *v = reinterpret_cast<const __m128i *>(p + i);
+        const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
+                      d = _mm_loadu_si128(v + 3);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, cr16), _mm_cmpeq_epi16(a, zero)),
+                                             _mm_or_si128(_mm_cmpeq_epi16(b, cr16), _mm_cmpeq_epi16(b, zero))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, cr16), _mm_cmpeq_epi16(c, zero)),
+                _mm_or_si128(_mm_cmpeq_epi16(d, cr16), _mm_cmpeq_epi16(d, zero))));
+        if (_mm_movemask_epi8(hit)) break;
+    }
     for (; i + 8 <= n && !any; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         any = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr16), _mm_cmpeq_epi16(v, zero))) != 0;
@@ -88,7 +99,7 @@ std::optional<QStringView> stripBlockTagsView(QStringView v, const MarkdownHtml 
     for (;;) {
         if (b <= a || v[b - 1] != u'>') break;
         const QStringView cur = v.mid(a, b - a);
-        const qsizetype lt = cur.lastIndexOf(u'<');
+        const qsizetype lt = cur.lastIndexOf(QChar(u'<'));
         if (lt < 0) break;
         auto t = htmlTagAt(cur, lt);
         if (!isWrapper(t) || t->end != cur.size()) break;
@@ -110,7 +121,7 @@ std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &h
 namespace block {
 
 namespace {
-bool holdsCloser(QStringView l) { return l.contains(u"\\]"); }
+bool holdsCloser(QStringView l) { return containsPair(l, u'\\', u']'); }
 } // namespace
 
 int LatexIndex::closerFrom(const Lines &lines, int i)
@@ -253,7 +264,7 @@ QStringView lazyLine(QStringView l, LineStore &store)
     return store.keep(std::move(s));
 }
 
-bool holdsFootnoteOpener(QStringView t) { return t.contains(u"[^"); }
+bool holdsFootnoteOpener(QStringView t) { return containsPair(t, u'[', u'^'); }
 
 std::vector<QStringView> splitPipesScanning(QStringView t)
 {
@@ -300,7 +311,7 @@ std::vector<QStringView> splitPipes(QStringView line)
         std::vector<QStringView> cells;
         qsizetype from = 0;
         for (;;) {
-            const qsizetype bar = t.indexOf(u'|', from);
+            const qsizetype bar = t.indexOf(QChar(u'|'), from);
             if (bar < 0) break;
             cells.push_back(t.mid(from, bar - from));
             from = bar + 1;
@@ -384,29 +395,151 @@ void Ctx::rewrite(int i, QStringView v)
 // ---- The parser -------------------------------------------------------------------------
 
 Parser::Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs,
-    DefinitionSink *sink)
-    : m_owner(owner), m_store(store), m_html(html), m_defs(defs), m_sink(sink)
+    DefinitionSink *sink, bool nodesToo)
+    : m_owner(owner), m_runs(owner), m_store(store), m_html(html), m_defs(defs), m_sink(sink),
+      m_nodes(!sink || nodesToo)
 { }
 
 QString Parser::text(QStringView v) const { return textOf(m_owner, v); }
 
-MdNodes Parser::inlineNodes(QStringView v)
+namespace {
+
+// Inline content whose parse waits for the definitions of the whole text, or the footnote
+// definitions of one run of them (their numbers, and so which of them are shown, wait too).
+// It stands where its nodes go until fillInlines puts them there. A text node, so that
+// nothing can mistake it for a block. From the heap, not from the tree's blocks: it dies
+// while the nodes beside it live on, and its room is reused for the inline nodes.
+struct Pending : MdText {
+    struct Note {
+        QString label;
+        MdNodes children;
+    };
+    bool notes = false;
+    std::vector<Note> footnotes;
+    explicit Pending(QString t) : MdText(std::move(t)) { }
+    explicit Pending(std::vector<Note> n) : MdText(QString()), notes(true), footnotes(std::move(n)) { }
+};
+
+// The footnotes of a run of definitions in the order of their numbers; none when no note of
+// the run is referenced.
+MdNodePtr footnoteBlock(std::vector<MdFootnote> notes)
 {
-    if (m_sink) {
-        scanFootnoteReferences(v, *m_sink);
-        return {};
+    if (notes.empty()) return nullptr;
+    std::stable_sort(
+        notes.begin(), notes.end(), [](const MdFootnote &a, const MdFootnote &b) { return a.number < b.number; });
+    return tree::make<MdFootnoteDefinitions>(std::move(notes));
+}
+
+// Puts the parsed inline content in place of what a Parser with `nodesToo` left pending. The
+// nodes are the parse's own, not shared yet, so they are still changed here.
+class InlineFiller {
+public:
+    InlineFiller(const MarkdownDefinitions &defs, const MarkdownHtml &html) : m_defs(defs), m_html(html) { }
+
+    void fill(MdNodes &v)
+    {
+        if (v.size() == 1 && v[0]->kind == MdKind::Text && !pending(v[0]).notes) {
+            v = parseInline(pending(v[0]).text, m_defs, m_html);
+            return;
+        }
+        bool any = false;
+        for (const MdNodePtr &n : v) {
+            if (n->kind == MdKind::Text) any = true;
+            else within(n);
+        }
+        if (!any) return;
+        MdNodes out;
+        out.reserve(v.size());
+        for (MdNodePtr &n : v) {
+            if (n->kind != MdKind::Text) {
+                out.push_back(std::move(n));
+            } else if (Pending &p = pending(n); p.notes) {
+                if (MdNodePtr b = notesOf(p)) {
+                    within(b);
+                    out.push_back(std::move(b));
+                }
+            } else {
+                MdNodes parsed = parseInline(p.text, m_defs, m_html);
+                out.insert(out.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
+            }
+        }
+        v = std::move(out);
     }
-    return parseInline(text(v), m_defs, m_html);
+
+private:
+    // Before the fill every text node of the blocks stands for pending content.
+    static Pending &pending(const MdNodePtr &n)
+    {
+        return *const_cast<Pending *>(static_cast<const Pending *>(n.get()));
+    }
+    template <class T> static T &edit(const MdNodePtr &n) { return *const_cast<T *>(static_cast<const T *>(n.get())); }
+
+    MdNodePtr notesOf(Pending &p)
+    {
+        std::vector<MdFootnote> notes;
+        for (Pending::Note &note : p.footnotes)
+            if (auto num = m_defs.footnote(note.label)) notes.push_back(MdFootnote{*num, std::move(note.children)});
+        return footnoteBlock(std::move(notes));
+    }
+
+    void fillItems(std::vector<MdListItem> &items)
+    {
+        for (MdListItem &it : items) fill(it.children);
+    }
+    void fillRow(MdTableRow &row)
+    {
+        for (MdTableCell &cell : row.cells) fill(cell.children);
+    }
+
+    void within(const MdNodePtr &n)
+    {
+        switch (n->kind) {
+        case MdKind::Paragraph: fill(edit<MdParagraph>(n).children); break;
+        case MdKind::Heading: fill(edit<MdHeading>(n).children); break;
+        case MdKind::Checkbox: fill(edit<MdCheckbox>(n).children); break;
+        case MdKind::Radio: fill(edit<MdRadio>(n).children); break;
+        case MdKind::BlockQuote: {
+            MdBlockQuote &q = edit<MdBlockQuote>(n);
+            fill(q.children);
+            if (q.alert) fill(q.alert->children);
+            break;
+        }
+        case MdKind::UnorderedList: fillItems(edit<MdUnorderedList>(n).items); break;
+        case MdKind::OrderedList: fillItems(edit<MdOrderedList>(n).items); break;
+        case MdKind::Table: {
+            MdTable &t = edit<MdTable>(n);
+            fillRow(t.header);
+            for (MdTableRow &r : t.rows) fillRow(r);
+            break;
+        }
+        case MdKind::FootnoteDefinitions:
+            for (MdFootnote &f : edit<MdFootnoteDefinitions>(n).footnotes) fill(f.children);
+            break;
+        case MdKind::CustomBlock: fill(edit<MdCustomBlock>(n).data.children); break;
+        default: break;
+        }
+    }
+
+    const MarkdownDefinitions &m_defs;
+    const MarkdownHtml &m_html;
+};
+
+} // namespace
+
+void fillInlines(BlockList &blocks, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    InlineFiller(definitions, html).fill(blocks);
 }
 
 MdNodes Parser::inlineNodes(const QString &owner, QStringView v)
 {
-    if (m_sink) {
-        scanFootnoteReferences(v, *m_sink);
-        return {};
-    }
+    if (m_sink) scanFootnoteReferences(v, *m_sink);
+    if (!m_nodes) return {};
+    if (m_sink) return {std::make_shared<Pending>(textOf(owner, v))};
     return parseInline(textOf(owner, v), m_defs, m_html);
 }
+
+MdNodes Parser::inlineNodes(QStringView v) { return inlineNodes(m_owner, v); }
 
 QString Parser::joined(const Lines &lines, size_t from, size_t to) const
 {
@@ -442,162 +575,203 @@ MdNodes Parser::blocks(const Lines &input)
     return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
+namespace {
+// Counts the nesting of block loops while one runs.
+struct DepthGuard {
+    int &d;
+    explicit DepthGuard(int &x) : d(x) { ++d; }
+    ~DepthGuard() { --d; }
+};
+} // namespace
+
 void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
 {
-    struct Guard {
-        int &d;
-        explicit Guard(int &x) : d(x) { ++d; }
-        ~Guard() { --d; }
-    } guard(m_depth);
+    DepthGuard guard(m_depth);
     const int n = c.size();
-    int &i = st.i;
-    while (i < n) {
-        if (resume && i != st.restLine && i != st.tailLine) resume->unitStart(i, st, out);
-        const QStringView line = c.at(i);
+    while (st.i < n) {
+        if (resume && st.i != st.restLine && st.i != st.tailLine) resume->unitStart(st.i, st, out);
+        const QStringView line = c.at(st.i);
         if (isBlank(line)) {
-            ++i;
+            ++st.i;
             continue;
         }
-        const int indent = indentation(line);
-        const QStringView lt = trimLeftView(line);
-        bool skipHtml = st.restLine == i && st.restCount > 32;
-        const QChar first = lt[0];
-        // 1. Fenced code.
-        if (first == u'`' || first == u'~') {
-            if (auto f = fenceOpen(lt)) {
-                i = fenced(c, i, indent, *f, out, resume);
-                continue;
-            }
-        }
-        // 2. Comment lines.
-        if (first == u'<' && lt.startsWith(QLatin1String("<!--"))) {
-            int next;
-            QStringView rest;
-            if (st.commentFrom >= 0 && i > st.commentFrom && i < st.commentNext - 1) {
-                next = st.commentNext;
-                rest = st.commentRest;
-            } else {
-                auto end = htmlCommentEndView(c.access(), i);
-                next = end.first;
-                rest = end.second;
-                st.commentFrom = i;
-                st.commentNext = next;
-                st.commentRest = rest;
-            }
-            if (isBlank(rest)) {
-                i = std::max(next, i + 1);
-                continue;
-            }
-            skipHtml = true;
-        }
-        // 3. HTML block.
-        if (!skipHtml && nestOk() && first == u'<') {
-            if (auto h = htmlBlock(c, i, lt)) {
-                if (h->node) out.push_back(h->node);
-                if (h->rest) {
-                    const int at = std::max(h->next - 1, i);
-                    c.rewrite(at, *h->rest);
-                    if (st.restLine == at) ++st.restCount;
-                    else {
-                        st.restLine = at;
-                        st.restCount = 1;
-                    }
-                    i = at;
-                } else {
-                    i = std::max(h->next, i + 1);
-                }
-                continue;
-            }
-        }
-        // 4. Link reference definition.
-        if (indent <= 3 && first == u'[') {
-            if (auto d = linkDefinitionAt(c.access(), i)) {
-                if (m_sink) m_sink->addLink(normalizeLabel(d->rawLabel), d->definition);
-                i = std::max(d->next, i + 1);
-                continue;
-            }
-        }
-        // 5. Footnote definitions.
-        if (indent <= 3 && nestOk() && first == u'[' && lt.size() > 1 && lt[1] == u'^') {
-            if (auto next = footnotes(c, i, out)) {
-                i = *next;
-                continue;
-            }
-        }
-        // 6. Display formula.
-        if (first == u'\\' && lt.startsWith(QLatin1String("\\[")) && i < st.formulaLimit) {
-            auto r = blockLatex(c, i, lt, true);
-            if (!r) {
-                st.formulaLimit = i;
-            } else if (r->formula) {
-                out.push_back(tree::make<MdBlockLatex>(r->text));
-                if (r->tail && !isBlank(*r->tail)) {
-                    // Text after the closing "\]" starts the next block instead of vanishing.
-                    const int at = r->next - 1;
-                    c.rewrite(at, *r->tail);
-                    st.tailLine = at;
-                    i = at;
-                } else {
-                    i = r->next;
-                }
-                continue;
-            }
-        }
-        // 7. ATX heading.
-        if (first == u'#') {
-            int level = 0;
-            const QStringView h = headingView(lt, &level);
-            if (level) {
-                out.push_back(tree::make<MdHeading>(level, inlineNodes(h)));
-                ++i;
-                continue;
-            }
-        }
-        // 8. Thematic break.
-        if (isHr(line)) {
-            out.push_back(MdHorizontalRule::shared());
-            ++i;
-            continue;
-        }
-        // 9. Block quote.
-        if (first == u'>' && nestOk()) {
-            i = blockQuote(c, i, out);
-            continue;
-        }
-        // 10. Pipe table.
-        if (auto next = tryTable(c, i, out)) {
-            i = *next;
-            continue;
-        }
-        // 11. Task lines.
-        if (first == u'[') {
-            const int cb = taskMarker(lt, u'[', u']');
-            if (cb >= 0) {
-                out.push_back(tree::make<MdCheckbox>(cb == 1, inlineNodes(lt.mid(4))));
-                ++i;
-                continue;
-            }
-        }
-        if (first == u'(') {
-            const int rd = taskMarker(lt, u'(', u')');
-            if (rd >= 0) {
-                out.push_back(tree::make<MdRadio>(rd == 1, inlineNodes(lt.mid(4))));
-                ++i;
-                continue;
-            }
-        }
-        // 12. List.
-        if (nestOk()) {
-            Marker m;
-            if (listMarkerView(line, m.m, m.restStart)) {
-                m.rest = m.restStart >= 0 ? line.mid(m.restStart) : QStringView();
-                i = list(c, i, m, out, resume);
-                continue;
-            }
-        }
-        // 13. Paragraph.
-        i = paragraph(c, i, out);
+        LineAt l{line, trimLeftView(line), indentation(line), QChar(), st.restLine == st.i && st.restCount > 32};
+        l.first = l.lt[0];
+        // The kinds of block in the order they are tried; a paragraph when none starts here.
+        const bool taken = fenceAt(c, st, l, out, resume) || commentAt(c, st, l) || htmlAt(c, st, l, out) ||
+                           definitionAt(c, st, l) || footnotesAt(c, st, l, out) || formulaAt(c, st, l, out) ||
+                           headingAt(st, l, out) || ruleAt(st, l, out) || quoteAt(c, st, l, out) ||
+                           tableAt(c, st, l, out) || taskAt(st, l, out) || listAt(c, st, l, out, resume);
+        if (!taken) st.i = paragraph(c, st.i, out);
     }
+}
+
+bool Parser::fenceAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resume *resume)
+{
+    if (l.first != u'`' && l.first != u'~') return false;
+    auto f = fenceOpen(l.lt);
+    if (!f) return false;
+    st.i = fenced(c, st.i, l.indent, *f, out, resume);
+    return true;
+}
+
+// Comment lines: skipped whole when nothing follows the comment's end, else what follows is
+// read as a line of its own (and never as an HTML block).
+bool Parser::commentAt(Ctx &c, LoopState &st, LineAt &l)
+{
+    if (l.first != u'<' || !l.lt.startsWith(QLatin1String("<!--"))) return false;
+    const int i = st.i;
+    int next;
+    QStringView rest;
+    if (st.commentFrom >= 0 && i > st.commentFrom && i < st.commentNext - 1) {
+        next = st.commentNext;
+        rest = st.commentRest;
+    } else {
+        auto end = htmlCommentEndView(c.access(), i);
+        next = end.first;
+        rest = end.second;
+        st.commentFrom = i;
+        st.commentNext = next;
+        st.commentRest = rest;
+    }
+    if (isBlank(rest)) {
+        st.i = std::max(next, i + 1);
+        return true;
+    }
+    l.skipHtml = true;
+    return false;
+}
+
+bool Parser::htmlAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
+{
+    if (l.skipHtml || !nestOk() || l.first != u'<') return false;
+    const int i = st.i;
+    auto h = htmlBlock(c, i, l.lt);
+    if (!h) return false;
+    if (h->node) out.push_back(h->node);
+    if (h->rest) {
+        // The text after the element is read again as a line of its own.
+        const int at = std::max(h->next - 1, i);
+        c.rewrite(at, *h->rest);
+        if (st.restLine == at) ++st.restCount;
+        else {
+            st.restLine = at;
+            st.restCount = 1;
+        }
+        st.i = at;
+    } else {
+        st.i = std::max(h->next, i + 1);
+    }
+    return true;
+}
+
+bool Parser::definitionAt(Ctx &c, LoopState &st, const LineAt &l)
+{
+    if (l.indent > 3 || l.first != u'[') return false;
+    auto d = linkDefinitionAt(c.access(), st.i);
+    if (!d) return false;
+    if (m_sink) m_sink->addLink(normalizeLabel(d->rawLabel), d->definition);
+    st.i = std::max(d->next, st.i + 1);
+    return true;
+}
+
+bool Parser::footnotesAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
+{
+    if (l.indent > 3 || !nestOk() || l.first != u'[' || l.lt.size() < 2 || l.lt[1] != u'^') return false;
+    auto next = footnotes(c, st.i, out);
+    if (!next) return false;
+    st.i = *next;
+    return true;
+}
+
+bool Parser::formulaAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
+{
+    if (l.first != u'\\' || !l.lt.startsWith(QLatin1String("\\[")) || st.i >= st.formulaLimit) return false;
+    auto r = blockLatex(c, st.i, l.lt, true);
+    if (!r) {
+        // No closer anywhere after this line: no later opener finds one either.
+        st.formulaLimit = st.i;
+        return false;
+    }
+    if (!r->formula) return false;
+    out.push_back(tree::make<MdBlockLatex>(r->text));
+    if (r->tail && !isBlank(*r->tail)) {
+        // Text after the closing "\]" starts the next block instead of vanishing.
+        const int at = r->next - 1;
+        c.rewrite(at, *r->tail);
+        st.tailLine = at;
+        st.i = at;
+    } else {
+        st.i = r->next;
+    }
+    return true;
+}
+
+bool Parser::headingAt(LoopState &st, const LineAt &l, BlockList &out)
+{
+    if (l.first != u'#') return false;
+    int level = 0;
+    const QStringView h = headingView(l.lt, &level);
+    if (!level) return false;
+    out.push_back(tree::make<MdHeading>(level, inlineNodes(h)));
+    ++st.i;
+    return true;
+}
+
+bool Parser::ruleAt(LoopState &st, const LineAt &l, BlockList &out)
+{
+    if (!isHr(l.line)) return false;
+    out.push_back(MdHorizontalRule::shared());
+    ++st.i;
+    return true;
+}
+
+bool Parser::quoteAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
+{
+    if (l.first != u'>' || !nestOk()) return false;
+    st.i = blockQuote(c, st.i, out);
+    return true;
+}
+
+bool Parser::tableAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
+{
+    // A table's header holds a bar after its indent.
+    if (!containsBar(l.lt)) return false;
+    auto next = tryTable(c, st.i, out);
+    if (!next) return false;
+    st.i = *next;
+    return true;
+}
+
+bool Parser::taskAt(LoopState &st, const LineAt &l, BlockList &out)
+{
+    if (l.first == u'[') {
+        const int cb = taskMarker(l.lt, u'[', u']');
+        if (cb >= 0) {
+            out.push_back(tree::make<MdCheckbox>(cb == 1, inlineNodes(l.lt.mid(4))));
+            ++st.i;
+            return true;
+        }
+    }
+    if (l.first == u'(') {
+        const int rd = taskMarker(l.lt, u'(', u')');
+        if (rd >= 0) {
+            out.push_back(tree::make<MdRadio>(rd == 1, inlineNodes(l.lt.mid(4))));
+            ++st.i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Parser::listAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resume *resume)
+{
+    if (!nestOk()) return false;
+    Marker m;
+    if (!listMarkerView(l.line, m.m, m.restStart)) return false;
+    m.rest = m.restStart >= 0 ? l.line.mid(m.restStart) : QStringView();
+    st.i = list(c, st.i, m, out, resume);
+    return true;
 }
 
 std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, QStringView text, bool wantFormula)
@@ -704,7 +878,7 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
         }
         if (indent > 0) content.push_back(stripIndentView(l, indent, m_store));
     }
-    if (m_sink) return closed ? j + 1 : j; // no references in code, and no nodes kept
+    if (!m_nodes) return closed ? j + 1 : j; // no references in code, and no nodes kept
     const QString code = indent > 0 ? joined(content, 0, content.size()) : joined(c.lines(), size_t(i) + 1, size_t(j));
     if (closed) ++j;
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
@@ -733,7 +907,7 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
         }
         parts.push_back(trimLeftView(l));
     }
-    if (m_sink) {
+    if (!m_nodes) {
         // Collecting definitions: only footnote references matter, and a collecting parse
         // keeps no nodes.
         bool refs = false;
@@ -802,8 +976,8 @@ std::vector<MdTableCell> Parser::tableRow(QStringView line)
 std::optional<int> Parser::tryTable(Ctx &c, int i, BlockList &out)
 {
     const int n = c.size();
-    if (i + 1 >= n || !c.at(i).contains(QLatin1Char('|')) || !isTableSeparator(c.at(i + 1))) return std::nullopt;
-    if (m_sink) {
+    if (i + 1 >= n || !isTableSeparator(c.at(i + 1))) return std::nullopt; // the caller saw a bar in line i
+    if (!m_nodes) {
         int j = i + 2;
         if (holdsFootnoteOpener(c.at(i))) tableRow(trimView(c.at(i)));
         for (; j < n; ++j) {
@@ -924,6 +1098,7 @@ std::optional<int> Parser::footnotes(Ctx &c, int i, BlockList &out)
 {
     const int n = c.size();
     std::vector<MdFootnote> notes;
+    std::vector<Pending::Note> pending;
     int end = i;
     int at = i;
     bool consumed = false;
@@ -931,8 +1106,11 @@ std::optional<int> Parser::footnotes(Ctx &c, int i, BlockList &out)
         auto d = footnoteDefinitionView(c.access(), at, m_store);
         if (!d) break;
         if (m_sink) {
-            m_sink->defineFootnote(normalizeLabel(d->rawLabel.toString()));
-            blocks(d->lines);
+            // Defined here, so the definitions of the whole text will hold it.
+            const QString label = d->rawLabel.toString();
+            m_sink->defineFootnote(normalizeLabel(label));
+            MdNodes children = blocks(d->lines);
+            if (m_nodes) pending.push_back(Pending::Note{label, std::move(children)});
         } else {
             const QString label = d->rawLabel.toString();
             if (!m_defs.definesFootnote(label)) break;
@@ -944,9 +1122,11 @@ std::optional<int> Parser::footnotes(Ctx &c, int i, BlockList &out)
         while (at < n && isBlank(c.at(at))) ++at;
     }
     if (!consumed) return std::nullopt;
-    std::stable_sort(
-        notes.begin(), notes.end(), [](const MdFootnote &a, const MdFootnote &b) { return a.number < b.number; });
-    if (!notes.empty()) out.push_back(tree::make<MdFootnoteDefinitions>(std::move(notes)));
+    if (m_sink) {
+        if (m_nodes) out.push_back(std::make_shared<Pending>(std::move(pending)));
+        return end;
+    }
+    if (MdNodePtr b = footnoteBlock(std::move(notes))) out.push_back(std::move(b));
     return end;
 }
 
@@ -1252,21 +1432,13 @@ int Parser::resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListIte
     int markerLine, BlockList &out, Resume *resume)
 {
     // The top-level loop's depth, so nesting limits inside the items are the same.
-    struct Guard {
-        int &d;
-        explicit Guard(int &x) : d(x) { ++d; }
-        ~Guard() { --d; }
-    } guard(m_depth);
+    DepthGuard guard(m_depth);
     return list(c, i, first, out, resume, std::move(items), &marker, markerLine);
 }
 
 int Parser::resumeFence(Ctx &c, int i, const FenceOpen &f, int from, BlockList &out, Resume *resume)
 {
-    struct Guard {
-        int &d;
-        explicit Guard(int &x) : d(x) { ++d; }
-        ~Guard() { --d; }
-    } guard(m_depth);
+    DepthGuard guard(m_depth);
     return fenced(c, i, 0, f, out, resume, from);
 }
 
@@ -1466,25 +1638,31 @@ MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
     const QString text = normalizedText(input);
     // With a carriage return or a NUL in the text the collection reads other lines than the
     // parse (it keeps the NUL), so the two run as the separate calls do.
-    if (!text.isSharedWith(input) || !text.contains(QLatin1String("]:")))
-        return parseDocument(input, MarkdownDefinitions::collect(input, html), html);
-    // The collection's lines, then the parse's: the same without a last empty line.
+    if (!text.isSharedWith(input)) return parseDocument(input, MarkdownDefinitions::collect(input, html), html);
     Lines lines;
-    splitLines(text, lines);
+    documentLineViews(text, lines);
+    if (!containsPair(text, u']', u':')) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
+    // One pass over the blocks builds them and collects the definitions; the inline content,
+    // which needs every definition, is parsed after it.
     DefinitionSink sink;
-    collectIntoSink(text, lines, html, sink);
+    block::BlockList out;
+    {
+        LineStore store;
+        block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink, true);
+        block::Ctx c(&lines, nullptr);
+        block::LoopState st;
+        p.run(c, st, out, nullptr);
+    }
+    Lines().swap(lines);
     const MarkdownDefinitions definitions = MarkdownDefinitions::fromSink(sink);
     sink = DefinitionSink();
-    if (lines.size() >= 2 && lines.back().isEmpty()) lines.pop_back();
-    return documentOf(text, lines, definitions, html);
+    block::fillInlines(out, definitions, html);
+    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
 }
 
 MdDocument parseMarkdownUtf8(QByteArrayView utf8, const MarkdownHtml &html)
 {
-    QString text = QString::fromUtf8(utf8);
-    // The decoder sizes its string for the worst case, one unit a byte.
-    text.squeeze();
-    return parseMarkdown(text, html);
+    return parseMarkdown(textFromUtf8(utf8), html);
 }
 
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink)

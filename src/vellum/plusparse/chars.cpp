@@ -1,6 +1,7 @@
 #include "vellum/plusparse/chars.h"
 
 #include <QChar>
+#include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -87,6 +88,115 @@ bool isTrimCharSlow(char16_t c)
     case 0xFEFF: return true;
     default: return c >= 0x2000 && c <= 0x200A;
     }
+}
+
+namespace {
+inline bool continuation(uchar c) { return (c & 0xC0) == 0x80; }
+// Noncharacters are left to Qt, whatever it makes of them.
+inline bool nonCharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+} // namespace
+
+QString textFromUtf8(QByteArrayView utf8)
+{
+    const uchar *s = reinterpret_cast<const uchar *>(utf8.data());
+    const qsizetype n = utf8.size();
+    // A byte order mark is left to Qt as well.
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+        QString t = QString::fromUtf8(utf8);
+        t.squeeze();
+        return t;
+    }
+    QString out(n, Qt::Uninitialized); // never more units than bytes
+    char16_t *const d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *o = d;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+#endif
+    while (i < n) {
+        const uchar c = s[i];
+        if (c < 0x80) {
+#if defined(__SSE2__)
+            // ASCII sixteen bytes a step, to the first other byte. A step writes all sixteen
+            // units, which fit: the units written never outnumber the bytes read.
+            if (i + 16 <= n) {
+                do {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                    const unsigned high = unsigned(_mm_movemask_epi8(v));
+                    if (high) {
+                        const int ascii = __builtin_ctz(high);
+                        i += ascii;
+                        o += ascii;
+                        break;
+                    }
+                    i += 16;
+                    o += 16;
+                } while (i + 16 <= n);
+                continue;
+            }
+#endif
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && continuation(s[i + 1])) {
+            *o++ = char16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (c >= 0xE0 && c <= 0xEF && i + 2 < n && continuation(s[i + 1]) && continuation(s[i + 2]) &&
+            !(c == 0xE0 && s[i + 1] < 0xA0) && !(c == 0xED && s[i + 1] > 0x9F)) {
+            const char32_t cp = char32_t(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            if (!nonCharacter(cp)) {
+                *o++ = char16_t(cp);
+                i += 3;
+                continue;
+            }
+        } else if (c >= 0xF0 && c <= 0xF4 && i + 3 < n && continuation(s[i + 1]) && continuation(s[i + 2]) &&
+                   continuation(s[i + 3]) && !(c == 0xF0 && s[i + 1] < 0x90) && !(c == 0xF4 && s[i + 1] > 0x8F)) {
+            const char32_t cp =
+                char32_t(((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F));
+            if (!nonCharacter(cp)) {
+                *o++ = QChar::highSurrogate(cp);
+                *o++ = QChar::lowSurrogate(cp);
+                i += 4;
+                continue;
+            }
+        }
+        // Not valid UTF-8 (or a noncharacter): Qt's decoder decides what stands for it.
+        QString t = QString::fromUtf8(utf8);
+        t.squeeze();
+        return t;
+    }
+    out.truncate(o - d);
+    out.squeeze();
+    return out;
+}
+
+bool containsPair(QStringView s, char16_t a, char16_t b)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
+    const qsizetype n = s.size();
+    qsizetype k = 0;
+#if defined(__SSE2__)
+    // A whole text is searched 32 characters a step; a step with an a in it is looked at
+    // character by character.
+    const __m128i va = _mm_set1_epi16(short(a));
+    for (; k + 33 <= n; k += 32) {
+        const __m128i *v = reinterpret_cast<const __m128i *>(p + k);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), va), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), va)),
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), va), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), va)));
+        if (!_mm_movemask_epi8(hit)) continue;
+        for (qsizetype j = k; j < k + 32; ++j)
+            if (p[j] == a && p[j + 1] == b) return true;
+    }
+#endif
+    for (; k + 1 < n; ++k)
+        if (p[k] == a && p[k + 1] == b) return true;
+    return false;
 }
 
 QString mdTrim(QStringView s)
@@ -182,13 +292,138 @@ qsizetype leadingRun(const char16_t *p, qsizetype n, bool quotes, int *tabs, int
 }
 
 inline const char16_t *units(QStringView s) { return reinterpret_cast<const char16_t *>(s.data()); }
+
+// Runs at least this long are looked up; shorter ones cost less to scan than to look up.
+constexpr qsizetype kShortRun = 32;
 } // namespace
 
-qsizetype quoteRun(QStringView s, int *markers) { return leadingRun(units(s), s.size(), true, nullptr, markers); }
+struct LeadingRunCache {
+    const char16_t *begin = nullptr, *end = nullptr;
+    // The runs of the view of a line that was asked about last, by the line's end: where
+    // the view starts, where its run of spaces and tabs ends and how many tabs it holds, and
+    // where its run of spaces, tabs and ">" ends and how many ">" it holds.
+    // And from where on the line holds no "|", once that was asked.
+    struct Entry {
+        const char16_t *from;
+        const char16_t *spaceEnd;
+        int tabs;
+        const char16_t *quoteEnd;
+        int markers;
+        const char16_t *barFreeFrom = nullptr;
+    };
+    std::unordered_map<const char16_t *, Entry> entries;
+};
+
+namespace {
+thread_local LeadingRunCache *t_runs = nullptr;
+
+struct LeadingRuns {
+    using Entry = LeadingRunCache::Entry;
+
+    static Entry scan(const char16_t *p, qsizetype n)
+    {
+        int tabs = 0, markers = 0;
+        const qsizetype space = leadingRun(p, n, false, &tabs, nullptr);
+        qsizetype quote = space;
+        if (space < n && p[space] == u'>') quote += leadingRun(p + space, n - space, true, nullptr, &markers);
+        return {p, p + space, tabs, p + quote, markers, nullptr};
+    }
+
+    // The runs of [p, p + n) from what was learnt about the same line, or false when the
+    // view is not of the text being parsed.
+    static bool lookUp(const char16_t *p, qsizetype n, Entry &out)
+    {
+        LeadingRunCache *c = t_runs;
+        if (!c || p < c->begin || p + n > c->end) return false;
+        auto [it, fresh] = c->entries.try_emplace(p + n);
+        Entry &e = it->second;
+        if (fresh || p < e.from || p > e.quoteEnd) {
+            const char16_t *barFree = e.barFreeFrom; // a fact about the line, kept
+            e = scan(p, n);
+            e.barFreeFrom = fresh ? nullptr : barFree;
+        } else if (p != e.from) {
+            // A nested block took a few characters off the front.
+            int tabs = 0, markers = 0;
+            for (const char16_t *q = e.from; q < p; ++q) {
+                if (*q == u'>') ++markers;
+                else if (*q == u'\t') ++tabs;
+            }
+            e.markers -= markers;
+            if (p <= e.spaceEnd) {
+                e.tabs -= tabs;
+            } else {
+                int t = 0;
+                e.spaceEnd = p + leadingRun(p, n, false, &t, nullptr);
+                e.tabs = t;
+            }
+            e.from = p;
+        }
+        out = e;
+        return true;
+    }
+
+    // leadingRun, with long runs of the parsed text looked up.
+    static qsizetype run(const char16_t *p, qsizetype n, bool quotes, int *tabs, int *markers)
+    {
+        if (n > kShortRun && t_runs) {
+            int t = 0, g = 0;
+            const qsizetype head = leadingRun(p, kShortRun, quotes, &t, &g);
+            if (head < kShortRun) {
+                if (tabs) *tabs = t;
+                if (markers) *markers = g;
+                return head;
+            }
+            Entry e;
+            if (lookUp(p, n, e)) {
+                if (quotes) {
+                    // (tabs are not counted along with quote markers: no caller asks)
+                    if (markers) *markers = e.markers;
+                    return e.quoteEnd - p;
+                }
+                if (tabs) *tabs = e.tabs;
+                return e.spaceEnd - p;
+            }
+        }
+        return leadingRun(p, n, quotes, tabs, markers);
+    }
+};
+} // namespace
+
+LeadingRunScope::LeadingRunScope(QStringView text) : m_cache(new LeadingRunCache), m_outer(t_runs)
+{
+    m_cache->begin = units(text);
+    m_cache->end = m_cache->begin + text.size();
+    t_runs = m_cache;
+}
+
+LeadingRunScope::~LeadingRunScope()
+{
+    t_runs = m_outer;
+    delete m_cache;
+}
+
+bool containsBar(QStringView v)
+{
+    const char16_t *p = units(v), *e = p + v.size();
+    LeadingRunCache *c = t_runs;
+    if (c && v.size() > kShortRun && p >= c->begin && e <= c->end) {
+        const auto it = c->entries.find(e);
+        if (it != c->entries.end()) {
+            LeadingRunCache::Entry &en = it->second;
+            if (en.barFreeFrom && p >= en.barFreeFrom) return false;
+            const bool bar = v.contains(QChar(u'|'));
+            if (!bar) en.barFreeFrom = p;
+            return bar;
+        }
+    }
+    return v.contains(QChar(u'|'));
+}
+
+qsizetype quoteRun(QStringView s, int *markers) { return LeadingRuns::run(units(s), s.size(), true, nullptr, markers); }
 
 bool isBlankSlow(QStringView s)
 {
-    for (qsizetype i = leadingRun(units(s), s.size(), false, nullptr, nullptr); i < s.size(); ++i)
+    for (qsizetype i = LeadingRuns::run(units(s), s.size(), false, nullptr, nullptr); i < s.size(); ++i)
         if (!isTrimChar(s[i])) return false;
     return true;
 }
@@ -196,10 +431,10 @@ bool isBlankSlow(QStringView s)
 int indentationSlow(QStringView s)
 {
     int tabs = 0;
-    const qsizetype run = leadingRun(units(s), s.size(), false, &tabs, nullptr);
+    const qsizetype run = LeadingRuns::run(units(s), s.size(), false, &tabs, nullptr);
     return int(run) + 3 * tabs;
 }
 
-qsizetype firstNonSpaceTabSlow(QStringView s) { return leadingRun(units(s), s.size(), false, nullptr, nullptr); }
+qsizetype firstNonSpaceTabSlow(QStringView s) { return LeadingRuns::run(units(s), s.size(), false, nullptr, nullptr); }
 
 } // namespace vellum

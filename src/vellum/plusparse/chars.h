@@ -1,5 +1,6 @@
 #pragma once
 // Character classes and small text helpers shared by the Markdown parsers.
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -59,7 +60,36 @@ inline qsizetype firstNonSpaceTab(QStringView s)
     if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
     return firstNonSpaceTabSlow(s);
 }
+// What QString::fromUtf8 gives, in a string no larger than the text: valid UTF-8 is decoded
+// here (mostly ASCII, sixteen bytes a step), anything else by Qt.
+QString textFromUtf8(QByteArrayView utf8);
+
+// Whether a is followed by b somewhere in s: a search for a, the rarer of the two in text,
+// which costs far less than a search for the pair.
+bool containsPair(QStringView s, char16_t a, char16_t b);
+
 // Length of the leading run of spaces, tabs and ">", and the count of ">" in it.
 qsizetype quoteRun(QStringView s, int *markers);
+
+// Whether s holds a "|"; for a line whose leading run is remembered (below), answered from
+// what was learnt about the same line when the line was asked about before.
+bool containsBar(QStringView s);
+
+// While one lives, the leading runs of the lines of `text` that are long are remembered by
+// the line's end, so a line that nested blocks strip a few characters at a time is scanned
+// once, not again at every level. Only views into `text` are remembered (its characters
+// must not change meanwhile); scopes nest, the innermost one counts.
+struct LeadingRunCache;
+class LeadingRunScope {
+public:
+    explicit LeadingRunScope(QStringView text);
+    ~LeadingRunScope();
+    LeadingRunScope(const LeadingRunScope &) = delete;
+    LeadingRunScope &operator=(const LeadingRunScope &) = delete;
+
+private:
+    LeadingRunCache *m_cache;
+    LeadingRunCache *m_outer;
+};
 
 } // namespace vellum

@@ -40,7 +40,7 @@ const MarkdownDefinitions &MarkdownDefinitions::empty()
 }
 
 namespace {
-bool hasDefinitionMark(const QString &s) { return s.contains(QLatin1String("]:")); }
+bool hasDefinitionMark(const QString &s) { return containsPair(s, u']', u':'); }
 } // namespace
 
 MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const MarkdownHtml &html)
@@ -164,7 +164,7 @@ MarkdownDefinitions DefinitionCollector::update(const QString &text, const Markd
         // A text without "]:" defines nothing: look only at what is new (and the character
         // before it, which may be the "]").
         const qsizetype from = std::max<qsizetype>(0, s.markFrom - 1);
-        if (!s.text.view().mid(from).contains(QLatin1String("]:"))) {
+        if (!containsPair(s.text.view().mid(from), u']', u':')) {
             s.markFrom = s.text.size();
             return s.result;
         }
@@ -589,7 +589,7 @@ std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index)
 void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
 {
     qsizetype open = 0;
-    while ((open = text.indexOf(u'[', open)) >= 0 && !(open + 1 < text.size() && text[open + 1] == u'^')) ++open;
+    while ((open = text.indexOf(QChar(u'['), open)) >= 0 && !(open + 1 < text.size() && text[open + 1] == u'^')) ++open;
     if (open < 0) return;
     CodeSpanFinder spans(text);
     qsizetype i = 0;
@@ -607,7 +607,7 @@ void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
             continue;
         }
         if (c == u'[' && i + 1 < text.size() && text[i + 1] == u'^') {
-            if (nextClose != -1 && nextClose < i + 2) nextClose = text.indexOf(u']', i + 2);
+            if (nextClose != -1 && nextClose < i + 2) nextClose = text.indexOf(QChar(u']'), i + 2);
             const qsizetype close = nextClose;
             if (close > i + 2 && !(close + 1 < text.size() && text[close + 1] == u'(')) {
                 const QStringView label = text.mid(i + 2, close - i - 2);

@@ -136,7 +136,7 @@ std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
 {
     int depth = 0;
     qsizetype i = std::max<qsizetype>(from, 0);
-    while ((i = t.indexOf(u'<', i)) >= 0) {
+    while ((i = t.indexOf(QChar(u'<'), i)) >= 0) {
         auto tag = htmlTagAt(t, i);
         if (!tag || tag->name != name || tag->selfClosing || (!nested && !tag->closing)) {
             ++i;

@@ -10,6 +10,9 @@
 
 #include <QHash>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <vector>
 #include <unordered_map>
@@ -41,6 +44,32 @@ bool intrawordUnderscore(QStringView t, qsizetype i)
 
 qsizetype nextTrigger(QStringView t, qsizetype i)
 {
+#if defined(__SSE2__)
+    // Sixteen characters a step, narrowed to bytes: a character above 255 becomes 255 (or 0
+    // from 0x8000 on), neither of them a trigger.
+    const char16_t *p = t.utf16();
+    const __m128i lf = _mm_set1_epi8('\n'), bang = _mm_set1_epi8('!'), amp = _mm_set1_epi8('&'),
+                  star = _mm_set1_epi8('*'), lt = _mm_set1_epi8('<'), tilde = _mm_set1_epi8('~'),
+                  under = _mm_set1_epi8('_'), tick = _mm_set1_epi8('`'), open = _mm_set1_epi8('['),
+                  two = _mm_set1_epi8(2), zero = _mm_setzero_si128();
+    while (i + 16 <= t.size()) {
+        const __m128i v = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
+        // "[", "\\" and "]" are one range.
+        const __m128i brackets = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, open), two), zero);
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, bang)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, star)));
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, tilde)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, under), _mm_cmpeq_epi8(v, tick))));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(hit, brackets)));
+        while (mask) {
+            const qsizetype k = i + __builtin_ctz(mask);
+            if (!intrawordUnderscore(t, k)) return k;
+            mask &= mask - 1;
+        }
+        i += 16;
+    }
+#endif
     while (i < t.size() && (!isTrigger(t[i]) || intrawordUnderscore(t, i))) ++i;
     return i;
 }
@@ -226,7 +255,8 @@ public:
         : m_src(text), m_t(m_src), m_defs(defs), m_html(html), m_urls(m_t), m_codeSpans(m_t), m_budget(depthBudget)
     { }
 
-    MdNodes run(int *maxDepth);
+    // `from`: where the first trigger is (the text before it is plain).
+    MdNodes run(int *maxDepth, qsizetype from = 0);
 
 private:
     // Item list.
@@ -426,12 +456,18 @@ private:
     qsizetype m_commentEnd = -2, m_commentFrom = -1;
     qsizetype m_nextGt = -2;
     QHash<QString, qsizetype> m_lastClose;
-    std::vector<MdNodePtr> m_scratch;
+    // Where nodes() gathers a list before it is made at its size; one for the thread, so that
+    // its room is not grown anew for every paragraph (a nested parse uses the part past ours).
+    static std::vector<MdNodePtr> &scratch()
+    {
+        thread_local std::vector<MdNodePtr> s;
+        return s;
+    }
 };
 
 MdNodes InlineParser::nodes(Item *first, Item *stop, int *maxDepth)
 {
-    std::vector<MdNodePtr> &scratch = m_scratch;
+    std::vector<MdNodePtr> &scratch = this->scratch();
     const size_t base = scratch.size();
     TextRun text;
     int d = 0;
@@ -670,8 +706,8 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
 std::optional<InlineParser::Target> InlineParser::inlineTarget(qsizetype p, const Bracket &b, qsizetype labelEnd)
 {
     if (auto s = strictTarget(p)) return s;
-    if (m_closeParen != -1 && m_closeParen < p + 1) m_closeParen = m_t.indexOf(u')', p + 1);
-    if (m_lineFeed != -1 && m_lineFeed < p + 1) m_lineFeed = m_t.indexOf(u'\n', p + 1);
+    if (m_closeParen != -1 && m_closeParen < p + 1) m_closeParen = m_t.indexOf(QChar(u')'), p + 1);
+    if (m_lineFeed != -1 && m_lineFeed < p + 1) m_lineFeed = m_t.indexOf(QChar(u'\n'), p + 1);
     if (m_closeParen < 0 || (m_lineFeed >= 0 && m_lineFeed < m_closeParen)) return std::nullopt;
     qsizetype j = p + 1;
     int depth = 0;
@@ -938,7 +974,7 @@ qsizetype InlineParser::codeSpan(qsizetype i)
     if (auto span = m_codeSpans.at(i)) {
         const QStringView raw = m_t.mid(i + n, span->closeAt - i - n);
         QString code;
-        if (raw.contains(u'\n')) code = codeSpanContent(raw);
+        if (raw.contains(QChar(u'\n'))) code = codeSpanContent(raw);
         else if (raw.size() >= 2 && raw.front() == u' ' && raw.back() == u' ' && !raw.trimmed().isEmpty())
             code = sharedSlice(m_src, i + n + 1, raw.size() - 2);
         else code = sharedSlice(m_src, i + n, raw.size());
@@ -1168,10 +1204,14 @@ qsizetype InlineParser::angle(qsizetype i)
     return i + 1;
 }
 
-MdNodes InlineParser::run(int *maxDepth)
+MdNodes InlineParser::run(int *maxDepth, qsizetype from)
 {
     const qsizetype n = m_t.size();
     qsizetype i = 0;
+    if (from > 0) {
+        addSource(0, from);
+        i = from;
+    }
     while (i < n) {
         const QChar c = m_t[i];
         if (!isTrigger(c) || intrawordUnderscore(m_t, i)) {
@@ -1224,10 +1264,11 @@ MdNodes InlineParser::run(int *maxDepth)
 MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     if (text.isEmpty()) return {};
-    if (nextTrigger(text, 0) >= text.size()) return {tree::make<MdText>(text)};
+    const qsizetype first = nextTrigger(text, 0);
+    if (first >= text.size()) return {tree::make<MdText>(text)};
     InlineParser p(text, definitions, html, kMaxInlineDepth);
     int depth = 0;
-    return p.run(&depth);
+    return p.run(&depth, first);
 }
 
 QString plainText(const MdNodes &nodes)

@@ -34,6 +34,15 @@ const char16_t *findLineFeed(const char16_t *p, const char16_t *e)
 {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi16(u'\n');
+    // Long lines 32 characters a step, then 8.
+    while (e - p >= 32) {
+        const __m128i *v = reinterpret_cast<const __m128i *>(p);
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), lf)),
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), lf)));
+        if (_mm_movemask_epi8(any)) break;
+        p += 32;
+    }
     while (e - p >= 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, lf));
@@ -44,6 +53,31 @@ const char16_t *findLineFeed(const char16_t *p, const char16_t *e)
     while (p < e && *p != u'\n') ++p;
     return p;
 }
+// The LFs in [p, e).
+size_t countLineFeeds(const char16_t *p, const char16_t *e)
+{
+    size_t count = 0;
+#if defined(__SSE2__)
+    // Matches are -1 a lane; subtracting them counts them lane by lane, 32 characters a step
+    // and at most 4096 steps before the lanes are added up.
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (e - p >= 32) {
+        __m128i acc = _mm_setzero_si128();
+        for (int steps = 0; steps < 4096 && e - p >= 32; ++steps, p += 32) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(p);
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(v), lf));
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), lf));
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(v + 2), lf));
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), lf));
+        }
+        alignas(16) quint16 lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), acc);
+        for (quint16 l : lanes) count += l;
+    }
+#endif
+    for (; p < e; ++p) count += *p == u'\n';
+    return count;
+}
 } // namespace
 
 void splitLines(QStringView text, Lines &out)
@@ -51,8 +85,7 @@ void splitLines(QStringView text, Lines &out)
     const char16_t *b = text.utf16();
     const char16_t *e = b + text.size();
     // Counted first, so a long text's line list is allocated once, at its size.
-    size_t count = 1;
-    for (const char16_t *q = findLineFeed(b, e); q != e; q = findLineFeed(q + 1, e)) ++count;
+    const size_t count = 1 + countLineFeeds(b, e);
     out.reserve(out.size() + count);
     const char16_t *p = b;
     for (;;) {
@@ -132,7 +165,7 @@ bool isHr(QStringView line)
     if (f >= line.size()) return false;
     const QChar first = line[f];
     if (first != u'*' && first != u'-' && first != u'_' && first != QChar(0x2E3B)) return false;
-    qsizetype a = 0, b = line.size();
+    qsizetype a = f, b = line.size(); // spaces and tabs are trim characters too
     while (a < b && isTrimChar(line[a])) ++a;
     while (b > a && isTrimChar(line[b - 1])) --b;
     if (b - a == 1 && line[a] == QChar(0x2E3B)) return true;
@@ -341,7 +374,7 @@ std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
     if (!m_indexed) {
         m_indexed = true;
         qsizetype j = 0;
-        while ((j = m_text.indexOf(u'`', j)) >= 0) {
+        while ((j = m_text.indexOf(QChar(u'`'), j)) >= 0) {
             const int n = runLength(j);
             m_runs[n].push_back(j);
             j += n;

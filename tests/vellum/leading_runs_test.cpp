@@ -1,0 +1,128 @@
+// The leading runs of long-indented lines (and whether they hold a table bar), remembered
+// while a text is parsed: every view of a line, whichever end of its run it starts at and in
+// whichever order the views are asked about, gets what a scan of the view gives.
+#include "vellum/plusparse/chars.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+using namespace vellum;
+
+namespace {
+
+struct Runs {
+    int indentation;
+    qsizetype firstNonSpaceTab;
+    bool blank;
+    qsizetype quote;
+    int markers;
+    bool bar;
+    bool operator==(const Runs &o) const
+    {
+        return indentation == o.indentation && firstNonSpaceTab == o.firstNonSpaceTab && blank == o.blank &&
+               quote == o.quote && markers == o.markers && bar == o.bar;
+    }
+};
+
+Runs runsOf(QStringView v)
+{
+    Runs r{indentation(v), firstNonSpaceTab(v), isBlank(v), 0, 0, containsBar(v)};
+    r.quote = quoteRun(v, &r.markers);
+    return r;
+}
+
+// Lines whose runs are long enough to be remembered: spaces and tabs, quote markers with and
+// without spaces between them, a run that fills the whole line, runs that end in a tab.
+QString text()
+{
+    const QString lines[] = {
+        QString(70, u' ') + QStringLiteral("- item"),
+        QStringLiteral("  \t  \t") + QString(40, u' ') + QStringLiteral("\t\tcode"),
+        QStringLiteral("> ").repeated(40) + QStringLiteral("quoted"),
+        QString(50, u'>') + QStringLiteral(" \t ") + QString(40, u' ') + QStringLiteral("x"),
+        QString(80, u' '),
+        QStringLiteral(">\t").repeated(30) + QStringLiteral("  > ") + QString(33, u' ') + QStringLiteral("y"),
+        QString(36, u' ') + QString(36, u'\t'),
+        QString(40, u' ') + QStringLiteral("| a | b |") + QString(40, u' ') + QStringLiteral("tail"),
+    };
+    QStringList all;
+    for (const QString &l : lines) all << l;
+    return all.join(u'\n');
+}
+
+std::vector<QStringView> linesOf(const QString &t)
+{
+    std::vector<QStringView> out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype nl = t.indexOf(u'\n', from);
+        out.push_back(QStringView(t).mid(from, (nl < 0 ? t.size() : nl) - from));
+        if (nl < 0) return out;
+        from = nl + 1;
+    }
+}
+
+TEST(LeadingRuns, EveryViewOfALineGetsWhatAScanGives)
+{
+    const QString t = text();
+    const std::vector<QStringView> lines = linesOf(t);
+    // Every suffix of every line, and the answers of a plain scan (no scope lives yet).
+    std::vector<QStringView> views;
+    for (QStringView l : lines)
+        for (qsizetype k = 0; k <= l.size(); ++k) views.push_back(l.mid(k));
+    std::vector<Runs> want;
+    for (QStringView v : views) want.push_back(runsOf(v));
+
+    std::vector<size_t> forward(views.size());
+    for (size_t k = 0; k < forward.size(); ++k) forward[k] = k;
+    std::vector<size_t> backward(forward.rbegin(), forward.rend());
+    std::vector<size_t> shuffled = forward;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    const std::pair<const char *, const std::vector<size_t> *> orders[] = {
+        {"nested blocks taking characters off the front", &forward},
+        {"views that start earlier each time", &backward},
+        {"any order", &shuffled},
+    };
+    for (const auto &[name, order] : orders) {
+        LeadingRunScope scope(t);
+        int wrong = 0;
+        for (size_t k : *order) {
+            if (runsOf(views[k]) == want[k]) continue;
+            ADD_FAILURE() << name << ": view " << QStringView(views[k]).toString().toStdString();
+            if (++wrong == 3) break;
+        }
+        // The same views again, each answered from what the scope has learnt.
+        for (size_t k : *order) {
+            if (!(runsOf(views[k]) == want[k])) {
+                ADD_FAILURE() << name << ", asked again: view " << views[k].toString().toStdString();
+                break;
+            }
+        }
+    }
+}
+
+TEST(LeadingRuns, ViewsOfOtherTextsAndInnerScopesAreScanned)
+{
+    const QString t = text();
+    const QString other = QString(60, u' ') + QStringLiteral("\t>z");
+    const Runs alone = runsOf(other);
+    LeadingRunScope outer(t);
+    {
+        // A text of its own while an inner parse runs, and the outer text again after it.
+        LeadingRunScope inner(other);
+        EXPECT_TRUE(runsOf(other) == alone);
+        EXPECT_TRUE(runsOf(QStringView(other).mid(30)) == runsOf(QStringView(other.mid(30))));
+    }
+    const QString copy = other; // shares nothing with t
+    EXPECT_TRUE(runsOf(QStringView(copy.constData(), copy.size())) == alone);
+    const QStringView first = linesOf(t).front();
+    EXPECT_EQ(indentation(first), 70);
+    EXPECT_EQ(indentation(first.mid(64)), 6);
+}
+
+} // namespace
