@@ -34,7 +34,13 @@ class DetailsSheet : public DialogBody {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  struct Build;
   void _build();
+  void _buildJob(const Build& b);
+  void _buildBha(const Build& b);
+  void _buildPipe(const Build& b);
+  void _buildDepths(const Build& b);
+  void _buildSignOff(const Build& b);
   PipeSpec _specOrBlank() const { return _spec.value_or(PipeSpec{}); }
   QPointer<TallyEditorController> _cp;
   TallyHeader _header;
