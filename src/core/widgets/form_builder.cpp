@@ -27,9 +27,7 @@ void bind(QLineEdit* edit, UnitTextController* unit) {
 FormBuilder::FormBuilder(QWidget* form, QVBoxLayout* column, QString prefix)
     : form_(form), column_(column), prefix_(std::move(prefix)) {}
 
-QString FormBuilder::name(const char* part, const QString& key) const {
-  return prefix_ + QLatin1String(part) + key;
-}
+QString FormBuilder::name(const char* part, const QString& key) const { return prefix_ + QLatin1String(part) + key; }
 
 QLabel* FormBuilder::addSection(const QString& key) {
   auto* heading = new QLabel(form_);
