@@ -145,7 +145,6 @@ bool academyOpenLink(const QString& address) {
 
 AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem& item, QWidget* parent)
     : QWidget(parent), catalog_(std::move(catalog)), item_(&item) {
-  const AppLocalizations& l = l10n::stringsFor(this);
   academy::Page page = academy::makePage(this, item.name, "academy_item");
   page.body->setSpacing(0);
   page.body->setContentsMargins(0, 0, 0, 32);
@@ -163,7 +162,19 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
   const auto rigs = catalog_->rigTypes();
   const bool isRig = std::find(rigs.begin(), rigs.end(), item_) != rigs.end();
 
-  // 1. The picture.
+  buildPicture(page);
+  buildPhotoButton(page);
+  buildHeading(page, category);
+  buildTexts(page, category, isRig);
+  buildSources(page);
+  if (siblings.size() >= 2) buildSteps(page, siblings, position);
+  page.body->addStretch(1);
+}
+
+// The picture: the rig scene, the drawing, or the item's model.
+void AcademyItemScreen::buildPicture(const academy::Page& page) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const AcademyItem& item = *item_;
   QWidget* picture = nullptr;
   if (item.model && item.id == kLandRig) {
     picture = rigPanel(this, catalog_, 380);
@@ -191,8 +202,12 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
     picture = panel_;
   }
   page.body->addWidget(picture);
+}
 
-  // 2. The real photo.
+// The real photo, when the item has one.
+void AcademyItemScreen::buildPhotoButton(const academy::Page& page) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const AcademyItem& item = *item_;
   if (item.photo) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 10, 16, 0);
@@ -209,7 +224,11 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
     row->addWidget(photo);
     page.body->addLayout(row);
   }
-  // 3–4. The category and the name.
+}
+
+// The category and the name.
+void AcademyItemScreen::buildHeading(const academy::Page& page, const AcademyCategory* category) {
+  const AcademyItem& item = *item_;
   auto* head = new QVBoxLayout;
   head->setContentsMargins(16, 14, 16, 0);
   head->setSpacing(4);
@@ -226,14 +245,19 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
   name->setObjectName(QStringLiteral("academy_item_name"));
   head->addWidget(name);
   page.body->addLayout(head);
+}
 
-  // 5–6. What it is or does, and how it works.
+// What it is or does, how it works, its parts (linked with the model's selection), how it
+// stays, the BOP, the water depth, the chips and where it fits.
+void AcademyItemScreen::buildTexts(const academy::Page& page, const AcademyCategory* category, bool isRig) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const AcademyItem& item = *item_;
+  // What it is or does, and how it works.
   page.body->addWidget(section(isRig ? accountHelpTexts(l).acadWhatItIs() : accountHelpTexts(l).acadWhatItDoes(),
                                prose(item.does, 145, nullptr), page.column, "academy_section_does"));
   if (item.how)
     page.body->addWidget(
         section(academyTexts(l).acadHowItWorks(), prose(*item.how, 150, nullptr), page.column, "academy_section_how"));
-  // 7. Its parts, linked with the model's selection.
   if (!item.components.empty()) {
     components_ = new QWidget;
     auto* cv = new QVBoxLayout(components_);
@@ -243,7 +267,6 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
         section(academyTexts(l).acadComponents(), components_, page.column, "academy_section_components"));
     buildComponents();
   }
-  // 8. How it stays, the BOP, the water depth.
   if (item.stays)
     page.body->addWidget(
         section(academyTexts(l).acadStays(), prose(*item.stays, 145, nullptr), page.column, "academy_section_stays"));
@@ -253,85 +276,88 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
   if (item.depth)
     page.body->addWidget(
         section(academyTexts(l).acadDepth(), prose(*item.depth, 145, nullptr), page.column, "academy_section_depth"));
-  // 9. Chips.
   if (item.parts)
     page.body->addWidget(
         section(accountHelpTexts(l).acadMainParts(), chips(item.parts, nullptr), page.column, "academy_section_parts"));
   if (item.types)
     page.body->addWidget(
         section(academyTexts(l).acadTypes(), chips(item.types, nullptr), page.column, "academy_section_types"));
-  // 10. Where it fits.
   if (category)
     page.body->addWidget(section(academyTexts(l).acadWhereItFits(), prose(category->intro, 140, nullptr, "muted"),
                                  page.column, "academy_section_fits"));
-  // 11. Sources, always.
-  {
-    auto* list = new QWidget;
-    auto* lv = new QVBoxLayout(list);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(0);
-    for (const AcademySource& source : item.sources) {
-      auto* row = new TapFrame(list);
-      row->setObjectName(QStringLiteral("academy_source"));
-      row->setProperty("url", source.url);
-      row->setProperty("hoverTint", true);
-      row->setCursor(Qt::PointingHandCursor);
-      auto* h = new QHBoxLayout(row);
-      h->setContentsMargins(4, 6, 4, 6);
-      h->setSpacing(10);
-      auto* book = new QLabel(row);
-      book->setPixmap(material::pixmap(QStringLiteral("menu_book"), schemeInForce().primary, 18));
-      h->addWidget(book);
-      h->addWidget(academy::text(source.label, row, "onSurface", 13), 1);
-      auto* out = new QLabel(row);
-      out->setPixmap(material::pixmap(QStringLiteral("open_in_new"), schemeInForce().onSurfaceVariant, 16));
-      h->addWidget(out);
-      const QString url = source.url;
-      connect(row, &TapFrame::clicked, row, [url] { academyOpenLink(url); });
-      lv->addWidget(row);
-    }
-    page.body->addWidget(section(assistantChatTexts(l).answerSources(), list, page.column, "academy_section_sources"));
-  }
-  // 12. Previous and next in the category.
-  if (siblings.size() >= 2) {
-    auto* steps = new QWidget(page.column);
-    steps->setObjectName(QStringLiteral("academy_steps"));
-    auto* h = new QHBoxLayout(steps);
-    h->setContentsMargins(16, 18, 16, 0);
+}
+
+// The sources, always.
+void AcademyItemScreen::buildSources(const academy::Page& page) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const AcademyItem& item = *item_;
+  auto* list = new QWidget;
+  auto* lv = new QVBoxLayout(list);
+  lv->setContentsMargins(0, 0, 0, 0);
+  lv->setSpacing(0);
+  for (const AcademySource& source : item.sources) {
+    auto* row = new TapFrame(list);
+    row->setObjectName(QStringLiteral("academy_source"));
+    row->setProperty("url", source.url);
+    row->setProperty("hoverTint", true);
+    row->setCursor(Qt::PointingHandCursor);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(4, 6, 4, 6);
     h->setSpacing(10);
-    auto step = [&](const QString& label, const AcademyItem* target, bool next) {
-      auto* b = new QPushButton(steps);
-      b->setObjectName(next ? QStringLiteral("academy_next") : QStringLiteral("academy_previous"));
-      b->setProperty("outlined", true);
-      b->setProperty("itemId", target->id);
-      b->setCursor(Qt::PointingHandCursor);
-      b->setMinimumHeight(56);
-      auto* bv = new QVBoxLayout(b);
-      bv->setContentsMargins(10, 6, 10, 6);
-      bv->setSpacing(0);
-      auto* small = academy::text(label, b, "muted", 12);
-      auto* title = academy::elided(target->name, 1, b, "onSurface", 13, 700);
-      const Qt::Alignment side = next ? Qt::AlignTrailing : Qt::AlignLeading;
-      small->setAlignment(side | Qt::AlignVCenter);
-      title->setAlignment(side | Qt::AlignVCenter);
-      small->setAttribute(Qt::WA_TransparentForMouseEvents);
-      title->setAttribute(Qt::WA_TransparentForMouseEvents);
-      bv->addWidget(small);
-      bv->addWidget(title);
-      AcademyCatalogP c = catalog_;
-      connect(b, &QPushButton::clicked, this, [this, c, target] {
-        // A step replaces this page, so back returns below the first item page.
-        if (Navigator* nav = Navigator::of(this))
-          nav->pushReplacement(std::make_unique<Route>(RouteSettings{QStringLiteral("/academy/item"), {}},
-                                                       new AcademyItemScreen(c, *target)));
-      });
-      h->addWidget(b, 1);
-    };
-    if (position > 0) step(accountHelpTexts(l).acadPrevious(), siblings[position - 1], false);
-    if (position + 1 < siblings.size()) step(academyTexts(l).acadNext(), siblings[position + 1], true);
-    page.body->addWidget(steps);
+    auto* book = new QLabel(row);
+    book->setPixmap(material::pixmap(QStringLiteral("menu_book"), schemeInForce().primary, 18));
+    h->addWidget(book);
+    h->addWidget(academy::text(source.label, row, "onSurface", 13), 1);
+    auto* out = new QLabel(row);
+    out->setPixmap(material::pixmap(QStringLiteral("open_in_new"), schemeInForce().onSurfaceVariant, 16));
+    h->addWidget(out);
+    const QString url = source.url;
+    connect(row, &TapFrame::clicked, row, [url] { academyOpenLink(url); });
+    lv->addWidget(row);
   }
-  page.body->addStretch(1);
+  page.body->addWidget(section(assistantChatTexts(l).answerSources(), list, page.column, "academy_section_sources"));
+}
+
+// Previous and next in the category.
+void AcademyItemScreen::buildSteps(const academy::Page& page, const std::vector<const AcademyItem*>& siblings,
+                                   std::size_t position) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* steps = new QWidget(page.column);
+  steps->setObjectName(QStringLiteral("academy_steps"));
+  auto* h = new QHBoxLayout(steps);
+  h->setContentsMargins(16, 18, 16, 0);
+  h->setSpacing(10);
+  auto step = [&](const QString& label, const AcademyItem* target, bool next) {
+    auto* b = new QPushButton(steps);
+    b->setObjectName(next ? QStringLiteral("academy_next") : QStringLiteral("academy_previous"));
+    b->setProperty("outlined", true);
+    b->setProperty("itemId", target->id);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(56);
+    auto* bv = new QVBoxLayout(b);
+    bv->setContentsMargins(10, 6, 10, 6);
+    bv->setSpacing(0);
+    auto* small = academy::text(label, b, "muted", 12);
+    auto* title = academy::elided(target->name, 1, b, "onSurface", 13, 700);
+    const Qt::Alignment side = next ? Qt::AlignTrailing : Qt::AlignLeading;
+    small->setAlignment(side | Qt::AlignVCenter);
+    title->setAlignment(side | Qt::AlignVCenter);
+    small->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bv->addWidget(small);
+    bv->addWidget(title);
+    AcademyCatalogP c = catalog_;
+    connect(b, &QPushButton::clicked, this, [this, c, target] {
+      // A step replaces this page, so back returns below the first item page.
+      if (Navigator* nav = Navigator::of(this))
+        nav->pushReplacement(std::make_unique<Route>(RouteSettings{QStringLiteral("/academy/item"), {}},
+                                                     new AcademyItemScreen(c, *target)));
+    });
+    h->addWidget(b, 1);
+  };
+  if (position > 0) step(accountHelpTexts(l).acadPrevious(), siblings[position - 1], false);
+  if (position + 1 < siblings.size()) step(academyTexts(l).acadNext(), siblings[position + 1], true);
+  page.body->addWidget(steps);
 }
 
 void AcademyItemScreen::select(const std::optional<QString>& key) {

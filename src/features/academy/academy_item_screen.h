@@ -9,6 +9,9 @@
 class Academy3DPanel;
 class QColor;
 class QVBoxLayout;
+namespace academy {
+struct Page;
+}
 
 // One item's page: its picture, texts section by section, components, chips, where it fits,
 // sources and the steps to the previous and next item of its category.
@@ -20,6 +23,12 @@ class AcademyItemScreen : public QWidget {
   void select(const std::optional<QString>& key);
 
  private:
+  void buildPicture(const academy::Page& page);
+  void buildPhotoButton(const academy::Page& page);
+  void buildHeading(const academy::Page& page, const AcademyCategory* category);
+  void buildTexts(const academy::Page& page, const AcademyCategory* category, bool isRig);
+  void buildSources(const academy::Page& page);
+  void buildSteps(const academy::Page& page, const std::vector<const AcademyItem*>& siblings, std::size_t position);
   void buildComponents();
 
   AcademyCatalogP catalog_;

@@ -563,11 +563,28 @@ void UnitConverterScreen::onAgentAction() {
 void UnitConverterScreen::buildTools(QWidget* tab) {
   QVBoxLayout* v = scrollingColumn(tab, 1120, 16);
   QWidget* column = v->parentWidget();
-  const ColorScheme& cs = scheme();
   const AppLocalizations& tx = AppStrings::current();
   v->addWidget(hero(column, QStringLiteral("handyman"), converterToolsTexts(tx).cvtHeroTitle(),
                     converterToolsTexts(tx).cvtHeroSubtitle()));
+  v->addWidget(buildWorkflowChoice(column));
+  workflowPages_ = new QStackedWidget(column);
+  v->addWidget(workflowPages_);
+  v->addStretch(1);
+  buildStandardWorkflow();
+  buildHammerWorkflow();
 
+  connect(sizeEdit_, &QLineEdit::textChanged, this, &UnitConverterScreen::calculateToolSizes);
+  connect(boltEdit_, &QLineEdit::textChanged, this, &UnitConverterScreen::calculateHammerWrench);
+  selectWorkflow(Workflow::standard);
+  setToolSystem(MeasurementSystem::metric);
+  setBoltSystem(MeasurementSystem::imperial);
+  showBoltResult();
+}
+
+// The two workflows to choose from, side by side when there is room.
+QWidget* UnitConverterScreen::buildWorkflowChoice(QWidget* column) {
+  const ColorScheme& cs = scheme();
+  const AppLocalizations& tx = AppStrings::current();
   auto* cards = new FlipBox(700, 12, column);
   workflowCards_ = cards;
   auto choice = [&](const char* key, const QString& iconName, const QString& title, const QString& subtitle,
@@ -597,18 +614,31 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
              converterToolsTexts(tx).cvtSpannersSocketsHint(), Workflow::standard);
   hammerCard_ = choice("workflow-hammer", QStringLiteral("gavel"), converterToolsTexts(tx).cvtHammerBolt(),
                        converterToolsTexts(tx).cvtHammerBoltHint(), Workflow::hammerWrench);
-  v->addWidget(cards);
+  return cards;
+}
 
-  workflowPages_ = new QStackedWidget(column);
-  v->addWidget(workflowPages_);
-  v->addStretch(1);
-
-  // Spanners and sockets.
+// Spanners and sockets: the finder, its results, and the photo guide.
+void UnitConverterScreen::buildStandardWorkflow() {
+  const AppLocalizations& tx = AppStrings::current();
   auto* standard = new QWidget(workflowPages_);
   standard->setObjectName(QStringLiteral("spanner-socket-workflow"));
   auto* sv = new QVBoxLayout(standard);
   sv->setContentsMargins(0, 0, 0, 0);
   sv->setSpacing(16);
+  sv->addWidget(buildToolFinder(standard));
+  toolResults_ = new QVBoxLayout;
+  toolResults_->setSpacing(16);
+  sv->addLayout(toolResults_);
+  sv->addWidget(text(standard, converterToolsTexts(tx).cvtRecognize(), 17, QFont::Bold));
+  sv->addWidget(text(standard, converterToolsTexts(tx).cvtRecognizeHint(), 13));
+
+  sv->addWidget(buildPhotoGuide(standard));
+  workflowPages_->addWidget(standard);
+}
+
+// The size typed or chosen from the list, in the system chosen.
+QWidget* UnitConverterScreen::buildToolFinder(QWidget* standard) {
+  const AppLocalizations& tx = AppStrings::current();
   auto* finder = card(standard, "toolFinderCard");
   auto* fv = new QVBoxLayout(finder);
   fv->setContentsMargins(18, 16, 18, 18);
@@ -641,14 +671,12 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   fv->addSpacing(4);
   fv->addWidget(listLabel);
   fv->addWidget(sizeList_);
-  sv->addWidget(finder);
-  toolResults_ = new QVBoxLayout;
-  toolResults_->setSpacing(16);
-  sv->addLayout(toolResults_);
-  sv->addWidget(text(standard, converterToolsTexts(tx).cvtRecognize(), 17, QFont::Bold));
-  sv->addWidget(text(standard, converterToolsTexts(tx).cvtRecognizeHint(), 13));
+  return finder;
+}
 
-  // The photo guide: a grid when wide, a swiped row when narrow.
+// The photo guide: a grid when wide, a swiped row when narrow.
+QWidget* UnitConverterScreen::buildPhotoGuide(QWidget* standard) {
+  const AppLocalizations& tx = AppStrings::current();
   auto* guide = new QStackedWidget(standard);
   photoGuide_ = guide;
   auto tile = [&](QWidget* parent, HandToolKind kind) {
@@ -695,15 +723,26 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   strip->setWidget(stripBody);
   guide->addWidget(grid);
   guide->addWidget(strip);
-  sv->addWidget(guide);
-  workflowPages_->addWidget(standard);
+  return guide;
+}
 
-  // Hammer wrench.
+// Hammer wrench: the introduction, the bolt entry, its result and the reference table.
+void UnitConverterScreen::buildHammerWorkflow() {
   auto* hammer = new QWidget(workflowPages_);
   hammer->setObjectName(QStringLiteral("hammer-wrench-workflow"));
   auto* hv = new QVBoxLayout(hammer);
   hv->setContentsMargins(0, 0, 0, 0);
   hv->setSpacing(16);
+  hv->addWidget(buildHammerIntro(hammer));
+  hv->addWidget(buildBoltCard(hammer));
+  boltResults_ = new QVBoxLayout;
+  hv->addLayout(boltResults_);
+  hv->addWidget(buildReferenceTable(hammer));
+  workflowPages_->addWidget(hammer);
+}
+
+QWidget* UnitConverterScreen::buildHammerIntro(QWidget* hammer) {
+  const AppLocalizations& tx = AppStrings::current();
   auto* intro = card(hammer, "hammerIntroCard");
   auto* introBox = new FlipBox(620, 16, intro);
   auto* iv = new QVBoxLayout(intro);
@@ -734,8 +773,11 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
     }
     layout->addWidget(new ToolPhoto(HandToolKind::hammerWrench, row ? 210 : 190, photoHost), 0, Qt::AlignCenter);
   };
-  hv->addWidget(intro);
+  return intro;
+}
 
+QWidget* UnitConverterScreen::buildBoltCard(QWidget* hammer) {
+  const AppLocalizations& tx = AppStrings::current();
   auto* boltCard = card(hammer, "hammerBoltCard");
   auto* bv = new QVBoxLayout(boltCard);
   bv->setContentsMargins(18, 16, 18, 18);
@@ -755,11 +797,13 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   bv->addWidget(boltLabel);
   bv->addWidget(boltEdit_);
   bv->addWidget(boltError_);
-  hv->addWidget(boltCard);
-  boltResults_ = new QVBoxLayout;
-  hv->addLayout(boltResults_);
+  return boltCard;
+}
 
-  // The reference table, folded.
+// The reference table, folded.
+QWidget* UnitConverterScreen::buildReferenceTable(QWidget* hammer) {
+  const ColorScheme& cs = scheme();
+  const AppLocalizations& tx = AppStrings::current();
   auto* table = card(hammer, "hammerReferenceCard");
   auto* tv = new QVBoxLayout(table);
   tv->setContentsMargins(8, 8, 8, 8);
@@ -811,15 +855,7 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
     chevron->setPixmap(material::pixmap(
         referenceBody_->isVisible() ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), muted(), 24));
   });
-  hv->addWidget(table);
-  workflowPages_->addWidget(hammer);
-
-  connect(sizeEdit_, &QLineEdit::textChanged, this, &UnitConverterScreen::calculateToolSizes);
-  connect(boltEdit_, &QLineEdit::textChanged, this, &UnitConverterScreen::calculateHammerWrench);
-  selectWorkflow(Workflow::standard);
-  setToolSystem(MeasurementSystem::metric);
-  setBoltSystem(MeasurementSystem::imperial);
-  showBoltResult();
+  return table;
 }
 
 void UnitConverterScreen::selectWorkflow(Workflow w) {

@@ -59,6 +59,14 @@ class UnitConverterScreen : public QWidget {
  private:
   void buildUnits(QWidget* tab);
   void buildTools(QWidget* tab);
+  QWidget* buildWorkflowChoice(QWidget* column);
+  void buildStandardWorkflow();
+  QWidget* buildToolFinder(QWidget* standard);
+  QWidget* buildPhotoGuide(QWidget* standard);
+  void buildHammerWorkflow();
+  QWidget* buildHammerIntro(QWidget* hammer);
+  QWidget* buildBoltCard(QWidget* hammer);
+  QWidget* buildReferenceTable(QWidget* hammer);
   void fillUnitLists();
   void convertFrom();
   void convertTo();

@@ -8,7 +8,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
-#include "core/widgets/page_bar.h"
+#include "core/widgets/screen_page.h"
 #include "core/widgets/unit_rows.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/widgets/add_edit_tubular_dialog.h"
@@ -19,7 +19,6 @@
 #include "l10n/inventory_pickers_texts.h"
 #include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
-#include "core/widgets/back_button.h"
 #include "core/widgets/frameless_scroll.h"
 
 #include <QBoxLayout>
@@ -157,15 +156,41 @@ DatasheetScreen::DatasheetScreen(DatasheetController* controller, QWidget* paren
 }
 
 void DatasheetScreen::build() {
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
+  ScreenPage frame(this, QStringLiteral("datasheet_back"));
+  buildBar(frame);
+  loading_ = new QProgressBar(this);
+  loading_->setObjectName(QStringLiteral("datasheet_loading"));
+  loading_->setRange(0, 0);
+  loading_->setTextVisible(false);
+  loading_->setFixedHeight(3);
+  frame.addUnderBar(loading_);
 
-  auto* bar = new QWidget(this);
-  auto* row = appBarRow(bar);
-  auto* back = new BackButton(this, bar);
-  back->setObjectName(QStringLiteral("datasheet_back"));
-  title_ = new QLabel(bar);
+  auto* col = frame.addBody<QVBoxLayout>();
+  scroll_ = frame.scroll();
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  col->setSpacing(12);
+  QWidget* page = col->parentWidget();
+  buildButtons(page, col);
+  buildControls(page, col);
+  cards_ = new QWidget;
+  cardColumn_ = new QVBoxLayout(cards_);
+  cardColumn_->setContentsMargins(0, 0, 0, 0);
+  cardColumn_->setSpacing(12);
+  col->addWidget(centred(cards_, 1080, page));
+  buildEmptyView(page, col);
+  col->addStretch();
+
+  // Cards are made as the list comes near its end.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (!controller_) return;
+    if (value >= scroll_->verticalScrollBar()->maximum() - 800 && shownCards_ < controller_->filteredTubulars().size())
+      appendCards(kCardsPerStep);
+  });
+}
+
+void DatasheetScreen::buildBar(ScreenPage& frame) {
+  QWidget* bar = frame.bar();
+  title_ = frame.title();
   title_->setStyleSheet(QStringLiteral("font-weight: 700;"));
   title_->setMinimumWidth(0);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -181,28 +206,13 @@ void DatasheetScreen::build() {
   for (QAbstractButton* b : {static_cast<QAbstractButton*>(restoreText_), static_cast<QAbstractButton*>(restoreIcon_)})
     connect(b, &QAbstractButton::clicked, this,
             [this] { startDetached(confirmReset(), QStringLiteral("Data sheets")); });
-  row->addWidget(back);
-  row->addWidget(title_, 1);
-  row->addWidget(new ScreenHelpButton(ScreenHelpTopic::dataSheets, Qt::white, bar));
-  row->addWidget(restoreText_);
-  row->addWidget(restoreIcon_);
-  v->addWidget(bar);
+  frame.addAction(new ScreenHelpButton(ScreenHelpTopic::dataSheets, Qt::white, bar));
+  frame.addAction(restoreText_);
+  frame.addAction(restoreIcon_);
+}
 
-  loading_ = new QProgressBar(this);
-  loading_->setObjectName(QStringLiteral("datasheet_loading"));
-  loading_->setRange(0, 0);
-  loading_->setTextVisible(false);
-  loading_->setFixedHeight(3);
-  v->addWidget(loading_);
-
-  scroll_ = framelessScrollArea(this);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(16, 16, 16, 24);
-  col->setSpacing(12);
-
+// Add a tubular, and pick the favourites from the library (shown on the favourites chip).
+void DatasheetScreen::buildButtons(QWidget* page, QVBoxLayout* col) {
   auto* buttons = new QWidget;
   auto* bcol = new QVBoxLayout(buttons);
   bcol->setContentsMargins(0, 0, 0, 0);
@@ -216,7 +226,10 @@ void DatasheetScreen::build() {
   bcol->addWidget(add_);
   bcol->addWidget(pick_);
   col->addWidget(centred(buttons, 1120, page));
+}
 
+// The search, the sort and the type chips.
+void DatasheetScreen::buildControls(QWidget* page, QVBoxLayout* col) {
   controls_ = new QWidget;
   controls_->setObjectName(QStringLiteral("datasheet_controls"));
   auto* ccol = new QVBoxLayout(controls_);
@@ -253,7 +266,11 @@ void DatasheetScreen::build() {
   controlsRow_->addWidget(search_, 1, Qt::AlignBottom);
   controlsRow_->addWidget(sortBox);
   ccol->addWidget(fields);
+  ccol->addWidget(buildChips());
+  col->addWidget(centred(controls_, 1120, page));
+}
 
+QWidget* DatasheetScreen::buildChips() {
   auto* chipScroll = framelessScrollArea(controls_);
   chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipScroll->setFixedHeight(58);
@@ -276,15 +293,10 @@ void DatasheetScreen::build() {
   }
   chips->addStretch();
   chipScroll->setWidget(chipRow);
-  ccol->addWidget(chipScroll);
-  col->addWidget(centred(controls_, 1120, page));
+  return chipScroll;
+}
 
-  cards_ = new QWidget;
-  cardColumn_ = new QVBoxLayout(cards_);
-  cardColumn_->setContentsMargins(0, 0, 0, 0);
-  cardColumn_->setSpacing(12);
-  col->addWidget(centred(cards_, 1080, page));
-
+void DatasheetScreen::buildEmptyView(QWidget* page, QVBoxLayout* col) {
   empty_ = new QWidget(page);
   empty_->setObjectName(QStringLiteral("datasheet_empty"));
   auto* ecol = new QVBoxLayout(empty_);
@@ -300,16 +312,6 @@ void DatasheetScreen::build() {
   ecol->addWidget(icon);
   ecol->addWidget(emptyText_);
   col->addWidget(empty_);
-  col->addStretch();
-  scroll_->setWidget(page);
-  v->addWidget(scroll_, 1);
-
-  // Cards are made as the list comes near its end.
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (!controller_) return;
-    if (value >= scroll_->verticalScrollBar()->maximum() - 800 && shownCards_ < controller_->filteredTubulars().size())
-      appendCards(kCardsPerStep);
-  });
 }
 
 void DatasheetScreen::retranslate() {

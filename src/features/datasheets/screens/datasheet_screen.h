@@ -18,6 +18,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class ScreenPage;
 
 // "Select Tubular Type": answers the type word of a new row. Buttons "tubular_type_<word>".
 class TubularTypeDialog : public DialogBody {
@@ -56,6 +57,11 @@ class DatasheetScreen : public QWidget {
 
  private:
   void build();
+  void buildBar(ScreenPage& frame);
+  void buildButtons(QWidget* page, QVBoxLayout* col);
+  void buildControls(QWidget* page, QVBoxLayout* col);
+  QWidget* buildChips();
+  void buildEmptyView(QWidget* page, QVBoxLayout* col);
   void retranslate();
   void refresh();
   void refreshControls();

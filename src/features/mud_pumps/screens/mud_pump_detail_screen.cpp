@@ -12,7 +12,8 @@
 #include "core/utils/number_text.h"
 #include "core/widgets/field_marks.h"
 #include "core/widgets/general_info_widget.h"
-#include "core/widgets/page_bar.h"
+#include "core/widgets/form_builder.h"
+#include "core/widgets/screen_page.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/widgets/fractional_bar.h"
 #include "features/mud_pumps/widgets/mud_pump_card.h"
@@ -20,7 +21,6 @@
 #include "l10n/mud_pumps_texts.h"
 #include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
-#include "core/widgets/back_button.h"
 #include "core/widgets/confirm_dialog.h"
 
 #include <QGridLayout>
@@ -54,17 +54,6 @@ std::optional<double> readTyped(const QString& text, std::optional<UnitKind> kin
   return v;
 }
 
-// Keeps a line edit and a unit controller showing the same text.
-void bind(QLineEdit* edit, UnitTextController* unit) {
-  edit->setText(unit->text());
-  QObject::connect(edit, &QLineEdit::textChanged, unit, [unit](const QString& t) {
-    if (unit->text() != t) unit->setText(t);
-  });
-  QObject::connect(unit, &UnitTextController::textChanged, edit, [edit](const QString& t) {
-    if (edit->text() != t) edit->setText(t);
-  });
-}
-
 }  // namespace
 
 MudPumpDetailScreen::MudPumpDetailScreen(MudPumpController* controller, MudPumpConfig pump, bool isNew, QWidget* parent)
@@ -82,46 +71,43 @@ MudPumpDetailScreen::MudPumpDetailScreen(MudPumpController* controller, MudPumpC
   recompute();
 }
 
-QLineEdit* MudPumpDetailScreen::addField(QWidget* parent, const QString& key, UnitTextController* unit) {
-  auto* box = new QWidget(parent);
-  box->setObjectName(QStringLiteral("mud_pump_box_") + key);
-  box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  auto* col = new QVBoxLayout(box);
+void MudPumpDetailScreen::build() {
+  ScreenPage page(this, QStringLiteral("mud_pump_back"));
+  title_ = page.title();
+  buildBarActions(page);
+  auto* outer = page.addBody<QHBoxLayout>();
+  auto* form = new QWidget(outer->parentWidget());
+  form->setMaximumWidth(760);
+  outer->addWidget(form);
+  auto* col = new QVBoxLayout(form);
   col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(4);
-  auto* label = new QLabel(box);
-  label->setObjectName(QStringLiteral("mud_pump_label_") + key);
-  label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
-  setStyleProperty(label, "tone", "muted");
-  auto* edit = new QLineEdit(box);
-  edit->setObjectName(QStringLiteral("mud_pump_field_") + key);
-  label->setBuddy(edit);
-  auto* error = new QLabel(box);
-  error->setObjectName(QStringLiteral("mud_pump_field_") + key + QStringLiteral(".error"));
-  error->setStyleSheet(QStringLiteral("font-size: 12px;"));
-  setStyleProperty(error, "tone", "error");
-  error->hide();
-  col->addWidget(label);
-  col->addWidget(edit);
-  col->addWidget(error);
-  if (unit) bind(edit, unit);
-  return edit;
+  col->setSpacing(14);
+  fields_.emplace(form, col, QStringLiteral("mud_pump_"));
+
+  buildResult(form, col);
+  general_ = new GeneralInfoWidget(info_, [this](const GeneralInfo& changed) {
+    info_ = changed;
+    general_->setInfo(info_);
+  });
+  general_->setParent(form);
+  col->addWidget(general_);
+  buildIdentification();
+  buildSpecifications(form, col);
+  buildLimits();
+  buildSave(form, col);
+
+  for (QLineEdit* e : {stroke_, liner_, efficiency_, maxPressure_, popOff_}) {
+    e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  }
+  if (rod_) rod_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  for (QLineEdit* e : {stroke_, liner_, efficiency_})
+    connect(e, &QLineEdit::textChanged, this, &MudPumpDetailScreen::recompute);
+  if (rod_) connect(rod_, &QLineEdit::textChanged, this, &MudPumpDetailScreen::recompute);
 }
 
-void MudPumpDetailScreen::build() {
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
-
-  auto* bar = new QWidget(this);
-  auto* row = appBarRow(bar);
-  auto* back = new BackButton(this, bar);
-  back->setObjectName(QStringLiteral("mud_pump_back"));
-  title_ = new QLabel(bar);
-  row->addWidget(back);
-  row->addWidget(title_, 1);
+void MudPumpDetailScreen::buildBarActions(ScreenPage& page) {
   if (!isNew_) {
-    auto* remove = new QToolButton(bar);
+    auto* remove = new QToolButton(page.bar());
     remove->setObjectName(QStringLiteral("mud_pump_delete"));
     remove->setText(QStringLiteral("\U0001F5D1"));
     remove->setFixedSize(40, 40);
@@ -129,32 +115,19 @@ void MudPumpDetailScreen::build() {
     setStyleProperty(remove, "tone", "errorOnBar");  // readable on the dark app bar
     connect(remove, &QToolButton::clicked, this,
             [this] { startDetached(confirmDelete(), QStringLiteral("Mud pumps")); });
-    row->addWidget(remove);
+    page.addAction(remove);
   }
-  auto* check = new QToolButton(bar);
+  auto* check = new QToolButton(page.bar());
   check->setObjectName(QStringLiteral("mud_pump_check"));
   check->setText(QStringLiteral("\u2714"));
   check->setFixedSize(40, 40);
   check->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; }"));
   connect(check, &QToolButton::clicked, this, &MudPumpDetailScreen::save);
-  row->addWidget(check);
-  v->addWidget(bar);
+  page.addAction(check);
+}
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* page = new QWidget;
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(16, 16, 16, 24);
-  auto* form = new QWidget(page);
-  form->setMaximumWidth(760);
-  outer->addWidget(form);
-  auto* col = new QVBoxLayout(form);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(14);
-
-  // The result card.
+// The output per stroke, in barrels and in gallons, over the form.
+void MudPumpDetailScreen::buildResult(QWidget* form, QVBoxLayout* col) {
   auto* result = new QFrame(form);
   result->setObjectName(QStringLiteral("mud_pump_result"));
   result->setProperty("card", true);
@@ -187,93 +160,57 @@ void MudPumpDetailScreen::build() {
   galUnit->setText(QStringLiteral("gal/stk"));
   rv->addLayout(figures);
   col->addWidget(result);
+}
 
-  general_ = new GeneralInfoWidget(info_, [this](const GeneralInfo& changed) {
-    info_ = changed;
-    general_->setInfo(info_);
-  });
-  general_->setParent(form);
-  col->addWidget(general_);
+QString MudPumpDetailScreen::shownOrEmpty(double v) const { return isNew_ && v == 0 ? QString() : shortText(v); }
 
-  auto section = [form, col](const QString& key) {
-    auto* heading = new QLabel(form);
-    heading->setObjectName(QStringLiteral("mud_pump_section_") + key);
-    heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800; letter-spacing: 1px;"));
-    setStyleProperty(heading, "tone", "accent-blue");
-    col->addSpacing(4);
-    col->addWidget(heading);
-  };
-  auto pair = [form, col](QWidget* a, QWidget* b) {
-    auto* w = new QWidget(form);
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
-    a->setParent(w);
-    b->setParent(w);
-    h->addWidget(a, 1);
-    h->addWidget(b, 1);
-    col->addWidget(w);
-  };
-  const bool duplex = pump_.type == MudPumpType::duplex;
-  auto keepZeroEmpty = [this](double v) { return isNew_ && v == 0 ? QString() : shortText(v); };
-
-  section(QStringLiteral("identification"));
-  name_ = addField(form, QStringLiteral("name"));
+void MudPumpDetailScreen::buildIdentification() {
+  FormBuilder& f = *fields_;
+  f.addSection(QStringLiteral("identification"));
+  name_ = f.addField(QStringLiteral("name"));
   name_->setText(pump_.name);
-  col->addWidget(name_->parentWidget());
-  manufacturer_ = addField(form, QStringLiteral("manufacturer"));
+  manufacturer_ = f.field(QStringLiteral("manufacturer"));
   manufacturer_->setText(pump_.manufacturer);
-  model_ = addField(form, QStringLiteral("model"));
+  model_ = f.field(QStringLiteral("model"));
   model_->setText(pump_.model);
-  pair(manufacturer_->parentWidget(), model_->parentWidget());
+  f.addPair(manufacturer_->parentWidget(), model_->parentWidget());
+}
 
-  section(QStringLiteral("specifications"));
-  strokeUnit_ = new UnitTextController(UnitKind::size, keepZeroEmpty(pump_.strokeLength), this);
-  stroke_ = addField(form, QStringLiteral("stroke"), strokeUnit_);
-  col->addWidget(stroke_->parentWidget());
+// The stroke, the liner (and a duplex pump's rod) with their fraction bars, and the efficiency.
+void MudPumpDetailScreen::buildSpecifications(QWidget* form, QVBoxLayout* col) {
+  FormBuilder& f = *fields_;
+  f.addSection(QStringLiteral("specifications"));
+  strokeUnit_ = new UnitTextController(UnitKind::size, shownOrEmpty(pump_.strokeLength), this);
+  stroke_ = f.addField(QStringLiteral("stroke"), strokeUnit_);
   col->addWidget(new FractionalBar(stroke_, form));
-  linerUnit_ = new UnitTextController(UnitKind::size, keepZeroEmpty(pump_.linerId), this);
-  liner_ = addField(form, QStringLiteral("liner"), linerUnit_);
-  col->addWidget(liner_->parentWidget());
+  linerUnit_ = new UnitTextController(UnitKind::size, shownOrEmpty(pump_.linerId), this);
+  liner_ = f.addField(QStringLiteral("liner"), linerUnit_);
   col->addWidget(new FractionalBar(liner_, form));
-  if (duplex) {
-    const QString rod = pump_.rodDiameter ? keepZeroEmpty(*pump_.rodDiameter) : QString();
+  if (pump_.type == MudPumpType::duplex) {
+    const QString rod = pump_.rodDiameter ? shownOrEmpty(*pump_.rodDiameter) : QString();
     rodUnit_ = new UnitTextController(UnitKind::size, rod, this);
-    rod_ = addField(form, QStringLiteral("rod"), rodUnit_);
-    col->addWidget(rod_->parentWidget());
+    rod_ = f.addField(QStringLiteral("rod"), rodUnit_);
     col->addWidget(new FractionalBar(rod_, form));
   }
-  efficiency_ = addField(form, QStringLiteral("efficiency"));
-  efficiency_->setText(keepZeroEmpty(pump_.efficiency));
-  col->addWidget(efficiency_->parentWidget());
+  efficiency_ = f.addField(QStringLiteral("efficiency"));
+  efficiency_->setText(shownOrEmpty(pump_.efficiency));
+}
 
-  section(QStringLiteral("limits"));
+void MudPumpDetailScreen::buildLimits() {
+  FormBuilder& f = *fields_;
+  f.addSection(QStringLiteral("limits"));
   maxUnit_ = new UnitTextController(UnitKind::pressure,
                                     pump_.maxPressure == 0 ? QString() : shortText(pump_.maxPressure), this);
-  maxPressure_ = addField(form, QStringLiteral("max_pressure"), maxUnit_);
+  maxPressure_ = f.field(QStringLiteral("max_pressure"), maxUnit_);
   popUnit_ = new UnitTextController(UnitKind::pressure,
                                     pump_.popOffPressure == 0 ? QString() : shortText(pump_.popOffPressure), this);
-  popOff_ = addField(form, QStringLiteral("pop_off"), popUnit_);
-  pair(maxPressure_->parentWidget(), popOff_->parentWidget());
-  auto* remarksBox = new QWidget(form);
-  auto* rc = new QVBoxLayout(remarksBox);
-  rc->setContentsMargins(0, 0, 0, 0);
-  rc->setSpacing(4);
-  auto* remarksLabel = new QLabel(remarksBox);
-  remarksLabel->setObjectName(QStringLiteral("mud_pump_label_remarks"));
-  remarksLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
-  setStyleProperty(remarksLabel, "tone", "muted");
-
-  remarks_ = new QPlainTextEdit(remarksBox);
-  remarks_->setObjectName(QStringLiteral("mud_pump_field_remarks"));
+  popOff_ = f.field(QStringLiteral("pop_off"), popUnit_);
+  f.addPair(maxPressure_->parentWidget(), popOff_->parentWidget());
+  remarks_ = f.addNotes(QStringLiteral("remarks"), 2);
   remarks_->setPlainText(pump_.remarks);
-  remarks_->setFixedHeight(remarks_->fontMetrics().lineSpacing() * 2 + 20);
-  remarksLabel->setBuddy(remarks_);
-  rc->addWidget(remarksLabel);
-  rc->addWidget(remarks_);
-  remarksBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  col->addWidget(remarksBox);
+}
 
+void MudPumpDetailScreen::buildSave(QWidget* form, QVBoxLayout* col) {
   auto* save = new QPushButton(form);
   save->setObjectName(QStringLiteral("mud_pump_save"));
   save->setMinimumHeight(52);
@@ -282,42 +219,27 @@ void MudPumpDetailScreen::build() {
   col->addSpacing(6);
   col->addWidget(save);
   col->addStretch();
-
-  for (QLineEdit* e : {stroke_, liner_, efficiency_, maxPressure_, popOff_}) {
-    e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  }
-  if (rod_) rod_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  for (QLineEdit* e : {stroke_, liner_, efficiency_})
-    connect(e, &QLineEdit::textChanged, this, &MudPumpDetailScreen::recompute);
-  if (rod_) connect(rod_, &QLineEdit::textChanged, this, &MudPumpDetailScreen::recompute);
-
-  scroll->setWidget(page);
-  v->addWidget(scroll, 1);
 }
 
 void MudPumpDetailScreen::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
   title_->setText(isNew_ ? mudPumpsTexts(l).mpNewPump() : mudPumpsTexts(l).mpEditPump());
   estimated_->setText(mudPumpsTexts(l).mpEstimatedOutput());
-  auto label = [this](const char* key, const QString& text) {
-    if (auto* w = findChild<QLabel*>(QStringLiteral("mud_pump_label_") + QLatin1String(key))) w->setText(text);
-  };
-  auto heading = [this](const char* key, const QString& text) {
-    if (auto* w = findChild<QLabel*>(QStringLiteral("mud_pump_section_") + QLatin1String(key)))
-      w->setText(text.toUpper());
-  };
+  const FormBuilder& f = *fields_;
+  auto label = [&f](const char* key, const QString& text) { f.setLabel(QString::fromLatin1(key), text); };
+  auto heading = [&f](const char* key, const QString& text) { f.setHeading(QString::fromLatin1(key), text); };
   heading("identification", mudPumpsTexts(l).mpIdentification());
   heading("specifications", mudPumpsTexts(l).mpSpecifications(pumpTypeName(l, pump_.type)));
   heading("limits", mudPumpsTexts(l).mpLimitsNotes());
   label("name", mudPumpsTexts(l).mpPumpName());
   label("manufacturer", mudPumpsTexts(l).mpManufacturer());
   label("model", mudPumpsTexts(l).mpModel());
-  label("stroke", UnitText::relabel(mudPumpsTexts(l).mpStrokeLength(), UnitKind::size));
-  label("liner", UnitText::relabel(mudPumpsTexts(l).mpLinerIdField(), UnitKind::size));
-  label("rod", UnitText::relabel(mudPumpsTexts(l).mpRodDiameter(), UnitKind::size));
+  f.setLabel(QStringLiteral("stroke"), mudPumpsTexts(l).mpStrokeLength(), UnitKind::size);
+  f.setLabel(QStringLiteral("liner"), mudPumpsTexts(l).mpLinerIdField(), UnitKind::size);
+  f.setLabel(QStringLiteral("rod"), mudPumpsTexts(l).mpRodDiameter(), UnitKind::size);
   label("efficiency", mudPumpsTexts(l).mpEfficiencyField());
-  label("max_pressure", UnitText::relabel(mudPumpsTexts(l).mpMaxPressure(), UnitKind::pressure));
-  label("pop_off", UnitText::relabel(mudPumpsTexts(l).mpPopOffSet(), UnitKind::pressure));
+  f.setLabel(QStringLiteral("max_pressure"), mudPumpsTexts(l).mpMaxPressure(), UnitKind::pressure);
+  f.setLabel(QStringLiteral("pop_off"), mudPumpsTexts(l).mpPopOffSet(), UnitKind::pressure);
   label("remarks", mudPumpsTexts(l).mpRemarks());
   if (auto* save = findChild<QPushButton*>(QStringLiteral("mud_pump_save")))
     save->setText(assistantChatTexts(l).uiSavePump());

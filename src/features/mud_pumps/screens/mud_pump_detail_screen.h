@@ -2,6 +2,7 @@
 
 #include "core/models/general_info.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/form_builder.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
 
 #include <QPointer>
@@ -13,6 +14,8 @@ class MudPumpController;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
+class ScreenPage;
 class UnitTextController;
 
 // Creates or edits one pump and shows its output per stroke while the user types. Nothing is
@@ -43,12 +46,20 @@ class MudPumpDetailScreen : public QWidget {
   bool showEfficiencyCheck();
   void save();
   QCoro::Task<void> confirmDelete();
-  QLineEdit* addField(QWidget* parent, const QString& key, UnitTextController* unit = nullptr);
+  void buildBarActions(ScreenPage& page);
+  void buildResult(QWidget* form, QVBoxLayout* col);
+  void buildIdentification();
+  void buildSpecifications(QWidget* form, QVBoxLayout* col);
+  void buildLimits();
+  void buildSave(QWidget* form, QVBoxLayout* col);
+  // A stored figure as the field shows it; a new pump's zero shows as an empty field.
+  QString shownOrEmpty(double v) const;
 
   QPointer<MudPumpController> controller_;
   MudPumpConfig pump_;
   bool isNew_;
   GeneralInfo info_;
+  std::optional<FormBuilder> fields_;
   double outputBbl_ = 0;
   double outputGal_ = 0;
 

@@ -141,7 +141,6 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
     : QWidget(parent), scope_(scope), systemId_(std::move(systemId)), controllerRef_(&scope.tanks) {
   setObjectName(QStringLiteral("board_fullscreen"));
   setAttribute(Qt::WA_StyledBackground);
-  const ColorScheme& cs = schemeInForce();
   setProperty("surface", "board");
   transform_ = new BoardTransform(this);
   connect(transform_, &ChangeNotifier::changed, this, [this] { _refreshZoomLabels(); });
@@ -156,9 +155,22 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   auto* v = new QVBoxLayout(page_);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  QPointer<MudTankBoardFullscreenScreen> self(this);
 
-  // The app bar.
+  _buildBar(v);
+  _buildToolsBar(v);
+  _buildBoardArea(v);
+  stack_->addWidget(page_);
+
+  scope_.tanks.startDraft(systemId_);
+  connect(&scope_.tanks, &ChangeNotifier::changed, this, [this] { _refresh(); });
+  _refresh();
+  _refreshZoomLabels();
+}
+
+// The app bar: close, the title, save and the mode.
+void MudTankBoardFullscreenScreen::_buildBar(QVBoxLayout* v) {
+  const ColorScheme& cs = schemeInForce();
+  QPointer<MudTankBoardFullscreenScreen> self(this);
   auto* bar = new QWidget(page_);
   bar->setObjectName(QStringLiteral("board_fullscreen_bar"));
   bar->setAttribute(Qt::WA_StyledBackground);
@@ -227,8 +239,12 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
                      BoardInteractionMode::operations, rtl);
   bh->addWidget(segments);
   v->addWidget(bar);
+}
 
-  // The tools bar.
+// The tools bar: a strip that folds the chips away, and the two rows of chips.
+void MudTankBoardFullscreenScreen::_buildToolsBar(QVBoxLayout* v) {
+  const ColorScheme& cs = schemeInForce();
+  QPointer<MudTankBoardFullscreenScreen> self(this);
   toolsBar_ = new QFrame(page_);
   toolsBar_->setObjectName(QStringLiteral("board_tools_bar"));
   toolsBar_->setProperty("surface", "lowest");
@@ -311,8 +327,12 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   grid->addLayout(row2);
   tv->addWidget(tools_);
   v->addWidget(toolsBar_);
+}
 
-  // The board area.
+// The board area: the board, or the empty view with its add button.
+void MudTankBoardFullscreenScreen::_buildBoardArea(QVBoxLayout* v) {
+  const ColorScheme& cs = schemeInForce();
+  QPointer<MudTankBoardFullscreenScreen> self(this);
   auto* area = new QWidget(page_);
   boardStack_ = new QStackedLayout(area);
   empty_ = new QWidget(area);
@@ -341,12 +361,6 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   hostLayout->setContentsMargins(0, 0, 0, 0);
   boardStack_->addWidget(boardHost_);
   v->addWidget(area, 1);
-  stack_->addWidget(page_);
-
-  scope_.tanks.startDraft(systemId_);
-  connect(&scope_.tanks, &ChangeNotifier::changed, this, [this] { _refresh(); });
-  _refresh();
-  _refreshZoomLabels();
 }
 
 MudTankBoardFullscreenScreen::~MudTankBoardFullscreenScreen() {

@@ -11,6 +11,7 @@
 class MudTankBoardView;
 class MudTankController;
 class QLabel;
+class QVBoxLayout;
 class ElidedButton;
 class QPushButton;
 class QStackedLayout;
@@ -42,6 +43,9 @@ class MudTankBoardFullscreenScreen : public QWidget {
   void resetView();
 
  private:
+  void _buildBar(QVBoxLayout* v);
+  void _buildToolsBar(QVBoxLayout* v);
+  void _buildBoardArea(QVBoxLayout* v);
   void _refresh();
   void _buildBoard(const MudTankSystem& system);
   void _refreshZoomLabels();

@@ -278,13 +278,36 @@ QString MudTankSystemScreen::badgeText(int n) {
 
 void MudTankSystemScreen::_build() {
   built_ = true;
-  const ColorScheme& cs = schemeInForce();
   page_ = new QWidget(this);
   auto* v = new QVBoxLayout(page_);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  bar_ = new TankAppBar(page_);
+  _buildBar();
+  scroll_ = new QScrollArea(page_);
+  scroll_->setObjectName(QStringLiteral("system_scroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* inner = new QWidget(scroll_);
+  auto* col = new QVBoxLayout(inner);
+  col->setContentsMargins(12, 12 + TankAppBar::kHeight, 12, 16);
+  col->setSpacing(12);
+
+  _buildTop(inner, col);
+  _buildGrid(inner, col);
+  _buildPreview(inner, col);
+  col->addStretch(1);
+  scroll_->setWidget(inner);
+  v->addWidget(scroll_, 1);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { _followScroll(value); });
+  stack_->addWidget(page_);
+  bar_->setGeometry(0, 0, width(), TankAppBar::kHeight);
+  bar_->raise();
+}
+
+void MudTankSystemScreen::_buildBar() {
   QPointer<MudTankSystemScreen> self(this);
+  bar_ = new TankAppBar(page_);
   bar_->addAction(TankIcon::edit, QString(), QStringLiteral("system_rename"), [self] {
     if (self) startDetached(self->_editSystemName(), QStringLiteral("Mud tanks"));
   });
@@ -312,17 +335,12 @@ void MudTankSystemScreen::_build() {
   // The bar floats over the page: it scrolls away with the content and snaps back as soon
   // as the user scrolls up (see _followScroll).
   bar_->raise();
+}
 
-  scroll_ = new QScrollArea(page_);
-  scroll_->setObjectName(QStringLiteral("system_scroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* inner = new QWidget(scroll_);
-  auto* col = new QVBoxLayout(inner);
-  col->setContentsMargins(12, 12 + TankAppBar::kHeight, 12, 16);
-  col->setSpacing(12);
-
+// The system's details, its totals and the tank actions.
+void MudTankSystemScreen::_buildTop(QWidget* inner, QVBoxLayout* col) {
+  const ColorScheme& cs = schemeInForce();
+  QPointer<MudTankSystemScreen> self(this);
   GeneralInfo info;
   header_ = new GeneralInfoWidget(
       info,
@@ -368,7 +386,12 @@ void MudTankSystemScreen::_build() {
   divider_ = new QFrame(inner);
   divider_->setProperty("divider", true);
   col->addWidget(divider_);
+}
 
+// The tanks, or the empty view with its add button.
+void MudTankSystemScreen::_buildGrid(QWidget* inner, QVBoxLayout* col) {
+  const ColorScheme& cs = schemeInForce();
+  QPointer<MudTankSystemScreen> self(this);
   grid_ = new TankGrid(scope_, systemId_, inner);
   auto actionsFor = [self](auto fn) {
     return [self, fn](const MudTank& t) {
@@ -413,8 +436,12 @@ void MudTankSystemScreen::_build() {
   ev->addWidget(eText, 0, Qt::AlignHCenter);
   ev->addWidget(eButton, 0, Qt::AlignHCenter);
   col->addWidget(emptyGrid_);
+}
 
-  // The board preview.
+// The board preview: the board (or its empty view), the full screen button and the board's totals.
+void MudTankSystemScreen::_buildPreview(QWidget* inner, QVBoxLayout* col) {
+  const ColorScheme& cs = schemeInForce();
+  QPointer<MudTankSystemScreen> self(this);
   auto* preview = new QFrame(inner);
   preview->setObjectName(QStringLiteral("board_preview"));
   preview->setStyleSheet(QStringLiteral("QFrame#board_preview { border-radius: 12px; }"));
@@ -463,13 +490,6 @@ void MudTankSystemScreen::_build() {
   totalsBoard_->setObjectName(QStringLiteral("totals_board"));
   pv->addWidget(totalsBoard_);
   col->addWidget(preview);
-  col->addStretch(1);
-  scroll_->setWidget(inner);
-  v->addWidget(scroll_, 1);
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { _followScroll(value); });
-  stack_->addWidget(page_);
-  bar_->setGeometry(0, 0, width(), TankAppBar::kHeight);
-  bar_->raise();
 }
 
 void MudTankSystemScreen::_followScroll(int value) {

@@ -14,6 +14,7 @@ class GeneralInfoWidget;
 class MudTankBoardView;
 class MudTankTotalsPanel;
 class QLabel;
+class QVBoxLayout;
 class QScrollArea;
 class QStackedLayout;
 class QToolButton;
@@ -82,6 +83,10 @@ class MudTankSystemScreen : public QWidget {
  private:
   void _refresh();
   void _build();
+  void _buildBar();
+  void _buildTop(QWidget* inner, QVBoxLayout* col);
+  void _buildGrid(QWidget* inner, QVBoxLayout* col);
+  void _buildPreview(QWidget* inner, QVBoxLayout* col);
   QCoro::Task<void> _addTank();
   QCoro::Task<void> _manageActiveTanks();
   QCoro::Task<void> _editSystemName();

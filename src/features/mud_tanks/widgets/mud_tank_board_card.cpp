@@ -222,81 +222,106 @@ MudTankBoardCard::Hit MudTankBoardCard::hitAt(const QRectF& rect, const QPointF&
   return Hit::card;
 }
 
-void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tank, BoardInteractionMode mode,
-                             bool selected, const Look& look) {
-  if (!(rect.width() >= 1) || !(rect.height() >= 1) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
-    return;
-  const ColorScheme& cs = look.scheme;
-  const double b = borderWidth(selected);
-  const QRectF inner = rect.adjusted(b, b, -b, -b);
-  const double w = inner.width(), h = inner.height();
-  const BoardCardParts parts = BoardCardParts::forSize(w, h);
-  const TankFigures fig = TankFigures::of(tank);
-  const QColor onSurface = cs.onSurface.isValid() ? cs.onSurface : QColor(Qt::black);
-  const QColor onVariant = ColorScheme::or_(cs.onSurfaceVariant, onSurface);
-  const QColor outlineVariant = ColorScheme::or_(cs.outlineVariant, ColorScheme::or_(cs.outline, onVariant));
-  const QColor surface = cs.surface.isValid() ? cs.surface : QColor(Qt::white);
+namespace {
 
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(rect, kRadius, kRadius);
-  // A light drop shadow under the card: the opaque card hides all of it but the strip
-  // below and the bottom corners, so only those rows are drawn.
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setClipRect(QRectF(rect.left() - 1, rect.bottom() - kRadius, rect.width() + 2, kRadius + 3), Qt::IntersectClip);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.fillPath(shape.translated(0, 1.5), QColor(0, 0, 0, cs.dark ? 60 : 22));
-  p.restore();
-  const QColor lowest = orSurface(cs.surfaceContainerLowest, cs);
-  fillBands(p, rect, kRadius, {{rect.top(), rect.bottom(), lowest}});
+// Paints one card: the shadow and the base, the rows of colour (mud, veil, header and
+// footer bands), the header's name and icons, the footer's figures, the body's lines, the
+// agitator and active marks, and the border.
+struct CardPainter {
+  QPainter& p;
+  const QRectF& rect;
+  const MudTank& tank;
+  BoardInteractionMode mode;
+  const MudTankBoardCard::Look& look;
+  const ColorScheme& cs;
+  double b;
+  QRectF inner;
+  double w, h;
+  BoardCardParts parts;
+  TankFigures fig;
+  QColor onSurface, onVariant, outlineVariant, surface, lowest;
 
-  // The mud stands in the tank area (the header and the footer are its labels, not part
-  // of the tank, so they hide none of it) at the level of the tank's volume; then the veil
-  // of an inactive tank, the header band and the see-through footer band. They all span
-  // the card's width, so the card is a stack of rows, each of one colour mixed here: on
-  // the card's opaque surface every row is opaque.
-  const QRectF area = tankArea(rect, tank, selected);
-  const double fillH = fig.fill > 0 ? tankdrawing::levelShare(tank, fig.fill) * area.height() : 0;
-  const double mudTop = fillH > 0 ? area.bottom() - fillH : inner.bottom();
-  const double headerBottom = parts.header ? inner.top() + kHeaderHeight : inner.top();
-  const double footerTop = parts.footer ? inner.bottom() - footerHeight(tank) : inner.bottom();
-  QColor mud = look.mud;
-  mud.setAlphaF(0.38);
-  QColor veil = onVariant;
-  veil.setAlphaF(0.45);
-  QColor footerColour = surface;
-  footerColour.setAlphaF(0.85);
-  const QColor headerColour = orSurface(cs.surfaceContainerLow, cs);
-  const QColor base = lowest.alpha() == 255 ? lowest : QColor(0, 0, 0, 0);
-  auto colourAt = [&](double y) {
-    QColor c = base;
-    if (y >= mudTop && y < area.bottom()) c = over(mud, c);
-    if (!tank.isActive) c = over(veil, c);
-    if (y < headerBottom) c = over(headerColour, c);
-    if (y >= footerTop) c = over(footerColour, c);
-    return c;
-  };
-  std::vector<double> edges{inner.top(), inner.bottom()};
-  for (double y : {mudTop, area.bottom(), headerBottom, footerTop})
-    if (y > inner.top() && y < inner.bottom()) edges.push_back(y);
-  std::sort(edges.begin(), edges.end());
-  std::vector<Band> bands;
-  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
-    if (!(edges[i + 1] > edges[i])) continue;
-    const QColor c = colourAt((edges[i] + edges[i + 1]) / 2);
-    if (!bands.empty() && bands.back().colour == c) bands.back().bottom = edges[i + 1];
-    else bands.push_back({edges[i], edges[i + 1], c});
+  CardPainter(QPainter& p, const QRectF& rect, const MudTank& tank, BoardInteractionMode mode, bool selected,
+              const MudTankBoardCard::Look& look)
+      : p(p), rect(rect), tank(tank), mode(mode), look(look), cs(look.scheme) {
+    b = MudTankBoardCard::borderWidth(selected);
+    inner = rect.adjusted(b, b, -b, -b);
+    w = inner.width();
+    h = inner.height();
+    parts = BoardCardParts::forSize(w, h);
+    fig = TankFigures::of(tank);
+    onSurface = cs.onSurface.isValid() ? cs.onSurface : QColor(Qt::black);
+    onVariant = ColorScheme::or_(cs.onSurfaceVariant, onSurface);
+    outlineVariant = ColorScheme::or_(cs.outlineVariant, ColorScheme::or_(cs.outline, onVariant));
+    surface = cs.surface.isValid() ? cs.surface : QColor(Qt::white);
+    lowest = orSurface(cs.surfaceContainerLowest, cs);
   }
-  fillBands(p, inner, std::max(0.0, kRadius - b), bands);
 
-  double top = inner.top(), bottom = inner.bottom();
-  if (parts.header) {
-    const QRectF band(inner.left(), top, w, kHeaderHeight);
+  void shadowAndBase() {
+    QPainterPath shape;
+    shape.addRoundedRect(rect, MudTankBoardCard::kRadius, MudTankBoardCard::kRadius);
+    // A light drop shadow under the card: the opaque card hides all of it but the strip
+    // below and the bottom corners, so only those rows are drawn.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setClipRect(QRectF(rect.left() - 1, rect.bottom() - MudTankBoardCard::kRadius, rect.width() + 2,
+                         MudTankBoardCard::kRadius + 3),
+                  Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(shape.translated(0, 1.5), QColor(0, 0, 0, cs.dark ? 60 : 22));
+    p.restore();
+    fillBands(p, rect, MudTankBoardCard::kRadius, {{rect.top(), rect.bottom(), lowest}});
+  }
+
+  void colourRows(bool selected) {
+    // The mud stands in the tank area (the header and the footer are its labels, not part
+    // of the tank, so they hide none of it) at the level of the tank's volume; then the veil
+    // of an inactive tank, the header band and the see-through footer band. They all span
+    // the card's width, so the card is a stack of rows, each of one colour mixed here: on
+    // the card's opaque surface every row is opaque.
+    const QRectF area = MudTankBoardCard::tankArea(rect, tank, selected);
+    const double fillH = fig.fill > 0 ? tankdrawing::levelShare(tank, fig.fill) * area.height() : 0;
+    const double mudTop = fillH > 0 ? area.bottom() - fillH : inner.bottom();
+    const double headerBottom = parts.header ? inner.top() + MudTankBoardCard::kHeaderHeight : inner.top();
+    const double footerTop = parts.footer ? inner.bottom() - footerHeight(tank) : inner.bottom();
+    QColor mud = look.mud;
+    mud.setAlphaF(0.38);
+    QColor veil = onVariant;
+    veil.setAlphaF(0.45);
+    QColor footerColour = surface;
+    footerColour.setAlphaF(0.85);
+    const QColor headerColour = orSurface(cs.surfaceContainerLow, cs);
+    const QColor base = lowest.alpha() == 255 ? lowest : QColor(0, 0, 0, 0);
+    auto colourAt = [&](double y) {
+      QColor c = base;
+      if (y >= mudTop && y < area.bottom()) c = over(mud, c);
+      if (!tank.isActive) c = over(veil, c);
+      if (y < headerBottom) c = over(headerColour, c);
+      if (y >= footerTop) c = over(footerColour, c);
+      return c;
+    };
+    std::vector<double> edges{inner.top(), inner.bottom()};
+    for (double y : {mudTop, area.bottom(), headerBottom, footerTop})
+      if (y > inner.top() && y < inner.bottom()) edges.push_back(y);
+    std::sort(edges.begin(), edges.end());
+    std::vector<Band> bands;
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+      if (!(edges[i + 1] > edges[i])) continue;
+      const QColor c = colourAt((edges[i] + edges[i + 1]) / 2);
+      if (!bands.empty() && bands.back().colour == c) bands.back().bottom = edges[i + 1];
+      else bands.push_back({edges[i], edges[i + 1], c});
+    }
+    fillBands(p, inner, std::max(0.0, MudTankBoardCard::kRadius - b), bands);
+  }
+
+  // The name between the view icon and the mode's action icon.
+  void header(double top) {
+    const QRectF band(inner.left(), top, w, MudTankBoardCard::kHeaderHeight);
     p.fillRect(QRectF(inner.left(), band.bottom() - 1, w, 1), outlineVariant);
-    const QRectF start(look.rtl ? inner.right() - kIconBoxW : inner.left(), top, kIconBoxW, kHeaderHeight);
-    const QRectF end(look.rtl ? inner.left() : inner.right() - kIconBoxW, top, kIconBoxW, kHeaderHeight);
+    const QRectF start(look.rtl ? inner.right() - kIconBoxW : inner.left(), top, kIconBoxW,
+                       MudTankBoardCard::kHeaderHeight);
+    const QRectF end(look.rtl ? inner.left() : inner.right() - kIconBoxW, top, kIconBoxW,
+                     MudTankBoardCard::kHeaderHeight);
     auto iconIn = [&](const QRectF& box, TankIcon icon, const QColor& c) {
       paintTankIcon(p, icon, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)), c);
     };
@@ -306,11 +331,13 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
     else iconIn(end, TankIcon::bin, AppColorScheme::onAccentContainer(cs, AppAccent::red));
     QFont f = sized(look.font, 11, 700);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
-    centredText(p, QRectF(inner.left() + kIconBoxW, top, std::max(0.0, w - 2 * kIconBoxW), kHeaderHeight), tank.name, f,
-                onSurface);
-    top += kHeaderHeight;
+    centredText(
+        p, QRectF(inner.left() + kIconBoxW, top, std::max(0.0, w - 2 * kIconBoxW), MudTankBoardCard::kHeaderHeight),
+        tank.name, f, onSurface);
   }
-  if (parts.footer) {
+
+  // The capacity per inch and per foot, and the total.
+  void footer(double bottom) {
     const double fh = footerHeight(tank);
     const QRectF band(inner.left(), bottom - fh, w, fh);
     p.fillRect(QRectF(inner.left(), band.top(), w, 1), outlineVariant);
@@ -332,76 +359,107 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
         p, QRectF(inner.left() + 2, y, w - 4, 14),
         screenTextsTexts(AppStrings::current()).mudTankCardTotal(UnitText::api(QStringLiteral("bbl"), 0, fig.capacity)),
         sized(look.font, 10, 700), onSurface);
-    bottom = band.top();
   }
 
-  // The body, centred between header and footer.
-  const QRectF body(inner.left() + 4, top, std::max(0.0, w - 8), std::max(0.0, bottom - top));
-  const QFont nameFont = sized(look.font, 10, 700);
-  const QFont emptyFont = sized(look.font, 10, 600);
-  QFont volFont = sized(look.font, parts.volumePx, 800);
-  const double nameH = parts.nameLine ? QFontMetricsF(nameFont).height() : 0;
-  const double emptyH = parts.emptyLine ? QFontMetricsF(emptyFont).height() : 0;
-  QString volText;
-  double volH = 0;
-  if (parts.volume) {
-    volText = UnitText::api(QStringLiteral("bbl"), 0, fig.volume);
-    // Shrunk to fit the width.
-    const double textW = QFontMetricsF(volFont).horizontalAdvance(volText);
-    if (textW > body.width() && textW > 0) {
-      const double px = std::max(1.0, parts.volumePx * body.width() / textW);
-      volFont = sized(look.font, px, 800);
+  // The body, centred between the header and the footer.
+  void bodyLines(double top, double bottom) {
+    const QRectF body(inner.left() + 4, top, std::max(0.0, w - 8), std::max(0.0, bottom - top));
+    const QFont nameFont = sized(look.font, 10, 700);
+    const QFont emptyFont = sized(look.font, 10, 600);
+    QFont volFont = sized(look.font, parts.volumePx, 800);
+    const double nameH = parts.nameLine ? QFontMetricsF(nameFont).height() : 0;
+    const double emptyH = parts.emptyLine ? QFontMetricsF(emptyFont).height() : 0;
+    QString volText;
+    double volH = 0;
+    if (parts.volume) {
+      volText = UnitText::api(QStringLiteral("bbl"), 0, fig.volume);
+      // Shrunk to fit the width.
+      const double textW = QFontMetricsF(volFont).horizontalAdvance(volText);
+      if (textW > body.width() && textW > 0) {
+        const double px = std::max(1.0, parts.volumePx * body.width() / textW);
+        volFont = sized(look.font, px, 800);
+      }
+      volH = QFontMetricsF(volFont).height();
     }
-    volH = QFontMetricsF(volFont).height();
-  }
-  const double gap = parts.nameLine && parts.volume ? 2 : 0;
-  double y;
-  double emptyAt = 0, volAt = 0;
-  if (parts.emptyLine && parts.volume) {
-    // The empty line on top, the volume in the middle of the rest.
-    const double used = nameH + gap + emptyH;
-    y = body.top() + 2;
-    emptyAt = y + nameH + gap;
-    const double restTop = emptyAt + emptyH;
-    volAt = restTop + std::max(0.0, (body.bottom() - restTop - volH) / 2);
-    (void)used;
-  } else {
-    const double total = nameH + gap + emptyH + volH;
-    y = body.top() + std::max(0.0, (body.height() - total) / 2);
-    emptyAt = y + nameH + gap;
-    volAt = emptyAt + emptyH;
-  }
-  if (parts.nameLine) centredText(p, QRectF(body.left(), y, body.width(), nameH), tank.name, nameFont, onSurface);
-  if (parts.emptyLine)
-    centredText(
-        p, QRectF(body.left(), emptyAt, body.width(), emptyH),
-        screenTextsTexts(AppStrings::current()).mudTankCardEmpty(UnitText::api(QStringLiteral("bbl"), 0, fig.empty)),
-        emptyFont, onVariant);
-  if (parts.volume) {
-    const QRectF r(body.left(), volAt, body.width(), volH);
-    QColor halo = surface;
-    halo.setAlphaF(0.7);
-    if (readable(p, volFont)) {
-      CentredLine line(volText, volFont, r);
-      for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)}) line.draw(p, halo, d);
-      line.draw(p, onSurface);
+    const double gap = parts.nameLine && parts.volume ? 2 : 0;
+    double y;
+    double emptyAt = 0, volAt = 0;
+    if (parts.emptyLine && parts.volume) {
+      // The empty line on top, the volume in the middle of the rest.
+      const double used = nameH + gap + emptyH;
+      y = body.top() + 2;
+      emptyAt = y + nameH + gap;
+      const double restTop = emptyAt + emptyH;
+      volAt = restTop + std::max(0.0, (body.bottom() - restTop - volH) / 2);
+      (void)used;
+    } else {
+      const double total = nameH + gap + emptyH + volH;
+      y = body.top() + std::max(0.0, (body.height() - total) / 2);
+      emptyAt = y + nameH + gap;
+      volAt = emptyAt + emptyH;
+    }
+    if (parts.nameLine) centredText(p, QRectF(body.left(), y, body.width(), nameH), tank.name, nameFont, onSurface);
+    if (parts.emptyLine)
+      centredText(
+          p, QRectF(body.left(), emptyAt, body.width(), emptyH),
+          screenTextsTexts(AppStrings::current()).mudTankCardEmpty(UnitText::api(QStringLiteral("bbl"), 0, fig.empty)),
+          emptyFont, onVariant);
+    if (parts.volume) {
+      const QRectF r(body.left(), volAt, body.width(), volH);
+      QColor halo = surface;
+      halo.setAlphaF(0.7);
+      if (readable(p, volFont)) {
+        CentredLine line(volText, volFont, r);
+        for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)}) line.draw(p, halo, d);
+        line.draw(p, onSurface);
+      }
     }
   }
 
-  if (tank.showAgitator && w >= 18 && h >= 42) {
-    paintTankIcon(p, TankIcon::rotate, QRectF(inner.left() + 4, inner.bottom() - 28 - 14, 14, 14),
-                  AppColorScheme::onAccentContainer(cs, AppAccent::indigo));
-  }
-  if (tank.isActive && w >= 48 && h >= 16) {
-    const double x = look.rtl ? inner.left() + 36 - 12 : inner.right() - 36;
-    paintTankIcon(p, TankIcon::drop, QRectF(x, inner.top() + 4, 12, 12),
-                  AppColorScheme::onAccentContainer(cs, AppAccent::green));
+  void marks() {
+    if (tank.showAgitator && w >= 18 && h >= 42) {
+      paintTankIcon(p, TankIcon::rotate, QRectF(inner.left() + 4, inner.bottom() - 28 - 14, 14, 14),
+                    AppColorScheme::onAccentContainer(cs, AppAccent::indigo));
+    }
+    if (tank.isActive && w >= 48 && h >= 16) {
+      const double x = look.rtl ? inner.left() + 36 - 12 : inner.right() - 36;
+      paintTankIcon(p, TankIcon::drop, QRectF(x, inner.top() + 4, 12, 12),
+                    AppColorScheme::onAccentContainer(cs, AppAccent::green));
+    }
   }
 
   // The border marks the selection.
-  if (selected) p.setPen(QPen(QColor(0xFF1565C0), 2));
-  else p.setPen(QPen(outlineVariant, 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(rect.adjusted(b / 2, b / 2, -b / 2, -b / 2), kRadius, kRadius);
+  void border(bool selected) {
+    if (selected) p.setPen(QPen(QColor(0xFF1565C0), 2));
+    else p.setPen(QPen(outlineVariant, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(rect.adjusted(b / 2, b / 2, -b / 2, -b / 2), MudTankBoardCard::kRadius,
+                      MudTankBoardCard::kRadius);
+  }
+};
+
+}  // namespace
+
+void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tank, BoardInteractionMode mode,
+                             bool selected, const Look& look) {
+  if (!(rect.width() >= 1) || !(rect.height() >= 1) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
+    return;
+  CardPainter card(p, rect, tank, mode, selected, look);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  card.shadowAndBase();
+  card.colourRows(selected);
+  double top = card.inner.top(), bottom = card.inner.bottom();
+  if (card.parts.header) {
+    card.header(top);
+    top += kHeaderHeight;
+  }
+  if (card.parts.footer) {
+    card.footer(bottom);
+    bottom -= footerHeight(tank);
+  }
+  card.bodyLines(top, bottom);
+  card.marks();
+  card.border(selected);
   p.restore();
 }

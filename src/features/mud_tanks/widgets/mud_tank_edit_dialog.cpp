@@ -191,14 +191,24 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
       shape_(existing_ ? existing_->tankShape : shape),
       unit_(scope.settings.dimensionUnit()) {
   setObjectName(QStringLiteral("mud_tank_edit_dialog"));
-  const ColorScheme& cs = schemeInForce();
-  const ShapeLook look = lookOf(shape_);
-  const QColor accent = AppColorScheme::accent(cs, look.accent);
-  const MudTank* e = existing_ ? &*existing_ : nullptr;
-  const WeightUnit wu = scope_.settings.weightUnit();
-  const AppLocalizations& tx = AppStrings::current();
+  setObjectName(QStringLiteral("mud_tank_edit_dialog"));
+  _buildHeader();
+  _buildName();
+  _buildUnitChoice();
+  _buildDimensions();
+  _buildVolumes();
+  _buildLevel();
+  _buildMud();
+  _buildAgitator();
+  _buildActions();
+}
 
-  // Header.
+// The shape's icon over its title.
+void MudTankEditDialog::_buildHeader() {
+  const ShapeLook look = lookOf(shape_);
+  const QColor accent = AppColorScheme::accent(schemeInForce(), look.accent);
+  const MudTank* e = existing_ ? &*existing_ : nullptr;
+  const AppLocalizations& tx = AppStrings::current();
   auto* head = new QHBoxLayout;
   head->setSpacing(12);
   auto* icon = new QLabel(this);
@@ -219,8 +229,12 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   titles->addWidget(sub);
   head->addLayout(titles, 1);
   header()->addLayout(head);
+}
 
-  // Name.
+void MudTankEditDialog::_buildName() {
+  const ColorScheme& cs = schemeInForce();
+  const MudTank* e = existing_ ? &*existing_ : nullptr;
+  const AppLocalizations& tx = AppStrings::current();
   name_ = new QLineEdit(e ? e->name : QString(), content());
   name_->setObjectName(QStringLiteral("edit_name"));
   body()->addWidget(labelled(content(), mudTankEditTexts(tx).mteTankName(), name_));
@@ -233,8 +247,12 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   connect(name_, &QLineEdit::textEdited, this, [this] {
     if (!name_->text().isEmpty()) nameError_->hide();
   });
+}
 
-  // Dimensions.
+// The dimensions' heading and their unit, feet or inches.
+void MudTankEditDialog::_buildUnitChoice() {
+  const ColorScheme& cs = schemeInForce();
+  const AppLocalizations& tx = AppStrings::current();
   body()->addWidget(sectionHeader(mudTankEditTexts(tx).mteDimensions(), content()));
   auto* unitRow = new QHBoxLayout;
   auto* unitLabel = new QLabel(mudTankEditTexts(tx).mteEnterDimensionsIn(), content());
@@ -262,8 +280,12 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   connect(feet_, &QPushButton::clicked, this, [this] { _setDimensionUnit(DimensionUnit::feet); });
   connect(inches_, &QPushButton::clicked, this, [this] { _setDimensionUnit(DimensionUnit::inches); });
   body()->addLayout(unitRow);
+}
 
-  // The fields are made before the tip, which reads them.
+// The tip and the shape's dimensions.
+void MudTankEditDialog::_buildDimensions() {
+  const MudTank* e = existing_ ? &*existing_ : nullptr;
+  const AppLocalizations& tx = AppStrings::current();
   len_ = new TextEditingController(e ? _fmtDim(e->length) : QString(), this);
   width_ = new TextEditingController(e ? _fmtDim(e->width) : QString(), this);
   depth_ = new TextEditingController(_fmtDim(e ? e->depth : 8.0), this);
@@ -306,7 +328,13 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   }
   body()->addLayout(dims);
   _relabelDimensions();
+}
 
+// The capacity worked out from the dimensions, and the figures typed over it.
+void MudTankEditDialog::_buildVolumes() {
+  const ShapeLook look = lookOf(shape_);
+  const QColor accent = AppColorScheme::accent(schemeInForce(), look.accent);
+  const AppLocalizations& tx = AppStrings::current();
   preview_ = new QFrame(content());
   preview_->setObjectName(QStringLiteral("edit_preview"));
   preview_->setStyleSheet(boxStyle("edit_preview", editWithAlpha(accent, 0.10)));
@@ -338,7 +366,10 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   capRow->addWidget(
       labelled(content(), UnitText::relabel(mudTankEditTexts(tx).mteDeadVol(), UnitKind::volume), dead_.field), 1);
   body()->addLayout(capRow);
+}
 
+void MudTankEditDialog::_buildLevel() {
+  const MudTank* e = existing_ ? &*existing_ : nullptr;
   // What a new tank holds now: a crew taking over a rig reads the level off the tank rather
   // than filling it from empty. An edited tank's level moves only through its operations.
   if (!e) {
@@ -358,8 +389,13 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
     levelRow->addWidget(levelNote_, 1, Qt::AlignBottom);
     body()->addLayout(levelRow);
   }
+}
 
-  // Mud.
+void MudTankEditDialog::_buildMud() {
+  const ColorScheme& cs = schemeInForce();
+  const MudTank* e = existing_ ? &*existing_ : nullptr;
+  const WeightUnit wu = scope_.settings.weightUnit();
+  const AppLocalizations& tx = AppStrings::current();
   body()->addWidget(sectionHeader(mudTankEditTexts(tx).mteMudProperties(), content()));
   selectedTypeId_ = e ? e->mudTypeId : QStringLiteral("wbm");
   auto* typeRow = new QHBoxLayout;
@@ -400,8 +436,12 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   weightNote_->hide();
   body()->addWidget(weightNote_);
   connect(weight_, &ChangeNotifier::changed, this, [this] { _refreshWeightNote(); });
+}
 
-  // Agitator.
+void MudTankEditDialog::_buildAgitator() {
+  const ColorScheme& cs = schemeInForce();
+  const MudTank* e = existing_ ? &*existing_ : nullptr;
+  const AppLocalizations& tx = AppStrings::current();
   body()->addWidget(sectionHeader(mudTankEditTexts(tx).mteAgitator(), content()));
   auto* agRow = new QHBoxLayout;
   agRow->setSpacing(10);
@@ -440,7 +480,11 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
     agitatorFields_->setVisible(on);
     relayout();
   });
+}
 
+// Cancel and save, and the figures kept up to date as they are typed.
+void MudTankEditDialog::_buildActions() {
+  const AppLocalizations& tx = AppStrings::current();
   auto* cancel = addAction(mudTankDialogsTexts(tx).mtdCancel(), QStringLiteral("edit_cancel"), false);
   auto* save = addAction(mudTankEditTexts(tx).mteSaveTank(), QStringLiteral("edit_save"), true);
   connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });

@@ -81,6 +81,15 @@ class MudTankEditDialog : public TankDialogFrame {
   void _fillTypes();
   QCoro::Task<void> _showAddTypeDialog();
   void _save();
+  void _buildHeader();
+  void _buildName();
+  void _buildUnitChoice();
+  void _buildDimensions();
+  void _buildVolumes();
+  void _buildLevel();
+  void _buildMud();
+  void _buildAgitator();
+  void _buildActions();
   NumberField* _numField(TextEditingController* c, const QString& name, const QString& hint, bool fractions);
   UnitField _unitField(UnitKind kind, const QString& storedText, const QString& name, const QString& hint);
 

@@ -68,7 +68,6 @@ Json TankOperationResult::toJson() const {
 MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tank, MudTankSettingsProvider& settings)
     : TankDialogFrame(500), tanks_(std::move(tanks)), tank_(std::move(tank)), settings_(settings) {
   setObjectName(QStringLiteral("tank_operation_dialog"));
-  const ColorScheme& cs = schemeInForce();
   volumeCtrl_ = new TextEditingController(QString(), this);
   volumeUnits_ = new UnitTextController(UnitKind::volume, std::nullopt, this);
   feetCtrl_ = new TextEditingController(QString(), this);
@@ -77,17 +76,32 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   totalInchesCtrl_ = new TextEditingController(QString(), this);
   weightCtrl_ = new TextEditingController(QString(), this);
   viscCtrl_ = new TextEditingController(QString(), this);
-  const bool hasCapacity = tank_.fullCapacity() > 0;
+  _buildTitle();
+  _buildNoCapacity();
+  _buildTypes();
+  _buildTarget();
+  _buildAmount();
+  _buildMudProperties();
+  _buildProjected();
+  _buildActions();
+  _setUp();
+}
 
-  // 1. Title.
+// Title.
+void MudTankOperationDialog::_buildTitle() {
   const AppLocalizations& tx = AppStrings::current();
   auto* title = titleLabel(mudTankOperationTexts(tx).mtoTitle(tank_.name) + QStringLiteral(" ") +
                                (tank_.isCombined() ? mudTankOperationTexts(tx).mtoCombinedSuffix() : QString()),
                            this);
   title->setObjectName(QStringLiteral("op_title"));
   header()->addWidget(title);
+}
 
-  // 2. A tank without capacity cannot be operated.
+// A tank without capacity cannot be operated.
+void MudTankOperationDialog::_buildNoCapacity() {
+  const ColorScheme& cs = schemeInForce();
+  const AppLocalizations& tx = AppStrings::current();
+  const bool hasCapacity = tank_.fullCapacity() > 0;
   if (!hasCapacity) {
     auto* notice = new QFrame(content());
     notice->setObjectName(QStringLiteral("op_noCapacity"));
@@ -105,8 +119,11 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     row->addWidget(text, 1);
     body()->addWidget(notice);
   }
+}
 
-  // 3. The six types, two rows of three.
+// The six types, two rows of three.
+void MudTankOperationDialog::_buildTypes() {
+  const AppLocalizations& tx = AppStrings::current();
   auto* types = new QWidget(content());
   auto* grid = new QGridLayout(types);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -128,8 +145,12 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     connect(b, &QToolButton::clicked, this, [this, type] { _setType(type); });
   }
   body()->addWidget(types);
+}
 
-  // 4. The transfer target.
+// The transfer target.
+void MudTankOperationDialog::_buildTarget() {
+  const ColorScheme& cs = schemeInForce();
+  const AppLocalizations& tx = AppStrings::current();
   targetRow_ = new QWidget(content());
   auto* tv = new QVBoxLayout(targetRow_);
   tv->setContentsMargins(0, 0, 0, 0);
@@ -151,8 +172,13 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   setStyleColour(targetError_, "tone", tankcolors::error(cs), 100);
   tv->addWidget(targetError_);
   body()->addWidget(targetRow_);
+}
 
-  // 5. The amount: a volume, or a change of level in the mode's fields.
+// The amount: a volume, or a change of level in the mode's fields.
+void MudTankOperationDialog::_buildAmount() {
+  const ColorScheme& cs = schemeInForce();
+  const AppLocalizations& tx = AppStrings::current();
+  const bool hasCapacity = tank_.fullCapacity() > 0;
   body()->addWidget(headingLabel(mudTankOperationTexts(tx).mtoAmount(), content()));
   volume_ = _field(volumeCtrl_, QStringLiteral("op_volume"), QString());
   body()->addWidget(labelled(content(), QString(), volume_, &volumeLabel_));
@@ -219,8 +245,11 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   metersBox_ = levelBox(metersCtrl_, "op_meters", mudTankOperationTexts(tx).mtoMeters(), nullptr);
   body()->addWidget(levels);
   volume_->setEnabled(hasCapacity);
+}
 
-  // 6. Mud properties.
+// Mud properties.
+void MudTankOperationDialog::_buildMudProperties() {
+  const AppLocalizations& tx = AppStrings::current();
   body()->addWidget(headingLabel(mudTankOperationTexts(tx).mtoMudPropsOptional(), content()));
   body()->addWidget(hintLabel(mudTankOperationTexts(tx).mtoMudPropsHint(), content()));
   auto* props = new QWidget(content());
@@ -233,8 +262,11 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   pr->addWidget(labelled(props, mudTankDialogsTexts(tx).mtdViscositySec(), visc), 1);
   weightLabel_->setObjectName(QStringLiteral("op_weight_label"));
   body()->addWidget(props);
+}
 
-  // 7. The projected result.
+// The projected result.
+void MudTankOperationDialog::_buildProjected() {
+  const AppLocalizations& tx = AppStrings::current();
   projected_ = new QFrame(content());
   projected_->setObjectName(QStringLiteral("op_projected"));
   auto* pv = new QVBoxLayout(projected_);
@@ -252,14 +284,19 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   pv->addWidget(projectedText_);
   pv->addWidget(projectedError_);
   body()->addWidget(projected_);
+}
 
-  // 8. Actions.
+// Actions.
+void MudTankOperationDialog::_buildActions() {
+  const AppLocalizations& tx = AppStrings::current();
   auto* cancel = addAction(mudTankDialogsTexts(tx).mtdCancel(), QStringLiteral("op_cancel"), false);
   confirm_ = addAction(mudTankOperationTexts(tx).mtoConfirm(), QStringLiteral("op_confirm"), true);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(confirm_, &QPushButton::clicked, this, [this] { startDetached(_confirm(), QStringLiteral("Mud tanks")); });
+}
 
-  // Set-up: the level mode of the display settings, the mud properties in the unit in force.
+// Set-up: the level mode of the display settings, the mud properties in the unit in force.
+void MudTankOperationDialog::_setUp() {
   switch (settings_.levelFormat()) {
     case LevelFormat::meters: levelMode_ = QStringLiteral("m"); break;
     case LevelFormat::decimalFt: levelMode_ = QStringLiteral("ft"); break;

@@ -66,6 +66,15 @@ class MudTankOperationDialog : public TankDialogFrame {
   const QString& levelMode() const { return levelMode_; }
 
  private:
+  void _buildTitle();
+  void _buildNoCapacity();
+  void _buildTypes();
+  void _buildTarget();
+  void _buildAmount();
+  void _buildMudProperties();
+  void _buildProjected();
+  void _buildActions();
+  void _setUp();
   struct Figures {
     double capacity = 0;
     double contents = 0;

@@ -130,51 +130,65 @@ std::optional<QString> TallyReport::excelFormula(const QString& formula, int row
   return out;
 }
 
-ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet& tally, const TallyCalc& calc,
-                                     const TallySettings& settings, const TallyFormat& f,
-                                     const std::optional<QString>& title) {
-  const TallySheet& sheet = calc.sheet;
-  const QList<C> builtIns = columnsOf(tally, settings);
-  QStringList builtInNames;
-  for (C c : builtIns) builtInNames << nameOf(c);
-  QStringList natural{QStringLiteral("number")};
-  natural += builtInNames;
-  for (const CustomColumn& cc : sheet.customColumns) natural << cc.key();
-  QStringList layoutKeys{QStringLiteral("number")};
-  layoutKeys += orderOf(tally, builtInNames);
-  QHash<QString, QString> letters;
-  for (int i = 0; i < layoutKeys.size(); ++i) letters.insert(layoutKeys[i], columnLetter(i));
-  const auto letterOf = [&](const char* key) { return letters.value(QLatin1String(key)); };
-  const QString L = letterOf("length");
-  const QString E = letters.contains(QStringLiteral("effectiveLength")) ? letterOf("effectiveLength") : L;
-  const QString R = letterOf("runningTotal");
-  const QString D = letterOf("depth");
-  const bool addBelow = tally.kind != TallyKind::bha && calc.lengthBelow > 0;
-  const double carried = TallyCalc::totalCarryOf(tally.kind, calc.carry);
+namespace {
 
+// The rows table's columns and rows: the letters its exported formulas name the columns by,
+// and the rows of the string, each at its position in the table.
+struct RowsTable {
+  const AppLocalizations& l;
+  const TallySheet& tally;
+  const TallyCalc& calc;
+  const TallyFormat& f;
+  const TallySheet& sheet;
+  QList<C> builtIns;
+  QStringList natural;
+  QStringList layoutKeys;
+  QHash<QString, QString> letters;
+  QString L, E, R, D;
+  bool addBelow = false;
+  double carried = 0;
   QHash<QString, int> positions;
   QList<int> tableRows;
-  for (int i = 0; i < sheet.items.size(); ++i)
-    if (sheet.items[i].inString()) {
-      positions.insert(sheet.items[i].key, static_cast<int>(tableRows.size()));
-      tableRows << i;
-    }
-  const SheetReportLooks looks{tally.layout, natural, settings.decimals};
-  const QStringList numbers = TallyMath::numbers(sheet.items);
 
-  const auto fillOf = [&](const QString& key, int pos, const StringItem& row,
-                          const RowCalc& rc) -> std::optional<long long> {
+  RowsTable(const AppLocalizations& l, const TallySheet& tally, const TallyCalc& calc, const TallySettings& settings,
+            const TallyFormat& f)
+      : l(l), tally(tally), calc(calc), f(f), sheet(calc.sheet) {
+    builtIns = TallyReport::columnsOf(tally, settings);
+    QStringList builtInNames;
+    for (C c : builtIns) builtInNames << nameOf(c);
+    natural << QStringLiteral("number");
+    natural += builtInNames;
+    for (const CustomColumn& cc : sheet.customColumns) natural << cc.key();
+    layoutKeys << QStringLiteral("number");
+    layoutKeys += TallyReport::orderOf(tally, builtInNames);
+    for (int i = 0; i < layoutKeys.size(); ++i) letters.insert(layoutKeys[i], TallyReport::columnLetter(i));
+    const auto letterOf = [&](const char* key) { return letters.value(QLatin1String(key)); };
+    L = letterOf("length");
+    E = letters.contains(QStringLiteral("effectiveLength")) ? letterOf("effectiveLength") : L;
+    R = letterOf("runningTotal");
+    D = letterOf("depth");
+    addBelow = tally.kind != TallyKind::bha && calc.lengthBelow > 0;
+    carried = TallyCalc::totalCarryOf(tally.kind, calc.carry);
+    for (int i = 0; i < sheet.items.size(); ++i)
+      if (sheet.items[i].inString()) {
+        positions.insert(sheet.items[i].key, static_cast<int>(tableRows.size()));
+        tableRows << i;
+      }
+  }
+
+  std::optional<long long> fillOf(const QString& key, int pos, const StringItem& row, const RowCalc& rc) const {
     if (!rc.notes.isEmpty()) return 0xFFFFE9A8LL;
     if (const auto cc = tally.layout.columnColors.constFind(key); cc != tally.layout.columnColors.constEnd())
       return *cc;
     return rowColorOf(tally.layout, isJoint(row.type), pos, row.status == ItemStatus::rejected,
                       row.status == ItemStatus::spare || row.status == ItemStatus::laidDown,
                       rc.jointNumber ? rc.standNumber : std::nullopt);
-  };
+  }
 
-  std::vector<ReportRow> rows;
-  static const RowCalc none;
-  for (int pos = 0; pos < tableRows.size(); ++pos) {
+  // The cells of the table's row at `pos`: its number, the built-in columns (the running
+  // figures as formulas over the rows above) and the custom columns.
+  ReportRow rowCells(int pos, const QStringList& numbers) const {
+    static const RowCalc none;
     const int i = tableRows[pos];
     const StringItem& row = sheet.items[i];
     const RowCalc& rc = i < calc.rows.size() ? calc.rows[i] : none;
@@ -188,7 +202,7 @@ ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet
       ReportCell cell;
       cell.text = textOf(c);
       if (const QString* stored = row.formulas.find(nameOf(c)))
-        cell.formula = excelFormula(*stored, i, letters, sheet.items, positions);
+        cell.formula = TallyReport::excelFormula(*stored, i, letters, sheet.items, positions);
       cell.fill = fillOf(nameOf(c), pos, row, rc);
       cell.keepText = textColumn(c);
       return cell;
@@ -238,14 +252,15 @@ ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet
       QString stored;
       if (const QString* own = row.formulas.find(key)) stored = *own;
       else stored = cc.formula;
-      if (!stored.isEmpty()) cell.formula = excelFormula(stored, i, letters, sheet.items, positions);
+      if (!stored.isEmpty()) cell.formula = TallyReport::excelFormula(stored, i, letters, sheet.items, positions);
       cell.fill = fillOf(key, pos, row, rc);
       cells.push_back(cell);
     }
-    rows.push_back(placed(looks.row(row.key, cells), natural, layoutKeys));
+    return cells;
   }
 
-  if (!tableRows.isEmpty()) {
+  // The totals under the rows.
+  ReportRow totalRow() const {
     const StringWeights& w = calc.weights;
     const bool itemShown = builtIns.contains(C::item);
     ReportRow total;
@@ -305,8 +320,28 @@ ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet
       total.push_back(cell);
     }
     for (int k = 0; k < sheet.customColumns.size(); ++k) total.push_back(textCell(QString(), true));
-    rows.push_back(placed(total, natural, layoutKeys));
+    return total;
   }
+};
+
+}  // namespace
+
+ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet& tally, const TallyCalc& calc,
+                                     const TallySettings& settings, const TallyFormat& f,
+                                     const std::optional<QString>& title) {
+  const RowsTable table(l, tally, calc, settings, f);
+  const TallySheet& sheet = calc.sheet;
+  const QList<C>& builtIns = table.builtIns;
+  const QStringList& natural = table.natural;
+  const QStringList& layoutKeys = table.layoutKeys;
+  const SheetReportLooks looks{tally.layout, natural, settings.decimals};
+  const QStringList numbers = TallyMath::numbers(sheet.items);
+  std::vector<ReportRow> rows;
+  for (int pos = 0; pos < table.tableRows.size(); ++pos) {
+    const StringItem& row = sheet.items[table.tableRows[pos]];
+    rows.push_back(placed(looks.row(row.key, table.rowCells(pos, numbers)), natural, layoutKeys));
+  }
+  if (!table.tableRows.isEmpty()) rows.push_back(placed(table.totalRow(), natural, layoutKeys));
 
   std::vector<QString> headers{QStringLiteral("#")};
   std::vector<std::optional<ReportAlign>> aligns{ReportAlign::center};

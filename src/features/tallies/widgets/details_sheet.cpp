@@ -103,61 +103,89 @@ QCoro::Task<void> DetailsSheet::pickPipe() {
   useSpec(specFromTubular(*t, true));
 }
 
+// What the sections of the sheet are built with: the texts, the format and the column,
+// and the ways of making its fields.
+struct DetailsSheet::Build {
+  DetailsSheet* sheet;
+  const AppLocalizations& l;
+  const TallyFormat format;
+  const TallyKind kind;
+  QVBoxLayout* body;
+
+  TallyTextField* field(const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
+                        std::function<void(const QString&)> change) const {
+    auto* f = new TallyTextField(label, value, std::move(change), o, sheet->_content);
+    f->entry()->setObjectName(QStringLiteral("details-") + key);
+    sheet->_fields.insert(key, f);
+    return f;
+  }
+  void pair(QWidget* a, QWidget* b) const { body->addWidget(new TallyFieldRow({a, b}, sheet->_content)); }
+  TallyTextField* text(const QString& key, const QString& label, QString TallyHeader::*member,
+                       const QString& hint = {}) const {
+    DetailsSheet* self = sheet;
+    return field(key, label, sheet->_header.*member, {.hint = hint},
+                 [self, member](const QString& t) { self->_header.*member = t; });
+  }
+  TallyTextField* number(const QString& key, const QString& label, std::optional<double> TallyHeader::*member,
+                         const QString& shown, const QString& unit,
+                         std::function<std::optional<double>(const QString&)> parse) const {
+    DetailsSheet* self = sheet;
+    return field(key, label, shown, {.unit = unit, .numeric = true},
+                 [self, member, parse](const QString& t) { self->_header.*member = parse(t); });
+  }
+  TallyTextField* lengthField(const QString& key, const QString& label,
+                              std::optional<double> TallyHeader::*member) const {
+    const TallyFormat f = format;
+    return number(key, label, member, format.length(sheet->_header.*member), format.lengthUnit(),
+                  [f](const QString& t) { return f.parseLength(t); });
+  }
+  TallyTextField* mudField() const {
+    const TallyFormat f = format;
+    return number(QStringLiteral("mud"), tallyStringsTexts(l).tlyFieldMud(), &TallyHeader::mudWeight,
+                  format.mud(sheet->_header.mudWeight), format.mudUnit(),
+                  [f](const QString& t) { return f.parseMud(t); });
+  }
+};
+
 void DetailsSheet::_build() {
   if (!cp_) return;
   const AppLocalizations& l = detailsTexts(this);
-  const ColorScheme& cs = schemeInForce();
-  const TallyFormat format = cp_->format();
-  const TallyKind kind = cp_->kind();
-  fields_.clear();
-  auto* v = tallyui::freshContent(this, layout_, content_);
+  const TallyFormat format = _cp->format();
+  const TallyKind kind = _cp->kind();
+  _fields.clear();
+  auto* v = tallyui::freshContent(this, _layout, _content);
   auto* header = new TallySheetHeader(
       tallyDetailsTexts(l).tlyDetails(), {}, {}, [this] { return save(); }, content_);
   header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Details")); };
   header->onSaved = [this] { dismiss(); };
   v->addWidget(header);
-  QVBoxLayout* body = tallyprompt::scrollBody(v, content_);
+  const Build b{this, l, format, kind, tallyprompt::scrollBody(v, _content)};
+  _buildJob(b);
+  if (kind == TallyKind::bha) {
+    _buildBha(b);
+  } else {
+    _buildPipe(b);
+    _buildDepths(b);
+  }
+  _buildSignOff(b);
+}
 
-  auto field = [&](const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
-                   std::function<void(const QString&)> change) {
-    auto* f = new TallyTextField(label, value, std::move(change), o, content_);
-    f->entry()->setObjectName(QStringLiteral("details-") + key);
-    fields_.insert(key, f);
-    return f;
-  };
-  auto pair = [&](QWidget* a, QWidget* b) { body->addWidget(new TallyFieldRow({a, b}, content_)); };
-  auto text = [&](const QString& key, const QString& label, QString TallyHeader::*member, const QString& hint = {}) {
-    return field(key, label, _header.*member, {.hint = hint},
-                 [this, member](const QString& t) { _header.*member = t; });
-  };
-  auto number = [&](const QString& key, const QString& label, std::optional<double> TallyHeader::*member,
-                    const QString& shown, const QString& unit,
-                    std::function<std::optional<double>(const QString&)> parse) {
-    return field(key, label, shown, {.unit = unit, .numeric = true},
-                 [this, member, parse](const QString& t) { _header.*member = parse(t); });
-  };
-  auto lengthField = [&](const QString& key, const QString& label, std::optional<double> TallyHeader::*member) {
-    return number(key, label, member, format.length(_header.*member), format.lengthUnit(),
-                  [format](const QString& t) { return format.parseLength(t); });
-  };
-  auto mudField = [&] {
-    return number(QStringLiteral("mud"), tallyStringsTexts(l).tlyFieldMud(), &TallyHeader::mudWeight,
-                  format.mud(_header.mudWeight), format.mudUnit(),
-                  [format](const QString& t) { return format.parseMud(t); });
-  };
-
-  // Job.
+// The job: title, well and rig, operator and field, date and run.
+void DetailsSheet::_buildJob(const Build& b) {
+  const AppLocalizations& l = b.l;
+  const TallyKind kind = b.kind;
+  QVBoxLayout* body = b.body;
   body->addWidget(
       new TallySectionTitle(tallyDetailsTexts(l).tlySectionJob(), QStringLiteral("\u24D8"), nullptr, content_));
   body->addWidget(
-      text(QStringLiteral("title"),
-           kind == TallyKind::bha ? tallyDetailsTexts(l).tlyFieldBhaTitle() : stringBuilderTexts(l).tlyFieldTitle(),
-           &TallyHeader::title, kind == TallyKind::bha ? QStringLiteral("BHA #6") : QString()));
+      b.text(QStringLiteral("title"),
+             kind == TallyKind::bha ? tallyDetailsTexts(l).tlyFieldBhaTitle() : stringBuilderTexts(l).tlyFieldTitle(),
+             &TallyHeader::title, kind == TallyKind::bha ? QStringLiteral("BHA #6") : QString()));
   body->addSpacing(8);
-  pair(text(QStringLiteral("well"), tallyDetailsTexts(l).tlyFieldWell(), &TallyHeader::well),
-       text(QStringLiteral("rig"), tallyDetailsTexts(l).tlyFieldRig(), &TallyHeader::rig));
-  pair(text(QStringLiteral("operator"), tallyDetailsTexts(l).tlyFieldOperator(), &TallyHeader::operatorName),
-       text(QStringLiteral("field"), tallyDetailsTexts(l).tlyFieldField(), &TallyHeader::field));
+  b.pair(b.text(QStringLiteral("well"), tallyDetailsTexts(l).tlyFieldWell(), &TallyHeader::well),
+         b.text(QStringLiteral("rig"), tallyDetailsTexts(l).tlyFieldRig(), &TallyHeader::rig));
+  b.pair(b.text(QStringLiteral("operator"), tallyDetailsTexts(l).tlyFieldOperator(), &TallyHeader::operatorName),
+         b.text(QStringLiteral("field"), tallyDetailsTexts(l).tlyFieldField(), &TallyHeader::field));
   {
     auto* box = new QWidget(content_);
     auto* bv = new QVBoxLayout(box);
@@ -185,43 +213,56 @@ void DetailsSheet::_build() {
       date->setMinimumDate(QDate(2000, 1, 1));
     });
     bv->addWidget(date);
-    pair(box, text(QStringLiteral("run"), tallyDetailsTexts(l).tlyFieldRun(), &TallyHeader::runNumber));
+    b.pair(box, b.text(QStringLiteral("run"), tallyDetailsTexts(l).tlyFieldRun(), &TallyHeader::runNumber));
   }
+}
 
-  if (kind == TallyKind::bha) {
-    body->addWidget(text(QStringLiteral("purpose"), tallyDetailsTexts(l).tlyFieldPurpose(), &TallyHeader::purpose));
-    body->addSpacing(8);
-    pair(number(QStringLiteral("holeSize"), tallyDetailsTexts(l).tlyFieldHoleSize(), &TallyHeader::holeSize,
-                format.size(_header.holeSize), format.sizeUnit(),
-                [format](const QString& t) { return format.parseSize(t); }),
-         mudField());
-    pair(lengthField(QStringLiteral("depthIn"), tallyDetailsTexts(l).tlyFieldDepthIn(), &TallyHeader::depthIn),
-         lengthField(QStringLiteral("depthOut"), tallyDetailsTexts(l).tlyFieldDepthOut(), &TallyHeader::depthOut));
-    pair(number(QStringLiteral("inclination"), tallyDetailsTexts(l).tlyFieldInclination(), &TallyHeader::inclination,
-                plainDecimal(_header.inclination), QStringLiteral("\u00B0"),
-                [](const QString& t) { return TallyFormat::parseNumber(t); }),
-         field(QStringLiteral("safety"), tallyDetailsTexts(l).tlyFieldSafety(), wholeOrDecimal(_header.safetyFactor),
-               {.unit = QStringLiteral("%"), .numeric = true},
-               [this](const QString& t) { _header.safetyFactor = TallyFormat::parseNumber(t).value_or(15); }));
-  } else {
-    auto* pick = tallyprompt::flat(tallyDetailsTexts(l).tlySpecPick(), QStringLiteral("details-pickPipe"), content_);
-    pick->setIcon(tallyIcon(TallyGlyph::library, cs.primary));
-    connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickPipe(), QStringLiteral("Pick pipe")); });
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySpec(), QStringLiteral("\u2261"), pick, content_));
-    const PipeSpec s = _specOrBlank();
-    // Every spec change starts from the edited spec, or a blank one.
-    auto specChange = [this](std::function<void(PipeSpec&)> f) {
-      PipeSpec s = spec_.value_or(PipeSpec{});
-      f(s);
-      spec_ = s;
-      if (auto* clear = findChild<QPushButton*>(QStringLiteral("details-clearPipe"))) clear->setVisible(true);
-    };
-    body->addWidget(field(QStringLiteral("label"), tallyEditorTexts(l).tlyFieldDescription(), s.label,
+// A BHA's purpose, hole, mud, depths in and out, inclination and safety factor.
+void DetailsSheet::_buildBha(const Build& b) {
+  const AppLocalizations& l = b.l;
+  const TallyFormat& format = b.format;
+  QVBoxLayout* body = b.body;
+  body->addWidget(b.text(QStringLiteral("purpose"), tallyDetailsTexts(l).tlyFieldPurpose(), &TallyHeader::purpose));
+  body->addSpacing(8);
+  b.pair(b.number(QStringLiteral("holeSize"), tallyDetailsTexts(l).tlyFieldHoleSize(), &TallyHeader::holeSize,
+                  format.size(_header.holeSize), format.sizeUnit(),
+                  [format](const QString& t) { return format.parseSize(t); }),
+         b.mudField());
+  b.pair(b.lengthField(QStringLiteral("depthIn"), tallyDetailsTexts(l).tlyFieldDepthIn(), &TallyHeader::depthIn),
+         b.lengthField(QStringLiteral("depthOut"), tallyDetailsTexts(l).tlyFieldDepthOut(), &TallyHeader::depthOut));
+  b.pair(b.number(QStringLiteral("inclination"), tallyDetailsTexts(l).tlyFieldInclination(), &TallyHeader::inclination,
+                  plainDecimal(_header.inclination), QStringLiteral("\u00B0"),
+                  [](const QString& t) { return TallyFormat::parseNumber(t); }),
+         b.field(QStringLiteral("safety"), tallyDetailsTexts(l).tlyFieldSafety(), wholeOrDecimal(_header.safetyFactor),
+                 {.unit = QStringLiteral("%"), .numeric = true},
+                 [this](const QString& t) { _header.safetyFactor = TallyFormat::parseNumber(t).value_or(15); }));
+}
+
+// The pipe: typed, or picked from the catalogue.
+void DetailsSheet::_buildPipe(const Build& b) {
+  const AppLocalizations& l = b.l;
+  const ColorScheme& cs = schemeInForce();
+  const TallyFormat& format = b.format;
+  const TallyKind kind = b.kind;
+  QVBoxLayout* body = b.body;
+  auto* pick = tallyprompt::flat(tallyDetailsTexts(l).tlySpecPick(), QStringLiteral("details-pickPipe"), _content);
+  pick->setIcon(tallyIcon(TallyGlyph::library, cs.primary));
+  connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickPipe(), QStringLiteral("Pick pipe")); });
+  body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySpec(), QStringLiteral("\u2261"), pick, _content));
+  const PipeSpec s = _specOrBlank();
+  // Every spec change starts from the edited spec, or a blank one.
+  auto specChange = [this](std::function<void(PipeSpec&)> f) {
+    PipeSpec s = _spec.value_or(PipeSpec{});
+    f(s);
+    _spec = s;
+    if (auto* clear = findChild<QPushButton*>(QStringLiteral("details-clearPipe"))) clear->setVisible(true);
+  };
+  body->addWidget(b.field(QStringLiteral("label"), tallyEditorTexts(l).tlyFieldDescription(), s.label,
                           {.hint = QStringLiteral("5\" 19.5# S-135 NC50")},
                           [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.label = t; }); }));
-    body->addSpacing(8);
-    auto sizeField = [&](const QString& key, TallyColumn col, std::optional<double> PipeSpec::*member) {
-      return field(key, TallyColumnLabels::label(col, l, kind), format.size(s.*member),
+  body->addSpacing(8);
+  auto sizeField = [&](const QString& key, TallyColumn col, std::optional<double> PipeSpec::*member) {
+    return b.field(key, TallyColumnLabels::label(col, l, kind), format.size(s.*member),
                    {.unit = format.sizeUnit(), .numeric = true}, [specChange, format, member](const QString& t) {
                      const auto n = format.parseSize(t);
                      if (!n) return;
@@ -233,86 +274,95 @@ void DetailsSheet::_build() {
                        p.displacement.reset();
                      });
                    });
-    };
-    pair(sizeField(QStringLiteral("od"), TallyColumn::od, &PipeSpec::od),
+  };
+  b.pair(sizeField(QStringLiteral("od"), TallyColumn::od, &PipeSpec::od),
          sizeField(QStringLiteral("id"), TallyColumn::id, &PipeSpec::id));
-    pair(field(QStringLiteral("weight"), tallyRowsTexts(l).tlyColWeight(), format.weightPerFt(s.weight),
-               {.unit = format.weightPerFtUnit(), .numeric = true},
-               [specChange, format](const QString& t) {
-                 const auto n = format.parseWeightPerFt(t);
-                 if (!n) return;
-                 specChange([&](PipeSpec& p) {
-                   p.weight = n;
-                   p.catalogueId.reset();
-                 });
-               }),
-         field(QStringLiteral("grade"), tallyRowsTexts(l).tlyColGrade(), s.grade, {},
-               [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.grade = t; }); }));
-    QWidget* conn = field(QStringLiteral("connection"), tallyDetailsTexts(l).tlySpecConnection(), s.connection, {},
+  b.pair(b.field(QStringLiteral("weight"), tallyRowsTexts(l).tlyColWeight(), format.weightPerFt(s.weight),
+                 {.unit = format.weightPerFtUnit(), .numeric = true},
+                 [specChange, format](const QString& t) {
+                   const auto n = format.parseWeightPerFt(t);
+                   if (!n) return;
+                   specChange([&](PipeSpec& p) {
+                     p.weight = n;
+                     p.catalogueId.reset();
+                   });
+                 }),
+         b.field(QStringLiteral("grade"), tallyRowsTexts(l).tlyColGrade(), s.grade, {},
+                 [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.grade = t; }); }));
+  QWidget* conn = b.field(QStringLiteral("connection"), tallyDetailsTexts(l).tlySpecConnection(), s.connection, {},
                           [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.connection = t; }); });
-    QWidget* other = nullptr;
-    if (kind == TallyKind::casing) {
-      other = field(QStringLiteral("makeUpLoss"), tallyDetailsTexts(l).tlyMakeUpRow(), format.length(s.makeUpLoss, 3),
+  QWidget* other = nullptr;
+  if (kind == TallyKind::casing) {
+    other = b.field(QStringLiteral("makeUpLoss"), tallyDetailsTexts(l).tlyMakeUpRow(), format.length(s.makeUpLoss, 3),
                     {.unit = format.lengthUnit(), .numeric = true}, [specChange, format](const QString& t) {
                       const auto n = format.parseLength(t);
                       if (!n) return;
                       specChange([&](PipeSpec& p) { p.makeUpLoss = n; });
                     });
-    } else {
-      other = new QWidget(content_);
-    }
-    pair(conn, other);
-    auto* clear = tallyprompt::flat(tallyDetailsTexts(l).tlySpecClear(), QStringLiteral("details-clearPipe"), content_);
-    clear->setVisible(spec_.has_value());
-    connect(clear, &QPushButton::clicked, this, [this] { useSpec(std::nullopt); });
-    body->addWidget(clear, 0, Qt::AlignRight);
-
-    body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, content_));
-    auto* stand = new StandSizeField(
-        stand_,
-        [this](int n) {
-          stand_ = std::clamp(n, 1, 10);
-          if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(stand_);
-        },
-        content_);
-    stand->setObjectName(QStringLiteral("details-stand"));
-    body->addWidget(stand);
-    body->addSpacing(8);
-    pair(mudField(),
-         lengthField(QStringLiteral("target"), tallyDetailsTexts(l).tlyFieldTarget(), &TallyHeader::targetDepth));
-    auto* belowRow = new QWidget(content_);
-    auto* br = new QHBoxLayout(belowRow);
-    br->setContentsMargins(0, 0, 0, 12);
-    br->addWidget(lengthField(QStringLiteral("below"), tallyDetailsTexts(l).tlyFieldBelow(), &TallyHeader::lengthBelow),
-                  1);
-    auto* bha = tallyui::iconButton(belowRow, QStringLiteral("details-pickBha"), TallyGlyph::tool, cs.primary,
-                                    tallyDetailsTexts(l).tlyPickBha());
-    connect(bha, &QToolButton::clicked, this, [this] {
-      QPointer<DetailsSheet> self(this);
-      startDetached(
-          [](QPointer<DetailsSheet> self) -> QCoro::Task<void> {
-            const QList<TallyKind> kinds{TallyKind::bha};
-            const auto saved = co_await pickSavedTally(self, kinds, tallyDetailsTexts(detailsTexts(self)).tlyPickBha());
-            if (!self || self->isFinished() || !saved) co_return;
-            if (const auto ft = savedStringLength(*saved)) {
-              self->_header.lengthBelow = *ft;
-              self->_build();
-            }
-          }(self),
-          QStringLiteral("Saved BHA"));
-    });
-    br->addWidget(bha, 0, Qt::AlignBottom);
-    body->addWidget(belowRow);
+  } else {
+    other = new QWidget(_content);
   }
+  b.pair(conn, other);
+  auto* clear = tallyprompt::flat(tallyDetailsTexts(l).tlySpecClear(), QStringLiteral("details-clearPipe"), _content);
+  clear->setVisible(_spec.has_value());
+  connect(clear, &QPushButton::clicked, this, [this] { useSpec(std::nullopt); });
+  body->addWidget(clear, 0, Qt::AlignRight);
+}
 
-  // Sign-off.
+// The stand size, the mud, the target and the length below the string.
+void DetailsSheet::_buildDepths(const Build& b) {
+  const AppLocalizations& l = b.l;
+  const ColorScheme& cs = schemeInForce();
+  QVBoxLayout* body = b.body;
   body->addWidget(
-      new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, content_));
-  pair(text(QStringLiteral("preparedBy"), tallyDetailsTexts(l).tlyFieldPreparedBy(), &TallyHeader::preparedBy),
-       text(QStringLiteral("checkedBy"), tallyDetailsTexts(l).tlyFieldCheckedBy(), &TallyHeader::checkedBy));
-  body->addWidget(new QLabel(TallyColumnLabels::label(TallyColumn::remarks, l, kind), content_));
-  auto* remarks = new QPlainTextEdit(_header.remarks, content_);
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, _content));
+  auto* stand = new StandSizeField(
+      _stand,
+      [this](int n) {
+        _stand = std::clamp(n, 1, 10);
+        if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(_stand);
+      },
+      _content);
+  stand->setObjectName(QStringLiteral("details-stand"));
+  body->addWidget(stand);
+  body->addSpacing(8);
+  b.pair(b.mudField(),
+         b.lengthField(QStringLiteral("target"), tallyDetailsTexts(l).tlyFieldTarget(), &TallyHeader::targetDepth));
+  auto* belowRow = new QWidget(_content);
+  auto* br = new QHBoxLayout(belowRow);
+  br->setContentsMargins(0, 0, 0, 12);
+  br->addWidget(b.lengthField(QStringLiteral("below"), tallyDetailsTexts(l).tlyFieldBelow(), &TallyHeader::lengthBelow),
+                1);
+  auto* bha = tallyui::iconButton(belowRow, QStringLiteral("details-pickBha"), TallyGlyph::tool, cs.primary,
+                                  tallyDetailsTexts(l).tlyPickBha());
+  connect(bha, &QToolButton::clicked, this, [this] {
+    QPointer<DetailsSheet> self(this);
+    startDetached(
+        [](QPointer<DetailsSheet> self) -> QCoro::Task<void> {
+          const QList<TallyKind> kinds{TallyKind::bha};
+          const auto saved = co_await pickSavedTally(self, kinds, tallyDetailsTexts(detailsTexts(self)).tlyPickBha());
+          if (!self || self->isFinished() || !saved) co_return;
+          if (const auto ft = savedStringLength(*saved)) {
+            self->_header.lengthBelow = *ft;
+            self->_build();
+          }
+        }(self),
+        QStringLiteral("Saved BHA"));
+  });
+  br->addWidget(bha, 0, Qt::AlignBottom);
+  body->addWidget(belowRow);
+}
+
+void DetailsSheet::_buildSignOff(const Build& b) {
+  const AppLocalizations& l = b.l;
+  const TallyKind kind = b.kind;
+  QVBoxLayout* body = b.body;
+  body->addWidget(
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, _content));
+  b.pair(b.text(QStringLiteral("preparedBy"), tallyDetailsTexts(l).tlyFieldPreparedBy(), &TallyHeader::preparedBy),
+         b.text(QStringLiteral("checkedBy"), tallyDetailsTexts(l).tlyFieldCheckedBy(), &TallyHeader::checkedBy));
+  body->addWidget(new QLabel(TallyColumnLabels::label(TallyColumn::remarks, l, kind), _content));
+  auto* remarks = new QPlainTextEdit(_header.remarks, _content);
   remarks->setObjectName(QStringLiteral("details-remarks"));
   remarks->setFixedHeight(remarks->fontMetrics().lineSpacing() * 3 + 16);
   connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] { _header.remarks = remarks->toPlainText(); });

@@ -34,9 +34,15 @@ class DetailsSheet : public DialogBody {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  struct Build;
   void _build();
-  PipeSpec _specOrBlank() const { return spec_.value_or(PipeSpec{}); }
-  QPointer<TallyEditorController> cp_;
+  void _buildJob(const Build& b);
+  void _buildBha(const Build& b);
+  void _buildPipe(const Build& b);
+  void _buildDepths(const Build& b);
+  void _buildSignOff(const Build& b);
+  PipeSpec _specOrBlank() const { return _spec.value_or(PipeSpec{}); }
+  QPointer<TallyEditorController> _cp;
   TallyHeader _header;
   std::optional<PipeSpec> spec_;
   int stand_ = 3;

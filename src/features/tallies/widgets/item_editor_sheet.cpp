@@ -367,11 +367,42 @@ QCoro::Task<void> ItemForm::_pickType() {
 
 // ---------------------------------------------------------------- the sheet
 
+// What the fields of the form are made with: the column they go in, the texts, the format
+// of the numbers and the pipe the row falls back on.
+struct ItemForm::Fields {
+  ItemForm* form;
+  QVBoxLayout* body;
+  const AppLocalizations& l;
+  const ColorScheme& cs;
+  const TallyFormat format;
+  const std::optional<PipeSpec>& spec;
+  bool compact;
+
+  // A text field under its label (with its error line when it names a value), Enter going on
+  // to the next field.
+  TallyTextField* text(const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
+                       std::function<void(const QString&)> change, const QString& valueKey = {}) const {
+    auto* f = new TallyTextField(label, value, std::move(change), o, form->_content);
+    f->entry()->setObjectName(QStringLiteral("field-") + key);
+    ItemForm* self = form;
+    f->onSubmit = [self, key](const QString&) { self->next(key); };
+    body->addWidget(f);
+    if (!valueKey.isEmpty()) {
+      auto* err = tallyui::label(form->_content, QStringLiteral("error-") + valueKey, 12, 500, cs.error);
+      err->setText(form->_errors.value(valueKey));
+      err->setVisible(form->_errors.contains(valueKey));
+      body->addWidget(err);
+    }
+    body->addSpacing(8);
+    form->_fields.insert(key, f);
+    return f;
+  }
+};
+
 void ItemForm::_build() {
   if (!cp_) return;
   const AppLocalizations& l = itemEditorTexts(this);
   const ColorScheme& cs = schemeInForce();
-  const TallyFormat format = _c.format();
   const TallySettings& settings = TallySettingsStore::instance().settings();
   // Focus survives a rebuild on the same key.
   QString focused;
@@ -380,7 +411,21 @@ void ItemForm::_build() {
   fields_.clear();
   auto* v = tallyui::freshContent(this, layout_, content_);
   v->setSpacing(0);
+  _buildHeader(v, l, cs);
+  QVBoxLayout* body = tallyprompt::scrollBody(v, _content);
+  _buildPlacement(body, l);
+  const Fields f{this, body, l, cs, _c.format(), _c.sheet().spec, settings.compactEntry};
+  for (const QString& key : _fieldList()) {
+    if (!_addTextField(f, key) && !_addSizeField(f, key) && !_addChoiceField(f, key)) _addCustomFields(f, key);
+  }
+  _buildMore(body, l);
+  _buildFoot(v, l, cs);
+  if (!focused.isEmpty())
+    if (auto* field = this->field(focused)) field->entry()->setFocus();
+}
 
+// The entry fields and the row's neighbours and deletion, over the title.
+void ItemForm::_buildHeader(QVBoxLayout* v, const AppLocalizations& l, const ColorScheme& cs) {
   QList<QWidget*> headerActions;
   auto* fieldsButton = tallyui::iconButton(content_, QStringLiteral("form-entryFields"), TallyGlyph::checkBox,
                                            cs.onSurfaceVariant, tallyRowsTexts(l).tlyEntryFields());
@@ -410,8 +455,10 @@ void ItemForm::_build() {
   header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Row form")); };
   header->onSaved = [this] { dismiss(); };
   v->addWidget(header);
+}
 
-  QVBoxLayout* body = tallyprompt::scrollBody(v, content_);
+// The pipe of the tally, and for a new row, whether it goes on top or at the bottom.
+void ItemForm::_buildPlacement(QVBoxLayout* body, const AppLocalizations& l) {
   if (_c.kind() != TallyKind::bha) {
     body->addWidget(pipeBar(
         _c.sheet().spec, l, [this] { startDetached(_pickPipe(), QStringLiteral("Pick pipe")); }, content_));
@@ -434,181 +481,145 @@ void ItemForm::_build() {
     body->addLayout(row);
     body->addSpacing(8);
   }
+}
 
-  const QStringList ch = chain();
-  auto text = [&](const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
-                  std::function<void(const QString&)> change, const QString& valueKey = {}) {
-    auto* f = new TallyTextField(label, value, std::move(change), o, content_);
-    f->entry()->setObjectName(QStringLiteral("field-") + key);
-    const qsizetype at = ch.indexOf(key);
-    f->onSubmit = [this, key](const QString&) { next(key); };
-    (void)at;
-    body->addWidget(f);
-    if (!valueKey.isEmpty()) {
-      auto* err = tallyui::label(content_, QStringLiteral("error-") + valueKey, 12, 500, cs.error);
-      err->setText(errors_.value(valueKey));
-      err->setVisible(errors_.contains(valueKey));
-      body->addWidget(err);
-    }
-    body->addSpacing(8);
-    fields_.insert(key, f);
-    return f;
-  };
-  const QString lengthLabel = TallyColumnLabels::label(TallyColumn::length, l, _c.kind());
-  const std::optional<PipeSpec>& spec = _c.sheet().spec;
-  const bool compact = settings.compactEntry;
-
-  for (const QString& key : _fieldList()) {
-    if (key == QLatin1String("number")) {
-      const QString shown = _shownNumber();
-      text(key,
-           draft_.number.trimmed().isEmpty() ? tallyRowsTexts(l).tlyFieldNumberAuto(shown)
+// The fields of plain text: the number, the name, the serial, the grade, the vendor and the remarks.
+bool ItemForm::_addTextField(const Fields& f, const QString& key) {
+  const AppLocalizations& l = f.l;
+  const std::optional<PipeSpec>& spec = f.spec;
+  if (key == QLatin1String("number")) {
+    const QString shown = _shownNumber();
+    f.text(key,
+           _draft.number.trimmed().isEmpty() ? tallyRowsTexts(l).tlyFieldNumberAuto(shown)
                                              : tallyRowsTexts(l).tlyFieldNumber(),
            draft_.number, {.hint = shown}, [this](const QString& t) {
              StringItem r = draft_;
              r.number = t.trimmed();
              _set(r);
            });
-    } else if (key == QLatin1String("type")) {
-      auto* b = new QPushButton(
-          tallyIcon(ItemTypeLabels::icon(draft_.type), cs.primary),
-          tallyEditorTexts(l).tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(draft_.type, l), content_);
-      b->setObjectName(QStringLiteral("field-type"));
-      b->setAutoDefault(false);
-      b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
-      connect(b, &QPushButton::clicked, this, [this] { startDetached(_pickType(), QStringLiteral("Tool type")); });
-      body->addWidget(b);
-      body->addSpacing(8);
-    } else if (key == QLatin1String("name")) {
-      text(key, tallyEditorTexts(l).tlyFieldName(), draft_.name, {.hint = ItemTypeLabels::label(draft_.type, l)},
+    return true;
+  }
+  if (key == QLatin1String("name")) {
+    f.text(key, tallyEditorTexts(l).tlyFieldName(), _draft.name, {.hint = ItemTypeLabels::label(_draft.type, l)},
            [this](const QString& t) {
              StringItem r = draft_;
              r.name = t;
              _set(r);
            });
-    } else if (key == QLatin1String("length")) {
-      text(
-          key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(draft_.length)),
-          {.unit = format.lengthUnit(),
-           .numeric = true,
-           .hint = lengthMissing_ ? tallyStringsTexts(l).tlyLengthRequired() : QString(),
-           .formulas = true},
-          [this, format, compact](const QString& t) {
-            _numberOrFormula(QStringLiteral("length"), t,
-                             [&](StringItem& r) { r.length = format.parseLength(t, compact); });
-            if (!t.trimmed().isEmpty()) lengthMissing_ = false;
-          },
-          QStringLiteral("length"));
-    } else if (key == QLatin1String("serial")) {
-      text(key, TallyColumnLabels::label(TallyColumn::serial, l, _c.kind()), draft_.serial, {},
+    return true;
+  }
+  if (key == QLatin1String("serial")) {
+    f.text(key, TallyColumnLabels::label(TallyColumn::serial, l, _c.kind()), _draft.serial, {},
            [this](const QString& t) {
              StringItem r = draft_;
              r.serial = t.trimmed();
              _set(r);
            });
-    } else if (key == QLatin1String("status")) {
-      auto* row = new QHBoxLayout();
-      for (ItemStatus st : kItemStatuses) {
-        auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("status-") + ::nameOf(st), content_);
-        chip->setLook(ItemStatusLabels::icon(st), ItemStatusLabels::color(st, cs), ItemStatusLabels::label(st, l));
-        chip->setSelected(draft_.status == st);
-        connect(chip, &QToolButton::clicked, this, [this, st] {
-          StringItem r = draft_;
-          r.status = st;
-          draft_ = r;
-          _build();
-        });
-        row->addWidget(chip);
-      }
-      row->addStretch(1);
-      body->addLayout(row);
-      body->addSpacing(8);
-    } else if (key == QLatin1String("od") || key == QLatin1String("id")) {
-      const bool od = key == QLatin1String("od");
-      const auto fallback = od ? StringWeights::odOf(draft_, spec) : StringWeights::idOf(draft_, spec);
-      const auto own = od ? draft_.od : draft_.id;
-      text(
-          key, TallyColumnLabels::label(od ? TallyColumn::od : TallyColumn::id, l, _c.kind()),
-          _shownOr(key, format.size(own)),
-          {.unit = format.sizeUnit(),
-           .numeric = true,
-           .hint = own ? QString() : format.size(fallback),
-           .formulas = true},
-          [this, format, key, od](const QString& t) {
-            _numberOrFormula(key, t, [&](StringItem& r) { (od ? r.od : r.id) = format.parseSize(t); });
-          },
-          key);
-    } else if (key == QLatin1String("weight")) {
-      text(
-          key, tallyRowsTexts(l).tlyColWeight(), _shownOr(key, format.weightPerFt(draft_.weight)),
-          {.unit = format.weightPerFtUnit(),
-           .numeric = true,
-           .hint = draft_.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(draft_, spec)),
-           .formulas = true},
-          [this, format](const QString& t) {
-            _numberOrFormula(QStringLiteral("weight"), t,
-                             [&](StringItem& r) { r.weight = format.parseWeightPerFt(t); });
-          },
-          key);
-    } else if (key == QLatin1String("grade")) {
-      text(key, tallyRowsTexts(l).tlyColGrade(), draft_.grade, {.hint = spec ? spec->grade : QString()},
+    return true;
+  }
+  if (key == QLatin1String("grade")) {
+    f.text(key, tallyRowsTexts(l).tlyColGrade(), _draft.grade, {.hint = spec ? spec->grade : QString()},
            [this](const QString& t) {
              StringItem r = draft_;
              r.grade = t.trimmed();
              _set(r);
            });
-    } else if (key == QLatin1String("bottomConnection") || key == QLatin1String("topConnection")) {
-      const bool bottom = key == QLatin1String("bottomConnection");
-      const std::optional<Connection> conn = bottom ? draft_.bottom : draft_.top;
-      const ThreadEnd end = conn && conn->end ? *conn->end : (bottom ? ThreadEnd::pin : ThreadEnd::box);
-      text(key, bottom ? tallyRowsTexts(l).tlyColBottom() : tallyRowsTexts(l).tlyColTop(),
-           conn ? conn->thread : QString(), {.hint = QStringLiteral("NC50, 4 1/2 IF")},
-           [this, bottom, end](const QString& t) {
-             StringItem r = draft_;
-             std::optional<Connection> c;
-             if (!t.trimmed().isEmpty()) c = Connection{t.trimmed(), end};
-             (bottom ? r.bottom : r.top) = c;
+    return true;
+  }
+  if (key == QLatin1String("vendor")) {
+    f.text(key, tallyRowsTexts(l).tlyColVendor(), _draft.vendor, {}, [this](const QString& t) {
+      StringItem r = _draft;
+      r.vendor = t.trimmed();
+      _set(r);
+    });
+    return true;
+  }
+  if (key == QLatin1String("remarks")) {
+    f.text(key, TallyColumnLabels::label(TallyColumn::remarks, l, _c.kind()), _draft.remarks, {},
+           [this](const QString& t) {
+             StringItem r = _draft;
+             r.remarks = t;
              _set(r);
            });
-      auto* row = new QHBoxLayout();
-      for (ThreadEnd e : {ThreadEnd::pin, ThreadEnd::box}) {
-        auto* b =
-            new QPushButton(e == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox(), content_);
-        b->setObjectName(key + (e == ThreadEnd::pin ? QStringLiteral("-pin") : QStringLiteral("-box")));
-        tallyprompt::segment(b);
-        b->setChecked(e == end);
-        connect(b, &QPushButton::clicked, this, [this, bottom, e] {
-          StringItem r = draft_;
-          const std::optional<Connection> now = bottom ? r.bottom : r.top;
-          (bottom ? r.bottom : r.top) = Connection{now ? now->thread.trimmed() : QString(), e};
-          draft_ = r;
-          _build();
-        });
-        row->addWidget(b, 1);
-      }
-      body->addLayout(row);
-      body->addSpacing(8);
-    } else if (key == QLatin1String("fishNeckOd") || key == QLatin1String("gaugeOd")) {
-      const bool fish = key == QLatin1String("fishNeckOd");
-      text(key, fish ? tallyRowsTexts(l).tlyColFishNeckOd() : tallyRowsTexts(l).tlyColGauge(),
-           format.size(fish ? draft_.fishNeckOd : draft_.gaugeOd), {.unit = format.sizeUnit(), .numeric = true},
+    return true;
+  }
+  return false;
+}
+
+// The figures: the length, the sizes, the weight, the make-up loss and the centralizers.
+bool ItemForm::_addSizeField(const Fields& f, const QString& key) {
+  const AppLocalizations& l = f.l;
+  const TallyFormat& format = f.format;
+  const std::optional<PipeSpec>& spec = f.spec;
+  const bool compact = f.compact;
+  if (key == QLatin1String("length")) {
+    const QString lengthLabel = TallyColumnLabels::label(TallyColumn::length, l, _c.kind());
+    f.text(
+        key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(_draft.length)),
+        {.unit = format.lengthUnit(),
+         .numeric = true,
+         .hint = _lengthMissing ? tallyStringsTexts(l).tlyLengthRequired() : QString(),
+         .formulas = true},
+        [this, format, compact](const QString& t) {
+          _numberOrFormula(QStringLiteral("length"), t,
+                           [&](StringItem& r) { r.length = format.parseLength(t, compact); });
+          if (!t.trimmed().isEmpty()) _lengthMissing = false;
+        },
+        QStringLiteral("length"));
+    return true;
+  }
+  if (key == QLatin1String("od") || key == QLatin1String("id")) {
+    const bool od = key == QLatin1String("od");
+    const auto fallback = od ? StringWeights::odOf(_draft, spec) : StringWeights::idOf(_draft, spec);
+    const auto own = od ? _draft.od : _draft.id;
+    f.text(
+        key, TallyColumnLabels::label(od ? TallyColumn::od : TallyColumn::id, l, _c.kind()),
+        _shownOr(key, format.size(own)),
+        {.unit = format.sizeUnit(), .numeric = true, .hint = own ? QString() : format.size(fallback), .formulas = true},
+        [this, format, key, od](const QString& t) {
+          _numberOrFormula(key, t, [&](StringItem& r) { (od ? r.od : r.id) = format.parseSize(t); });
+        },
+        key);
+    return true;
+  }
+  if (key == QLatin1String("weight")) {
+    f.text(
+        key, tallyRowsTexts(l).tlyColWeight(), _shownOr(key, format.weightPerFt(_draft.weight)),
+        {.unit = format.weightPerFtUnit(),
+         .numeric = true,
+         .hint = _draft.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(_draft, spec)),
+         .formulas = true},
+        [this, format](const QString& t) {
+          _numberOrFormula(QStringLiteral("weight"), t, [&](StringItem& r) { r.weight = format.parseWeightPerFt(t); });
+        },
+        key);
+    return true;
+  }
+  if (key == QLatin1String("fishNeckOd") || key == QLatin1String("gaugeOd")) {
+    const bool fish = key == QLatin1String("fishNeckOd");
+    f.text(key, fish ? tallyRowsTexts(l).tlyColFishNeckOd() : tallyRowsTexts(l).tlyColGauge(),
+           format.size(fish ? _draft.fishNeckOd : _draft.gaugeOd), {.unit = format.sizeUnit(), .numeric = true},
            [this, format, fish](const QString& t) {
              StringItem r = draft_;
              (fish ? r.fishNeckOd : r.gaugeOd) = format.parseSize(t);
              _set(r);
            });
-    } else if (key == QLatin1String("fishNeckLength") || key == QLatin1String("sensorOffset")) {
-      const bool fish = key == QLatin1String("fishNeckLength");
-      text(key, fish ? tallyRowsTexts(l).tlyColFishNeckLength() : tallyRowsTexts(l).tlySensorOffset(),
-           format.length(fish ? draft_.fishNeckLength : draft_.sensorOffset),
+    return true;
+  }
+  if (key == QLatin1String("fishNeckLength") || key == QLatin1String("sensorOffset")) {
+    const bool fish = key == QLatin1String("fishNeckLength");
+    f.text(key, fish ? tallyRowsTexts(l).tlyColFishNeckLength() : tallyRowsTexts(l).tlySensorOffset(),
+           format.length(fish ? _draft.fishNeckLength : _draft.sensorOffset),
            {.unit = format.lengthUnit(), .numeric = true}, [this, format, fish](const QString& t) {
              StringItem r = draft_;
              (fish ? r.fishNeckLength : r.sensorOffset) = format.parseLength(t);
              _set(r);
            });
-    } else if (key == QLatin1String("centralizers")) {
-      text(key, tallyRowsTexts(l).tlyColCentralizers(),
-           draft_.centralizers ? QString::number(*draft_.centralizers) : QString(), {.numeric = true},
+    return true;
+  }
+  if (key == QLatin1String("centralizers")) {
+    f.text(key, tallyRowsTexts(l).tlyColCentralizers(),
+           _draft.centralizers ? QString::number(*_draft.centralizers) : QString(), {.numeric = true},
            [this](const QString& t) {
              StringItem r = draft_;
              bool ok = false;
@@ -616,8 +627,10 @@ void ItemForm::_build() {
              r.centralizers = ok && n >= 0 ? std::optional<int>(n) : std::nullopt;
              _set(r);
            });
-    } else if (key == QLatin1String("makeUpLoss")) {
-      text(key, tallyDetailsTexts(l).tlyMakeUpRow(), format.length(draft_.makeUpLoss, 3),
+    return true;
+  }
+  if (key == QLatin1String("makeUpLoss")) {
+    f.text(key, tallyDetailsTexts(l).tlyMakeUpRow(), format.length(_draft.makeUpLoss, 3),
            {.unit = format.lengthUnit(),
             .numeric = true,
             .hint = spec && spec->makeUpLoss ? format.length(spec->makeUpLoss, 3) : QString()},
@@ -626,42 +639,109 @@ void ItemForm::_build() {
              r.makeUpLoss = format.parseLength(t);
              _set(r);
            });
-    } else if (key == QLatin1String("vendor")) {
-      text(key, tallyRowsTexts(l).tlyColVendor(), draft_.vendor, {}, [this](const QString& t) {
-        StringItem r = draft_;
-        r.vendor = t.trimmed();
-        _set(r);
+    return true;
+  }
+  return false;
+}
+
+// The fields chosen from a few: the tool type, the status and the connections.
+bool ItemForm::_addChoiceField(const Fields& f, const QString& key) {
+  const AppLocalizations& l = f.l;
+  const ColorScheme& cs = f.cs;
+  QVBoxLayout* body = f.body;
+  if (key == QLatin1String("type")) {
+    auto* b = new QPushButton(
+        tallyIcon(ItemTypeLabels::icon(_draft.type), cs.primary),
+        tallyEditorTexts(l).tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(_draft.type, l), _content);
+    b->setObjectName(QStringLiteral("field-type"));
+    b->setAutoDefault(false);
+    b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
+    connect(b, &QPushButton::clicked, this, [this] { startDetached(_pickType(), QStringLiteral("Tool type")); });
+    body->addWidget(b);
+    body->addSpacing(8);
+    return true;
+  }
+  if (key == QLatin1String("status")) {
+    auto* row = new QHBoxLayout();
+    for (ItemStatus st : kItemStatuses) {
+      auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("status-") + ::nameOf(st), _content);
+      chip->setLook(ItemStatusLabels::icon(st), ItemStatusLabels::color(st, cs), ItemStatusLabels::label(st, l));
+      chip->setSelected(_draft.status == st);
+      connect(chip, &QToolButton::clicked, this, [this, st] {
+        StringItem r = _draft;
+        r.status = st;
+        _draft = r;
+        _build();
       });
-    } else if (key == QLatin1String("custom")) {
-      for (const CustomColumn& cc : _c.sheet().customColumns) {
-        const QString valueKey = cc.key();
-        const QString fieldKey = QStringLiteral("custom:") + cc.id;
-        QString shown = _shownOr(valueKey, draft_.custom.value(cc.id).value_or(QString()));
-        const QString hint = cc.formula.isEmpty() ? QString() : _c.shownText(draft_.key, valueKey);
-        const QString id = cc.id;
-        text(
-            fieldKey, cc.title, shown, {.hint = hint, .formulas = true},
-            [this, valueKey, id](const QString& t) {
-              _numberOrFormula(valueKey, t, [&](StringItem& r) {
-                if (t.isEmpty()) r.custom.remove(id);
-                else r.custom.set(id, t);
-              });
-            },
-            valueKey);
-      }
-    } else if (key == QLatin1String("remarks")) {
-      text(key, TallyColumnLabels::label(TallyColumn::remarks, l, _c.kind()), draft_.remarks, {},
-           [this](const QString& t) {
-             StringItem r = draft_;
-             r.remarks = t;
+      row->addWidget(chip);
+    }
+    row->addStretch(1);
+    body->addLayout(row);
+    body->addSpacing(8);
+    return true;
+  }
+  if (key == QLatin1String("bottomConnection") || key == QLatin1String("topConnection")) {
+    const bool bottom = key == QLatin1String("bottomConnection");
+    const std::optional<Connection> conn = bottom ? _draft.bottom : _draft.top;
+    const ThreadEnd end = conn && conn->end ? *conn->end : (bottom ? ThreadEnd::pin : ThreadEnd::box);
+    f.text(key, bottom ? tallyRowsTexts(l).tlyColBottom() : tallyRowsTexts(l).tlyColTop(),
+           conn ? conn->thread : QString(), {.hint = QStringLiteral("NC50, 4 1/2 IF")},
+           [this, bottom, end](const QString& t) {
+             StringItem r = _draft;
+             std::optional<Connection> c;
+             if (!t.trimmed().isEmpty()) c = Connection{t.trimmed(), end};
+             (bottom ? r.bottom : r.top) = c;
              _set(r);
            });
+    auto* row = new QHBoxLayout();
+    for (ThreadEnd e : {ThreadEnd::pin, ThreadEnd::box}) {
+      auto* b =
+          new QPushButton(e == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox(), _content);
+      b->setObjectName(key + (e == ThreadEnd::pin ? QStringLiteral("-pin") : QStringLiteral("-box")));
+      tallyprompt::segment(b);
+      b->setChecked(e == end);
+      connect(b, &QPushButton::clicked, this, [this, bottom, e] {
+        StringItem r = _draft;
+        const std::optional<Connection> now = bottom ? r.bottom : r.top;
+        (bottom ? r.bottom : r.top) = Connection{now ? now->thread.trimmed() : QString(), e};
+        _draft = r;
+        _build();
+      });
+      row->addWidget(b, 1);
     }
+    body->addLayout(row);
+    body->addSpacing(8);
+    return true;
   }
+  return false;
+}
 
-  auto* toggle = tallyprompt::flat(showAll_ ? tallyRowsTexts(l).tlyFewerFields() : tallyRowsTexts(l).tlyMoreFields(),
-                                   QStringLiteral("form-allFields"), content_);
-  connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!showAll_); });
+// The sheet's own columns.
+void ItemForm::_addCustomFields(const Fields& f, const QString& key) {
+  if (key != QLatin1String("custom")) return;
+  for (const CustomColumn& cc : _c.sheet().customColumns) {
+    const QString valueKey = cc.key();
+    const QString fieldKey = QStringLiteral("custom:") + cc.id;
+    QString shown = _shownOr(valueKey, _draft.custom.value(cc.id).value_or(QString()));
+    const QString hint = cc.formula.isEmpty() ? QString() : _c.shownText(_draft.key, valueKey);
+    const QString id = cc.id;
+    f.text(
+        fieldKey, cc.title, shown, {.hint = hint, .formulas = true},
+        [this, valueKey, id](const QString& t) {
+          _numberOrFormula(valueKey, t, [&](StringItem& r) {
+            if (t.isEmpty()) r.custom.remove(id);
+            else r.custom.set(id, t);
+          });
+        },
+        valueKey);
+  }
+}
+
+// More or fewer fields, and the row's files.
+void ItemForm::_buildMore(QVBoxLayout* body, const AppLocalizations& l) {
+  auto* toggle = tallyprompt::flat(_showAll ? tallyRowsTexts(l).tlyFewerFields() : tallyRowsTexts(l).tlyMoreFields(),
+                                   QStringLiteral("form-allFields"), _content);
+  connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!_showAll); });
   body->addWidget(toggle, 0, Qt::AlignLeft);
   // The row's own files; the list lives in the working row until it is written.
   body->addWidget(new RowFilesSection(
@@ -673,8 +753,10 @@ void ItemForm::_build() {
       },
       content_));
   body->addStretch(1);
+}
 
-  auto* foot = new QWidget(content_);
+void ItemForm::_buildFoot(QVBoxLayout* v, const AppLocalizations& l, const ColorScheme& cs) {
+  auto* foot = new QWidget(_content);
   auto* fv = new QVBoxLayout(foot);
   fv->setContentsMargins(16, 8, 16, 12);
   auto* main = new QPushButton(adding_ ? tallyRowsTexts(l).tlyAddAndNext() : gridViewTexts(l).gridDone(), foot);
@@ -688,8 +770,6 @@ void ItemForm::_build() {
   });
   fv->addWidget(main);
   v->addWidget(foot);
-  if (!focused.isEmpty())
-    if (auto* f = field(focused)) f->entry()->setFocus();
 }
 
 // ---------------------------------------------------------------- opening

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class AppLocalizations;
+struct ColorScheme;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -67,7 +69,16 @@ class ItemForm : public DialogBody {
 
  private:
   void _init();
+  struct Fields;
   void _build();
+  void _buildHeader(QVBoxLayout* v, const AppLocalizations& l, const ColorScheme& cs);
+  void _buildPlacement(QVBoxLayout* body, const AppLocalizations& l);
+  bool _addTextField(const Fields& f, const QString& key);
+  bool _addSizeField(const Fields& f, const QString& key);
+  bool _addChoiceField(const Fields& f, const QString& key);
+  void _addCustomFields(const Fields& f, const QString& key);
+  void _buildMore(QVBoxLayout* body, const AppLocalizations& l);
+  void _buildFoot(QVBoxLayout* v, const AppLocalizations& l, const ColorScheme& cs);
   void _set(const StringItem& row);
   void _numberOrFormula(const QString& valueKey, const QString& text, const std::function<void(StringItem&)>& set);
   void _apply();

@@ -96,14 +96,32 @@ class SettingsSheet : public DialogBody {
     const AppLocalizations& l = settingsTexts(this);
     const ColorScheme& cs = schemeInForce();
     const TallySettings& s = TallySettingsStore::instance().settings();
-    const TallyFormat format(s);
-    auto* v = tallyui::freshContent(this, layout_, content_);
-    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySettings(), {}, {}, {}, content_);
+    auto* v = tallyui::freshContent(this, _layout, _content);
+    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySettings(), {}, {}, {}, _content);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
-    QVBoxLayout* body = scrollBody(v, content_);
+    QVBoxLayout* body = scrollBody(v, _content);
+    _buildUnits(body, l, s);
+    _buildEntry(body, l, s);
+    _buildRanges(body, l, s);
+    if (_c && _c->kind() != TallyKind::string) _buildColumns(body, l, cs, s);
+    body->addStretch(1);
+  }
 
-    body->addWidget(new TallySectionTitle(tallyEditorTexts(l).tlyUnits(), QStringLiteral("\u2194"), nullptr, content_));
+  // A tick with an optional line of explanation under it; the setting is stored at once.
+  void _addToggle(QVBoxLayout* body, const QString& name, const QString& text, bool on,
+                  std::function<void(TallySettings&, bool)> set, const QString& sub = {}) {
+    auto* box = new QCheckBox(text, _content);
+    box->setObjectName(name);
+    box->setChecked(on);
+    connect(box, &QCheckBox::toggled, this, [set](bool v) { store([&](TallySettings& x) { set(x, v); }); });
+    body->addWidget(box);
+    if (!sub.isEmpty()) body->addWidget(hint(sub, _content));
+  }
+
+  // The units, the decimals and the fractions.
+  void _buildUnits(QVBoxLayout* body, const AppLocalizations& l, const TallySettings& s) {
+    body->addWidget(new TallySectionTitle(tallyEditorTexts(l).tlyUnits(), QStringLiteral("\u2194"), nullptr, _content));
     body->addWidget(
         new AppUnitsRow({UnitKind::length, UnitKind::size, UnitKind::pipeWeight, UnitKind::mudWeight}, content_));
 
@@ -117,29 +135,27 @@ class SettingsSheet : public DialogBody {
       dec->addWidget(b);
     }
     body->addLayout(dec);
-    auto toggle = [&](const QString& name, const QString& text, bool on, std::function<void(TallySettings&, bool)> set,
-                      const QString& sub = {}) {
-      auto* box = new QCheckBox(text, content_);
-      box->setObjectName(name);
-      box->setChecked(on);
-      connect(box, &QCheckBox::toggled, this, [set](bool v) { store([&](TallySettings& x) { set(x, v); }); });
-      body->addWidget(box);
-      if (!sub.isEmpty()) body->addWidget(hint(sub, content_));
-    };
-    toggle(QStringLiteral("settings-fractions"), tallyDetailsTexts(l).tlySetFractions(), s.fractions,
-           [](TallySettings& x, bool v) { x.fractions = v; });
-    body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlySetEntry(), QStringLiteral("\u2328"), nullptr, content_));
-    toggle(
-        QStringLiteral("settings-compact"), tallyDetailsTexts(l).tlySetCompact(), s.compactEntry,
-        [](TallySettings& x, bool v) { x.compactEntry = v; }, tallyDetailsTexts(l).tlySetCompactHint());
-    toggle(QStringLiteral("settings-topFirst"), tallyDetailsTexts(l).tlySetTopFirst(), s.topFirst,
-           [](TallySettings& x, bool v) { x.topFirst = v; });
-    toggle(QStringLiteral("settings-summary"), talliesHomeTexts(l).tlyShowSummary(), s.showSummary,
-           [](TallySettings& x, bool v) { x.showSummary = v; });
-    toggle(QStringLiteral("settings-entryBar"), talliesHomeTexts(l).tlyShowEntryBar(), s.showEntryBar,
-           [](TallySettings& x, bool v) { x.showEntryBar = v; });
+    _addToggle(body, QStringLiteral("settings-fractions"), tallyDetailsTexts(l).tlySetFractions(), s.fractions,
+               [](TallySettings& x, bool v) { x.fractions = v; });
+  }
 
+  void _buildEntry(QVBoxLayout* body, const AppLocalizations& l, const TallySettings& s) {
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlySetEntry(), QStringLiteral("\u2328"), nullptr, _content));
+    _addToggle(
+        body, QStringLiteral("settings-compact"), tallyDetailsTexts(l).tlySetCompact(), s.compactEntry,
+        [](TallySettings& x, bool v) { x.compactEntry = v; }, tallyDetailsTexts(l).tlySetCompactHint());
+    _addToggle(body, QStringLiteral("settings-topFirst"), tallyDetailsTexts(l).tlySetTopFirst(), s.topFirst,
+               [](TallySettings& x, bool v) { x.topFirst = v; });
+    _addToggle(body, QStringLiteral("settings-summary"), talliesHomeTexts(l).tlyShowSummary(), s.showSummary,
+               [](TallySettings& x, bool v) { x.showSummary = v; });
+    _addToggle(body, QStringLiteral("settings-entryBar"), talliesHomeTexts(l).tlyShowEntryBar(), s.showEntryBar,
+               [](TallySettings& x, bool v) { x.showEntryBar = v; });
+  }
+
+  // The joint length ranges, each with its presets.
+  void _buildRanges(QVBoxLayout* body, const AppLocalizations& l, const TallySettings& s) {
+    const TallyFormat format(s);
     body->addWidget(
         new TallySectionTitle(tallyDetailsTexts(l).tlySetRange(), QStringLiteral("\u2016"), nullptr, content_));
     auto range = [&](const QString& name, const QString& label, JointRange current, QList<JointRange> presets,
@@ -170,91 +186,91 @@ class SettingsSheet : public DialogBody {
           {{18, 23}, {27, 32}, {38, 47}}, [](TallySettings& x, JointRange r) { x.drillPipeRange = r; });
     range(QStringLiteral("settings-csgRange"), tallyChecksTexts(l).tlyKindCasing(), s.casingRange,
           {{16, 25}, {25, 34}, {34, 48}}, [](TallySettings& x, JointRange r) { x.casingRange = r; });
+  }
 
-    if (_c && _c->kind() != TallyKind::string) {
-      const TallyKind kind = _c->kind();
-      auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("settings-columnsReset"), content_);
-      connect(reset, &QPushButton::clicked, this, [kind] {
-        store(
-            [kind](TallySettings& x) { std::erase_if(x.columns, [kind](const auto& e) { return e.first == kind; }); });
-      });
-      body->addWidget(
-          new TallySectionTitle(tallyDetailsTexts(l).tlySetColumns(), QStringLiteral("\u2637"), reset, content_));
-      body->addWidget(hint(tallyDetailsTexts(l).tlySetColumnsHint(), content_));
-      const bool own = _c->sheet().layout.columns.has_value();
-      const QList<TallyColumn> chosen = own ? _c->columns() : s.columnsFor(kind);
-      if (own) body->addWidget(hint(tallyDetailsTexts(l).tlySheetColumns(), content_));
-      QList<TallyColumn> full = chosen;
-      for (TallyColumn col : offeredColumns(kind))
-        if (!full.contains(col)) full << col;
-      QPointer<TallyEditorController> cp(_c);
-      // The chosen columns in order, then the others; drag a row to move it, tick to show it.
-      auto* list = new QListWidget(content_);
-      list->setObjectName(QStringLiteral("settings-columns"));
-      list->setDragDropMode(QAbstractItemView::InternalMove);
-      list->setDefaultDropAction(Qt::MoveAction);
-      list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      list->setFrameShape(QFrame::NoFrame);
-      for (TallyColumn col : full) {
-        auto* it = new QListWidgetItem(tallyIcon(TallyGlyph::dragHandle, cs.onSurfaceVariant),
-                                       TallyColumnLabels::label(col, l, kind), list);
-        it->setData(Qt::UserRole, static_cast<int>(col));
-        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
-        it->setCheckState(chosen.contains(col) ? Qt::Checked : Qt::Unchecked);
-      }
-      list->setFixedHeight(list->sizeHintForRow(0) * list->count() + 4);
-      auto apply = [list, own, kind, cp] {
-        QList<TallyColumn> out;
-        for (int i = 0; i < list->count(); ++i)
-          if (list->item(i)->checkState() == Qt::Checked) out << TallyColumn(list->item(i)->data(Qt::UserRole).toInt());
-        if (own) {
-          if (cp) cp->columnEdits().setColumns(out);
-        } else {
-          store([&](TallySettings& t) { t = t.withColumns(kind, out); });
-        }
-      };
-      connect(list, &QListWidget::itemChanged, this, [apply](QListWidgetItem*) { apply(); });
-      connect(list->model(), &QAbstractItemModel::rowsMoved, this, [apply] { apply(); });
-      body->addWidget(list);
-      if (own) {
-        auto* usual = flat(tallyDetailsTexts(l).tlyUsualColumns(), QStringLiteral("settings-usualColumns"), content_);
-        connect(usual, &QPushButton::clicked, this, [cp] {
-          if (cp) cp->columnEdits().useUsualColumns();
-        });
-        body->addWidget(usual, 0, Qt::AlignLeft);
-      }
-      auto* fields = flat(tallyRowsTexts(l).tlyEntryFields() + QStringLiteral("  \u203A"),
-                          QStringLiteral("settings-fields"), content_);
-      fields->setToolTip(tallyRowsTexts(l).tlyEntryFieldsHint());
-      connect(fields, &QPushButton::clicked, this,
-              [this, kind] { startDetached(showEntryFieldsSheet(this, kind), QStringLiteral("Entry fields")); });
-      body->addWidget(fields, 0, Qt::AlignLeft);
-      for (const CustomColumn& cc : _c->sheet().customColumns) {
-        auto* row = new QHBoxLayout();
-        auto* edit = flat(cc.title, QStringLiteral("settings-custom-") + cc.id, content_);
-        edit->setIcon(tallyIcon(TallyGlyph::edit, cs.primary));
-        const QString id = cc.id;
-        connect(edit, &QPushButton::clicked, this, [this, cp, id] {
-          if (cp) startDetached(showColumnEditor(this, *cp, id), QStringLiteral("Column editor"));
-        });
-        auto* del = tallyui::iconButton(content_, QStringLiteral("settings-customRemove-") + cc.id, TallyGlyph::close,
-                                        cs.error, tallyRowsTexts(l).tlyCustomRemove());
-        connect(del, &QToolButton::clicked, this, [cp, id] {
-          if (cp) cp->columnEdits().removeCustomColumn(id);
-        });
-        row->addWidget(edit, 1, Qt::AlignLeft);
-        row->addWidget(del);
-        body->addLayout(row);
-      }
-      auto* add = flat(tallyRowsTexts(l).tlyCustomColumn(), QStringLiteral("settings-addColumn"), content_);
-      add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
-      connect(add, &QPushButton::clicked, this, [this, cp] {
-        if (cp) startDetached(showColumnEditor(this, *cp), QStringLiteral("Column editor"));
-      });
-      body->addWidget(add, 0, Qt::AlignLeft);
+  // The columns of the sheet in use: their order and which show, the entry fields and the
+  // custom columns.
+  void _buildColumns(QVBoxLayout* body, const AppLocalizations& l, const ColorScheme& cs, const TallySettings& s) {
+    const TallyKind kind = _c->kind();
+    auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("settings-columnsReset"), _content);
+    connect(reset, &QPushButton::clicked, this, [kind] {
+      store([kind](TallySettings& x) { std::erase_if(x.columns, [kind](const auto& e) { return e.first == kind; }); });
+    });
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlySetColumns(), QStringLiteral("\u2637"), reset, _content));
+    body->addWidget(hint(tallyDetailsTexts(l).tlySetColumnsHint(), _content));
+    const bool own = _c->sheet().layout.columns.has_value();
+    const QList<TallyColumn> chosen = own ? _c->columns() : s.columnsFor(kind);
+    if (own) body->addWidget(hint(tallyDetailsTexts(l).tlySheetColumns(), _content));
+    QList<TallyColumn> full = chosen;
+    for (TallyColumn col : offeredColumns(kind))
+      if (!full.contains(col)) full << col;
+    QPointer<TallyEditorController> cp(_c);
+    // The chosen columns in order, then the others; drag a row to move it, tick to show it.
+    auto* list = new QListWidget(_content);
+    list->setObjectName(QStringLiteral("settings-columns"));
+    list->setDragDropMode(QAbstractItemView::InternalMove);
+    list->setDefaultDropAction(Qt::MoveAction);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFrameShape(QFrame::NoFrame);
+    for (TallyColumn col : full) {
+      auto* it = new QListWidgetItem(tallyIcon(TallyGlyph::dragHandle, cs.onSurfaceVariant),
+                                     TallyColumnLabels::label(col, l, kind), list);
+      it->setData(Qt::UserRole, static_cast<int>(col));
+      it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
+      it->setCheckState(chosen.contains(col) ? Qt::Checked : Qt::Unchecked);
     }
-    body->addStretch(1);
+    list->setFixedHeight(list->sizeHintForRow(0) * list->count() + 4);
+    auto apply = [list, own, kind, cp] {
+      QList<TallyColumn> out;
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) out << TallyColumn(list->item(i)->data(Qt::UserRole).toInt());
+      if (own) {
+        if (cp) cp->columnEdits().setColumns(out);
+      } else {
+        store([&](TallySettings& t) { t = t.withColumns(kind, out); });
+      }
+    };
+    connect(list, &QListWidget::itemChanged, this, [apply](QListWidgetItem*) { apply(); });
+    connect(list->model(), &QAbstractItemModel::rowsMoved, this, [apply] { apply(); });
+    body->addWidget(list);
+    if (own) {
+      auto* usual = flat(tallyDetailsTexts(l).tlyUsualColumns(), QStringLiteral("settings-usualColumns"), _content);
+      connect(usual, &QPushButton::clicked, this, [cp] {
+        if (cp) cp->columnEdits().useUsualColumns();
+      });
+      body->addWidget(usual, 0, Qt::AlignLeft);
+    }
+    auto* fields = flat(tallyRowsTexts(l).tlyEntryFields() + QStringLiteral("  \u203A"),
+                        QStringLiteral("settings-fields"), _content);
+    fields->setToolTip(tallyRowsTexts(l).tlyEntryFieldsHint());
+    connect(fields, &QPushButton::clicked, this,
+            [this, kind] { startDetached(showEntryFieldsSheet(this, kind), QStringLiteral("Entry fields")); });
+    body->addWidget(fields, 0, Qt::AlignLeft);
+    for (const CustomColumn& cc : _c->sheet().customColumns) {
+      auto* row = new QHBoxLayout();
+      auto* edit = flat(cc.title, QStringLiteral("settings-custom-") + cc.id, _content);
+      edit->setIcon(tallyIcon(TallyGlyph::edit, cs.primary));
+      const QString id = cc.id;
+      connect(edit, &QPushButton::clicked, this, [this, cp, id] {
+        if (cp) startDetached(showColumnEditor(this, *cp, id), QStringLiteral("Column editor"));
+      });
+      auto* del = tallyui::iconButton(_content, QStringLiteral("settings-customRemove-") + cc.id, TallyGlyph::close,
+                                      cs.error, tallyRowsTexts(l).tlyCustomRemove());
+      connect(del, &QToolButton::clicked, this, [cp, id] {
+        if (cp) cp->columnEdits().removeCustomColumn(id);
+      });
+      row->addWidget(edit, 1, Qt::AlignLeft);
+      row->addWidget(del);
+      body->addLayout(row);
+    }
+    auto* add = flat(tallyRowsTexts(l).tlyCustomColumn(), QStringLiteral("settings-addColumn"), _content);
+    add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
+    connect(add, &QPushButton::clicked, this, [this, cp] {
+      if (cp) startDetached(showColumnEditor(this, *cp), QStringLiteral("Column editor"));
+    });
+    body->addWidget(add, 0, Qt::AlignLeft);
   }
 
   QPointer<TallyEditorController> _c;

@@ -104,6 +104,185 @@ QString totalOf(const TallyEditorController& c, const QString& column) {
   }
 }
 
+// A row off the string shows muted; a rejected one struck through.
+std::optional<GridRowLook> rowLookOf(TallyEditorController* ctl, const QString& row) {
+  const int i = ctl->indexOf(row);
+  if (i < 0) return std::nullopt;
+  const StringItem& r = ctl->sheet().items[i];
+  if (r.status == ItemStatus::inString && r.type != ItemType::free) return std::nullopt;
+  return GridRowLook{muted(scheme()), r.status == ItemStatus::rejected};
+}
+
+// The row's colour: a row with notes is highlighted, else the sheet's banding and status
+// colours, softened on a dark scheme.
+std::optional<QColor> rowColourOf(TallyEditorController* ctl, const QString& row, int shown) {
+  const int i = ctl->indexOf(row);
+  if (i < 0) return std::nullopt;
+  const ColorScheme& cs = scheme();
+  const TallyCalc& calc = ctl->calc();
+  const RowCalc* rc = i < calc.rows.size() ? &calc.rows[i] : nullptr;
+  if (rc && !rc->notes.isEmpty()) return TallyColors::noteHighlight(cs.dark);
+  const StringItem& r = ctl->sheet().items[i];
+  const auto argb = rowColorOf(ctl->sheet().layout, isJoint(r.type), shown, r.status == ItemStatus::rejected,
+                               r.status == ItemStatus::spare || r.status == ItemStatus::laidDown,
+                               rc && rc->jointNumber ? rc->standNumber : std::nullopt);
+  if (!argb) return std::nullopt;
+  QColor color = QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(*argb)));
+  if (cs.dark) color.setAlphaF(0.22f);
+  return color;
+}
+
+// A cell's error, its formula's mark, or the figure of a typed value in the sheet's format.
+std::optional<GridCellLook> cellLookOf(TallyEditorController* ctl, const QString& row, const QString& column) {
+  const int i = ctl->indexOf(row);
+  if (i < 0) return std::nullopt;
+  const ColorScheme& cs = scheme();
+  const TallySheet& sheet = ctl->sheet();
+  const StringItem& r = sheet.items[i];
+  const TallyCalc& calc = ctl->calc();
+  const QString key = row + QLatin1Char('|') + column;
+  const auto col = tallyColumnByName(column);
+  if (!col) {
+    // A custom column: its formula's text or the typed value.
+    const QString text = ctl->shownText(row, column);
+    if (text.startsWith(QLatin1Char('#'))) return GridCellLook{text, cs.error, std::nullopt, false};
+    bool formula = r.formulas.contains(column);
+    for (const CustomColumn& cc : sheet.customColumns)
+      if (cc.key() == column && !cc.formula.isEmpty()) formula = true;
+    if (formula) return GridCellLook{std::nullopt, cs.primary, QFont::Bold, true};
+    return std::nullopt;
+  }
+  GridCellLook look;
+  const CellValue* value = calc.cells.find(key);
+  if (const QString* e = calc.errors.find(key)) return GridCellLook{*e, cs.error, std::nullopt, false};
+  if (value && value->isError()) return GridCellLook{value->shown(), cs.error, std::nullopt, false};
+  if (value && value->isNumber()) {
+    static const RowCalc none;
+    const RowCalc& rc = i < calc.rows.size() ? calc.rows[i] : none;
+    const StringItem& resolved = i < calc.sheet.items.size() ? calc.sheet.items[i] : r;
+    if (cellText(*col, resolved, rc, calc.sheet, ctl->format(), l10n::stringsFor(nullptr)).isEmpty())
+      look.text = numberIn(*col, ctl->format(), value->numberValue());
+  } else if (value && !value->isEmpty()) {
+    look.text = value->shown();
+  }
+  if (r.formulas.contains(column)) {
+    look.color = cs.primary;
+    look.weight = QFont::Bold;
+  } else if (isSixTotals(*col)) {
+    look.weight = QFont::DemiBold;
+  }
+  if (!look.text && !look.color.isValid() && !look.weight) return std::nullopt;
+  return look;
+}
+
+// The status cell as a pill of the status colour.
+bool paintStatusCell(TallyEditorController* ctl, QPainter& p, const QRectF& cell, const QString& row,
+                     const QString& column) {
+  if (column != QLatin1String("status")) return false;
+  const int i = ctl->indexOf(row);
+  if (i < 0) return false;
+  const StringItem& r = ctl->sheet().items[i];
+  if (r.type == ItemType::free) return true;  // a free row has no status to show
+  const ColorScheme& cs = scheme();
+  const QColor tone = ItemStatusLabels::color(r.status, cs);
+  QFont f = p.font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::DemiBold);
+  f.setStrikeOut(false);
+  const QFontMetrics fm(f);
+  const double room = cell.width() - (ctl->sheetMode() ? 34 : 14);
+  const QString text = fm.elidedText(ItemStatusLabels::label(r.status, l10n::stringsFor(nullptr)), Qt::ElideRight,
+                                     static_cast<int>(std::max(0.0, room - 16)));
+  const double w = std::min(room, fm.horizontalAdvance(text) + 18.0);
+  const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+  const QRectF pill(rtl ? cell.right() - 7 - w : cell.left() + 7, cell.center().y() - 12, w, 24);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withAlpha(tone, 0.12));
+  p.drawRoundedRect(pill, 12, 12);
+  p.setFont(f);
+  p.setPen(tone);
+  p.drawText(pill, Qt::AlignCenter, text);
+  return true;
+}
+
+// The number cell of row `i`: the selection box or the status dot, the number, and the
+// warning mark of a row whose checks found something.
+void paintNumberCell(TallyEditorController* ctl, QPainter& p, const QRectF& cell, const QString& row, int i,
+                     const QFont& font, const QColor& pen, bool warn) {
+  const ColorScheme& cs = scheme();
+  const StringItem& r = ctl->sheet().items[i];
+  const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+  const auto at = [&](double fromStart, double w) {
+    return rtl ? QRectF(cell.right() - fromStart - w, cell.top(), w, cell.height())
+               : QRectF(cell.left() + fromStart, cell.top(), w, cell.height());
+  };
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF mark = at(2, 18);
+  if (ctl->selecting()) {
+    const bool chosen = ctl->isRowSelected(row);
+    paintTallyGlyph(p, chosen ? TallyGlyph::checkBox : TallyGlyph::checkBoxEmpty,
+                    chosen ? cs.primary : ColorScheme::or_(cs.outline, cs.onSurface),
+                    QPointF(mark.left(), mark.center().y() - 9), 18);
+  } else {
+    p.setPen(Qt::NoPen);
+    p.setBrush(ItemStatusLabels::color(r.status, cs));
+    p.drawEllipse(QPointF(mark.center().x(), mark.center().y()), 3.5, 3.5);
+  }
+  const QRectF text = at(22, cell.width() - 22 - (warn ? 20 : 4));
+  QFont f = font;
+  f.setWeight(QFont::DemiBold);
+  p.setFont(f);
+  p.setPen(pen);
+  const QFontMetrics fm(f);
+  p.drawText(text, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+             fm.elidedText(ctl->numbers().value(i), Qt::ElideRight, static_cast<int>(text.width())));
+  if (warn) {
+    const QRectF w = at(cell.width() - 19, 17);
+    paintTallyGlyph(p, TallyGlyph::warning, TallyColors::warning(cs.dark), QPointF(w.left(), w.center().y() - 8.5), 17);
+  }
+}
+
+// Rows dropped on the sheet: copies are inserted, rows of this tally moved.
+void dropRows(TallyEditorController* ctl, const QMimeData& data, int slot) {
+  const auto drag = TallyDrag::fromMime(data);
+  if (!drag || drag->isEmpty()) return;
+  const std::optional<int> before = ctl->dropBefore(slot);
+  if (!drag->copies.isEmpty()) {
+    ctl->rowEdits().insertCopies(drag->copies, before);
+    return;
+  }
+  // Only rows of this tally move; keys of another are passed over.
+  QSet<QString> keys;
+  for (const QString& k : drag->keys)
+    if (ctl->indexOf(k) >= 0) keys.insert(k);
+  if (!keys.isEmpty()) ctl->rowEdits().moveToTally(keys, before);
+}
+
+// The empty list's glyph and line.
+void paintEmptyList(TallyEditorController* ctl, QPainter& p, const QRectF& block) {
+  const ColorScheme& cs = scheme();
+  const AppLocalizations& l = l10n::stringsFor(nullptr);
+  QString text;
+  switch (ctl->shownList()) {
+    case TallyList::tally:
+      text = ctl->kind() == TallyKind::bha ? talliesHomeTexts(l).tlyEmptyBha() : talliesHomeTexts(l).tlyEmptyTally();
+      break;
+    case TallyList::spares: text = talliesHomeTexts(l).tlyEmptySpares(); break;
+    case TallyList::laidDown: text = talliesHomeTexts(l).tlyEmptyLaidDown(); break;
+  }
+  const QColor tone = muted(cs);
+  paintTallyGlyph(p, TallyKindLabels::icon(ctl->kind()), withAlpha(tone, 0.7),
+                  QPointF(block.center().x() - 24, block.top() + 18), 48);
+  QFont f = p.font();
+  f.setPixelSize(13);
+  p.setFont(f);
+  p.setPen(tone);
+  const double w = std::min(block.width() - 32, 520.0);
+  p.drawText(QRectF(block.center().x() - w / 2, block.top() + 74, w, block.height() - 78),
+             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+}
+
 }  // namespace
 
 SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_ptr<State>& state) {
@@ -116,140 +295,22 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
   // In sheet mode the status cell is a list cell: a tap on it opens the status choice.
   d.opensList = [ctl](const QString& column) { return column == QLatin1String("status") && ctl->sheetMode(); };
 
-  d.rowStyle = [ctl](const QString& row) -> std::optional<GridRowLook> {
-    const int i = ctl->indexOf(row);
-    if (i < 0) return std::nullopt;
-    const StringItem& r = ctl->sheet().items[i];
-    if (r.status == ItemStatus::inString && r.type != ItemType::free) return std::nullopt;
-    return GridRowLook{muted(scheme()), r.status == ItemStatus::rejected};
-  };
+  d.rowStyle = [ctl](const QString& row) { return rowLookOf(ctl, row); };
 
-  d.rowColor = [ctl](const QString& row, int shown) -> std::optional<QColor> {
-    const int i = ctl->indexOf(row);
-    if (i < 0) return std::nullopt;
-    const ColorScheme& cs = scheme();
-    const TallyCalc& calc = ctl->calc();
-    const RowCalc* rc = i < calc.rows.size() ? &calc.rows[i] : nullptr;
-    if (rc && !rc->notes.isEmpty()) return TallyColors::noteHighlight(cs.dark);
-    const StringItem& r = ctl->sheet().items[i];
-    const auto argb = rowColorOf(ctl->sheet().layout, isJoint(r.type), shown, r.status == ItemStatus::rejected,
-                                 r.status == ItemStatus::spare || r.status == ItemStatus::laidDown,
-                                 rc && rc->jointNumber ? rc->standNumber : std::nullopt);
-    if (!argb) return std::nullopt;
-    QColor color = QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(*argb)));
-    if (cs.dark) color.setAlphaF(0.22f);
-    return color;
-  };
+  d.rowColor = [ctl](const QString& row, int shown) { return rowColourOf(ctl, row, shown); };
 
-  d.cellLook = [ctl](const QString& row, const QString& column) -> std::optional<GridCellLook> {
-    const int i = ctl->indexOf(row);
-    if (i < 0) return std::nullopt;
-    const ColorScheme& cs = scheme();
-    const TallySheet& sheet = ctl->sheet();
-    const StringItem& r = sheet.items[i];
-    const TallyCalc& calc = ctl->calc();
-    const QString key = row + QLatin1Char('|') + column;
-    const auto col = tallyColumnByName(column);
-    if (!col) {
-      // A custom column: its formula's text or the typed value.
-      const QString text = ctl->shownText(row, column);
-      if (text.startsWith(QLatin1Char('#'))) return GridCellLook{text, cs.error, std::nullopt, false};
-      bool formula = r.formulas.contains(column);
-      for (const CustomColumn& cc : sheet.customColumns)
-        if (cc.key() == column && !cc.formula.isEmpty()) formula = true;
-      if (formula) return GridCellLook{std::nullopt, cs.primary, QFont::Bold, true};
-      return std::nullopt;
-    }
-    GridCellLook look;
-    const CellValue* value = calc.cells.find(key);
-    if (const QString* e = calc.errors.find(key)) return GridCellLook{*e, cs.error, std::nullopt, false};
-    if (value && value->isError()) return GridCellLook{value->shown(), cs.error, std::nullopt, false};
-    if (value && value->isNumber()) {
-      static const RowCalc none;
-      const RowCalc& rc = i < calc.rows.size() ? calc.rows[i] : none;
-      const StringItem& resolved = i < calc.sheet.items.size() ? calc.sheet.items[i] : r;
-      if (cellText(*col, resolved, rc, calc.sheet, ctl->format(), l10n::stringsFor(nullptr)).isEmpty())
-        look.text = numberIn(*col, ctl->format(), value->numberValue());
-    } else if (value && !value->isEmpty()) {
-      look.text = value->shown();
-    }
-    if (r.formulas.contains(column)) {
-      look.color = cs.primary;
-      look.weight = QFont::Bold;
-    } else if (isSixTotals(*col)) {
-      look.weight = QFont::DemiBold;
-    }
-    if (!look.text && !look.color.isValid() && !look.weight) return std::nullopt;
-    return look;
-  };
+  d.cellLook = [ctl](const QString& row, const QString& column) { return cellLookOf(ctl, row, column); };
 
   d.paintCell = [ctl](QPainter& p, const QRectF& cell, const QString& row, const QString& column) {
-    if (column != QLatin1String("status")) return false;
-    const int i = ctl->indexOf(row);
-    if (i < 0) return false;
-    const StringItem& r = ctl->sheet().items[i];
-    if (r.type == ItemType::free) return true;  // a free row has no status to show
-    const ColorScheme& cs = scheme();
-    const QColor tone = ItemStatusLabels::color(r.status, cs);
-    QFont f = p.font();
-    f.setPixelSize(12);
-    f.setWeight(QFont::DemiBold);
-    f.setStrikeOut(false);
-    const QFontMetrics fm(f);
-    const double room = cell.width() - (ctl->sheetMode() ? 34 : 14);
-    const QString text = fm.elidedText(ItemStatusLabels::label(r.status, l10n::stringsFor(nullptr)), Qt::ElideRight,
-                                       static_cast<int>(std::max(0.0, room - 16)));
-    const double w = std::min(room, fm.horizontalAdvance(text) + 18.0);
-    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    const QRectF pill(rtl ? cell.right() - 7 - w : cell.left() + 7, cell.center().y() - 12, w, 24);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(tone, 0.12));
-    p.drawRoundedRect(pill, 12, 12);
-    p.setFont(f);
-    p.setPen(tone);
-    p.drawText(pill, Qt::AlignCenter, text);
-    return true;
+    return paintStatusCell(ctl, p, cell, row, column);
   };
 
   d.paintNumber = [ctl, weak](QPainter& p, const QRectF& cell, const QString& row, const QFont& font,
                               const QColor& pen) {
     const int i = ctl->indexOf(row);
     if (i < 0) return;
-    const ColorScheme& cs = scheme();
-    const StringItem& r = ctl->sheet().items[i];
-    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    const auto at = [&](double fromStart, double w) {
-      return rtl ? QRectF(cell.right() - fromStart - w, cell.top(), w, cell.height())
-                 : QRectF(cell.left() + fromStart, cell.top(), w, cell.height());
-    };
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF mark = at(2, 18);
-    if (ctl->selecting()) {
-      const bool chosen = ctl->isRowSelected(row);
-      paintTallyGlyph(p, chosen ? TallyGlyph::checkBox : TallyGlyph::checkBoxEmpty,
-                      chosen ? cs.primary : ColorScheme::or_(cs.outline, cs.onSurface),
-                      QPointF(mark.left(), mark.center().y() - 9), 18);
-    } else {
-      p.setPen(Qt::NoPen);
-      p.setBrush(ItemStatusLabels::color(r.status, cs));
-      p.drawEllipse(QPointF(mark.center().x(), mark.center().y()), 3.5, 3.5);
-    }
     const auto state = weak.lock();
-    const bool warn = state && state->warningRows().contains(i);
-    const QRectF text = at(22, cell.width() - 22 - (warn ? 20 : 4));
-    QFont f = font;
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
-    p.setPen(pen);
-    const QFontMetrics fm(f);
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-               fm.elidedText(ctl->numbers().value(i), Qt::ElideRight, static_cast<int>(text.width())));
-    if (warn) {
-      const QRectF w = at(cell.width() - 19, 17);
-      paintTallyGlyph(p, TallyGlyph::warning, TallyColors::warning(cs.dark), QPointF(w.left(), w.center().y() - 8.5),
-                      17);
-    }
+    paintNumberCell(ctl, p, cell, row, i, font, pen, state && state->warningRows().contains(i));
   };
 
   d.numberTap = [ctl, weak](const QString& row, double x, double width) {
@@ -277,44 +338,10 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
     const auto drag = TallyDrag::fromMime(data);
     return drag && !drag->isEmpty();
   };
-  d.onDrop = [ctl](const QMimeData& data, int slot) {
-    const auto drag = TallyDrag::fromMime(data);
-    if (!drag || drag->isEmpty()) return;
-    const std::optional<int> before = ctl->dropBefore(slot);
-    if (!drag->copies.isEmpty()) {
-      ctl->rowEdits().insertCopies(drag->copies, before);
-      return;
-    }
-    // Only rows of this tally move; keys of another are passed over.
-    QSet<QString> keys;
-    for (const QString& k : drag->keys)
-      if (ctl->indexOf(k) >= 0) keys.insert(k);
-    if (!keys.isEmpty()) ctl->rowEdits().moveToTally(keys, before);
-  };
+  d.onDrop = [ctl](const QMimeData& data, int slot) { dropRows(ctl, data, slot); };
 
   d.emptyHeight = 150;
-  d.paintEmpty = [ctl](QPainter& p, const QRectF& block) {
-    const ColorScheme& cs = scheme();
-    const AppLocalizations& l = l10n::stringsFor(nullptr);
-    QString text;
-    switch (ctl->shownList()) {
-      case TallyList::tally:
-        text = ctl->kind() == TallyKind::bha ? talliesHomeTexts(l).tlyEmptyBha() : talliesHomeTexts(l).tlyEmptyTally();
-        break;
-      case TallyList::spares: text = talliesHomeTexts(l).tlyEmptySpares(); break;
-      case TallyList::laidDown: text = talliesHomeTexts(l).tlyEmptyLaidDown(); break;
-    }
-    const QColor tone = muted(cs);
-    paintTallyGlyph(p, TallyKindLabels::icon(ctl->kind()), withAlpha(tone, 0.7),
-                    QPointF(block.center().x() - 24, block.top() + 18), 48);
-    QFont f = p.font();
-    f.setPixelSize(13);
-    p.setFont(f);
-    p.setPen(tone);
-    const double w = std::min(block.width() - 32, 520.0);
-    p.drawText(QRectF(block.center().x() - w / 2, block.top() + 74, w, block.height() - 78),
-               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
-  };
+  d.paintEmpty = [ctl](QPainter& p, const QRectF& block) { paintEmptyList(ctl, p, block); };
   return d;
 }
 
