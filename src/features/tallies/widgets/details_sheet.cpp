@@ -114,12 +114,12 @@ struct DetailsSheet::Build {
 
   TallyTextField* field(const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
                         std::function<void(const QString&)> change) const {
-    auto* f = new TallyTextField(label, value, std::move(change), o, sheet->_content);
+    auto* f = new TallyTextField(label, value, std::move(change), o, sheet->content_);
     f->entry()->setObjectName(QStringLiteral("details-") + key);
-    sheet->_fields.insert(key, f);
+    sheet->fields_.insert(key, f);
     return f;
   }
-  void pair(QWidget* a, QWidget* b) const { body->addWidget(new TallyFieldRow({a, b}, sheet->_content)); }
+  void pair(QWidget* a, QWidget* b) const { body->addWidget(new TallyFieldRow({a, b}, sheet->content_)); }
   TallyTextField* text(const QString& key, const QString& label, QString TallyHeader::*member,
                        const QString& hint = {}) const {
     DetailsSheet* self = sheet;
@@ -150,16 +150,16 @@ struct DetailsSheet::Build {
 void DetailsSheet::_build() {
   if (!cp_) return;
   const AppLocalizations& l = detailsTexts(this);
-  const TallyFormat format = _cp->format();
-  const TallyKind kind = _cp->kind();
-  _fields.clear();
-  auto* v = tallyui::freshContent(this, _layout, _content);
+  const TallyFormat format = cp_->format();
+  const TallyKind kind = cp_->kind();
+  fields_.clear();
+  auto* v = tallyui::freshContent(this, layout_, content_);
   auto* header = new TallySheetHeader(
       tallyDetailsTexts(l).tlyDetails(), {}, {}, [this] { return save(); }, content_);
   header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Details")); };
   header->onSaved = [this] { dismiss(); };
   v->addWidget(header);
-  const Build b{this, l, format, kind, tallyprompt::scrollBody(v, _content)};
+  const Build b{this, l, format, kind, tallyprompt::scrollBody(v, content_)};
   _buildJob(b);
   if (kind == TallyKind::bha) {
     _buildBha(b);
@@ -245,16 +245,16 @@ void DetailsSheet::_buildPipe(const Build& b) {
   const TallyFormat& format = b.format;
   const TallyKind kind = b.kind;
   QVBoxLayout* body = b.body;
-  auto* pick = tallyprompt::flat(tallyDetailsTexts(l).tlySpecPick(), QStringLiteral("details-pickPipe"), _content);
+  auto* pick = tallyprompt::flat(tallyDetailsTexts(l).tlySpecPick(), QStringLiteral("details-pickPipe"), content_);
   pick->setIcon(tallyIcon(TallyGlyph::library, cs.primary));
   connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickPipe(), QStringLiteral("Pick pipe")); });
-  body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySpec(), QStringLiteral("\u2261"), pick, _content));
+  body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySpec(), QStringLiteral("\u2261"), pick, content_));
   const PipeSpec s = _specOrBlank();
   // Every spec change starts from the edited spec, or a blank one.
   auto specChange = [this](std::function<void(PipeSpec&)> f) {
-    PipeSpec s = _spec.value_or(PipeSpec{});
+    PipeSpec s = spec_.value_or(PipeSpec{});
     f(s);
-    _spec = s;
+    spec_ = s;
     if (auto* clear = findChild<QPushButton*>(QStringLiteral("details-clearPipe"))) clear->setVisible(true);
   };
   body->addWidget(b.field(QStringLiteral("label"), tallyEditorTexts(l).tlyFieldDescription(), s.label,
@@ -300,11 +300,11 @@ void DetailsSheet::_buildPipe(const Build& b) {
                       specChange([&](PipeSpec& p) { p.makeUpLoss = n; });
                     });
   } else {
-    other = new QWidget(_content);
+    other = new QWidget(content_);
   }
   b.pair(conn, other);
-  auto* clear = tallyprompt::flat(tallyDetailsTexts(l).tlySpecClear(), QStringLiteral("details-clearPipe"), _content);
-  clear->setVisible(_spec.has_value());
+  auto* clear = tallyprompt::flat(tallyDetailsTexts(l).tlySpecClear(), QStringLiteral("details-clearPipe"), content_);
+  clear->setVisible(spec_.has_value());
   connect(clear, &QPushButton::clicked, this, [this] { useSpec(std::nullopt); });
   body->addWidget(clear, 0, Qt::AlignRight);
 }
@@ -315,20 +315,20 @@ void DetailsSheet::_buildDepths(const Build& b) {
   const ColorScheme& cs = schemeInForce();
   QVBoxLayout* body = b.body;
   body->addWidget(
-      new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, _content));
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, content_));
   auto* stand = new StandSizeField(
-      _stand,
+      stand_,
       [this](int n) {
-        _stand = std::clamp(n, 1, 10);
-        if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(_stand);
+        stand_ = std::clamp(n, 1, 10);
+        if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(stand_);
       },
-      _content);
+      content_);
   stand->setObjectName(QStringLiteral("details-stand"));
   body->addWidget(stand);
   body->addSpacing(8);
   b.pair(b.mudField(),
          b.lengthField(QStringLiteral("target"), tallyDetailsTexts(l).tlyFieldTarget(), &TallyHeader::targetDepth));
-  auto* belowRow = new QWidget(_content);
+  auto* belowRow = new QWidget(content_);
   auto* br = new QHBoxLayout(belowRow);
   br->setContentsMargins(0, 0, 0, 12);
   br->addWidget(b.lengthField(QStringLiteral("below"), tallyDetailsTexts(l).tlyFieldBelow(), &TallyHeader::lengthBelow),
@@ -358,11 +358,11 @@ void DetailsSheet::_buildSignOff(const Build& b) {
   const TallyKind kind = b.kind;
   QVBoxLayout* body = b.body;
   body->addWidget(
-      new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, _content));
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, content_));
   b.pair(b.text(QStringLiteral("preparedBy"), tallyDetailsTexts(l).tlyFieldPreparedBy(), &TallyHeader::preparedBy),
          b.text(QStringLiteral("checkedBy"), tallyDetailsTexts(l).tlyFieldCheckedBy(), &TallyHeader::checkedBy));
-  body->addWidget(new QLabel(TallyColumnLabels::label(TallyColumn::remarks, l, kind), _content));
-  auto* remarks = new QPlainTextEdit(_header.remarks, _content);
+  body->addWidget(new QLabel(TallyColumnLabels::label(TallyColumn::remarks, l, kind), content_));
+  auto* remarks = new QPlainTextEdit(_header.remarks, content_);
   remarks->setObjectName(QStringLiteral("details-remarks"));
   remarks->setFixedHeight(remarks->fontMetrics().lineSpacing() * 3 + 16);
   connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] { _header.remarks = remarks->toPlainText(); });

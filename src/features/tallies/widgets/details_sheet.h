@@ -41,8 +41,8 @@ class DetailsSheet : public DialogBody {
   void _buildPipe(const Build& b);
   void _buildDepths(const Build& b);
   void _buildSignOff(const Build& b);
-  PipeSpec _specOrBlank() const { return _spec.value_or(PipeSpec{}); }
-  QPointer<TallyEditorController> _cp;
+  PipeSpec _specOrBlank() const { return spec_.value_or(PipeSpec{}); }
+  QPointer<TallyEditorController> cp_;
   TallyHeader _header;
   std::optional<PipeSpec> spec_;
   int stand_ = 3;

@@ -382,19 +382,19 @@ struct ItemForm::Fields {
   // to the next field.
   TallyTextField* text(const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
                        std::function<void(const QString&)> change, const QString& valueKey = {}) const {
-    auto* f = new TallyTextField(label, value, std::move(change), o, form->_content);
+    auto* f = new TallyTextField(label, value, std::move(change), o, form->content_);
     f->entry()->setObjectName(QStringLiteral("field-") + key);
     ItemForm* self = form;
     f->onSubmit = [self, key](const QString&) { self->next(key); };
     body->addWidget(f);
     if (!valueKey.isEmpty()) {
-      auto* err = tallyui::label(form->_content, QStringLiteral("error-") + valueKey, 12, 500, cs.error);
-      err->setText(form->_errors.value(valueKey));
-      err->setVisible(form->_errors.contains(valueKey));
+      auto* err = tallyui::label(form->content_, QStringLiteral("error-") + valueKey, 12, 500, cs.error);
+      err->setText(form->errors_.value(valueKey));
+      err->setVisible(form->errors_.contains(valueKey));
       body->addWidget(err);
     }
     body->addSpacing(8);
-    form->_fields.insert(key, f);
+    form->fields_.insert(key, f);
     return f;
   }
 };
@@ -412,7 +412,7 @@ void ItemForm::_build() {
   auto* v = tallyui::freshContent(this, layout_, content_);
   v->setSpacing(0);
   _buildHeader(v, l, cs);
-  QVBoxLayout* body = tallyprompt::scrollBody(v, _content);
+  QVBoxLayout* body = tallyprompt::scrollBody(v, content_);
   _buildPlacement(body, l);
   const Fields f{this, body, l, cs, _c.format(), _c.sheet().spec, settings.compactEntry};
   for (const QString& key : _fieldList()) {
@@ -490,7 +490,7 @@ bool ItemForm::_addTextField(const Fields& f, const QString& key) {
   if (key == QLatin1String("number")) {
     const QString shown = _shownNumber();
     f.text(key,
-           _draft.number.trimmed().isEmpty() ? tallyRowsTexts(l).tlyFieldNumberAuto(shown)
+           draft_.number.trimmed().isEmpty() ? tallyRowsTexts(l).tlyFieldNumberAuto(shown)
                                              : tallyRowsTexts(l).tlyFieldNumber(),
            draft_.number, {.hint = shown}, [this](const QString& t) {
              StringItem r = draft_;
@@ -500,7 +500,7 @@ bool ItemForm::_addTextField(const Fields& f, const QString& key) {
     return true;
   }
   if (key == QLatin1String("name")) {
-    f.text(key, tallyEditorTexts(l).tlyFieldName(), _draft.name, {.hint = ItemTypeLabels::label(_draft.type, l)},
+    f.text(key, tallyEditorTexts(l).tlyFieldName(), draft_.name, {.hint = ItemTypeLabels::label(draft_.type, l)},
            [this](const QString& t) {
              StringItem r = draft_;
              r.name = t;
@@ -509,7 +509,7 @@ bool ItemForm::_addTextField(const Fields& f, const QString& key) {
     return true;
   }
   if (key == QLatin1String("serial")) {
-    f.text(key, TallyColumnLabels::label(TallyColumn::serial, l, _c.kind()), _draft.serial, {},
+    f.text(key, TallyColumnLabels::label(TallyColumn::serial, l, _c.kind()), draft_.serial, {},
            [this](const QString& t) {
              StringItem r = draft_;
              r.serial = t.trimmed();
@@ -518,7 +518,7 @@ bool ItemForm::_addTextField(const Fields& f, const QString& key) {
     return true;
   }
   if (key == QLatin1String("grade")) {
-    f.text(key, tallyRowsTexts(l).tlyColGrade(), _draft.grade, {.hint = spec ? spec->grade : QString()},
+    f.text(key, tallyRowsTexts(l).tlyColGrade(), draft_.grade, {.hint = spec ? spec->grade : QString()},
            [this](const QString& t) {
              StringItem r = draft_;
              r.grade = t.trimmed();
@@ -527,17 +527,17 @@ bool ItemForm::_addTextField(const Fields& f, const QString& key) {
     return true;
   }
   if (key == QLatin1String("vendor")) {
-    f.text(key, tallyRowsTexts(l).tlyColVendor(), _draft.vendor, {}, [this](const QString& t) {
-      StringItem r = _draft;
+    f.text(key, tallyRowsTexts(l).tlyColVendor(), draft_.vendor, {}, [this](const QString& t) {
+      StringItem r = draft_;
       r.vendor = t.trimmed();
       _set(r);
     });
     return true;
   }
   if (key == QLatin1String("remarks")) {
-    f.text(key, TallyColumnLabels::label(TallyColumn::remarks, l, _c.kind()), _draft.remarks, {},
+    f.text(key, TallyColumnLabels::label(TallyColumn::remarks, l, _c.kind()), draft_.remarks, {},
            [this](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              r.remarks = t;
              _set(r);
            });
@@ -555,23 +555,23 @@ bool ItemForm::_addSizeField(const Fields& f, const QString& key) {
   if (key == QLatin1String("length")) {
     const QString lengthLabel = TallyColumnLabels::label(TallyColumn::length, l, _c.kind());
     f.text(
-        key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(_draft.length)),
+        key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(draft_.length)),
         {.unit = format.lengthUnit(),
          .numeric = true,
-         .hint = _lengthMissing ? tallyStringsTexts(l).tlyLengthRequired() : QString(),
+         .hint = lengthMissing_ ? tallyStringsTexts(l).tlyLengthRequired() : QString(),
          .formulas = true},
         [this, format, compact](const QString& t) {
           _numberOrFormula(QStringLiteral("length"), t,
                            [&](StringItem& r) { r.length = format.parseLength(t, compact); });
-          if (!t.trimmed().isEmpty()) _lengthMissing = false;
+          if (!t.trimmed().isEmpty()) lengthMissing_ = false;
         },
         QStringLiteral("length"));
     return true;
   }
   if (key == QLatin1String("od") || key == QLatin1String("id")) {
     const bool od = key == QLatin1String("od");
-    const auto fallback = od ? StringWeights::odOf(_draft, spec) : StringWeights::idOf(_draft, spec);
-    const auto own = od ? _draft.od : _draft.id;
+    const auto fallback = od ? StringWeights::odOf(draft_, spec) : StringWeights::idOf(draft_, spec);
+    const auto own = od ? draft_.od : draft_.id;
     f.text(
         key, TallyColumnLabels::label(od ? TallyColumn::od : TallyColumn::id, l, _c.kind()),
         _shownOr(key, format.size(own)),
@@ -584,10 +584,10 @@ bool ItemForm::_addSizeField(const Fields& f, const QString& key) {
   }
   if (key == QLatin1String("weight")) {
     f.text(
-        key, tallyRowsTexts(l).tlyColWeight(), _shownOr(key, format.weightPerFt(_draft.weight)),
+        key, tallyRowsTexts(l).tlyColWeight(), _shownOr(key, format.weightPerFt(draft_.weight)),
         {.unit = format.weightPerFtUnit(),
          .numeric = true,
-         .hint = _draft.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(_draft, spec)),
+         .hint = draft_.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(draft_, spec)),
          .formulas = true},
         [this, format](const QString& t) {
           _numberOrFormula(QStringLiteral("weight"), t, [&](StringItem& r) { r.weight = format.parseWeightPerFt(t); });
@@ -598,7 +598,7 @@ bool ItemForm::_addSizeField(const Fields& f, const QString& key) {
   if (key == QLatin1String("fishNeckOd") || key == QLatin1String("gaugeOd")) {
     const bool fish = key == QLatin1String("fishNeckOd");
     f.text(key, fish ? tallyRowsTexts(l).tlyColFishNeckOd() : tallyRowsTexts(l).tlyColGauge(),
-           format.size(fish ? _draft.fishNeckOd : _draft.gaugeOd), {.unit = format.sizeUnit(), .numeric = true},
+           format.size(fish ? draft_.fishNeckOd : draft_.gaugeOd), {.unit = format.sizeUnit(), .numeric = true},
            [this, format, fish](const QString& t) {
              StringItem r = draft_;
              (fish ? r.fishNeckOd : r.gaugeOd) = format.parseSize(t);
@@ -609,7 +609,7 @@ bool ItemForm::_addSizeField(const Fields& f, const QString& key) {
   if (key == QLatin1String("fishNeckLength") || key == QLatin1String("sensorOffset")) {
     const bool fish = key == QLatin1String("fishNeckLength");
     f.text(key, fish ? tallyRowsTexts(l).tlyColFishNeckLength() : tallyRowsTexts(l).tlySensorOffset(),
-           format.length(fish ? _draft.fishNeckLength : _draft.sensorOffset),
+           format.length(fish ? draft_.fishNeckLength : draft_.sensorOffset),
            {.unit = format.lengthUnit(), .numeric = true}, [this, format, fish](const QString& t) {
              StringItem r = draft_;
              (fish ? r.fishNeckLength : r.sensorOffset) = format.parseLength(t);
@@ -619,7 +619,7 @@ bool ItemForm::_addSizeField(const Fields& f, const QString& key) {
   }
   if (key == QLatin1String("centralizers")) {
     f.text(key, tallyRowsTexts(l).tlyColCentralizers(),
-           _draft.centralizers ? QString::number(*_draft.centralizers) : QString(), {.numeric = true},
+           draft_.centralizers ? QString::number(*draft_.centralizers) : QString(), {.numeric = true},
            [this](const QString& t) {
              StringItem r = draft_;
              bool ok = false;
@@ -630,7 +630,7 @@ bool ItemForm::_addSizeField(const Fields& f, const QString& key) {
     return true;
   }
   if (key == QLatin1String("makeUpLoss")) {
-    f.text(key, tallyDetailsTexts(l).tlyMakeUpRow(), format.length(_draft.makeUpLoss, 3),
+    f.text(key, tallyDetailsTexts(l).tlyMakeUpRow(), format.length(draft_.makeUpLoss, 3),
            {.unit = format.lengthUnit(),
             .numeric = true,
             .hint = spec && spec->makeUpLoss ? format.length(spec->makeUpLoss, 3) : QString()},
@@ -651,8 +651,8 @@ bool ItemForm::_addChoiceField(const Fields& f, const QString& key) {
   QVBoxLayout* body = f.body;
   if (key == QLatin1String("type")) {
     auto* b = new QPushButton(
-        tallyIcon(ItemTypeLabels::icon(_draft.type), cs.primary),
-        tallyEditorTexts(l).tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(_draft.type, l), _content);
+        tallyIcon(ItemTypeLabels::icon(draft_.type), cs.primary),
+        tallyEditorTexts(l).tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(draft_.type, l), content_);
     b->setObjectName(QStringLiteral("field-type"));
     b->setAutoDefault(false);
     b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
@@ -664,13 +664,13 @@ bool ItemForm::_addChoiceField(const Fields& f, const QString& key) {
   if (key == QLatin1String("status")) {
     auto* row = new QHBoxLayout();
     for (ItemStatus st : kItemStatuses) {
-      auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("status-") + ::nameOf(st), _content);
+      auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("status-") + ::nameOf(st), content_);
       chip->setLook(ItemStatusLabels::icon(st), ItemStatusLabels::color(st, cs), ItemStatusLabels::label(st, l));
-      chip->setSelected(_draft.status == st);
+      chip->setSelected(draft_.status == st);
       connect(chip, &QToolButton::clicked, this, [this, st] {
-        StringItem r = _draft;
+        StringItem r = draft_;
         r.status = st;
-        _draft = r;
+        draft_ = r;
         _build();
       });
       row->addWidget(chip);
@@ -682,12 +682,12 @@ bool ItemForm::_addChoiceField(const Fields& f, const QString& key) {
   }
   if (key == QLatin1String("bottomConnection") || key == QLatin1String("topConnection")) {
     const bool bottom = key == QLatin1String("bottomConnection");
-    const std::optional<Connection> conn = bottom ? _draft.bottom : _draft.top;
+    const std::optional<Connection> conn = bottom ? draft_.bottom : draft_.top;
     const ThreadEnd end = conn && conn->end ? *conn->end : (bottom ? ThreadEnd::pin : ThreadEnd::box);
     f.text(key, bottom ? tallyRowsTexts(l).tlyColBottom() : tallyRowsTexts(l).tlyColTop(),
            conn ? conn->thread : QString(), {.hint = QStringLiteral("NC50, 4 1/2 IF")},
            [this, bottom, end](const QString& t) {
-             StringItem r = _draft;
+             StringItem r = draft_;
              std::optional<Connection> c;
              if (!t.trimmed().isEmpty()) c = Connection{t.trimmed(), end};
              (bottom ? r.bottom : r.top) = c;
@@ -696,15 +696,15 @@ bool ItemForm::_addChoiceField(const Fields& f, const QString& key) {
     auto* row = new QHBoxLayout();
     for (ThreadEnd e : {ThreadEnd::pin, ThreadEnd::box}) {
       auto* b =
-          new QPushButton(e == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox(), _content);
+          new QPushButton(e == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox(), content_);
       b->setObjectName(key + (e == ThreadEnd::pin ? QStringLiteral("-pin") : QStringLiteral("-box")));
       tallyprompt::segment(b);
       b->setChecked(e == end);
       connect(b, &QPushButton::clicked, this, [this, bottom, e] {
-        StringItem r = _draft;
+        StringItem r = draft_;
         const std::optional<Connection> now = bottom ? r.bottom : r.top;
         (bottom ? r.bottom : r.top) = Connection{now ? now->thread.trimmed() : QString(), e};
-        _draft = r;
+        draft_ = r;
         _build();
       });
       row->addWidget(b, 1);
@@ -722,8 +722,8 @@ void ItemForm::_addCustomFields(const Fields& f, const QString& key) {
   for (const CustomColumn& cc : _c.sheet().customColumns) {
     const QString valueKey = cc.key();
     const QString fieldKey = QStringLiteral("custom:") + cc.id;
-    QString shown = _shownOr(valueKey, _draft.custom.value(cc.id).value_or(QString()));
-    const QString hint = cc.formula.isEmpty() ? QString() : _c.shownText(_draft.key, valueKey);
+    QString shown = _shownOr(valueKey, draft_.custom.value(cc.id).value_or(QString()));
+    const QString hint = cc.formula.isEmpty() ? QString() : _c.shownText(draft_.key, valueKey);
     const QString id = cc.id;
     f.text(
         fieldKey, cc.title, shown, {.hint = hint, .formulas = true},
@@ -739,9 +739,9 @@ void ItemForm::_addCustomFields(const Fields& f, const QString& key) {
 
 // More or fewer fields, and the row's files.
 void ItemForm::_buildMore(QVBoxLayout* body, const AppLocalizations& l) {
-  auto* toggle = tallyprompt::flat(_showAll ? tallyRowsTexts(l).tlyFewerFields() : tallyRowsTexts(l).tlyMoreFields(),
-                                   QStringLiteral("form-allFields"), _content);
-  connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!_showAll); });
+  auto* toggle = tallyprompt::flat(showAll_ ? tallyRowsTexts(l).tlyFewerFields() : tallyRowsTexts(l).tlyMoreFields(),
+                                   QStringLiteral("form-allFields"), content_);
+  connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!showAll_); });
   body->addWidget(toggle, 0, Qt::AlignLeft);
   // The row's own files; the list lives in the working row until it is written.
   body->addWidget(new RowFilesSection(
@@ -756,7 +756,7 @@ void ItemForm::_buildMore(QVBoxLayout* body, const AppLocalizations& l) {
 }
 
 void ItemForm::_buildFoot(QVBoxLayout* v, const AppLocalizations& l, const ColorScheme& cs) {
-  auto* foot = new QWidget(_content);
+  auto* foot = new QWidget(content_);
   auto* fv = new QVBoxLayout(foot);
   fv->setContentsMargins(16, 8, 16, 12);
   auto* main = new QPushButton(adding_ ? tallyRowsTexts(l).tlyAddAndNext() : gridViewTexts(l).gridDone(), foot);

@@ -96,11 +96,11 @@ class SettingsSheet : public DialogBody {
     const AppLocalizations& l = settingsTexts(this);
     const ColorScheme& cs = schemeInForce();
     const TallySettings& s = TallySettingsStore::instance().settings();
-    auto* v = tallyui::freshContent(this, _layout, _content);
-    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySettings(), {}, {}, {}, _content);
+    auto* v = tallyui::freshContent(this, layout_, content_);
+    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySettings(), {}, {}, {}, content_);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
-    QVBoxLayout* body = scrollBody(v, _content);
+    QVBoxLayout* body = scrollBody(v, content_);
     _buildUnits(body, l, s);
     _buildEntry(body, l, s);
     _buildRanges(body, l, s);
@@ -111,17 +111,17 @@ class SettingsSheet : public DialogBody {
   // A tick with an optional line of explanation under it; the setting is stored at once.
   void _addToggle(QVBoxLayout* body, const QString& name, const QString& text, bool on,
                   std::function<void(TallySettings&, bool)> set, const QString& sub = {}) {
-    auto* box = new QCheckBox(text, _content);
+    auto* box = new QCheckBox(text, content_);
     box->setObjectName(name);
     box->setChecked(on);
     connect(box, &QCheckBox::toggled, this, [set](bool v) { store([&](TallySettings& x) { set(x, v); }); });
     body->addWidget(box);
-    if (!sub.isEmpty()) body->addWidget(hint(sub, _content));
+    if (!sub.isEmpty()) body->addWidget(hint(sub, content_));
   }
 
   // The units, the decimals and the fractions.
   void _buildUnits(QVBoxLayout* body, const AppLocalizations& l, const TallySettings& s) {
-    body->addWidget(new TallySectionTitle(tallyEditorTexts(l).tlyUnits(), QStringLiteral("\u2194"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyEditorTexts(l).tlyUnits(), QStringLiteral("\u2194"), nullptr, content_));
     body->addWidget(
         new AppUnitsRow({UnitKind::length, UnitKind::size, UnitKind::pipeWeight, UnitKind::mudWeight}, content_));
 
@@ -141,7 +141,7 @@ class SettingsSheet : public DialogBody {
 
   void _buildEntry(QVBoxLayout* body, const AppLocalizations& l, const TallySettings& s) {
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlySetEntry(), QStringLiteral("\u2328"), nullptr, _content));
+        new TallySectionTitle(tallyDetailsTexts(l).tlySetEntry(), QStringLiteral("\u2328"), nullptr, content_));
     _addToggle(
         body, QStringLiteral("settings-compact"), tallyDetailsTexts(l).tlySetCompact(), s.compactEntry,
         [](TallySettings& x, bool v) { x.compactEntry = v; }, tallyDetailsTexts(l).tlySetCompactHint());
@@ -192,22 +192,22 @@ class SettingsSheet : public DialogBody {
   // custom columns.
   void _buildColumns(QVBoxLayout* body, const AppLocalizations& l, const ColorScheme& cs, const TallySettings& s) {
     const TallyKind kind = _c->kind();
-    auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("settings-columnsReset"), _content);
+    auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("settings-columnsReset"), content_);
     connect(reset, &QPushButton::clicked, this, [kind] {
       store([kind](TallySettings& x) { std::erase_if(x.columns, [kind](const auto& e) { return e.first == kind; }); });
     });
     body->addWidget(
-        new TallySectionTitle(tallyDetailsTexts(l).tlySetColumns(), QStringLiteral("\u2637"), reset, _content));
-    body->addWidget(hint(tallyDetailsTexts(l).tlySetColumnsHint(), _content));
+        new TallySectionTitle(tallyDetailsTexts(l).tlySetColumns(), QStringLiteral("\u2637"), reset, content_));
+    body->addWidget(hint(tallyDetailsTexts(l).tlySetColumnsHint(), content_));
     const bool own = _c->sheet().layout.columns.has_value();
     const QList<TallyColumn> chosen = own ? _c->columns() : s.columnsFor(kind);
-    if (own) body->addWidget(hint(tallyDetailsTexts(l).tlySheetColumns(), _content));
+    if (own) body->addWidget(hint(tallyDetailsTexts(l).tlySheetColumns(), content_));
     QList<TallyColumn> full = chosen;
     for (TallyColumn col : offeredColumns(kind))
       if (!full.contains(col)) full << col;
     QPointer<TallyEditorController> cp(_c);
     // The chosen columns in order, then the others; drag a row to move it, tick to show it.
-    auto* list = new QListWidget(_content);
+    auto* list = new QListWidget(content_);
     list->setObjectName(QStringLiteral("settings-columns"));
     list->setDragDropMode(QAbstractItemView::InternalMove);
     list->setDefaultDropAction(Qt::MoveAction);
@@ -236,27 +236,27 @@ class SettingsSheet : public DialogBody {
     connect(list->model(), &QAbstractItemModel::rowsMoved, this, [apply] { apply(); });
     body->addWidget(list);
     if (own) {
-      auto* usual = flat(tallyDetailsTexts(l).tlyUsualColumns(), QStringLiteral("settings-usualColumns"), _content);
+      auto* usual = flat(tallyDetailsTexts(l).tlyUsualColumns(), QStringLiteral("settings-usualColumns"), content_);
       connect(usual, &QPushButton::clicked, this, [cp] {
         if (cp) cp->columnEdits().useUsualColumns();
       });
       body->addWidget(usual, 0, Qt::AlignLeft);
     }
     auto* fields = flat(tallyRowsTexts(l).tlyEntryFields() + QStringLiteral("  \u203A"),
-                        QStringLiteral("settings-fields"), _content);
+                        QStringLiteral("settings-fields"), content_);
     fields->setToolTip(tallyRowsTexts(l).tlyEntryFieldsHint());
     connect(fields, &QPushButton::clicked, this,
             [this, kind] { startDetached(showEntryFieldsSheet(this, kind), QStringLiteral("Entry fields")); });
     body->addWidget(fields, 0, Qt::AlignLeft);
     for (const CustomColumn& cc : _c->sheet().customColumns) {
       auto* row = new QHBoxLayout();
-      auto* edit = flat(cc.title, QStringLiteral("settings-custom-") + cc.id, _content);
+      auto* edit = flat(cc.title, QStringLiteral("settings-custom-") + cc.id, content_);
       edit->setIcon(tallyIcon(TallyGlyph::edit, cs.primary));
       const QString id = cc.id;
       connect(edit, &QPushButton::clicked, this, [this, cp, id] {
         if (cp) startDetached(showColumnEditor(this, *cp, id), QStringLiteral("Column editor"));
       });
-      auto* del = tallyui::iconButton(_content, QStringLiteral("settings-customRemove-") + cc.id, TallyGlyph::close,
+      auto* del = tallyui::iconButton(content_, QStringLiteral("settings-customRemove-") + cc.id, TallyGlyph::close,
                                       cs.error, tallyRowsTexts(l).tlyCustomRemove());
       connect(del, &QToolButton::clicked, this, [cp, id] {
         if (cp) cp->columnEdits().removeCustomColumn(id);
@@ -265,7 +265,7 @@ class SettingsSheet : public DialogBody {
       row->addWidget(del);
       body->addLayout(row);
     }
-    auto* add = flat(tallyRowsTexts(l).tlyCustomColumn(), QStringLiteral("settings-addColumn"), _content);
+    auto* add = flat(tallyRowsTexts(l).tlyCustomColumn(), QStringLiteral("settings-addColumn"), content_);
     add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
     connect(add, &QPushButton::clicked, this, [this, cp] {
       if (cp) startDetached(showColumnEditor(this, *cp), QStringLiteral("Column editor"));
