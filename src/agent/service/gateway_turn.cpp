@@ -10,7 +10,7 @@
 #include "agent/conversation_memory.h"
 #include "agent/memory/vessio_habits.h"
 #include "agent/memory/vessio_switches.h"
-#include "agent/service/model_router.h"
+#include "agent/model/model_router.h"
 #include "agent/service/tool_declarations.h"
 #include "agent/tools/app_tools.h"
 #include "agent/tools/screen_door.h"
