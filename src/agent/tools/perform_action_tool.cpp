@@ -1,6 +1,7 @@
 #include "agent/tools/perform_action_tool.h"
 
 #include "agent/bridge/agent_action_bus.h"
+#include "agent/model/prompt_texts.h"
 #include "agent/tools/app_task_ports.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/sheet_intent.h"
@@ -48,10 +49,11 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
     const QString action = json::textOr(input, "action");
     const std::optional<QString> screen = screenOf(action);
     if (!screen)
-      co_return Json{{"error", json::toStd(QStringLiteral("perform_action does not take \"%1\". It takes one of: %2.")
-                                               .arg(action, actions().join(QStringLiteral(", "))))},
-                     {"field", "action"},
-                     {"nothing_was_filled", true}};
+      co_return Json{
+          {"error",
+           json::toStd(promptText(PromptText::actionUnknown).arg(action, actions().join(QStringLiteral(", "))))},
+          {"field", "action"},
+          {"nothing_was_filled", true}};
     const Json* dataIn = json::object(input, "data");
     const Json data = dataIn ? *dataIn : Json::object();
     std::optional<Json> sheet;
@@ -60,12 +62,9 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
 
     if (action == kTrip) {
       if (std::shared_ptr<AgentAction> running = tripInFlight().lock(); running && !running->hasResponded())
-        co_return Json{
-            {"error",
-             "The trip sheet is still being filled from the last call; wait for it to finish and read the screen "
-             "before calling again."},
-            {"retryable", true},
-            {"nothing_was_filled", true}};
+        co_return Json{{"error", json::toStd(promptText(PromptText::tripStillFilling))},
+                       {"retryable", true},
+                       {"nothing_was_filled", true}};
     }
 
     // The string the trip fill runs: "current" is checked before anything moves; a saved
@@ -110,11 +109,8 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
       }
       if (AgentActionBus::instance().pending() == pending) {
         AgentActionBus::instance().consume();
-        co_return Json{
-            {"error",
-             "The trip sheet screen did not open in time, so nothing was filled. Call perform_action fill_trip_sheet "
-             "again."},
-            {"nothing_was_filled", true}};
+        co_return Json{{"error", json::toStd(promptText(PromptText::tripNotOpened).arg(kTrip))},
+                       {"nothing_was_filled", true}};
       }
       const auto until =
           Clock::instance().monotonic() + std::chrono::duration_cast<std::chrono::milliseconds>(kTripFill);
@@ -131,10 +127,8 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
         }
         tripPart = answer;
       } else {
-        tripPart = Json{{"still_filling", true},
-                        {"note_fill",
-                         "The trip sheet is still filling on the screen. Do not call fill_trip_sheet again; read the "
-                         "screen when it is done."}};
+        tripPart =
+            Json{{"still_filling", true}, {"note_fill", json::toStd(promptText(PromptText::tripFillsOn).arg(kTrip))}};
       }
     }
 
@@ -143,14 +137,10 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
       if (!it.value().is_null() && !it.key().starts_with('_')) applied.push_back(it.key());
     QString spaced = action;
     spaced.replace(QLatin1Char('_'), QLatin1Char(' '));
-    Json out{
-        {"success", true},
-        {"action", json::toStd(action)},
-        {"fields_applied", applied},
-        {"note", json::toStd(QStringLiteral(
-                                 "Data has been applied to the %1 UI. The user can see the filled form and calculated "
-                                 "results on screen.")
-                                 .arg(spaced))}};
+    Json out{{"success", true},
+             {"action", json::toStd(action)},
+             {"fields_applied", applied},
+             {"note", json::toStd(promptText(PromptText::actionApplied).arg(spaced))}};
     if (prep) out.update(prep->note());
     out.update(tripPart);
     co_return out;
