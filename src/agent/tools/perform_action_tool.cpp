@@ -5,8 +5,6 @@
 #include "agent/tools/app_task_ports.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/sheet_intent.h"
-#include "core/runtime/clock.h"
-#include "core/runtime/delay.h"
 #include "core/utils/json.h"
 
 #include <memory>
@@ -82,8 +80,6 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
 
     auto opening = NavigateAppTool::run(Json{{"action", "go_to_screen"}, {"target", json::toStd(*screen)}});
     co_await opening;
-    auto settling = delay(kSettle);
-    co_await settling;
 
     auto preparing = SheetIntent::forAction(action, sheet, turn);
     const std::optional<SheetPrep> prep = co_await preparing;
@@ -96,36 +92,25 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
     const Json posted = SheetIntent::actionData(action, stringData ? *stringData : data, prep);
 
     auto pending = std::make_shared<AgentAction>(posted, action, turn);
-    if (action == kTrip) tripInFlight() = pending;
-    AgentActionBus::instance().post(pending);
-
     Json tripPart = Json::object();
-    if (action == kTrip) {
-      int polls = 0;
-      while (AgentActionBus::instance().pending() == pending && polls < kPolls) {
-        auto pausing = delay(kPoll);
-        co_await pausing;
-        ++polls;
-      }
-      if (AgentActionBus::instance().pending() == pending) {
-        AgentActionBus::instance().consume();
+    if (action != kTrip) {
+      // Posted without a wait for the screen: the answer says what was applied.
+      AgentActionBus::instance().post(pending);
+    } else {
+      tripInFlight() = pending;
+      auto asking = AgentActionBus::instance().request(pending, {kHandOver, kTripFill});
+      const AgentActionBus::Reply reply = co_await asking;
+      using Status = AgentActionBus::Reply::Status;
+      if (reply.status == Status::notTaken)
         co_return Json{{"error", json::toStd(promptText(PromptText::tripNotOpened).arg(kTrip))},
                        {"nothing_was_filled", true}};
-      }
-      const auto until =
-          Clock::instance().monotonic() + std::chrono::duration_cast<std::chrono::milliseconds>(kTripFill);
-      while (!pending->hasResponded() && Clock::instance().monotonic() < until) {
-        auto pausing = delay(kPoll);
-        co_await pausing;
-      }
-      if (pending->hasResponded()) {
-        const Json& answer = pending->result();
-        if (json::find(answer, "error")) {
-          Json out = answer;
+      if (reply.status == Status::answered) {
+        if (json::find(reply.result, "error")) {
+          Json out = reply.result;
           if (prep) out.update(prep->note());
           co_return out;
         }
-        tripPart = answer;
+        tripPart = reply.result;
       } else {
         tripPart =
             Json{{"still_filling", true}, {"note_fill", json::toStd(promptText(PromptText::tripFillsOn).arg(kTrip))}};
