@@ -1,6 +1,7 @@
 #include "agent/tools/perform_action_tool.h"
 
 #include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/action_names.h"
 #include "agent/model/prompt_texts.h"
 #include "agent/tools/app_task_ports.h"
 #include "agent/tools/navigate_tool.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString kTrip = QStringLiteral("fill_trip_sheet");
+const QString& kTrip = agentactions::fillTripSheet;
 
 // The trip fill the last call handed over, until it answers.
 std::weak_ptr<AgentAction>& tripInFlight() {
@@ -22,12 +23,9 @@ std::weak_ptr<AgentAction>& tripInFlight() {
 }  // namespace
 
 const QStringList& PerformActionTool::actions() {
-  static const QStringList names{QStringLiteral("fill_kill_sheet"),
-                                 QStringLiteral("fill_volume_sheet"),
-                                 kTrip,
-                                 QStringLiteral("create_mud_pump"),
-                                 QStringLiteral("create_mud_tank_system"),
-                                 QStringLiteral("add_datasheet_entry")};
+  static const QStringList names{agentactions::fillKillSheet,       agentactions::fillVolumeSheet,
+                                 agentactions::fillTripSheet,       agentactions::createMudPump,
+                                 agentactions::createMudTankSystem, agentactions::addDatasheetEntry};
   return names;
 }
 
