@@ -12,7 +12,7 @@
 #include "agent/service/agent_service.h"
 #include "agent/service/gateway_stream.h"
 #include "agent/service/gateway_turn.h"
-#include "agent/service/model_router.h"
+#include "agent/model/model_router.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/app_http.h"
 #include "core/runtime/clock.h"

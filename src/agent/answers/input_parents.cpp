@@ -1,5 +1,6 @@
 #include "agent/answers/input_parents.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/answers/screen_inputs.h"
 #include "agent/answers/units_door.h"
 #include "agent/bridge/agent_lookups.h"
@@ -232,7 +233,7 @@ void addDefaults(const QString& tool, const Json& input, Json& notes, const QStr
           Json{{"field", first}, {"value", *a}, {"from", "the app's default (a vertical well: TVD = MD)"}});
     }
   }
-  if (tool == u"perform_action" && json::text(input, "action") == u"fill_trip_sheet")
+  if (tool == u"perform_action" && json::text(input, "action") == agentactions::fillTripSheet)
     addTripDefaults(input, notes, assumedHas);
   if (tool == u"calculate_mud_pump") {
     const auto type = json::text(input, "calculation_type");

@@ -81,6 +81,46 @@ QCoro::Task<Json> AgentActionBus::request(AgentActionPtr action, std::chrono::mi
   co_return wait->result;
 }
 
+QCoro::Task<AgentActionBus::Reply> AgentActionBus::request(AgentActionPtr action, Bounds bounds) {
+  struct Wait {
+    OneShot done;
+    Reply reply;
+    TimerId timer = 0;
+    bool answering = false;  // the answer's bound runs
+  };
+  auto wait = std::make_shared<Wait>();
+  Timers& timers = Timers::instance();
+  auto finish = [wait, &timers](Reply::Status status, Json result) {
+    if (wait->done.isCompleted()) return;
+    timers.cancel(wait->timer);
+    wait->reply = Reply{status, std::move(result)};
+    wait->done.complete();
+  };
+  auto awaitAnswer = [wait, &timers, finish, bounds] {
+    if (wait->done.isCompleted() || wait->answering) return;
+    wait->answering = true;
+    timers.cancel(wait->timer);
+    wait->timer = timers.singleShot(bounds.answer, [finish] { finish(Reply::Status::running, Json::object()); });
+  };
+  std::weak_ptr<AgentAction> weak = action;
+  action->onTaken(awaitAnswer);
+  action->onResponded([weak, finish] {
+    if (auto a = weak.lock()) finish(Reply::Status::answered, a->result());
+  });
+  wait->timer = timers.singleShot(bounds.take, [this, weak, finish, awaitAnswer] {
+    auto a = weak.lock();
+    if (a && pending_ == a) {
+      consume();
+      finish(Reply::Status::notTaken, Json::object());
+    } else {
+      awaitAnswer();
+    }
+  });
+  post(action);
+  co_await wait->done;
+  co_return wait->reply;
+}
+
 int AgentActionBus::addListener(QObject* owner, std::function<void()> listener) {
   auto l = std::make_shared<Listener>(Listener{++nextId_, owner, std::move(listener)});
   listeners_.push_back(l);
@@ -120,6 +160,7 @@ AgentActionPtr take(const QStringList& names, AgeRule rule, const std::function<
     return nullptr;
   }
   bus.consume();
+  action->markTaken();
   return action;
 }
 

@@ -36,6 +36,12 @@ class AgentAction {
   // Runs `callback` when the action is responded (at once when it already was).
   void onResponded(std::function<void()> callback) { responded_.onComplete(std::move(callback)); }
 
+  // A listener took the action off the bus to work on it (agentaction::take marks it).
+  void markTaken() { taken_.complete(); }
+  bool wasTaken() const { return taken_.isCompleted(); }
+  // Runs `callback` when the action is taken (at once when it already was).
+  void onTaken(std::function<void()> callback) { taken_.onComplete(std::move(callback)); }
+
  private:
   QString action_;
   Json data_;
@@ -43,6 +49,7 @@ class AgentAction {
   QDateTime createdAt_;
   std::chrono::milliseconds createdMonotonic_;
   OneShot responded_;
+  OneShot taken_;
   Json result_ = Json::object();
 };
 
@@ -63,6 +70,26 @@ class AgentActionBus {
   // with underscores as blanks> screen did not respond."}. Never fails. A timed-out action
   // stays pending; a late response is ignored.
   QCoro::Task<Json> request(AgentActionPtr action, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+  // A request in two steps, for work a screen runs on after taking it: a listener must take
+  // the action within `take`, then answer within `answer` from the moment it took it.
+  struct Bounds {
+    std::chrono::milliseconds take;
+    std::chrono::milliseconds answer;
+  };
+  struct Reply {
+    enum class Status {
+      answered,  // `result` holds the screen's answer
+      notTaken,  // nobody took it in time: withdrawn, so that no screen starts it later
+      running,   // taken but not answered in time: the work goes on, a late answer reaches the action
+    };
+    Status status = Status::notTaken;
+    Json result = Json::object();
+  };
+  // Posts, then answers as soon as the action is answered or a bound has passed. An action
+  // that left the bus without being marked taken (replaced by a later post, or consumed by a
+  // listener of its own kind) counts as taken when the first bound has passed. Never fails.
+  QCoro::Task<Reply> request(AgentActionPtr action, Bounds bounds);
   // Clears the pending action without calling anybody.
   void consume() { pending_.reset(); }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // How the assistant brings a screen to the front of the app's main navigator: without
-// stacking copies of it, keeping the worksheets it closes or replaces, and with a short
-// settle time before the caller posts work to the new screen.
+// stacking copies of it, and keeping the worksheets it closes or replaces. The screen is
+// built when the call answers; work for it goes on the action bus, whose request answers
+// when the screen has taken and done it.
 
 #include "core/sheets/sheet_kind.h"
 
@@ -28,10 +29,11 @@ class AgentNav {
   // - not open: pushed (by name through the app's routes, or the builder's page). A page the
   //   assistant itself opened that holds a worksheet of another family is replaced rather
   //   than covered, its unsaved sheet kept first.
-  // Then waits `wait`. False without a navigator, or when the route's deferred part fails
-  // to load (nothing moves then).
+  // Then waits `wait`, when one is given (a screen the user is shown before the answer).
+  // False without a navigator, or when the route's deferred part fails to load (nothing
+  // moves then).
   static QCoro::Task<bool> show(QString route, PageBuilder builder = nullptr, bool refresh = true,
-                                std::chrono::milliseconds wait = std::chrono::milliseconds(700));
+                                std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // The top page's name (the route tracker's, else the navigator's top page), or none.
   static std::optional<QString> topName();
   // Routes that share one worksheet: every "/trip_sheet…" is "/trip_sheet".

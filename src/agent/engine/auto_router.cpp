@@ -2,7 +2,7 @@
 
 #include "agent/bridge/app_screens.h"
 #include "agent/checks/request_check.h"
-#include "agent/service/model_router.h"
+#include "agent/model/model_router.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // runs on the UI thread.
 
 #include "agent/bridge/chat_file_handoff.h"
-#include "agent/service/agent_message.h"
+#include "agent/model/agent_message.h"
 #include "core/ai/agent_settings.h"
 #include "core/ai/assistant_entry.h"
 #include "core/runtime/change_notifier.h"

@@ -5,7 +5,7 @@
 #include "agent/checks/request_check.h"
 #include "agent/conversation_memory.h"
 #include "agent/service/gateway_turn.h"
-#include "agent/service/model_router.h"
+#include "agent/model/model_router.h"
 #include "agent/service/turn_cases.h"
 #include "agent/service/tool_declarations.h"
 #include "agent/tools/file_store_tools.h"

@@ -10,7 +10,8 @@
 #include "agent/conversation_memory.h"
 #include "agent/memory/vessio_habits.h"
 #include "agent/memory/vessio_switches.h"
-#include "agent/service/model_router.h"
+#include "agent/model/model_router.h"
+#include "agent/model/prompt_texts.h"
 #include "agent/service/tool_declarations.h"
 #include "agent/tools/app_tools.h"
 #include "agent/tools/screen_door.h"
@@ -44,6 +45,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QTimeZone>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -706,16 +708,12 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
       s_.taskStep.reset();
       svc_.notifyChanged();
       if ((reason = guard.record(calls, outputs))) break;
-      if (round == 6 || round == 12 || round == 18) {
+      if (std::ranges::find(prompttexts::kHurryRounds, round) != prompttexts::kHurryRounds.end()) {
         Json& entry = s_.modelHistory.last();
         for (auto it = entry["content"].rbegin(); it != entry["content"].rend(); ++it)
           if (it->value("type", std::string()) == "tool_result") {
             (*it)["content"] =
-                it->value("content", std::string()) +
-                json::toStd(
-                    QStringLiteral("\n[Step %1: the user is waiting. Stop looking things up. Do everything that is "
-                                   "left in one call (all operations in one edit_spreadsheet), then give your answer.]")
-                        .arg(round));
+                it->value("content", std::string()) + json::toStd(promptText(PromptText::hurryAfterRound).arg(round));
             break;
           }
       }
@@ -729,10 +727,8 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
     if (stop == QStringLiteral("tool_use")) continue;
     if (stop == QStringLiteral("max_tokens") || stop == QStringLiteral("pause_turn")) {
       if (result.toolUses.isEmpty())
-        s_.modelHistory.append(Json{{"role", "user"},
-                                    {"content",
-                                     "Your previous message was cut off before you finished. Continue it from where it "
-                                     "stopped, without repeating what you already wrote."}});
+        s_.modelHistory.append(
+            Json{{"role", "user"}, {"content", json::toStd(promptText(PromptText::continueCutOff))}});
       continue;
     }
     ended = true;
@@ -1089,8 +1085,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
   watch.start();
   QString result;
   if (overBounds()) {
-    result = gatewayErrorText(QStringLiteral(
-        "This task has run as long as one request may; nothing more was done. Give the user what is done so far."));
+    result = gatewayErrorText(promptText(PromptText::turnOverBounds));
   } else if (block.name == QStringLiteral("ask_user")) {
     auto running = executeToolDirect(block.name, block.input);
     result = co_await running;
@@ -1104,11 +1099,8 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
       const std::optional<QString> first = marks->value(signature);
       countGatewayStat(QStringLiteral("vz_tool_repeat_held"));
       if (first) co_return *first;
-      co_return gatewayDump(Json{
-          {"status", "still_running"},
-          {"note", json::toStd(QStringLiteral("The first %1 call with this input is still running and was not started "
-                                              "again. Wait for it, check the app, and do not call it again.")
-                                   .arg(block.name))}});
+      co_return gatewayDump(Json{{"status", "still_running"},
+                                 {"note", json::toStd(promptText(PromptText::callStillRunning).arg(block.name))}});
     }
     if (marked) marks->insert(signature, std::nullopt);
     // The deadline ends the wait, not the tool: a late result still lands in the mark.
@@ -1120,7 +1112,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
         out = co_await running;
       } catch (const std::exception& e) {
         qDebug().noquote() << "Tool" << name << "threw:" << e.what();
-        out = gatewayErrorText(QStringLiteral("The %1 step failed: %2").arg(name, QString::fromUtf8(e.what())), true);
+        out = gatewayErrorText(promptText(PromptText::toolFailed).arg(name, QString::fromUtf8(e.what())), true);
       }
       if (mark) {
         if (changedNothing(out)) m->remove(sig);  // nothing was done: a new call may try again
@@ -1134,10 +1126,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
     try {
       result = absorbExport(co_await limited);
     } catch (const AiTimeoutError&) {
-      result = gatewayErrorText(QStringLiteral("The %1 operation timed out after 45 seconds. Check the app before "
-                                               "retrying because the original operation may still finish.")
-                                    .arg(block.name),
-                                true);
+      result = gatewayErrorText(promptText(PromptText::toolTimedOut).arg(block.name), true);
     }
   }
   s_.trace.tool(block.name, block.input, result, std::chrono::milliseconds(watch.elapsed()));
@@ -1207,20 +1196,14 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
   if (!input.is_object()) input = Json{{"_invalid_input", true}};
   if (input.value("_invalid_input", false) == true) {
     countGatewayStat(QStringLiteral("vz_tool_input_cut"));
-    co_return gatewayDump(Json{
-        {"error", "INVALID_JSON"},
-        {"message",
-         json::toStd(QStringLiteral("Your %1 call arrived cut off or malformed, so nothing was done. Call it again "
-                                    "with the complete input; for a very large edit, split it into two calls.")
-                         .arg(name))}});
+    co_return gatewayDump(
+        Json{{"error", "INVALID_JSON"}, {"message", json::toStd(promptText(PromptText::inputCutOff).arg(name))}});
   }
   s_.toolCallKeys << name + u'|' + QString::number(qHash(json::toQ(input.dump())));
   static const QStringList fileTools = {"edit_spreadsheet", "create_file", "edit_document", "convert_file"};
   if (s_.turnScreen && fileTools.contains(name) && !AppScreens::namesFile(s_.turnRequest)) {
     if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("file_tool_refused"));
-    co_return gatewayErrorText(
-        QStringLiteral("The user asked for this on the app screen, not in a file. Do it with %1; no file is changed.")
-            .arg(*s_.turnScreen));
+    co_return gatewayErrorText(promptText(PromptText::screenNotFile).arg(*s_.turnScreen));
   }
   if (kReviewedTools.contains(name)) {
     // The model may skip the plausibility review only for values the user has confirmed:
@@ -1239,14 +1222,10 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
         s_.checkedWithUser.insert(name, s_.messages.size());
         Json list = Json::array();
         for (const QString& f : findings) list.push_back(json::toStd(f));
-        co_return gatewayDump(
-            Json{{"status", "check_with_user"},
-                 {"nothing_was_filled", true},
-                 {"findings", list},
-                 {"you_must_now",
-                  "Tell the user each finding in plain words: the value, why it does not fit, and what you expected. "
-                  "Ask them to confirm or correct it with ask_user. Then call again with the corrected values, or with "
-                  "user_confirmed_values: true if they say the values are right."}});
+        co_return gatewayDump(Json{{"status", "check_with_user"},
+                                   {"nothing_was_filled", true},
+                                   {"findings", list},
+                                   {"you_must_now", json::toStd(promptText(PromptText::checkWithUser))}});
       }
     }
   }
@@ -1350,12 +1329,8 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
   const long long totalRequired = json::wholeOr(input, "total_required", 0);
   if (s_.questionsAsked >= 1 && totalRequired <= 0) {
     countGatewayStat(QStringLiteral("vz_question_limited"));
-    co_return gatewayDump(Json{{"status", "not_asked"},
-                               {"instruction",
-                                "You already asked the user one question in this task. Do not ask again: use what you "
-                                "have; for what is missing follow the order: a checked case, else your estimate marked "
-                                "as one, else deliver the rest and name what is still needed, (follow what the user's "
-                                "own file already does), flag doubtful values in the result, and deliver now."}});
+    co_return gatewayDump(
+        Json{{"status", "not_asked"}, {"instruction", json::toStd(promptText(PromptText::questionLimit))}});
   }
   ++s_.questionsAsked;
   countGatewayStat(QStringLiteral("vz_task_question"));
@@ -1403,7 +1378,7 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
     s_.pendingQuestions.remove(id);
     if (AgentMessage* m = find(id)) m->questionAnswer = QStringLiteral("Timed out");
     svc_.notifyChanged();
-    co_return gatewayErrorText(QStringLiteral("The user did not answer within five minutes."), true);
+    co_return gatewayErrorText(promptText(PromptText::answerTimedOut), true);
   }
   s_.taskState = TaskProgressState::executing;
   co_return gatewayDump(

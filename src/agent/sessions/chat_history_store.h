@@ -16,6 +16,7 @@
 // falls back (the device list, the account copy, nothing). A stored message with a value
 // of the wrong kind is skipped with a log line; the rest of its chat still loads.
 
+#include "agent/model/message_codec.h"
 #include "agent/sessions/session_message.h"
 #include "core/utils/json_fwd.h"
 
@@ -47,7 +48,7 @@ struct ChatSession {
 class ChatHistoryStore {
  public:
   static constexpr int kAccountMessages = 200;
-  static constexpr int kContentLimit = 4000;
+  static constexpr int kContentLimit = messagecodec::kContentLimit;
   static constexpr int kListLimit = 50;
   static constexpr int kSearchChats = 30;
   static constexpr int kSearchHits = 8;
@@ -79,6 +80,7 @@ class ChatHistoryStore {
   // Hits {"chat", "date", "from", "text"} over the account copies; a failed read throws.
   QCoro::Task<QList<Json>> search(QString query);
 
+  // The stored form of one message (agent/model/message_codec.h).
   static Json encodeMessage(const SessionMessage& m);
   // None (and a log line) for a message whose known keys hold values of the wrong kind.
   static std::optional<SessionMessage> decodeMessage(const Json& j);

@@ -7,7 +7,7 @@
 // stored; the live fields (streaming, the engine's message id, file cards, attachments)
 // are not.
 
-#include "agent/service/agent_message.h"
+#include "agent/model/agent_message.h"
 
 using SessionMessage = AgentMessage;
 using SessionRole = MessageRole;

@@ -1,5 +1,6 @@
 #include "agent/tools/app_task_runner.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/tools/app_task_ports.h"
@@ -55,7 +56,7 @@ QCoro::Task<Json> holeVolumes(Json input, Json turn) {
   if (prep && prep->error) co_return *prep->error;
   Json posted = data;
   if (prep && prep->intent && prep->intent->pick == SheetPick::continueCurrent) posted["_append"] = true;
-  auto action = std::make_shared<AgentAction>(posted, QStringLiteral("fill_volume_sheet"), turn);
+  auto action = std::make_shared<AgentAction>(posted, agentactions::fillVolumeSheet, turn);
   auto asking = AgentActionBus::instance().request(action, AppTaskRunner::kScreenWait);
   Json answer = co_await asking;
   if (AgentActionBus::instance().pending() == action) AgentActionBus::instance().consume();

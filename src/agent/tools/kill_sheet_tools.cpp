@@ -49,7 +49,7 @@ QCoro::Task<Json> NavigationBridge::navigateAndFill(Json known, QStringList miss
          "The kill sheet is still being filled from the last call. Do not call navigate_and_fill again; wait for "
          "it, then read_kill_sheet_state."},
         {"nothing_was_filled", true}};
-  auto opening = AgentNav::show(kAdvancedRoute, nullptr, true, kSettle);
+  auto opening = AgentNav::show(kAdvancedRoute, nullptr, true);
   const bool shown = co_await opening;
   if (!shown) co_return Json{{"error", "Could not open the Advanced Kill Sheet."}};
 
@@ -142,7 +142,7 @@ QCoro::Task<Json> KillSheetAgent::run(QString action, Json input, Json turn, App
   std::shared_ptr<SheetWorkspace> ws = advancedSheet();
   if (!ws) {
     // The sheet's workspace lives with its screen: open it, then act on it.
-    auto opening = AgentNav::show(kAdvancedRoute, nullptr, true, NavigationBridge::kSettle);
+    auto opening = AgentNav::show(kAdvancedRoute, nullptr, true);
     co_await opening;
     ws = advancedSheet();
   }

@@ -1,5 +1,6 @@
 #include "agent/tools/mud_tank_tool.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/tools/app_task_ports.h"
@@ -112,7 +113,7 @@ QCoro::Task<Json> MudTankTool::run(Json input, AppToolsHost* host) {
   QSet<QString> known;
   for (const Json& s : *before) known << json::textOr(s, "id");
   AgentActionBus::instance().post(std::make_shared<AgentAction>(
-      Json{{"system_name", json::toStd(name)}, {"tanks", tanks}}, QStringLiteral("create_mud_tank_system")));
+      Json{{"system_name", json::toStd(name)}, {"tanks", tanks}}, agentactions::createMudTankSystem));
   auto waiting = delay(std::chrono::milliseconds(700));
   co_await waiting;
   std::optional<QString> created;

@@ -1,18 +1,18 @@
 #include "agent/tools/perform_action_tool.h"
 
 #include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/action_names.h"
+#include "agent/model/prompt_texts.h"
 #include "agent/tools/app_task_ports.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/sheet_intent.h"
-#include "core/runtime/clock.h"
-#include "core/runtime/delay.h"
 #include "core/utils/json.h"
 
 #include <memory>
 
 namespace {
 
-const QString kTrip = QStringLiteral("fill_trip_sheet");
+const QString& kTrip = agentactions::fillTripSheet;
 
 // The trip fill the last call handed over, until it answers.
 std::weak_ptr<AgentAction>& tripInFlight() {
@@ -23,12 +23,9 @@ std::weak_ptr<AgentAction>& tripInFlight() {
 }  // namespace
 
 const QStringList& PerformActionTool::actions() {
-  static const QStringList names{QStringLiteral("fill_kill_sheet"),
-                                 QStringLiteral("fill_volume_sheet"),
-                                 kTrip,
-                                 QStringLiteral("create_mud_pump"),
-                                 QStringLiteral("create_mud_tank_system"),
-                                 QStringLiteral("add_datasheet_entry")};
+  static const QStringList names{agentactions::fillKillSheet,       agentactions::fillVolumeSheet,
+                                 agentactions::fillTripSheet,       agentactions::createMudPump,
+                                 agentactions::createMudTankSystem, agentactions::addDatasheetEntry};
   return names;
 }
 
@@ -48,10 +45,11 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
     const QString action = json::textOr(input, "action");
     const std::optional<QString> screen = screenOf(action);
     if (!screen)
-      co_return Json{{"error", json::toStd(QStringLiteral("perform_action does not take \"%1\". It takes one of: %2.")
-                                               .arg(action, actions().join(QStringLiteral(", "))))},
-                     {"field", "action"},
-                     {"nothing_was_filled", true}};
+      co_return Json{
+          {"error",
+           json::toStd(promptText(PromptText::actionUnknown).arg(action, actions().join(QStringLiteral(", "))))},
+          {"field", "action"},
+          {"nothing_was_filled", true}};
     const Json* dataIn = json::object(input, "data");
     const Json data = dataIn ? *dataIn : Json::object();
     std::optional<Json> sheet;
@@ -60,12 +58,9 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
 
     if (action == kTrip) {
       if (std::shared_ptr<AgentAction> running = tripInFlight().lock(); running && !running->hasResponded())
-        co_return Json{
-            {"error",
-             "The trip sheet is still being filled from the last call; wait for it to finish and read the screen "
-             "before calling again."},
-            {"retryable", true},
-            {"nothing_was_filled", true}};
+        co_return Json{{"error", json::toStd(promptText(PromptText::tripStillFilling))},
+                       {"retryable", true},
+                       {"nothing_was_filled", true}};
     }
 
     // The string the trip fill runs: "current" is checked before anything moves; a saved
@@ -83,8 +78,6 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
 
     auto opening = NavigateAppTool::run(Json{{"action", "go_to_screen"}, {"target", json::toStd(*screen)}});
     co_await opening;
-    auto settling = delay(kSettle);
-    co_await settling;
 
     auto preparing = SheetIntent::forAction(action, sheet, turn);
     const std::optional<SheetPrep> prep = co_await preparing;
@@ -97,44 +90,28 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
     const Json posted = SheetIntent::actionData(action, stringData ? *stringData : data, prep);
 
     auto pending = std::make_shared<AgentAction>(posted, action, turn);
-    if (action == kTrip) tripInFlight() = pending;
-    AgentActionBus::instance().post(pending);
-
     Json tripPart = Json::object();
-    if (action == kTrip) {
-      int polls = 0;
-      while (AgentActionBus::instance().pending() == pending && polls < kPolls) {
-        auto pausing = delay(kPoll);
-        co_await pausing;
-        ++polls;
-      }
-      if (AgentActionBus::instance().pending() == pending) {
-        AgentActionBus::instance().consume();
-        co_return Json{
-            {"error",
-             "The trip sheet screen did not open in time, so nothing was filled. Call perform_action fill_trip_sheet "
-             "again."},
-            {"nothing_was_filled", true}};
-      }
-      const auto until =
-          Clock::instance().monotonic() + std::chrono::duration_cast<std::chrono::milliseconds>(kTripFill);
-      while (!pending->hasResponded() && Clock::instance().monotonic() < until) {
-        auto pausing = delay(kPoll);
-        co_await pausing;
-      }
-      if (pending->hasResponded()) {
-        const Json& answer = pending->result();
-        if (json::find(answer, "error")) {
-          Json out = answer;
+    if (action != kTrip) {
+      // Posted without a wait for the screen: the answer says what was applied.
+      AgentActionBus::instance().post(pending);
+    } else {
+      tripInFlight() = pending;
+      auto asking = AgentActionBus::instance().request(pending, {kHandOver, kTripFill});
+      const AgentActionBus::Reply reply = co_await asking;
+      using Status = AgentActionBus::Reply::Status;
+      if (reply.status == Status::notTaken)
+        co_return Json{{"error", json::toStd(promptText(PromptText::tripNotOpened).arg(kTrip))},
+                       {"nothing_was_filled", true}};
+      if (reply.status == Status::answered) {
+        if (json::find(reply.result, "error")) {
+          Json out = reply.result;
           if (prep) out.update(prep->note());
           co_return out;
         }
-        tripPart = answer;
+        tripPart = reply.result;
       } else {
-        tripPart = Json{{"still_filling", true},
-                        {"note_fill",
-                         "The trip sheet is still filling on the screen. Do not call fill_trip_sheet again; read the "
-                         "screen when it is done."}};
+        tripPart =
+            Json{{"still_filling", true}, {"note_fill", json::toStd(promptText(PromptText::tripFillsOn).arg(kTrip))}};
       }
     }
 
@@ -143,14 +120,10 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
       if (!it.value().is_null() && !it.key().starts_with('_')) applied.push_back(it.key());
     QString spaced = action;
     spaced.replace(QLatin1Char('_'), QLatin1Char(' '));
-    Json out{
-        {"success", true},
-        {"action", json::toStd(action)},
-        {"fields_applied", applied},
-        {"note", json::toStd(QStringLiteral(
-                                 "Data has been applied to the %1 UI. The user can see the filled form and calculated "
-                                 "results on screen.")
-                                 .arg(spaced))}};
+    Json out{{"success", true},
+             {"action", json::toStd(action)},
+             {"fields_applied", applied},
+             {"note", json::toStd(promptText(PromptText::actionApplied).arg(spaced))}};
     if (prep) out.update(prep->note());
     out.update(tripPart);
     co_return out;

@@ -20,13 +20,12 @@ class PerformActionTool {
   // The screen id opened first, or none for a name outside the six.
   static std::optional<QString> screenOf(const QString& action);
 
-  // The trip sheet's hand-over and fill together stay inside the turn's 45 s deadline:
-  // the screen opens and settles, the controller takes the action within the hand-over
-  // time, and the fill answers within the fill time; past that the answer says the fill
-  // runs on, and a second call while it runs is refused rather than started again.
-  static constexpr std::chrono::milliseconds kSettle{600};
-  static constexpr std::chrono::milliseconds kPoll{100};
-  static constexpr int kPolls = 80;  // 8 s
+  // The trip sheet's hand-over and fill together stay inside the turn's 45 s deadline: the
+  // screen's controller takes the action within the hand-over time (else it is withdrawn and
+  // nothing was filled), and the fill answers within the fill time from then; past that the
+  // answer says the fill runs on, and a second call while it runs is refused rather than
+  // started again.
+  static constexpr std::chrono::milliseconds kHandOver{8000};
   static constexpr std::chrono::seconds kTripFill{30};
 
   // Never fails: every problem is an "error" map.

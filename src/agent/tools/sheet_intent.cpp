@@ -1,5 +1,6 @@
 #include "agent/tools/sheet_intent.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/bridge/app_screens.h"
 #include "core/auth/app_owner.h"
@@ -20,6 +21,14 @@
 #include <map>
 
 namespace {
+
+// The sheet a fill action writes to.
+std::optional<SheetKind> kindOfFill(const QString& action) {
+  if (action == agentactions::fillKillSheet) return SheetKind::liteKill;
+  if (action == agentactions::fillTripSheet) return SheetKind::trip;
+  if (action == agentactions::fillVolumeSheet) return SheetKind::holeVolumes;
+  return std::nullopt;
+}
 
 const QString kBoundary =
     QStringLiteral("(?:(?<![\\p{L}\\p{N}])(?=[\\p{L}\\p{N}])|(?<=[\\p{L}\\p{N}])(?![\\p{L}\\p{N}]))");
@@ -260,10 +269,7 @@ std::optional<std::pair<SheetKind, std::optional<Json>>> SheetIntent::sheetOfCal
   }
   if (tool == QLatin1String("perform_action")) {
     const QString action = json::textOr(input, "action");
-    std::optional<SheetKind> kind;
-    if (action == QLatin1String("fill_kill_sheet")) kind = SheetKind::liteKill;
-    else if (action == QLatin1String("fill_trip_sheet")) kind = SheetKind::trip;
-    else if (action == QLatin1String("fill_volume_sheet")) kind = SheetKind::holeVolumes;
+    const std::optional<SheetKind> kind = kindOfFill(action);
     if (!kind) return std::nullopt;
     std::optional<Json> sheet = arg(input);
     if (!sheet)
@@ -409,10 +415,7 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
 }
 
 QCoro::Task<std::optional<SheetPrep>> SheetIntent::forAction(QString action, std::optional<Json> sheet, Json turn) {
-  std::optional<SheetKind> kind;
-  if (action == QLatin1String("fill_kill_sheet")) kind = SheetKind::liteKill;
-  else if (action == QLatin1String("fill_trip_sheet")) kind = SheetKind::trip;
-  else if (action == QLatin1String("fill_volume_sheet")) kind = SheetKind::holeVolumes;
+  const std::optional<SheetKind> kind = kindOfFill(action);
   if (!kind) co_return std::nullopt;
   const std::optional<OpenSheet> open = OpenSheets::ofKind(*kind);
   if (!open || !open->workspace) co_return std::nullopt;
@@ -423,7 +426,7 @@ QCoro::Task<std::optional<SheetPrep>> SheetIntent::forAction(QString action, std
 Json SheetIntent::actionData(const QString& action, const Json& data, const std::optional<SheetPrep>& prep) {
   Json out = data.is_object() ? data : Json::object();
   out.erase("sheet");
-  if (action == QLatin1String("fill_kill_sheet")) out["_screen"] = "lite";
+  if (action == agentactions::fillKillSheet) out["_screen"] = "lite";
   if (prep && prep->intent && prep->intent->pick == SheetPick::continueCurrent) out["_append"] = true;
   return out;
 }

@@ -4,7 +4,7 @@
 // the conversation they show and the operations they call. The service satisfies it; the
 // views never hold a conversation of their own.
 
-#include "agent/service/task_progress_state.h"
+#include "agent/model/task_progress_state.h"
 #include "core/ai/agent_settings.h"
 #include "core/ai/assistant_answer_service.h"
 #include "core/ai/engine_early_uploads.h"

@@ -3,7 +3,7 @@
 // A screen task in the chat: its inputs being collected (a bar that is never full while
 // shown), and its result as a card of rows with Save and Export.
 
-#include "agent/service/task_progress_state.h"
+#include "agent/model/task_progress_state.h"
 #include "core/utils/json_fwd.h"
 
 #include <QWidget>

@@ -129,3 +129,49 @@ TEST_F(Bus, ListenersThatThrowLeaveOrPostDoNotStopTheOthers) {
   clock.advance(60s);
   EXPECT_EQ(*answer, (Json{{"error", "The fill string screen did not respond."}}));
 }
+
+// The two-step request ends at the moment something happens: the answer, the hand-over's
+// bound with nobody taking the action, or the answer's bound counted from the take.
+TEST_F(Bus, ATwoStepRequestEndsWhenTheScreenAnswersOrABoundPasses) {
+  using Status = AgentActionBus::Reply::Status;
+  const AgentActionBus::Bounds bounds{8s, 30s};
+  auto ask = [&](AgentActionPtr a, std::optional<AgentActionBus::Reply>& out) {
+    return spawn([&, a]() -> QCoro::Task<void> { out = co_await bus().request(a, bounds); });
+  };
+
+  // Nobody takes it: withdrawn at the hand-over bound, not later.
+  std::optional<AgentActionBus::Reply> none;
+  auto t1 = ask(action("fill_trip_sheet"), none);
+  clock.advance(8s - 1ms);
+  EXPECT_FALSE(none);
+  clock.advance(1ms);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, Status::notTaken);
+  EXPECT_FALSE(bus().pending());  // no screen starts it after the sender gave up
+
+  // Taken 2 s after the post by a screen built then: the answer's bound runs from the take.
+  std::optional<AgentActionBus::Reply> slow;
+  auto late = action("fill_trip_sheet");
+  auto t2 = ask(late, slow);
+  clock.advance(2s);
+  ASSERT_EQ(agentaction::take({"fill_trip_sheet"}, agentaction::AgeRule::controller), late);
+  EXPECT_TRUE(late->wasTaken());
+  clock.advance(30s - 1ms);  // past the hand-over bound: taken, so the wait goes on
+  EXPECT_FALSE(slow);
+  clock.advance(1ms);
+  ASSERT_TRUE(slow);
+  EXPECT_EQ(slow->status, Status::running);
+  late->respond(Json{{"rows_total", 3}});  // a late answer still reaches the action
+  EXPECT_EQ(late->result()["rows_total"], 3);
+
+  // A listener that takes and answers at once answers the request at once.
+  bus().addListener(&owner, [&] {
+    if (AgentActionPtr a = agentaction::take({"fill_trip_sheet"}, agentaction::AgeRule::controller))
+      a->respond(Json{{"rows_total", 12}});
+  });
+  std::optional<AgentActionBus::Reply> quick;
+  auto t3 = ask(action("fill_trip_sheet"), quick);
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->status, Status::answered);
+  EXPECT_EQ(quick->result, (Json{{"rows_total", 12}}));
+}

@@ -2,7 +2,7 @@
 // large PDF as an uploaded file where the model family cannot take it inline.
 
 #include "agent/service/gateway_turn.h"
-#include "agent/service/model_router.h"
+#include "agent/model/model_router.h"
 #include "core/utils/json.h"
 #include "fakes/fake_cloud_session.h"
 #include "turn_fixture.h"

@@ -115,6 +115,40 @@ TEST_F(WholeTurn, AToolCallThenTheAnswer) {
   EXPECT_NE(result["content"].get<std::string>().find("4.276"), std::string::npos);
 }
 
+TEST_F(WholeTurn, AfterTheSixthRoundOfToolsTheModelHearsThatTheUserIsWaiting) {
+  TubularRow row;
+  row.type = "Drill Pipe";
+  row.size = "5";
+  row.grade = "G";
+  row.nominalWeight = 19.5;
+  row.pipeId = 4.276;
+  row.fluidCapacity = 0.01776;
+  service.setDatasheetRows([row] { return QList<TubularRow>{row}; });
+  QList<Json> bodies;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
+    bodies << Json::parse(r.body.toStdString());
+    const int n = int(bodies.size());
+    if (n <= 7)  // each look-up a little different, so that none is a repeat
+      return Reply::events(toolCall("tu" + std::to_string(n), "lookup_tubular",
+                                    Json{{"type", "drill pipe"}, {"size", "5"}, {"weight_lbft", 19.5}, {"try", n}}));
+    return Reply::events({text("5 in 19.5 lb/ft drill pipe: ID 4.276 in."), end("end_turn")});
+  });
+  send("What is the ID of 5 in 19.5 lb/ft drill pipe?");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  ASSERT_GE(bodies.size(), 8);
+  // Request k carries the results of round k; only the sixth round's last tool result has the note.
+  const std::string note =
+      "\n[Step 6: the user is waiting. Stop looking things up. Do everything that is left in one call (all operations "
+      "in one edit_spreadsheet), then give your answer.]";
+  for (int k = 1; k <= 7; ++k) {
+    std::string last;
+    for (const Json& block : bodies[k]["messages"].back()["content"])
+      if (block.value("type", "") == "tool_result") last = block["content"].get<std::string>();
+    EXPECT_EQ(last.ends_with(note), k == 6) << k;
+    EXPECT_EQ(last.find("[Step ") != std::string::npos, k == 6) << k;
+  }
+}
+
 TEST_F(WholeTurn, APacingRefusalIsRepeatedOnceAndNeverSentAgain) {
   int n = 0;
   QList<Json> bodies;

@@ -1,5 +1,6 @@
 #include "features/datasheets/controllers/datasheet_controller.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "core/auth/app_owner.h"
 #include "core/database/firestore_service.h"
@@ -602,7 +603,7 @@ QCoro::Task<void> DatasheetController::saveHiddenDefaults() {
 
 void DatasheetController::onAgentAction() {
   const AgentActionPtr action = agentaction::take(
-      {QStringLiteral("search_datasheets"), QStringLiteral("add_datasheet_entry")}, agentaction::AgeRule::controller);
+      {QStringLiteral("search_datasheets"), agentactions::addDatasheetEntry}, agentaction::AgeRule::controller);
   if (!action) return;
   const Json& data = action->data();
   if (action->action() == QLatin1String("search_datasheets")) {

@@ -203,7 +203,7 @@ void AdvancedSurfaceSheetController::_onAgentAction() {
     return;
   }
   const AgentActionPtr action =
-      agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller,
+      agentaction::take({killagent::kFillAction}, agentaction::AgeRule::controller,
                         [](const AgentAction& a) { return !killagent::forLiteSheet(a.data()); });
   if (!action) return;
   const Json& data = action->data();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/bridge/action_names.h"
 #include "core/utils/json_fwd.h"
 
 #include <QString>
@@ -9,7 +10,7 @@
 // taken through their text form. Nothing here throws.
 namespace killagent {
 
-inline constexpr const char* kFillAction = "fill_kill_sheet";
+inline const QString& kFillAction = agentactions::fillKillSheet;
 
 // A text unchanged; an integer in digits; a real number in its shortest form with ".0"
 // when whole; true/false; lists and maps as compact JSON. Null, and a number that is not

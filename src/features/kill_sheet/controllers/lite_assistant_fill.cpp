@@ -29,8 +29,7 @@ const LiteAgentKey kLiteAgentKeys[] = {
 }  // namespace
 
 void LiteKillSheetController::_onAgentAction() {
-  const AgentActionPtr action =
-      agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller);
+  const AgentActionPtr action = agentaction::take({killagent::kFillAction}, agentaction::AgeRule::controller);
   if (!action) return;
   const Json& data = action->data();
   for (const LiteAgentKey& k : kLiteAgentKeys)

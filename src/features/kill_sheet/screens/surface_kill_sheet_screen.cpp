@@ -448,7 +448,7 @@ void SurfaceKillSheetScreen::refreshLimits() {
 
 void SurfaceKillSheetScreen::checkAgentAction() {
   const AgentActionPtr action =
-      agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller,
+      agentaction::take({killagent::kFillAction}, agentaction::AgeRule::controller,
                         [](const AgentAction& a) { return !killagent::forLiteSheet(a.data()); });
   if (action) applyAgentData(action->data());
 }

@@ -1,5 +1,6 @@
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "core/auth/app_owner.h"
 #include "core/database/firestore_service.h"
@@ -180,7 +181,7 @@ MudPumpConfig MudPumpController::pumpFromAssistant(const Json& data) {
 
 void MudPumpController::onAgentAction() {
   const AgentActionPtr action =
-      agentaction::take(QStringList{QStringLiteral("create_mud_pump")}, agentaction::AgeRule::controller);
+      agentaction::take(QStringList{agentactions::createMudPump}, agentaction::AgeRule::controller);
   if (!action) return;
   startDetached(addPump(pumpFromAssistant(action->data())), QStringLiteral("Mud pumps"));
 }

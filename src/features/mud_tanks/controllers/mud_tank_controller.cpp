@@ -1,5 +1,6 @@
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "core/auth/app_owner.h"
 #include "core/database/firestore_service.h"
@@ -491,7 +492,7 @@ void MudTankController::rollbackDraft(const QString& systemId) {
 
 void MudTankController::_onAgentAction() {
   const AgentActionPtr action =
-      agentaction::take({QStringLiteral("create_mud_tank_system")}, agentaction::AgeRule::controller);
+      agentaction::take({agentactions::createMudTankSystem}, agentaction::AgeRule::controller);
   if (!action) return;
   const Json& data = action->data();
   const Json* name = json::find(data, "system_name");

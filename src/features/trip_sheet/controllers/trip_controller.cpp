@@ -1,5 +1,6 @@
 #include "features/trip_sheet/controllers/trip_controller.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_fill_notifier.h"
 #include "agent/bridge/agent_nav.h"
@@ -82,8 +83,7 @@ std::string fillFailure(const std::exception_ptr& error) {
 // ---- the assistant's fill ----
 
 void TripController::_onAgentAction() {
-  const AgentActionPtr action =
-      agentaction::take({QStringLiteral("fill_trip_sheet")}, agentaction::AgeRule::controller);
+  const AgentActionPtr action = agentaction::take({agentactions::fillTripSheet}, agentaction::AgeRule::controller);
   if (!action) return;
   auto run = std::make_shared<FillRun>();
   std::shared_ptr<FillRun> previous = running();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/bridge/action_names.h"
 #include "core/database/auto_save_mixin.h"
 #include "core/models/general_info.h"
 #include "features/volumes/calculations/volume_calculation.h"
@@ -90,7 +91,7 @@ class VolumeController : public AutoSaveMixin {
   void markSaved(const QString& name);
 
   // ---- the assistant's "fill_volume_sheet"
-  static inline const QString kFillAction = QStringLiteral("fill_volume_sheet");
+  static inline const QString& kFillAction = agentactions::fillVolumeSheet;
   // The summary the assistant reads back, or {"error": "Not calculated yet."}.
   Json agentResultSummary() const;
   // The stored text of a number from the assistant: whole numbers without decimals, others

@@ -1,4 +1,4 @@
-#include "agent/service/model_router.h"
+#include "agent/model/model_router.h"
 
 #include "core/utils/json.h"
 

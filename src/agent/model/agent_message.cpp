@@ -1,6 +1,6 @@
-#include "agent/service/agent_message.h"
+#include "agent/model/agent_message.h"
 
-#include "agent/sessions/chat_history_store.h"
+#include "agent/model/message_codec.h"
 #include "core/utils/iso_stamp.h"
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
@@ -83,10 +83,10 @@ bool AgentMessage::canRate() const {
 
 bool AgentMessage::showsModeBadge() const { return answerMode.has_value() && modeNote != QStringLiteral("auto"); }
 
-Json AgentMessage::toStored() const { return ChatHistoryStore::encodeMessage(*this); }
+Json AgentMessage::toStored() const { return messagecodec::encode(*this); }
 
 AgentMessage AgentMessage::fromStored(const Json& j) {
-  if (auto read = ChatHistoryStore::decodeMessage(j)) return std::move(*read);
+  if (auto read = messagecodec::decode(j)) return std::move(*read);
   AgentMessage m;
   const QString role = json::textOr(j, "role");
   m.role = role == QStringLiteral("user")   ? MessageRole::user

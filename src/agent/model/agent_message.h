@@ -4,7 +4,7 @@
 
 #include "core/ai/assistant_answer_service.h"
 #include "core/ai/engine_early_uploads.h"
-#include "agent/service/task_progress_state.h"
+#include "agent/model/task_progress_state.h"
 #include "core/utils/json_fwd.h"
 
 #include <QDateTime>
@@ -70,7 +70,7 @@ struct AgentMessage {
   bool canRate() const;
   bool showsModeBadge() const;
 
-  // The chat history store's form (ChatHistoryStore::encodeMessage): content cut to 4000
+  // The chat history's stored form (messagecodec::encode): content cut to 4000
   // characters, optional members only when present, the id last.
   Json toStored() const;
   // The store's reader; a message it skips (a member of the wrong kind) is still read

@@ -1,0 +1,17 @@
+#pragma once
+
+// The actions that the assistant's fill tool hands to a screen on the action bus, each named
+// once: the tool that posts one and the controller that takes it both read its name here.
+
+#include <QString>
+
+namespace agentactions {
+
+inline const QString fillKillSheet = QStringLiteral("fill_kill_sheet");
+inline const QString fillVolumeSheet = QStringLiteral("fill_volume_sheet");
+inline const QString fillTripSheet = QStringLiteral("fill_trip_sheet");
+inline const QString createMudPump = QStringLiteral("create_mud_pump");
+inline const QString createMudTankSystem = QStringLiteral("create_mud_tank_system");
+inline const QString addDatasheetEntry = QStringLiteral("add_datasheet_entry");
+
+}  // namespace agentactions
