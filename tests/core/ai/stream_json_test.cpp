@@ -67,7 +67,8 @@ TEST(StreamJsonReader, NumbersNoDoubleHoldsAreRefusedOnEveryPath) {
 }
 
 TEST(StreamJsonReader, KeysComeInByteOrderOnTheEventPathAndAKeyGivenTwiceKeepsItsLastValue) {
-  const QByteArray text = "{\"b\":1,\"a\":{\"z\":1,\"y\":2},\"b\":3,\"\xEE\x80\x80\":4,\"\\ud83d\\ude00\":5,\"B\":6,\"\":7}";
+  const QByteArray text =
+      "{\"b\":1,\"a\":{\"z\":1,\"y\":2},\"b\":3,\"\xEE\x80\x80\":4,\"\\ud83d\\ude00\":5,\"B\":6,\"\":7}";
   EXPECT_EQ(shown(stream_json::object(text)),
             "{\"\":7,\"B\":6,\"a\":{\"y\":2,\"z\":1},\"b\":3,\"\xEE\x80\x80\":4,\"\xF0\x9F\x98\x80\":5}");
   EXPECT_EQ(shown(ordered(text)),
