@@ -35,7 +35,16 @@ std::string prefixOf(pugi::xml_node n) {
 }
 
 bool isNamed(pugi::xml_node n, const char* local) {
-  return n.type() == pugi::node_element && std::strcmp(localName(n), local) == 0;
+  if (n.type() != pugi::node_element) return false;
+  // Most names have no prefix: compared whole first, the prefix looked for only past
+  // where they part (a local name has no colon, so none can come before).
+  const char* name = n.name();
+  const char* a = name;
+  const char* b = local;
+  while (*a && *a == *b) ++a, ++b;
+  if (*a == *b) return true;
+  const char* colon = std::strchr(a, ':');
+  return colon && std::strcmp(colon + 1, local) == 0;
 }
 
 pugi::xml_node child(pugi::xml_node n, const char* local) {
@@ -619,6 +628,7 @@ RowIndex& XlsxSheet::index() const {
   RowIndex& x = *idx_;
   if (x.built) return x;
   x.exact.clear();
+  x.lastValid = false;
   x.byValue.clear();
   x.ordered = true;
   x.lastCol = 1;
@@ -639,9 +649,19 @@ RowIndex& XlsxSheet::index() const {
 }
 
 pugi::xml_node XlsxSheet::row(int r) const {
-  const RowIndex& x = index();
+  RowIndex& x = index();
+  if (x.lastValid) {
+    if (x.last->first == r) return x.last->second;
+    if (const auto next = std::next(x.last); next != x.exact.end() && next->first == r) {
+      x.last = next;
+      return next->second;
+    }
+  }
   const auto it = x.exact.find(r);
-  return it == x.exact.end() ? pugi::xml_node() : it->second;
+  if (it == x.exact.end()) return {};
+  x.last = it;
+  x.lastValid = true;
+  return it->second;
 }
 
 void XlsxSheet::insertRow(pugi::xml_node row, int r) {

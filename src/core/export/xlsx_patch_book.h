@@ -58,6 +58,10 @@ struct RowIndex {
   bool ordered = true;
   bool built = false;
   int lastCol = 1;  // the greatest column of any cell (1 without cells)
+  // The row found last in `exact`: rows are mostly asked for in turn, the next one is
+  // beside it. Entries of `exact` are only added until it is built again.
+  std::map<int, pugi::xml_node>::const_iterator last{};
+  bool lastValid = false;
 };
 
 class XlsxBook {
