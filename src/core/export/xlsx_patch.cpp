@@ -35,7 +35,16 @@ std::string prefixOf(pugi::xml_node n) {
 }
 
 bool isNamed(pugi::xml_node n, const char* local) {
-  return n.type() == pugi::node_element && std::strcmp(localName(n), local) == 0;
+  if (n.type() != pugi::node_element) return false;
+  // Most names have no prefix: compared whole first, the prefix looked for only past
+  // where they part (a local name has no colon, so none can come before).
+  const char* name = n.name();
+  const char* a = name;
+  const char* b = local;
+  while (*a && *a == *b) ++a, ++b;
+  if (*a == *b) return true;
+  const char* colon = std::strchr(a, ':');
+  return colon && std::strcmp(colon + 1, local) == 0;
 }
 
 pugi::xml_node child(pugi::xml_node n, const char* local) {
@@ -205,24 +214,23 @@ QString strictUtf8(const QByteArray& bytes, const QString& path) {
 
 }  // namespace
 
-XlsxBook::XlsxBook(const QByteArray& bytes) : archive_(std::make_unique<OfficePackage>(bytes)) {
+XlsxBook::XlsxBook(const QByteArray& bytes) : package_(bytes), archive_(std::make_unique<OfficePackage>(package_)) {
   // The stored order and the folder entries come from the archive's directory.
-  {
-    std::string why;
-    const ZipReading archive = openZipReading(bytes, why);
-    if (!archive) throw std::runtime_error("not an archive");
-    zip_t* z = archive.get();
-    const zip_int64_t count = zip_get_num_entries(z, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-      if (!name) continue;
-      Entry e;
-      e.name = QString::fromUtf8(name);
-      e.folder = e.name.endsWith(QLatin1Char('/'));
-      if (names_.contains(e.name)) continue;
-      names_.insert(e.name);
-      entries.push_back(e);
-    }
+  std::string why;
+  zip_ = openZipReading(package_, why);
+  if (!zip_) throw std::runtime_error("not an archive");
+  zip_t* z = zip_.get();
+  const zip_int64_t count = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!name) continue;
+    Entry e;
+    e.name = QString::fromUtf8(name);
+    e.folder = e.name.endsWith(QLatin1Char('/'));
+    e.index = static_cast<zip_uint64_t>(i);
+    if (names_.contains(e.name)) continue;
+    names_.insert(e.name);
+    entries.push_back(e);
   }
   for (const char* p : {"xl/workbook.xml", "xl/_rels/workbook.xml.rels"})
     if (!exists(q(p))) throw std::runtime_error((q(p) + QStringLiteral(" is missing")).toStdString());
@@ -473,24 +481,122 @@ QString dropCalcChain(const QString& text, const char* tag) {
 
 }  // namespace
 
+std::optional<QByteArray> XlsxBook::newContent(const Entry& e) {
+  // The three parts every patch settles: no calculation chain, calculation on load.
+  const bool settled = e.name == QLatin1String("[Content_Types].xml") ||
+                       e.name == QLatin1String("xl/_rels/workbook.xml.rels") ||
+                       e.name == QLatin1String("xl/workbook.xml");
+  std::optional<QByteArray> original;  // the stored bytes, when they were read
+  if (auto it = storedCache_.find(e.name); it != storedCache_.end()) original = it->second;
+  QByteArray content;
+  if (auto it = committedDocs.find(e.name); it != committedDocs.end()) {
+    content = serialise(*it->second);
+  } else if (auto b = committedBytes.find(e.name); b != committedBytes.end()) {
+    content = b->second;
+  } else if (original) {
+    content = *original;
+  } else if (settled) {
+    original = content = archive_->entry(e.name);
+  } else {
+    // Never read: unpacked once all the same, so that a damaged or oversized part ends the
+    // call as it does when read.
+    if (e.name.startsWith(QLatin1String("xl/worksheets/")))
+      archive_->stream(e.name, [](const char*, qsizetype) { return true; });
+    else (void)archive_->entry(e.name);
+    return std::nullopt;
+  }
+  if (e.name == QLatin1String("[Content_Types].xml"))
+    content = dropCalcChain(strictUtf8(content, e.name), "Override").toUtf8();
+  else if (e.name == QLatin1String("xl/_rels/workbook.xml.rels"))
+    content = dropCalcChain(strictUtf8(content, e.name), "Relationship").toUtf8();
+  else if (e.name == QLatin1String("xl/workbook.xml")) content = calcOnLoad(strictUtf8(content, e.name)).toUtf8();
+  // Bytes that come out as they went in are copied through.
+  if (original && content == *original) return std::nullopt;
+  return content;
+}
+
 QByteArray XlsxBook::rebuild() {
-  PackageParts parts;
+  struct Part {
+    const Entry* entry;
+    std::optional<QByteArray> content;  // none: copied through
+    bool stored = false;                // copied through and kept uncompressed, as it was
+  };
+  std::vector<Part> parts;
+  zip_uint64_t total = 0;
   for (const Entry& e : entries) {
     if (e.folder || e.name == QLatin1String("xl/calcChain.xml")) continue;
-    QByteArray content;
-    if (auto it = committedDocs.find(e.name); it != committedDocs.end()) content = serialise(*it->second);
-    else if (auto b = committedBytes.find(e.name); b != committedBytes.end()) content = b->second;
-    else if (auto c = storedCache_.find(e.name); c != storedCache_.end()) content = c->second;
-    else if (e.name.startsWith(QLatin1String("xl/worksheets/"))) content = archive_->largeEntry(e.name);
-    else content = archive_->entry(e.name);  // a damaged or oversized part ends the call
-    if (e.name == QLatin1String("[Content_Types].xml"))
-      content = dropCalcChain(strictUtf8(content, e.name), "Override").toUtf8();
-    else if (e.name == QLatin1String("xl/_rels/workbook.xml.rels"))
-      content = dropCalcChain(strictUtf8(content, e.name), "Relationship").toUtf8();
-    else if (e.name == QLatin1String("xl/workbook.xml")) content = calcOnLoad(strictUtf8(content, e.name)).toUtf8();
-    parts.emplace_back(e.name, content);
+    Part part{&e, newContent(e)};
+    if (part.content) {
+      total += static_cast<zip_uint64_t>(part.content->size());
+    } else {
+      zip_stat_t st;
+      zip_stat_init(&st);
+      if (zip_stat_index(zip_.get(), e.index, 0, &st) == 0) {
+        if (st.valid & ZIP_STAT_SIZE) total += st.size;
+        part.stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
+      }
+    }
+    parts.push_back(std::move(part));
   }
-  return zipParts(parts);
+  // The level the whole package would be deflated at (see zipParts): a large package at
+  // the faster one.
+  const zip_uint32_t level = total >= 1024 * 1024 ? 3 : 6;
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &err);
+  if (!mem) {
+    const std::string why = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    throw std::runtime_error(why);
+  }
+  zip_source_keep(mem);
+  zip_t* out = zip_open_from_source(mem, ZIP_TRUNCATE, &err);
+  if (!out) {
+    const std::string why = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    zip_source_free(mem);
+    throw std::runtime_error(why);
+  }
+  zip_error_fini(&err);
+  const auto fail = [&](zip_source_t* src) {
+    const std::string why = zip_strerror(out);
+    if (src) zip_source_free(src);
+    zip_discard(out);
+    zip_source_free(mem);
+    throw std::runtime_error(why);
+  };
+  for (const Part& part : parts) {
+    // The new bytes are lent, not copied: the archive reads them while it is closed, below.
+    zip_source_t* src = part.content
+                            ? zip_source_buffer(out, part.content->isEmpty() ? nullptr : part.content->constData(),
+                                                static_cast<zip_uint64_t>(part.content->size()), 0)
+                            : zip_source_zip(out, zip_.get(), part.entry->index, 0, 0, -1);
+    if (!src) fail(nullptr);
+    const QByteArray name = part.entry->name.toUtf8();
+    const zip_int64_t idx = zip_file_add(out, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (idx < 0) fail(src);
+    // A copied entry keeps its compressed bytes; one stored uncompressed stays so (the
+    // archive would deflate it by default).
+    if ((part.content || part.stored) &&
+        zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), part.content ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                 part.content ? level : 0) < 0)
+      fail(nullptr);
+  }
+  if (zip_close(out) < 0) fail(nullptr);
+  QByteArray bytes;
+  if (zip_source_open(mem) == 0) {
+    zip_source_seek(mem, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(mem);
+    zip_source_seek(mem, 0, SEEK_SET);
+    if (size > 0) {
+      bytes.resize(size);
+      if (zip_source_read(mem, bytes.data(), static_cast<zip_uint64_t>(size)) != size) bytes.clear();
+    }
+    zip_source_close(mem);
+  }
+  zip_source_free(mem);
+  if (bytes.isEmpty()) throw std::runtime_error("the archive came out empty");
+  return bytes;
 }
 
 // ---------------------------------------------------------------- the sheet
@@ -522,6 +628,7 @@ RowIndex& XlsxSheet::index() const {
   RowIndex& x = *idx_;
   if (x.built) return x;
   x.exact.clear();
+  x.lastValid = false;
   x.byValue.clear();
   x.ordered = true;
   x.lastCol = 1;
@@ -542,9 +649,19 @@ RowIndex& XlsxSheet::index() const {
 }
 
 pugi::xml_node XlsxSheet::row(int r) const {
-  const RowIndex& x = index();
+  RowIndex& x = index();
+  if (x.lastValid) {
+    if (x.last->first == r) return x.last->second;
+    if (const auto next = std::next(x.last); next != x.exact.end() && next->first == r) {
+      x.last = next;
+      return next->second;
+    }
+  }
   const auto it = x.exact.find(r);
-  return it == x.exact.end() ? pugi::xml_node() : it->second;
+  if (it == x.exact.end()) return {};
+  x.last = it;
+  x.lastValid = true;
+  return it->second;
 }
 
 void XlsxSheet::insertRow(pugi::xml_node row, int r) {
@@ -1026,6 +1143,214 @@ void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPo
                          "use. Check which rows and sheet hold the data.");
 }
 
+// One call of the patch, step by step: the operations over the package read once, the
+// formulas worked out again wherever an edit reaches them, and the package written once.
+class PatchRun {
+ public:
+  PatchRun(const QByteArray& package, const QSet<QString>& keepAsText) : book_(package) {
+    book_.keepAsText = keepAsText;
+  }
+
+  // Each operation is all or nothing: a refused one leaves the book as it was.
+  void operations(const Json& operations) {
+    if (!operations.is_array()) throw XlsxBadOperation("the operations must be a list");
+    for (const Json& op : operations) {
+      if (!op.is_object()) throw XlsxBadOperation("every operation must be an object");
+      operation(op);
+    }
+  }
+
+  // Formulas are worked out again wherever an edit reaches them: on the touched sheets and
+  // on every sheet whose formulas read one of those, or a sheet that reads those, through
+  // names or functions whose reach cannot be told. Spreadsheets do not all work a stored
+  // workbook out again when they open it (LibreOffice shows the stored results), so a
+  // formula that cannot be worked out here loses its stored result and the reader works
+  // it out instead of showing a stale figure.
+  void workFormulasOut() {
+    if (result_.touchedSheets.isEmpty()) return;
+    const QStringList shared = book_.sharedStrings();
+    const QStringList affected = affectedSheets();
+    book_.begin();
+    try {
+      calculate(affected, shared);
+      book_.commit();
+    } catch (const XlsxCalcTooDeep&) {
+      book_.begin();
+    } catch (const XlsxRefused&) {
+      book_.begin();
+    }
+  }
+
+  XlsxPatchResult finish() {
+    result_.output = book_.rebuild();
+    return std::move(result_);
+  }
+
+ private:
+  XlsxBook book_;
+  XlsxPatchResult result_;
+  std::vector<std::pair<QString, std::vector<XlsxPos>>> formulas_;  // per touched sheet
+  QStringList names_;                                               // the workbook's defined names
+
+  std::vector<XlsxPos>& touch(const QString& sheet) {
+    for (auto& f : formulas_)
+      if (f.first == sheet) return f.second;
+    result_.touchedSheets << sheet;
+    formulas_.emplace_back(sheet, std::vector<XlsxPos>{});
+    return formulas_.back().second;
+  }
+
+  void operation(const Json& op) {
+    book_.begin();
+    QStringList lines, warnings;
+    try {
+      const QString sheet = applyOne(book_, op, lines, warnings);
+      const auto cells = formulaCells(book_, op);
+      // An operation that opened no part (a rename to the sheet's own name) touched nothing.
+      const bool changed = !book_.pendingDocs.empty() || !book_.pendingBytes.empty();
+      book_.commit();
+      result_.done << lines;
+      result_.flags << warnings;
+      if (changed) {
+        auto& set = touch(sheet);
+        for (const XlsxPos& p : cells)
+          if (std::find(set.begin(), set.end(), p) == set.end()) set.push_back(p);
+      }
+    } catch (const XlsxRefused& e) {
+      book_.begin();
+      result_.failed << jsonText(key(op, "op")) + QStringLiteral(": ") + e.message();
+    } catch (const nlohmann::json::exception& e) {
+      throw XlsxBadOperation(e.what());
+    }
+  }
+
+  // Defined names, INDIRECT and OFFSET can point anywhere.
+  void readDefinedNames() {
+    static const QRegularExpression definedName(QStringLiteral("<(?:\\w+:)?definedName\\b[^>]*\\bname=\"([^\"]+)\""));
+    const QString workbook = book_.text(QStringLiteral("xl/workbook.xml"));
+    for (auto it = definedName.globalMatch(workbook); it.hasNext();) names_ << it.next().captured(1);
+  }
+
+  bool reaches(const QString& formulas, const QString& sheet) const {
+    static const QRegularExpression opaque(QStringLiteral("\\b(INDIRECT|OFFSET)\\s*\\("),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (formulas.isEmpty()) return false;
+    if (xlsxMentions(formulas, sheet) || opaque.match(formulas).hasMatch()) return true;
+    for (const QString& n : names_)
+      if (QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(n) + QStringLiteral("\\b"))
+              .match(formulas)
+              .hasMatch())
+        return true;
+    return false;
+  }
+
+  // The formulas of a sheet, joined, for the reach test: taken from the part's bytes, no
+  // second tree, nor a copy as text, of a large sheet.
+  QString formulaTexts(const QString& path) {
+    const QByteArray bytes = book_.bytes(path);
+    const char* d = bytes.constData();
+    const qsizetype n = bytes.size();
+    QByteArray all;
+    for (qsizetype at = bytes.indexOf('<'); at >= 0 && at + 2 < n; at = bytes.indexOf('<', at + 1)) {
+      qsizetype local = at + 1;
+      qsizetype p = local;
+      while (p < n && (std::isalnum(static_cast<unsigned char>(d[p])) || d[p] == '_')) ++p;
+      if (p < n && d[p] == ':') local = ++p;
+      if (p >= n || d[local] != 'f' || local + 1 >= n || (d[local + 1] != '>' && d[local + 1] != ' ')) continue;
+      const qsizetype open = bytes.indexOf('>', local);
+      if (open < 0 || d[open - 1] == '/') continue;
+      const qsizetype close = bytes.indexOf('<', open + 1);
+      if (close < 0) break;
+      all += bytes.mid(open + 1, close - open - 1) + '\n';
+      at = close - 1;
+    }
+    return xmlEntitiesRead(QString::fromUtf8(all));
+  }
+
+  // The touched sheets, then every sheet whose formulas reach one already in the list.
+  QStringList affectedSheets() {
+    QStringList affected = result_.touchedSheets;
+    std::map<QString, QString> texts;  // sheet -> its formulas
+    for (const auto& [name, path] : book_.sheetPaths) {
+      try {
+        texts[name] = formulaTexts(path);
+      } catch (...) {
+      }
+    }
+    readDefinedNames();
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [name, formulas] : texts) {
+        if (affected.contains(name)) continue;
+        for (const QString& a : QStringList(affected))
+          if (reaches(formulas, a)) {
+            affected << name;
+            grew = true;
+            break;
+          }
+      }
+    }
+    return affected;
+  }
+
+  // Works the affected sheets out, then flags the formulas the operations wrote.
+  void calculate(const QStringList& affected, const QStringList& shared) {
+    std::map<QString, std::unique_ptr<XlsxSheet>> views;
+    std::map<QString, std::unique_ptr<XlsxCalc>> calcs;
+    auto calcOf = [&](const QString& sheet) -> XlsxCalc* {
+      if (auto it = calcs.find(sheet); it != calcs.end()) return it->second.get();
+      QString name;
+      for (const auto& p : book_.sheetPaths)
+        if (p.first == sheet || (name.isEmpty() && p.first.compare(sheet, Qt::CaseInsensitive) == 0)) name = p.first;
+      const QString path = book_.pathOf(name);
+      if (path.isEmpty()) return nullptr;
+      try {
+        // Sheets that are worked out are edited; the others are only read.
+        pugi::xml_document& doc = affected.contains(name) ? book_.editInPlace(path) : book_.read(path);
+        auto view = std::make_unique<XlsxSheet>(doc);
+        auto calc = std::make_unique<XlsxCalc>(*view, shared);
+        XlsxCalc* raw = calc.get();
+        views[sheet] = std::move(view);
+        calcs[sheet] = std::move(calc);
+        return raw;
+      } catch (const XlsxRefused&) {
+        return nullptr;
+      }
+    };
+    for (const QString& sheet : affected) {
+      XlsxCalc* calc = calcOf(sheet);
+      if (!calc) continue;
+      calc->linkSheets(calcOf);
+    }
+    // A formula that reads cells, names or what INDIRECT and OFFSET find may read what
+    // changed; one of constants alone (=LEN("abc")) cannot.
+    auto readsCells = [&](const QString& formula) {
+      bool found = false;
+      try {
+        (void)xlsxMapRefs(formula, [&](const XlsxRef&) -> std::optional<QString> {
+          found = true;
+          return std::nullopt;
+        });
+      } catch (const XlsxRefused&) {
+        return true;
+      }
+      return found || reaches(formula, QString(QChar(0x1F)));
+    };
+    for (const QString& sheet : affected) {
+      XlsxCalc* calc = calcOf(sheet);
+      if (!calc) continue;
+      calc->run(readsCells);
+    }
+    for (const auto& [sheet, cells] : formulas_) {
+      XlsxCalc* calc = calcOf(sheet);
+      if (!calc) continue;
+      QStringList flags;
+      formulaFlags(*calc, sheet, cells, flags);
+      result_.flags << flags;
+    }
+  }
+};
+
 }  // namespace
 
 bool XlsxPatch::canApply(const Json& operations) {
@@ -1040,170 +1365,8 @@ bool XlsxPatch::canApply(const Json& operations) {
 }
 
 XlsxPatchResult XlsxPatch::apply(const QByteArray& package, const Json& operations, const QSet<QString>& keepAsText) {
-  XlsxBook book(package);
-  book.keepAsText = keepAsText;
-  XlsxPatchResult result;
-  std::vector<std::pair<QString, std::vector<XlsxPos>>> formulas;  // per touched sheet
-  auto touch = [&](const QString& sheet) -> std::vector<XlsxPos>& {
-    for (auto& f : formulas)
-      if (f.first == sheet) return f.second;
-    result.touchedSheets << sheet;
-    formulas.emplace_back(sheet, std::vector<XlsxPos>{});
-    return formulas.back().second;
-  };
-  if (!operations.is_array()) throw XlsxBadOperation("the operations must be a list");
-  for (const Json& op : operations) {
-    if (!op.is_object()) throw XlsxBadOperation("every operation must be an object");
-    book.begin();
-    QStringList lines, warnings;
-    try {
-      const QString sheet = applyOne(book, op, lines, warnings);
-      const auto cells = formulaCells(book, op);
-      // An operation that opened no part (a rename to the sheet's own name) touched nothing.
-      const bool changed = !book.pendingDocs.empty() || !book.pendingBytes.empty();
-      book.commit();
-      result.done << lines;
-      result.flags << warnings;
-      if (changed) {
-        auto& set = touch(sheet);
-        for (const XlsxPos& p : cells)
-          if (std::find(set.begin(), set.end(), p) == set.end()) set.push_back(p);
-      }
-    } catch (const XlsxRefused& e) {
-      book.begin();
-      result.failed << jsonText(key(op, "op")) + QStringLiteral(": ") + e.message();
-    } catch (const nlohmann::json::exception& e) {
-      throw XlsxBadOperation(e.what());
-    }
-  }
-  if (!result.touchedSheets.isEmpty()) {
-    // Formulas are worked out again wherever an edit reaches them: on the touched sheets and
-    // on every sheet whose formulas read one of those, or a sheet that reads those, through
-    // names or functions whose reach cannot be told. Spreadsheets do not all work a stored
-    // workbook out again when they open it (LibreOffice shows the stored results), so a
-    // formula that cannot be worked out here loses its stored result and the reader works
-    // it out instead of showing a stale figure.
-    const QStringList shared = book.sharedStrings();
-    QStringList affected = result.touchedSheets;
-    std::map<QString, QString> texts;  // sheet -> its formulas, joined, for the reach test
-    for (const auto& [name, path] : book.sheetPaths) {
-      // The formula texts are taken from the part's bytes: no second tree, nor a copy as
-      // text, of a large sheet.
-      try {
-        const QByteArray bytes = book.bytes(path);
-        const char* d = bytes.constData();
-        const qsizetype n = bytes.size();
-        QByteArray all;
-        for (qsizetype at = bytes.indexOf('<'); at >= 0 && at + 2 < n; at = bytes.indexOf('<', at + 1)) {
-          qsizetype local = at + 1;
-          qsizetype p = local;
-          while (p < n && (std::isalnum(static_cast<unsigned char>(d[p])) || d[p] == '_')) ++p;
-          if (p < n && d[p] == ':') local = ++p;
-          if (p >= n || d[local] != 'f' || local + 1 >= n || (d[local + 1] != '>' && d[local + 1] != ' ')) continue;
-          const qsizetype open = bytes.indexOf('>', local);
-          if (open < 0 || d[open - 1] == '/') continue;
-          const qsizetype close = bytes.indexOf('<', open + 1);
-          if (close < 0) break;
-          all += bytes.mid(open + 1, close - open - 1) + '\n';
-          at = close - 1;
-        }
-        texts[name] = xmlEntitiesRead(QString::fromUtf8(all));
-      } catch (...) {
-      }
-    }
-    // Defined names, INDIRECT and OFFSET can point anywhere.
-    QStringList names;
-    {
-      static const QRegularExpression definedName(QStringLiteral("<(?:\\w+:)?definedName\\b[^>]*\\bname=\"([^\"]+)\""));
-      const QString workbook = book.text(QStringLiteral("xl/workbook.xml"));
-      for (auto it = definedName.globalMatch(workbook); it.hasNext();) names << it.next().captured(1);
-    }
-    auto reaches = [&](const QString& formulas, const QString& sheet) {
-      static const QRegularExpression opaque(QStringLiteral("\\b(INDIRECT|OFFSET)\\s*\\("),
-                                             QRegularExpression::CaseInsensitiveOption);
-      if (formulas.isEmpty()) return false;
-      if (xlsxMentions(formulas, sheet) || opaque.match(formulas).hasMatch()) return true;
-      for (const QString& n : names)
-        if (QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(n) + QStringLiteral("\\b"))
-                .match(formulas)
-                .hasMatch())
-          return true;
-      return false;
-    };
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const auto& [name, formulas] : texts) {
-        if (affected.contains(name)) continue;
-        for (const QString& a : QStringList(affected))
-          if (reaches(formulas, a)) {
-            affected << name;
-            grew = true;
-            break;
-          }
-      }
-    }
-    book.begin();
-    try {
-      std::map<QString, std::unique_ptr<XlsxSheet>> views;
-      std::map<QString, std::unique_ptr<XlsxCalc>> calcs;
-      auto calcOf = [&](const QString& sheet) -> XlsxCalc* {
-        if (auto it = calcs.find(sheet); it != calcs.end()) return it->second.get();
-        QString name;
-        for (const auto& p : book.sheetPaths)
-          if (p.first == sheet || (name.isEmpty() && p.first.compare(sheet, Qt::CaseInsensitive) == 0)) name = p.first;
-        const QString path = book.pathOf(name);
-        if (path.isEmpty()) return nullptr;
-        try {
-          // Sheets that are worked out are edited; the others are only read.
-          pugi::xml_document& doc = affected.contains(name) ? book.editInPlace(path) : book.read(path);
-          auto view = std::make_unique<XlsxSheet>(doc);
-          auto calc = std::make_unique<XlsxCalc>(*view, shared);
-          XlsxCalc* raw = calc.get();
-          views[sheet] = std::move(view);
-          calcs[sheet] = std::move(calc);
-          return raw;
-        } catch (const XlsxRefused&) {
-          return nullptr;
-        }
-      };
-      for (const QString& sheet : affected) {
-        XlsxCalc* calc = calcOf(sheet);
-        if (!calc) continue;
-        calc->linkSheets(calcOf);
-      }
-      // A formula that reads cells, names or what INDIRECT and OFFSET find may read what
-      // changed; one of constants alone (=LEN("abc")) cannot.
-      auto readsCells = [&](const QString& formula) {
-        bool found = false;
-        try {
-          (void)xlsxMapRefs(formula, [&](const XlsxRef&) -> std::optional<QString> {
-            found = true;
-            return std::nullopt;
-          });
-        } catch (const XlsxRefused&) {
-          return true;
-        }
-        return found || reaches(formula, QString(QChar(0x1F)));
-      };
-      for (const QString& sheet : affected) {
-        XlsxCalc* calc = calcOf(sheet);
-        if (!calc) continue;
-        calc->run(readsCells);
-      }
-      for (const auto& [sheet, cells] : formulas) {
-        XlsxCalc* calc = calcOf(sheet);
-        if (!calc) continue;
-        QStringList flags;
-        formulaFlags(*calc, sheet, cells, flags);
-        result.flags << flags;
-      }
-      book.commit();
-    } catch (const XlsxCalcTooDeep&) {
-      book.begin();
-    } catch (const XlsxRefused&) {
-      book.begin();
-    }
-  }
-  result.output = book.rebuild();
-  return result;
+  PatchRun run(package, keepAsText);
+  run.operations(operations);
+  run.workFormulasOut();
+  return run.finish();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/export/xlsx_refs.h"
+#include "core/files/zip_reading.h"
 #include "core/utils/json_fwd.h"
 
 class OfficePackage;
@@ -57,6 +58,10 @@ struct RowIndex {
   bool ordered = true;
   bool built = false;
   int lastCol = 1;  // the greatest column of any cell (1 without cells)
+  // The row found last in `exact`: rows are mostly asked for in turn, the next one is
+  // beside it. Entries of `exact` are only added until it is built again.
+  std::map<int, pugi::xml_node>::const_iterator last{};
+  bool lastValid = false;
 };
 
 class XlsxBook {
@@ -67,6 +72,7 @@ class XlsxBook {
   struct Entry {
     QString name;
     bool folder = false;
+    zip_uint64_t index = 0;  // in the archive: the first entry of the name
   };
   std::vector<Entry> entries;                           // stored order
   std::vector<std::pair<QString, QString>> sheetPaths;  // name -> part, workbook order
@@ -91,6 +97,8 @@ class XlsxBook {
   bool maybeEdit(const QString& path, const std::function<bool(pugi::xml_document&)>& change);
   void begin();
   void commit();
+  // The new package: the parts the operations changed (and the three the patch always
+  // settles) written anew, every other part copied through as it is stored.
   QByteArray rebuild();
   std::optional<int> redStyle(int style);
   std::shared_ptr<RowIndex> rowIndex(const pugi::xml_document& doc);
@@ -101,7 +109,11 @@ class XlsxBook {
   std::unique_ptr<pugi::xml_document> parse(const QString& path);
   // A copy of the committed document to change, else a fresh parse.
   std::unique_ptr<pugi::xml_document> workingCopy(const QString& path);
+  // What rebuild() writes of an entry: its new bytes, or none when it is copied through.
+  std::optional<QByteArray> newContent(const Entry& e);
+  QByteArray package_;
   std::unique_ptr<OfficePackage> archive_;
+  ZipReading zip_;  // the same archive, for copying stored entries through
   QSet<QString> names_;
   std::map<QString, QByteArray> storedCache_;
   std::map<QString, std::unique_ptr<pugi::xml_document>> scratch_;

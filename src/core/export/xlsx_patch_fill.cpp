@@ -101,16 +101,18 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
     if (!formulaOf(tc)) continue;
     const int col = colOf(tc);
     QStringList run;
+    std::vector<QString> read;  // the formula of each row of the run, as read
     int lastRow = tmplRow;
     for (int r = tmplRow; r <= kXlsxMaxRow; ++r) {
       pugi::xml_node c = cell(col, r);
-      const auto f = c ? formulaOf(c) : std::nullopt;
+      auto f = c ? formulaOf(c) : std::nullopt;
       if (!f) break;
       try {
         run << xlsxTranslate(*f, tmplRow - r, 0);
       } catch (const XlsxRefused&) {
         break;
       }
+      read.push_back(std::move(*f));
       lastRow = r;
     }
     const auto pattern = patternOf(run);
@@ -134,7 +136,10 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
         continue;
       }
       pugi::xml_node c = cell(col, i);
-      if (c && formulaOf(c) == want) continue;
+      // A row of the run still holds what was read of it: only rows before it are written,
+      // and taking the column out of shared formulas keeps each formula's text.
+      const bool same = i >= tmplRow && i <= lastRow ? read[size_t(i - tmplRow)] == want : c && formulaOf(c) == want;
+      if (same) continue;
       if (!unshared) {
         unshareColumn(col);
         unshared = true;
@@ -368,11 +373,18 @@ struct Sequence {
   std::vector<QString> base;
   std::vector<std::optional<double>> step;
   int first;
-  QString at(int row) const {
+  std::vector<std::optional<double>> baseNumber = {};  // base read as a number, once
+  QString at(int row) {
     const int phase = ((row - first) % period + period) % period;
-    bool isNum = false;
-    const double b = base[phase].toDouble(&isNum);
-    if (!isNum || !step[phase] || *step[phase] == 0) return base[phase];
+    if (baseNumber.empty()) {
+      for (const QString& b : base) {
+        bool isNum = false;
+        const double v = b.toDouble(&isNum);
+        baseNumber.push_back(isNum ? std::optional<double>(v) : std::nullopt);
+      }
+    }
+    if (!baseNumber[phase] || !step[phase] || *step[phase] == 0) return base[phase];
+    const double b = *baseNumber[phase];
     const double v = b + *step[phase] * std::floor(static_cast<double>(row - first) / period);
     if (v == std::trunc(v) && std::fabs(v) < 1e15) return QString::number(v, 'f', 0);
     QString t = numtext::shortest(v);
@@ -389,16 +401,22 @@ std::optional<Sequence> sequenceOf(const std::map<int, QString>& texts, int firs
     list.push_back(t);
   }
   const int n = static_cast<int>(list.size());
+  std::vector<std::optional<double>> number(list.size());  // each text read as a number, once
+  for (size_t i = 0; i < list.size(); ++i) {
+    bool ok = false;
+    const double v = list[i].toDouble(&ok);
+    if (ok) number[i] = v;
+  }
   for (int p = 1; p <= 6; ++p) {
     if (n < 2 * p + 2) continue;
     Sequence seq{p, std::vector<QString>(list.begin(), list.begin() + p), std::vector<std::optional<double>>(p), first};
     std::vector<bool> seen(p, false);
     bool ok = true;
     for (int i = p; i < n && ok; ++i) {
-      bool a = false, b = false;
-      const double x = list[i].toDouble(&a), y = list[i - p].toDouble(&b);
+      const auto& x = number[size_t(i)];
+      const auto& y = number[size_t(i - p)];
       double step;
-      if (a && b) step = x - y;
+      if (x && y) step = *x - *y;
       else if (list[i] == list[i - p]) step = 0;
       else {
         ok = false;
@@ -429,8 +447,11 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
   for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling())
     if (isNamed(r, "row")) rows[XlsxSheet::rowNumber(r)] = r;
   rows.erase(0);
+  // Rows are mostly asked for in turn: the one after the last found is tried first.
+  auto last = rows.end();
   auto cellAt = [&](int col, int r) -> pugi::xml_node {
-    const auto it = rows.find(r);
+    if (last == rows.end() || (last->first != r && (++last == rows.end() || last->first != r))) last = rows.find(r);
+    const auto it = last;
     if (it == rows.end()) return {};
     for (pugi::xml_node c = it->second.first_child(); c; c = c.next_sibling())
       if (isNamed(c, "c") && XlsxSheet::colOf(c) == col) return c;
@@ -514,8 +535,10 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
       for (pugi::xml_node c = it->second.first_child(); c; c = c.next_sibling()) {
         if (!isNamed(c, "c")) continue;
         const int col = XlsxSheet::colOf(c);
-        if (col == lengthCol || child(c, "f") || !text(c)) continue;
-        if (std::find(candidates.begin(), candidates.end(), col) == candidates.end()) candidates.push_back(col);
+        if (col == lengthCol || std::find(candidates.begin(), candidates.end(), col) != candidates.end() ||
+            child(c, "f") || !text(c))
+          continue;
+        candidates.push_back(col);
       }
     }
     static const QRegularExpression numbers(QStringLiteral("\\d+(?:\\.\\d+)?"));
@@ -577,7 +600,7 @@ void tallyAfter(const std::shared_ptr<Tally>& t, XlsxSheet& sheet, int insertRow
   }
   QStringList renumbered;
   for (const auto& nb : t->numbered) {
-    const auto seq = sequenceOf(nb.texts, t->first);
+    auto seq = sequenceOf(nb.texts, t->first);
     if (!seq) continue;
     const int end = std::max(nb.end + (rowsMoved ? n : 0), newLast);
     for (int r = t->first; r <= end; ++r) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include "core/utils/json.h"
 #include "xlsx_patch_fixture.h"
 
@@ -116,6 +118,81 @@ TEST(XlsxPatchLoop, PackageIsRebuiltEntryByEntry) {
   const auto none = XlsxPatch::apply(input, ops("[{\"op\":\"set_cell\",\"cell\":\"x\"}]"));
   EXPECT_EQ(none.failed, QStringList{"set_cell: cell must look like \"B3\""});
   EXPECT_FALSE(names(none.output).contains("xl/calcChain.xml"));
+}
+
+// The parts as a package that stores every entry uncompressed, but `deflated`, deflated at
+// the fastest level.
+QByteArray storedZip(const PackageParts& parts, const QString& deflated) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &err);
+  zip_source_keep(mem);
+  zip_t* z = zip_open_from_source(mem, ZIP_TRUNCATE, &err);
+  for (const auto& [name, bytes] : parts) {
+    zip_source_t* src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+    const zip_int64_t i = zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+    if (name == deflated) zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 1);
+    else zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0);
+  }
+  zip_close(z);
+  zip_source_open(mem);
+  zip_source_seek(mem, 0, SEEK_END);
+  QByteArray out(qsizetype(zip_source_tell(mem)), '\0');
+  zip_source_seek(mem, 0, SEEK_SET);
+  zip_source_read(mem, out.data(), zip_uint64_t(out.size()));
+  zip_source_close(mem);
+  zip_source_free(mem);
+  return out;
+}
+
+// Each entry's compression method and compressed size, by name.
+std::map<QString, std::pair<int, zip_uint64_t>> methods(const QByteArray& package) {
+  std::map<QString, std::pair<int, zip_uint64_t>> out;
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &err);
+  zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, zip_uint64_t(i), 0, &st);
+    out[QString::fromUtf8(st.name)] = {st.comp_method, st.comp_size};
+  }
+  zip_discard(z);
+  return out;
+}
+
+TEST(XlsxPatchLoop, PartsNoOperationChangesAreCopiedThroughAsStored) {
+  // What is written anew comes out deflated; what is copied through keeps its stored form,
+  // uncompressed or deflated as it was; the bytes of both read back whole.
+  Book b = book({{"Data", rowsXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}, {"Other", rowsXml("")}},
+                "<calcPr fullCalcOnLoad=\"1\"/>");
+  QByteArray picture("\x89PNG\r\n\x1a\n");
+  for (int i = 0; picture.size() < 20000; ++i) picture += QByteArray::number(i * 7919 % 1000) + ' ';
+  b.part("xl/media/image1.png") = picture;
+  const QByteArray input = storedZip(b.parts, "xl/media/image1.png");
+  const auto r = XlsxPatch::apply(input, ops("[{\"op\":\"set_cell\",\"cell\":\"B1\",\"value\":2}]"));
+  ASSERT_EQ(r.done, QStringList{"set Data!B1"});
+  const auto in = unzip(input), out = unzip(r.output);
+  const auto was = methods(input), how = methods(r.output);
+  EXPECT_EQ(names(r.output), names(input));
+  for (const auto& [name, bytes] : b.parts) {
+    // The workbook already works itself out on load and names no calculation chain.
+    const bool changed = name == "xl/worksheets/sheet1.xml";
+    if (changed) {
+      EXPECT_EQ(how.at(name).first, ZIP_CM_DEFLATE);
+    } else {
+      EXPECT_EQ(how.at(name), was.at(name)) << name.toStdString();
+      EXPECT_EQ(out.at(name), in.at(name)) << name.toStdString();
+    }
+  }
+  // Deflated anew, the picture would not come out at the size the fastest level gave it.
+  EXPECT_NE(was.at("xl/media/image1.png").second,
+            methods(zipParts({{"xl/media/image1.png", picture}})).at("xl/media/image1.png").second);
+  EXPECT_EQ(Doc(out.at("xl/worksheets/sheet1.xml")).v("B1"), "2");
+  // A second patch of the patched package reads it as the first did.
+  const auto again = XlsxPatch::apply(r.output, ops("[{\"op\":\"set_cell\",\"cell\":\"C1\",\"value\":3}]"));
+  EXPECT_EQ(Doc(unzip(again.output).at("xl/worksheets/sheet1.xml")).v("B1"), "2");
+  EXPECT_EQ(unzip(again.output).at("xl/media/image1.png"), picture);
 }
 
 TEST(XlsxPatchLoop, CalculationOnLoadTakesItsPlaceInTheWorkbook) {
