@@ -137,32 +137,50 @@ void MathPainter::paint(
     painter.restore();
 }
 
-PaintSteps MathPainter::record(
-    QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double s)
-{
-    PaintSteps out;
-    // Glyphs of a batch overlap (an assembly's pieces at their joins): the nonzero rule fills
-    // an overlap once, where the default even-odd rule would cut it out as a light seam.
-    QPainterPath batch;
-    batch.setFillRule(Qt::WindingFill);
-    bool batchOpen = false;
-    const MathFont *batchFont = nullptr;
-    QRgb batchColor = 0;
-    bool batchFlip = false;
-    int batchParts = 0; // assembly pieces in the open batch
+// The steps of one list as they are recorded: the open batch of outlines, and the place,
+// colour, pixel ratio, weight and size the list is drawn with.
+class MathPainter::Recorder {
+public:
+    Recorder(MathPainter &painter, QPointF offset, QColor color, double ratio, double weight, double s)
+        : mp(painter), offset(offset), color(color), ratio(ratio), weight(weight), s(s)
+    {
+        batch.setFillRule(Qt::WindingFill);
+    }
+
+    PaintSteps take(const ItemList &items)
+    {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const ItemPtr &item = items[i];
+            const QColor c = item->color ? toQColor(*item->color) : color;
+            if (const auto *g = itemAs<GlyphItem>(item)) {
+                if (g->font) glyph(items, i, *g, c);
+                continue;
+            }
+            flush();
+            if (const auto *r = itemAs<RectItem>(item)) rect(*r, c);
+            else if (const auto *l = itemAs<LineItem>(item)) line(*l, c);
+            else if (const auto *p = itemAs<PathItem>(item)) path(*p, c);
+            else if (const auto *t = itemAs<TextItem>(item)) text(*t, c);
+            else if (const auto *im = itemAs<ImageItem>(item)) image(*im, c);
+        }
+        flush();
+        return std::move(out);
+    }
+
+private:
     // Fonts outlive one paint, so the last face's engine font may be remembered through it.
-    const MathFont *engineFace = nullptr;
-    const EngineFont *engine = nullptr;
-    auto engineOf = [&](const MathFont &f) -> const EngineFont & {
+    const EngineFont &engineOf(const MathFont &f)
+    {
         if (engineFace != &f) {
             engineFace = &f;
             engine = &EngineFont::of(f);
         }
         return *engine;
-    };
+    }
 
-    auto flush = [&] {
-        glyphText_.flush(out);
+    void flush()
+    {
+        mp.glyphText_.flush(out);
         if (!batchOpen) return;
         const QColor c = QColor::fromRgba(batchColor);
         // Overlapping pieces (an assembly's joins) are filled and stroked as their united
@@ -184,165 +202,197 @@ PaintSteps MathPainter::record(
         batch = QPainterPath();
         batch.setFillRule(Qt::WindingFill);
         batchOpen = false;
-    };
+    }
 
-    for (size_t i = 0; i < items.size(); ++i) {
-        const ItemPtr &item = items[i];
-        const QColor c = item->color ? toQColor(*item->color) : color;
-        if (const auto *g = itemAs<GlyphItem>(item)) {
-            if (!g->font) continue;
-            const Affine place = placement(*g, offset, s);
-            bool part = false;
-            if (g->mirrorable) {
-                for (long j : {long(i) - 1, long(i) + 1}) {
-                    if (j < 0 || j >= long(items.size())) continue;
-                    const auto *o = itemAs<GlyphItem>(items[j]);
-                    if (!o || !o->mirrorable) continue;
-                    // Pieces of one assembly: a delimiter's share its deferred id; an arrow's or
-                    // a brace's (without one) come from one node at one size and font. Drawn
-                    // apart as text, their joins would show the pixel grid between them.
-                    if (g->info.deferredId ? o->info.deferredId == g->info.deferredId
-                                           : !o->info.deferredId && o->font == g->font && o->size == g->size &&
-                                                 o->info.span == g->info.span && o->info.id == g->info.id)
-                        part = true;
-                }
+    // Whether glyph i is a piece of an assembly with a neighbour.
+    static bool assemblyPart(const ItemList &items, size_t i, const GlyphItem &g)
+    {
+        bool part = false;
+        if (g.mirrorable) {
+            for (long j : {long(i) - 1, long(i) + 1}) {
+                if (j < 0 || j >= long(items.size())) continue;
+                const auto *o = itemAs<GlyphItem>(items[j]);
+                if (!o || !o->mirrorable) continue;
+                // Pieces of one assembly: a delimiter's share its deferred id; an arrow's or
+                // a brace's (without one) come from one node at one size and font. Drawn
+                // apart as text, their joins would show the pixel grid between them.
+                if (g.info.deferredId ? o->info.deferredId == g.info.deferredId
+                                      : !o->info.deferredId && o->font == g.font && o->size == g.size &&
+                                            o->info.span == g.info.span && o->info.id == g.info.id)
+                    part = true;
             }
-            if (weight == 0 && !part && glyphTextOn_ &&
-                glyphText_.draw(out, *g->font, engineOf(*g->font), g->glyph, place, c))
-                continue;
-            if (weight == 0 && !part) {
-                // A lone glyph needs no seamless join: it is blended from the image of its
-                // outline, or (too large for one) its cached outline is filled through the
-                // placement, without copying the path into a batch.
-                flush();
-                out.add([at = QTransform(place.a, place.b, place.c, place.d, place.e, place.f),
-                            path = glyphPath(*g->font, g->glyph), c, masks = masks_, font = g->font,
-                            glyph = g->glyph](QPainter &painter, const QTransform &base) {
-                    if (masks->draw(painter, font, glyph, path, at, c)) return;
-                    painter.setTransform(at * base);
-                    painter.fillPath(path, c);
-                    painter.setTransform(base);
-                });
-                ++out.batches;
-                continue;
-            }
-            glyphText_.flush(out);
-            if (!batchOpen || batchFont != g->font || batchColor != c.rgba() || batchFlip != g->flip) {
-                flush();
-                batchOpen = true;
-                batchFont = g->font;
-                batchColor = c.rgba();
-                batchFlip = g->flip;
-            }
-            const QTransform t(place.a, place.b, place.c, place.d, place.e, place.f);
-            batch.addPath(t.map(glyphPath(*g->font, g->glyph)));
-            if (part) ++batchParts;
-            continue;
         }
-        flush();
-        if (const auto *r = itemAs<RectItem>(item)) {
-            const auto h = snapThinStroke(r->x * s + offset.x(), r->width * s, ratio);
-            const auto v = snapThinStroke(r->y * s + offset.y(), r->height * s, ratio);
-            out.add([rect = QRectF(h.start, v.start, h.size, v.size), c](
-                        QPainter &painter, const QTransform &) { painter.fillRect(rect, c); });
-        } else if (const auto *l = itemAs<LineItem>(item)) {
-            QPointF p1(l->x1 * s + offset.x(), l->y1 * s + offset.y()),
-                p2(l->x2 * s + offset.x(), l->y2 * s + offset.y());
-            const double t = l->thickness * s;
-            double width = t;
-            if (p1.y() == p2.y()) {
-                const auto sn = snapThinStroke(p1.y() - t / 2, t, ratio);
-                p1.setY(sn.start + sn.size / 2);
-                p2.setY(sn.start + sn.size / 2);
-                width = sn.size;
-            } else if (p1.x() == p2.x()) {
-                const auto sn = snapThinStroke(p1.x() - t / 2, t, ratio);
-                p1.setX(sn.start + sn.size / 2);
-                p2.setX(sn.start + sn.size / 2);
-                width = sn.size;
-            }
-            QPen pen(c, width);
-            pen.setCapStyle(Qt::FlatCap);
-            std::vector<QLineF> lines;
-            if (!l->dashed) {
-                lines.emplace_back(p1, p2);
-            } else {
-                const QPointF d = p2 - p1;
-                const double len = std::hypot(d.x(), d.y());
-                if (len > 0 && t > 0) {
-                    const QPointF u = d / len;
-                    for (double a = 0; a < len; a += 8 * t)
-                        lines.emplace_back(p1 + u * a, p1 + u * std::min(a + 4 * t, len));
-                }
-            }
-            out.add([pen, lines = std::move(lines)](QPainter &painter, const QTransform &) {
-                painter.setPen(pen);
-                for (const QLineF &line : lines) painter.drawLine(line);
+        return part;
+    }
+
+    void glyph(const ItemList &items, size_t i, const GlyphItem &g, QColor c)
+    {
+        const Affine place = placement(g, offset, s);
+        const bool part = assemblyPart(items, i, g);
+        if (weight == 0 && !part && mp.glyphTextOn_ &&
+            mp.glyphText_.draw(out, *g.font, engineOf(*g.font), g.glyph, place, c))
+            return;
+        if (weight == 0 && !part) {
+            // A lone glyph needs no seamless join: it is blended from the image of its
+            // outline, or (too large for one) its cached outline is filled through the
+            // placement, without copying the path into a batch.
+            flush();
+            out.add([at = QTransform(place.a, place.b, place.c, place.d, place.e, place.f),
+                        path = glyphPath(*g.font, g.glyph), c, masks = mp.masks_, font = g.font,
+                        glyph = g.glyph](QPainter &painter, const QTransform &base) {
+                if (masks->draw(painter, font, glyph, path, at, c)) return;
+                painter.setTransform(at * base);
+                painter.fillPath(path, c);
+                painter.setTransform(base);
             });
-        } else if (const auto *p = itemAs<PathItem>(item)) {
-            if (p->source && p->source->font && glyphTextOn_) {
-                const Affine m = Affine{s, 0, 0, s, offset.x(), offset.y()}.times(p->source->transform);
-                if (glyphText_.draw(out, *p->source->font, engineOf(*p->source->font), p->source->glyph, m, c))
-                    continue;
+            ++out.batches;
+            return;
+        }
+        mp.glyphText_.flush(out);
+        if (!batchOpen || batchFont != g.font || batchColor != c.rgba() || batchFlip != g.flip) {
+            flush();
+            batchOpen = true;
+            batchFont = g.font;
+            batchColor = c.rgba();
+            batchFlip = g.flip;
+        }
+        const QTransform t(place.a, place.b, place.c, place.d, place.e, place.f);
+        batch.addPath(t.map(glyphPath(*g.font, g.glyph)));
+        if (part) ++batchParts;
+    }
+
+    void rect(const RectItem &r, QColor c)
+    {
+        const auto h = snapThinStroke(r.x * s + offset.x(), r.width * s, ratio);
+        const auto v = snapThinStroke(r.y * s + offset.y(), r.height * s, ratio);
+        out.add([rect = QRectF(h.start, v.start, h.size, v.size), c](
+                    QPainter &painter, const QTransform &) { painter.fillRect(rect, c); });
+    }
+
+    void line(const LineItem &l, QColor c)
+    {
+        QPointF p1(l.x1 * s + offset.x(), l.y1 * s + offset.y()), p2(l.x2 * s + offset.x(), l.y2 * s + offset.y());
+        const double t = l.thickness * s;
+        double width = t;
+        if (p1.y() == p2.y()) {
+            const auto sn = snapThinStroke(p1.y() - t / 2, t, ratio);
+            p1.setY(sn.start + sn.size / 2);
+            p2.setY(sn.start + sn.size / 2);
+            width = sn.size;
+        } else if (p1.x() == p2.x()) {
+            const auto sn = snapThinStroke(p1.x() - t / 2, t, ratio);
+            p1.setX(sn.start + sn.size / 2);
+            p2.setX(sn.start + sn.size / 2);
+            width = sn.size;
+        }
+        QPen pen(c, width);
+        pen.setCapStyle(Qt::FlatCap);
+        std::vector<QLineF> lines;
+        if (!l.dashed) {
+            lines.emplace_back(p1, p2);
+        } else {
+            const QPointF d = p2 - p1;
+            const double len = std::hypot(d.x(), d.y());
+            if (len > 0 && t > 0) {
+                const QPointF u = d / len;
+                for (double a = 0; a < len; a += 8 * t)
+                    lines.emplace_back(p1 + u * a, p1 + u * std::min(a + 4 * t, len));
             }
-            std::optional<QPen> stroke;
-            if (p->strokeWidth) {
-                stroke.emplace(c, *p->strokeWidth * s);
-                stroke->setJoinStyle(Qt::RoundJoin);
-            }
-            out.add([path = toPainterPath(*p->commands, s, offset), fill = p->fill, c, stroke](
-                        QPainter &painter, const QTransform &) {
-                if (fill) painter.fillPath(path, c);
-                if (stroke) painter.strokePath(path, *stroke);
-            });
-        } else if (const auto *t = itemAs<TextItem>(item)) {
-            const double x = t->x * s + offset.x(), y = t->y * s + offset.y();
-            double shift = 0;
-            auto para = run(*t, t->size * s, &shift);
-            const QPointF at(x + shift, y - para->ascent);
-            // Most runs are drawn where they stand: only a mirrored or slanted one needs the
-            // painter's state saved around its transform.
-            if (!t->mirrored && !t->font.slanted) {
-                out.add(
-                    [para = std::move(para), at, pen = glyphText_.pens()(c)](QPainter &painter, const QTransform &) {
-                        painter.setPen(pen);
-                        para->draw(painter, at);
-                    });
-                continue;
-            }
-            const std::optional<double> axis =
-                t->mirrored ? std::optional((t->x + t->width / 2) * s + offset.x()) : std::nullopt;
-            out.add([para = std::move(para), at, pen = glyphText_.pens()(c), axis, x, y, slanted = t->font.slanted](
-                        QPainter &painter, const QTransform &) {
-                painter.save();
-                if (axis) {
-                    painter.translate(*axis, 0);
-                    painter.scale(-1, 1);
-                    painter.translate(-*axis, 0);
-                }
-                if (slanted) {
-                    painter.translate(x, y);
-                    painter.shear(-1.0 / 6, 0);
-                    painter.translate(-x, -y);
-                }
+        }
+        out.add([pen, lines = std::move(lines)](QPainter &painter, const QTransform &) {
+            painter.setPen(pen);
+            for (const QLineF &line : lines) painter.drawLine(line);
+        });
+    }
+
+    void path(const PathItem &p, QColor c)
+    {
+        if (p.source && p.source->font && mp.glyphTextOn_) {
+            const Affine m = Affine{s, 0, 0, s, offset.x(), offset.y()}.times(p.source->transform);
+            if (mp.glyphText_.draw(out, *p.source->font, engineOf(*p.source->font), p.source->glyph, m, c)) return;
+        }
+        std::optional<QPen> stroke;
+        if (p.strokeWidth) {
+            stroke.emplace(c, *p.strokeWidth * s);
+            stroke->setJoinStyle(Qt::RoundJoin);
+        }
+        out.add([path = toPainterPath(*p.commands, s, offset), fill = p.fill, c, stroke](
+                    QPainter &painter, const QTransform &) {
+            if (fill) painter.fillPath(path, c);
+            if (stroke) painter.strokePath(path, *stroke);
+        });
+    }
+
+    void text(const TextItem &t, QColor c)
+    {
+        const double x = t.x * s + offset.x(), y = t.y * s + offset.y();
+        double shift = 0;
+        auto para = mp.run(t, t.size * s, &shift);
+        const QPointF at(x + shift, y - para->ascent);
+        // Most runs are drawn where they stand: only a mirrored or slanted one needs the
+        // painter's state saved around its transform.
+        if (!t.mirrored && !t.font.slanted) {
+            out.add([para = std::move(para), at, pen = mp.glyphText_.pens()(c)](QPainter &painter, const QTransform &) {
                 painter.setPen(pen);
                 para->draw(painter, at);
-                painter.restore();
             });
-        } else if (const auto *im = itemAs<ImageItem>(item)) {
-            // An image is never fetched or read: its box shows as a faint outline only.
-            QColor faint = c;
-            faint.setAlphaF(0.3f);
-            out.add([pen = QPen(faint, 0), rect = QRectF(im->x * s + offset.x(), im->y * s + offset.y(), im->width * s,
-                                               im->height * s)](QPainter &painter, const QTransform &) {
-                painter.setPen(pen);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(rect);
-            });
+            return;
         }
+        const std::optional<double> axis =
+            t.mirrored ? std::optional((t.x + t.width / 2) * s + offset.x()) : std::nullopt;
+        out.add([para = std::move(para), at, pen = mp.glyphText_.pens()(c), axis, x, y, slanted = t.font.slanted](
+                    QPainter &painter, const QTransform &) {
+            painter.save();
+            if (axis) {
+                painter.translate(*axis, 0);
+                painter.scale(-1, 1);
+                painter.translate(-*axis, 0);
+            }
+            if (slanted) {
+                painter.translate(x, y);
+                painter.shear(-1.0 / 6, 0);
+                painter.translate(-x, -y);
+            }
+            painter.setPen(pen);
+            para->draw(painter, at);
+            painter.restore();
+        });
     }
-    flush();
-    return out;
+
+    // An image is never fetched or read: its box shows as a faint outline only.
+    void image(const ImageItem &im, QColor c)
+    {
+        QColor faint = c;
+        faint.setAlphaF(0.3f);
+        out.add([pen = QPen(faint, 0), rect = QRectF(im.x * s + offset.x(), im.y * s + offset.y(), im.width * s,
+                                           im.height * s)](QPainter &painter, const QTransform &) {
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(rect);
+        });
+    }
+
+    MathPainter &mp;
+    const QPointF offset;
+    const QColor color;
+    const double ratio, weight, s;
+    PaintSteps out;
+    // Glyphs of a batch overlap (an assembly's pieces at their joins): the nonzero rule fills
+    // an overlap once, where the default even-odd rule would cut it out as a light seam.
+    QPainterPath batch;
+    bool batchOpen = false;
+    const MathFont *batchFont = nullptr;
+    QRgb batchColor = 0;
+    bool batchFlip = false;
+    int batchParts = 0; // assembly pieces in the open batch
+    const MathFont *engineFace = nullptr;
+    const EngineFont *engine = nullptr;
+};
+
+PaintSteps MathPainter::record(
+    QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double s)
+{
+    return Recorder(*this, offset, color, ratio, weight, s).take(items);
 }
 
 } // namespace tesk::latex::view

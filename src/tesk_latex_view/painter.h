@@ -72,6 +72,7 @@ private:
     std::shared_ptr<const RunParagraph> run(const TextItem &t, double px, double *shift);
     // The steps that paint the items.
     PaintSteps record(QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double size);
+    class Recorder;
 
     // A kept paint is named by its list's address and length and every input of the paint;
     // the list itself is held beside it and compared, since an address may be reused.

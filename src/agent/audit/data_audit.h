@@ -114,4 +114,7 @@ class DataAudit {
   static constexpr int kMaxLines = 5000;
   static constexpr int kMaxSheetRows = 5000;
   static constexpr qsizetype kMaxTextBytes = 16LL * 1024 * 1024;
+
+ private:
+  class BlockRules;  // checkBlock's rules over one block, one method per rule family
 };

@@ -421,13 +421,81 @@ std::optional<QString> DataAudit::twoSpellings(const QStringList& texts) {
   return std::nullopt;
 }
 
-Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block, const Formulas* formulas) {
+// The block rules over one block's data rows. Each rule family reads the columns' roles and
+// the rows that count, and adds its findings in the order the families run.
+class DataAudit::BlockRules {
+ public:
+  BlockRules(const Block& block, const Formulas* formulas) : block(block), formulas(formulas) {}
+
+  Findings run(const QList<DataRow>& given) {
+    findRoles();
+    splitRows(markPlaceholders(given));
+    if (data.size() < 2) return out;
+    footSums();
+    numbering();
+    emptyCellsAndUnits();
+    diameters();
+    lengths();
+    runningTotal();
+    serials();
+    measuredDepth();
+    trueVerticalDepth();
+    if (has("date")) out += checkDates(data, colOf("date"), headerOf(colOf("date")), who);
+    otherColumns();
+    duplicateRows();
+    return out;
+  }
+
+ private:
+  void bad(const QString& t) { out.append({1, t}); }
+  void gap(const QString& t) { out.append({2, t}); }
+  bool has(const char* r) const { return col.contains(QLatin1String(r)); }
+  int colOf(const char* r) const { return col.value(QLatin1String(r), -1); }
+  QString headerOf(int c) const {
+    for (const auto& [p, h] : block)
+      if (p == c) return h;
+    return QString();
+  }
+  QString rowLabel(int n, const AuditRow& cells) const {
+    QString s = QStringLiteral("Row ") + QString::number(n);
+    if (toolCol >= 0) {
+      const QString t = cellText(at(cells, toolCol));
+      if (!t.isEmpty()) s += QStringLiteral(" (") + t + u')';
+    }
+    return s;
+  }
+
+  void findRoles();
+  QList<DataRow> markPlaceholders(const QList<DataRow>& given);
+  void splitRows(const QList<DataRow>& rows);
+  void footSums();
+  void footCheck(const DataRow& foot, int k, int sectionStart, int end);
+  void numbering();
+  void emptyCellsAndUnits();
+  void diameters();
+  void lengths();
+  void runningTotal();
+  void serials();
+  void measuredDepth();
+  void trueVerticalDepth();
+  void otherColumns();
+  void mudWeights(int c, const QString& h);
+  void columnStatistics(int c, const QString& h, bool hasRole);
+  void duplicateRows();
+
+  const Block& block;
+  const Formulas* formulas;
   Findings out;
-  auto bad = [&](const QString& t) { out.append({1, t}); };
-  auto gap = [&](const QString& t) { out.append({2, t}); };
-  // 1. roles
   QHash<QString, int> col;
   QList<std::optional<QString>> roles;
+  int numberCol = -1, serialCol = -1, toolCol = -1, lengthCol = -1, totalCol = -1;
+  const RowLabel who = [this](int n, const AuditRow& cells) { return rowLabel(n, cells); };
+  QList<DataRow> data;
+  QList<std::pair<DataRow, int>> feet;  // the foot row and the count of data rows above it
+  QSet<std::pair<int, int>> foreign;    // (row, column) of cells in another unit than their column's
+};
+
+void DataAudit::BlockRules::findRoles() {
   bool hasOd = false;
   for (const auto& [c, h] : block) hasOd = hasOd || role(h) == QStringLiteral("od");
   for (const auto& [c, h] : block) {
@@ -440,24 +508,14 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block, 
     roles.append(r);
     if (r && !col.contains(*r)) col.insert(*r, c);
   }
-  auto has = [&](const char* r) { return col.contains(QLatin1String(r)); };
-  auto colOf = [&](const char* r) { return col.value(QLatin1String(r), -1); };
-  const int numberCol = colOf("number"), serialCol = colOf("serial"), toolCol = colOf("tool"),
-            lengthCol = colOf("length"), totalCol = colOf("total");
-  const RowLabel who = [&](int n, const AuditRow& cells) {
-    QString s = QStringLiteral("Row ") + QString::number(n);
-    if (toolCol >= 0) {
-      const QString t = cellText(at(cells, toolCol));
-      if (!t.isEmpty()) s += QStringLiteral(" (") + t + u')';
-    }
-    return s;
-  };
-  auto headerOf = [&](int c) {
-    for (const auto& [p, h] : block)
-      if (p == c) return h;
-    return QString();
-  };
-  // 2. placeholders
+  numberCol = colOf("number");
+  serialCol = colOf("serial");
+  toolCol = colOf("tool");
+  lengthCol = colOf("length");
+  totalCol = colOf("total");
+}
+
+QList<DataAudit::DataRow> DataAudit::BlockRules::markPlaceholders(const QList<DataRow>& given) {
   QList<DataRow> rows;
   for (const auto& [n, cells] : given) {
     AuditRow copy = cells;
@@ -473,9 +531,11 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block, 
     }
     rows.append({n, copy});
   }
-  // 3. rows that count
-  QList<DataRow> data;
-  QList<std::pair<DataRow, int>> feet;  // the foot row and the count of data rows above it
+  return rows;
+}
+
+// The rows that count: data rows, and the foot rows that close a section of them.
+void DataAudit::BlockRules::splitRows(const QList<DataRow>& rows) {
   for (const auto& dr : rows) {
     bool counts = false, foot = false;
     for (const auto& [c, h] : block) {
@@ -487,84 +547,91 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block, 
     if (foot) feet.append({dr, static_cast<int>(data.size())});
     else data.append(dr);
   }
-  // 4.
-  if (data.size() < 2) return out;
-  // 5. foot sums
+}
+
+void DataAudit::BlockRules::footSums() {
   int sectionStart = 0;
   for (const auto& [foot, end] : feet) {
     for (int k = 0; k < block.size(); ++k) {
       const int c = block[k].first;
       if (c == numberCol || c == totalCol) continue;
       if (roles[k] && *roles[k] != u"length") continue;
-      const auto f = number(at(foot.second, c));
-      if (!f) continue;
-      double sum = 0, low = 0, high = 0;
-      int count = 0;
-      for (int i = sectionStart; i < end; ++i)
-        if (const auto v = number(at(data[i].second, c))) {
-          low = count == 0 ? *v : std::min(low, *v);
-          high = count == 0 ? *v : std::max(high, *v);
-          sum += *v;
-          ++count;
-        }
-      // A foot cell that holds its own formula is what that formula says: an average is
-      // checked as an average; another function than a sum is not taken for one.
-      QString function = QStringLiteral("SUM");
-      if (formulas) {
-        const auto it = formulas->find({foot.first - 1, c});
-        if (it != formulas->end()) {
-          static const QRegularExpression call(QStringLiteral("^\\s*([A-Za-z.]+)\\s*\\("));
-          const auto m = call.match(it->second);
-          function = m.hasMatch() ? m.captured(1).toUpper() : QString();
-        }
-      }
-      if (function != QLatin1String("SUM")) {
-        std::optional<double> want;
-        QString what;
-        if (function == QLatin1String("AVERAGE") && count >= 2) want = sum / count, what = QStringLiteral("average");
-        else if (function == QLatin1String("MIN") && count >= 2) want = low, what = QStringLiteral("smallest");
-        else if (function == QLatin1String("MAX") && count >= 2) want = high, what = QStringLiteral("largest");
-        if (want && std::fabs(*want - *f) > std::max(0.0005 * std::fabs(*want), 0.05))
-          bad(who(foot.first, foot.second) + QStringLiteral(": ") + block[k].second + u' ' + g(*f) +
-              QStringLiteral(" isn't the ") + what + QStringLiteral(" of the rows above (") + g(*want) +
-              QStringLiteral(")."));
-        continue;
-      }
-      if (count >= 2 && std::fabs(sum - *f) > std::max(0.0005 * std::fabs(sum), 0.05))
-        bad(who(foot.first, foot.second) + QStringLiteral(": ") + block[k].second + u' ' + g(*f) +
-            QStringLiteral(" isn't the sum of the rows above (") + g(sum) + QStringLiteral(")."));
+      footCheck(foot, k, sectionStart, end);
     }
     sectionStart = end;
   }
-  // 6. numbering
-  if (numberCol >= 0) {
-    const QString header = headerOf(numberCol);
-    QList<qint64> whole;
-    for (const auto& [n, cells] : data)
-      if (const auto v = number(at(cells, numberCol)))
-        if (const auto w = wholeOf(*v)) whole.append(*w);
-    if (whole.size() >= 3) {
-      QStringList gaps;
-      for (int i = 1; i < whole.size() && gaps.size() < 8; ++i)
-        for (qint64 x = whole[i - 1] + 1; x < whole[i] && gaps.size() < 8; ++x) gaps.append(QString::number(x));
-      if (!gaps.isEmpty()) gap(header + QStringLiteral(" numbering skips ") + gaps.join(QStringLiteral(", ")) + u'.');
-      QSet<qint64> seen;
-      QList<qint64> repeats;
-      for (const qint64 w : whole) {
-        if (seen.contains(w) && !repeats.contains(w) && repeats.size() < 8) repeats.append(w);
-        seen.insert(w);
-      }
-      if (!repeats.isEmpty()) {
-        QStringList r;
-        for (const qint64 w : repeats) r.append(QString::number(w));
-        gap(header + QStringLiteral(" numbering repeats ") + r.join(QStringLiteral(", ")) + u'.');
-      }
-      if (whole.size() < data.size())
-        gap(QString::number(data.size() - whole.size()) + QStringLiteral(" rows have no ") + header + u'.');
+}
+
+// The foot cell of column block[k] against the data rows [sectionStart, end) above it.
+void DataAudit::BlockRules::footCheck(const DataRow& foot, int k, int sectionStart, int end) {
+  const int c = block[k].first;
+  const auto f = number(at(foot.second, c));
+  if (!f) return;
+  double sum = 0, low = 0, high = 0;
+  int count = 0;
+  for (int i = sectionStart; i < end; ++i)
+    if (const auto v = number(at(data[i].second, c))) {
+      low = count == 0 ? *v : std::min(low, *v);
+      high = count == 0 ? *v : std::max(high, *v);
+      sum += *v;
+      ++count;
+    }
+  // A foot cell that holds its own formula is what that formula says: an average is
+  // checked as an average; another function than a sum is not taken for one.
+  QString function = QStringLiteral("SUM");
+  if (formulas) {
+    const auto it = formulas->find({foot.first - 1, c});
+    if (it != formulas->end()) {
+      static const QRegularExpression call(QStringLiteral("^\\s*([A-Za-z.]+)\\s*\\("));
+      const auto m = call.match(it->second);
+      function = m.hasMatch() ? m.captured(1).toUpper() : QString();
     }
   }
-  // 7. empty cells and mixed units
-  QSet<std::pair<int, int>> foreign;  // (row, column) of cells in another unit than their column's
+  if (function != QLatin1String("SUM")) {
+    std::optional<double> want;
+    QString what;
+    if (function == QLatin1String("AVERAGE") && count >= 2) want = sum / count, what = QStringLiteral("average");
+    else if (function == QLatin1String("MIN") && count >= 2) want = low, what = QStringLiteral("smallest");
+    else if (function == QLatin1String("MAX") && count >= 2) want = high, what = QStringLiteral("largest");
+    if (want && std::fabs(*want - *f) > std::max(0.0005 * std::fabs(*want), 0.05))
+      bad(who(foot.first, foot.second) + QStringLiteral(": ") + block[k].second + u' ' + g(*f) +
+          QStringLiteral(" isn't the ") + what + QStringLiteral(" of the rows above (") + g(*want) +
+          QStringLiteral(")."));
+    return;
+  }
+  if (count >= 2 && std::fabs(sum - *f) > std::max(0.0005 * std::fabs(sum), 0.05))
+    bad(who(foot.first, foot.second) + QStringLiteral(": ") + block[k].second + u' ' + g(*f) +
+        QStringLiteral(" isn't the sum of the rows above (") + g(sum) + QStringLiteral(")."));
+}
+
+void DataAudit::BlockRules::numbering() {
+  if (numberCol < 0) return;
+  const QString header = headerOf(numberCol);
+  QList<qint64> whole;
+  for (const auto& [n, cells] : data)
+    if (const auto v = number(at(cells, numberCol)))
+      if (const auto w = wholeOf(*v)) whole.append(*w);
+  if (whole.size() < 3) return;
+  QStringList gaps;
+  for (int i = 1; i < whole.size() && gaps.size() < 8; ++i)
+    for (qint64 x = whole[i - 1] + 1; x < whole[i] && gaps.size() < 8; ++x) gaps.append(QString::number(x));
+  if (!gaps.isEmpty()) gap(header + QStringLiteral(" numbering skips ") + gaps.join(QStringLiteral(", ")) + u'.');
+  QSet<qint64> seen;
+  QList<qint64> repeats;
+  for (const qint64 w : whole) {
+    if (seen.contains(w) && !repeats.contains(w) && repeats.size() < 8) repeats.append(w);
+    seen.insert(w);
+  }
+  if (!repeats.isEmpty()) {
+    QStringList r;
+    for (const qint64 w : repeats) r.append(QString::number(w));
+    gap(header + QStringLiteral(" numbering repeats ") + r.join(QStringLiteral(", ")) + u'.');
+  }
+  if (whole.size() < data.size())
+    gap(QString::number(data.size() - whole.size()) + QStringLiteral(" rows have no ") + header + u'.');
+}
+
+void DataAudit::BlockRules::emptyCellsAndUnits() {
   for (const auto& [c, h] : block) {
     if (c == numberCol) continue;
     QStringList empty;
@@ -594,8 +661,11 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block, 
           empty.join(QStringLiteral(", ")) + u'.');
     if (units.size() >= 2) bad(h + QStringLiteral(" mixes units: ") + units.join(QStringLiteral(", ")) + u'.');
   }
-  // 8. and 9. diameters
+}
+
+void DataAudit::BlockRules::diameters() {
   const int odCol = colOf("od"), idCol = colOf("id");
+  if (odCol < 0 && idCol < 0) return;
   auto sizeLimit = [&](int c) -> double {
     if (c < 0) return 60;
     const QString unit = unitOf(headerOf(c));
@@ -616,222 +686,235 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block, 
     return sizeOf(cell);
   };
   QList<std::optional<double>> ods;
-  if (odCol >= 0 || idCol >= 0) {
-    for (const auto& [n, cells] : data) {
-      const auto [od, odNormal] = sizeIn(odCol, cells);
-      const auto [id, idNormal] = sizeIn(idCol, cells);
-      ods.append(od);
-      const QString w = who(n, cells);
-      if (!odNormal)
-        bad(w + QStringLiteral(": O.D. \"") + cellText(at(cells, odCol)) + QStringLiteral("\" isn't a normal size."));
-      if (!idNormal)
-        bad(w + QStringLiteral(": I.D. \"") + cellText(at(cells, idCol)) + QStringLiteral("\" isn't a normal size."));
-      if (od && (*od <= 0 || *od > odLimit))
-        bad(w + QStringLiteral(": O.D. ") + g(*od) + QStringLiteral(" isn't a possible size."));
-      if (id && (*id < 0 || *id > idLimit))
-        bad(w + QStringLiteral(": I.D. ") + g(*id) + QStringLiteral(" isn't a possible size."));
-      if (od && id && !(*id < *od))
-        bad(w + QStringLiteral(": I.D. ") + cellText(at(cells, idCol)) + QStringLiteral(" is not smaller than O.D. ") +
-            cellText(at(cells, odCol)) + u'.');
-    }
-    if (odCol >= 0)
-      for (int i = 1; i + 1 < data.size(); ++i) {
-        const auto a = ods[i - 1], b = ods[i], c = ods[i + 1];
-        if (a && b && c && *a > 0 && *c > 0 && *b >= 1.9 * std::max(*a, *c))
-          bad(who(data[i].first, data[i].second) + QStringLiteral(": O.D. ") + cellText(at(data[i].second, odCol)) +
-              QStringLiteral(" is far bigger than the rows around it."));
-      }
+  for (const auto& [n, cells] : data) {
+    const auto [od, odNormal] = sizeIn(odCol, cells);
+    const auto [id, idNormal] = sizeIn(idCol, cells);
+    ods.append(od);
+    const QString w = who(n, cells);
+    if (!odNormal)
+      bad(w + QStringLiteral(": O.D. \"") + cellText(at(cells, odCol)) + QStringLiteral("\" isn't a normal size."));
+    if (!idNormal)
+      bad(w + QStringLiteral(": I.D. \"") + cellText(at(cells, idCol)) + QStringLiteral("\" isn't a normal size."));
+    if (od && (*od <= 0 || *od > odLimit))
+      bad(w + QStringLiteral(": O.D. ") + g(*od) + QStringLiteral(" isn't a possible size."));
+    if (id && (*id < 0 || *id > idLimit))
+      bad(w + QStringLiteral(": I.D. ") + g(*id) + QStringLiteral(" isn't a possible size."));
+    if (od && id && !(*id < *od))
+      bad(w + QStringLiteral(": I.D. ") + cellText(at(cells, idCol)) + QStringLiteral(" is not smaller than O.D. ") +
+          cellText(at(cells, odCol)) + u'.');
   }
-  // 10. and 11. lengths
-  if (lengthCol >= 0) {
-    static const QRegularExpression joints(QStringLiteral("\\b(\\d+)\\s*(?:jnts?|jts?|joints?)\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QList<Entry> entries;
-    for (const auto& [n, cells] : data) {
-      const AuditCell& cell = at(cells, lengthCol);
-      if (!hasText(cell) || skip(cell)) continue;
-      const auto v = number(cell);
-      const QString w = who(n, cells);
-      if (!v) {
-        bad(w + QStringLiteral(": length \"") + cellText(cell) + QStringLiteral("\" isn't a number."));
-        continue;
-      }
-      if (*v <= 0) bad(w + QStringLiteral(": length ") + g(*v) + QStringLiteral(" isn't possible."));
-      entries.append({n, cells, *v});
-      if (toolCol >= 0) {
-        const auto m = joints.match(cellText(at(cells, toolCol)));
-        bool ok = false;
-        const qint64 count = m.hasMatch() ? m.capturedView(1).toLongLong(&ok) : 0;
-        if (ok && count > 0) {
-          const double per = *v / static_cast<double>(count);
-          if (per < 25 || per > 48)
-            bad(w + QStringLiteral(": ") + g(*v) + QStringLiteral(" ft is ") + QString::number(per, 'f', 1) +
-                QStringLiteral(" ft per joint, which isn't normal."));
-        }
+  if (odCol >= 0)
+    for (int i = 1; i + 1 < data.size(); ++i) {
+      const auto a = ods[i - 1], b = ods[i], c = ods[i + 1];
+      if (a && b && c && *a > 0 && *c > 0 && *b >= 1.9 * std::max(*a, *c))
+        bad(who(data[i].first, data[i].second) + QStringLiteral(": O.D. ") + cellText(at(data[i].second, odCol)) +
+            QStringLiteral(" is far bigger than the rows around it."));
+    }
+}
+
+void DataAudit::BlockRules::lengths() {
+  if (lengthCol < 0) return;
+  static const QRegularExpression joints(QStringLiteral("\\b(\\d+)\\s*(?:jnts?|jts?|joints?)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  QList<Entry> entries;
+  for (const auto& [n, cells] : data) {
+    const AuditCell& cell = at(cells, lengthCol);
+    if (!hasText(cell) || skip(cell)) continue;
+    const auto v = number(cell);
+    const QString w = who(n, cells);
+    if (!v) {
+      bad(w + QStringLiteral(": length \"") + cellText(cell) + QStringLiteral("\" isn't a number."));
+      continue;
+    }
+    if (*v <= 0) bad(w + QStringLiteral(": length ") + g(*v) + QStringLiteral(" isn't possible."));
+    entries.append({n, cells, *v});
+    if (toolCol >= 0) {
+      const auto m = joints.match(cellText(at(cells, toolCol)));
+      bool ok = false;
+      const qint64 count = m.hasMatch() ? m.capturedView(1).toLongLong(&ok) : 0;
+      if (ok && count > 0) {
+        const double per = *v / static_cast<double>(count);
+        if (per < 25 || per > 48)
+          bad(w + QStringLiteral(": ") + g(*v) + QStringLiteral(" ft is ") + QString::number(per, 'f', 1) +
+              QStringLiteral(" ft per joint, which isn't normal."));
       }
     }
-    for (const auto& t : outliers(entries, QStringLiteral("length"), who)) bad(t);
   }
-  // 12. running total
-  if (lengthCol >= 0 && totalCol >= 0) {
-    std::optional<double> p, x;
-    int wrong = 0;
-    for (const auto& [n, cells] : data) {
-      const AuditCell& cell = at(cells, totalCol);
-      if (!hasText(cell)) {
-        x.reset();
-        continue;
-      }
-      const auto t = number(cell);
-      if (!t) {
-        p.reset();
-        x.reset();
-        continue;
-      }
-      const auto l = number(at(cells, lengthCol));
-      if (!l) {
-        x.reset();
-        p = t;
-        continue;
-      }
-      if (!p) {
-        p = t;
-        continue;
-      }
-      const bool agrees = std::fabs(*p + *l - *t) <= 0.05 || (x && std::fabs(*x + *l - *t) <= 0.05);
-      if (!agrees) {
-        if (++wrong <= 3)
-          bad(who(n, cells) + QStringLiteral(": ") + headerOf(totalCol) + u' ' + g(*t) +
-              QStringLiteral(" isn't the row above plus its length (") + QString::number(*p + *l, 'f', 2) +
-              QStringLiteral(")."));
-        x = *p + *l;
-      } else {
-        x.reset();
-      }
+  for (const auto& t : outliers(entries, QStringLiteral("length"), who)) bad(t);
+}
+
+void DataAudit::BlockRules::runningTotal() {
+  if (lengthCol < 0 || totalCol < 0) return;
+  std::optional<double> p, x;
+  int wrong = 0;
+  for (const auto& [n, cells] : data) {
+    const AuditCell& cell = at(cells, totalCol);
+    if (!hasText(cell)) {
+      x.reset();
+      continue;
+    }
+    const auto t = number(cell);
+    if (!t) {
+      p.reset();
+      x.reset();
+      continue;
+    }
+    const auto l = number(at(cells, lengthCol));
+    if (!l) {
+      x.reset();
       p = t;
+      continue;
     }
-  }
-  // 13. serials
-  if (serialCol >= 0) {
-    QHash<QString, int> first;
-    for (const auto& [n, cells] : data) {
-      const QString s = cellText(at(cells, serialCol));
-      if (!std::any_of(s.begin(), s.end(), [](QChar ch) { return ch.isDigit(); })) continue;
-      const auto f = first.constFind(s);
-      if (f == first.cend()) {
-        first.insert(s, n);
-        continue;
-      }
-      gap(QStringLiteral("Serial ") + s + QStringLiteral(" is on rows ") + QString::number(*f) +
-          QStringLiteral(" and ") + QString::number(n) + u'.');
+    if (!p) {
+      p = t;
+      continue;
     }
+    const bool agrees = std::fabs(*p + *l - *t) <= 0.05 || (x && std::fabs(*x + *l - *t) <= 0.05);
+    if (!agrees) {
+      if (++wrong <= 3)
+        bad(who(n, cells) + QStringLiteral(": ") + headerOf(totalCol) + u' ' + g(*t) +
+            QStringLiteral(" isn't the row above plus its length (") + QString::number(*p + *l, 'f', 2) +
+            QStringLiteral(")."));
+      x = *p + *l;
+    } else {
+      x.reset();
+    }
+    p = t;
   }
-  // 14. measured depth
+}
+
+void DataAudit::BlockRules::serials() {
+  if (serialCol < 0) return;
+  QHash<QString, int> first;
+  for (const auto& [n, cells] : data) {
+    const QString s = cellText(at(cells, serialCol));
+    if (!std::any_of(s.begin(), s.end(), [](QChar ch) { return ch.isDigit(); })) continue;
+    const auto f = first.constFind(s);
+    if (f == first.cend()) {
+      first.insert(s, n);
+      continue;
+    }
+    gap(QStringLiteral("Serial ") + s + QStringLiteral(" is on rows ") + QString::number(*f) + QStringLiteral(" and ") +
+        QString::number(n) + u'.');
+  }
+}
+
+void DataAudit::BlockRules::measuredDepth() {
+  const int mdCol = colOf("md");
+  if (mdCol < 0) return;
+  const QString mdHeader = headerOf(mdCol);
+  QList<std::pair<const DataRow*, double>> depths;
+  for (const auto& dr : data)
+    if (!foreign.contains({dr.first, mdCol}))
+      if (const auto v = number(at(dr.second, mdCol))) depths.append({&dr, *v});
+  for (const auto& [dr, v] : depths)
+    if (v < 0)
+      bad(who(dr->first, dr->second) + QStringLiteral(": ") + mdHeader + u' ' + g(v) +
+          QStringLiteral(" isn't possible."));
+  int notDown = 0;
+  for (int i = 1; i < depths.size(); ++i)
+    if (depths[i].second >= depths[i - 1].second) ++notDown;
+  const bool ordered = has("date") || (depths.size() >= 5 && notDown >= 0.7 * (depths.size() - 1));
+  if (!ordered) return;
+  int reported = 0;
+  for (int i = 1; i < depths.size() && reported < 3; ++i)
+    if (depths[i].second < depths[i - 1].second) {
+      ++reported;
+      bad(who(depths[i].first->first, depths[i].first->second) + QStringLiteral(": ") + mdHeader + u' ' +
+          g(depths[i].second) + QStringLiteral(" is less than the row above (") + g(depths[i - 1].second) +
+          QStringLiteral(")."));
+    }
+}
+
+void DataAudit::BlockRules::trueVerticalDepth() {
   const int mdCol = colOf("md"), tvdCol = colOf("tvd");
-  if (mdCol >= 0) {
-    const QString mdHeader = headerOf(mdCol);
-    QList<std::pair<const DataRow*, double>> depths;
-    for (const auto& dr : data)
-      if (!foreign.contains({dr.first, mdCol}))
-        if (const auto v = number(at(dr.second, mdCol))) depths.append({&dr, *v});
-    for (const auto& [dr, v] : depths)
-      if (v < 0)
-        bad(who(dr->first, dr->second) + QStringLiteral(": ") + mdHeader + u' ' + g(v) +
-            QStringLiteral(" isn't possible."));
-    int notDown = 0;
-    for (int i = 1; i < depths.size(); ++i)
-      if (depths[i].second >= depths[i - 1].second) ++notDown;
-    const bool ordered = has("date") || (depths.size() >= 5 && notDown >= 0.7 * (depths.size() - 1));
-    if (ordered) {
-      int reported = 0;
-      for (int i = 1; i < depths.size() && reported < 3; ++i)
-        if (depths[i].second < depths[i - 1].second) {
-          ++reported;
-          bad(who(depths[i].first->first, depths[i].first->second) + QStringLiteral(": ") + mdHeader + u' ' +
-              g(depths[i].second) + QStringLiteral(" is less than the row above (") + g(depths[i - 1].second) +
-              QStringLiteral(")."));
-        }
+  if (mdCol < 0 || tvdCol < 0) return;
+  int reported = 0;
+  for (const auto& [n, cells] : data) {
+    if (reported >= 3) break;
+    const auto md = number(at(cells, mdCol)), tvd = number(at(cells, tvdCol));
+    if (md && tvd && *tvd > *md + 1) {
+      ++reported;
+      bad(who(n, cells) + QStringLiteral(": ") + headerOf(tvdCol) + u' ' + g(*tvd) +
+          QStringLiteral(" is deeper than ") + headerOf(mdCol) + u' ' + g(*md) + u'.');
     }
   }
-  // 15. true vertical depth
-  if (mdCol >= 0 && tvdCol >= 0) {
-    int reported = 0;
-    for (const auto& [n, cells] : data) {
-      if (reported >= 3) break;
-      const auto md = number(at(cells, mdCol)), tvd = number(at(cells, tvdCol));
-      if (md && tvd && *tvd > *md + 1) {
-        ++reported;
-        bad(who(n, cells) + QStringLiteral(": ") + headerOf(tvdCol) + u' ' + g(*tvd) +
-            QStringLiteral(" is deeper than ") + headerOf(mdCol) + u' ' + g(*md) + u'.');
-      }
-    }
-  }
-  // 16. dates
-  if (has("date")) out += checkDates(data, colOf("date"), headerOf(colOf("date")), who);
-  // 17. other columns
+}
+
+// The columns no other rule reads (no role), mud weights and columns that can't be negative.
+void DataAudit::BlockRules::otherColumns() {
   for (int k = 0; k < block.size(); ++k) {
     const auto& r = roles[k];
     if (r && *r != u"mw" && *r != u"positive") continue;
     const int c = block[k].first;
     const QString& h = block[k].second;
-    if (r && *r == u"mw") {
-      const auto range = mwRange(unitOf(h));
-      for (const auto& [n, cells] : data) {
-        const auto v = number(at(cells, c));
-        if (!v) continue;
-        bool possible = false;
-        if (range) {
-          possible = *v >= range->low && *v <= range->high;
-        } else {
-          for (const char* key : {"ppg", "sg", "pcf", "kg/m3"}) {
-            const auto rr = mwRange(QLatin1String(key));
-            possible = possible || (*v >= rr->low && *v <= rr->high);
-          }
-        }
-        if (!possible)
-          bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) +
-              QStringLiteral(" isn't a possible mud weight."));
-      }
-    }
+    if (r && *r == u"mw") mudWeights(c, h);
     if (r && *r == u"positive")
       for (const auto& [n, cells] : data)
         if (const auto v = number(at(cells, c)); v && *v < 0)
           bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) + QStringLiteral(" can't be negative."));
-    int withText = 0, numeric = 0;
+    columnStatistics(c, h, r.has_value());
+  }
+}
+
+void DataAudit::BlockRules::mudWeights(int c, const QString& h) {
+  const auto range = mwRange(unitOf(h));
+  for (const auto& [n, cells] : data) {
+    const auto v = number(at(cells, c));
+    if (!v) continue;
+    bool possible = false;
+    if (range) {
+      possible = *v >= range->low && *v <= range->high;
+    } else {
+      for (const char* key : {"ppg", "sg", "pcf", "kg/m3"}) {
+        const auto rr = mwRange(QLatin1String(key));
+        possible = possible || (*v >= rr->low && *v <= rr->high);
+      }
+    }
+    if (!possible)
+      bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) + QStringLiteral(" isn't a possible mud weight."));
+  }
+}
+
+// A column of numbers: its cells that aren't, its outliers and spikes and its leading
+// digits; a column of words: its two spellings of one word.
+void DataAudit::BlockRules::columnStatistics(int c, const QString& h, bool hasRole) {
+  int withText = 0, numeric = 0;
+  for (const auto& [n, cells] : data) {
+    const AuditCell& cell = at(cells, c);
+    if (!hasText(cell)) continue;
+    ++withText;
+    if (number(cell)) ++numeric;
+  }
+  if (withText >= 5 && numeric >= 0.8 * withText) {
+    QList<Entry> entries;
+    QList<double> numbers;
     for (const auto& [n, cells] : data) {
       const AuditCell& cell = at(cells, c);
-      if (!hasText(cell)) continue;
-      ++withText;
-      if (number(cell)) ++numeric;
-    }
-    if (withText >= 5 && numeric >= 0.8 * withText) {
-      QList<Entry> entries;
-      QList<double> numbers;
-      for (const auto& [n, cells] : data) {
-        const AuditCell& cell = at(cells, c);
-        if (!hasText(cell) || foreign.contains({n, c})) continue;
-        if (const auto v = number(cell)) {
-          entries.append({n, cells, *v});
-          numbers.append(*v);
-        } else if (!skip(cell)) {
-          gap(who(n, cells) + QStringLiteral(": ") + h + QStringLiteral(" \"") + cellText(cell) +
-              QStringLiteral("\" isn't a number."));
-        }
+      if (!hasText(cell) || foreign.contains({n, c})) continue;
+      if (const auto v = number(cell)) {
+        entries.append({n, cells, *v});
+        numbers.append(*v);
+      } else if (!skip(cell)) {
+        gap(who(n, cells) + QStringLiteral(": ") + h + QStringLiteral(" \"") + cellText(cell) +
+            QStringLiteral("\" isn't a number."));
       }
-      if (toolCol < 0) {
-        QStringList texts = outliers(entries, h, who, 0.85);
-        if (texts.isEmpty()) texts = spikes(entries, h, who);
-        for (const auto& t : texts) bad(t);
-      }
-      if (const auto b = benford(numbers, h)) gap(*b);
-    } else if (!r && numeric == 0 && withText >= 8) {
-      QStringList texts;
-      for (const auto& [n, cells] : data)
-        if (hasText(at(cells, c))) texts.append(cellText(at(cells, c)));
-      if (const auto s = twoSpellings(texts)) gap(h + QStringLiteral(" is written both as ") + *s + u'.');
     }
+    if (toolCol < 0) {
+      QStringList texts = outliers(entries, h, who, 0.85);
+      if (texts.isEmpty()) texts = spikes(entries, h, who);
+      for (const auto& t : texts) bad(t);
+    }
+    if (const auto b = benford(numbers, h)) gap(*b);
+  } else if (!hasRole && numeric == 0 && withText >= 8) {
+    QStringList texts;
+    for (const auto& [n, cells] : data)
+      if (hasText(at(cells, c))) texts.append(cellText(at(cells, c)));
+    if (const auto s = twoSpellings(texts)) gap(h + QStringLiteral(" is written both as ") + *s + u'.');
   }
-  // 18. duplicate rows
+}
+
+void DataAudit::BlockRules::duplicateRows() {
   QHash<QString, int> seenRows;
   int duplicates = 0;
   for (const auto& [n, cells] : data) {
@@ -854,5 +937,8 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block, 
     }
     if (!seenRows.contains(key)) seenRows.insert(key, n);
   }
-  return out;
+}
+
+Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block, const Formulas* formulas) {
+  return BlockRules(block, formulas).run(given);
 }

@@ -331,278 +331,324 @@ QRandomGenerator& randomGen() {
 
 CellValue n(double x) { return CellValue::number(x); }
 
-template <typename F>
-Fn unary(F f) {
-  return [f](FnArgs& a) { return n(f(num(a, 0))); };
+// A function of one number, called with the first argument.
+template <auto F>
+CellValue unary(FnArgs& a) {
+  return n(F(num(a, 0)));
 }
+
+CellValue roundDown(FnArgs& a) {
+  const double x = num(a, 0);
+  return n(roundTo(x, digitsArg(a), Round::down));
+}
+
+struct FunctionRow {
+  const char* name;
+  CellValue (*call)(FnArgs&);
+};
+
+// The functions by name, each with its call.
+const FunctionRow kFunctionRows[] = {
+    {"SUM", [](FnArgs& a) { return n(sumOf(nums(a))); }},
+    {"PRODUCT",
+     [](FnArgs& a) {
+       const auto v = nums(a);
+       if (v.empty()) return n(0);
+       double p = 1;
+       for (double x : v) p *= x;
+       return n(p);
+     }},
+    {"AVERAGE",
+     [](FnArgs& a) {
+       const auto v = nums(a);
+       if (v.empty()) raise(kDiv);
+       return n(sumOf(v) / static_cast<double>(v.size()));
+     }},
+    {"COUNT", [](FnArgs& a) { return n(static_cast<double>(nums(a, true).size())); }},
+    {"COUNTA",
+     [](FnArgs& a) {
+       double c = 0;
+       for (int i = 0; i < a.count(); ++i) {
+         if (!a.isRef(i)) {
+           c += 1;
+           continue;
+         }
+         for (const CellValue& v : a.block(i).values)
+           if (!v.isEmpty()) c += 1;
+       }
+       return n(c);
+     }},
+    {"COUNTBLANK",
+     [](FnArgs& a) {
+       double c = 0;
+       for (const CellValue& v : a.block(0).values)
+         if (v.isEmpty() || (v.isText() && v.textValue().isEmpty())) c += 1;
+       return n(c);
+     }},
+    {"MIN",
+     [](FnArgs& a) {
+       const auto v = nums(a);
+       return n(v.empty() ? 0 : *std::min_element(v.begin(), v.end()));
+     }},
+    {"MAX",
+     [](FnArgs& a) {
+       const auto v = nums(a);
+       return n(v.empty() ? 0 : *std::max_element(v.begin(), v.end()));
+     }},
+    {"MEDIAN",
+     [](FnArgs& a) {
+       auto v = nums(a);
+       if (v.empty()) raise(kNum);
+       std::sort(v.begin(), v.end());
+       const size_t m = v.size() / 2;
+       return n(v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2);
+     }},
+    {"LARGE", [](FnArgs& a) { return kth(a, true); }},
+    {"SMALL", [](FnArgs& a) { return kth(a, false); }},
+    {"RANK",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       const auto v = rangeNums(a.block(1));
+       const bool ascending = a.count() > 2 && !a.isMissing(2) && num(a, 2) != 0;
+       if (std::find(v.begin(), v.end(), x) == v.end()) raise(kNA);
+       double r = 1;
+       for (double y : v)
+         if (ascending ? y < x : y > x) r += 1;
+       return n(r);
+     }},
+    {"STDEV", [](FnArgs& a) { return n(std::sqrt(variance(nums(a), true))); }},
+    {"STDEVP", [](FnArgs& a) { return n(std::sqrt(variance(nums(a), false))); }},
+    {"VAR", [](FnArgs& a) { return n(variance(nums(a), true)); }},
+    {"SUMPRODUCT",
+     [](FnArgs& a) {
+       if (a.count() == 0) raise(kValue);
+       std::vector<CellRange> blocks;
+       for (int i = 0; i < a.count(); ++i) blocks.push_back(a.block(i));
+       for (const auto& b : blocks) {
+         if (b.rows != blocks[0].rows || b.columns != blocks[0].columns || b.values.size() != blocks[0].values.size())
+           raise(kValue);
+         for (const auto& v : b.values)
+           if (v.isError()) raise(v);
+       }
+       double s = 0;
+       for (size_t k = 0; k < blocks[0].values.size(); ++k) {
+         double p = 1;
+         for (const auto& b : blocks) p *= b.values[k].isNumber() ? b.values[k].numberValue() : 0;
+         s += p;
+       }
+       return n(s);
+     }},
+    {"SUMIF", [](FnArgs& a) { return n(sumOf(alignedNums(a))); }},
+    {"SUMIFS", [](FnArgs& a) { return n(sumOf(keptNums(a))); }},
+    {"AVERAGEIF",
+     [](FnArgs& a) {
+       const auto v = alignedNums(a);
+       if (v.empty()) raise(kDiv);
+       return n(sumOf(v) / static_cast<double>(v.size()));
+     }},
+    {"AVERAGEIFS",
+     [](FnArgs& a) {
+       const auto v = keptNums(a);
+       if (v.empty()) raise(kDiv);
+       return n(sumOf(v) / static_cast<double>(v.size()));
+     }},
+    {"COUNTIF",
+     [](FnArgs& a) {
+       const CellRange b = a.block(0);
+       const Test t = criteria(a.scalar(1));
+       double c = 0;
+       for (const auto& v : b.values)
+         if (t(v)) c += 1;
+       return n(c);
+     }},
+    {"COUNTIFS",
+     [](FnArgs& a) {
+       const CellRange sized = a.block(0);
+       return n(static_cast<double>(matchAll(a, 0, sized).size()));
+     }},
+    {"ABS", unary<([](double x) { return std::fabs(x); })>},
+    {"SIGN", unary<([](double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : x); })>},
+    {"ROUND",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       return n(roundTo(x, digitsArg(a), Round::near));
+     }},
+    {"ROUNDUP",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       return n(roundTo(x, digitsArg(a), Round::up));
+     }},
+    {"ROUNDDOWN", roundDown},
+    {"TRUNC", roundDown},
+    {"INT", unary<([](double x) { return std::floor(x); })>},
+    {"MROUND",
+     [](FnArgs& a) {
+       const double x = num(a, 0), b = num(a, 1);
+       if (b == 0) return n(0);
+       if (x != 0 && ((x < 0) != (b < 0))) raise(kNum);
+       return n(clean(std::round(x / b) * b));
+     }},
+    {"CEILING",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       const double b = a.count() < 2 ? 1 : num(a, 1);
+       if (b == 0) return n(0);
+       if (x > 0 && b < 0) raise(kNum);
+       return n(clean(std::ceil(fix(x / b)) * b));
+     }},
+    {"FLOOR",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       const double b = a.count() < 2 ? 1 : num(a, 1);
+       if (b == 0) {
+         if (x == 0) return n(0);
+         raise(kDiv);
+       }
+       if (x > 0 && b < 0) raise(kNum);
+       return n(clean(std::floor(fix(x / b)) * b));
+     }},
+    {"MOD",
+     [](FnArgs& a) {
+       const double x = num(a, 0), b = num(a, 1);
+       if (b == 0) raise(kDiv);
+       return n(clean(x - b * std::floor(x / b)));
+     }},
+    {"POWER",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       return powerOf(x, num(a, 1));
+     }},
+    {"SQRT",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       if (x < 0) raise(kNum);
+       return n(std::sqrt(x));
+     }},
+    {"EXP", unary<([](double x) { return std::exp(x); })>},
+    {"LN",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       if (x <= 0) raise(kNum);
+       return n(std::log(x));
+     }},
+    {"LOG",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       const double b = (a.count() < 2 || a.isMissing(1)) ? 10 : num(a, 1);
+       if (x <= 0 || b <= 0) raise(kNum);
+       if (b == 1) raise(kDiv);
+       return n(std::log(x) / std::log(b));
+     }},
+    {"LOG10",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       if (x <= 0) raise(kNum);
+       return n(std::log(x) / 2.302585092994046);
+     }},
+    {"PI", [](FnArgs&) { return n(3.141592653589793); }},
+    {"SIN", unary<([](double x) { return std::sin(x); })>},
+    {"COS", unary<([](double x) { return std::cos(x); })>},
+    {"TAN", unary<([](double x) { return std::tan(x); })>},
+    {"ASIN",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       if (std::fabs(x) > 1) raise(kNum);
+       return n(std::asin(x));
+     }},
+    {"ACOS",
+     [](FnArgs& a) {
+       const double x = num(a, 0);
+       if (std::fabs(x) > 1) raise(kNum);
+       return n(std::acos(x));
+     }},
+    {"ATAN", unary<([](double x) { return std::atan(x); })>},
+    {"ATAN2",
+     [](FnArgs& a) {
+       const double x = num(a, 0), y = num(a, 1);
+       if (x == 0 && y == 0) raise(kDiv);
+       return n(std::atan2(y, x));
+     }},
+    {"RADIANS", unary<([](double x) { return x * 3.141592653589793 / 180; })>},
+    {"DEGREES", unary<([](double x) { return x * 180 / 3.141592653589793; })>},
+    {"RAND", [](FnArgs&) { return n(randomGen().generateDouble()); }},
+    {"RANDBETWEEN",
+     [](FnArgs& a) {
+       const double lo = std::ceil(num(a, 0)), hi = std::floor(num(a, 1));
+       if (!(hi >= lo)) raise(kNum);
+       // Whole numbers beyond 2^53 are not exact doubles; such bounds are refused.
+       constexpr double kExact = 9007199254740992.0;
+       if (std::fabs(lo) > kExact || std::fabs(hi) > kExact) raise(kNum);
+       const auto span = static_cast<quint64>(hi - lo) + 1;
+       return n(lo + static_cast<double>(randomGen().bounded(static_cast<quint64>(0), span)));
+     }},
+    {"IF",
+     [](FnArgs& a) {
+       if (a.count() == 0) raise(kValue);
+       if (boolArg(a, 0)) {
+         if (a.count() == 1) return CellValue::boolean(true);
+         if (a.isMissing(1)) return n(0);
+         return a.scalar(1);
+       }
+       if (a.count() < 3) return CellValue::boolean(false);
+       if (a.isMissing(2)) return n(0);
+       return a.scalar(2);
+     }},
+    {"IFS",
+     [](FnArgs& a) {
+       if (a.count() < 2 || a.count() % 2) raise(kValue);
+       for (int i = 0; i + 1 < a.count(); i += 2)
+         if (boolArg(a, i)) return a.scalar(i + 1);
+       raise(kNA);
+     }},
+    {"AND",
+     [](FnArgs& a) {
+       const auto v = bools(a);
+       return CellValue::boolean(std::all_of(v.begin(), v.end(), [](bool b) { return b; }));
+     }},
+    {"OR",
+     [](FnArgs& a) {
+       const auto v = bools(a);
+       return CellValue::boolean(std::any_of(v.begin(), v.end(), [](bool b) { return b; }));
+     }},
+    {"XOR",
+     [](FnArgs& a) {
+       const auto v = bools(a);
+       return CellValue::boolean(std::count(v.begin(), v.end(), true) % 2 == 1);
+     }},
+    {"NOT", [](FnArgs& a) { return CellValue::boolean(!boolArg(a, 0)); }},
+    {"IFERROR",
+     [](FnArgs& a) {
+       const CellValue v = a.scalar(0);
+       return v.isError() ? a.scalar(1) : v;
+     }},
+    {"IFNA",
+     [](FnArgs& a) {
+       const CellValue v = a.scalar(0);
+       return v == CellValue::error(kNA) ? a.scalar(1) : v;
+     }},
+    {"SWITCH",
+     [](FnArgs& a) {
+       if (a.count() < 3) raise(kValue);
+       const CellValue e = a.scalar(0);
+       if (e.isError()) raise(e);
+       int i = 1;
+       for (; i + 1 < a.count(); i += 2)
+         if (compareCells(a.scalar(i), e) == 0) return a.scalar(i + 1);
+       if (i < a.count()) return a.scalar(i);
+       raise(kNA);
+     }},
+    {"TRUE", [](FnArgs&) { return CellValue::boolean(true); }},
+    {"FALSE", [](FnArgs&) { return CellValue::boolean(false); }},
+    {"ISBLANK", [](FnArgs& a) { return CellValue::boolean(a.scalar(0).isEmpty()); }},
+    {"ISNUMBER", [](FnArgs& a) { return CellValue::boolean(a.scalar(0).isNumber()); }},
+    {"ISTEXT", [](FnArgs& a) { return CellValue::boolean(a.scalar(0).isText()); }},
+    {"ISERROR", [](FnArgs& a) { return CellValue::boolean(a.scalar(0).isError()); }},
+    {"ISNA", [](FnArgs& a) { return CellValue::boolean(a.scalar(0) == CellValue::error(kNA)); }},
+};
 
 std::map<QString, Fn> build() {
   std::map<QString, Fn> t;
-  auto add = [&t](const char* name, Fn f) { t.emplace(QLatin1String(name), std::move(f)); };
-
-  add("SUM", [](FnArgs& a) { return n(sumOf(nums(a))); });
-  add("PRODUCT", [](FnArgs& a) {
-    const auto v = nums(a);
-    if (v.empty()) return n(0);
-    double p = 1;
-    for (double x : v) p *= x;
-    return n(p);
-  });
-  add("AVERAGE", [](FnArgs& a) {
-    const auto v = nums(a);
-    if (v.empty()) raise(kDiv);
-    return n(sumOf(v) / static_cast<double>(v.size()));
-  });
-  add("COUNT", [](FnArgs& a) { return n(static_cast<double>(nums(a, true).size())); });
-  add("COUNTA", [](FnArgs& a) {
-    double c = 0;
-    for (int i = 0; i < a.count(); ++i) {
-      if (!a.isRef(i)) {
-        c += 1;
-        continue;
-      }
-      for (const CellValue& v : a.block(i).values)
-        if (!v.isEmpty()) c += 1;
-    }
-    return n(c);
-  });
-  add("COUNTBLANK", [](FnArgs& a) {
-    double c = 0;
-    for (const CellValue& v : a.block(0).values)
-      if (v.isEmpty() || (v.isText() && v.textValue().isEmpty())) c += 1;
-    return n(c);
-  });
-  add("MIN", [](FnArgs& a) {
-    const auto v = nums(a);
-    return n(v.empty() ? 0 : *std::min_element(v.begin(), v.end()));
-  });
-  add("MAX", [](FnArgs& a) {
-    const auto v = nums(a);
-    return n(v.empty() ? 0 : *std::max_element(v.begin(), v.end()));
-  });
-  add("MEDIAN", [](FnArgs& a) {
-    auto v = nums(a);
-    if (v.empty()) raise(kNum);
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return n(v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2);
-  });
-  add("LARGE", [](FnArgs& a) { return kth(a, true); });
-  add("SMALL", [](FnArgs& a) { return kth(a, false); });
-  add("RANK", [](FnArgs& a) {
-    const double x = num(a, 0);
-    const auto v = rangeNums(a.block(1));
-    const bool ascending = a.count() > 2 && !a.isMissing(2) && num(a, 2) != 0;
-    if (std::find(v.begin(), v.end(), x) == v.end()) raise(kNA);
-    double r = 1;
-    for (double y : v)
-      if (ascending ? y < x : y > x) r += 1;
-    return n(r);
-  });
-  add("STDEV", [](FnArgs& a) { return n(std::sqrt(variance(nums(a), true))); });
-  add("STDEVP", [](FnArgs& a) { return n(std::sqrt(variance(nums(a), false))); });
-  add("VAR", [](FnArgs& a) { return n(variance(nums(a), true)); });
-  add("SUMPRODUCT", [](FnArgs& a) {
-    if (a.count() == 0) raise(kValue);
-    std::vector<CellRange> blocks;
-    for (int i = 0; i < a.count(); ++i) blocks.push_back(a.block(i));
-    for (const auto& b : blocks) {
-      if (b.rows != blocks[0].rows || b.columns != blocks[0].columns || b.values.size() != blocks[0].values.size())
-        raise(kValue);
-      for (const auto& v : b.values)
-        if (v.isError()) raise(v);
-    }
-    double s = 0;
-    for (size_t k = 0; k < blocks[0].values.size(); ++k) {
-      double p = 1;
-      for (const auto& b : blocks) p *= b.values[k].isNumber() ? b.values[k].numberValue() : 0;
-      s += p;
-    }
-    return n(s);
-  });
-  add("SUMIF", [](FnArgs& a) { return n(sumOf(alignedNums(a))); });
-  add("SUMIFS", [](FnArgs& a) { return n(sumOf(keptNums(a))); });
-  add("AVERAGEIF", [](FnArgs& a) {
-    const auto v = alignedNums(a);
-    if (v.empty()) raise(kDiv);
-    return n(sumOf(v) / static_cast<double>(v.size()));
-  });
-  add("AVERAGEIFS", [](FnArgs& a) {
-    const auto v = keptNums(a);
-    if (v.empty()) raise(kDiv);
-    return n(sumOf(v) / static_cast<double>(v.size()));
-  });
-  add("COUNTIF", [](FnArgs& a) {
-    const CellRange b = a.block(0);
-    const Test t = criteria(a.scalar(1));
-    double c = 0;
-    for (const auto& v : b.values)
-      if (t(v)) c += 1;
-    return n(c);
-  });
-  add("COUNTIFS", [](FnArgs& a) {
-    const CellRange sized = a.block(0);
-    return n(static_cast<double>(matchAll(a, 0, sized).size()));
-  });
-  add("ABS", unary([](double x) { return std::fabs(x); }));
-  add("SIGN", unary([](double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : x); }));
-  add("ROUND", [](FnArgs& a) {
-    const double x = num(a, 0);
-    return n(roundTo(x, digitsArg(a), Round::near));
-  });
-  add("ROUNDUP", [](FnArgs& a) {
-    const double x = num(a, 0);
-    return n(roundTo(x, digitsArg(a), Round::up));
-  });
-  Fn down = [](FnArgs& a) {
-    const double x = num(a, 0);
-    return n(roundTo(x, digitsArg(a), Round::down));
-  };
-  add("ROUNDDOWN", down);
-  add("TRUNC", down);
-  add("INT", unary([](double x) { return std::floor(x); }));
-  add("MROUND", [](FnArgs& a) {
-    const double x = num(a, 0), b = num(a, 1);
-    if (b == 0) return n(0);
-    if (x != 0 && ((x < 0) != (b < 0))) raise(kNum);
-    return n(clean(std::round(x / b) * b));
-  });
-  add("CEILING", [](FnArgs& a) {
-    const double x = num(a, 0);
-    const double b = a.count() < 2 ? 1 : num(a, 1);
-    if (b == 0) return n(0);
-    if (x > 0 && b < 0) raise(kNum);
-    return n(clean(std::ceil(fix(x / b)) * b));
-  });
-  add("FLOOR", [](FnArgs& a) {
-    const double x = num(a, 0);
-    const double b = a.count() < 2 ? 1 : num(a, 1);
-    if (b == 0) {
-      if (x == 0) return n(0);
-      raise(kDiv);
-    }
-    if (x > 0 && b < 0) raise(kNum);
-    return n(clean(std::floor(fix(x / b)) * b));
-  });
-  add("MOD", [](FnArgs& a) {
-    const double x = num(a, 0), b = num(a, 1);
-    if (b == 0) raise(kDiv);
-    return n(clean(x - b * std::floor(x / b)));
-  });
-  add("POWER", [](FnArgs& a) {
-    const double x = num(a, 0);
-    return powerOf(x, num(a, 1));
-  });
-  add("SQRT", [](FnArgs& a) {
-    const double x = num(a, 0);
-    if (x < 0) raise(kNum);
-    return n(std::sqrt(x));
-  });
-  add("EXP", unary([](double x) { return std::exp(x); }));
-  add("LN", [](FnArgs& a) {
-    const double x = num(a, 0);
-    if (x <= 0) raise(kNum);
-    return n(std::log(x));
-  });
-  add("LOG", [](FnArgs& a) {
-    const double x = num(a, 0);
-    const double b = (a.count() < 2 || a.isMissing(1)) ? 10 : num(a, 1);
-    if (x <= 0 || b <= 0) raise(kNum);
-    if (b == 1) raise(kDiv);
-    return n(std::log(x) / std::log(b));
-  });
-  add("LOG10", [](FnArgs& a) {
-    const double x = num(a, 0);
-    if (x <= 0) raise(kNum);
-    return n(std::log(x) / 2.302585092994046);
-  });
-  add("PI", [](FnArgs&) { return n(3.141592653589793); });
-  add("SIN", unary([](double x) { return std::sin(x); }));
-  add("COS", unary([](double x) { return std::cos(x); }));
-  add("TAN", unary([](double x) { return std::tan(x); }));
-  add("ASIN", [](FnArgs& a) {
-    const double x = num(a, 0);
-    if (std::fabs(x) > 1) raise(kNum);
-    return n(std::asin(x));
-  });
-  add("ACOS", [](FnArgs& a) {
-    const double x = num(a, 0);
-    if (std::fabs(x) > 1) raise(kNum);
-    return n(std::acos(x));
-  });
-  add("ATAN", unary([](double x) { return std::atan(x); }));
-  add("ATAN2", [](FnArgs& a) {
-    const double x = num(a, 0), y = num(a, 1);
-    if (x == 0 && y == 0) raise(kDiv);
-    return n(std::atan2(y, x));
-  });
-  add("RADIANS", unary([](double x) { return x * 3.141592653589793 / 180; }));
-  add("DEGREES", unary([](double x) { return x * 180 / 3.141592653589793; }));
-  add("RAND", [](FnArgs&) { return n(randomGen().generateDouble()); });
-  add("RANDBETWEEN", [](FnArgs& a) {
-    const double lo = std::ceil(num(a, 0)), hi = std::floor(num(a, 1));
-    if (!(hi >= lo)) raise(kNum);
-    // Whole numbers beyond 2^53 are not exact doubles; such bounds are refused.
-    constexpr double kExact = 9007199254740992.0;
-    if (std::fabs(lo) > kExact || std::fabs(hi) > kExact) raise(kNum);
-    const auto span = static_cast<quint64>(hi - lo) + 1;
-    return n(lo + static_cast<double>(randomGen().bounded(static_cast<quint64>(0), span)));
-  });
-  add("IF", [](FnArgs& a) {
-    if (a.count() == 0) raise(kValue);
-    if (boolArg(a, 0)) {
-      if (a.count() == 1) return CellValue::boolean(true);
-      if (a.isMissing(1)) return n(0);
-      return a.scalar(1);
-    }
-    if (a.count() < 3) return CellValue::boolean(false);
-    if (a.isMissing(2)) return n(0);
-    return a.scalar(2);
-  });
-  add("IFS", [](FnArgs& a) {
-    if (a.count() < 2 || a.count() % 2) raise(kValue);
-    for (int i = 0; i + 1 < a.count(); i += 2)
-      if (boolArg(a, i)) return a.scalar(i + 1);
-    raise(kNA);
-  });
-  add("AND", [](FnArgs& a) {
-    const auto v = bools(a);
-    return CellValue::boolean(std::all_of(v.begin(), v.end(), [](bool b) { return b; }));
-  });
-  add("OR", [](FnArgs& a) {
-    const auto v = bools(a);
-    return CellValue::boolean(std::any_of(v.begin(), v.end(), [](bool b) { return b; }));
-  });
-  add("XOR", [](FnArgs& a) {
-    const auto v = bools(a);
-    return CellValue::boolean(std::count(v.begin(), v.end(), true) % 2 == 1);
-  });
-  add("NOT", [](FnArgs& a) { return CellValue::boolean(!boolArg(a, 0)); });
-  add("IFERROR", [](FnArgs& a) {
-    const CellValue v = a.scalar(0);
-    return v.isError() ? a.scalar(1) : v;
-  });
-  add("IFNA", [](FnArgs& a) {
-    const CellValue v = a.scalar(0);
-    return v == CellValue::error(kNA) ? a.scalar(1) : v;
-  });
-  add("SWITCH", [](FnArgs& a) {
-    if (a.count() < 3) raise(kValue);
-    const CellValue e = a.scalar(0);
-    if (e.isError()) raise(e);
-    int i = 1;
-    for (; i + 1 < a.count(); i += 2)
-      if (compareCells(a.scalar(i), e) == 0) return a.scalar(i + 1);
-    if (i < a.count()) return a.scalar(i);
-    raise(kNA);
-  });
-  add("TRUE", [](FnArgs&) { return CellValue::boolean(true); });
-  add("FALSE", [](FnArgs&) { return CellValue::boolean(false); });
-  add("ISBLANK", [](FnArgs& a) { return CellValue::boolean(a.scalar(0).isEmpty()); });
-  add("ISNUMBER", [](FnArgs& a) { return CellValue::boolean(a.scalar(0).isNumber()); });
-  add("ISTEXT", [](FnArgs& a) { return CellValue::boolean(a.scalar(0).isText()); });
-  add("ISERROR", [](FnArgs& a) { return CellValue::boolean(a.scalar(0).isError()); });
-  add("ISNA", [](FnArgs& a) { return CellValue::boolean(a.scalar(0) == CellValue::error(kNA)); });
+  for (const FunctionRow& r : kFunctionRows) t.emplace(QLatin1String(r.name), r.call);
   return t;
 }
 

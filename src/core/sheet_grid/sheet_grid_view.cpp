@@ -881,70 +881,10 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     c1 = std::min(c1, static_cast<int>(std::upper_bound(x_.begin(), x_.end(), hs + dx1) - x_.begin()) - 1);
   }
   p.save();
-  p.setClipRect(QRectF(0, head_, vw, vh - head_).intersected(dirty));
-  if (!rows_.isEmpty()) {
-    const double top = std::max(head_, dirty.top()) - head_, bottom = std::min(vh, dirty.bottom()) - head_;
-    const int first = std::max(0, static_cast<int>((vs + top) / rh_));
-    const int last = std::min(static_cast<int>(rows_.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / rh_));
-    const QRegion& asked = event->region();
-    for (int r = first; r <= last; ++r) {
-      const double y = head_ + r * rh_ - vs;
-      // Rows between the parts of a region asked for stay as they are.
-      if (asked.rectCount() > 1 &&
-          !asked.intersects(QRectF(0, y * zoom_, viewport()->width(), rh_ * zoom_).toAlignedRect()))
-        continue;
-      _paintLine(p, cs, r, rows_[r], y, rh_, c0, c1);
-    }
-  } else {
-    const QRectF block = _toView(0, head_ - vs, std::max(_viewW(), totalWidth()), _emptyH());
-    if (decor_.paintEmpty) {
-      p.save();
-      decor_.paintEmpty(p, block);
-      p.restore();
-    } else {
-      QFont f = font();
-      f.setPixelSize(13);
-      p.setFont(f);
-      p.setPen(cs.onSurfaceVariant.isValid() ? cs.onSurfaceVariant : cs.onSurface);
-      p.drawText(_toView(kLead, head_ - vs, std::max(0.0, totalWidth() - kLead), _emptyH()), Qt::AlignCenter,
-                 decor_.emptyText);
-    }
-    if (dropSlot_ == 0) p.fillRect(QRectF(block.left(), block.top(), block.width(), 3), cs.primary);
-  }
-  const AppLocalizations& l10n = l10n::stringsFor(this);
-  if (s_.showsNewRow()) {
-    const double y = head_ + _newRowY() - vs;
-    if (y < vh && y + rh_ > head_) {
-      const QRectF line = _toView(0, y, totalWidth(), rh_);
-      p.fillRect(line, alpha(cs.primary, 0.05));
-      p.fillRect(QRectF(line.left(), line.top(), line.width(), 1), alpha(cs.primary, 0.35));
-      const QRectF plus = _toView(kGutter, y, kNumber, rh_);
-      QFont f = font();
-      f.setPixelSize(20);
-      p.setFont(f);
-      p.setPen(cs.primary);
-      p.drawText(plus, Qt::AlignCenter, QStringLiteral("+"));
-      _paintLine(p, cs, -1, kNewRowKey, y, rh_, c0, c1);
-      bool hint = !(s_.editing() && s_.editing()->first == kNewRowKey);
-      if (hint)
-        for (const QString& k : s_.cells())
-          if (splitCellKey(k).first == kNewRowKey) {
-            hint = false;
-            break;
-          }
-      if (hint) {
-        QFont hf = font();
-        hf.setPixelSize(13);
-        hf.setItalic(true);
-        hf.setWeight(QFont::DemiBold);
-        p.setFont(hf);
-        p.setPen(cs.primary);
-        const QRectF hr = _toView(116, y, std::max(0.0, totalWidth() - 116), rh_);
-        p.drawText(hr, Qt::AlignVCenter | (_rtl() ? Qt::AlignRight : Qt::AlignLeft),
-                   talliesHomeTexts(l10n).tlyNewRow());
-      }
-    }
-  }
+  p.setClipRect(QRectF(0, _head, vw, vh - _head).intersected(dirty));
+  if (!_rows.isEmpty()) _paintRows(p, cs, event->region(), dirty, c0, c1);
+  else _paintEmpty(p, cs);
+  if (_s.showsNewRow()) _paintNewRow(p, cs, c0, c1);
   if (_hasTotals()) {
     const double y = head_ + _totalsY() - vs;
     if (y < vh && y + kTotals > head_) _paintLine(p, cs, -2, kTotalKey, y, kTotals, c0, c1);
@@ -955,10 +895,85 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     p.fillRect(_toView(0, y - 1, std::max(_viewW(), totalWidth()), 3), cs.primary);
   }
   p.restore();
-  if (dirty.top() >= head_) return;
+  if (dirty.top() >= _head) return;
+  _paintHeader(p, cs, c0, c1);
+}
 
-  // The pinned header.
-  const SheetTheme& theme = SheetTheme::byName(s_.layout().theme);
+// The rows inside the rectangle asked for (logical, unzoomed).
+void SheetGrid::_paintRows(QPainter& p, const ColorScheme& cs, const QRegion& asked, const QRectF& dirty, int c0,
+                           int c1) {
+  const double vh = _viewH(), vs = verticalScrollBar()->value();
+  const double top = std::max(_head, dirty.top()) - _head, bottom = std::min(vh, dirty.bottom()) - _head;
+  const int first = std::max(0, static_cast<int>((vs + top) / _rh));
+  const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / _rh));
+  for (int r = first; r <= last; ++r) {
+    const double y = _head + r * _rh - vs;
+    // Rows between the parts of a region asked for stay as they are.
+    if (asked.rectCount() > 1 &&
+        !asked.intersects(QRectF(0, y * _zoom, viewport()->width(), _rh * _zoom).toAlignedRect()))
+      continue;
+    _paintLine(p, cs, r, _rows[r], y, _rh, c0, c1);
+  }
+}
+
+// A sheet with no rows: the decor's picture or its text, and the drop mark above it.
+void SheetGrid::_paintEmpty(QPainter& p, const ColorScheme& cs) {
+  const double vs = verticalScrollBar()->value();
+  const QRectF block = _toView(0, _head - vs, std::max(_viewW(), totalWidth()), _emptyH());
+  if (_decor.paintEmpty) {
+    p.save();
+    _decor.paintEmpty(p, block);
+    p.restore();
+  } else {
+    QFont f = font();
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(cs.onSurfaceVariant.isValid() ? cs.onSurfaceVariant : cs.onSurface);
+    p.drawText(_toView(kLead, _head - vs, std::max(0.0, totalWidth() - kLead), _emptyH()), Qt::AlignCenter,
+               _decor.emptyText);
+  }
+  if (_dropSlot == 0) p.fillRect(QRectF(block.left(), block.top(), block.width(), 3), cs.primary);
+}
+
+// The line under the rows that takes a new row, with its plus and, until typed in, its hint.
+void SheetGrid::_paintNewRow(QPainter& p, const ColorScheme& cs, int c0, int c1) {
+  const double vh = _viewH(), vs = verticalScrollBar()->value();
+  const double y = _head + _newRowY() - vs;
+  if (!(y < vh && y + _rh > _head)) return;
+  const QRectF line = _toView(0, y, totalWidth(), _rh);
+  p.fillRect(line, alpha(cs.primary, 0.05));
+  p.fillRect(QRectF(line.left(), line.top(), line.width(), 1), alpha(cs.primary, 0.35));
+  const QRectF plus = _toView(kGutter, y, kNumber, _rh);
+  QFont f = font();
+  f.setPixelSize(20);
+  p.setFont(f);
+  p.setPen(cs.primary);
+  p.drawText(plus, Qt::AlignCenter, QStringLiteral("+"));
+  _paintLine(p, cs, -1, kNewRowKey, y, _rh, c0, c1);
+  bool hint = !(_s.editing() && _s.editing()->first == kNewRowKey);
+  if (hint)
+    for (const QString& k : _s.cells())
+      if (splitCellKey(k).first == kNewRowKey) {
+        hint = false;
+        break;
+      }
+  if (!hint) return;
+  QFont hf = font();
+  hf.setPixelSize(13);
+  hf.setItalic(true);
+  hf.setWeight(QFont::DemiBold);
+  p.setFont(hf);
+  p.setPen(cs.primary);
+  const QRectF hr = _toView(116, y, std::max(0.0, totalWidth() - 116), _rh);
+  p.drawText(hr, Qt::AlignVCenter | (_rtl() ? Qt::AlignRight : Qt::AlignLeft),
+             talliesHomeTexts(l10n::stringsFor(this)).tlyNewRow());
+}
+
+// The pinned header: each column's letter and title.
+void SheetGrid::_paintHeader(QPainter& p, const ColorScheme& cs, int c0, int c1) {
+  const double vw = _viewW();
+  const AppLocalizations& l10n = l10n::stringsFor(this);
+  const SheetTheme& theme = SheetTheme::byName(_s.layout().theme);
   const QColor headFill = argbColor(theme.headerFill), headText = argbColor(theme.headerText);
   p.fillRect(QRectF(0, 0, vw, head_), headFill);
   QFont letterFont = font();
@@ -1013,82 +1028,58 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
   p.fillRect(QRectF(0, head_ - 1, vw, 1), alpha(cs.onSurface, 0.15));
 }
 
+// What the cells of one painted line share.
+struct SheetGrid::LinePaint {
+  QPainter& p;
+  const ColorScheme& cs;
+  const SheetLayout& layout;
+  const AppLocalizations& l10n;
+  int shown;
+  const QString& row;
+  double y, h;
+  bool dark, totals, newRow, data, totalsLive, selectable;
+  QFont base;
+  QColor rowPen, gridLine;
+  std::optional<QString> active;
+  std::optional<CellPos> editing;
+};
+
 void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h,
                            int c0, int c1) {
-  const SheetLayout& l = s_.layout();
-  const bool dark = cs.dark;
   const bool totals = row == kTotalKey, newRow = row == kNewRowKey, data = shown >= 0;
-  const SheetTheme& theme = SheetTheme::byName(l.theme);
-  const AppLocalizations& l10n = l10n::stringsFor(this);
-  const double full = totalWidth();
-  const bool swiping = data && !swipeRow_.isEmpty() && row == swipeRow_ && swipeDx_ > 0;
+  const bool swiping = data && !_swipeRow.isEmpty() && row == _swipeRow && _swipeDx > 0;
   if (swiping) {
-    // Behind a row swiped towards the start: the delete colour and a bin at the end.
-    const QRectF whole = _toView(0, y, std::max(_viewW(), full), h);
-    p.fillRect(whole, ColorScheme::or_(cs.errorContainer, cs.error));
-    const QColor ink = ColorScheme::or_(cs.onErrorContainer, ColorScheme::or_(cs.onError, Qt::white));
-    const double bx = _rtl() ? 16 : _viewW() - 40;
-    p.save();
-    p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    const double by = y + h / 2 - 11;
-    p.drawLine(QPointF(bx + 4, by + 6), QPointF(bx + 20, by + 6));
-    p.drawRect(QRectF(bx + 6.5, by + 6, 11, 14));
-    p.drawLine(QPointF(bx + 9.5, by + 3), QPointF(bx + 14.5, by + 3));
-    p.restore();
+    _paintSwipeBack(p, cs, y, h);
     p.save();
     p.translate(_rtl() ? swipeDx_ : -swipeDx_, 0);
   }
-  const std::optional<GridRowLook> rowLook = data && decor_.rowStyle ? decor_.rowStyle(row) : std::nullopt;
-  // Background of the line.
-  if (data) {
-    QColor bg;
-    if (s_.isRowSelected(row)) bg = ColorScheme::or_(cs.secondaryContainer, cs.secondary);
-    else if (ctl_ && ctl_->highlight().value() == row) bg = dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76);
-    else if (auto tint = decor_.rowColor ? decor_.rowColor(row, shown) : std::nullopt) bg = *tint;
-    else if (shown % 2 == 1) bg = dark ? alpha(argbColor(theme.rowStripe), 0.12) : argbColor(theme.rowStripe);
-    else bg = cs.surface;
-    p.fillRect(_toView(0, y, full, h), bg);
-  } else if (totals) {
-    const QColor tf = argbColor(theme.totalsFill);
-    p.fillRect(_toView(0, y, full, h), dark ? alpha(tf, 0.25) : tf);
-    p.fillRect(_toView(0, y, full, 2), argbColor(theme.headerFill));
-  }
+  const std::optional<GridRowLook> rowLook = data && _decor.rowStyle ? _decor.rowStyle(row) : std::nullopt;
+  _paintLineFill(p, cs, shown, row, y, h);
   QFont base = font();
   base.setPixelSize(13);
   if (totals) base.setWeight(QFont::ExtraBold);
   if (rowLook && rowLook->strike) base.setStrikeOut(true);
   const QColor rowPen = rowLook && rowLook->color.isValid() ? rowLook->color : cs.onSurface;
-  const bool totalsLive = totals && s_.sheetMode() && _totalsEditable();
-  const bool selectable = data || newRow || totalsLive;
-  const auto active = s_.activeCell();
-  const auto editing = s_.editing();
-  const QColor gridLine = alpha(cs.onSurface, 0.08);
-
-  auto overlays = [&](const QRectF& r, const QString& key) {
-    if (!selectable) return;
-    if (s_.isChosen(key)) p.fillRect(r, alpha(cs.primary, 0.1));
-    if (active == key) {
-      p.setPen(QPen(cs.primary, 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(r.adjusted(1, 1, -1, -1));
-    }
-  };
-  auto typedOver = [&](const QRectF& r) {
-    const QColor amber = dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xD9, 0x77, 0x06);
-    QPainterPath tri;
-    if (_rtl()) {
-      tri.moveTo(r.left(), r.top());
-      tri.lineTo(r.left() + 9, r.top());
-      tri.lineTo(r.left(), r.top() + 9);
-    } else {
-      tri.moveTo(r.right() - 9, r.top());
-      tri.lineTo(r.right(), r.top());
-      tri.lineTo(r.right(), r.top() + 9);
-    }
-    tri.closeSubpath();
-    p.fillPath(tri, amber);
-  };
+  const bool totalsLive = totals && _s.sheetMode() && _totalsEditable();
+  const LinePaint line{p,
+                       cs,
+                       _s.layout(),
+                       l10n::stringsFor(this),
+                       shown,
+                       row,
+                       y,
+                       h,
+                       cs.dark,
+                       totals,
+                       newRow,
+                       data,
+                       totalsLive,
+                       data || newRow || totalsLive,
+                       base,
+                       rowPen,
+                       alpha(cs.onSurface, 0.08),
+                       _s.activeCell(),
+                       _s.editing()};
 
   // Gutter: the drag handle of a movable row.
   if (data && s_.abilities().moveRows && !s_.selecting()) {
@@ -1099,162 +1090,246 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
       for (int j = 0; j < 2; ++j)
         p.drawEllipse(QPointF(g.center().x() - 3 + j * 6, g.center().y() - 6 + i * 6), 1.6, 1.6);
   }
-  // The number cell.
-  if (data || totals) {
-    const QRectF r = _toView(kGutter, y, kNumber, h);
-    if (r.right() >= 0 && r.left() <= _viewW()) {
-      QFont f = base;
-      if (data) f.setWeight(QFont::DemiBold);
-      p.setFont(f);
-      p.setPen(data ? rowPen : cs.onSurface);
-      if (data && decor_.paintNumber) {
-        p.save();
-        decor_.paintNumber(p, r, row, f, rowPen);
-        p.restore();
-      } else {
-        const QString t =
-            totals ? (decor_.totalOf ? decor_.totalOf(l10n, kNumberCol) : QString()) : s_.shownText(row, kNumberCol);
-        p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignCenter,
-                   QFontMetrics(f).elidedText(t, Qt::ElideRight, static_cast<int>(r.width() - 12)));
-      }
-      if (data) overlays(r, cellKey(row, kNumberCol));
-      p.fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), gridLine);
-    }
+  if (data || totals) _paintNumberCell(line);
+  _paintCells(line, c0, c1);
+  if (_newColumn && c1 >= static_cast<int>(_cols.size()) - 1) {
+    const QRectF r = _toView(_x.back(), y, kNewCol, h);
+    if (data) p.fillRect(r, alpha(cs.primary, 0.05));
+    _paintOverlays(line, r, cellKey(row, kNewColId));
   }
-  // Data cells.
+  if (swiping) p.restore();
+}
+
+// Behind a row swiped towards the start: the delete colour and a bin at the end.
+void SheetGrid::_paintSwipeBack(QPainter& p, const ColorScheme& cs, double y, double h) {
+  const QRectF whole = _toView(0, y, std::max(_viewW(), totalWidth()), h);
+  p.fillRect(whole, ColorScheme::or_(cs.errorContainer, cs.error));
+  const QColor ink = ColorScheme::or_(cs.onErrorContainer, ColorScheme::or_(cs.onError, Qt::white));
+  const double bx = _rtl() ? 16 : _viewW() - 40;
+  p.save();
+  p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  const double by = y + h / 2 - 11;
+  p.drawLine(QPointF(bx + 4, by + 6), QPointF(bx + 20, by + 6));
+  p.drawRect(QRectF(bx + 6.5, by + 6, 11, 14));
+  p.drawLine(QPointF(bx + 9.5, by + 3), QPointF(bx + 14.5, by + 3));
+  p.restore();
+}
+
+// The background of a row (selected, highlighted, tinted, striped) or of the totals line.
+void SheetGrid::_paintLineFill(QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h) {
+  const bool dark = cs.dark;
+  const SheetTheme& theme = SheetTheme::byName(_s.layout().theme);
+  const double full = totalWidth();
+  if (shown >= 0) {
+    QColor bg;
+    if (_s.isRowSelected(row)) bg = ColorScheme::or_(cs.secondaryContainer, cs.secondary);
+    else if (_ctl && _ctl->highlight().value() == row) bg = dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76);
+    else if (auto tint = _decor.rowColor ? _decor.rowColor(row, shown) : std::nullopt) bg = *tint;
+    else if (shown % 2 == 1) bg = dark ? alpha(argbColor(theme.rowStripe), 0.12) : argbColor(theme.rowStripe);
+    else bg = cs.surface;
+    p.fillRect(_toView(0, y, full, h), bg);
+  } else if (row == kTotalKey) {
+    const QColor tf = argbColor(theme.totalsFill);
+    p.fillRect(_toView(0, y, full, h), dark ? alpha(tf, 0.25) : tf);
+    p.fillRect(_toView(0, y, full, 2), argbColor(theme.headerFill));
+  }
+}
+
+// The chosen tint and the active frame of a cell that can be selected.
+void SheetGrid::_paintOverlays(const LinePaint& line, const QRectF& r, const QString& key) {
+  if (!line.selectable) return;
+  QPainter& p = line.p;
+  if (_s.isChosen(key)) p.fillRect(r, alpha(line.cs.primary, 0.1));
+  if (line.active == key) {
+    p.setPen(QPen(line.cs.primary, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(1, 1, -1, -1));
+  }
+}
+
+// The amber corner of a cell whose value was typed over its formula.
+void SheetGrid::_paintTypedOver(const LinePaint& line, const QRectF& r) {
+  const QColor amber = line.dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xD9, 0x77, 0x06);
+  QPainterPath tri;
+  if (_rtl()) {
+    tri.moveTo(r.left(), r.top());
+    tri.lineTo(r.left() + 9, r.top());
+    tri.lineTo(r.left(), r.top() + 9);
+  } else {
+    tri.moveTo(r.right() - 9, r.top());
+    tri.lineTo(r.right(), r.top());
+    tri.lineTo(r.right(), r.top() + 9);
+  }
+  tri.closeSubpath();
+  line.p.fillPath(tri, amber);
+}
+
+void SheetGrid::_paintNumberCell(const LinePaint& line) {
+  QPainter& p = line.p;
+  const QRectF r = _toView(kGutter, line.y, kNumber, line.h);
+  if (r.right() < 0 || r.left() > _viewW()) return;
+  QFont f = line.base;
+  if (line.data) f.setWeight(QFont::DemiBold);
+  p.setFont(f);
+  p.setPen(line.data ? line.rowPen : line.cs.onSurface);
+  if (line.data && _decor.paintNumber) {
+    p.save();
+    _decor.paintNumber(p, r, line.row, f, line.rowPen);
+    p.restore();
+  } else {
+    const QString t = line.totals ? (_decor.totalOf ? _decor.totalOf(line.l10n, kNumberCol) : QString())
+                                  : _s.shownText(line.row, kNumberCol);
+    p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignCenter,
+               QFontMetrics(f).elidedText(t, Qt::ElideRight, static_cast<int>(r.width() - 12)));
+  }
+  if (line.data) _paintOverlays(line, r, cellKey(line.row, kNumberCol));
+  p.fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), line.gridLine);
+}
+
+// The data cells of columns c0 … c1, a merged cell from its first column.
+void SheetGrid::_paintCells(const LinePaint& line, int c0, int c1) {
   int k = c0;
-  const auto merges = data ? merges_.value(row) : std::vector<std::pair<int, int>>{};
+  const auto merges = line.data ? _merges.value(line.row) : std::vector<std::pair<int, int>>{};
   for (const auto& [from, to] : merges)
     if (from < c0 && c0 <= to) k = from;
   for (; k <= c1 && k < cols_.size(); ++k) {
     int m = k;
     for (const auto& [from, to] : merges)
       if (from == k) m = to;
-    const SheetColumn& col = cols_[k];
-    const QRectF r = _toView(x_[k], y, x_[m + 1] - x_[k], h);
-    const QString key = cellKey(row, col.id);
-    const bool custom = col.custom;
-    if (totals && custom && !s_.sheetMode()) {
-      // Outside sheet mode a custom column's total stays empty but keeps its width, so
-      // every total to its right stands under its own column.
-      k = m;
-      continue;
-    }
-    QString text;
-    std::optional<CellStyle> style;
-    QColor fill;
-    std::optional<GridCellLook> look;
-    if (data) {
-      text = s_.shownText(row, col.id);
-      style = _looks.of(s_, row, col.id, text);
-      if (auto cc = l.columnColors.constFind(col.id); cc != l.columnColors.constEnd())
-        fill = alpha(argbColor(*cc), 0.55);
-      if (style && style->fill) fill = dark ? alpha(argbColor(*style->fill), 0.22) : argbColor(*style->fill);
-      if (decor_.cellLook) look = decor_.cellLook(row, col.id);
-      if (look && look->text) text = *look->text;
-      if (!look || look->numberStyle) text = applyNumberStyle(text, style, s_.decimals());
-    } else {
-      if (totals) text = decor_.totalOf(l10n, col.id);
-      if (auto it = l.cells.constFind(key); it != l.cells.constEnd()) {
-        style = it.value();
-        if (style->fill) fill = argbColor(*style->fill);
-      }
-    }
-    if (fill.isValid()) p.fillRect(r, fill);
-    const bool isEditing = editing && editing->first == row && editing->second == col.id;
-    bool painted = false;
-    if (data && !isEditing && decor_.paintCell) {
-      p.save();
-      p.setClipRect(r);
-      painted = decor_.paintCell(p, r, row, col.id);
-      p.restore();
-    }
-    if (!isEditing && !painted && !text.isEmpty()) {
-      QFont f = fontFor(base, style);
-      if (look && look->weight && !(style && style->bold.value_or(false)))
-        f.setWeight(static_cast<QFont::Weight>(*look->weight));
-      QColor pen = style && style->color ? argbColor(*style->color) : (data ? rowPen : cs.onSurface);
-      if (look && look->color.isValid() && !(style && style->color)) pen = look->color;
-      if (dark && style && style->color && pen.lightnessF() < 0.4) {
-        // A dark text colour chosen on a light sheet stays readable on the dark one.
-        pen = QColor::fromHslF(pen.hslHueF() < 0 ? 0 : pen.hslHueF(), pen.hslSaturationF(), 0.72f);
-      }
-      if (col.formula && data && !(look && look->color.isValid())) {
-        f.setWeight(QFont::Bold);
-        if (!(style && style->color)) pen = cs.primary;
-      }
-      if (totals && text.startsWith(QLatin1Char('#')) && s_.isOverridden(kTotalKey, col.id)) pen = cs.error;
-      p.setFont(f);
-      p.setPen(pen);
-      const int indent = style && style->indent ? std::clamp(*style->indent, 0, 20) : 0;
-      const double startPad = 8 + 10 * indent, endPad = 8;
-      QRectF tr = _rtl() ? r.adjusted(endPad, 0, -startPad, 0) : r.adjusted(startPad, 0, -endPad, 0);
-      const Qt::Alignment ha = totals && custom ? Qt::AlignHCenter : hAlignOf(style, l.alignOf(col.id), _rtl());
-      const Qt::Alignment va = vAlignOf(style);
-      const bool wrap = style && style->wrap.value_or(false);
-      const TextTurn turn = style && style->turn ? *style->turn : TextTurn::none;
-      if (turn != TextTurn::none) {
-        p.save();
-        p.translate(tr.center());
-        p.rotate(turn == TextTurn::up ? 270 : 90);
-        const QRectF rr(-tr.height() / 2, -tr.width() / 2, tr.height(), tr.width());
-        p.drawText(rr, Qt::AlignCenter, QFontMetrics(f).elidedText(text, Qt::ElideRight, static_cast<int>(rr.width())));
-        p.restore();
-      } else if (wrap) {
-        p.save();
-        p.setClipRect(r);
-        const QFontMetricsF fm(f);
-        const double maxH = std::min(tr.height(), fm.lineSpacing() * 4);
-        QRectF wr = tr;
-        if (va == Qt::AlignVCenter) wr = QRectF(tr.left(), tr.center().y() - maxH / 2, tr.width(), maxH);
-        p.drawText(wr, ha | va | Qt::TextWordWrap, text);
-        p.restore();
-      } else {
-        const QFontMetrics fm(f);
-        QString shownText = text;
-        if (shownText.size() > 4000) shownText.truncate(4000);  // a huge text is cut long before it is measured
-        if (shownText.contains(QLatin1Char('\n')) || shownText.contains(QLatin1Char('\r')))
-          shownText.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (!fitsUnmeasured(shownText, fm, tr.width()) && fm.horizontalAdvance(shownText) > tr.width())
-          shownText = fm.elidedText(shownText, Qt::ElideRight, static_cast<int>(std::max(0.0, tr.width())));
-        p.drawText(tr, ha | va | Qt::TextSingleLine, shownText);
-      }
-    }
-    // Borders from the style's bits.
-    p.fillRect(QRectF(_rtl() ? r.left() : r.right() - 1, r.top(), 1, r.height()), gridLine);
-    p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), gridLine);
-    if (style && style->borders && *style->borders > 0) {
-      const int b = *style->borders;
-      const QColor bc = alpha(cs.onSurface, 0.7);
-      if (b & kBorderTop) p.fillRect(QRectF(r.left(), r.top(), r.width(), 1), bc);
-      if (b & kBorderRight) p.fillRect(QRectF(r.right() - 1, r.top(), 1, r.height()), bc);
-      if (b & kBorderLeft) p.fillRect(QRectF(r.left(), r.top(), 1, r.height()), bc);
-      if (b & kBorderThickBottom) p.fillRect(QRectF(r.left(), r.bottom() - 2.5, r.width(), 2.5), bc);
-      else if (b & kBorderBottom) p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), bc);
-    }
-    if (data && !isEditing && decor_.opensList && decor_.opensList(col.id)) {
-      // The cell opens a list: a drop-down arrow at its end edge.
-      QFont af = base;
-      af.setPixelSize(14);
-      af.setStrikeOut(false);
-      p.setFont(af);
-      p.setPen(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
-      const QRectF ar =
-          _rtl() ? QRectF(r.left() + 2, r.top(), 18, r.height()) : QRectF(r.right() - 20, r.top(), 18, r.height());
-      p.drawText(ar, Qt::AlignCenter, QStringLiteral("\u25BE"));
-    }
-    if (!isEditing) {
-      overlays(r, key);
-      if ((data || totalsLive) && s_.isOverridden(row, col.id)) typedOver(r);
-    }
+    // Outside sheet mode a custom column's total stays empty but keeps its width, so
+    // every total to its right stands under its own column.
+    if (!(line.totals && _cols[k].custom && !_s.sheetMode())) _paintCell(line, k, m);
     k = m;
   }
-  if (newColumn_ && c1 >= static_cast<int>(cols_.size()) - 1) {
-    const QRectF r = _toView(x_.back(), y, kNewCol, h);
-    if (data) p.fillRect(r, alpha(cs.primary, 0.05));
-    overlays(r, cellKey(row, kNewColId));
+}
+
+// Cell k of the line, spanning to column m.
+void SheetGrid::_paintCell(const LinePaint& line, int k, int m) {
+  QPainter& p = line.p;
+  const SheetLayout& l = line.layout;
+  const bool data = line.data, dark = line.dark;
+  const SheetColumn& col = _cols[k];
+  const QRectF r = _toView(_x[k], line.y, _x[m + 1] - _x[k], line.h);
+  const QString key = cellKey(line.row, col.id);
+  QString text;
+  std::optional<CellStyle> style;
+  QColor fill;
+  std::optional<GridCellLook> look;
+  if (data) {
+    text = _s.shownText(line.row, col.id);
+    style = _looks.of(_s, line.row, col.id, text);
+    if (auto cc = l.columnColors.constFind(col.id); cc != l.columnColors.constEnd()) fill = alpha(argbColor(*cc), 0.55);
+    if (style && style->fill) fill = dark ? alpha(argbColor(*style->fill), 0.22) : argbColor(*style->fill);
+    if (_decor.cellLook) look = _decor.cellLook(line.row, col.id);
+    if (look && look->text) text = *look->text;
+    if (!look || look->numberStyle) text = applyNumberStyle(text, style, _s.decimals());
+  } else {
+    if (line.totals) text = _decor.totalOf(line.l10n, col.id);
+    if (auto it = l.cells.constFind(key); it != l.cells.constEnd()) {
+      style = it.value();
+      if (style->fill) fill = argbColor(*style->fill);
+    }
   }
-  if (swiping) p.restore();
+  if (fill.isValid()) p.fillRect(r, fill);
+  const bool isEditing = line.editing && line.editing->first == line.row && line.editing->second == col.id;
+  bool painted = false;
+  if (data && !isEditing && _decor.paintCell) {
+    p.save();
+    p.setClipRect(r);
+    painted = _decor.paintCell(p, r, line.row, col.id);
+    p.restore();
+  }
+  if (!isEditing && !painted && !text.isEmpty()) _paintCellText(line, r, col, text, style, look);
+  _paintCellBorders(line, r, style);
+  if (data && !isEditing && _decor.opensList && _decor.opensList(col.id)) {
+    // The cell opens a list: a drop-down arrow at its end edge.
+    QFont af = line.base;
+    af.setPixelSize(14);
+    af.setStrikeOut(false);
+    p.setFont(af);
+    p.setPen(ColorScheme::or_(line.cs.onSurfaceVariant, line.cs.onSurface));
+    const QRectF ar =
+        _rtl() ? QRectF(r.left() + 2, r.top(), 18, r.height()) : QRectF(r.right() - 20, r.top(), 18, r.height());
+    p.drawText(ar, Qt::AlignCenter, QStringLiteral("\u25BE"));
+  }
+  if (!isEditing) {
+    _paintOverlays(line, r, key);
+    if ((data || line.totalsLive) && _s.isOverridden(line.row, col.id)) _paintTypedOver(line, r);
+  }
+}
+
+// A cell's text in its style's font, colour, indent, alignment, turn and wrap.
+void SheetGrid::_paintCellText(const LinePaint& line, const QRectF& r, const SheetColumn& col, const QString& text,
+                               const std::optional<CellStyle>& style, const std::optional<GridCellLook>& look) {
+  QPainter& p = line.p;
+  const ColorScheme& cs = line.cs;
+  const bool data = line.data, dark = line.dark, totals = line.totals;
+  QFont f = fontFor(line.base, style);
+  if (look && look->weight && !(style && style->bold.value_or(false)))
+    f.setWeight(static_cast<QFont::Weight>(*look->weight));
+  QColor pen = style && style->color ? argbColor(*style->color) : (data ? line.rowPen : cs.onSurface);
+  if (look && look->color.isValid() && !(style && style->color)) pen = look->color;
+  if (dark && style && style->color && pen.lightnessF() < 0.4) {
+    // A dark text colour chosen on a light sheet stays readable on the dark one.
+    pen = QColor::fromHslF(pen.hslHueF() < 0 ? 0 : pen.hslHueF(), pen.hslSaturationF(), 0.72f);
+  }
+  if (col.formula && data && !(look && look->color.isValid())) {
+    f.setWeight(QFont::Bold);
+    if (!(style && style->color)) pen = cs.primary;
+  }
+  if (totals && text.startsWith(QLatin1Char('#')) && _s.isOverridden(kTotalKey, col.id)) pen = cs.error;
+  p.setFont(f);
+  p.setPen(pen);
+  const int indent = style && style->indent ? std::clamp(*style->indent, 0, 20) : 0;
+  const double startPad = 8 + 10 * indent, endPad = 8;
+  QRectF tr = _rtl() ? r.adjusted(endPad, 0, -startPad, 0) : r.adjusted(startPad, 0, -endPad, 0);
+  const Qt::Alignment ha =
+      totals && col.custom ? Qt::AlignHCenter : hAlignOf(style, line.layout.alignOf(col.id), _rtl());
+  const Qt::Alignment va = vAlignOf(style);
+  const bool wrap = style && style->wrap.value_or(false);
+  const TextTurn turn = style && style->turn ? *style->turn : TextTurn::none;
+  if (turn != TextTurn::none) {
+    p.save();
+    p.translate(tr.center());
+    p.rotate(turn == TextTurn::up ? 270 : 90);
+    const QRectF rr(-tr.height() / 2, -tr.width() / 2, tr.height(), tr.width());
+    p.drawText(rr, Qt::AlignCenter, QFontMetrics(f).elidedText(text, Qt::ElideRight, static_cast<int>(rr.width())));
+    p.restore();
+  } else if (wrap) {
+    p.save();
+    p.setClipRect(r);
+    const QFontMetricsF fm(f);
+    const double maxH = std::min(tr.height(), fm.lineSpacing() * 4);
+    QRectF wr = tr;
+    if (va == Qt::AlignVCenter) wr = QRectF(tr.left(), tr.center().y() - maxH / 2, tr.width(), maxH);
+    p.drawText(wr, ha | va | Qt::TextWordWrap, text);
+    p.restore();
+  } else {
+    const QFontMetrics fm(f);
+    QString shownText = text;
+    if (shownText.size() > 4000) shownText.truncate(4000);  // a huge text is cut long before it is measured
+    if (shownText.contains(QLatin1Char('\n')) || shownText.contains(QLatin1Char('\r')))
+      shownText.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!fitsUnmeasured(shownText, fm, tr.width()) && fm.horizontalAdvance(shownText) > tr.width())
+      shownText = fm.elidedText(shownText, Qt::ElideRight, static_cast<int>(std::max(0.0, tr.width())));
+    p.drawText(tr, ha | va | Qt::TextSingleLine, shownText);
+  }
+}
+
+// The grid lines of a cell and the borders from its style's bits.
+void SheetGrid::_paintCellBorders(const LinePaint& line, const QRectF& r, const std::optional<CellStyle>& style) {
+  QPainter& p = line.p;
+  p.fillRect(QRectF(_rtl() ? r.left() : r.right() - 1, r.top(), 1, r.height()), line.gridLine);
+  p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), line.gridLine);
+  if (!(style && style->borders && *style->borders > 0)) return;
+  const int b = *style->borders;
+  const QColor bc = alpha(line.cs.onSurface, 0.7);
+  if (b & kBorderTop) p.fillRect(QRectF(r.left(), r.top(), r.width(), 1), bc);
+  if (b & kBorderRight) p.fillRect(QRectF(r.right() - 1, r.top(), 1, r.height()), bc);
+  if (b & kBorderLeft) p.fillRect(QRectF(r.left(), r.top(), 1, r.height()), bc);
+  if (b & kBorderThickBottom) p.fillRect(QRectF(r.left(), r.bottom() - 2.5, r.width(), 2.5), bc);
+  else if (b & kBorderBottom) p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), bc);
 }
 
 // ---------------------------------------------------------------- mouse

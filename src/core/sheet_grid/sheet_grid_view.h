@@ -21,6 +21,7 @@
 class AppLocalizations;
 class QMimeData;
 class QPainter;
+class QRegion;
 class SheetGridController;
 class FillHandle;
 struct ColorScheme;
@@ -232,8 +233,24 @@ class SheetGrid : public QAbstractScrollArea {
   void _tapCell(const QString& row, const QString& column, Qt::KeyboardModifiers mods, bool plainLine);
   void _tapHead(const QString& column);
   QRectF _logicalCell(int shown, const QString& column, double y, double h) const;
-  void _paintLine(class QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h, int c0,
+  void _paintRows(QPainter& p, const ColorScheme& cs, const QRegion& asked, const QRectF& dirty, int c0, int c1);
+  void _paintEmpty(QPainter& p, const ColorScheme& cs);
+  void _paintNewRow(QPainter& p, const ColorScheme& cs, int c0, int c1);
+  void _paintHeader(QPainter& p, const ColorScheme& cs, int c0, int c1);
+  // One line: a shown row (shown >= 0), the new-row line (-1) or the totals (-2).
+  void _paintLine(QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h, int c0,
                   int c1);
+  struct LinePaint;
+  void _paintSwipeBack(QPainter& p, const ColorScheme& cs, double y, double h);
+  void _paintLineFill(QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h);
+  void _paintNumberCell(const LinePaint& line);
+  void _paintCells(const LinePaint& line, int c0, int c1);
+  void _paintCell(const LinePaint& line, int k, int m);
+  void _paintCellText(const LinePaint& line, const QRectF& r, const SheetColumn& col, const QString& text,
+                      const std::optional<CellStyle>& style, const std::optional<GridCellLook>& look);
+  void _paintCellBorders(const LinePaint& line, const QRectF& r, const std::optional<CellStyle>& style);
+  void _paintOverlays(const LinePaint& line, const QRectF& r, const QString& key);
+  void _paintTypedOver(const LinePaint& line, const QRectF& r);
 
   SheetGridSource& s_;
   QPointer<SheetGridController> ctl_;  // the screen's; it may go first

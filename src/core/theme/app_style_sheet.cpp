@@ -177,7 +177,10 @@ bool setStyleColour(QWidget* w, const char* property, const QColor& c, int perce
   return true;
 }
 
-QString appWidgetRules(const ColorScheme& s) {
+namespace {
+
+// The text colours by name, the accents among them.
+QString toneRules(const ColorScheme& s) {
   using C = ColorScheme;
   const QColor error = C::or_(s.error, QColor(0xB3, 0x26, 0x1E));
   QString out;
@@ -198,8 +201,14 @@ QString appWidgetRules(const ColorScheme& s) {
   out += tone(QStringLiteral("onBrandSoft"), QColor(255, 255, 255, 204));
   for (const auto& [accent, name] : kAccents)
     out += tone(QStringLiteral("accent-") + QLatin1String(name), AppColorScheme::accent(s, accent));
-  out += strengthRules(s);
+  return out;
+}
 
+// The backgrounds by name, and the tinted containers with their labels' colour.
+QString surfaceRules(const ColorScheme& s) {
+  using C = ColorScheme;
+  const QColor error = C::or_(s.error, QColor(0xB3, 0x26, 0x1E));
+  QString out;
   out += surface(QStringLiteral("lowest"), C::or_(s.surfaceContainerLowest, s.surface));
   out += surface(QStringLiteral("low"), C::or_(s.surfaceContainerLow, s.surface));
   out += surface(QStringLiteral("container"), C::or_(s.surfaceContainer, s.surface));
@@ -223,7 +232,14 @@ QString appWidgetRules(const ColorScheme& s) {
   for (const auto& [accent, name] : kAccents)
     out += tinted(QStringLiteral("accent-") + QLatin1String(name), AppColorScheme::accentContainer(s, accent),
                   AppColorScheme::onAccentContainer(s, accent));
+  return out;
+}
 
+// Outlined cards and labels, and the danger, secondary and floating buttons.
+QString edgeAndButtonRules(const ColorScheme& s) {
+  using C = ColorScheme;
+  const QColor error = C::or_(s.error, QColor(0xB3, 0x26, 0x1E));
+  QString out;
   for (const auto& [accent, name] : kAccents)
     out += QStringLiteral("QWidget[edge=\"accent-%1\"] { border: 1px solid %2; }\n")
                .arg(QLatin1String(name), styleColor(withOpacity(AppColorScheme::accent(s, accent), 50)));
@@ -250,7 +266,12 @@ QString appWidgetRules(const ColorScheme& s) {
                   styleColor(withOpacity(s.onSurface, 12)), styleColor(withOpacity(s.onSurface, 38)),
                   styleColor(C::or_(s.secondary, QColor(0x45, 0x5A, 0x64))),
                   styleColor(C::or_(s.onSecondary, QColor(Qt::white))));
+  return out;
+}
 
+QString componentRules(const ColorScheme& s) {
+  using C = ColorScheme;
+  QString out;
   // Components that carry their whole look.
   const QColor outlineVariant = C::or_(s.outlineVariant, C::or_(s.outline, s.onSurface));
   out += QStringLiteral(
@@ -286,6 +307,11 @@ QString appWidgetRules(const ColorScheme& s) {
              .arg(styleColor(C::or_(s.onPrimary, QColor(Qt::white))), styleColor(withOpacity(s.primary, 55)),
                   styleColor(C::or_(s.surfaceContainerLow, s.surface)), styleColor(C::or_(s.outlineVariant, s.outline)),
                   styleColor(s.secondary));
+  return out;
+}
+
+QString brandRules() {
+  QString out;
   // The brand's fixed colours, the same in light and dark: its orange, its blue, and the
   // white field on a brand-blue banner.
   out += QStringLiteral(
@@ -303,6 +329,11 @@ QString appWidgetRules(const ColorScheme& s) {
   out += surface(QStringLiteral("brandGlass"), withOpacity(QColor(Qt::white), 15));
   out += surface(QStringLiteral("brandHandle"), withOpacity(QColor(Qt::white), 38));
   out += surface(QStringLiteral("chartTip"), QColor(38, 50, 56, 235));
+  return out;
+}
+
+QString paperRules() {
+  QString out;
   // Colours that stay the same in either theme ("paper"). The tank board's cards stay white,
   // with light greys and dark ink on them, so the drawings read the same by day and by night.
   out += QStringLiteral(
@@ -319,6 +350,13 @@ QString appWidgetRules(const ColorScheme& s) {
              "QFrame[tankCard=\"true\"] { background: white; border-radius: 12px; border: 1px solid %1; }\n"
              "QFrame[tankCard=\"true\"][lifted=\"true\"] { border: 2px solid #1565C0; }\n")
              .arg(styleColor(withOpacity(QColor(Qt::black), 8)));
+  return out;
+}
+
+QString authRules(const ColorScheme& s) {
+  using C = ColorScheme;
+  const QColor highest = C::or_(s.surfaceContainerHighest, s.surface);
+  QString out;
   // The sign-in pages' own fields and main button, larger and softer than the forms'.
   const QColor onPrimary = C::or_(s.onPrimary, QColor(Qt::white));
   out +=
@@ -332,4 +370,11 @@ QString appWidgetRules(const ColorScheme& s) {
           .arg(styleColor(withOpacity(highest, 60)), styleColor(s.onSurface), styleColor(s.primary),
                styleColor(onPrimary), styleColor(withOpacity(s.primary, 55)), styleColor(withOpacity(onPrimary, 80)));
   return out;
+}
+
+}  // namespace
+
+QString appWidgetRules(const ColorScheme& s) {
+  return toneRules(s) + strengthRules(s) + surfaceRules(s) + edgeAndButtonRules(s) + componentRules(s) + brandRules() +
+         paperRules() + authRules(s);
 }

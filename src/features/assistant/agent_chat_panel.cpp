@@ -979,80 +979,14 @@ void AgentChatPanel::rebuildHistory() {
 }
 
 QWidget* AgentChatPanel::buildComposer() {
-  const ColorScheme& s = scheme();
-  const AppLocalizations& l = l10n::stringsFor(this);
   auto* c = new QWidget(this);
   c->setObjectName(QStringLiteral("chatComposer"));
   auto* v = new QVBoxLayout(c);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-
-  attachBand_ = new QWidget(c);
-  attachBand_->setObjectName(QStringLiteral("chatAttachBand"));
-  {
-    auto* row = new QHBoxLayout(attachBand_);
-    row->setContentsMargins(12, 8, 12, 4);
-    row->setSpacing(8);
-    auto option = [&](const QString& icon, const QString& text, const QString& name) {
-      auto* b = new QPushButton(material::icon(icon, s.primary, 18), text, attachBand_);
-      b->setObjectName(name);
-      b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border-radius:12px;padding:8px 10px}")
-                           .arg(hex(s.onSurface), hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface))));
-      row->addWidget(b);
-      return b;
-    };
-    auto* browse = option(QStringLiteral("folder_open"), assistantChatTexts(l).vessioAttachBrowse(),
-                          QStringLiteral("chatAttachBand.browse"));
-    auto* camera = option(QStringLiteral("photo_camera"), assistantChatTexts(l).vessioAttachCamera(),
-                          QStringLiteral("chatAttachBand.camera"));
-    auto* store = option(QStringLiteral("cloud_queue"), assistantChatTexts(l).vessioAttachFromBrain(),
-                         QStringLiteral("chatAttachBand.store"));
-    connect(camera, &QPushButton::clicked, this, [this] {
-      attachOpen_ = false;
-      rebuild();
-      takePhoto();
-    });
-    connect(store, &QPushButton::clicked, this, [this] {
-      attachOpen_ = false;
-      rebuild();
-      pickFromStore();
-    });
-    row->addStretch();
-    auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatAttachBand.close"),
-                             s.onSurface, attachBand_, 18);
-    row->addWidget(close);
-    connect(browse, &QPushButton::clicked, this, [this] {
-      attachOpen_ = false;
-      rebuild();
-      pickFiles();
-    });
-    connect(close, &QToolButton::clicked, this, [this] {
-      attachOpen_ = false;
-      rebuild();
-    });
-  }
+  buildAttachBand(c);
   v->addWidget(attachBand_);
-
-  editingBanner_ = new QWidget(c);
-  editingBanner_->setObjectName(QStringLiteral("chatEditing"));
-  {
-    auto* row = new QHBoxLayout(editingBanner_);
-    row->setContentsMargins(14, 6, 8, 0);
-    auto* icon = new QLabel(editingBanner_);
-    icon->setPixmap(material::pixmap(QStringLiteral("edit"), s.primary, 16));
-    auto* text = new QLabel(assistantChatTexts(l).assistantEditing(), editingBanner_);
-    text->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.primary)));
-    auto* cancel = iconButton(QStringLiteral("close"), QStringLiteral("Cancel"), QStringLiteral("chatEditing.cancel"),
-                              s.onSurface, editingBanner_, 16);
-    row->addWidget(icon);
-    row->addWidget(text, 1);
-    row->addWidget(cancel);
-    connect(cancel, &QToolButton::clicked, this, [this] {
-      editing_.reset();
-      input_->clear();
-      rebuild();
-    });
-  }
+  buildEditingBanner(c);
   v->addWidget(editingBanner_);
 
   queued_ = new QWidget(c);
@@ -1068,6 +1002,86 @@ QWidget* AgentChatPanel::buildComposer() {
   strip_->layout()->setSpacing(8);
   v->addWidget(strip_);
 
+  v->addWidget(buildInputBar(c));
+  return c;
+}
+
+// The band of attach choices above the field: files, the camera, the user's store.
+void AgentChatPanel::buildAttachBand(QWidget* c) {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  attachBand_ = new QWidget(c);
+  attachBand_->setObjectName(QStringLiteral("chatAttachBand"));
+  auto* row = new QHBoxLayout(attachBand_);
+  row->setContentsMargins(12, 8, 12, 4);
+  row->setSpacing(8);
+  auto option = [&](const QString& icon, const QString& text, const QString& name) {
+    auto* b = new QPushButton(material::icon(icon, s.primary, 18), text, attachBand_);
+    b->setObjectName(name);
+    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border-radius:12px;padding:8px 10px}")
+                         .arg(hex(s.onSurface), hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface))));
+    row->addWidget(b);
+    return b;
+  };
+  auto* browse = option(QStringLiteral("folder_open"), assistantChatTexts(l).vessioAttachBrowse(),
+                        QStringLiteral("chatAttachBand.browse"));
+  auto* camera = option(QStringLiteral("photo_camera"), assistantChatTexts(l).vessioAttachCamera(),
+                        QStringLiteral("chatAttachBand.camera"));
+  auto* store = option(QStringLiteral("cloud_queue"), assistantChatTexts(l).vessioAttachFromBrain(),
+                       QStringLiteral("chatAttachBand.store"));
+  connect(camera, &QPushButton::clicked, this, [this] {
+    attachOpen_ = false;
+    rebuild();
+    takePhoto();
+  });
+  connect(store, &QPushButton::clicked, this, [this] {
+    attachOpen_ = false;
+    rebuild();
+    pickFromStore();
+  });
+  row->addStretch();
+  auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatAttachBand.close"),
+                           s.onSurface, attachBand_, 18);
+  row->addWidget(close);
+  connect(browse, &QPushButton::clicked, this, [this] {
+    attachOpen_ = false;
+    rebuild();
+    pickFiles();
+  });
+  connect(close, &QToolButton::clicked, this, [this] {
+    attachOpen_ = false;
+    rebuild();
+  });
+}
+
+// The banner over the field while a sent message is edited again.
+void AgentChatPanel::buildEditingBanner(QWidget* c) {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  editingBanner_ = new QWidget(c);
+  editingBanner_->setObjectName(QStringLiteral("chatEditing"));
+  auto* row = new QHBoxLayout(editingBanner_);
+  row->setContentsMargins(14, 6, 8, 0);
+  auto* icon = new QLabel(editingBanner_);
+  icon->setPixmap(material::pixmap(QStringLiteral("edit"), s.primary, 16));
+  auto* text = new QLabel(assistantChatTexts(l).assistantEditing(), editingBanner_);
+  text->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.primary)));
+  auto* cancel = iconButton(QStringLiteral("close"), QStringLiteral("Cancel"), QStringLiteral("chatEditing.cancel"),
+                            s.onSurface, editingBanner_, 16);
+  row->addWidget(icon);
+  row->addWidget(text, 1);
+  row->addWidget(cancel);
+  connect(cancel, &QToolButton::clicked, this, [this] {
+    editing_.reset();
+    input_->clear();
+    rebuild();
+  });
+}
+
+// The field in its rounded bar, with the attach, stop and send buttons.
+QWidget* AgentChatPanel::buildInputBar(QWidget* c) {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
   auto* bar = new QFrame(c);
   bar->setObjectName(QStringLiteral("chatInputBar"));
   bar->setStyleSheet(QStringLiteral("#chatInputBar{background:%1;border:1px solid %2;border-radius:22px}")
@@ -1109,7 +1123,6 @@ QWidget* AgentChatPanel::buildComposer() {
   auto* barLayout = new QHBoxLayout(barBox);
   barLayout->setContentsMargins(10, 6, 10, 10);
   barLayout->addWidget(bar);
-  v->addWidget(barBox);
 
   connect(attach_, &QToolButton::clicked, this, [this] {
     attachOpen_ = !attachOpen_;
@@ -1127,7 +1140,7 @@ QWidget* AgentChatPanel::buildComposer() {
     adjustInputHeight();
     draftChanged();
   });
-  return c;
+  return barBox;
 }
 
 void AgentChatPanel::adjustInputHeight() {

@@ -108,6 +108,9 @@ class AgentChatPanel : public QWidget {
   QWidget* buildHeader();
   QWidget* buildEmptyState();
   QWidget* buildComposer();
+  void buildAttachBand(QWidget* c);
+  void buildEditingBanner(QWidget* c);
+  QWidget* buildInputBar(QWidget* c);
   QWidget* buildHistory();
   void rebuildHistory();
 

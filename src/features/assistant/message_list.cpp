@@ -495,16 +495,7 @@ class MessageRow : public QWidget {
       return;
     }
     const bool user = m.role == ChatRole::user;
-    if (showTime) {
-      auto* time = new QLabel(m.timestamp.toString(QStringLiteral("HH:mm")), this);
-      time->setObjectName(QStringLiteral("messageTime"));
-      time->setAlignment(Qt::AlignCenter);
-      QFont f = time->font();
-      f.setPointSizeF(10);
-      time->setFont(f);
-      time->setStyleSheet(QStringLiteral("color:%1;padding:4px 0").arg(hex(withOpacity(s.onSurface, 40))));
-      v->addWidget(time);
-    }
+    if (showTime) addTime(m, v, s);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     line->setContentsMargins(0, 0, 0, 0);
@@ -513,10 +504,46 @@ class MessageRow : public QWidget {
 
     const AnswerSeverity::Level severity =
         (!user && !m.isStreaming) ? AnswerSeverity::of(m.content, question) : AnswerSeverity::normal;
+    QFrame* bubble = newBubble(user, severity, s);
+    const QColor ink = user ? s.onPrimary : s.onSurface;
+    auto* c = new QVBoxLayout(bubble);
+    c->setContentsMargins(14, 10, 14, 10);
+    c->setSpacing(0);
+    if (severity != AnswerSeverity::normal) addSeverity(severity, c, bubble, s, l);
+    addAttachments(m, user, ink, c, bubble, s);
+    addText(m, user, ink, c, bubble);
+
+    const ParsedReply parsed = user ? ParsedReply{} : parseReply(m.content, m.isStreaming);
+    if (!user && !m.isStreaming && !m.content.trimmed().isEmpty()) addReplyActions(m, ink, c, bubble, l);
+    if (!user && !m.isStreaming && (!m.sources.isEmpty() || m.confidence || m.fromMemory || m.canRate))
+      addBasis(m, c, bubble, s, l);
+    if (!user && !m.isStreaming && m.answerMode && m.modeNote != QStringLiteral("auto"))
+      addModeBadge(m, c, bubble, s, l);
+    if (!user && !m.isStreaming && !parsed.nextSteps.isEmpty()) addNextSteps(parsed.nextSteps, ink, c, bubble, s, l);
+    if (!m.questionChoices.isEmpty()) c->addWidget(new QuestionChoices(m, user, service_, bubble));
+    if (user) addUserActions(m, ink, c, bubble, l);
+    line->addWidget(bubble, 85);
+    if (!user) line->setStretch(line->count() - 1, 1);
+    v->addLayout(line);
+  }
+
+  // The time above a message that comes a while after the one before it.
+  void addTime(const ChatMessage& m, QVBoxLayout* v, const ColorScheme& s) {
+    auto* time = new QLabel(m.timestamp.toString(QStringLiteral("HH:mm")), this);
+    time->setObjectName(QStringLiteral("messageTime"));
+    time->setAlignment(Qt::AlignCenter);
+    QFont f = time->font();
+    f.setPointSizeF(10);
+    time->setFont(f);
+    time->setStyleSheet(QStringLiteral("color:%1;padding:4px 0").arg(hex(withOpacity(s.onSurface, 40))));
+    v->addWidget(time);
+  }
+
+  // The speaker's bubble, outlined by the reply's severity.
+  QFrame* newBubble(bool user, AnswerSeverity::Level severity, const ColorScheme& s) {
     auto* bubble = new QFrame(this);
     bubble->setObjectName(user ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
     const QColor fill = user ? s.primary : ColorScheme::or_(s.surfaceContainerHighest, s.surface);
-    const QColor ink = user ? s.onPrimary : s.onSurface;
     const QString border = severity == AnswerSeverity::critical ? QStringLiteral("2px solid %1").arg(hex(s.error))
                            : severity == AnswerSeverity::caution
                                ? QStringLiteral("2px solid %1").arg(hex(amber(s.dark)))
@@ -529,21 +556,24 @@ class MessageRow : public QWidget {
             .arg(bubble->objectName(), hex(fill), border,
                  sharpLeft ? QStringLiteral("border-top-left-radius") : QStringLiteral("border-top-right-radius")));
     bubble->setProperty("severity", int(severity));
-    auto* c = new QVBoxLayout(bubble);
-    c->setContentsMargins(14, 10, 14, 10);
-    c->setSpacing(0);
+    return bubble;
+  }
 
-    if (severity != AnswerSeverity::normal) {
-      auto* sev = new QLabel(severity == AnswerSeverity::critical ? assistantPanelTexts(l).vessioSeverityCritical()
-                                                                  : assistantPanelTexts(l).vessioSeverityCaution(),
-                             bubble);
-      sev->setObjectName(QStringLiteral("bubbleSeverity"));
-      sev->setWordWrap(true);
-      const QColor sc = severity == AnswerSeverity::critical ? s.error : amber(s.dark);
-      sev->setStyleSheet(QStringLiteral("color:%1;font-weight:600;padding-bottom:8px").arg(hex(sc)));
-      c->addWidget(sev);
-    }
+  void addSeverity(AnswerSeverity::Level severity, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s,
+                   const AppLocalizations& l) {
+    auto* sev = new QLabel(severity == AnswerSeverity::critical ? assistantPanelTexts(l).vessioSeverityCritical()
+                                                                : assistantPanelTexts(l).vessioSeverityCaution(),
+                           bubble);
+    sev->setObjectName(QStringLiteral("bubbleSeverity"));
+    sev->setWordWrap(true);
+    const QColor sc = severity == AnswerSeverity::critical ? s.error : amber(s.dark);
+    sev->setStyleSheet(QStringLiteral("color:%1;font-weight:600;padding-bottom:8px").arg(hex(sc)));
+    c->addWidget(sev);
+  }
 
+  // The pictures as thumbnails, then the other files as chips.
+  void addAttachments(const ChatMessage& m, bool user, const QColor& ink, QVBoxLayout* c, QWidget* bubble,
+                      const ColorScheme& s) {
     QStringList pictures = m.imageBase64List;
     QList<AttachedFile> chips;
     for (const AttachedFile& f : m.fileAttachments) {
@@ -578,7 +608,10 @@ class MessageRow : public QWidget {
       c->addWidget(box);
       c->addSpacing(8);
     }
+  }
 
+  // The message's text: a reply in Markdown as one view, other text as labels.
+  void addText(const ChatMessage& m, bool user, const QColor& ink, QVBoxLayout* c, QWidget* bubble) {
     vellum::VellumTextStyle style;
     style.size = 14.5;
     style.lineHeight = 1.45;
@@ -601,97 +634,95 @@ class MessageRow : public QWidget {
       c->addWidget(textBox_);
       updateText(m);
     }
+  }
 
-    const ParsedReply parsed = user ? ParsedReply{} : parseReply(m.content, m.isStreaming);
-    if (!user && !m.isStreaming && !m.content.trimmed().isEmpty()) {
-      auto* row = new QHBoxLayout;
-      row->setSpacing(0);
-      row->addStretch();
-      const QColor tool = withOpacity(ink, 65);
-      auto iconButton = [&](const QString& name, const QString& icon, const QString& tip) {
-        auto* b = new QToolButton(bubble);
-        b->setObjectName(name);
-        b->setIcon(material::icon(icon, tool, 16));
-        b->setToolTip(tip);
-        b->setAutoRaise(true);
-        b->setCursor(Qt::PointingHandCursor);
-        row->addWidget(b);
-        return b;
-      };
-      const QString plain = plainReplyText(m.content);
-      connect(iconButton(QStringLiteral("bubbleCopy"), QStringLiteral("content_copy"),
-                         assistantLinkTexts(l).assistantLinkCopy()),
-              &QToolButton::clicked, this, [this, plain] {
-                if (actions_.copy) actions_.copy(plain);
-              });
-      QToolButton* share = iconButton(QStringLiteral("bubbleShare"), QStringLiteral("share"),
-                                      assistantLinkTexts(l).assistantLinkShare());
-      connect(share, &QToolButton::clicked, this, [this, plain, share] {
-        if (actions_.share) actions_.share(plain, share);
-        else if (actions_.copy) actions_.copy(plain);
+  // Copy, share and (but for a question) regenerate under a finished reply.
+  void addReplyActions(const ChatMessage& m, const QColor& ink, QVBoxLayout* c, QWidget* bubble,
+                       const AppLocalizations& l) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addStretch();
+    const QColor tool = withOpacity(ink, 65);
+    auto iconButton = [&](const QString& name, const QString& icon, const QString& tip) {
+      auto* b = new QToolButton(bubble);
+      b->setObjectName(name);
+      b->setIcon(material::icon(icon, tool, 16));
+      b->setToolTip(tip);
+      b->setAutoRaise(true);
+      b->setCursor(Qt::PointingHandCursor);
+      row->addWidget(b);
+      return b;
+    };
+    const QString plain = plainReplyText(m.content);
+    connect(iconButton(QStringLiteral("bubbleCopy"), QStringLiteral("content_copy"),
+                       assistantLinkTexts(l).assistantLinkCopy()),
+            &QToolButton::clicked, this, [this, plain] {
+              if (actions_.copy) actions_.copy(plain);
+            });
+    QToolButton* share =
+        iconButton(QStringLiteral("bubbleShare"), QStringLiteral("share"), assistantLinkTexts(l).assistantLinkShare());
+    connect(share, &QToolButton::clicked, this, [this, plain, share] {
+      if (actions_.share) actions_.share(plain, share);
+      else if (actions_.copy) actions_.copy(plain);
+    });
+    // A question's reply is answered through its choices, not asked again.
+    if (m.questionChoices.isEmpty()) {
+      const ChatMessage reply = m;
+      connect(iconButton(QStringLiteral("bubbleRegenerate"), QStringLiteral("refresh"),
+                         assistantPanelTexts(l).vessioRegenerate()),
+              &QToolButton::clicked, this, [this, reply] { service_->regenerate(reply); });
+    }
+    c->addLayout(row);
+  }
+
+  void addNextSteps(const QStringList& steps, const QColor& ink, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s,
+                    const AppLocalizations& l) {
+    auto* title = new QLabel(assistantChatTexts(l).vessioNextSteps(), bubble);
+    title->setObjectName(QStringLiteral("nextStepsTitle"));
+    title->setStyleSheet(QStringLiteral("color:%1;font-weight:600;padding-top:6px").arg(hex(withOpacity(ink, 70))));
+    c->addWidget(title);
+    auto* box = new FlowBox(6, bubble);
+    for (const QString& step : steps) {
+      auto* b =
+          chip(step, QStringLiteral("nextStep"),
+               layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward"),
+               s.primary, withOpacity(s.primary, 8), withOpacity(s.primary, 40), box);
+      connect(b, &QPushButton::clicked, this, [this, step] {
+        if (actions_.nextStep) actions_.nextStep(step);
       });
-      // A question's reply is answered through its choices, not asked again.
-      if (m.questionChoices.isEmpty()) {
-        const ChatMessage reply = m;
-        connect(iconButton(QStringLiteral("bubbleRegenerate"), QStringLiteral("refresh"),
-                           assistantPanelTexts(l).vessioRegenerate()),
-                &QToolButton::clicked, this, [this, reply] { service_->regenerate(reply); });
-      }
-      c->addLayout(row);
+      box->add(b);
     }
-    if (!user && !m.isStreaming && (!m.sources.isEmpty() || m.confidence || m.fromMemory || m.canRate))
-      addBasis(m, c, bubble, s, l);
-    if (!user && !m.isStreaming && m.answerMode && m.modeNote != QStringLiteral("auto"))
-      addModeBadge(m, c, bubble, s, l);
-    if (!user && !m.isStreaming && !parsed.nextSteps.isEmpty()) {
-      auto* title = new QLabel(assistantChatTexts(l).vessioNextSteps(), bubble);
-      title->setObjectName(QStringLiteral("nextStepsTitle"));
-      title->setStyleSheet(QStringLiteral("color:%1;font-weight:600;padding-top:6px").arg(hex(withOpacity(ink, 70))));
-      c->addWidget(title);
-      auto* box = new FlowBox(6, bubble);
-      for (const QString& step : parsed.nextSteps) {
-        auto* b =
-            chip(step, QStringLiteral("nextStep"),
-                 layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward"),
-                 s.primary, withOpacity(s.primary, 8), withOpacity(s.primary, 40), box);
-        connect(b, &QPushButton::clicked, this, [this, step] {
-          if (actions_.nextStep) actions_.nextStep(step);
+    c->addWidget(box);
+  }
+
+  // Edit and undo under the user's own message.
+  void addUserActions(const ChatMessage& m, const QColor& ink, QVBoxLayout* c, QWidget* bubble,
+                      const AppLocalizations& l) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 6, 0, 0);
+    row->setSpacing(12);
+    row->addStretch();
+    auto small = [&](const QString& text, const QString& name, const QString& icon) {
+      auto* b = new QPushButton(material::icon(icon, withOpacity(ink, 70), 12), text, bubble);
+      b->setObjectName(name);
+      b->setFlat(true);
+      b->setCursor(Qt::PointingHandCursor);
+      b->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-size:10pt;padding:2px 4px;border:none}")
+                           .arg(hex(withOpacity(ink, 70))));
+      row->addWidget(b);
+      return b;
+    };
+    ChatMessage copyOf = m;
+    connect(small(assistantChatTexts(l).assistantEdit(), QStringLiteral("bubbleEdit"), QStringLiteral("edit")),
+            &QPushButton::clicked, this, [this, copyOf] {
+              if (actions_.edit) actions_.edit(copyOf);
+            });
+    connect(
+        small(assistantAnswersTexts(l).assistantUndo(), QStringLiteral("bubbleUndo"), QStringLiteral("rotate_left")),
+        &QPushButton::clicked, this, [this, copyOf] {
+          if (actions_.undo) actions_.undo(copyOf);
         });
-        box->add(b);
-      }
-      c->addWidget(box);
-    }
-    if (!m.questionChoices.isEmpty()) c->addWidget(new QuestionChoices(m, user, service_, bubble));
-    if (user) {
-      auto* row = new QHBoxLayout;
-      row->setContentsMargins(0, 6, 0, 0);
-      row->setSpacing(12);
-      row->addStretch();
-      auto small = [&](const QString& text, const QString& name, const QString& icon) {
-        auto* b = new QPushButton(material::icon(icon, withOpacity(ink, 70), 12), text, bubble);
-        b->setObjectName(name);
-        b->setFlat(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-size:10pt;padding:2px 4px;border:none}")
-                             .arg(hex(withOpacity(ink, 70))));
-        row->addWidget(b);
-        return b;
-      };
-      ChatMessage copyOf = m;
-      connect(small(assistantChatTexts(l).assistantEdit(), QStringLiteral("bubbleEdit"), QStringLiteral("edit")),
-              &QPushButton::clicked, this, [this, copyOf] {
-                if (actions_.edit) actions_.edit(copyOf);
-              });
-      connect(
-          small(assistantAnswersTexts(l).assistantUndo(), QStringLiteral("bubbleUndo"), QStringLiteral("rotate_left")),
-          &QPushButton::clicked, this, [this, copyOf] {
-            if (actions_.undo) actions_.undo(copyOf);
-          });
-      c->addLayout(row);
-    }
-    line->addWidget(bubble, 85);
-    if (!user) line->setStretch(line->count() - 1, 1);
-    v->addLayout(line);
+    c->addLayout(row);
   }
 
   // What the reply rests on (remembered, estimated, sourced or the usual references), its

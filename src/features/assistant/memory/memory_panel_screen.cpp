@@ -264,124 +264,128 @@ void MemoryPanelScreen::rebuild() {
   intro->setStyleSheet(QStringLiteral("font-size: 14px;"));
   list->addWidget(intro);
 
-  struct Card {
-    int section;
-    QString title, hint;
-    bool shown, showsEmpty;
-  };
-  const QList<Card> cards{
-      {kFacts, memoryCustomTabsTexts(l).memoryPanelFacts(), QString(), !guest, true},
-      {kLearned, memoryCustomTabsTexts(l).memoryPanelLearned(), QString(), !guest, true},
-      {kRules, memoryCustomTabsTexts(l).memoryPanelRules(), memoryCustomTabsTexts(l).memoryPanelRulesHint(), true,
-       true},
-      {kSessions, memoryCustomTabsTexts(l).memoryPanelSessions(), QString(), !guest, true},
-      {kChats, memoryCustomTabsTexts(l).memoryPanelChats(),
-       guest ? memoryCustomTabsTexts(l).memoryPanelChatsUnavailable() : QString(), true, !guest},
-  };
-  for (const Card& c : cards) {
-    if (!c.shown) continue;
-    const Section& s = sections_[c.section];
-    const QString name = QStringLiteral("memory_panel_") + s.key;
-    auto* card = new QFrame(page);
-    card->setObjectName(name);
-    card->setProperty("surface", "low");
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 14px; }").arg(name));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 14, 8, 10);
-    v->setSpacing(4);
-    auto* title = new QLabel(c.title, card);
-    title->setObjectName(name + QStringLiteral("_title"));
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
-    v->addWidget(title);
-    if (!c.hint.isEmpty()) {
-      auto* hint = new QLabel(c.hint, card);
-      hint->setObjectName(name + QStringLiteral("_hint"));
-      hint->setWordWrap(true);
-      hint->setProperty("tone", "muted");
-      hint->setStyleSheet(QStringLiteral("font-size: 13px;"));
-      v->addWidget(hint);
-    }
-    v->addSpacing(4);
-    if (s.failed) {
-      auto* row = new QHBoxLayout;
-      row->setSpacing(8);
-      auto* icon = new QLabel(card);
-      icon->setPixmap(material::pixmap(QStringLiteral("error_outline"), scheme.error, 20, devicePixelRatioF()));
-      auto* text = new QLabel(memoryCustomTabsTexts(l).memoryPanelLoadFailed(), card);
-      text->setObjectName(name + QStringLiteral("_failed"));
-      text->setProperty("tone", "error");
-      auto* retry = new QPushButton(assistantAnswersTexts(l).vessioRetry(), card);
-      retry->setObjectName(name + QStringLiteral("_retry"));
-      retry->setProperty("flat", true);
-      retry->setEnabled(!busy_);
-      connect(retry, &QPushButton::clicked, this, [this] { startDetached(load(), QStringLiteral("Memory panel")); });
-      row->addWidget(icon);
-      row->addWidget(text, 1);
-      row->addWidget(retry);
-      v->addLayout(row);
-    } else if (!s.items.isEmpty()) {
-      for (int i = 0; i < s.items.size(); ++i) {
-        const Item& item = s.items[i];
-        const QString itemName = name + QStringLiteral("_item_%1").arg(i);
-        auto* tile = new TapFrame(card);
-        tile->setObjectName(itemName);
-        tile->setProperty("hoverTint", true);
-        tile->setCursor(Qt::PointingHandCursor);
-        tile->setStyleSheet(QStringLiteral("TapFrame#%1 { border-radius: 10px; }").arg(itemName));
-        tile->setEnabled(!busy_);
-        auto* h = new QHBoxLayout(tile);
-        h->setContentsMargins(8, 6, 4, 6);
-        h->setSpacing(6);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        const bool hasLabel = !item.label.isEmpty();
-        auto* head = new QLabel(hasLabel ? item.label : item.text, tile);
-        alignToScreen(head, this);
-        head->setObjectName(itemName + QStringLiteral("_title"));
-        head->setWordWrap(true);
-        head->setTextFormat(Qt::PlainText);
-        head->setStyleSheet(hasLabel ? QStringLiteral("font-size: 13px; font-weight: 600;")
-                                     : QStringLiteral("font-size: 14px;"));
-        if (hasLabel) head->setProperty("tone", "muted");
-        texts->addWidget(head);
-        if (hasLabel) {
-          auto* text = new QLabel(item.text, tile);
-          alignToScreen(text, this);
-          text->setObjectName(itemName + QStringLiteral("_text"));
-          text->setWordWrap(true);
-          text->setTextFormat(Qt::PlainText);
-          text->setStyleSheet(QStringLiteral("font-size: 14px;"));
-          texts->addWidget(text);
-        }
-        h->addLayout(texts, 1);
-        auto* editB =
-            memoryIconButton(itemName + QStringLiteral("_edit"), QStringLiteral("edit"), scheme.onSurfaceVariant, tile);
-        editB->setToolTip(memoryCustomTabsTexts(l).memoryPanelEdit());
-        auto* delB =
-            memoryIconButton(itemName + QStringLiteral("_delete"), QStringLiteral("delete"), scheme.error, tile);
-        delB->setToolTip(memoryCustomTabsTexts(l).memoryPanelDelete());
-        editB->setEnabled(!busy_);
-        delB->setEnabled(!busy_);
-        h->addWidget(editB, 0, Qt::AlignTop);
-        h->addWidget(delB, 0, Qt::AlignTop);
-        const int sec = c.section;
-        auto editIt = [this, sec, i] { startDetached(edit(sec, i), QStringLiteral("Memory panel")); };
-        connect(tile, &TapFrame::clicked, this, editIt);
-        connect(editB, &QPushButton::clicked, this, editIt);
-        connect(delB, &QPushButton::clicked, this,
-                [this, sec, i] { startDetached(remove(sec, i), QStringLiteral("Memory panel")); });
-        v->addWidget(tile);
-      }
-    } else if (c.showsEmpty) {
-      auto* empty = new QLabel(memoryCustomTabsTexts(l).memoryPanelEmpty(), card);
-      empty->setObjectName(name + QStringLiteral("_empty"));
-      empty->setProperty("tone", "muted");
-      empty->setContentsMargins(0, 2, 0, 6);
-      v->addWidget(empty);
-    }
-    list->addWidget(card);
-  }
+  if (!guest) addCard(list, page, kFacts, memoryCustomTabsTexts(l).memoryPanelFacts(), QString(), true);
+  if (!guest) addCard(list, page, kLearned, memoryCustomTabsTexts(l).memoryPanelLearned(), QString(), true);
+  addCard(list, page, kRules, memoryCustomTabsTexts(l).memoryPanelRules(),
+          memoryCustomTabsTexts(l).memoryPanelRulesHint(), true);
+  if (!guest) addCard(list, page, kSessions, memoryCustomTabsTexts(l).memoryPanelSessions(), QString(), true);
+  addCard(list, page, kChats, memoryCustomTabsTexts(l).memoryPanelChats(),
+          guest ? memoryCustomTabsTexts(l).memoryPanelChatsUnavailable() : QString(), !guest);
   list->addStretch();
+}
+
+// One section's card: its title and hint, then its items, its failure or its empty note.
+void MemoryPanelScreen::addCard(QVBoxLayout* list, QWidget* page, int section, const QString& title,
+                                const QString& hint, bool showsEmpty) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const Section& s = sections_[section];
+  const QString name = QStringLiteral("memory_panel_") + s.key;
+  auto* card = new QFrame(page);
+  card->setObjectName(name);
+  card->setProperty("surface", "low");
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 14px; }").arg(name));
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(16, 14, 8, 10);
+  v->setSpacing(4);
+  auto* heading = new QLabel(title, card);
+  heading->setObjectName(name + QStringLiteral("_title"));
+  heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+  v->addWidget(heading);
+  if (!hint.isEmpty()) {
+    auto* note = new QLabel(hint, card);
+    note->setObjectName(name + QStringLiteral("_hint"));
+    note->setWordWrap(true);
+    note->setProperty("tone", "muted");
+    note->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    v->addWidget(note);
+  }
+  v->addSpacing(4);
+  if (s.failed) {
+    addLoadFailed(v, card, name);
+  } else if (!s.items.isEmpty()) {
+    for (int i = 0; i < s.items.size(); ++i) addItem(v, card, name, section, i);
+  } else if (showsEmpty) {
+    auto* empty = new QLabel(memoryCustomTabsTexts(l).memoryPanelEmpty(), card);
+    empty->setObjectName(name + QStringLiteral("_empty"));
+    empty->setProperty("tone", "muted");
+    empty->setContentsMargins(0, 2, 0, 6);
+    v->addWidget(empty);
+  }
+  list->addWidget(card);
+}
+
+void MemoryPanelScreen::addLoadFailed(QVBoxLayout* v, QWidget* card, const QString& name) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  auto* icon = new QLabel(card);
+  icon->setPixmap(material::pixmap(QStringLiteral("error_outline"), schemeInForce().error, 20, devicePixelRatioF()));
+  auto* text = new QLabel(memoryCustomTabsTexts(l).memoryPanelLoadFailed(), card);
+  text->setObjectName(name + QStringLiteral("_failed"));
+  text->setProperty("tone", "error");
+  auto* retry = new QPushButton(assistantAnswersTexts(l).vessioRetry(), card);
+  retry->setObjectName(name + QStringLiteral("_retry"));
+  retry->setProperty("flat", true);
+  retry->setEnabled(!busy_);
+  connect(retry, &QPushButton::clicked, this, [this] { startDetached(load(), QStringLiteral("Memory panel")); });
+  row->addWidget(icon);
+  row->addWidget(text, 1);
+  row->addWidget(retry);
+  v->addLayout(row);
+}
+
+// Item `i` of a section: a tile that edits it when tapped, with its edit and delete buttons.
+void MemoryPanelScreen::addItem(QVBoxLayout* v, QWidget* card, const QString& name, int sec, int i) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& scheme = schemeInForce();
+  const Item& item = sections_[sec].items[i];
+  const QString itemName = name + QStringLiteral("_item_%1").arg(i);
+  auto* tile = new TapFrame(card);
+  tile->setObjectName(itemName);
+  tile->setProperty("hoverTint", true);
+  tile->setCursor(Qt::PointingHandCursor);
+  tile->setStyleSheet(QStringLiteral("TapFrame#%1 { border-radius: 10px; }").arg(itemName));
+  tile->setEnabled(!busy_);
+  auto* h = new QHBoxLayout(tile);
+  h->setContentsMargins(8, 6, 4, 6);
+  h->setSpacing(6);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  const bool hasLabel = !item.label.isEmpty();
+  auto* head = new QLabel(hasLabel ? item.label : item.text, tile);
+  alignToScreen(head, this);
+  head->setObjectName(itemName + QStringLiteral("_title"));
+  head->setWordWrap(true);
+  head->setTextFormat(Qt::PlainText);
+  head->setStyleSheet(hasLabel ? QStringLiteral("font-size: 13px; font-weight: 600;")
+                               : QStringLiteral("font-size: 14px;"));
+  if (hasLabel) head->setProperty("tone", "muted");
+  texts->addWidget(head);
+  if (hasLabel) {
+    auto* text = new QLabel(item.text, tile);
+    alignToScreen(text, this);
+    text->setObjectName(itemName + QStringLiteral("_text"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    text->setStyleSheet(QStringLiteral("font-size: 14px;"));
+    texts->addWidget(text);
+  }
+  h->addLayout(texts, 1);
+  auto* editB =
+      memoryIconButton(itemName + QStringLiteral("_edit"), QStringLiteral("edit"), scheme.onSurfaceVariant, tile);
+  editB->setToolTip(memoryCustomTabsTexts(l).memoryPanelEdit());
+  auto* delB = memoryIconButton(itemName + QStringLiteral("_delete"), QStringLiteral("delete"), scheme.error, tile);
+  delB->setToolTip(memoryCustomTabsTexts(l).memoryPanelDelete());
+  editB->setEnabled(!busy_);
+  delB->setEnabled(!busy_);
+  h->addWidget(editB, 0, Qt::AlignTop);
+  h->addWidget(delB, 0, Qt::AlignTop);
+  auto editIt = [this, sec, i] { startDetached(edit(sec, i), QStringLiteral("Memory panel")); };
+  connect(tile, &TapFrame::clicked, this, editIt);
+  connect(editB, &QPushButton::clicked, this, editIt);
+  connect(delB, &QPushButton::clicked, this,
+          [this, sec, i] { startDetached(remove(sec, i), QStringLiteral("Memory panel")); });
+  v->addWidget(tile);
 }
 
 QCoro::Task<void> MemoryPanelScreen::edit(int section, int index) {

@@ -23,6 +23,7 @@ class EngineChatMemory;
 class FirestoreVessioMemory;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 struct MemoryPanelSources {
   std::unique_ptr<FirestoreVessioMemory> account;  // none for a guest
@@ -69,6 +70,10 @@ class MemoryPanelScreen : public ListScaffold {
   QCoro::Task<void> deleteAll();
   QCoro::Task<void> run(std::function<QCoro::Task<void>()> change, QString done);
   void rebuild();
+  void addCard(QVBoxLayout* list, QWidget* page, int section, const QString& title, const QString& hint,
+               bool showsEmpty);
+  void addLoadFailed(QVBoxLayout* v, QWidget* card, const QString& name);
+  void addItem(QVBoxLayout* v, QWidget* card, const QString& name, int section, int index);
   bool hasAny() const;
 
   MemoryPanelSources sources_;
