@@ -881,10 +881,10 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     c1 = std::min(c1, static_cast<int>(std::upper_bound(x_.begin(), x_.end(), hs + dx1) - x_.begin()) - 1);
   }
   p.save();
-  p.setClipRect(QRectF(0, _head, vw, vh - _head).intersected(dirty));
-  if (!_rows.isEmpty()) _paintRows(p, cs, event->region(), dirty, c0, c1);
+  p.setClipRect(QRectF(0, head_, vw, vh - head_).intersected(dirty));
+  if (!rows_.isEmpty()) _paintRows(p, cs, event->region(), dirty, c0, c1);
   else _paintEmpty(p, cs);
-  if (_s.showsNewRow()) _paintNewRow(p, cs, c0, c1);
+  if (s_.showsNewRow()) _paintNewRow(p, cs, c0, c1);
   if (_hasTotals()) {
     const double y = head_ + _totalsY() - vs;
     if (y < vh && y + kTotals > head_) _paintLine(p, cs, -2, kTotalKey, y, kTotals, c0, c1);
@@ -895,7 +895,7 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     p.fillRect(_toView(0, y - 1, std::max(_viewW(), totalWidth()), 3), cs.primary);
   }
   p.restore();
-  if (dirty.top() >= _head) return;
+  if (dirty.top() >= head_) return;
   _paintHeader(p, cs, c0, c1);
 }
 
@@ -903,56 +903,56 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
 void SheetGrid::_paintRows(QPainter& p, const ColorScheme& cs, const QRegion& asked, const QRectF& dirty, int c0,
                            int c1) {
   const double vh = _viewH(), vs = verticalScrollBar()->value();
-  const double top = std::max(_head, dirty.top()) - _head, bottom = std::min(vh, dirty.bottom()) - _head;
-  const int first = std::max(0, static_cast<int>((vs + top) / _rh));
-  const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / _rh));
+  const double top = std::max(head_, dirty.top()) - head_, bottom = std::min(vh, dirty.bottom()) - head_;
+  const int first = std::max(0, static_cast<int>((vs + top) / rh_));
+  const int last = std::min(static_cast<int>(rows_.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / rh_));
   for (int r = first; r <= last; ++r) {
-    const double y = _head + r * _rh - vs;
+    const double y = head_ + r * rh_ - vs;
     // Rows between the parts of a region asked for stay as they are.
     if (asked.rectCount() > 1 &&
-        !asked.intersects(QRectF(0, y * _zoom, viewport()->width(), _rh * _zoom).toAlignedRect()))
+        !asked.intersects(QRectF(0, y * zoom_, viewport()->width(), rh_ * zoom_).toAlignedRect()))
       continue;
-    _paintLine(p, cs, r, _rows[r], y, _rh, c0, c1);
+    _paintLine(p, cs, r, rows_[r], y, rh_, c0, c1);
   }
 }
 
 // A sheet with no rows: the decor's picture or its text, and the drop mark above it.
 void SheetGrid::_paintEmpty(QPainter& p, const ColorScheme& cs) {
   const double vs = verticalScrollBar()->value();
-  const QRectF block = _toView(0, _head - vs, std::max(_viewW(), totalWidth()), _emptyH());
-  if (_decor.paintEmpty) {
+  const QRectF block = _toView(0, head_ - vs, std::max(_viewW(), totalWidth()), _emptyH());
+  if (decor_.paintEmpty) {
     p.save();
-    _decor.paintEmpty(p, block);
+    decor_.paintEmpty(p, block);
     p.restore();
   } else {
     QFont f = font();
     f.setPixelSize(13);
     p.setFont(f);
     p.setPen(cs.onSurfaceVariant.isValid() ? cs.onSurfaceVariant : cs.onSurface);
-    p.drawText(_toView(kLead, _head - vs, std::max(0.0, totalWidth() - kLead), _emptyH()), Qt::AlignCenter,
-               _decor.emptyText);
+    p.drawText(_toView(kLead, head_ - vs, std::max(0.0, totalWidth() - kLead), _emptyH()), Qt::AlignCenter,
+               decor_.emptyText);
   }
-  if (_dropSlot == 0) p.fillRect(QRectF(block.left(), block.top(), block.width(), 3), cs.primary);
+  if (dropSlot_ == 0) p.fillRect(QRectF(block.left(), block.top(), block.width(), 3), cs.primary);
 }
 
 // The line under the rows that takes a new row, with its plus and, until typed in, its hint.
 void SheetGrid::_paintNewRow(QPainter& p, const ColorScheme& cs, int c0, int c1) {
   const double vh = _viewH(), vs = verticalScrollBar()->value();
-  const double y = _head + _newRowY() - vs;
-  if (!(y < vh && y + _rh > _head)) return;
-  const QRectF line = _toView(0, y, totalWidth(), _rh);
+  const double y = head_ + _newRowY() - vs;
+  if (!(y < vh && y + rh_ > head_)) return;
+  const QRectF line = _toView(0, y, totalWidth(), rh_);
   p.fillRect(line, alpha(cs.primary, 0.05));
   p.fillRect(QRectF(line.left(), line.top(), line.width(), 1), alpha(cs.primary, 0.35));
-  const QRectF plus = _toView(kGutter, y, kNumber, _rh);
+  const QRectF plus = _toView(kGutter, y, kNumber, rh_);
   QFont f = font();
   f.setPixelSize(20);
   p.setFont(f);
   p.setPen(cs.primary);
   p.drawText(plus, Qt::AlignCenter, QStringLiteral("+"));
-  _paintLine(p, cs, -1, kNewRowKey, y, _rh, c0, c1);
-  bool hint = !(_s.editing() && _s.editing()->first == kNewRowKey);
+  _paintLine(p, cs, -1, kNewRowKey, y, rh_, c0, c1);
+  bool hint = !(s_.editing() && s_.editing()->first == kNewRowKey);
   if (hint)
-    for (const QString& k : _s.cells())
+    for (const QString& k : s_.cells())
       if (splitCellKey(k).first == kNewRowKey) {
         hint = false;
         break;
@@ -964,7 +964,7 @@ void SheetGrid::_paintNewRow(QPainter& p, const ColorScheme& cs, int c0, int c1)
   hf.setWeight(QFont::DemiBold);
   p.setFont(hf);
   p.setPen(cs.primary);
-  const QRectF hr = _toView(116, y, std::max(0.0, totalWidth() - 116), _rh);
+  const QRectF hr = _toView(116, y, std::max(0.0, totalWidth() - 116), rh_);
   p.drawText(hr, Qt::AlignVCenter | (_rtl() ? Qt::AlignRight : Qt::AlignLeft),
              talliesHomeTexts(l10n::stringsFor(this)).tlyNewRow());
 }
@@ -973,7 +973,7 @@ void SheetGrid::_paintNewRow(QPainter& p, const ColorScheme& cs, int c0, int c1)
 void SheetGrid::_paintHeader(QPainter& p, const ColorScheme& cs, int c0, int c1) {
   const double vw = _viewW();
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  const SheetTheme& theme = SheetTheme::byName(_s.layout().theme);
+  const SheetTheme& theme = SheetTheme::byName(s_.layout().theme);
   const QColor headFill = argbColor(theme.headerFill), headText = argbColor(theme.headerText);
   p.fillRect(QRectF(0, 0, vw, head_), headFill);
   QFont letterFont = font();
@@ -1047,23 +1047,23 @@ struct SheetGrid::LinePaint {
 void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h,
                            int c0, int c1) {
   const bool totals = row == kTotalKey, newRow = row == kNewRowKey, data = shown >= 0;
-  const bool swiping = data && !_swipeRow.isEmpty() && row == _swipeRow && _swipeDx > 0;
+  const bool swiping = data && !swipeRow_.isEmpty() && row == swipeRow_ && swipeDx_ > 0;
   if (swiping) {
     _paintSwipeBack(p, cs, y, h);
     p.save();
     p.translate(_rtl() ? swipeDx_ : -swipeDx_, 0);
   }
-  const std::optional<GridRowLook> rowLook = data && _decor.rowStyle ? _decor.rowStyle(row) : std::nullopt;
+  const std::optional<GridRowLook> rowLook = data && decor_.rowStyle ? decor_.rowStyle(row) : std::nullopt;
   _paintLineFill(p, cs, shown, row, y, h);
   QFont base = font();
   base.setPixelSize(13);
   if (totals) base.setWeight(QFont::ExtraBold);
   if (rowLook && rowLook->strike) base.setStrikeOut(true);
   const QColor rowPen = rowLook && rowLook->color.isValid() ? rowLook->color : cs.onSurface;
-  const bool totalsLive = totals && _s.sheetMode() && _totalsEditable();
+  const bool totalsLive = totals && s_.sheetMode() && _totalsEditable();
   const LinePaint line{p,
                        cs,
-                       _s.layout(),
+                       s_.layout(),
                        l10n::stringsFor(this),
                        shown,
                        row,
@@ -1078,8 +1078,8 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
                        base,
                        rowPen,
                        alpha(cs.onSurface, 0.08),
-                       _s.activeCell(),
-                       _s.editing()};
+                       s_.activeCell(),
+                       s_.editing()};
 
   // Gutter: the drag handle of a movable row.
   if (data && s_.abilities().moveRows && !s_.selecting()) {
@@ -1092,8 +1092,8 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
   }
   if (data || totals) _paintNumberCell(line);
   _paintCells(line, c0, c1);
-  if (_newColumn && c1 >= static_cast<int>(_cols.size()) - 1) {
-    const QRectF r = _toView(_x.back(), y, kNewCol, h);
+  if (newColumn_ && c1 >= static_cast<int>(cols_.size()) - 1) {
+    const QRectF r = _toView(x_.back(), y, kNewCol, h);
     if (data) p.fillRect(r, alpha(cs.primary, 0.05));
     _paintOverlays(line, r, cellKey(row, kNewColId));
   }
@@ -1119,13 +1119,13 @@ void SheetGrid::_paintSwipeBack(QPainter& p, const ColorScheme& cs, double y, do
 // The background of a row (selected, highlighted, tinted, striped) or of the totals line.
 void SheetGrid::_paintLineFill(QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h) {
   const bool dark = cs.dark;
-  const SheetTheme& theme = SheetTheme::byName(_s.layout().theme);
+  const SheetTheme& theme = SheetTheme::byName(s_.layout().theme);
   const double full = totalWidth();
   if (shown >= 0) {
     QColor bg;
-    if (_s.isRowSelected(row)) bg = ColorScheme::or_(cs.secondaryContainer, cs.secondary);
-    else if (_ctl && _ctl->highlight().value() == row) bg = dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76);
-    else if (auto tint = _decor.rowColor ? _decor.rowColor(row, shown) : std::nullopt) bg = *tint;
+    if (s_.isRowSelected(row)) bg = ColorScheme::or_(cs.secondaryContainer, cs.secondary);
+    else if (ctl_ && ctl_->highlight().value() == row) bg = dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76);
+    else if (auto tint = decor_.rowColor ? decor_.rowColor(row, shown) : std::nullopt) bg = *tint;
     else if (shown % 2 == 1) bg = dark ? alpha(argbColor(theme.rowStripe), 0.12) : argbColor(theme.rowStripe);
     else bg = cs.surface;
     p.fillRect(_toView(0, y, full, h), bg);
@@ -1140,7 +1140,7 @@ void SheetGrid::_paintLineFill(QPainter& p, const ColorScheme& cs, int shown, co
 void SheetGrid::_paintOverlays(const LinePaint& line, const QRectF& r, const QString& key) {
   if (!line.selectable) return;
   QPainter& p = line.p;
-  if (_s.isChosen(key)) p.fillRect(r, alpha(line.cs.primary, 0.1));
+  if (s_.isChosen(key)) p.fillRect(r, alpha(line.cs.primary, 0.1));
   if (line.active == key) {
     p.setPen(QPen(line.cs.primary, 2));
     p.setBrush(Qt::NoBrush);
@@ -1173,13 +1173,13 @@ void SheetGrid::_paintNumberCell(const LinePaint& line) {
   if (line.data) f.setWeight(QFont::DemiBold);
   p.setFont(f);
   p.setPen(line.data ? line.rowPen : line.cs.onSurface);
-  if (line.data && _decor.paintNumber) {
+  if (line.data && decor_.paintNumber) {
     p.save();
-    _decor.paintNumber(p, r, line.row, f, line.rowPen);
+    decor_.paintNumber(p, r, line.row, f, line.rowPen);
     p.restore();
   } else {
-    const QString t = line.totals ? (_decor.totalOf ? _decor.totalOf(line.l10n, kNumberCol) : QString())
-                                  : _s.shownText(line.row, kNumberCol);
+    const QString t = line.totals ? (decor_.totalOf ? decor_.totalOf(line.l10n, kNumberCol) : QString())
+                                  : s_.shownText(line.row, kNumberCol);
     p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignCenter,
                QFontMetrics(f).elidedText(t, Qt::ElideRight, static_cast<int>(r.width() - 12)));
   }
@@ -1190,7 +1190,7 @@ void SheetGrid::_paintNumberCell(const LinePaint& line) {
 // The data cells of columns c0 … c1, a merged cell from its first column.
 void SheetGrid::_paintCells(const LinePaint& line, int c0, int c1) {
   int k = c0;
-  const auto merges = line.data ? _merges.value(line.row) : std::vector<std::pair<int, int>>{};
+  const auto merges = line.data ? merges_.value(line.row) : std::vector<std::pair<int, int>>{};
   for (const auto& [from, to] : merges)
     if (from < c0 && c0 <= to) k = from;
   for (; k <= c1 && k < cols_.size(); ++k) {
@@ -1199,7 +1199,7 @@ void SheetGrid::_paintCells(const LinePaint& line, int c0, int c1) {
       if (from == k) m = to;
     // Outside sheet mode a custom column's total stays empty but keeps its width, so
     // every total to its right stands under its own column.
-    if (!(line.totals && _cols[k].custom && !_s.sheetMode())) _paintCell(line, k, m);
+    if (!(line.totals && cols_[k].custom && !s_.sheetMode())) _paintCell(line, k, m);
     k = m;
   }
 }
@@ -1209,23 +1209,23 @@ void SheetGrid::_paintCell(const LinePaint& line, int k, int m) {
   QPainter& p = line.p;
   const SheetLayout& l = line.layout;
   const bool data = line.data, dark = line.dark;
-  const SheetColumn& col = _cols[k];
-  const QRectF r = _toView(_x[k], line.y, _x[m + 1] - _x[k], line.h);
+  const SheetColumn& col = cols_[k];
+  const QRectF r = _toView(x_[k], line.y, x_[m + 1] - x_[k], line.h);
   const QString key = cellKey(line.row, col.id);
   QString text;
   std::optional<CellStyle> style;
   QColor fill;
   std::optional<GridCellLook> look;
   if (data) {
-    text = _s.shownText(line.row, col.id);
-    style = _looks.of(_s, line.row, col.id, text);
+    text = s_.shownText(line.row, col.id);
+    style = _looks.of(s_, line.row, col.id, text);
     if (auto cc = l.columnColors.constFind(col.id); cc != l.columnColors.constEnd()) fill = alpha(argbColor(*cc), 0.55);
     if (style && style->fill) fill = dark ? alpha(argbColor(*style->fill), 0.22) : argbColor(*style->fill);
-    if (_decor.cellLook) look = _decor.cellLook(line.row, col.id);
+    if (decor_.cellLook) look = decor_.cellLook(line.row, col.id);
     if (look && look->text) text = *look->text;
-    if (!look || look->numberStyle) text = applyNumberStyle(text, style, _s.decimals());
+    if (!look || look->numberStyle) text = applyNumberStyle(text, style, s_.decimals());
   } else {
-    if (line.totals) text = _decor.totalOf(line.l10n, col.id);
+    if (line.totals) text = decor_.totalOf(line.l10n, col.id);
     if (auto it = l.cells.constFind(key); it != l.cells.constEnd()) {
       style = it.value();
       if (style->fill) fill = argbColor(*style->fill);
@@ -1234,15 +1234,15 @@ void SheetGrid::_paintCell(const LinePaint& line, int k, int m) {
   if (fill.isValid()) p.fillRect(r, fill);
   const bool isEditing = line.editing && line.editing->first == line.row && line.editing->second == col.id;
   bool painted = false;
-  if (data && !isEditing && _decor.paintCell) {
+  if (data && !isEditing && decor_.paintCell) {
     p.save();
     p.setClipRect(r);
-    painted = _decor.paintCell(p, r, line.row, col.id);
+    painted = decor_.paintCell(p, r, line.row, col.id);
     p.restore();
   }
   if (!isEditing && !painted && !text.isEmpty()) _paintCellText(line, r, col, text, style, look);
   _paintCellBorders(line, r, style);
-  if (data && !isEditing && _decor.opensList && _decor.opensList(col.id)) {
+  if (data && !isEditing && decor_.opensList && decor_.opensList(col.id)) {
     // The cell opens a list: a drop-down arrow at its end edge.
     QFont af = line.base;
     af.setPixelSize(14);
@@ -1255,7 +1255,7 @@ void SheetGrid::_paintCell(const LinePaint& line, int k, int m) {
   }
   if (!isEditing) {
     _paintOverlays(line, r, key);
-    if ((data || line.totalsLive) && _s.isOverridden(line.row, col.id)) _paintTypedOver(line, r);
+    if ((data || line.totalsLive) && s_.isOverridden(line.row, col.id)) _paintTypedOver(line, r);
   }
 }
 
@@ -1278,7 +1278,7 @@ void SheetGrid::_paintCellText(const LinePaint& line, const QRectF& r, const She
     f.setWeight(QFont::Bold);
     if (!(style && style->color)) pen = cs.primary;
   }
-  if (totals && text.startsWith(QLatin1Char('#')) && _s.isOverridden(kTotalKey, col.id)) pen = cs.error;
+  if (totals && text.startsWith(QLatin1Char('#')) && s_.isOverridden(kTotalKey, col.id)) pen = cs.error;
   p.setFont(f);
   p.setPen(pen);
   const int indent = style && style->indent ? std::clamp(*style->indent, 0, 20) : 0;
