@@ -169,44 +169,8 @@ void AdminReportsTab::rebuild() {
   if (!column_) return;
   clearLayout(column_);
   QWidget* col = column_->parentWidget();
-  const ColorScheme& s = schemeInForce();
-
-  auto [kinds, kindRow] = chipRow(col, "admin_reports_kinds");
-  auto* all = choiceChip(QStringLiteral("All"), !problem_, kinds->widget());
-  all->setObjectName(QStringLiteral("admin_reports_kind_all"));
-  connect(all, &QPushButton::clicked, this, [this] { setProblemFilter(std::nullopt); });
-  kindRow->addWidget(all);
-  for (const auto& [key, label] : kProblems) {
-    auto* chip = choiceChip(QString::fromLatin1(label), problem_ == QLatin1String(key), kinds->widget());
-    chip->setObjectName(QStringLiteral("admin_reports_kind_") + QString::fromLatin1(key));
-    connect(chip, &QPushButton::clicked, this, [this, k = QString::fromLatin1(key)] { setProblemFilter(k); });
-    kindRow->addWidget(chip);
-  }
-  kindRow->addStretch(1);
-  column_->addWidget(kinds);
-
-  auto [dates, dateRow] = chipRow(col, "admin_reports_dates");
-  auto* any = choiceChip(QStringLiteral("Any date"), !range_, dates->widget());
-  any->setObjectName(QStringLiteral("admin_reports_any"));
-  connect(any, &QPushButton::clicked, this, [this] { setRange(std::nullopt); });
-  dateRow->addWidget(any);
-  auto* todayChip = choiceChip(QStringLiteral("Today"), quick_ == QLatin1String("today"), dates->widget());
-  todayChip->setObjectName(QStringLiteral("admin_reports_today"));
-  connect(todayChip, &QPushButton::clicked, this, [this] { setQuick(QStringLiteral("today")); });
-  dateRow->addWidget(todayChip);
-  auto* week = choiceChip(QStringLiteral("Last 7 days"), quick_ == QLatin1String("7days"), dates->widget());
-  week->setObjectName(QStringLiteral("admin_reports_7days"));
-  connect(week, &QPushButton::clicked, this, [this] { setQuick(QStringLiteral("7days")); });
-  dateRow->addWidget(week);
-  const bool picked = range_ && !quick_;
-  auto* pick =
-      choiceChip(picked ? rangeLabel(*range_) : QString::fromUtf8("Pick dates\u2026"), picked, dates->widget());
-  pick->setObjectName(QStringLiteral("admin_reports_pick"));
-  pick->setIcon(material::icon(QStringLiteral("schedule"), s.onSurfaceVariant, 16));
-  connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickDates(), QStringLiteral("Admin")); });
-  dateRow->addWidget(pick);
-  dateRow->addStretch(1);
-  column_->addWidget(dates);
+  addKindChips(col);
+  addDateChips(col);
 
   auto centredText = [&](const QString& text, const char* name, const char* tone) {
     auto* l = new QLabel(text, col);
@@ -230,101 +194,160 @@ void AdminReportsTab::rebuild() {
     return;
   }
   const std::vector<Json> ticked = selected();
-  if (!ticked.empty()) {
-    auto* bar = new QFrame(col);
-    bar->setObjectName(QStringLiteral("admin_reports_selection"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setProperty("surface", "high");
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(6, 4, 10, 4);
-    auto* clear = admin::iconButton(QStringLiteral("close"), s.onSurfaceVariant, QStringLiteral("Clear selection"), 36,
-                                    QStringLiteral("admin_reports_clear"), bar);
-    connect(clear, &QPushButton::clicked, this, [this] {
-      selectedIds_.clear();
+  if (!ticked.empty()) column_->addWidget(selectionBar(ticked.size(), shown.size(), col));
+  for (const Json& r : shown) column_->addWidget(reportCard(r, col));
+  column_->addStretch(1);
+}
+
+// All the reports, or those of one kind of problem.
+void AdminReportsTab::addKindChips(QWidget* col) {
+  auto [kinds, kindRow] = chipRow(col, "admin_reports_kinds");
+  auto* all = choiceChip(QStringLiteral("All"), !problem_, kinds->widget());
+  all->setObjectName(QStringLiteral("admin_reports_kind_all"));
+  connect(all, &QPushButton::clicked, this, [this] { setProblemFilter(std::nullopt); });
+  kindRow->addWidget(all);
+  for (const auto& [key, label] : kProblems) {
+    auto* chip = choiceChip(QString::fromLatin1(label), problem_ == QLatin1String(key), kinds->widget());
+    chip->setObjectName(QStringLiteral("admin_reports_kind_") + QString::fromLatin1(key));
+    connect(chip, &QPushButton::clicked, this, [this, k = QString::fromLatin1(key)] { setProblemFilter(k); });
+    kindRow->addWidget(chip);
+  }
+  kindRow->addStretch(1);
+  column_->addWidget(kinds);
+}
+
+// Any date, today, the last 7 days or a picked range.
+void AdminReportsTab::addDateChips(QWidget* col) {
+  const ColorScheme& s = schemeInForce();
+  auto [dates, dateRow] = chipRow(col, "admin_reports_dates");
+  auto* any = choiceChip(QStringLiteral("Any date"), !range_, dates->widget());
+  any->setObjectName(QStringLiteral("admin_reports_any"));
+  connect(any, &QPushButton::clicked, this, [this] { setRange(std::nullopt); });
+  dateRow->addWidget(any);
+  auto* todayChip = choiceChip(QStringLiteral("Today"), quick_ == QLatin1String("today"), dates->widget());
+  todayChip->setObjectName(QStringLiteral("admin_reports_today"));
+  connect(todayChip, &QPushButton::clicked, this, [this] { setQuick(QStringLiteral("today")); });
+  dateRow->addWidget(todayChip);
+  auto* week = choiceChip(QStringLiteral("Last 7 days"), quick_ == QLatin1String("7days"), dates->widget());
+  week->setObjectName(QStringLiteral("admin_reports_7days"));
+  connect(week, &QPushButton::clicked, this, [this] { setQuick(QStringLiteral("7days")); });
+  dateRow->addWidget(week);
+  const bool picked = range_ && !quick_;
+  auto* pick =
+      choiceChip(picked ? rangeLabel(*range_) : QString::fromUtf8("Pick dates\u2026"), picked, dates->widget());
+  pick->setObjectName(QStringLiteral("admin_reports_pick"));
+  pick->setIcon(material::icon(QStringLiteral("schedule"), s.onSurfaceVariant, 16));
+  connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickDates(), QStringLiteral("Admin")); });
+  dateRow->addWidget(pick);
+  dateRow->addStretch(1);
+  column_->addWidget(dates);
+}
+
+// The bar over a selection: clear it, its count, select all and copy.
+QWidget* AdminReportsTab::selectionBar(size_t ticked, size_t shown, QWidget* col) {
+  const ColorScheme& s = schemeInForce();
+  auto* bar = new QFrame(col);
+  bar->setObjectName(QStringLiteral("admin_reports_selection"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setProperty("surface", "high");
+  auto* h = new QHBoxLayout(bar);
+  h->setContentsMargins(6, 4, 10, 4);
+  auto* clear = admin::iconButton(QStringLiteral("close"), s.onSurfaceVariant, QStringLiteral("Clear selection"), 36,
+                                  QStringLiteral("admin_reports_clear"), bar);
+  connect(clear, &QPushButton::clicked, this, [this] {
+    selectedIds_.clear();
+    rebuild();
+  });
+  h->addWidget(clear);
+  auto* count = new QLabel(QStringLiteral("%1 of %2 selected").arg(ticked).arg(shown), bar);
+  count->setObjectName(QStringLiteral("admin_reports_count"));
+  h->addWidget(count, 1);
+  if (ticked < shown) {
+    auto* every = new QPushButton(QStringLiteral("Select all"), bar);
+    every->setObjectName(QStringLiteral("admin_reports_select_all"));
+    every->setProperty("flat", true);
+    connect(every, &QPushButton::clicked, this, [this] {
+      for (const Json& r : listed())
+        if (!selectedIds_.contains(reportsTextOf(r, "_id"))) selectedIds_ << reportsTextOf(r, "_id");
       rebuild();
     });
-    h->addWidget(clear);
-    auto* count = new QLabel(QStringLiteral("%1 of %2 selected").arg(ticked.size()).arg(shown.size()), bar);
-    count->setObjectName(QStringLiteral("admin_reports_count"));
-    h->addWidget(count, 1);
-    if (ticked.size() < shown.size()) {
-      auto* every = new QPushButton(QStringLiteral("Select all"), bar);
-      every->setObjectName(QStringLiteral("admin_reports_select_all"));
-      every->setProperty("flat", true);
-      connect(every, &QPushButton::clicked, this, [this] {
-        for (const Json& r : listed())
-          if (!selectedIds_.contains(reportsTextOf(r, "_id"))) selectedIds_ << reportsTextOf(r, "_id");
-        rebuild();
-      });
-      h->addWidget(every);
-    }
-    auto* copyButton =
-        new QPushButton(material::icon(QStringLiteral("content_copy"), s.onPrimary, 18), QStringLiteral("Copy"), bar);
-    copyButton->setObjectName(QStringLiteral("admin_reports_copy"));
-    connect(copyButton, &QPushButton::clicked, this, [this] { copy(selected()); });
-    h->addWidget(copyButton);
-    column_->addWidget(bar);
+    h->addWidget(every);
   }
-  for (const Json& r : shown) {
-    const QString id = reportsTextOf(r, "_id");
-    auto* leading = new QWidget;
-    auto* lh = new QHBoxLayout(leading);
-    lh->setContentsMargins(0, 0, 0, 0);
-    auto* tick = new QCheckBox(leading);
-    tick->setObjectName(QStringLiteral("admin_report_tick"));
-    tick->setChecked(selectedIds_.contains(id));
-    connect(tick, &QCheckBox::toggled, this, [this, id] { toggle(id); });
-    lh->addWidget(tick);
-    const bool byUser = json::textOr(r, "kind") == QLatin1String("user");
-    const bool liked = byUser && json::realOr(r, "rating", 0) == 1;
-    auto* icon = new QLabel(leading);
-    icon->setObjectName(QStringLiteral("admin_report_icon"));
-    const QString iconName = liked    ? QStringLiteral("verified")
-                             : byUser ? QStringLiteral("flag")
-                                      : QStringLiteral("warning");
-    icon->setProperty("icon", liked ? "thumb_up" : byUser ? "flag" : "warning");
-    icon->setPixmap(material::pixmap(iconName, liked ? s.primary : s.error, 22));
-    lh->addWidget(icon);
-    QStringList sub;
-    if (const Json* ts = json::find(r, "timestamp")) {
-      const QDateTime t = DocumentStore::timestampOf(*ts);
-      if (t.isValid()) sub << QLocale::c().toString(t.toLocalTime(), QStringLiteral("MMM d, HH:mm"));
-    }
-    for (const char* key : {"platform", "model"})
-      if (!reportsTextOf(r, key).isEmpty()) sub << reportsTextOf(r, key);
-    auto* details = new QWidget;
-    auto* dv = new QVBoxLayout(details);
-    dv->setContentsMargins(8, 0, 8, 8);
-    dv->setSpacing(8);
-    if (!reportsTextOf(r, "reason").isEmpty())
-      dv->addWidget(fieldView(QStringLiteral("Reason"), reportsTextOf(r, "reason"), details));
-    if (!reportsTextOf(r, "comment").isEmpty())
-      dv->addWidget(fieldView(QStringLiteral("User says"), reportsTextOf(r, "comment"), details));
-    dv->addWidget(fieldView(QStringLiteral("Question"), reportsTextOf(r, "question"), details));
-    dv->addWidget(fieldView(QStringLiteral("Answer"), reportsTextOf(r, "answer"), details));
-    dv->addWidget(fieldView(QStringLiteral("Turn"), turnLine(r), details));
-    dv->addWidget(fieldView(QStringLiteral("User id"), reportsTextOf(r, "userId"), details));
-    auto* actions = new QWidget(details);
-    auto* flow = new FlowLayout(actions, 8);
-    flow->setContentsMargins(0, 4, 0, 0);
-    auto* session = new QPushButton(material::icon(QStringLiteral("chat"), s.onSecondaryContainer, 18),
-                                    QStringLiteral("View whole session"), actions);
-    session->setObjectName(QStringLiteral("admin_report_session"));
-    session->setProperty("tonal", true);
-    connect(session, &QPushButton::clicked, this, [this, id] { openSession(id); });
-    flow->addWidget(session);
-    auto* one = new QPushButton(material::icon(QStringLiteral("content_copy"), s.primary, 18),
-                                QStringLiteral("Copy report"), actions);
-    one->setObjectName(QStringLiteral("admin_report_copy"));
-    one->setProperty("outlined", true);
-    connect(one, &QPushButton::clicked, this, [this, r] { copy({r}); });
-    flow->addWidget(one);
-    dv->addWidget(actions);
-    QString title = reportsTextOf(r, "title");
-    auto* card = expandCard(leading, title.isEmpty() ? QStringLiteral("Report") : title,
-                            sub.join(QStringLiteral(" \u00b7 ")), details, col, QStringLiteral("admin_report"));
-    card->setProperty("reportId", id);
-    column_->addWidget(card);
+  auto* copyButton =
+      new QPushButton(material::icon(QStringLiteral("content_copy"), s.onPrimary, 18), QStringLiteral("Copy"), bar);
+  copyButton->setObjectName(QStringLiteral("admin_reports_copy"));
+  connect(copyButton, &QPushButton::clicked, this, [this] { copy(selected()); });
+  h->addWidget(copyButton);
+  return bar;
+}
+
+// One report, folded: its tick and icon, its title and when it came; open, its fields and
+// what can be done with it.
+QWidget* AdminReportsTab::reportCard(const Json& r, QWidget* col) {
+  const ColorScheme& s = schemeInForce();
+  const QString id = reportsTextOf(r, "_id");
+  auto* leading = new QWidget;
+  auto* lh = new QHBoxLayout(leading);
+  lh->setContentsMargins(0, 0, 0, 0);
+  auto* tick = new QCheckBox(leading);
+  tick->setObjectName(QStringLiteral("admin_report_tick"));
+  tick->setChecked(selectedIds_.contains(id));
+  connect(tick, &QCheckBox::toggled, this, [this, id] { toggle(id); });
+  lh->addWidget(tick);
+  const bool byUser = json::textOr(r, "kind") == QLatin1String("user");
+  const bool liked = byUser && json::realOr(r, "rating", 0) == 1;
+  auto* icon = new QLabel(leading);
+  icon->setObjectName(QStringLiteral("admin_report_icon"));
+  const QString iconName = liked    ? QStringLiteral("verified")
+                           : byUser ? QStringLiteral("flag")
+                                    : QStringLiteral("warning");
+  icon->setProperty("icon", liked ? "thumb_up" : byUser ? "flag" : "warning");
+  icon->setPixmap(material::pixmap(iconName, liked ? s.primary : s.error, 22));
+  lh->addWidget(icon);
+  QStringList sub;
+  if (const Json* ts = json::find(r, "timestamp")) {
+    const QDateTime t = DocumentStore::timestampOf(*ts);
+    if (t.isValid()) sub << QLocale::c().toString(t.toLocalTime(), QStringLiteral("MMM d, HH:mm"));
   }
-  column_->addStretch(1);
+  for (const char* key : {"platform", "model"})
+    if (!reportsTextOf(r, key).isEmpty()) sub << reportsTextOf(r, key);
+  auto* details = new QWidget;
+  auto* dv = new QVBoxLayout(details);
+  dv->setContentsMargins(8, 0, 8, 8);
+  dv->setSpacing(8);
+  if (!reportsTextOf(r, "reason").isEmpty())
+    dv->addWidget(fieldView(QStringLiteral("Reason"), reportsTextOf(r, "reason"), details));
+  if (!reportsTextOf(r, "comment").isEmpty())
+    dv->addWidget(fieldView(QStringLiteral("User says"), reportsTextOf(r, "comment"), details));
+  dv->addWidget(fieldView(QStringLiteral("Question"), reportsTextOf(r, "question"), details));
+  dv->addWidget(fieldView(QStringLiteral("Answer"), reportsTextOf(r, "answer"), details));
+  dv->addWidget(fieldView(QStringLiteral("Turn"), turnLine(r), details));
+  dv->addWidget(fieldView(QStringLiteral("User id"), reportsTextOf(r, "userId"), details));
+  dv->addWidget(reportActions(r, id, details));
+  QString title = reportsTextOf(r, "title");
+  auto* card = expandCard(leading, title.isEmpty() ? QStringLiteral("Report") : title,
+                          sub.join(QStringLiteral(" \u00b7 ")), details, col, QStringLiteral("admin_report"));
+  card->setProperty("reportId", id);
+  return card;
+}
+
+// View the whole session, copy the report.
+QWidget* AdminReportsTab::reportActions(const Json& r, const QString& id, QWidget* details) {
+  const ColorScheme& s = schemeInForce();
+  auto* actions = new QWidget(details);
+  auto* flow = new FlowLayout(actions, 8);
+  flow->setContentsMargins(0, 4, 0, 0);
+  auto* session = new QPushButton(material::icon(QStringLiteral("chat"), s.onSecondaryContainer, 18),
+                                  QStringLiteral("View whole session"), actions);
+  session->setObjectName(QStringLiteral("admin_report_session"));
+  session->setProperty("tonal", true);
+  connect(session, &QPushButton::clicked, this, [this, id] { openSession(id); });
+  flow->addWidget(session);
+  auto* one = new QPushButton(material::icon(QStringLiteral("content_copy"), s.primary, 18),
+                              QStringLiteral("Copy report"), actions);
+  one->setObjectName(QStringLiteral("admin_report_copy"));
+  one->setProperty("outlined", true);
+  connect(one, &QPushButton::clicked, this, [this, r] { copy({r}); });
+  flow->addWidget(one);
+  return actions;
 }

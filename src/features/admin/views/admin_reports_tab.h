@@ -39,6 +39,12 @@ class AdminReportsTab : public AdminLivePage {
  private:
   QDate today() const;
   void openSession(const QString& id);
+  // The parts of the tab, top to bottom.
+  void addKindChips(QWidget* col);
+  void addDateChips(QWidget* col);
+  QWidget* selectionBar(size_t ticked, size_t shown, QWidget* col);
+  QWidget* reportCard(const Json& r, QWidget* col);
+  QWidget* reportActions(const Json& r, const QString& id, QWidget* details);
 
   std::optional<QString> problem_;
   std::optional<Range> range_;

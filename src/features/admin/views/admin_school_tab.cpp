@@ -338,11 +338,102 @@ void AdminSchoolTab::showTiles() {
   connect(spend, &QPushButton::clicked, this, [this] { startDetached(setLimit(), QStringLiteral("Admin")); });
 }
 
+namespace {
+
+QLabel* errorText(const QString& text, const char* name, QWidget* parent) {
+  auto* e = new QLabel(text, parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setProperty("tone", "error");
+  e->setWordWrap(true);
+  return e;
+}
+
+// One lesson or case with its figures, flagged when it is not helping.
+QWidget* numberRow(const SchoolNumberRow& r, QWidget* rows) {
+  auto* row = new QWidget(rows);
+  row->setObjectName(QStringLiteral("admin_school_number_row"));
+  row->setProperty("notHelping", r.notHelping());
+  auto* v = new QVBoxLayout(row);
+  v->setContentsMargins(0, 2, 0, 2);
+  v->setSpacing(0);
+  QString name = (r.lesson ? QStringLiteral("Lesson: ") : QStringLiteral("Case: ")) + r.name;
+  if (name.size() > 160) name = name.left(160) + QChar(0x2026);
+  auto* n = new QLabel(name, row);
+  n->setWordWrap(true);
+  n->setMaximumHeight(QFontMetrics(n->font()).lineSpacing() * 2 + 2);
+  v->addWidget(n);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(12);
+  auto* figures = new QLabel(
+      QStringLiteral("used %1 \u00b7 right %2 \u00b7 wrong %3").arg(plain(r.used), plain(r.right()), plain(r.wrong)),
+      row);
+  figures->setObjectName(QStringLiteral("admin_school_number_figures"));
+  figures->setProperty("tone", "muted");
+  line->addWidget(figures);
+  if (r.notHelping()) {
+    auto* flag = new QLabel(QStringLiteral("not helping"), row);
+    flag->setObjectName(QStringLiteral("admin_school_not_helping"));
+    flag->setProperty("tone", "error");
+    QFont f = flag->font();
+    f.setWeight(QFont::DemiBold);
+    flag->setFont(f);
+    line->addWidget(flag);
+  }
+  line->addStretch(1);
+  v->addLayout(line);
+  return row;
+}
+
+StatsCard* numbersCard(const SchoolNumbers& numbers, QWidget* col) {
+  auto* card = new StatsCard(QStringLiteral("insights"), QStringLiteral("Lessons and cases, last 30 days"), col);
+  card->setObjectName(QStringLiteral("admin_school_numbers"));
+  auto* note = card->addLine(QStringLiteral("\"Not helping\": used 20 times or more and wrong half the time or more."));
+  note->setProperty("tone", "muted");
+  auto* rows = new QWidget(card);
+  auto* rowsColumn = new QVBoxLayout(rows);
+  rowsColumn->setContentsMargins(0, 0, 0, 0);
+  rowsColumn->setSpacing(4);
+  card->body()->addWidget(rows);
+  for (const SchoolNumberRow& r : numbers.rows) rowsColumn->addWidget(numberRow(r, rows));
+  return card;
+}
+
+// What a case holds of its reports: the subtitle of its card, from its count, status, last
+// sighting and platforms.
+QString caseSubtitle(const Json& c) {
+  QStringList sub;
+  sub << plain(json::realOr(c, "count", 0)) + QStringLiteral("\u00d7");
+  if (const QString st = json::textOr(c, "status"); !st.isEmpty()) sub << st;
+  if (const Json* seen = json::find(c, "lastSeen")) {
+    const QDateTime t = DocumentStore::timestampOf(*seen);
+    if (t.isValid()) sub << QLocale::c().toString(t.toLocalTime(), QStringLiteral("MMM d, HH:mm"));
+  }
+  QStringList platforms;
+  if (const Json* p = json::list(c, "platforms"))
+    for (const Json& x : *p) platforms << textForm(x);
+  if (!platforms.isEmpty()) sub << platforms.join(QStringLiteral(", "));
+  return sub.join(kSchoolTabDot);
+}
+
+QLabel* privacyNote(QWidget* col) {
+  auto* note = new QLabel(
+      QStringLiteral("Cases hold no user, name or number: a pattern (only when a model check said it is general), "
+                     "the shape of the tool calls, the signals, counts. Reports are deleted after 90 days."),
+      col);
+  note->setWordWrap(true);
+  note->setProperty("tone", "muted");
+  QFont f = note->font();
+  f.setPixelSize(12);
+  note->setFont(f);
+  return note;
+}
+
+}  // namespace
+
 void AdminSchoolTab::rebuild() {
   if (!column_) return;
   clearLayout(column_);
   QWidget* col = column_->parentWidget();
-  const ColorScheme& s = schemeInForce();
 
   tilesBox_ = new QWidget(col);
   tilesBox_->setObjectName(QStringLiteral("admin_school_tiles"));
@@ -350,69 +441,32 @@ void AdminSchoolTab::rebuild() {
   flow->setContentsMargins(0, 0, 0, 0);
   column_->addWidget(tilesBox_);
   showTiles();
+  addNumbers(col);
+  addControls(col);
+  addList(col);
+  column_->addWidget(privacyNote(col));
+  column_->addStretch(1);
+}
 
-  // How often each live lesson and built-in case was used.
+// How often each live lesson and built-in case was used.
+void AdminSchoolTab::addNumbers(QWidget* col) {
   if (!numbers_ && numbersError_.isEmpty()) {
     column_->addWidget(thinBar(col));
   } else if (!numbers_) {
-    auto* e = new QLabel(QStringLiteral("Could not load: ") + numbersError_, col);
-    e->setObjectName(QStringLiteral("admin_school_numbers_error"));
-    e->setProperty("tone", "error");
-    e->setWordWrap(true);
-    column_->addWidget(e);
+    column_->addWidget(
+        errorText(QStringLiteral("Could not load: ") + numbersError_, "admin_school_numbers_error", col));
   } else if (numbers_->rows.empty()) {
     auto* none = new QLabel(QStringLiteral("No lesson or case used yet."), col);
     none->setObjectName(QStringLiteral("admin_school_numbers_none"));
     column_->addWidget(none);
   } else {
-    auto* card = new StatsCard(QStringLiteral("insights"), QStringLiteral("Lessons and cases, last 30 days"), col);
-    card->setObjectName(QStringLiteral("admin_school_numbers"));
-    auto* note =
-        card->addLine(QStringLiteral("\"Not helping\": used 20 times or more and wrong half the time or more."));
-    note->setProperty("tone", "muted");
-    auto* rows = new QWidget(card);
-    auto* rowsColumn = new QVBoxLayout(rows);
-    rowsColumn->setContentsMargins(0, 0, 0, 0);
-    rowsColumn->setSpacing(4);
-    card->body()->addWidget(rows);
-    for (const SchoolNumberRow& r : numbers_->rows) {
-      auto* row = new QWidget(rows);
-      row->setObjectName(QStringLiteral("admin_school_number_row"));
-      row->setProperty("notHelping", r.notHelping());
-      auto* v = new QVBoxLayout(row);
-      v->setContentsMargins(0, 2, 0, 2);
-      v->setSpacing(0);
-      QString name = (r.lesson ? QStringLiteral("Lesson: ") : QStringLiteral("Case: ")) + r.name;
-      if (name.size() > 160) name = name.left(160) + QChar(0x2026);
-      auto* n = new QLabel(name, row);
-      n->setWordWrap(true);
-      n->setMaximumHeight(QFontMetrics(n->font()).lineSpacing() * 2 + 2);
-      v->addWidget(n);
-      auto* line = new QHBoxLayout;
-      line->setSpacing(12);
-      auto* figures = new QLabel(QStringLiteral("used %1 \u00b7 right %2 \u00b7 wrong %3")
-                                     .arg(plain(r.used), plain(r.right()), plain(r.wrong)),
-                                 row);
-      figures->setObjectName(QStringLiteral("admin_school_number_figures"));
-      figures->setProperty("tone", "muted");
-      line->addWidget(figures);
-      if (r.notHelping()) {
-        auto* flag = new QLabel(QStringLiteral("not helping"), row);
-        flag->setObjectName(QStringLiteral("admin_school_not_helping"));
-        flag->setProperty("tone", "error");
-        QFont f = flag->font();
-        f.setWeight(QFont::DemiBold);
-        flag->setFont(f);
-        line->addWidget(flag);
-      }
-      line->addStretch(1);
-      v->addLayout(line);
-      rowsColumn->addWidget(row);
-    }
-    column_->addWidget(card);
+    column_->addWidget(numbersCard(*numbers_, col));
   }
+}
 
-  // The controls.
+// The views, Study now and the first seeding, with the busy ring while a request runs.
+void AdminSchoolTab::addControls(QWidget* col) {
+  const ColorScheme& s = schemeInForce();
   auto* controls = new QWidget(col);
   auto* cflow = new FlowLayout(controls, 8);
   cflow->setContentsMargins(0, 4, 0, 0);
@@ -457,14 +511,12 @@ void AdminSchoolTab::rebuild() {
     cflow->addWidget(ring);
   }
   column_->addWidget(controls);
+}
 
-  // The selected list.
+// The selected list: the lessons, or the cases of the inbox or of those that need building.
+void AdminSchoolTab::addList(QWidget* col) {
   if (!error_.isEmpty()) {
-    auto* e = new QLabel(QStringLiteral("Could not load: ") + error_, col);
-    e->setObjectName(QStringLiteral("admin_school_list_error"));
-    e->setProperty("tone", "error");
-    e->setWordWrap(true);
-    column_->addWidget(e);
+    column_->addWidget(errorText(QStringLiteral("Could not load: ") + error_, "admin_school_list_error", col));
   } else if (!answered_) {
     column_->addWidget(thinBar(col));
   } else if (results_.empty()) {
@@ -474,131 +526,117 @@ void AdminSchoolTab::rebuild() {
     none->setProperty("tone", "muted");
     column_->addWidget(none);
   } else if (view_ == View::lessons) {
-    for (const StoredDocument& d : results_) {
-      const Json& l = d.data;
-      const QString status = json::textOr(l, "status");
-      // Named, not bound: the lambdas below capture the card, which clang 14 refuses for bindings.
-      const auto frame = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_school_lesson"), {16, 12, 16, 10}, 6);
-      QFrame* card = frame.first;
-      QVBoxLayout* v = frame.second;
-      auto* meta = new QLabel(status + kSchoolTabDot + json::textOr(l, "scope", QStringLiteral("all")) + kSchoolTabDot +
-                                  json::textOr(l, "kind", QStringLiteral("prompt")) + QStringLiteral(" \u00b7 used ") +
-                                  plain(json::realOr(l, "used", 0)) + QStringLiteral(", went wrong ") +
-                                  plain(json::realOr(l, "wrong", 0)),
-                              card);
-      meta->setObjectName(QStringLiteral("admin_school_lesson_meta"));
-      meta->setProperty("tone", "muted");
-      v->addWidget(meta);
-      const QString doText = json::textOr(l, "do");
-      auto* what = new QLabel(doText, card);
-      what->setWordWrap(true);
-      what->setTextFormat(Qt::PlainText);
-      what->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      v->addWidget(what);
-      if (const Json* when = json::find(l, "when"); when && !when->is_null()) {
-        auto* w = new QLabel(QStringLiteral("When: ") + QString::fromStdString(when->dump()), card);
-        w->setWordWrap(true);
-        w->setProperty("tone", "muted");
-        v->addWidget(w);
-      }
-      if (const auto problem = json::text(l, "problem"); problem && !problem->isEmpty()) {
-        auto* p = new QLabel(QStringLiteral("Refused by code: ") + *problem, card);
-        p->setWordWrap(true);
-        p->setProperty("tone", "error");
-        v->addWidget(p);
-      }
-      auto* actions = new QHBoxLayout;
-      actions->addStretch(1);
-      auto action = [&](const QString& text, const char* name, std::function<void()> run) {
-        auto* b = new QPushButton(text, card);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setProperty("flat", true);
-        connect(b, &QPushButton::clicked, this, std::move(run));
-        actions->addWidget(b);
-      };
-      const std::string id = d.id.toStdString();
-      const bool live = status == QLatin1String("live");
-      if (!live)
-        action(QStringLiteral("Approve"), "admin_school_approve", [this, id] {
-          startAction(Json{{"action", "approve"}, {"id", id}});
-        });
-      action(QStringLiteral("Edit"), "admin_school_edit", [this, id, doText] {
-        startDetached(editLesson(QString::fromStdString(id), doText), QStringLiteral("Admin"));
-      });
-      if (!live)
-        action(QStringLiteral("Reject"), "admin_school_reject", [this, id] {
-          startAction(Json{{"action", "reject"}, {"id", id}});
-        });
-      if (live)
-        action(QStringLiteral("Retire"), "admin_school_retire", [this, id] {
-          startAction(Json{{"action", "retire"}, {"id", id}});
-        });
-      v->addLayout(actions);
-      column_->addWidget(card);
-    }
+    for (const StoredDocument& d : results_) column_->addWidget(lessonCard(d, col));
   } else {
-    for (const StoredDocument& d : results_) {
-      const Json& c = d.data;
-      QString title = json::textOr(c, "signature");
-      if (title.isEmpty()) title = d.id;
-      QStringList sub;
-      sub << plain(json::realOr(c, "count", 0)) + QStringLiteral("\u00d7");
-      if (const QString st = json::textOr(c, "status"); !st.isEmpty()) sub << st;
-      if (const Json* seen = json::find(c, "lastSeen")) {
-        const QDateTime t = DocumentStore::timestampOf(*seen);
-        if (t.isValid()) sub << QLocale::c().toString(t.toLocalTime(), QStringLiteral("MMM d, HH:mm"));
-      }
-      QStringList platforms;
-      if (const Json* p = json::list(c, "platforms"))
-        for (const Json& x : *p) platforms << textForm(x);
-      if (!platforms.isEmpty()) sub << platforms.join(QStringLiteral(", "));
-      auto* details = new QWidget;
-      auto* dv = new QVBoxLayout(details);
-      dv->setContentsMargins(8, 0, 8, 8);
-      auto* text = new QLabel(caseDescription(c), details);
-      text->setObjectName(QStringLiteral("admin_school_case_text"));
-      text->setWordWrap(true);
-      text->setTextFormat(Qt::PlainText);
-      text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      dv->addWidget(text);
-      if (view_ == View::needsBuilding) {
-        auto* brief = new QPushButton(QStringLiteral("Copy as a developer brief"), details);
-        brief->setObjectName(QStringLiteral("admin_school_brief"));
-        brief->setProperty("flat", true);
-        connect(brief, &QPushButton::clicked, this, [c] { QApplication::clipboard()->setText(developerBrief(c)); });
-        dv->addWidget(brief, 0, Qt::AlignLeading);
-      }
-      auto* chips = new QWidget(details);
-      auto* cf = new FlowLayout(chips, 6);
-      cf->setContentsMargins(0, 0, 0, 0);
-      if (const Json* pointers = json::list(c, "pointerIds"))
-        for (const Json& p : *pointers) {
-          const QString id = textForm(p);
-          auto* chip = new QPushButton(QStringLiteral("Report ") + id.left(6), chips);
-          chip->setObjectName(QStringLiteral("admin_school_report_chip"));
-          chip->setProperty("chip", true);
-          connect(chip, &QPushButton::clicked, this, [this, id] {
-            if (Navigator* nav = Navigator::of(this))
-              startDetached(nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/admin_report"), id},
-                                                              new AdminReportSessionScreen(id))),
-                            QStringLiteral("Admin"));
-          });
-          cf->addWidget(chip);
-        }
-      dv->addWidget(chips);
-      column_->addWidget(
-          expandCard(nullptr, title, sub.join(kSchoolTabDot), details, col, QStringLiteral("admin_school_case")));
-    }
+    for (const StoredDocument& d : results_) column_->addWidget(caseCard(d, col));
   }
-  auto* note = new QLabel(
-      QStringLiteral("Cases hold no user, name or number: a pattern (only when a model check said it is general), "
-                     "the shape of the tool calls, the signals, counts. Reports are deleted after 90 days."),
-      col);
-  note->setWordWrap(true);
-  note->setProperty("tone", "muted");
-  QFont f = note->font();
-  f.setPixelSize(12);
-  note->setFont(f);
-  column_->addWidget(note);
-  column_->addStretch(1);
+}
+
+// A lesson: its state and use, what it says, when it applies, why code refused it, and
+// what can be done with it.
+QWidget* AdminSchoolTab::lessonCard(const StoredDocument& d, QWidget* col) {
+  const Json& l = d.data;
+  const QString status = json::textOr(l, "status");
+  // Named, not bound: the lambdas below capture the card, which clang 14 refuses for bindings.
+  const auto frame = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_school_lesson"), {16, 12, 16, 10}, 6);
+  QFrame* card = frame.first;
+  QVBoxLayout* v = frame.second;
+  auto* meta = new QLabel(status + kSchoolTabDot + json::textOr(l, "scope", QStringLiteral("all")) + kSchoolTabDot +
+                              json::textOr(l, "kind", QStringLiteral("prompt")) + QStringLiteral(" \u00b7 used ") +
+                              plain(json::realOr(l, "used", 0)) + QStringLiteral(", went wrong ") +
+                              plain(json::realOr(l, "wrong", 0)),
+                          card);
+  meta->setObjectName(QStringLiteral("admin_school_lesson_meta"));
+  meta->setProperty("tone", "muted");
+  v->addWidget(meta);
+  const QString doText = json::textOr(l, "do");
+  auto* what = new QLabel(doText, card);
+  what->setWordWrap(true);
+  what->setTextFormat(Qt::PlainText);
+  what->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  v->addWidget(what);
+  if (const Json* when = json::find(l, "when"); when && !when->is_null()) {
+    auto* w = new QLabel(QStringLiteral("When: ") + QString::fromStdString(when->dump()), card);
+    w->setWordWrap(true);
+    w->setProperty("tone", "muted");
+    v->addWidget(w);
+  }
+  if (const auto problem = json::text(l, "problem"); problem && !problem->isEmpty()) {
+    auto* p = new QLabel(QStringLiteral("Refused by code: ") + *problem, card);
+    p->setWordWrap(true);
+    p->setProperty("tone", "error");
+    v->addWidget(p);
+  }
+  auto* actions = new QHBoxLayout;
+  actions->addStretch(1);
+  auto action = [&](const QString& text, const char* name, std::function<void()> run) {
+    auto* b = new QPushButton(text, card);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setProperty("flat", true);
+    connect(b, &QPushButton::clicked, this, std::move(run));
+    actions->addWidget(b);
+  };
+  const std::string id = d.id.toStdString();
+  const bool live = status == QLatin1String("live");
+  if (!live)
+    action(QStringLiteral("Approve"), "admin_school_approve", [this, id] {
+      startAction(Json{{"action", "approve"}, {"id", id}});
+    });
+  action(QStringLiteral("Edit"), "admin_school_edit", [this, id, doText] {
+    startDetached(editLesson(QString::fromStdString(id), doText), QStringLiteral("Admin"));
+  });
+  if (!live)
+    action(QStringLiteral("Reject"), "admin_school_reject", [this, id] {
+      startAction(Json{{"action", "reject"}, {"id", id}});
+    });
+  if (live)
+    action(QStringLiteral("Retire"), "admin_school_retire", [this, id] {
+      startAction(Json{{"action", "retire"}, {"id", id}});
+    });
+  v->addLayout(actions);
+  return card;
+}
+
+// A case, folded: its description, the developer brief of one that needs building, and a
+// chip for each report it came from.
+QWidget* AdminSchoolTab::caseCard(const StoredDocument& d, QWidget* col) {
+  const Json& c = d.data;
+  QString title = json::textOr(c, "signature");
+  if (title.isEmpty()) title = d.id;
+  const QString subtitle = caseSubtitle(c);
+  auto* details = new QWidget;
+  auto* dv = new QVBoxLayout(details);
+  dv->setContentsMargins(8, 0, 8, 8);
+  auto* text = new QLabel(caseDescription(c), details);
+  text->setObjectName(QStringLiteral("admin_school_case_text"));
+  text->setWordWrap(true);
+  text->setTextFormat(Qt::PlainText);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  dv->addWidget(text);
+  if (view_ == View::needsBuilding) {
+    auto* brief = new QPushButton(QStringLiteral("Copy as a developer brief"), details);
+    brief->setObjectName(QStringLiteral("admin_school_brief"));
+    brief->setProperty("flat", true);
+    connect(brief, &QPushButton::clicked, this, [c] { QApplication::clipboard()->setText(developerBrief(c)); });
+    dv->addWidget(brief, 0, Qt::AlignLeading);
+  }
+  auto* chips = new QWidget(details);
+  auto* cf = new FlowLayout(chips, 6);
+  cf->setContentsMargins(0, 0, 0, 0);
+  if (const Json* pointers = json::list(c, "pointerIds"))
+    for (const Json& p : *pointers) {
+      const QString id = textForm(p);
+      auto* chip = new QPushButton(QStringLiteral("Report ") + id.left(6), chips);
+      chip->setObjectName(QStringLiteral("admin_school_report_chip"));
+      chip->setProperty("chip", true);
+      connect(chip, &QPushButton::clicked, this, [this, id] {
+        if (Navigator* nav = Navigator::of(this))
+          startDetached(nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/admin_report"), id},
+                                                          new AdminReportSessionScreen(id))),
+                        QStringLiteral("Admin"));
+      });
+      cf->addWidget(chip);
+    }
+  dv->addWidget(chips);
+  return expandCard(nullptr, title, subtitle, details, col, QStringLiteral("admin_school_case"));
 }

@@ -46,6 +46,12 @@ class AdminSchoolTab : public AdminLivePage {
   QCoro::Task<void> readTiles();
   QCoro::Task<void> loadNumbers();
   void showTiles();
+  // The parts of the tab under its tiles, top to bottom.
+  void addNumbers(QWidget* col);
+  void addControls(QWidget* col);
+  void addList(QWidget* col);
+  QWidget* lessonCard(const StoredDocument& d, QWidget* col);
+  QWidget* caseCard(const StoredDocument& d, QWidget* col);
   void busyChanged();
   void startAction(Json request, std::function<void(const Json&)> then = {});
 

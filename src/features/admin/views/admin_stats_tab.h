@@ -27,6 +27,7 @@ class AdminStatsTab : public QWidget {
  private:
   QCoro::Task<void> load(int days, quint64 generation);
   void rebuild();
+  void addBar(QWidget* col);
 
   int days_ = 7;
   quint64 generation_ = 0;

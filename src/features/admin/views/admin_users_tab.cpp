@@ -194,8 +194,24 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(16, 12, 16, 0);
   v->setSpacing(8);
+  buildTools(v);
+  // The filters in use.
+  chipRow_ = new QWidget(this);
+  chipRow_->setObjectName(QStringLiteral("admin_users_chips"));
+  new FlowLayout(chipRow_, 6);
+  chipRow_->layout()->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(chipRow_);
+  buildSummaryRow(v);
+  buildSelectionBar(v);
+  buildStatus(v);
+  QPushButton* clearAll = buildBody(v);
+  connectControls(clearAll);
+  refresh();
+  startDetached(load(), QStringLiteral("Admin"));
+}
 
-  // 1. Search, filters, sort, reload.
+// Search, filters, sort, reload.
+void AdminUsersTab::buildTools(QVBoxLayout* v) {
   auto* tools = new QHBoxLayout;
   tools->setSpacing(8);
   search_ = new QLineEdit(this);
@@ -239,15 +255,10 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   reload_ = admin::toolButton(QStringLiteral("refresh"), 22, QStringLiteral("Reload"), this, "admin_users_reload");
   tools->addWidget(reload_);
   v->addLayout(tools);
+}
 
-  // 2. The filters in use.
-  chipRow_ = new QWidget(this);
-  chipRow_->setObjectName(QStringLiteral("admin_users_chips"));
-  new FlowLayout(chipRow_, 6);
-  chipRow_->layout()->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(chipRow_);
-
-  // 3. Select all, the count, clear the selection.
+// Select all, the count, clear the selection.
+void AdminUsersTab::buildSummaryRow(QVBoxLayout* v) {
   auto* summaryRow = new QHBoxLayout;
   selectAll_ = new QCheckBox(this);
   selectAll_->setObjectName(QStringLiteral("admin_users_select_all"));
@@ -262,8 +273,10 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   clearSelection_->setProperty("flat", true);
   summaryRow->addWidget(clearSelection_);
   v->addLayout(summaryRow);
+}
 
-  // 4. What can be done with the selection.
+// What can be done with the selection, in a row that scrolls sideways.
+void AdminUsersTab::buildSelectionBar(QVBoxLayout* v) {
   selectionBar_ = new QWidget(this);
   selectionBar_->setObjectName(QStringLiteral("admin_users_selection_bar"));
   selectionBar_->setAttribute(Qt::WA_StyledBackground);
@@ -293,8 +306,10 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   barScroll->setFixedHeight(selectionBar_->sizeHint().height() + 4);
   v->addWidget(barScroll);
   selectionBar_ = barScroll;
+}
 
-  // 5–6. Busy and the last error.
+// Busy and the last error.
+void AdminUsersTab::buildStatus(QVBoxLayout* v) {
   busyBar_ = new QProgressBar(this);
   busyBar_->setObjectName(QStringLiteral("admin_users_busy"));
   busyBar_->setRange(0, 0);
@@ -306,8 +321,10 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   errorLabel_->setProperty("tone", "error");
   errorLabel_->setWordWrap(true);
   v->addWidget(errorLabel_);
+}
 
-  // 7. The list, the spinner or the no-match view.
+// The list, the spinner or the no-match view; gives the no-match view's clear button.
+QPushButton* AdminUsersTab::buildBody(QVBoxLayout* v) {
   body_ = new QStackedWidget(this);
   auto* spinner = new QLabel(QStringLiteral("Loading users…"), body_);
   spinner->setObjectName(QStringLiteral("admin_users_loading"));
@@ -342,7 +359,10 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   nv->addStretch(2);
   body_->addWidget(none);
   v->addWidget(body_, 1);
+  return clearAll;
+}
 
+void AdminUsersTab::connectControls(QPushButton* clearAll) {
   connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
   connect(filterButton_, &QToolButton::clicked, this,
           [this] { startDetached(openFilters(), QStringLiteral("Admin")); });
@@ -369,8 +389,6 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
     if (onBox || !selection_.isEmpty()) toggle(u.uid());
     else startDetached(open(u), QStringLiteral("Admin"));
   });
-  refresh();
-  startDetached(load(), QStringLiteral("Admin"));
 }
 
 AdminUsersTab::~AdminUsersTab() = default;

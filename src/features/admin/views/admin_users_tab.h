@@ -20,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 // How long ago `t` was, for a row: "just now", "12 min ago", "3 h ago", "5 d ago", else the
@@ -58,6 +59,14 @@ class AdminUsersTab : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The tab, top to bottom: the tools, the filter chips, the summary row, the selection bar,
+  // busy and error, and the list.
+  void buildTools(QVBoxLayout* v);
+  void buildSummaryRow(QVBoxLayout* v);
+  void buildSelectionBar(QVBoxLayout* v);
+  void buildStatus(QVBoxLayout* v);
+  QPushButton* buildBody(QVBoxLayout* v);
+  void connectControls(QPushButton* clearAll);
   void placeBadge();
   QDateTime now() const;
   void refresh();

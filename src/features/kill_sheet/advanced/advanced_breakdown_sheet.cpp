@@ -111,65 +111,45 @@ int AdvancedBreakdownSheet::heightForWidth(int) const {
   return host ? std::max(0, int(host->height() * share_) - 28) : 600;
 }
 
-AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetController& c) {
-  setObjectName(QStringLiteral("advanced_breakdown_sheet"));
-  setPresentation(Presentation::bottomSheet);
-  setMaxHeightFactor(kMaxShare);
-  setMaxBodyWidth(720);
-  const AppLocalizations& l = l10n::stringsFor(nullptr);
-  const AdvancedSheetState& s = c.state();
-  const AdvancedCalculations calc = c.calc();
-  const double stringLength = calc.totalDrillStringLength();
-  const QColor blue = accent(AppAccent::blue), purple = accent(AppAccent::purple), orange = accent(AppAccent::orange);
-  const QColor muted = sheetMuted();
+namespace {
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(4);
-  outer->addWidget(new DragHandle(this));
+// The close button and the title, over a rule.
+void addHeader(AdvancedBreakdownSheet* sheet, QVBoxLayout* outer, const AppLocalizations& l) {
   auto* head = new QHBoxLayout;
-  auto* close = new QToolButton(this);
+  auto* close = new QToolButton(sheet);
   close->setObjectName(QStringLiteral("breakdown_close"));
   close->setAutoRaise(true);
   close->setIcon(cardIcon(CardIcon::close, cs().onSurface, 20));
   close->setToolTip(killSheetsTexts(l).ksClose());
-  connect(close, &QToolButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
+  QObject::connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->finish(QVariant::fromValue(true)); });
   head->addWidget(close);
-  auto* title = new CutLabel(killSheetsTexts(l).ksDetailedBreakdown(), this);
+  auto* title = new CutLabel(killSheetsTexts(l).ksDetailedBreakdown(), sheet);
   title->setObjectName(QStringLiteral("breakdown_title"));
   title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
   head->addWidget(title, 1);
   outer->addLayout(head);
-  outer->addWidget(rule(this));
+  outer->addWidget(rule(sheet));
+}
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("breakdown_scroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* body = new QWidget(scroll);
-  body->setAutoFillBackground(false);
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 8, 0, 16);
-  col->setSpacing(6);
-  scroll->setWidget(body);
-  outer->addWidget(scroll, 1);
+// The scrolled column the sections stand in, and the rows they are made of. The rows line
+// their figures up in columns: with a weight on any string component every row and total
+// keeps a weight column, blank where it has none.
+struct BreakdownColumn {
+  QWidget* body;
+  QVBoxLayout* col;
+  QColor muted;
+  bool weights;
 
-  auto sectionTitle = [&](const QString& t) {
+  void sectionTitle(const QString& t) const {
     auto* w = new QLabel(t, body);
     w->setObjectName(QStringLiteral("section_title"));
     w->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; margin-top: 8px;"));
     setStyleColour(w, "tone", muted, 100);
     col->addWidget(w);
     col->addSpacing(2);
-  };
-  // The rows line their figures up in columns: with a weight on any string component every
-  // row and total keeps a weight column, blank where it has none.
-  const double totalWeight = calc.totalDrillStringWeight();
-  const bool weights = totalWeight > 0;
-  auto detailRow = [&](const QString& name, const QColor& colour, double length, double volume, bool hideLength,
-                       std::optional<double> weight) {
+  }
+  void detailRow(const QString& name, const QColor& colour, double length, double volume, bool hideLength,
+                 std::optional<double> weight) const {
     auto* w = new QFrame(body);
     w->setObjectName(QStringLiteral("detail_row"));
     styleSheetBox(w, 6, {colour, 5});
@@ -185,9 +165,9 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     if (weights) h->addWidget(number(weight ? pounds(*weight) : QString(), QStringLiteral("weight"), w, 70, false));
     h->addWidget(number(barrels(volume), QStringLiteral("value"), w, 70, true));
     col->addWidget(w);
-  };
-  auto totalRow = [&](const QString& label, double length, double volume, bool hideLength,
-                      std::optional<QString> custom) {
+  }
+  void totalRow(const QString& label, double length, double volume, bool hideLength,
+                std::optional<QString> custom) const {
     auto* w = new QFrame(body);
     w->setObjectName(QStringLiteral("total_row"));
     styleSheetBox(w, 6, {outline(), 45});
@@ -206,105 +186,161 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
       h->addWidget(number(barrels(volume), QStringLiteral("value"), w, 70, true));
     }
     col->addWidget(w);
-  };
+  }
+};
 
-  // 1. The string, from the bit up.
-  sectionTitle(killSheetsTexts(l).ksStringCapacityTitle());
+BreakdownColumn addScrolledColumn(AdvancedBreakdownSheet* sheet, QVBoxLayout* outer, bool weights) {
+  auto* scroll = new QScrollArea(sheet);
+  scroll->setObjectName(QStringLiteral("breakdown_scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* body = new QWidget(scroll);
+  body->setAutoFillBackground(false);
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 8, 0, 16);
+  col->setSpacing(6);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
+  return {body, col, sheetMuted(), weights};
+}
+
+// The string, from the bit up, with its totals.
+void addStringSection(const BreakdownColumn& b, const AppLocalizations& l, const AdvancedSheetState& s,
+                      const AdvancedCalculations& calc, double totalWeight) {
+  b.sectionTitle(killSheetsTexts(l).ksStringCapacityTitle());
   int n = 0;
   for (auto it = s.drillStrings.crbegin(); it != s.drillStrings.crend(); ++it) {
     const AdvancedDrillStringSection& d = *it;
     QString name = QString::number(++n) + QStringLiteral(". ") + sectionTypeLabel(l, d.itemType);
     if (!d.od.isEmpty()) name += QLatin1Char(' ') + SizeText::ltr(d.od + SizeText::kInchMark);
     const AdvancedCalculations::ComponentFigures f = AdvancedCalculations::figuresOf(d);
-    detailRow(name, blue, f.length, f.volume, false, f.weight);
+    b.detailRow(name, accent(AppAccent::blue), f.length, f.volume, false, f.weight);
   }
-  totalRow(killSheetsTexts(l).ksTotalString(), stringLength, calc.totalDrillStringVolume(), false, std::nullopt);
-  if (weights) totalRow(killSheetsTexts(l).ksTotalStringWeight(), 0, 0, true, pounds(totalWeight));
+  b.totalRow(killSheetsTexts(l).ksTotalString(), calc.totalDrillStringLength(), calc.totalDrillStringVolume(), false,
+             std::nullopt);
+  if (b.weights) b.totalRow(killSheetsTexts(l).ksTotalStringWeight(), 0, 0, true, pounds(totalWeight));
+}
 
-  // 2. The annulus, one card per section with its factors written out.
-  sectionTitle(killSheetsTexts(l).ksAnnularVolumeTitle());
-  for (const AdvancedAnnularSection& a : s.annulars) {
-    const double L = advancedannulus::figuresOf(a).length;
-    const double hole = fin(a.holeFactor), string = fin(a.stringFactor), cap = fin(a.capFactor),
-                 vol = fin(a.sectionVolume);
-    const FactorText f{advancedannulus::kFactorDecimals};  // as on the annulus cards of the sheet
-    auto* card = new QFrame(body);
-    card->setObjectName(QStringLiteral("annulus_card"));
-    styleSheetBox(card, 10, {ColorScheme::or_(cs().surfaceContainerLow, cs().surface)}, {outline()});
-    auto* cv = new QVBoxLayout(card);
-    cv->setContentsMargins(12, 10, 12, 10);
-    cv->setSpacing(4);
-    auto* sn = new CutLabel(annulusName(l, a.stringComponentName), card);
-    sn->setObjectName(QStringLiteral("string_name"));
-    sn->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    setStyleColour(sn, "tone", blue, 100);
-    cv->addWidget(sn);
-    auto* inside = new QLabel(killSheetScreensTexts(l).ksInside(), card);
-    inside->setStyleSheet(QStringLiteral("font-size: 11px;"));
-    setStyleColour(inside, "tone", muted, 100);
-    cv->addWidget(inside);
-    auto* wn = new CutLabel(annulusName(l, a.wellSectionName), card);
-    wn->setObjectName(QStringLiteral("well_name"));
-    wn->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    setStyleColour(wn, "tone", orange, 100);
-    cv->addWidget(wn);
-
-    auto* eq = new QFrame(card);
-    eq->setObjectName(QStringLiteral("equation_box"));
-    styleSheetBox(eq, 8, {blue, 6});
-    auto* ev = new QVBoxLayout(eq);
-    ev->setContentsMargins(10, 8, 10, 8);
-    ev->setSpacing(3);
-    auto eqRow = [&](const QString& name, const QString& label, const QString& value, bool result) {
-      auto* h = new QHBoxLayout;
-      auto* lb = new QLabel(label + QLatin1Char(':'), eq);
-      if (result) lb->setStyleSheet(QStringLiteral("font-weight: 700;"));
-      h->addWidget(lb, 1);
-      auto* v = number(value, name, eq, 0, result);
-      if (result) {
-        v->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        setStyleColour(v, "tone", blue, 100);
-      }
-      h->addWidget(v);
-      ev->addLayout(h);
-    };
-    eqRow(QStringLiteral("hole_cap"), killSheetsTexts(l).ksHoleCap(), f.format(hole), false);
-    eqRow(QStringLiteral("string_disp"), killSheetsTexts(l).ksStringDisp(), f.format(string), false);
-    ev->addWidget(rule(eq));
-    eqRow(QStringLiteral("ann_fac"), killSheetsTexts(l).ksAnnFac(), f.format(cap), true);
-    auto* volEq = new QLabel(
-        killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
-    volEq->setObjectName(QStringLiteral("vol_equation"));
-    volEq->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic;"));
-    setStyleColour(volEq, "tone", muted, 100);
-    ev->addWidget(volEq);
-    cv->addWidget(eq);
-
-    auto* bottom = new QHBoxLayout;
-    auto* bl = new QLabel(SizeText::ltr(feet(L, 1) + QStringLiteral(" x ") + f.format(cap)), card);
-    bl->setObjectName(QStringLiteral("bottom_length"));
-    bl->setStyleSheet(QStringLiteral("font-size: 11px;"));
-    setStyleColour(bl, "tone", muted, 100);
-    bottom->addWidget(bl, 1);
-    bottom->addWidget(number(barrels(vol), QStringLiteral("bottom_volume"), card, 0, true));
-    cv->addLayout(bottom);
-    col->addWidget(card);
-  }
-  totalRow(killSheetsTexts(l).ksTotalAnnulus(), stringLength, calc.totalAnnularVolume(), false, std::nullopt);
-
-  // Extra volumes, named by their place when they have no name.
-  if (!s.extraVolumes.isEmpty()) {
-    sectionTitle(killSheetsTexts(l).ksExtraVolumes());
-    for (int i = 0; i < s.extraVolumes.size(); ++i) {
-      const AdvancedExtraVolume& e = s.extraVolumes[i];
-      const QString name = e.name.isEmpty() ? killSheetScreensTexts(l).ksExtraVolumeN(QString::number(i + 1)) : e.name;
-      detailRow(name, purple, 0, e.volumeValue(), true, std::nullopt);
+// The factors of one annular section written out: hole capacity less string displacement
+// gives the annular factor, and the factor times the length the volume.
+QFrame* equationBox(const AppLocalizations& l, const AdvancedAnnularSection& a, QFrame* card, const QColor& muted) {
+  const QColor blue = accent(AppAccent::blue);
+  const double L = advancedannulus::figuresOf(a).length;
+  const double hole = fin(a.holeFactor), string = fin(a.stringFactor), cap = fin(a.capFactor);
+  const FactorText f{advancedannulus::kFactorDecimals};  // as on the annulus cards of the sheet
+  auto* eq = new QFrame(card);
+  eq->setObjectName(QStringLiteral("equation_box"));
+  styleSheetBox(eq, 8, {blue, 6});
+  auto* ev = new QVBoxLayout(eq);
+  ev->setContentsMargins(10, 8, 10, 8);
+  ev->setSpacing(3);
+  auto eqRow = [&](const QString& name, const QString& label, const QString& value, bool result) {
+    auto* h = new QHBoxLayout;
+    auto* lb = new QLabel(label + QLatin1Char(':'), eq);
+    if (result) lb->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    h->addWidget(lb, 1);
+    auto* v = number(value, name, eq, 0, result);
+    if (result) {
+      v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+      setStyleColour(v, "tone", blue, 100);
     }
+    h->addWidget(v);
+    ev->addLayout(h);
+  };
+  eqRow(QStringLiteral("hole_cap"), killSheetsTexts(l).ksHoleCap(), f.format(hole), false);
+  eqRow(QStringLiteral("string_disp"), killSheetsTexts(l).ksStringDisp(), f.format(string), false);
+  ev->addWidget(rule(eq));
+  eqRow(QStringLiteral("ann_fac"), killSheetsTexts(l).ksAnnFac(), f.format(cap), true);
+  auto* volEq = new QLabel(
+      killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
+  volEq->setObjectName(QStringLiteral("vol_equation"));
+  volEq->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic;"));
+  setStyleColour(volEq, "tone", muted, 100);
+  ev->addWidget(volEq);
+  return eq;
+}
+
+// One annular section: the string part inside the well part, its equation and its volume.
+QFrame* annulusCard(const AppLocalizations& l, const AdvancedAnnularSection& a, QWidget* body, const QColor& muted) {
+  const double L = advancedannulus::figuresOf(a).length;
+  const double cap = fin(a.capFactor), vol = fin(a.sectionVolume);
+  const FactorText f{advancedannulus::kFactorDecimals};
+  auto* card = new QFrame(body);
+  card->setObjectName(QStringLiteral("annulus_card"));
+  styleSheetBox(card, 10, {ColorScheme::or_(cs().surfaceContainerLow, cs().surface)}, {outline()});
+  auto* cv = new QVBoxLayout(card);
+  cv->setContentsMargins(12, 10, 12, 10);
+  cv->setSpacing(4);
+  auto* sn = new CutLabel(annulusName(l, a.stringComponentName), card);
+  sn->setObjectName(QStringLiteral("string_name"));
+  sn->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  setStyleColour(sn, "tone", accent(AppAccent::blue), 100);
+  cv->addWidget(sn);
+  auto* inside = new QLabel(killSheetScreensTexts(l).ksInside(), card);
+  inside->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  setStyleColour(inside, "tone", muted, 100);
+  cv->addWidget(inside);
+  auto* wn = new CutLabel(annulusName(l, a.wellSectionName), card);
+  wn->setObjectName(QStringLiteral("well_name"));
+  wn->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  setStyleColour(wn, "tone", accent(AppAccent::orange), 100);
+  cv->addWidget(wn);
+  cv->addWidget(equationBox(l, a, card, muted));
+
+  auto* bottom = new QHBoxLayout;
+  auto* bl = new QLabel(SizeText::ltr(feet(L, 1) + QStringLiteral(" x ") + f.format(cap)), card);
+  bl->setObjectName(QStringLiteral("bottom_length"));
+  bl->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  setStyleColour(bl, "tone", muted, 100);
+  bottom->addWidget(bl, 1);
+  bottom->addWidget(number(barrels(vol), QStringLiteral("bottom_volume"), card, 0, true));
+  cv->addLayout(bottom);
+  return card;
+}
+
+// Extra volumes, named by their place when they have no name.
+void addExtraVolumes(const BreakdownColumn& b, const AppLocalizations& l, const AdvancedSheetState& s) {
+  if (s.extraVolumes.isEmpty()) return;
+  b.sectionTitle(killSheetsTexts(l).ksExtraVolumes());
+  for (int i = 0; i < s.extraVolumes.size(); ++i) {
+    const AdvancedExtraVolume& e = s.extraVolumes[i];
+    const QString name = e.name.isEmpty() ? killSheetScreensTexts(l).ksExtraVolumeN(QString::number(i + 1)) : e.name;
+    b.detailRow(name, accent(AppAccent::purple), 0, e.volumeValue(), true, std::nullopt);
   }
-  col->addSpacing(4);
-  col->addWidget(rule(body));
-  totalRow(killSheetsTexts(l).ksTotalSystemCaps(), stringLength, calc.totalSystemVolume(), false, std::nullopt);
-  col->addStretch(1);
+}
+
+}  // namespace
+
+AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetController& c) {
+  setObjectName(QStringLiteral("advanced_breakdown_sheet"));
+  setPresentation(Presentation::bottomSheet);
+  setMaxHeightFactor(kMaxShare);
+  setMaxBodyWidth(720);
+  const AppLocalizations& l = l10n::stringsFor(nullptr);
+  const AdvancedSheetState& s = c.state();
+  const AdvancedCalculations calc = c.calc();
+  const double stringLength = calc.totalDrillStringLength();
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(4);
+  outer->addWidget(new DragHandle(this));
+  addHeader(this, outer, l);
+  const double totalWeight = calc.totalDrillStringWeight();
+  const BreakdownColumn b = addScrolledColumn(this, outer, totalWeight > 0);
+
+  addStringSection(b, l, s, calc, totalWeight);
+  // The annulus, one card per section with its factors written out.
+  b.sectionTitle(killSheetsTexts(l).ksAnnularVolumeTitle());
+  for (const AdvancedAnnularSection& a : s.annulars) b.col->addWidget(annulusCard(l, a, b.body, b.muted));
+  b.totalRow(killSheetsTexts(l).ksTotalAnnulus(), stringLength, calc.totalAnnularVolume(), false, std::nullopt);
+  addExtraVolumes(b, l, s);
+  b.col->addSpacing(4);
+  b.col->addWidget(rule(b.body));
+  b.totalRow(killSheetsTexts(l).ksTotalSystemCaps(), stringLength, calc.totalSystemVolume(), false, std::nullopt);
+  b.col->addStretch(1);
   pinLabelSides(this);
 }
 

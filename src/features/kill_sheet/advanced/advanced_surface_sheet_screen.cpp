@@ -305,83 +305,98 @@ void AdvancedSurfaceSheetScreen::styleStatusBar() {
 // The page under the app bar. It is built again, from the controller, when the language
 // changes: its texts are read once as it is built.
 void AdvancedSurfaceSheetScreen::buildPage() {
-  const AppLocalizations& l = l10n::stringsFor(this);
   for (Field& f : fields_) f.view->retire();
   fields_.clear();
   anchors_.clear();
-  QPointer<AdvancedSurfaceSheetScreen> self(this);
   auto* page = new QWidget;
   const auto [column, col] = killPageColumn(page, 14);
+  buildPageHead(column, col);
+  buildGeometry(column, col);
+  buildWellFormation(column, col);
+  buildShutIn(column, col);
+  buildCalculate(column, col);
+  // A new page replaces the old one, which the scroll area deletes.
+  scroll_->setWidget(page);
+  if (auto* schematic = page->findChild<AdvancedWellSchematic*>()) schematic->setVisible(resultsShown_);
+}
 
+// The units the sheet was made in, the note on the required fields and the well header.
+void AdvancedSurfaceSheetScreen::buildPageHead(QWidget* column, QVBoxLayout* col) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QPointer<AdvancedSurfaceSheetScreen> self(this);
   if (c_->units()) col->addWidget(new UnitsMadeInLine(*c_->units(), column));
   // The required fields stay red however they are filled: the page says what red means, as
   // the lite sheet does.
   col->addWidget(box(column, QStringLiteral("advanced_mandatory_note"), AppColorScheme::accent(cs(), AppAccent::blue),
                      KillIcon::info, killTripSetupTexts(l).ksMandatoryNote()));
+  const auto h = c_->generalInfo();
+  GeneralInfo info{h.country, h.wellName, h.rigName, h.date, h.remarks};
+  header_ = new GeneralInfoWidget(info, [self](const GeneralInfo& i) {
+    if (!self || !self->c_) return;
+    self->c_->setGeneralInfo({i.country, i.wellName, i.rigName, i.remarks, i.date});
+  });
+  header_->setObjectName(QStringLiteral("advanced_general_info"));
+  header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  col->addWidget(header_);
+}
 
-  {
-    const auto h = c_->generalInfo();
-    GeneralInfo info{h.country, h.wellName, h.rigName, h.date, h.remarks};
-    header_ = new GeneralInfoWidget(info, [self](const GeneralInfo& i) {
-      if (!self || !self->c_) return;
-      self->c_->setGeneralInfo({i.country, i.wellName, i.rigName, i.remarks, i.date});
-    });
-    header_->setObjectName(QStringLiteral("advanced_general_info"));
-    header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    col->addWidget(header_);
-  }
-  // The well, the string and the annulus they make, then the extra volumes.
-  {
-    auto* geometry = new AdvancedGeometrySection(c_, catalogue_, column);
-    auto* string = new AdvancedDrillStringSectionWidget(c_, catalogue_, column);
-    auto* annular = new AdvancedAnnularSectionWidget(c_, column);
-    col->addWidget(geometry);
-    col->addWidget(string);
-    col->addWidget(annular);
-    setAnchor(QStringLiteral("geometry"), geometry);
-    setAnchor(QStringLiteral("drill_string"), string);
-    setAnchor(QStringLiteral("annular"), annular);
-  }
-  {
-    QFrame* extras = sectionCard(column, QStringLiteral("advanced_extra_volumes_card"), KillIcon::drop,
-                                 killSheetsTexts(l).ksExtraVolumes());
-    body(extras)->addWidget(new AdvancedExtraVolumesSection(c_, extras));
-    col->addWidget(extras);
-  }
+// The well, the string and the annulus they make, then the extra volumes and the pumps.
+void AdvancedSurfaceSheetScreen::buildGeometry(QWidget* column, QVBoxLayout* col) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* geometry = new AdvancedGeometrySection(c_, catalogue_, column);
+  auto* string = new AdvancedDrillStringSectionWidget(c_, catalogue_, column);
+  auto* annular = new AdvancedAnnularSectionWidget(c_, column);
+  col->addWidget(geometry);
+  col->addWidget(string);
+  col->addWidget(annular);
+  setAnchor(QStringLiteral("geometry"), geometry);
+  setAnchor(QStringLiteral("drill_string"), string);
+  setAnchor(QStringLiteral("annular"), annular);
+  QFrame* extras = sectionCard(column, QStringLiteral("advanced_extra_volumes_card"), KillIcon::drop,
+                               killSheetsTexts(l).ksExtraVolumes());
+  body(extras)->addWidget(new AdvancedExtraVolumesSection(c_, extras));
+  col->addWidget(extras);
   auto* pumps = new AdvancedPumpSection(c_, column);
   col->addWidget(pumps);
   setAnchor(QStringLiteral("pump"), pumps);
+}
 
-  auto make = [&](QWidget* parent, const char* key, const QString& label, std::optional<UnitKind> kind, bool optional,
-                  QString (*shown)(const AdvancedSurfaceSheetController&),
-                  void (AdvancedSurfaceSheetController::*setter)(const QString&), bool annulus, bool numeric = true) {
-    FractionFieldOptions o;
-    o.label = kind ? UnitText::relabel(label, *kind) : label;
-    o.kind = kind;
-    o.numeric = numeric;
-    o.initialValue = shown(*c_);
-    if (!optional) o.labelColor = o.borderColor = cs().error;
-    o.background = ColorScheme::or_(cs().surfaceContainerLow, cs().surface);
-    o.onChanged = [self, setter, annulus](const QString& t) {
-      if (!self || !self->c_) return;
-      (self->c_.data()->*setter)(t);
-      if (annulus) self->c_->calculateAnnularSections();
-    };
-    auto* f = new FractionalAwareTextField(o, parent);
-    f->setObjectName(QStringLiteral("advanced_field_") + QString::fromLatin1(key));
-    fields_.append(Field{QString::fromLatin1(key), f, shown, label, kind});
-    setAnchor(QString::fromLatin1(key), f);
-    new AgentFieldOverlay(QString::fromLatin1(key), f->edit(), 5);  // the assistant's fill state
-    return f;
+FractionalAwareTextField* AdvancedSurfaceSheetScreen::makeField(QWidget* parent, const char* key, const QString& label,
+                                                                std::optional<UnitKind> kind, bool optional,
+                                                                Shown shown, Setter setter, bool annulus,
+                                                                bool numeric) {
+  QPointer<AdvancedSurfaceSheetScreen> self(this);
+  FractionFieldOptions o;
+  o.label = kind ? UnitText::relabel(label, *kind) : label;
+  o.kind = kind;
+  o.numeric = numeric;
+  o.initialValue = shown(*c_);
+  if (!optional) o.labelColor = o.borderColor = cs().error;
+  o.background = ColorScheme::or_(cs().surfaceContainerLow, cs().surface);
+  o.onChanged = [self, setter, annulus](const QString& t) {
+    if (!self || !self->c_) return;
+    (self->c_.data()->*setter)(t);
+    if (annulus) self->c_->calculateAnnularSections();
   };
-  auto pair = [](QWidget* a, QWidget* b) { return killFieldPair(a, b); };
+  auto* f = new FractionalAwareTextField(o, parent);
+  f->setObjectName(QStringLiteral("advanced_field_") + QString::fromLatin1(key));
+  fields_.append(Field{QString::fromLatin1(key), f, shown, label, kind});
+  setAnchor(QString::fromLatin1(key), f);
+  new AgentFieldOverlay(QString::fromLatin1(key), f->edit(), 5);  // the assistant's fill state
+  return f;
+}
+
+// The depths, the mud weight and the formation strength, over the live limits. The depth
+// inputs carry the length kind: what a metres user types is stored in feet, as every figure
+// of the sheet reads it (typed as it stands, 3000 m would count as 3000 ft).
+void AdvancedSurfaceSheetScreen::buildWellFormation(QWidget* column, QVBoxLayout* col) {
+  const AppLocalizations& l = l10n::stringsFor(this);
   using C = AdvancedSurfaceSheetController;
-  // The depth inputs carry the length kind: what a metres user types is stored in feet, as
-  // every figure of the sheet reads it (typed as it stands, 3000 m would count as 3000 ft).
+  auto pair = [](QWidget* a, QWidget* b) { return killFieldPair(a, b); };
   QFrame* wf = sectionCard(column, QStringLiteral("advanced_well_formation"), KillIcon::landscape,
                            killSheetsTexts(l).ksWellFormationData());
   QVBoxLayout* w = body(wf);
-  w->addLayout(pair(make(
+  w->addLayout(pair(makeField(
                         wf, "tvd", feet(killSheetsTexts(l).ksWellTvd()), UnitKind::length, true,
                         [](const C& c) {
                           const QString& in = c.state().wellTvdInput;
@@ -390,7 +405,7 @@ void AdvancedSurfaceSheetScreen::buildPage() {
                                                            : firstHole(c, &AdvancedHoleSection::wellTvd);
                         },
                         &C::setWellTvdInput, true),
-                    make(
+                    makeField(
                         wf, "md", feet(killSheetsTexts(l).ksWellMd()), UnitKind::length, true,
                         [](const C& c) {
                           const QString& in = c.state().wellMdInput;
@@ -399,14 +414,14 @@ void AdvancedSurfaceSheetScreen::buildPage() {
                                                            : firstHole(c, &AdvancedHoleSection::wellMd);
                         },
                         &C::setWellMdInput, true)));
-  w->addLayout(pair(make(
+  w->addLayout(pair(makeField(
                         wf, "shoe_tvd", feet(killSheetsTexts(l).ksShoeTvd()), UnitKind::length, true,
                         [](const C& c) {
                           const QString& in = c.state().shoeTvdInput;
                           return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeTvd) : in;
                         },
                         &C::setShoeTvdInput, true),
-                    make(
+                    makeField(
                         wf, "shoe_md", feet(killSheetsTexts(l).ksShoeMd()), UnitKind::length, true,
                         [](const C& c) {
                           const QString& in = c.state().shoeMdInput;
@@ -414,20 +429,20 @@ void AdvancedSurfaceSheetScreen::buildPage() {
                         },
                         &C::setShoeMdInput, true)));
   w->addWidget(subHeading(killSheetsTexts(l).ksMudData(), wf));
-  w->addWidget(make(
+  w->addWidget(makeField(
       wf, "mud_weight_original", killSheetsTexts(l).ksCurrentMw(), UnitKind::mudWeight, false,
       [](const C& c) { return c.state().currentMudWeight; }, &C::setCurrentMudWeight, false));
   w->addWidget(subHeading(killSheetsTexts(l).ksFormationStrength(), wf));
-  w->addWidget(make(
+  w->addWidget(makeField(
       wf, "lot_pressure", killSheetsTexts(l).ksSurfaceLot(), UnitKind::pressure, false,
       [](const C& c) { return c.state().lotPressure; }, &C::setLotPressure, true));
-  w->addWidget(make(
+  w->addWidget(makeField(
       wf, "shoe_test_mw", killSheetsTexts(l).ksShoeTestMw(), UnitKind::mudWeight, false,
       [](const C& c) { return c.state().shoeTestMw; }, &C::setShoeTestMw, true));
   auto* orLine = text(killSheetsTexts(l).ksOr(), wf, QStringLiteral("color: %1;").arg(muted().name()));
   orLine->setAlignment(Qt::AlignCenter);
   w->addWidget(orLine);
-  w->addWidget(make(
+  w->addWidget(makeField(
       wf, "formation_fracture_gradient", killSheetsTexts(l).ksFracGradient(), UnitKind::gradient, false,
       [](const C& c) { return c.state().formationFractureGradientInput; }, &C::setFormationFractureGradientInput,
       true));
@@ -437,23 +452,32 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   liveLayout_->setContentsMargins(0, 0, 0, 0);
   w->addWidget(live_);
   col->addWidget(wf);
+}
 
+void AdvancedSurfaceSheetScreen::buildShutIn(QWidget* column, QVBoxLayout* col) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  using C = AdvancedSurfaceSheetController;
+  auto pair = [](QWidget* a, QWidget* b) { return killFieldPair(a, b); };
   QFrame* si =
       sectionCard(column, QStringLiteral("advanced_shut_in"), KillIcon::clock, killSheetsTexts(l).ksShutInData());
-  body(si)->addLayout(pair(make(
+  body(si)->addLayout(pair(makeField(
                                si, "sidpp", killSheetsTexts(l).ksSidpp(), UnitKind::pressure, false,
                                [](const C& c) { return c.state().sidpp; }, &C::setSidpp, false),
-                           make(
+                           makeField(
                                si, "sicp", killSheetsTexts(l).ksSicp(), UnitKind::pressure, false,
                                [](const C& c) { return c.state().sicp; }, &C::setSicp, false)));
-  body(si)->addLayout(pair(make(
+  body(si)->addLayout(pair(makeField(
                                si, "pit_gain", killSheetsTexts(l).ksPitGain(), UnitKind::volume, true,
                                [](const C& c) { return c.state().pitGain; }, &C::setPitGain, false),
-                           make(
+                           makeField(
                                si, "shut_in_time", killSheetsTexts(l).ksTimeHhmm(), std::nullopt, true,
                                [](const C& c) { return c.state().shutInTime; }, &C::setShutInTime, false, false)));
   col->addWidget(si);
+}
 
+// Calculate, the place of the results under it and the drawing of the well.
+void AdvancedSurfaceSheetScreen::buildCalculate(QWidget* column, QVBoxLayout* col) {
+  const AppLocalizations& l = l10n::stringsFor(this);
   auto* calc = new ElidedButton(killSheetsTexts(l).ksCalculate(), column);
   calc->setObjectName(QStringLiteral("advanced_calculate"));
   calc->setIcon(killIcon(KillIcon::calculator, cs().onPrimary, 18));
@@ -478,9 +502,6 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   schematic->setVisible(false);
   col->addWidget(schematic);
   col->addStretch();
-  // A new page replaces the old one, which the scroll area deletes.
-  scroll_->setWidget(page);
-  if (auto* schematic = page->findChild<AdvancedWellSchematic*>()) schematic->setVisible(resultsShown_);
 }
 
 void AdvancedSurfaceSheetScreen::setAnchor(const QString& name, QWidget* view) { anchors_[name] = view; }
@@ -674,25 +695,17 @@ void AdvancedSurfaceSheetScreen::resetResults() {
   stageKey_.clear();
 }
 
-// The results follow every change of the sheet. A keystroke mostly changes figures, so the
-// rows are given their new values in place and the step-down chart its new schedule; the
-// results card is built again only when what it holds changes (the notes, the missing
-// inputs, the formation-strength gap), and the stage totals when their figures change.
-void AdvancedSurfaceSheetScreen::rebuildResults() {
-  const AppLocalizations& l = l10n::stringsFor(this);
-  const AdvancedCalculations calc = c_->calc();
-  const auto gap = strengthGap(calc);
-  auto has = [this](const char* m) { return missing_.contains(QString::fromLatin1(m)); };
-  const bool zeroNote = missing_.isEmpty() && invalid_.isEmpty() && !gap &&
-                        (calc.maxAllowableMudWeight() == 0 || calc.maasp() == 0 || calc.killMudWeight() == 0);
-  // Volumes an invalid entry leaves not computed are named in the list, not taken for 0.
-  const bool volumesZero =
-      (!c_->state().drillStrings.isEmpty() && !calc.gaps().string && calc.totalDrillStringVolume() == 0) ||
-      (!c_->state().annulars.isEmpty() && !calc.gaps().annulus && calc.totalAnnularVolume() == 0);
+namespace {
+
+// The result lines in their order: the four safety limits, the three kill figures, the two
+// step-down drops. A line reads "Missing Inputs" while an input it needs is in the list.
+QList<ResultSpec> resultRows(const AppLocalizations& l, const AdvancedCalculations& calc,
+                             const std::optional<QString>& gap, const QStringList& missing) {
+  auto has = [&missing](const char* m) { return missing.contains(QString::fromLatin1(m)); };
   const bool mamw = has("Formation Strength Data") || has("Limit/Shoe Depth (Shoe TVD)");
   const bool drops = has("Drill String") || has("Active SCR (Pump Pressure)") || has("SIDPP");
   const KillGaps g = calc.gaps();
-  const QList<ResultSpec> rows = {
+  return {
       {QStringLiteral("advanced_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1,
        calc.maxAllowableMudWeight(), mamw, true, gap, g.shoe},
       {QStringLiteral("advanced_res_maasp"), killSheetsTexts(l).ksMaasp(), "psi", 0, calc.maasp(),
@@ -712,11 +725,114 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
       {QStringLiteral("advanced_res_dropStep"), killSheetsTexts(l).ksDropPerStep(), "psi", 0,
        calc.pressureDropPerStep(), drops, false, std::nullopt, g.kill},
   };
-  QStringList invalidLines;
-  for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, i);
-  const QString shape = QStringList{missing_.join(QChar(0x1f)), invalidLines.join(QChar(0x1f)),
-                                    zeroNote ? QStringLiteral("z") : QString(),
-                                    volumesZero ? QStringLiteral("v") : QString(), gap ? *gap : QStringLiteral("-")}
+}
+
+// The notice of what is missing and what is no usable value.
+QFrame* missingNotice(const AppLocalizations& l, QFrame* card, const QStringList& missing,
+                      const QStringList& invalidLines) {
+  auto* warn = new QFrame(card);
+  warn->setObjectName(QStringLiteral("advanced_missing_notice"));
+  warn->setAttribute(Qt::WA_StyledBackground);
+  warn->setStyleSheet(QStringLiteral("QFrame#advanced_missing_notice { background: %1; border: 1px solid %2;"
+                                     " border-radius: 8px; }")
+                          .arg(css(AppColorScheme::warningContainer(cs())), css(orange())));
+  auto* wv = new QVBoxLayout(warn);
+  const QColor on = AppColorScheme::onWarningContainer(cs());
+  wv->addWidget(text(killSheetsTexts(l).ksMissingData(), warn,
+                     QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())));
+  wv->addWidget(text(killSheetsTexts(l).ksFillFields(), warn,
+                     QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
+  for (const QString& m : missing) {
+    auto* line =
+        text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
+             warn, QStringLiteral("color: %1;").arg(on.name()));
+    line->setObjectName(QStringLiteral("missing_item"));
+    line->setTextFormat(Qt::RichText);  // its bullet is markup; the text in it is escaped
+    wv->addWidget(line);
+  }
+  for (const QString& m : invalidLines) {
+    auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), warn,
+                      QStringLiteral("color: %1;").arg(on.name()));
+    line->setObjectName(QStringLiteral("invalid_item"));
+    line->setTextFormat(Qt::RichText);
+    wv->addWidget(line);
+  }
+  if (!invalidLines.isEmpty())
+    wv->addWidget(text(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), warn,
+                       QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
+  return warn;
+}
+
+// What the results card holds besides its rows.
+struct ResultNotes {
+  bool zero = false;     // a limit or the kill mud weight came out as 0
+  bool volumes = false;  // the string's or the annulus' volume came out as 0
+  QStringList missing, invalidLines;
+};
+
+// The shown figures of a results card, for updates in place.
+struct ResultViews {
+  QList<QPointer<QLabel>> values;
+  AdvancedResultsCard* stages = nullptr;
+};
+
+// The results card: the notes, then the safety limits, the stage totals, the kill figures
+// and the step-down drops, each under its heading.
+QFrame* resultsCard(const AppLocalizations& l, QWidget* parent, AdvancedSurfaceSheetController* c,
+                    const QList<ResultSpec>& rows, const ResultNotes& notes, ResultViews& views) {
+  QFrame* card =
+      sectionCard(parent, QStringLiteral("advanced_results"), KillIcon::calculator, killSheetsTexts(l).ksResults());
+  QVBoxLayout* f = body(card);
+  auto addRow = [&](int i) {
+    QLabel* shown = nullptr;
+    f->addWidget(resultRow(l, card, rows[i], &shown));
+    views.values.append(shown);
+  };
+  if (notes.zero)
+    f->addWidget(box(card, QStringLiteral("advanced_zero_note"), AppColorScheme::accent(cs(), AppAccent::blue),
+                     KillIcon::info, killTripSetupTexts(l).ksZeroNote()));
+  if (!notes.missing.isEmpty() || !notes.invalidLines.isEmpty())
+    f->addWidget(missingNotice(l, card, notes.missing, notes.invalidLines));
+  auto sub = [&](const QString& t) {
+    f->addWidget(subHeading(t, card));
+    f->addWidget(divider(card));
+  };
+  sub(killSheetsTexts(l).ksSafetyLimits());
+  for (int i = 0; i < 4; ++i) addRow(i);
+  if (notes.volumes)
+    f->addWidget(box(card, QStringLiteral("advanced_volumes_zero"), orange(), KillIcon::warning,
+                     killTripSetupTexts(l).ksVolumesZero()));
+  views.stages = new AdvancedResultsCard(c, card);
+  f->addWidget(views.stages);
+  sub(killSheetsTexts(l).ksKillCalculations());
+  for (int i = 4; i < 7; ++i) addRow(i);
+  sub(killSheetsTexts(l).ksPressureStepDown());
+  for (int i = 7; i < 9; ++i) addRow(i);
+  return card;
+}
+
+}  // namespace
+
+// The results follow every change of the sheet. A keystroke mostly changes figures, so the
+// rows are given their new values in place and the step-down chart its new schedule; the
+// results card is built again only when what it holds changes (the notes, the missing
+// inputs, the formation-strength gap), and the stage totals when their figures change.
+void AdvancedSurfaceSheetScreen::rebuildResults() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const AdvancedCalculations calc = c_->calc();
+  const auto gap = strengthGap(calc);
+  ResultNotes notes;
+  notes.zero = missing_.isEmpty() && invalid_.isEmpty() && !gap &&
+               (calc.maxAllowableMudWeight() == 0 || calc.maasp() == 0 || calc.killMudWeight() == 0);
+  // Volumes an invalid entry leaves not computed are named in the list, not taken for 0.
+  notes.volumes = (!c_->state().drillStrings.isEmpty() && !calc.gaps().string && calc.totalDrillStringVolume() == 0) ||
+                  (!c_->state().annulars.isEmpty() && !calc.gaps().annulus && calc.totalAnnularVolume() == 0);
+  const QList<ResultSpec> rows = resultRows(l, calc, gap, missing_);
+  notes.missing = missing_;
+  for (const KillInputIssue& i : invalid_) notes.invalidLines << killinputs::text(l, i);
+  const QString shape = QStringList{missing_.join(QChar(0x1f)), notes.invalidLines.join(QChar(0x1f)),
+                                    notes.zero ? QStringLiteral("z") : QString(),
+                                    notes.volumes ? QStringLiteral("v") : QString(), gap ? *gap : QStringLiteral("-")}
                             .join(QChar(0x1e));
   const QString stageKey = AdvancedResultsCard::contentKey(*c_);
 
@@ -736,67 +852,8 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
     return;
   }
 
-  QFrame* card =
-      sectionCard(results_, QStringLiteral("advanced_results"), KillIcon::calculator, killSheetsTexts(l).ksResults());
-  QVBoxLayout* f = body(card);
-  QList<QPointer<QLabel>> values;
-  auto addRow = [&](int i) {
-    QLabel* shown = nullptr;
-    f->addWidget(resultRow(l, card, rows[i], &shown));
-    values.append(shown);
-  };
-  if (zeroNote)
-    f->addWidget(box(card, QStringLiteral("advanced_zero_note"), AppColorScheme::accent(cs(), AppAccent::blue),
-                     KillIcon::info, killTripSetupTexts(l).ksZeroNote()));
-  if (!missing_.isEmpty() || !invalid_.isEmpty()) {
-    auto* warn = new QFrame(card);
-    warn->setObjectName(QStringLiteral("advanced_missing_notice"));
-    warn->setAttribute(Qt::WA_StyledBackground);
-    warn->setStyleSheet(QStringLiteral("QFrame#advanced_missing_notice { background: %1; border: 1px solid %2;"
-                                       " border-radius: 8px; }")
-                            .arg(css(AppColorScheme::warningContainer(cs())), css(orange())));
-    auto* wv = new QVBoxLayout(warn);
-    const QColor on = AppColorScheme::onWarningContainer(cs());
-    wv->addWidget(text(killSheetsTexts(l).ksMissingData(), warn,
-                       QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())));
-    wv->addWidget(text(killSheetsTexts(l).ksFillFields(), warn,
-                       QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
-    for (const QString& m : missing_) {
-      auto* line =
-          text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
-               warn, QStringLiteral("color: %1;").arg(on.name()));
-      line->setObjectName(QStringLiteral("missing_item"));
-      line->setTextFormat(Qt::RichText);  // its bullet is markup; the text in it is escaped
-      wv->addWidget(line);
-    }
-    for (const QString& m : invalidLines) {
-      auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), warn,
-                        QStringLiteral("color: %1;").arg(on.name()));
-      line->setObjectName(QStringLiteral("invalid_item"));
-      line->setTextFormat(Qt::RichText);
-      wv->addWidget(line);
-    }
-    if (!invalidLines.isEmpty())
-      wv->addWidget(text(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), warn,
-                         QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
-    f->addWidget(warn);
-  }
-  auto sub = [&](const QString& t) {
-    f->addWidget(subHeading(t, card));
-    f->addWidget(divider(card));
-  };
-  sub(killSheetsTexts(l).ksSafetyLimits());
-  for (int i = 0; i < 4; ++i) addRow(i);
-  if (volumesZero)
-    f->addWidget(box(card, QStringLiteral("advanced_volumes_zero"), orange(), KillIcon::warning,
-                     killTripSetupTexts(l).ksVolumesZero()));
-  auto* stages = new AdvancedResultsCard(c_, card);
-  f->addWidget(stages);
-  sub(killSheetsTexts(l).ksKillCalculations());
-  for (int i = 4; i < 7; ++i) addRow(i);
-  sub(killSheetsTexts(l).ksPressureStepDown());
-  for (int i = 7; i < 9; ++i) addRow(i);
-
+  ResultViews views;
+  QFrame* card = resultsCard(l, results_, c_, rows, notes, views);
   if (resultsCard_) {
     // Only the card is new: the step-down section and the breakdown button stay.
     if (QLayoutItem* gone = resultsLayout_->replaceWidget(resultsCard_, card)) delete gone;
@@ -808,15 +865,21 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
     resultsLayout_->addWidget(card);
   }
   resultsCard_ = card;
-  stageCard_ = stages;
+  stageCard_ = views.stages;
   stageKey_ = stageKey;
-  resultValues_ = values;
+  resultValues_ = views.values;
   resultsShape_ = shape;
   if (stepDown_) {
     stepDown_->refresh();
     return;
   }
-  // The step-down schedule: its tables, the chart and the full-screen chart.
+  buildStepDown();
+}
+
+// The step-down schedule (its tables, the chart and the full-screen chart) and the
+// breakdown button, under the results card; made once, then refreshed.
+void AdvancedSurfaceSheetScreen::buildStepDown() {
+  const AppLocalizations& l = l10n::stringsFor(this);
   resultsLayout_->addSpacing(14);
   QFrame* stepDown = sectionCard(results_, QStringLiteral("advanced_step_down"), KillIcon::chart,
                                  killSheetsTexts(l).ksStepDownSchedule());

@@ -52,18 +52,33 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   void setAnchor(const QString& name, QWidget* view);
 
  private:
+  using Shown = QString (*)(const AdvancedSurfaceSheetController&);
+  using Setter = void (AdvancedSurfaceSheetController::*)(const QString&);
   struct Field {
     QString key;
     FractionalAwareTextField* view;
-    QString (*shown)(const AdvancedSurfaceSheetController&);
+    Shown shown;
     QString label;
     std::optional<UnitKind> kind;
   };
   void refresh();
+  // The page, top to bottom: each part adds itself to the column.
   void buildPage();
+  void buildPageHead(QWidget* column, QVBoxLayout* col);
+  void buildGeometry(QWidget* column, QVBoxLayout* col);
+  void buildWellFormation(QWidget* column, QVBoxLayout* col);
+  void buildShutIn(QWidget* column, QVBoxLayout* col);
+  void buildCalculate(QWidget* column, QVBoxLayout* col);
+  // One entry of the sheet's own figures, kept in `fields_` and named as an anchor by `key`;
+  // a required one (not `optional`) is drawn red, and an `annulus` one works the annulus out
+  // again on every edit.
+  FractionalAwareTextField* makeField(QWidget* parent, const char* key, const QString& label,
+                                      std::optional<UnitKind> kind, bool optional, Shown shown, Setter setter,
+                                      bool annulus, bool numeric = true);
   void styleStatusBar();
   void rebuildLive();
   void rebuildResults();
+  void buildStepDown();
   void resetResults();
   void onAgentAction();
   // Marks the fields and card boxes whose entries are no usable value, and clears the others.

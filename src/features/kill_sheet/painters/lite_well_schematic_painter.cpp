@@ -247,90 +247,107 @@ LiteSchematicLayout LiteWellSchematicPainter::layout(QSizeF size) const {
   return l;
 }
 
-void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
-  const LiteSchematicLayout l = layout(size);
-  const double W = l.width, H = l.height, x0 = l.centre, e = l.diameterScale;
-  auto y = [&](double z) { return l.y(z); };
-  p.save();
-  p.setLayoutDirection(Qt::LeftToRight);
-  p.setRenderHint(QPainter::Antialiasing);
+namespace {
 
-  // Ground and its bands.
-  if (!drawCachedGround(p, W, H)) drawGround(p, W, H);
+QList<LiteCasingSection> shallowestFirst(QList<LiteCasingSection> casings) {
+  std::stable_sort(casings.begin(), casings.end(),
+                   [](const auto& a, const auto& b) { return dim(a.shoeMd) < dim(b.shoeMd); });
+  return casings;
+}
 
-  // Bore.
+void drawBore(QPainter& p, const LiteSchematicLayout& l) {
+  const double x0 = l.centre, e = l.diameterScale;
   for (const LiteBoreInterval& i : l.bore) {
     const double half = i.diameter * e / 2;
-    fillUpright(p, span(x0 - half, y(i.top), x0 + half, y(i.bottom)), kBore);
+    fillUpright(p, span(x0 - half, l.y(i.top), x0 + half, l.y(i.bottom)), kBore);
   }
+}
 
-  // Casings, shallowest first; a liner hangs from the shoe above it.
-  QList<LiteCasingSection> sorted = casings_;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const auto& a, const auto& b) { return dim(a.shoeMd) < dim(b.shoeMd); });
+// One casing from `top` down to its shoe: the cement on both sides, the steel walls, the
+// shoe's two teeth and its label beside a dashed line.
+void drawCasing(QPainter& p, const LiteSchematicLayout& l, const LiteCasingSection& c, double top, bool detailed) {
+  const double W = l.width, H = l.height, x0 = l.centre, e = l.diameterScale;
+  const double s = casingSize(c), S = dim(c.shoeMd);
+  const double rp = s * e / 2, ro = 1.25 * s * e / 2, t = 0.1 * s * e;
+  const double yt = l.y(top), ys = l.y(S);
+
+  const QRectF leftCement = span(x0 - ro, yt, x0 - rp, ys), rightCement = span(x0 + rp, yt, x0 + ro, ys);
+  fillUpright(p, leftCement, kCement);
+  fillUpright(p, rightCement, kCement);
+  drawNoise(p, leftCement, H);
+  drawNoise(p, rightCement, H);
+
+  QLinearGradient steel(QPointF(0, 0), QPointF(clampCoord(s * e), 0));
+  steel.setColorAt(0.0, argb(0xFF424242));
+  steel.setColorAt(0.4, argb(0xFFBDBDBD));
+  steel.setColorAt(1.0, argb(0xFF424242));
+  fillUpright(p, span(x0 - rp, yt, x0 - rp + t, ys), steel);
+  fillUpright(p, span(x0 + rp - t, yt, x0 + rp, ys), steel);
+
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  const double yc = clampCoord(ys);
+  p.drawPolygon(QPolygonF({QPointF(clampCoord(x0 - rp), yc), QPointF(clampCoord(x0 - rp + t), yc),
+                           QPointF(clampCoord(x0 - rp + t / 2), yc + 8)}));
+  p.drawPolygon(QPolygonF({QPointF(clampCoord(x0 + rp), yc), QPointF(clampCoord(x0 + rp - t), yc),
+                           QPointF(clampCoord(x0 + rp - t / 2), yc + 8)}));
+
+  drawDashedLine(p, yc, W, clampCoord(x0 + ro));
+  QString label = c.itemType + QLatin1Char(' ') + c.shoeSize + QLatin1Char('"') + QStringLiteral(" @ ") + c.shoeMd +
+                  QLatin1Char('\'');
+  if (detailed) label += QStringLiteral("\nID: ") + (c.id ? *c.id : QStringLiteral("?")) + QLatin1Char('"');
+  drawRightLabel(p, label, QPointF(x0 + ro + 10, ys), kCasingLabel, true);
+}
+
+// Casings, shallowest first; a liner hangs from the shoe above it.
+void drawCasings(QPainter& p, const LiteSchematicLayout& l, const QList<LiteCasingSection>& casings, bool detailed) {
+  const QList<LiteCasingSection> sorted = shallowestFirst(casings);
   for (qsizetype k = 0; k < sorted.size(); ++k) {
     const LiteCasingSection& c = sorted[k];
-    const double s = casingSize(c), S = dim(c.shoeMd);
-    const double T =
+    const double top =
         k > 0 && c.itemType.contains(QLatin1String("liner"), Qt::CaseInsensitive) ? dim(sorted[k - 1].shoeMd) : 0.0;
-    const double rp = s * e / 2, ro = 1.25 * s * e / 2, t = 0.1 * s * e;
-    const double yt = y(T), ys = y(S);
-
-    const QRectF leftCement = span(x0 - ro, yt, x0 - rp, ys), rightCement = span(x0 + rp, yt, x0 + ro, ys);
-    fillUpright(p, leftCement, kCement);
-    fillUpright(p, rightCement, kCement);
-    drawNoise(p, leftCement, H);
-    drawNoise(p, rightCement, H);
-
-    QLinearGradient steel(QPointF(0, 0), QPointF(clampCoord(s * e), 0));
-    steel.setColorAt(0.0, argb(0xFF424242));
-    steel.setColorAt(0.4, argb(0xFFBDBDBD));
-    steel.setColorAt(1.0, argb(0xFF424242));
-    fillUpright(p, span(x0 - rp, yt, x0 - rp + t, ys), steel);
-    fillUpright(p, span(x0 + rp - t, yt, x0 + rp, ys), steel);
-
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    const double yc = clampCoord(ys);
-    p.drawPolygon(QPolygonF({QPointF(clampCoord(x0 - rp), yc), QPointF(clampCoord(x0 - rp + t), yc),
-                             QPointF(clampCoord(x0 - rp + t / 2), yc + 8)}));
-    p.drawPolygon(QPolygonF({QPointF(clampCoord(x0 + rp), yc), QPointF(clampCoord(x0 + rp - t), yc),
-                             QPointF(clampCoord(x0 + rp - t / 2), yc + 8)}));
-
-    drawDashedLine(p, yc, W, clampCoord(x0 + ro));
-    QString label = c.itemType + QLatin1Char(' ') + c.shoeSize + QLatin1Char('"') + QStringLiteral(" @ ") + c.shoeMd +
-                    QLatin1Char('\'');
-    if (detailed_) label += QStringLiteral("\nID: ") + (c.id ? *c.id : QStringLiteral("?")) + QLatin1Char('"');
-    drawRightLabel(p, label, QPointF(x0 + ro + 10, ys), kCasingLabel, true);
+    drawCasing(p, l, c, top, detailed);
   }
+}
 
-  // Open-hole marks and total depth.
-  for (const LiteHoleSection& h : holes_) {
+// Open-hole marks and total depth.
+void drawHoleMarks(QPainter& p, const LiteSchematicLayout& l, const QList<LiteHoleSection>& holes) {
+  const double W = l.width, x0 = l.centre, e = l.diameterScale;
+  for (const LiteHoleSection& h : holes) {
     const double md = dim(h.wellMd), x = x0 + dim(h.holeSize) * e / 2;
     drawRightLabel(
         p, QStringLiteral("OH ") + h.holeSize + QLatin1Char('"') + QStringLiteral(" @ ") + h.wellMd + QLatin1Char('\''),
-        QPointF(x + 10, y(md)), kHoleLabel);
+        QPointF(x + 10, l.y(md)), kHoleLabel);
     if (md >= l.maxDepth - 1) {
-      drawDashedLine(p, clampCoord(y(md)), W, clampCoord(x));
-      drawRightLabel(p, QStringLiteral("TD: ") + h.wellMd + QLatin1Char('\''), QPointF(x + 10, y(md) + 15), Qt::black,
+      drawDashedLine(p, clampCoord(l.y(md)), W, clampCoord(x));
+      drawRightLabel(p, QStringLiteral("TD: ") + h.wellMd + QLatin1Char('\''), QPointF(x + 10, l.y(md) + 15), Qt::black,
                      true);
     }
   }
+}
 
-  // Drill string, surface first.
+// The shading of a string part across its width: collars dark, heavy weight pipe dark with a
+// lighter middle, drill pipe light.
+QList<QColor> stringShades(const QString& itemType) {
+  const QString type = itemType.toLower();
+  if (type.contains(QLatin1String("collar")) || type.contains(QLatin1String("dc")))
+    return {argb(0xFF263238), argb(0xFF263238), argb(0xFF263238)};
+  if (type.contains(QLatin1String("hwdp")) || type.contains(QLatin1String("heavy")))
+    return {argb(0xFF263238), argb(0xFF78909C), argb(0xFF263238)};
+  return {argb(0xFFBDBDBD), argb(0xFFF5F5F5), argb(0xFFBDBDBD)};
+}
+
+// The drill string, surface first; gives the depth of its bottom end.
+double drawString(QPainter& p, const LiteSchematicLayout& l, const QList<LiteDrillStringSection>& strings,
+                  bool detailed) {
+  const double x0 = l.centre, e = l.diameterScale;
   double g = 0;
-  for (const LiteDrillStringSection& s : drillStrings_) {
+  for (const LiteDrillStringSection& s : strings) {
     const double L = dim(s.length);
     if (!(L > 0)) continue;
-    const double r = dim(s.od) * e / 2, yt = y(g), yb = y(g + L);
-    const QString type = s.itemType.toLower();
+    const double r = dim(s.od) * e / 2, yt = l.y(g), yb = l.y(g + L);
     QLinearGradient body(QPointF(clampCoord(x0 - r), 0), QPointF(clampCoord(x0 + r), 0));
-    QList<QColor> colours;
-    if (type.contains(QLatin1String("collar")) || type.contains(QLatin1String("dc")))
-      colours = {argb(0xFF263238), argb(0xFF263238), argb(0xFF263238)};
-    else if (type.contains(QLatin1String("hwdp")) || type.contains(QLatin1String("heavy")))
-      colours = {argb(0xFF263238), argb(0xFF78909C), argb(0xFF263238)};
-    else colours = {argb(0xFFBDBDBD), argb(0xFFF5F5F5), argb(0xFFBDBDBD)};
+    const QList<QColor> colours = stringShades(s.itemType);
     body.setColorAt(0, colours[0]);
     body.setColorAt(0.5, colours[1]);
     body.setColorAt(1, colours[2]);
@@ -344,51 +361,56 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
       p.drawLine(QPointF(clampCoord(x0 - r - 5), clampCoord(yt)), QPointF(clampCoord(x0 + r + 5), clampCoord(yt)));
     }
     QString label = s.itemType + QLatin1Char(' ') + s.od + QLatin1Char('"');
-    if (detailed_ && s.id)
+    if (detailed && s.id)
       label +=
           QStringLiteral("\nID: ") + *s.id + QLatin1Char('"') + QStringLiteral(" Len: ") + s.length + QLatin1Char('\'');
     drawLeftLabel(p, label, QPointF(x0 - r - 8, (yt + yb) / 2));
     g += L;
   }
+  return g;
+}
 
-  // The bit under the string.
-  if (l.bitWidth > 0) {
-    const double b = l.bitWidth, top = clampCoord(y(g));
-    fillUpright(p, QRectF(x0 - 0.275 * b, top, 0.55 * b, 0.275 * b), argb(0xFF757575));
-    const double yc = top + 0.275 * b, hb = 0.825 * b;
-    QPainterPath path;
-    path.moveTo(x0 - b / 2 + 2, yc);
-    path.lineTo(x0 + b / 2 - 2, yc);
-    path.cubicTo(x0 + b / 2, yc + 0.6 * hb, x0 + b / 3, yc + hb, x0, yc + hb);
-    path.cubicTo(x0 - b / 3, yc + hb, x0 - b / 2, yc + 0.6 * hb, x0 - b / 2 + 2, yc);
-    path.closeSubpath();
-    QLinearGradient bit(QPointF(x0 - b / 2, 0), QPointF(x0 + b / 2, 0));
-    bit.setColorAt(0.0, argb(0xFF424242));
-    bit.setColorAt(0.1, argb(0xFF424242));
-    bit.setColorAt(0.4, argb(0xFFE0E0E0));
-    bit.setColorAt(0.9, argb(0xFF424242));
-    bit.setColorAt(1.0, argb(0xFF424242));
-    fillPathInBands(p, path, bit);
-    const double h = 0.15 * b;
-    for (const double x : {x0 - b / 4, x0, x0 + b / 4}) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(argb(0xFF616161));
-      p.drawPolygon(QPolygonF({QPointF(x - h / 2, yc + 2), QPointF(x + h / 2, yc + 2),
-                               QPointF(x + 0.4 * h, yc + 0.9 * hb), QPointF(x - 0.4 * h, yc + 0.9 * hb)}));
-      for (int j = 0; j < 4; ++j) {
-        const double cy = yc + 5 + 0.8 * hb * j / 4;
-        p.setBrush(argb(0xDD000000));
-        p.drawEllipse(QPointF(x, cy), 0.4 * h, 0.4 * h);
-        p.setBrush(argb(0x4DFFFFFF));
-        p.drawEllipse(QPointF(x - 1, cy - 1), 0.15 * h, 0.15 * h);
-      }
+// The bit under the string, its top at depth `g`.
+void drawBit(QPainter& p, const LiteSchematicLayout& l, double g) {
+  if (!(l.bitWidth > 0)) return;
+  const double x0 = l.centre;
+  const double b = l.bitWidth, top = clampCoord(l.y(g));
+  fillUpright(p, QRectF(x0 - 0.275 * b, top, 0.55 * b, 0.275 * b), argb(0xFF757575));
+  const double yc = top + 0.275 * b, hb = 0.825 * b;
+  QPainterPath path;
+  path.moveTo(x0 - b / 2 + 2, yc);
+  path.lineTo(x0 + b / 2 - 2, yc);
+  path.cubicTo(x0 + b / 2, yc + 0.6 * hb, x0 + b / 3, yc + hb, x0, yc + hb);
+  path.cubicTo(x0 - b / 3, yc + hb, x0 - b / 2, yc + 0.6 * hb, x0 - b / 2 + 2, yc);
+  path.closeSubpath();
+  QLinearGradient bit(QPointF(x0 - b / 2, 0), QPointF(x0 + b / 2, 0));
+  bit.setColorAt(0.0, argb(0xFF424242));
+  bit.setColorAt(0.1, argb(0xFF424242));
+  bit.setColorAt(0.4, argb(0xFFE0E0E0));
+  bit.setColorAt(0.9, argb(0xFF424242));
+  bit.setColorAt(1.0, argb(0xFF424242));
+  fillPathInBands(p, path, bit);
+  const double h = 0.15 * b;
+  for (const double x : {x0 - b / 4, x0, x0 + b / 4}) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(argb(0xFF616161));
+    p.drawPolygon(QPolygonF({QPointF(x - h / 2, yc + 2), QPointF(x + h / 2, yc + 2),
+                             QPointF(x + 0.4 * h, yc + 0.9 * hb), QPointF(x - 0.4 * h, yc + 0.9 * hb)}));
+    for (int j = 0; j < 4; ++j) {
+      const double cy = yc + 5 + 0.8 * hb * j / 4;
+      p.setBrush(argb(0xDD000000));
+      p.drawEllipse(QPointF(x, cy), 0.4 * h, 0.4 * h);
+      p.setBrush(argb(0x4DFFFFFF));
+      p.drawEllipse(QPointF(x - 1, cy - 1), 0.15 * h, 0.15 * h);
     }
   }
+}
 
-  // Depth axis, last of all.
-  fillUpright(p, QRectF(29.5, 0, 1, H), kDashed);
-  // The labels end just before the axis; a depth too wide for the 28 px gutter (five
-  // digits and more) is set smaller rather than run into the edge or the axis.
+// The depth axis with its ticks. The labels end just before the axis; a depth too wide for
+// the 28 px gutter (five digits and more) is set smaller rather than run into the edge or
+// the axis.
+void drawDepthAxis(QPainter& p, const LiteSchematicLayout& l) {
+  fillUpright(p, QRectF(29.5, 0, 1, l.height), kDashed);
   const int ticks = l.tickCount();
   const double gutter = 27;
   QFont f = font(10, QFont::Normal);
@@ -398,12 +420,29 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   p.setFont(f);
   const QFontMetricsF fm(f);
   for (int i = 0; i < ticks; ++i) {
-    const double z = i * l.tickStep, ty = clampCoord(y(z));
+    const double z = i * l.tickStep, ty = clampCoord(l.y(z));
     p.setPen(QPen(kDashed, 1));
     p.drawLine(QPointF(30, ty), QPointF(35, ty));
     p.setPen(kOutline);
     const QString label = QString::number(z, 'f', 0);
     p.drawText(QPointF(28 - fm.horizontalAdvance(label), ty - 5 + fm.ascent()), label);
   }
+}
+
+}  // namespace
+
+void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
+  const LiteSchematicLayout l = layout(size);
+  p.save();
+  p.setLayoutDirection(Qt::LeftToRight);
+  p.setRenderHint(QPainter::Antialiasing);
+  // The ground and its bands, then the bore, the casings, the open hole, the string and its
+  // bit, and the depth axis last of all.
+  if (!drawCachedGround(p, l.width, l.height)) drawGround(p, l.width, l.height);
+  drawBore(p, l);
+  drawCasings(p, l, casings_, detailed_);
+  drawHoleMarks(p, l, holes_);
+  drawBit(p, l, drawString(p, l, drillStrings_, detailed_));
+  drawDepthAxis(p, l);
   p.restore();
 }

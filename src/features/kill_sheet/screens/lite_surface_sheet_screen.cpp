@@ -55,6 +55,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -1347,22 +1348,23 @@ void LiteSurfaceSheetScreen::buildCalculate(PageBuild& b) {
   b.v->addStretch();
 }
 
-void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const LiteCalculations& calc) {
-  const AppLocalizations& l = l10n::stringsFor(this);
-  Page p{l, *c_, this};
-  QPointer<LiteSurfaceSheetScreen> self(this);
-  KeptCards& kept = *kept_;
-  auto has = [this](std::initializer_list<const char*> labels) {
+namespace {
+
+// The formation-strength input every limit of the safety section reads.
+const char* const kStrengthLabel = "Formation Strength Data (LOT/Shoe MW or Frac Gradient)";
+
+// The result lines in their order: the four safety limits, the three kill figures, the two
+// step-down drops. A line reads "Missing Inputs" while an input it needs is in the list.
+QList<ValueSpec> resultRows(const AppLocalizations& l, const LiteCalculations& calc, const KillGaps& g,
+                            const StrengthGaps& why, const QStringList& missing) {
+  auto has = [&missing](std::initializer_list<const char*> labels) {
     for (const char* m : labels)
-      if (missing_.contains(QString::fromLatin1(m))) return true;
+      if (missing.contains(QString::fromLatin1(m))) return true;
     return false;
   };
-  const char* fsLabel = "Formation Strength Data (LOT/Shoe MW or Frac Gradient)";
-  const auto gap = calc.formationStrengthGap();
-  const KillGaps g = calc.gaps();
-  const StrengthGaps why = strengthGaps(calc, g);
+  const char* fsLabel = kStrengthLabel;
   const bool mamwKnown = !g.shoe || calc.maxAllowableMudWeight() > 0;
-  const QList<ValueSpec> rows = {
+  return {
       {QStringLiteral("lite_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
        calc.maxAllowableMudWeight(), has({fsLabel}), mamwKnown, why.maxMw, !mamwKnown},
       {QStringLiteral("lite_res_maasp"), QStringLiteral("MAASP"), QStringLiteral("psi"), 0, calc.maasp(),
@@ -1385,16 +1387,21 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
        calc.pressureDropPerStep(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt,
        g.kill},
   };
-  // A string or an annulus not entered yet is no empty one: its figures show "—", and the
-  // missing list names it.
-  const bool string = !g.string && !c_->state().drillStrings.isEmpty();
-  const bool annulus = !g.annulus && !c_->state().annulars.isEmpty();
+}
+
+// One box of volume, strokes and time over a stretch of the circulation.
+struct ResultTotal {
+  const char* name;
+  const char* title;
+  double volume, strokes, minutes;
+};
+using ResultTotals = std::array<ResultTotal, 4>;
+
+// `string` and `annulus`: whether that part is entered and computed; a part not entered yet
+// is no empty one, and its figures show "—".
+ResultTotals resultTotals(const LiteCalculations& calc, const KillGaps& g, bool string, bool annulus) {
   const bool both = string && annulus;
-  const struct {
-    const char* name;
-    const char* title;
-    double volume, strokes, minutes;
-  } totals[] = {
+  return {{
       {"lite_res_surfaceToBit", "Surface to Bit", computedOr(calc.totalDrillStringVolume(), string),
        computedOr(calc.totalDrillStringStrokes(), string && !g.strokes),
        computedOr(calc.totalDrillStringTime(), string && !g.times)},
@@ -1407,7 +1414,115 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       {"lite_res_surfaceToSurface", "Surface to Surface (Total)", computedOr(calc.totalSurfaceToSurfaceVolume(), both),
        computedOr(calc.totalSurfaceToSurfaceStrokes(), both && !g.strokes),
        computedOr(calc.totalSurfaceToSurfaceTime(), both && !g.times)},
+  }};
+}
+
+// The notice at the top of the results: what is missing, and what is no usable value.
+QFrame* missingNotice(const AppLocalizations& l, QFrame* res, const QStringList& missing,
+                      const QStringList& invalidLines) {
+  auto* notice = new QFrame(res);
+  notice->setObjectName(QStringLiteral("lite_missing_notice"));
+  notice->setAttribute(Qt::WA_StyledBackground);
+  notice->setStyleSheet(QStringLiteral("QFrame#lite_missing_notice { background: %1; border: 1px solid %2;"
+                                       " border-radius: 8px; }")
+                            .arg(css(AppColorScheme::warningContainer(cs())), css(orange())));
+  auto* nv = new QVBoxLayout(notice);
+  nv->setContentsMargins(12, 10, 12, 10);
+  auto* head = new QHBoxLayout;
+  auto* ic = new QLabel(notice);
+  ic->setPixmap(killIcon(KillIcon::warning, orange(), 20).pixmap(20, 20));
+  head->addWidget(ic);
+  const QColor on = AppColorScheme::onWarningContainer(cs());
+  head->addWidget(label(killSheetsTexts(l).ksMissingData(), notice,
+                        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())),
+                  1);
+  nv->addLayout(head);
+  nv->addWidget(label(killSheetsTexts(l).ksFillFields(), notice,
+                      QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
+  for (const QString& m : missing) {
+    auto* line =
+        label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
+              notice, QStringLiteral("color: %1;").arg(on.name()));
+    line->setObjectName(QStringLiteral("missing_item"));
+    line->setTextFormat(Qt::RichText);  // its bullet is markup; the text in it is escaped
+    nv->addWidget(line);
+  }
+  for (const QString& m : invalidLines) {
+    auto* line = label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), notice,
+                       QStringLiteral("color: %1;").arg(on.name()));
+    line->setObjectName(QStringLiteral("invalid_item"));
+    line->setTextFormat(Qt::RichText);
+    nv->addWidget(line);
+  }
+  if (!invalidLines.isEmpty())
+    nv->addWidget(label(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), notice,
+                        QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
+  return notice;
+}
+
+// The shown figures of a results card, for updates in place.
+struct ResultViews {
+  QList<QPointer<QLabel>> values;
+  QList<QPointer<QWidget>> boxes;
+};
+
+// The results card: the notice, then the safety limits, the volumes, strokes and times, the
+// kill figures and the step-down drops, each under its heading.
+QFrame* resultsCard(const Page& p, QWidget* column, const QList<ValueSpec>& rows, const ResultTotals& totals,
+                    const QStringList& missing, const QStringList& invalidLines, ResultViews& views) {
+  const AppLocalizations& l = p.l;
+  QFrame* res =
+      sectionCard(column, KillIcon::calculator, killSheetsTexts(l).ksResults(), QStringLiteral("lite_results"));
+  QVBoxLayout* f = body(res);
+  if (!missing.isEmpty() || !invalidLines.isEmpty()) f->addWidget(missingNotice(l, res, missing, invalidLines));
+  auto sub = [&](const QString& text) {
+    f->addSpacing(6);
+    f->addWidget(
+        label(text, res, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(cs().onSurface.name())));
+    f->addWidget(divider(res));
   };
+  auto addRows = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      QLabel* shown = nullptr;
+      f->addWidget(valueRow(p, res, rows[i], &shown));
+      views.values.append(shown);
+    }
+  };
+  sub(killSheetsTexts(l).ksSafetyLimits());
+  addRows(0, 4);
+  sub(killTripSetupTexts(l).ksVolStrokesTime());
+  for (const auto& t : totals) {
+    QWidget* box =
+        totalsBox(p, res, QString::fromLatin1(t.name), QString::fromLatin1(t.title), t.volume, t.strokes, t.minutes);
+    f->addWidget(box);
+    views.boxes.append(box);
+  }
+  auto* rule = label(killSheetInputsTexts(l).ksStrokesRule(), res,
+                     QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
+  rule->setObjectName(QStringLiteral("lite_strokes_rule"));
+  f->addWidget(rule);
+  sub(killSheetsTexts(l).ksKillCalculations());
+  addRows(4, 7);
+  sub(killSheetsTexts(l).ksPressureStepDown());
+  addRows(7, 9);
+  return res;
+}
+
+}  // namespace
+
+void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const LiteCalculations& calc) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  Page p{l, *c_, this};
+  KeptCards& kept = *kept_;
+  const auto gap = calc.formationStrengthGap();
+  const KillGaps g = calc.gaps();
+  const StrengthGaps why = strengthGaps(calc, g);
+  const QList<ValueSpec> rows = resultRows(l, calc, g, why, missing_);
+  // A string or an annulus not entered yet is no empty one: its figures show "—", and the
+  // missing list names it.
+  const bool string = !g.string && !c_->state().drillStrings.isEmpty();
+  const bool annulus = !g.annulus && !c_->state().annulars.isEmpty();
+  const ResultTotals totals = resultTotals(calc, g, string, annulus);
   QStringList invalidLines;
   for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, calc.numberedAsShown(i));
   const QString shape =
@@ -1416,7 +1531,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
           .join(QChar(0x1e));
 
   if (kept.results && shape == kept.resultsShape && kept.resultValues.size() == rows.size() &&
-      kept.resultTotals.size() == qsizetype(std::size(totals))) {
+      kept.resultTotals.size() == qsizetype(totals.size())) {
     for (int i = 0; i < rows.size(); ++i)
       if (kept.resultValues[i]) showValue(l, kept.resultValues[i], rows[i]);
     for (int i = 0; i < kept.resultTotals.size(); ++i)
@@ -1428,88 +1543,20 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       kept.results->hide();
       kept.results->deleteLater();
     }
-    QFrame* res =
-        sectionCard(column, KillIcon::calculator, killSheetsTexts(l).ksResults(), QStringLiteral("lite_results"));
-    QVBoxLayout* f = body(res);
-    if (!missing_.isEmpty() || !invalid_.isEmpty()) {
-      auto* notice = new QFrame(res);
-      notice->setObjectName(QStringLiteral("lite_missing_notice"));
-      notice->setAttribute(Qt::WA_StyledBackground);
-      notice->setStyleSheet(QStringLiteral("QFrame#lite_missing_notice { background: %1; border: 1px solid %2;"
-                                           " border-radius: 8px; }")
-                                .arg(css(AppColorScheme::warningContainer(cs())), css(orange())));
-      auto* nv = new QVBoxLayout(notice);
-      nv->setContentsMargins(12, 10, 12, 10);
-      auto* head = new QHBoxLayout;
-      auto* ic = new QLabel(notice);
-      ic->setPixmap(killIcon(KillIcon::warning, orange(), 20).pixmap(20, 20));
-      head->addWidget(ic);
-      const QColor on = AppColorScheme::onWarningContainer(cs());
-      head->addWidget(label(killSheetsTexts(l).ksMissingData(), notice,
-                            QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())),
-                      1);
-      nv->addLayout(head);
-      nv->addWidget(label(killSheetsTexts(l).ksFillFields(), notice,
-                          QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
-      for (const QString& m : missing_) {
-        auto* line =
-            label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
-                  notice, QStringLiteral("color: %1;").arg(on.name()));
-        line->setObjectName(QStringLiteral("missing_item"));
-        line->setTextFormat(Qt::RichText);  // its bullet is markup; the text in it is escaped
-        nv->addWidget(line);
-      }
-      for (const QString& m : invalidLines) {
-        auto* line = label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), notice,
-                           QStringLiteral("color: %1;").arg(on.name()));
-        line->setObjectName(QStringLiteral("invalid_item"));
-        line->setTextFormat(Qt::RichText);
-        nv->addWidget(line);
-      }
-      if (!invalidLines.isEmpty())
-        nv->addWidget(label(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), notice,
-                            QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
-      f->addWidget(notice);
-    }
-    auto sub = [&](const QString& text) {
-      f->addSpacing(6);
-      f->addWidget(
-          label(text, res, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(cs().onSurface.name())));
-      f->addWidget(divider(res));
-    };
-    QList<QPointer<QLabel>> values;
-    QList<QPointer<QWidget>> boxes;
-    auto addRows = [&](int from, int to) {
-      for (int i = from; i < to; ++i) {
-        QLabel* shown = nullptr;
-        f->addWidget(valueRow(p, res, rows[i], &shown));
-        values.append(shown);
-      }
-    };
-    sub(killSheetsTexts(l).ksSafetyLimits());
-    addRows(0, 4);
-    sub(killTripSetupTexts(l).ksVolStrokesTime());
-    for (const auto& t : totals) {
-      QWidget* box =
-          totalsBox(p, res, QString::fromLatin1(t.name), QString::fromLatin1(t.title), t.volume, t.strokes, t.minutes);
-      f->addWidget(box);
-      boxes.append(box);
-    }
-    auto* rule = label(killSheetInputsTexts(l).ksStrokesRule(), res,
-                       QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
-    rule->setObjectName(QStringLiteral("lite_strokes_rule"));
-    f->addWidget(rule);
-    sub(killSheetsTexts(l).ksKillCalculations());
-    addRows(4, 7);
-    sub(killSheetsTexts(l).ksPressureStepDown());
-    addRows(7, 9);
+    ResultViews views;
+    QFrame* res = resultsCard(p, column, rows, totals, missing_, invalidLines, views);
     v->addWidget(res);
     kept.results = res;
-    kept.resultValues = values;
-    kept.resultTotals = boxes;
+    kept.resultValues = views.values;
+    kept.resultTotals = views.boxes;
     kept.resultsShape = shape;
   }
+  buildStepDown(v, column);
+}
 
+void LiteSurfaceSheetScreen::buildStepDown(QVBoxLayout* v, QWidget* column) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  KeptCards& kept = *kept_;
   if (kept.stepDown && kept.stepDownBody && kept.breakdown && kept.schematic) {
     // The drawing repaints itself on every notification; the chart moves to the new points.
     kept.stepDownBody->refresh();
@@ -1533,6 +1580,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   auto* breakdown = button(killSheetsTexts(l).ksViewDetailedBreakdown(), KillIcon::list,
                            QStringLiteral("lite_view_breakdown"), column);
   breakdown->setMinimumHeight(44);
+  QPointer<LiteSurfaceSheetScreen> self(this);
   QObject::connect(breakdown, &QPushButton::clicked, column, [self] {
     if (self) startDetached(showLiteBreakdown(self, self->c_.data()), QStringLiteral("Kill sheets"));
   });

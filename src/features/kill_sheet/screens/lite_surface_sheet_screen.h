@@ -70,6 +70,8 @@ class LiteSurfaceSheetScreen : public QWidget {
   // The results, the step-down schedule, the breakdown button and the drawing, at the end
   // of the column: made once, then updated in place.
   void buildResults(QVBoxLayout* v, QWidget* column, const LiteCalculations& calc);
+  // The step-down schedule, the breakdown button and the drawing of the well, kept once made.
+  void buildStepDown(QVBoxLayout* v, QWidget* column);
   // Lets go of the item cards that no longer match their records; false when nothing of the
   // page can stay (a change of language, direction, colours or units).
   bool dropStaleCards(const QWidget* focused);

@@ -159,73 +159,64 @@ void StepDownGraphView::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
-KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("surface_results"));
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
-  if (!c || !c->hasData()) {
-    setFixedSize(0, 0);
-    return;
-  }
-  const AppLocalizations& l = l10n::stringsFor(this);
-  const SurfaceCalculations calc = c->calc();
-  const QString psi = QStringLiteral("psi");
+namespace {
 
-  auto* heading = new QLabel(killSheetsTexts(l).ksResults(), this);
-  heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-  setStyleColour(heading, "tone", AppColorScheme::accent(cs(), AppAccent::deepPurple), 100);
-  v->addWidget(heading);
-  v->addSpacing(16);
-
-  // What is missing and what is no usable value, named before any figure.
+// What is missing and what is no usable value, named before any figure.
+void addMissingNotice(QWidget* panel, QVBoxLayout* v, const AppLocalizations& l, const SurfaceCalculations& calc) {
   const QList<KillInputIssue> invalid = calc.invalidInputs();
   const QStringList missing = killinputs::missingBeside(calc.missingInputs(), invalid);
-  if (!missing.isEmpty() || !invalid.isEmpty()) {
-    auto* warn = new QFrame(this);
-    warn->setObjectName(QStringLiteral("surface_missing_notice"));
-    warn->setAttribute(Qt::WA_StyledBackground);
-    const QColor orange = AppColorScheme::accent(cs(), AppAccent::orange);
-    warn->setStyleSheet(
-        QStringLiteral("QFrame#surface_missing_notice { background: %1; border: 1px solid %2;"
-                       " border-radius: 8px; }")
-            .arg(AppColorScheme::warningContainer(cs()).name(QColor::HexArgb), orange.name(QColor::HexArgb)));
-    auto* wv = new QVBoxLayout(warn);
-    wv->setContentsMargins(12, 10, 12, 10);
-    const QColor on = AppColorScheme::onWarningContainer(cs());
-    // A bulleted line is markup (its bullet), with its text escaped; the others are plain.
-    auto line = [&](const QString& t, const char* name, const QString& style, bool bulleted = false) {
-      auto* lb = new QLabel(t, warn);
-      lb->setTextFormat(bulleted ? Qt::RichText : Qt::PlainText);
-      lb->setWordWrap(true);
-      lb->setObjectName(QString::fromLatin1(name));
-      lb->setStyleSheet(style.arg(on.name()));
-      wv->addWidget(lb);
-    };
-    line(killSheetsTexts(l).ksMissingData(), "title", QStringLiteral("font-size: 16px; font-weight: 700; color: %1;"));
-    for (const QString& m : missing)
-      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
-           "missing_item", QStringLiteral("color: %1;"), true);
-    for (const KillInputIssue& i : invalid)
-      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killinputs::text(l, i).toHtmlEscaped()),
-           "invalid_item", QStringLiteral("color: %1;"), true);
-    if (!invalid.isEmpty())
-      line(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), "note",
-           QStringLiteral("font-size: 12px; color: %1;"));
-    v->addWidget(warn);
-    v->addSpacing(16);
-  }
-  // A figure that an entry which is no usable value leaves not computed shows "—".
+  if (missing.isEmpty() && invalid.isEmpty()) return;
+  auto* warn = new QFrame(panel);
+  warn->setObjectName(QStringLiteral("surface_missing_notice"));
+  warn->setAttribute(Qt::WA_StyledBackground);
+  const QColor orange = AppColorScheme::accent(cs(), AppAccent::orange);
+  warn->setStyleSheet(
+      QStringLiteral("QFrame#surface_missing_notice { background: %1; border: 1px solid %2;"
+                     " border-radius: 8px; }")
+          .arg(AppColorScheme::warningContainer(cs()).name(QColor::HexArgb), orange.name(QColor::HexArgb)));
+  auto* wv = new QVBoxLayout(warn);
+  wv->setContentsMargins(12, 10, 12, 10);
+  const QColor on = AppColorScheme::onWarningContainer(cs());
+  // A bulleted line is markup (its bullet), with its text escaped; the others are plain.
+  auto line = [&](const QString& t, const char* name, const QString& style, bool bulleted = false) {
+    auto* lb = new QLabel(t, warn);
+    lb->setTextFormat(bulleted ? Qt::RichText : Qt::PlainText);
+    lb->setWordWrap(true);
+    lb->setObjectName(QString::fromLatin1(name));
+    lb->setStyleSheet(style.arg(on.name()));
+    wv->addWidget(lb);
+  };
+  line(killSheetsTexts(l).ksMissingData(), "title", QStringLiteral("font-size: 16px; font-weight: 700; color: %1;"));
+  for (const QString& m : missing)
+    line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
+         "missing_item", QStringLiteral("color: %1;"), true);
+  for (const KillInputIssue& i : invalid)
+    line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killinputs::text(l, i).toHtmlEscaped()),
+         "invalid_item", QStringLiteral("color: %1;"), true);
+  if (!invalid.isEmpty())
+    line(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), "note",
+         QStringLiteral("font-size: 12px; color: %1;"));
+  v->addWidget(warn);
+  v->addSpacing(16);
+}
+
+struct ResultTile {
+  const char* name;
+  QString label;
+  QString value;
+  KillIcon icon;
+  QColor colour;
+};
+
+// The nineteen result tiles in their order. A figure that an entry which is no usable value
+// leaves not computed shows "—".
+QList<ResultTile> resultTiles(const AppLocalizations& l, const SurfaceCalculations& calc) {
   const KillGaps g = calc.gaps();
   const QString dash = QStringLiteral("\u2014");
+  const QString psi = QStringLiteral("psi");
   const bool both = !g.string && !g.annulus;
   // Without a shoe MAASP is not known, not 0: the missing list above names the shoe.
   const bool shoe = !g.shoe && calc.shoeTvd() > 0;
-
-  // Tiles.
-  auto* tiles = killPanel(this, QStringLiteral("result_tiles"));
-  auto* flow = new FlowLayout(tiles, 16);
-  flow->setContentsMargins(16, 16, 16, 16);
   const auto strokes = [&](long long n, bool known = true) {
     return known && !g.strokes ? QString::number(n) + QStringLiteral(" stks") : dash;
   };
@@ -236,15 +227,8 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   const auto psiOr = [&](int decimals, double p, bool known) {
     return known ? UnitText::api(psi, decimals, orZero(p)) : dash;
   };
-  struct Tile {
-    const char* name;
-    QString label;
-    QString value;
-    KillIcon icon;
-    QColor colour;
-  };
   const QColor brown = AppColorScheme::accent(cs(), AppAccent::brown);
-  const QList<Tile> list{
+  return {
       {"maasp", killSheetsTexts(l).ksMaasp(), psiOr(0, calc.maasp(), shoe), KillIcon::warning, cs().error},
       {"kill_mud_weight", killSheetsTexts(l).ksKillMudWeight(),
        g.kill ? dash : UnitText::api(QStringLiteral("ppg"), 2, orZero(calc.killMudWeight())), KillIcon::drop,
@@ -283,59 +267,60 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
       {"maasp_after_kill", killSheetScreensTexts(l).ksTileMaaspAfterKill(),
        psiOr(0, calc.maaspAfterKill(), shoe && !g.kill), KillIcon::info, deep(AppAccent::green)},
   };
+}
+
+QWidget* tileView(ResultTile t, QWidget* tiles) {
   // The deep accents are dark shades: on the dark theme's card they are lifted until they read.
   const QColor tileGround = ColorScheme::or_(cs().surfaceContainerLow, cs().surface);
-  for (Tile t : list) {
-    t.colour = readableOn(t.colour, tileGround);
-    auto* w = new QWidget(tiles);
-    w->setObjectName(QStringLiteral("tile_") + QString::fromLatin1(t.name));
-    w->setFixedWidth(140);
-    auto* tv = new QVBoxLayout(w);
-    tv->setContentsMargins(0, 0, 0, 0);
-    tv->setSpacing(4);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    auto* ic = new QLabel(w);
-    ic->setPixmap(killIcon(t.icon, t.colour, 16).pixmap(16, 16));
-    ic->setFixedSize(16, 16);
-    row->addWidget(ic, 0, Qt::AlignTop);
-    // The caption takes a second line before it is cut; every tile keeps room for two, so
-    // the figures of a row of tiles stand on one line.
-    auto* label = new TwoLineLabel(QString(), w, true);
-    label->setObjectName(QStringLiteral("caption"));
-    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500;"));
-    setStyleColour(label, "tone", muted(), 100);
-    label->setFixedWidth(140 - 16 - 4);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // level with the icon; mirrored right to left
-    label->setFullText(SizeText::readingSide(t.label));
-    row->addWidget(label, 1);
-    tv->addLayout(row);
-    // One left-to-right run on the reading side: "1497 psi" on the right of an Arabic tile,
-    // never "psi 1497".
-    auto* value = new QLabel(SizeText::readingSide(SizeText::ltr(t.value)), w);
-    value->setObjectName(QStringLiteral("value"));
-    value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(t.colour.name()));
-    tv->addWidget(value);
-    flow->addWidget(w);
-  }
+  t.colour = readableOn(t.colour, tileGround);
+  auto* w = new QWidget(tiles);
+  w->setObjectName(QStringLiteral("tile_") + QString::fromLatin1(t.name));
+  w->setFixedWidth(140);
+  auto* tv = new QVBoxLayout(w);
+  tv->setContentsMargins(0, 0, 0, 0);
+  tv->setSpacing(4);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(4);
+  auto* ic = new QLabel(w);
+  ic->setPixmap(killIcon(t.icon, t.colour, 16).pixmap(16, 16));
+  ic->setFixedSize(16, 16);
+  row->addWidget(ic, 0, Qt::AlignTop);
+  // The caption takes a second line before it is cut; every tile keeps room for two, so
+  // the figures of a row of tiles stand on one line.
+  auto* label = new TwoLineLabel(QString(), w, true);
+  label->setObjectName(QStringLiteral("caption"));
+  label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500;"));
+  setStyleColour(label, "tone", muted(), 100);
+  label->setFixedWidth(140 - 16 - 4);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // level with the icon; mirrored right to left
+  label->setFullText(SizeText::readingSide(t.label));
+  row->addWidget(label, 1);
+  tv->addLayout(row);
+  // One left-to-right run on the reading side: "1497 psi" on the right of an Arabic tile,
+  // never "psi 1497".
+  auto* value = new QLabel(SizeText::readingSide(SizeText::ltr(t.value)), w);
+  value->setObjectName(QStringLiteral("value"));
+  value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(t.colour.name()));
+  tv->addWidget(value);
+  return w;
+}
+
+void addResultTiles(QWidget* panel, QVBoxLayout* v, const AppLocalizations& l, const SurfaceCalculations& calc) {
+  auto* tiles = killPanel(panel, QStringLiteral("result_tiles"));
+  auto* flow = new FlowLayout(tiles, 16);
+  flow->setContentsMargins(16, 16, 16, 16);
+  for (const ResultTile& t : resultTiles(l, calc)) flow->addWidget(tileView(t, tiles));
   v->addWidget(tiles);
   v->addSpacing(6);
-  auto* rule = new QLabel(killSheetInputsTexts(l).ksStrokesRule(), this);
-  rule->setObjectName(QStringLiteral("surface_strokes_rule"));
-  rule->setWordWrap(true);
-  rule->setStyleSheet(QStringLiteral("font-size: 12px;"));
-  setStyleColour(rule, "tone", muted(), 100);
-  v->addWidget(rule);
-  v->addSpacing(16);
-  v->addWidget(breakdownButton(c, assistantChatTexts(l).uiViewBreakdown(), this));
-  v->addSpacing(24);
+}
 
-  // Interval choice.
+// The heading of the schedule and its interval choice, 10, 100 or a tenth of the strokes.
+void addIntervalChoice(QWidget* panel, QVBoxLayout* v, const AppLocalizations& l, KillSheetController* c) {
   auto* head = new QHBoxLayout;
-  auto* title = new QLabel(killSheetsTexts(l).ksStepDownSchedule(), this);
+  auto* title = new QLabel(killSheetsTexts(l).ksStepDownSchedule(), panel);
   title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
   head->addWidget(title, 1);
-  auto* group = new QFrame(this);
+  auto* group = new QFrame(panel);
   group->setObjectName(QStringLiteral("interval_group"));
   group->setStyleSheet(QStringLiteral("QFrame#interval_group { border-radius: 8px; }"));
   group->setProperty("surface", "high");
@@ -362,7 +347,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
                                           " border: none; }")
                                .arg(cs().onSurface.name()));
     const int chosen = value;
-    QObject::connect(b, &QPushButton::clicked, this, [ctl, chosen] {
+    QObject::connect(b, &QPushButton::clicked, panel, [ctl, chosen] {
       if (ctl) ctl->setStepDownInterval(chosen);
     });
     buttons->addButton(b);
@@ -371,75 +356,119 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   head->addWidget(group);
   v->addLayout(head);
   v->addSpacing(8);
+}
 
-  const StepSchedule schedule = calc.stepDownSchedule();
-  const QString tap = QLatin1Char(' ') + killSheetScreensTexts(l).ksTapToEnlarge();
+// A card's title with its "tap to enlarge" hint beside it.
+QLabel* scheduleCardTitle(const QString& title, const QString& tap, QWidget* card) {
+  auto* t = new QLabel(
+      QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")
+          .arg(title.toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(), tap.toHtmlEscaped()),
+      card);
+  t->setTextFormat(Qt::RichText);
+  t->setAlignment(Qt::AlignCenter);
+  return t;
+}
 
-  // Graph.
-  auto* graphCard = killPanel(this, QStringLiteral("graph_card"));
+void addScheduleGraph(QWidget* panel, QVBoxLayout* v, const AppLocalizations& l, const StepSchedule& schedule,
+                      const QString& tap) {
+  auto* graphCard = killPanel(panel, QStringLiteral("graph_card"));
   auto* gv = new QVBoxLayout(graphCard);
   gv->setContentsMargins(12, 12, 12, 12);
   gv->setSpacing(16);
-  auto* gt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")
-                            .arg(assistantChatTexts(l).uiScheduleGraph().toHtmlEscaped(),
-                                 AppColorScheme::accent(cs(), AppAccent::blue).name(), tap.toHtmlEscaped()),
-                        graphCard);
-  gt->setTextFormat(Qt::RichText);
-  gt->setAlignment(Qt::AlignCenter);
-  gv->addWidget(gt);
+  gv->addWidget(scheduleCardTitle(assistantChatTexts(l).uiScheduleGraph(), tap, graphCard));
   auto* graph = new StepDownGraphView(schedule, graphCard);
   graph->setFixedHeight(200);
   gv->addWidget(graph);
   v->addWidget(graphCard);
   v->addSpacing(16);
+}
 
-  // Short table: the first five rows, then "..." when there are more.
-  auto* tableCard = killPanel(this, QStringLiteral("table_card"));
+// The first five rows of the schedule, then "..." when there are more.
+QWidget* shortScheduleTable(const AppLocalizations& l, const StepSchedule& schedule, QWidget* tableCard) {
+  auto* table = new QWidget(tableCard);
+  table->setObjectName(QStringLiteral("schedule_table"));
+  auto* g = new QGridLayout(table);
+  g->setSpacing(0);
+  const QString border = ColorScheme::or_(cs().outlineVariant, cs().outline).name();
+  auto cell = [&](const QString& t, int r, int col, bool bold, const QString& bg = {}) {
+    auto* lb = new QLabel(t, table);
+    lb->setObjectName(QStringLiteral("cell_%1_%2").arg(r).arg(col));
+    lb->setAlignment(Qt::AlignCenter);
+    lb->setStyleSheet(QStringLiteral("border: 1px solid %1; padding: 4px; %2 %3")
+                          .arg(border, bold ? QStringLiteral("font-weight: 700;") : QString(),
+                               bg.isEmpty() ? QString() : QStringLiteral("background: %1;").arg(bg)));
+    g->addWidget(lb, r, col);
+  };
+  const QString headBg = cs().primaryContainer.name();
+  cell(killSheetsTexts(l).ksStrokesHeader(), 0, 0, true, headBg);
+  cell(killTripSetupTexts(l).ksPressurePsi(), 0, 1, true, headBg);
+  const int shown = int(std::min<qsizetype>(5, schedule.size()));
+  for (int r = 0; r < shown; ++r) {
+    cell(QString::number(std::llround(orZero(schedule[r].strokes))), r + 1, 0, false);
+    cell(QString::number(orZero(schedule[r].pressure), 'f', 0), r + 1, 1, true);
+  }
+  if (schedule.size() > 5) {
+    cell(QStringLiteral("..."), shown + 1, 0, false);
+    cell(QStringLiteral("..."), shown + 1, 1, false);
+  }
+  g->setColumnStretch(0, 1);
+  g->setColumnStretch(1, 1);
+  return table;
+}
+
+void addScheduleTable(QWidget* panel, QVBoxLayout* v, const AppLocalizations& l, const StepSchedule& schedule,
+                      const QString& tap) {
+  auto* tableCard = killPanel(panel, QStringLiteral("table_card"));
   auto* tvl = new QVBoxLayout(tableCard);
   tvl->setContentsMargins(12, 12, 12, 12);
-  auto* tt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")
-                            .arg(assistantChatTexts(l).uiScheduleTable().toHtmlEscaped(),
-                                 AppColorScheme::accent(cs(), AppAccent::blue).name(), tap.toHtmlEscaped()),
-                        tableCard);
-  tt->setTextFormat(Qt::RichText);
-  tt->setAlignment(Qt::AlignCenter);
-  tvl->addWidget(tt);
+  tvl->addWidget(scheduleCardTitle(assistantChatTexts(l).uiScheduleTable(), tap, tableCard));
   if (schedule.isEmpty()) {
     auto* none = new QLabel(sharedViewsTexts(l).uiNoData(), tableCard);
     none->setObjectName(QStringLiteral("no_data"));
     none->setAlignment(Qt::AlignCenter);
     tvl->addWidget(none);
   } else {
-    auto* table = new QWidget(tableCard);
-    table->setObjectName(QStringLiteral("schedule_table"));
-    auto* g = new QGridLayout(table);
-    g->setSpacing(0);
-    const QString border = ColorScheme::or_(cs().outlineVariant, cs().outline).name();
-    auto cell = [&](const QString& t, int r, int col, bool bold, const QString& bg = {}) {
-      auto* lb = new QLabel(t, table);
-      lb->setObjectName(QStringLiteral("cell_%1_%2").arg(r).arg(col));
-      lb->setAlignment(Qt::AlignCenter);
-      lb->setStyleSheet(QStringLiteral("border: 1px solid %1; padding: 4px; %2 %3")
-                            .arg(border, bold ? QStringLiteral("font-weight: 700;") : QString(),
-                                 bg.isEmpty() ? QString() : QStringLiteral("background: %1;").arg(bg)));
-      g->addWidget(lb, r, col);
-    };
-    const QString headBg = cs().primaryContainer.name();
-    cell(killSheetsTexts(l).ksStrokesHeader(), 0, 0, true, headBg);
-    cell(killTripSetupTexts(l).ksPressurePsi(), 0, 1, true, headBg);
-    const int shown = int(std::min<qsizetype>(5, schedule.size()));
-    for (int r = 0; r < shown; ++r) {
-      cell(QString::number(std::llround(orZero(schedule[r].strokes))), r + 1, 0, false);
-      cell(QString::number(orZero(schedule[r].pressure), 'f', 0), r + 1, 1, true);
-    }
-    if (schedule.size() > 5) {
-      cell(QStringLiteral("..."), shown + 1, 0, false);
-      cell(QStringLiteral("..."), shown + 1, 1, false);
-    }
-    g->setColumnStretch(0, 1);
-    g->setColumnStretch(1, 1);
-    tvl->addWidget(table);
+    tvl->addWidget(shortScheduleTable(l, schedule, tableCard));
   }
   v->addWidget(tableCard);
   v->addSpacing(60);
+}
+
+}  // namespace
+
+KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("surface_results"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  if (!c || !c->hasData()) {
+    setFixedSize(0, 0);
+    return;
+  }
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const SurfaceCalculations calc = c->calc();
+
+  auto* heading = new QLabel(killSheetsTexts(l).ksResults(), this);
+  heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  setStyleColour(heading, "tone", AppColorScheme::accent(cs(), AppAccent::deepPurple), 100);
+  v->addWidget(heading);
+  v->addSpacing(16);
+  addMissingNotice(this, v, l, calc);
+  addResultTiles(this, v, l, calc);
+
+  auto* rule = new QLabel(killSheetInputsTexts(l).ksStrokesRule(), this);
+  rule->setObjectName(QStringLiteral("surface_strokes_rule"));
+  rule->setWordWrap(true);
+  rule->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(rule, "tone", muted(), 100);
+  v->addWidget(rule);
+  v->addSpacing(16);
+  v->addWidget(breakdownButton(c, assistantChatTexts(l).uiViewBreakdown(), this));
+  v->addSpacing(24);
+
+  addIntervalChoice(this, v, l, c);
+  const StepSchedule schedule = calc.stepDownSchedule();
+  const QString tap = QLatin1Char(' ') + killSheetScreensTexts(l).ksTapToEnlarge();
+  addScheduleGraph(this, v, l, schedule, tap);
+  addScheduleTable(this, v, l, schedule, tap);
 }

@@ -203,158 +203,200 @@ ReportSection TripSheetReports::sheetRecord(const TripDocument& d) {
 
 namespace {
 
-ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowResult>& results, const ExportTerms& w) {
-  const AppLocalizations& s = w.s;
+std::vector<QString> standardHeaders(const AppLocalizations& s) {
   const QString ft = QStringLiteral(" (ft)"), bbl = QStringLiteral(" (bbl)");
-  std::vector<QString> headers{QStringLiteral("#"),
-                               reportsTexts(s).exTime(),
-                               reportExportTexts(s).exDirShort(),
-                               reportExportTexts(s).exCompAtRotary(),
-                               reportExportTexts(s).exMode(),
-                               reportsTexts(s).exBitDepth() + ft,
-                               reportExportTexts(s).exStdsJts(),
-                               reportExportTexts(s).exTripTank() + bbl,
-                               reportExportTexts(s).exRefillDump() + bbl,
-                               reportsTexts(s).exInterval() + ft,
-                               reportExportTexts(s).exDispUsed() + QStringLiteral(" (bbl/ft)"),
-                               reportsTexts(s).exExpected() + bbl,
-                               reportExportTexts(s).exCumExpected() + bbl,
-                               reportsTexts(s).exActual() + bbl,
-                               reportExportTexts(s).exCumActual() + bbl,
-                               reportExportTexts(s).exDiscrepancy() + bbl,
-                               reportExportTexts(s).exCumDiscrepancy() + bbl,
-                               reportExportTexts(s).exStatus(),
-                               reportExportTexts(s).exFlowCheck(),
-                               reportsTexts(s).exRemarks()};
-  Measure m[kCols];
-  const Measure length{QStringLiteral("ft")}, volume{QStringLiteral("bbl")}, capacity{QStringLiteral("bbl/ft")};
-  m[F] = m[J] = length;
-  m[K] = capacity;
-  for (int c : {H, I, L, M, N, O, P, Q}) m[c] = volume;
-  // J × K is a volume in the user's units only when the capacity unit is volume per length.
-  bool productFits = true;
-  if (!capacity.base() || !volume.base() || !length.base()) {
-    const double want = volume.unit().factor / length.unit().factor;
-    productFits = std::fabs(capacity.unit().factor - want) <= 1e-6 * std::fabs(want);
-  }
-  Slot tol;
-  tol.text = n(d.tolerance, 2);
-  if (std::isfinite(d.tolerance)) tol.number = tol.figure = d.tolerance;
-  tol.decimals = 2;
-  const bool tolExact = volume.exact(tol);
-  const QString pooh = ExportTerms::quoted(w.dir(TripDirection::pooh));
-  const QString losses = ExportTerms::quoted(w.status(TripStatus::losses));
-  const QString gain = ExportTerms::quoted(w.status(TripStatus::gainSwab));
-  const QString ok = ExportTerms::quoted(w.status(TripStatus::ok));
-  const QString tolFormula = volume.shown(tol);
+  return {QStringLiteral("#"),
+          reportsTexts(s).exTime(),
+          reportExportTexts(s).exDirShort(),
+          reportExportTexts(s).exCompAtRotary(),
+          reportExportTexts(s).exMode(),
+          reportsTexts(s).exBitDepth() + ft,
+          reportExportTexts(s).exStdsJts(),
+          reportExportTexts(s).exTripTank() + bbl,
+          reportExportTexts(s).exRefillDump() + bbl,
+          reportsTexts(s).exInterval() + ft,
+          reportExportTexts(s).exDispUsed() + QStringLiteral(" (bbl/ft)"),
+          reportsTexts(s).exExpected() + bbl,
+          reportExportTexts(s).exCumExpected() + bbl,
+          reportsTexts(s).exActual() + bbl,
+          reportExportTexts(s).exCumActual() + bbl,
+          reportExportTexts(s).exDiscrepancy() + bbl,
+          reportExportTexts(s).exCumDiscrepancy() + bbl,
+          reportExportTexts(s).exStatus(),
+          reportExportTexts(s).exFlowCheck(),
+          reportsTexts(s).exRemarks()};
+}
 
-  std::vector<ReportRow> rows;
-  rows.reserve(static_cast<size_t>(d.rows.size()));
-  Slot prev[kCols];
-  for (int i = 0; i < d.rows.size(); ++i) {
-    const TripRow& row = *d.rows[i];
-    const TripRowResult& res = results[static_cast<size_t>(i)];
-    Slot x[kCols];
-    // A cell showing a number to d decimals, then its mark.
-    auto number = [&](int c, double shown, int d, std::optional<double> figure, const QString& mark = {}) {
-      x[c].text = n(shown, d) + mark;
-      if (std::isfinite(shown)) x[c].number = shown;
-      x[c].decimals = d;
-      x[c].mark = mark;
-      x[c].figure = figure;
-      x[c].exact = m[c].exact(x[c]);
-    };
-    // A cell whose text is no number ("-", "—").
-    auto other = [&](int c, const QString& text, std::optional<double> figure) {
-      x[c].text = text;
-      x[c].figure = figure;
-    };
+// One line of the record while it is built: its cells, and how each column is shown.
+struct RecordLine {
+  const Measure* m;
+  Slot x[kCols];
+
+  // A cell showing a number to d decimals, then its mark.
+  void number(int c, double shown, int d, std::optional<double> figure, const QString& mark = {}) {
+    x[c].text = n(shown, d) + mark;
+    if (std::isfinite(shown)) x[c].number = shown;
+    x[c].decimals = d;
+    x[c].mark = mark;
+    x[c].figure = figure;
+    x[c].exact = m[c].exact(x[c]);
+  }
+  // A cell whose text is no number ("-", "—").
+  void other(int c, const QString& text, std::optional<double> figure) {
+    x[c].text = text;
+    x[c].figure = figure;
+  }
+  void volumeOr(int c, const std::optional<double>& v) {
+    if (v) number(c, *v, 2, v);
+    else other(c, QStringLiteral("-"), v);
+  }
+};
+
+// The standard trip record: one line a row of the sheet, its unit columns in the user's
+// units, and formulas where a workbook reading them works out the sheet's own figures.
+class StandardRecord {
+ public:
+  StandardRecord(const TripDocument& d, const std::vector<TripRowResult>& results, const ExportTerms& w)
+      : d_(d), results_(results), w_(w) {
+    m_[F] = m_[J] = length_;
+    m_[K] = capacity_;
+    for (int c : {H, I, L, M, N, O, P, Q}) m_[c] = volume_;
+    // J × K is a volume in the user's units only when the capacity unit is volume per length.
+    if (!capacity_.base() || !volume_.base() || !length_.base()) {
+      const double want = volume_.unit().factor / length_.unit().factor;
+      productFits_ = std::fabs(capacity_.unit().factor - want) <= 1e-6 * std::fabs(want);
+    }
+    Slot tol;
+    tol.text = n(d.tolerance, 2);
+    if (std::isfinite(d.tolerance)) tol.number = tol.figure = d.tolerance;
+    tol.decimals = 2;
+    tolExact_ = volume_.exact(tol);
+    tolFormula_ = volume_.shown(tol);
+    pooh_ = ExportTerms::quoted(w.dir(TripDirection::pooh));
+    losses_ = ExportTerms::quoted(w.status(TripStatus::losses));
+    gain_ = ExportTerms::quoted(w.status(TripStatus::gainSwab));
+    ok_ = ExportTerms::quoted(w.status(TripStatus::ok));
+  }
+
+  ReportSection section() const {
+    std::vector<ReportRow> rows;
+    rows.reserve(static_cast<size_t>(d_.rows.size()));
+    RecordLine prev{m_, {}};
+    for (int i = 0; i < d_.rows.size(); ++i) {
+      RecordLine line = lineOf(i, prev);
+      rows.push_back(cellsOf(line));
+      prev = line;
+    }
+    return ReportSection::unitTable(standardHeaders(w_.s), std::move(rows), reportsTexts(w_.s).exTripRecord(),
+                                    std::nullopt, ReportZone::wide);
+  }
+
+ private:
+  RecordLine lineOf(int i, const RecordLine& prev) const {
+    const TripRow& row = *d_.rows[i];
+    RecordLine line{m_, {}};
+    Slot* x = line.x;
     const auto depth = row.bitDepth && std::isfinite(*row.bitDepth) ? row.bitDepth : std::nullopt;
     const auto reading = row.tripTank && std::isfinite(*row.tripTank) ? row.tripTank : std::nullopt;
     x[B].text = clock(row.time);
-    x[C].text = w.dir(row.direction);
-    number(F, depth.value_or(0), 0, depth);
-    if (reading) number(H, *reading, 1, reading);
-    else other(H, QStringLiteral("-"), reading);
+    x[C].text = w_.dir(row.direction);
+    line.number(F, depth.value_or(0), 0, depth);
+    if (reading) line.number(H, *reading, 1, reading);
+    else line.other(H, QStringLiteral("-"), reading);
     x[S].text = row.flowCheck;
     x[T].text = row.remarks;
     if (i == 0) {
       x[A].text = QStringLiteral("0");
-      for (int c = J; c <= Q; ++c) number(c, 0.0, 0, 0.0);
-      x[R].text = w.status(TripStatus::baseline);
-    } else {
-      x[A].text = QString::number(i);
-      const TripComponentP comp = d.componentById(row.componentId);
-      x[D].text = comp ? w.part(comp->name) : QString();
-      x[E].text = w.mode(row.mode);
-      x[G].text = w.units(TripCalc::unitOfRow(d, i), TripCalc::unitsOfRow(d, i, res.moved));
-      const QString unsure = QStringLiteral(" +?");
-      number(I, row.refill, 1, std::isfinite(row.refill) ? std::optional(row.refill) : std::nullopt);
-      number(J, res.moved, 0, res.moved);
-      if (res.known) number(K, res.displacement, 5, res.displacement);
-      else other(K, QStringLiteral("\u2014"), std::nullopt);
-      // As TripRowResult::theoText writes it: marked when a part has no displacement figure.
-      if (res.known || std::fabs(res.theo) >= 0.005) number(L, res.theo, 2, res.theo, res.known ? QString() : unsure);
-      else other(L, res.theoText(), res.theo);
-      number(M, res.theoTotal, 2, res.theoTotal, res.theoExact ? QString() : unsure);
-      const auto volumeOr = [&](int c, const std::optional<double>& v) {
-        if (v) number(c, *v, 2, v);
-        else other(c, QStringLiteral("-"), v);
-      };
-      volumeOr(N, res.meas);
-      volumeOr(O, res.measTotal);
-      volumeOr(P, res.intDiff);
-      volumeOr(Q, res.cumDiff);
-      x[R].text = w.status(res.status);
-      const bool linked = res.intDiff.has_value() && d.rows[i - 1]->tripTank.has_value();
-      if (linked) {
-        // A cell carries a formula only when every cell it reads gives the workbook the
-        // sheet's own figure and its own figure is not typed over; otherwise the
-        // workbook would work out another number than the one the sheet shows.
-        auto link = [&](int c, bool reads, const QString& formula) {
-          if (!reads) return;
-          x[c].formula = formula;
-          x[c].exact = true;
-        };
-        link(J, prev[F].exact && x[F].exact, QStringLiteral("ABS(F{p}-F{r})"));
-        link(L, res.known && productFits && x[J].exact && x[K].exact && !overridden(row, "theo"),
-             QStringLiteral("J{r}*K{r}"));
-        link(M, res.theoExact && prev[M].exact && x[L].exact && !overridden(row, "theoTotal"),
-             QStringLiteral("M{p}+L{r}"));
-        link(N, prev[H].exact && x[I].exact && x[H].exact && !overridden(row, "meas"),
-             QStringLiteral("IF(C{r}=") + pooh + QStringLiteral(",H{p}+I{r}-H{r},H{r}-H{p}+I{r})"));
-        link(O, prev[O].exact && x[N].exact && !overridden(row, "measTotal"), QStringLiteral("O{p}+N{r}"));
-        link(P, x[N].exact && x[L].exact && !overridden(row, "intDiff"),
-             QStringLiteral("IF(C{r}=") + pooh + QStringLiteral(",N{r}-L{r},L{r}-N{r})"));
-        link(Q, prev[Q].exact && x[P].exact && !overridden(row, "cumDiff"), QStringLiteral("Q{p}+P{r}"));
-        if (x[Q].exact && tolExact)
-          x[R].formula = QStringLiteral("IF(Q{r}>") + tolFormula + QStringLiteral(",") + losses +
-                         QStringLiteral(",IF(Q{r}<-") + tolFormula + QStringLiteral(",") + gain + QStringLiteral(",") +
-                         ok + QStringLiteral("))");
-      }
+      for (int c = J; c <= Q; ++c) line.number(c, 0.0, 0, 0.0);
+      x[R].text = w_.status(TripStatus::baseline);
+      return line;
     }
-    ReportRow line;
-    line.reserve(kCols);
+    const TripRowResult& res = results_[static_cast<size_t>(i)];
+    x[A].text = QString::number(i);
+    const TripComponentP comp = d_.componentById(row.componentId);
+    x[D].text = comp ? w_.part(comp->name) : QString();
+    x[E].text = w_.mode(row.mode);
+    x[G].text = w_.units(TripCalc::unitOfRow(d_, i), TripCalc::unitsOfRow(d_, i, res.moved));
+    const QString unsure = QStringLiteral(" +?");
+    line.number(I, row.refill, 1, std::isfinite(row.refill) ? std::optional(row.refill) : std::nullopt);
+    line.number(J, res.moved, 0, res.moved);
+    if (res.known) line.number(K, res.displacement, 5, res.displacement);
+    else line.other(K, QStringLiteral("\u2014"), std::nullopt);
+    // As TripRowResult::theoText writes it: marked when a part has no displacement figure.
+    if (res.known || std::fabs(res.theo) >= 0.005)
+      line.number(L, res.theo, 2, res.theo, res.known ? QString() : unsure);
+    else line.other(L, res.theoText(), res.theo);
+    line.number(M, res.theoTotal, 2, res.theoTotal, res.theoExact ? QString() : unsure);
+    line.volumeOr(N, res.meas);
+    line.volumeOr(O, res.measTotal);
+    line.volumeOr(P, res.intDiff);
+    line.volumeOr(Q, res.cumDiff);
+    x[R].text = w_.status(res.status);
+    if (res.intDiff.has_value() && d_.rows[i - 1]->tripTank.has_value()) link(line, prev, row, res);
+    return line;
+  }
+
+  // A cell carries a formula only when every cell it reads gives the workbook the sheet's
+  // own figure and its own figure is not typed over; otherwise the workbook would work out
+  // another number than the one the sheet shows.
+  void link(RecordLine& line, const RecordLine& before, const TripRow& row, const TripRowResult& res) const {
+    Slot* x = line.x;
+    const Slot* prev = before.x;
+    auto to = [&](int c, bool reads, const QString& formula) {
+      if (!reads) return;
+      x[c].formula = formula;
+      x[c].exact = true;
+    };
+    to(J, prev[F].exact && x[F].exact, QStringLiteral("ABS(F{p}-F{r})"));
+    to(L, res.known && productFits_ && x[J].exact && x[K].exact && !overridden(row, "theo"),
+       QStringLiteral("J{r}*K{r}"));
+    to(M, res.theoExact && prev[M].exact && x[L].exact && !overridden(row, "theoTotal"), QStringLiteral("M{p}+L{r}"));
+    to(N, prev[H].exact && x[I].exact && x[H].exact && !overridden(row, "meas"),
+       QStringLiteral("IF(C{r}=") + pooh_ + QStringLiteral(",H{p}+I{r}-H{r},H{r}-H{p}+I{r})"));
+    to(O, prev[O].exact && x[N].exact && !overridden(row, "measTotal"), QStringLiteral("O{p}+N{r}"));
+    to(P, x[N].exact && x[L].exact && !overridden(row, "intDiff"),
+       QStringLiteral("IF(C{r}=") + pooh_ + QStringLiteral(",N{r}-L{r},L{r}-N{r})"));
+    to(Q, prev[Q].exact && x[P].exact && !overridden(row, "cumDiff"), QStringLiteral("Q{p}+P{r}"));
+    if (x[Q].exact && tolExact_)
+      x[R].formula = QStringLiteral("IF(Q{r}>") + tolFormula_ + QStringLiteral(",") + losses_ +
+                     QStringLiteral(",IF(Q{r}<-") + tolFormula_ + QStringLiteral(",") + gain_ + QStringLiteral(",") +
+                     ok_ + QStringLiteral("))");
+  }
+
+  ReportRow cellsOf(const RecordLine& line) const {
+    const Slot* x = line.x;
+    ReportRow cells;
+    cells.reserve(kCols);
     for (int c = 0; c < kCols; ++c) {
       ReportCell rc = cell(x[c].text);
       if (x[c].formula) {
         // The unit table leaves formula cells as they are: they get the user's unit here.
         rc.formula = x[c].formula;
-        rc.text = m[c].shown(x[c]);
-      } else if (m[c].api && !m[c].base() && !x[c].mark.isEmpty()) {
+        rc.text = m_[c].shown(x[c]);
+      } else if (m_[c].api && !m_[c].base() && !x[c].mark.isEmpty()) {
         // A figure with a mark behind it is no number to the unit table; it is converted here.
-        rc.text = m[c].shown(x[c]);
+        rc.text = m_[c].shown(x[c]);
       } else if (x[c].number) {
         rc.figure = x[c].number;
         rc.decimals = x[c].decimals;
       }
-      line.push_back(std::move(rc));
+      cells.push_back(std::move(rc));
     }
-    rows.push_back(std::move(line));
-    for (int c = 0; c < kCols; ++c) prev[c] = x[c];
+    return cells;
   }
-  return ReportSection::unitTable(headers, std::move(rows), reportsTexts(s).exTripRecord(), std::nullopt,
-                                  ReportZone::wide);
+
+  const TripDocument& d_;
+  const std::vector<TripRowResult>& results_;
+  const ExportTerms& w_;
+  const Measure length_{QStringLiteral("ft")}, volume_{QStringLiteral("bbl")}, capacity_{QStringLiteral("bbl/ft")};
+  Measure m_[kCols];
+  bool productFits_ = true;
+  bool tolExact_ = false;
+  QString tolFormula_, pooh_, losses_, gain_, ok_;
+};
+
+ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowResult>& results, const ExportTerms& w) {
+  return StandardRecord(d, results, w).section();
 }
 
 }  // namespace

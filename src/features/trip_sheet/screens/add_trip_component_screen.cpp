@@ -184,11 +184,82 @@ QCoro::Task<std::optional<TripComponentP>> AddTripComponentScreen::edit(QWidget*
   co_return result.value<TripComponentP>();
 }
 
+namespace {
+
+// A card of the page: a grid under its heading, added to the column.
+QGridLayout* componentCard(QVBoxLayout* col, QLabel*& heading) {
+  auto* f = new QFrame;
+  f->setProperty("card", true);
+  auto* g = new QGridLayout(f);
+  g->setContentsMargins(16, 12, 16, 16);
+  g->setHorizontalSpacing(12);
+  g->setVerticalSpacing(4);
+  heading = tripui::heading(QString(), f, 16);
+  g->addWidget(heading, 0, 0, 1, 2);
+  col->addWidget(f);
+  return g;
+}
+
+// A line in the error colour, hidden until there is something to say.
+QLabel* errorLine(const QString& name) {
+  auto* e = new QLabel;
+  e->setObjectName(name);
+  QPalette pal = e->palette();
+  pal.setColor(QPalette::WindowText, schemeInForce().error);
+  e->setPalette(pal);
+  e->hide();
+  return e;
+}
+
+// A number field of a card at (row, column), its label above it and, with `error`, an
+// error line under it.
+NumberField* cardField(QGridLayout* g, int row, int column, QLabel*& label, const QString& key, NumberFieldOptions o,
+                       QLabel** error = nullptr) {
+  label = new QLabel;
+  label->setWordWrap(true);
+  auto* f = new NumberField(std::move(o));
+  f->setObjectName(key);
+  label->setBuddy(f);
+  g->addWidget(label, row, column);
+  g->addWidget(f, row + 1, column);
+  if (error) {
+    *error = errorLine(key + QStringLiteral(".error"));
+    g->addWidget(*error, row + 2, column);
+  }
+  return f;
+}
+
+}  // namespace
+
 void AddTripComponentScreen::build() {
-  Parts& u = *ui_;
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
+  buildAppBar(v);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(16, 16, 16, 16);
+  col->setSpacing(12);
+  scroll->setWidget(body);
+  v->addWidget(scroll, 1);
+
+  buildPicker(col);
+  buildDetailsCard(col);
+  buildQuickCountCard(col);
+  buildLengthCard(col);
+  buildSequenceBuilder(col);
+  buildFooter(v);
+  setFirstTexts();
+  connectFields();
+  rebuildSequence();
+}
+
+void AddTripComponentScreen::buildAppBar(QVBoxLayout* v) {
+  Parts& u = *ui_;
   auto* bar = new QWidget;
   auto* barRow = appBarRow(bar);
   auto* back = new BackButton(this, bar);
@@ -202,86 +273,49 @@ void AddTripComponentScreen::build() {
   connect(u.save, &QToolButton::clicked, this, [this] { save(); });
   barRow->addWidget(u.save);
   v->addWidget(bar);
+}
 
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(16, 16, 16, 16);
-  col->setSpacing(12);
-  scroll->setWidget(body);
-  v->addWidget(scroll, 1);
-
-  auto card = [&](QLabel*& heading) {
-    auto* f = new QFrame;
-    f->setProperty("card", true);
-    auto* g = new QGridLayout(f);
-    g->setContentsMargins(16, 12, 16, 16);
-    g->setHorizontalSpacing(12);
-    g->setVerticalSpacing(4);
-    heading = tripui::heading(QString(), f, 16);
-    g->addWidget(heading, 0, 0, 1, 2);
-    col->addWidget(f);
-    return g;
-  };
-  auto field = [&](QGridLayout* g, int row, int column, QLabel*& label, const QString& key, NumberFieldOptions o,
-                   QLabel** error = nullptr) {
-    label = new QLabel;
-    label->setWordWrap(true);
-    auto* f = new NumberField(std::move(o));
-    f->setObjectName(key);
-    label->setBuddy(f);
-    g->addWidget(label, row, column);
-    g->addWidget(f, row + 1, column);
-    if (error) {
-      *error = new QLabel;
-      (*error)->setObjectName(key + QStringLiteral(".error"));
-      QPalette pal = (*error)->palette();
-      pal.setColor(QPalette::WindowText, schemeInForce().error);
-      (*error)->setPalette(pal);
-      (*error)->hide();
-      g->addWidget(*error, row + 2, column);
-    }
-    return f;
-  };
-  const auto [sizeOpt, plain, readOnly, whole] = tripui::fieldKinds();
-
-  // The catalogue's rows, when it holds any: a pick fills the sizes and displacements.
+// The catalogue's rows, when it holds any: a pick fills the sizes and displacements.
+void AddTripComponentScreen::buildPicker(QVBoxLayout* col) {
   const QList<TubularData> catalogue = TripScreens::tubulars();
-  if (!catalogue.isEmpty()) {
-    TubularPicker::Options po;
-    po.tubulars = catalogue;
-    const QString section = sectionType_.value_or(QString());
-    if (!section.isEmpty() && section != QLatin1String("Others")) po.componentType = datasheetTypeFor(section);
-    po.onPicked = [this](const TubularSpec& spec, const TubularData&) { pickTubular(spec); };
-    auto* picker = new TubularPicker(po);
-    picker->setObjectName(QStringLiteral("trip.comp.picker"));
-    col->addWidget(picker);
-    col->addWidget(tripui::divider());
-  }
-  QGridLayout* details = card(u.details);
+  if (catalogue.isEmpty()) return;
+  TubularPicker::Options po;
+  po.tubulars = catalogue;
+  const QString section = sectionType_.value_or(QString());
+  if (!section.isEmpty() && section != QLatin1String("Others")) po.componentType = datasheetTypeFor(section);
+  po.onPicked = [this](const TubularSpec& spec, const TubularData&) { pickTubular(spec); };
+  auto* picker = new TubularPicker(po);
+  picker->setObjectName(QStringLiteral("trip.comp.picker"));
+  col->addWidget(picker);
+  col->addWidget(tripui::divider());
+}
+
+// The name, the sizes, the capacity and the displacements.
+void AddTripComponentScreen::buildDetailsCard(QVBoxLayout* col) {
+  Parts& u = *ui_;
+  const auto [sizeOpt, plain, readOnly, whole] = tripui::fieldKinds();
+  QGridLayout* details = componentCard(col, u.details);
   u.lName = new QLabel;
   u.name = new QLineEdit;
   u.name->setObjectName(QStringLiteral("trip.comp.name"));
   u.lName->setBuddy(u.name);
   details->addWidget(u.lName, 1, 0, 1, 2);
   details->addWidget(u.name, 2, 0, 1, 2);
-  u.nameError = new QLabel;
-  u.nameError->setObjectName(QStringLiteral("trip.comp.name.error"));
-  QPalette pal = u.nameError->palette();
-  pal.setColor(QPalette::WindowText, schemeInForce().error);
-  u.nameError->setPalette(pal);
-  u.nameError->hide();
+  u.nameError = errorLine(QStringLiteral("trip.comp.name.error"));
   details->addWidget(u.nameError, 3, 0, 1, 2);
-  u.od = field(details, 4, 0, u.lOd, QStringLiteral("trip.comp.od"), sizeOpt);
-  u.id = field(details, 4, 1, u.lId, QStringLiteral("trip.comp.id"), sizeOpt);
-  u.capacity = field(details, 7, 0, u.lCap, QStringLiteral("trip.comp.capacity"), plain);
-  u.metal = field(details, 7, 1, u.lMetal, QStringLiteral("trip.comp.metal"), plain, &u.metalError);
-  u.dry = field(details, 10, 0, u.lDry, QStringLiteral("trip.comp.dry"), readOnly);
-  u.wet = field(details, 10, 1, u.lWet, QStringLiteral("trip.comp.wet"), readOnly);
+  u.od = cardField(details, 4, 0, u.lOd, QStringLiteral("trip.comp.od"), sizeOpt);
+  u.id = cardField(details, 4, 1, u.lId, QStringLiteral("trip.comp.id"), sizeOpt);
+  u.capacity = cardField(details, 7, 0, u.lCap, QStringLiteral("trip.comp.capacity"), plain);
+  u.metal = cardField(details, 7, 1, u.lMetal, QStringLiteral("trip.comp.metal"), plain, &u.metalError);
+  u.dry = cardField(details, 10, 0, u.lDry, QStringLiteral("trip.comp.dry"), readOnly);
+  u.wet = cardField(details, 10, 1, u.lWet, QStringLiteral("trip.comp.wet"), readOnly);
+}
 
-  QGridLayout* quick = card(u.quick);
+// The count made on saving: joints, stands or both, the extra joints and a target length.
+void AddTripComponentScreen::buildQuickCountCard(QVBoxLayout* col) {
+  Parts& u = *ui_;
+  const auto [sizeOpt, plain, readOnly, whole] = tripui::fieldKinds();
+  QGridLayout* quick = componentCard(col, u.quick);
   auto* modes = new QWidget;
   auto* modesRow = new QHBoxLayout(modes);
   modesRow->setContentsMargins(0, 0, 0, 0);
@@ -299,25 +333,34 @@ void AddTripComponentScreen::build() {
   modesRow->addStretch();
   u.modeJoints->setChecked(true);
   quick->addWidget(modes, 1, 0, 1, 2);
-  u.joints = field(quick, 2, 0, u.lJoints, QStringLiteral("trip.comp.quickJoints"), whole);
-  u.stands = field(quick, 2, 1, u.lStands, QStringLiteral("trip.comp.quickStands"), whole);
-  u.extra = field(quick, 4, 0, u.lExtra, QStringLiteral("trip.comp.quickExtra"), whole);
-  u.target = field(quick, 6, 0, u.lTarget, QStringLiteral("trip.comp.target"), plain);
+  u.joints = cardField(quick, 2, 0, u.lJoints, QStringLiteral("trip.comp.quickJoints"), whole);
+  u.stands = cardField(quick, 2, 1, u.lStands, QStringLiteral("trip.comp.quickStands"), whole);
+  u.extra = cardField(quick, 4, 0, u.lExtra, QStringLiteral("trip.comp.quickExtra"), whole);
+  u.target = cardField(quick, 6, 0, u.lTarget, QStringLiteral("trip.comp.target"), plain);
   u.targetHint = new QLabel;
   u.targetHint->setWordWrap(true);
   QFont italic = u.targetHint->font();
   italic.setItalic(true);
   u.targetHint->setFont(italic);
   quick->addWidget(u.targetHint, 8, 0, 1, 2);
+}
 
-  QGridLayout* length = card(u.lengthCard);
-  u.avg = field(length, 1, 0, u.lAvg, QStringLiteral("trip.comp.avg"), plain, &u.avgError);
+// The average joint length and the joints per stand.
+void AddTripComponentScreen::buildLengthCard(QVBoxLayout* col) {
+  Parts& u = *ui_;
+  const auto [sizeOpt, plain, readOnly, whole] = tripui::fieldKinds();
+  QGridLayout* length = componentCard(col, u.lengthCard);
+  u.avg = cardField(length, 1, 0, u.lAvg, QStringLiteral("trip.comp.avg"), plain, &u.avgError);
   u.lJps = new QLabel;
   u.perStand = new QComboBox;
   u.perStand->setObjectName(QStringLiteral("trip.comp.perStand"));
   length->addWidget(u.lJps, 1, 1);
   length->addWidget(u.perStand, 2, 1);
+}
 
+// The sequence of joints and stands, with its two add buttons over it.
+void AddTripComponentScreen::buildSequenceBuilder(QVBoxLayout* col) {
+  Parts& u = *ui_;
   u.builder = tripui::heading(QString(), nullptr, 16);
   col->addWidget(u.builder);
   auto* adds = new QWidget;
@@ -340,7 +383,10 @@ void AddTripComponentScreen::build() {
   u.sequenceBox->setContentsMargins(0, 0, 0, 0);
   col->addWidget(u.sequence);
   col->addStretch();
+}
 
+void AddTripComponentScreen::buildFooter(QVBoxLayout* v) {
+  Parts& u = *ui_;
   u.ok = tripui::filled(QString());
   u.ok->setObjectName(QStringLiteral("trip.comp.ok"));
   connect(u.ok, &QPushButton::clicked, this, [this] { save(); });
@@ -349,45 +395,51 @@ void AddTripComponentScreen::build() {
   footRow->setContentsMargins(16, 8, 16, 12);
   footRow->addWidget(u.ok);
   v->addWidget(foot);
+}
 
-  // The fields' first texts, before any listener exists: they lock and compute nothing.
+// The fields' first texts, before any listener exists: they lock and compute nothing.
+void AddTripComponentScreen::setFirstTexts() {
+  Parts& u = *ui_;
   auto set = [](NumberField* f, const QString& stored, UnitKind kind) {
     f->controller()->setText(stored.isEmpty() ? QString() : UnitText::toShown(stored, kind));
   };
   for (int n : {2, 3, 4}) u.perStand->addItem(QString(), n);
   u.perStand->setCurrentIndex(1);
-  if (editing_) {
-    const TripComponent& c = *editing_;
-    u.name->setText(c.name);
-    if (c.od > 0) set(u.od, upTo6(c.od), UnitKind::size);
-    if (c.innerDiameter > 0) {
-      set(u.id, upTo6(c.innerDiameter), UnitKind::size);
-      set(u.capacity, numtext::fixed(c.innerDiameter * c.innerDiameter / 1029.4, 5), UnitKind::capacity);
-    }
-    if (c.steelKnown) {
-      set(u.metal, numtext::fixed(c.steelDisplacement, 5), UnitKind::capacity);
-      set(u.dry, numtext::fixed(c.steelDisplacement, 5), UnitKind::capacity);
-    }
-    if (c.closedEndKnown) set(u.wet, numtext::fixed(c.closedEndDisplacement, 5), UnitKind::capacity);
-    set(u.avg, upTo6(TripPieces::jointLength(c, 3)), UnitKind::length);
-    capacityLocked_ = c.innerDiameter > 0;
-    dispLocked_ = c.steelKnown;
-    source_ = c.source;
-    real_ = TripCalc::hasRealUnits(c);
-    if (*real_) {
-      for (const auto& b : TripPieces::blocksOf(c)) blocks_.push_back({b.unit, b.count});
-    } else {
-      const int n =
-          c.unitLength > 0
-              ? static_cast<int>(std::clamp(std::round(c.length / c.unitLength), 0.0, double(TripPieces::kMaxPieces)))
-              : 0;
-      split(blocks_, c.unit, n, c.rowUnits);
-    }
-  } else {
+  if (!editing_) {
     set(u.avg, upTo6(TripPrefs::jointLength(kind_, 3)), UnitKind::length);
     real_ = false;
+    return;
   }
+  const TripComponent& c = *editing_;
+  u.name->setText(c.name);
+  if (c.od > 0) set(u.od, upTo6(c.od), UnitKind::size);
+  if (c.innerDiameter > 0) {
+    set(u.id, upTo6(c.innerDiameter), UnitKind::size);
+    set(u.capacity, numtext::fixed(c.innerDiameter * c.innerDiameter / 1029.4, 5), UnitKind::capacity);
+  }
+  if (c.steelKnown) {
+    set(u.metal, numtext::fixed(c.steelDisplacement, 5), UnitKind::capacity);
+    set(u.dry, numtext::fixed(c.steelDisplacement, 5), UnitKind::capacity);
+  }
+  if (c.closedEndKnown) set(u.wet, numtext::fixed(c.closedEndDisplacement, 5), UnitKind::capacity);
+  set(u.avg, upTo6(TripPieces::jointLength(c, 3)), UnitKind::length);
+  capacityLocked_ = c.innerDiameter > 0;
+  dispLocked_ = c.steelKnown;
+  source_ = c.source;
+  real_ = TripCalc::hasRealUnits(c);
+  if (*real_) {
+    for (const auto& b : TripPieces::blocksOf(c)) blocks_.push_back({b.unit, b.count});
+  } else {
+    const int n =
+        c.unitLength > 0
+            ? static_cast<int>(std::clamp(std::round(c.length / c.unitLength), 0.0, double(TripPieces::kMaxPieces)))
+            : 0;
+    split(blocks_, c.unit, n, c.rowUnits);
+  }
+}
 
+void AddTripComponentScreen::connectFields() {
+  Parts& u = *ui_;
   connect(u.od->controller(), &ChangeNotifier::changed, this, &AddTripComponentScreen::recalc);
   connect(u.id->controller(), &ChangeNotifier::changed, this, &AddTripComponentScreen::recalc);
   connect(u.capacity->controller(), &ChangeNotifier::changed, this, [this] { customChanged(true); });
@@ -412,7 +464,6 @@ void AddTripComponentScreen::build() {
     rebuildSequence();
     quickChanged();
   });
-  rebuildSequence();
 }
 
 void AddTripComponentScreen::changeEvent(QEvent* e) {

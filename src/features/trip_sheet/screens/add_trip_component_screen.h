@@ -14,6 +14,7 @@
 #include <vector>
 
 struct TubularSpec;
+class QVBoxLayout;
 
 Q_DECLARE_METATYPE(TripComponentP)
 
@@ -53,7 +54,17 @@ class AddTripComponentScreen : public QWidget {
 
  private:
   struct Parts;
+  // The page, top to bottom: the bar, the cards in the scrolled column, the footer.
   void build();
+  void buildAppBar(QVBoxLayout* v);
+  void buildPicker(QVBoxLayout* col);
+  void buildDetailsCard(QVBoxLayout* col);
+  void buildQuickCountCard(QVBoxLayout* col);
+  void buildLengthCard(QVBoxLayout* col);
+  void buildSequenceBuilder(QVBoxLayout* col);
+  void buildFooter(QVBoxLayout* v);
+  void setFirstTexts();
+  void connectFields();
   void retranslate();
   void recalc();
   void customChanged(bool capacity);
