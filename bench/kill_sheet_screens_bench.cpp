@@ -9,7 +9,7 @@
 #include "features/kill_sheet/painters/kill_sheet_schematic_painter.h"
 #include "features/kill_sheet/painters/lite_well_schematic_painter.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
-#include "features/shared/sections/fraction_field.h"
+#include "features/sections/fraction_field.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
 
 #include <benchmark/benchmark.h>

@@ -29,6 +29,7 @@ struct CustomTableRow {
 
 struct VellumConfig;
 class ViewServices;
+class PictureFetcher;
 
 // Called with a link's destination and its plain label text. The view never opens anything.
 using LinkTap = std::function<void(const QString &target, const QString &label)>;
@@ -48,6 +49,17 @@ struct MathRequest {
 };
 // Builds the view of a formula; the default shows the plain source in the inline-code style.
 using MathBuilder = std::function<QWidget *(const MathRequest &)>;
+
+// What the app hands a Markdown view: the table builder of the chat panel, the formula view
+// and the picture downloads; they become part of the view's configuration. Without them
+// tables are a plain grid and formulas show their source.
+struct VellumHooks {
+    TableBuilder tableBuilder;
+    MathBuilder math;
+    // Picture downloads, for views whose services have none of their own; without one,
+    // pictures named by a network address show the error box.
+    std::shared_ptr<PictureFetcher> fetcher{};
+};
 
 struct VellumConfig {
     Qt::LayoutDirection textDirection = Qt::LeftToRight;

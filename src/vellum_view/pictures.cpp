@@ -120,8 +120,7 @@ void finish(const std::shared_ptr<Pending> &p, std::optional<QByteArray> bytes)
 
 PictureFetcher *fetcherOf(const std::shared_ptr<ViewServices> &services)
 {
-    if (services && services->fetcher) return services->fetcher.get();
-    return vellumHooks().fetcher.get();
+    return services ? services->fetcher.get() : nullptr;
 }
 
 // Starts one download; a refused address or a missing fetcher finishes without bytes at once.

@@ -117,7 +117,8 @@ public:
     explicit ViewServices(std::shared_ptr<VellumTimers> timers = qtTimers()) : timers(std::move(timers)) { }
     std::shared_ptr<VellumTimers> timers;
     CodeHighlightCache highlights;
-    // The picture downloads of these views; none falls back to the one the app installed.
+    // The picture downloads of these views; without one, pictures named by a network address
+    // show the error box.
     std::shared_ptr<PictureFetcher> fetcher;
 };
 

@@ -18,17 +18,6 @@
 
 namespace vellum {
 
-namespace {
-VellumHooks &hooks()
-{
-    static VellumHooks h;
-    return h;
-}
-} // namespace
-
-void installVellumHooks(VellumHooks h) { hooks() = std::move(h); }
-const VellumHooks &vellumHooks() { return hooks(); }
-
 // ---- IncrementalMdView ----
 
 RevealRuns toRevealRuns(const Runs &runs);
@@ -688,7 +677,7 @@ bool IncrementalMdView::event(QEvent *e)
 // ---- Vellum ----
 
 VellumConfig Vellum::buildConfig(Qt::LayoutDirection direction, const VellumTextStyle &style, LinkTap onLinkTap,
-    std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services)
+    std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services, VellumHooks hooks)
 {
     VellumConfig c;
     c.textDirection = direction;
@@ -697,15 +686,17 @@ VellumConfig Vellum::buildConfig(Qt::LayoutDirection direction, const VellumText
     c.onLinkTap = std::move(onLinkTap);
     c.blocksRenderDirectly = false;
     c.scope = MarkdownScope::content;
-    c.tableBuilder = vellumHooks().tableBuilder; // the app's, whatever a caller would pass
-    c.math = vellumHooks().math;
+    c.tableBuilder = std::move(hooks.tableBuilder);
+    c.math = std::move(hooks.math);
     c.look = std::move(look);
     c.services = services ? std::move(services) : std::make_shared<ViewServices>();
+    if (!c.services->fetcher) c.services->fetcher = std::move(hooks.fetcher);
     return c;
 }
 
 Vellum::Vellum(Qt::LayoutDirection direction, const QString &text, const VellumTextStyle &style, LinkTap onLinkTap,
-    bool streaming, std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services, QWidget *parent)
+    bool streaming, std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services, VellumHooks hooks,
+    QWidget *parent)
     : QWidget(parent), m_style(style)
 {
     setObjectName(QStringLiteral("vellum"));
@@ -714,7 +705,8 @@ Vellum::Vellum(Qt::LayoutDirection direction, const QString &text, const VellumT
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     m_view = new IncrementalMdView(
-        buildConfig(direction, style, std::move(onLinkTap), std::move(look), std::move(services)), this);
+        buildConfig(direction, style, std::move(onLinkTap), std::move(look), std::move(services), std::move(hooks)),
+        this);
     setText(text, streaming);
 }
 

@@ -23,19 +23,8 @@ class OpenFenceScan;
 class MarkdownDefinitions;
 struct MdDocument;
 
-// What the app installs once for every Markdown view: the table builder of the chat panel
-// and the formula view. Without them tables are a plain grid and formulas show their source.
-struct VellumHooks {
-    TableBuilder tableBuilder;
-    MathBuilder math;
-    // Picture downloads; without one, pictures named by a network address show the error box.
-    std::shared_ptr<PictureFetcher> fetcher{};
-};
-void installVellumHooks(VellumHooks hooks);
-
 // Offset just after the last fence that closes in a stream segment; 0 when none does.
 qsizetype afterLastFence(const QString &segment);
-const VellumHooks &vellumHooks();
 
 // A hash of a text from its length and a fixed sample of its characters (for keys compared
 // whole, whose texts can be long).
@@ -184,7 +173,7 @@ class Vellum : public QWidget {
 public:
     Vellum(Qt::LayoutDirection direction, const QString &text, const VellumTextStyle &style, LinkTap onLinkTap,
         bool streaming, std::shared_ptr<const VellumLook> look = nullptr,
-        std::shared_ptr<ViewServices> services = nullptr, QWidget *parent = nullptr);
+        std::shared_ptr<ViewServices> services = nullptr, VellumHooks hooks = {}, QWidget *parent = nullptr);
     // The reply grew (or changed).
     void setText(const QString &text, bool streaming);
     void setLook(std::shared_ptr<const VellumLook> look);
@@ -199,7 +188,7 @@ protected:
 
 private:
     static VellumConfig buildConfig(Qt::LayoutDirection direction, const VellumTextStyle &style, LinkTap onLinkTap,
-        std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services);
+        std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services, VellumHooks hooks);
     IncrementalMdView *m_view = nullptr;
     VellumTextStyle m_style;
     MarkdownSourceNormalizer m_normalizer;

@@ -38,22 +38,43 @@ TEST(VellumSource, WellFormedTextIsTheSameString)
     EXPECT_TRUE(out.isSharedWith(text)); // no copy when nothing is mended
 }
 
-TEST(VellumEntry, TheStreamingViewGetsTheNormalisedTextAndTheInstalledBuilder)
+TEST(VellumEntry, TheStreamingViewGetsTheNormalisedTextAndTheGivenBuilder)
 {
     int built = 0;
-    installVellumHooks({[&](const std::vector<CustomTableRow> &, const VellumTextStyle &, const VellumConfig &) {
-                            ++built;
-                            return new QWidget;
-                        },
-        {}});
+    VellumHooks hooks{[&](const std::vector<CustomTableRow> &, const VellumTextStyle &, const VellumConfig &) {
+                          ++built;
+                          return new QWidget;
+                      },
+        {}};
     Vellum v(Qt::RightToLeft, QStringLiteral("a\r\nb\rc\n\n|x|y|\n|-|-|\n|1|2|\n"), {}, {}, false, nullptr,
-        vt::fakeServices());
+        vt::fakeServices(), hooks);
     EXPECT_EQ(v.streamingView()->text(), QStringLiteral("a\nb\nc\n\n|x|y|\n|-|-|\n|1|2|"));
     EXPECT_EQ(v.streamingView()->config().textDirection, Qt::RightToLeft);
     EXPECT_FALSE(v.streamingView()->config().blocksRenderDirectly);
     EXPECT_EQ(v.streamingView()->config().scope, MarkdownScope::content);
     EXPECT_EQ(built, 1);
-    installVellumHooks({});
+}
+
+namespace {
+class NoFetcher : public PictureFetcher {
+public:
+    void fetch(
+        const QUrl &, qint64, int, std::function<void(qint64, qint64)>, std::function<void(FetchAnswer)>) override
+    { }
+};
+} // namespace
+
+TEST(VellumEntry, TheGivenFetcherServesAViewWhoseServicesHaveNone)
+{
+    const auto given = std::make_shared<NoFetcher>();
+    Vellum plain(Qt::LeftToRight, QStringLiteral("a"), {}, {}, false, nullptr, nullptr, VellumHooks{{}, {}, given});
+    EXPECT_EQ(plain.streamingView()->config().services->fetcher, given);
+    // Services with a fetcher of their own keep it.
+    auto services = vt::fakeServices();
+    const auto own = std::make_shared<NoFetcher>();
+    services->fetcher = own;
+    Vellum mine(Qt::LeftToRight, QStringLiteral("a"), {}, {}, false, nullptr, services, VellumHooks{{}, {}, given});
+    EXPECT_EQ(mine.streamingView()->config().services->fetcher, own);
 }
 
 TEST(VellumConfigSame, CallbacksDoNotCountTheRestDoes)

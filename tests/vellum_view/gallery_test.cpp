@@ -137,7 +137,7 @@ void shoot(const QString &name, const char *text, Qt::LayoutDirection dir, bool 
     frame.setAutoFillBackground(true);
     auto *view = new Vellum(
         dir, QString::fromUtf8(text), {}, [](const QString &, const QString &) {}, false, look, vt::fakeServices(),
-        &frame);
+        VellumHooks{}, &frame);
     const int width = 720;
     const int h = view->heightForWidth(width - 32);
     frame.resize(width, h + 32);

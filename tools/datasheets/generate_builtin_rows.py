@@ -32,13 +32,14 @@ ROW_FIELDS = [
     "jointYieldStrength", "minMut", "optiMut", "maxMut", "colorBand1", "colorBand2", "colorBand3",
     "workingPressure", "studQty", "studDiameter", "studLength", "gasketType", "gasketNumber", "isCustom",
 ]
-# Field order of the casing raw row (casing_row_maker.h).
-RAW_FIELDS = [
+# The fields a casing list gives for one joint (the row maker works out the rest), in the
+# row record's order.
+CASING_FIELDS = [f for f in ROW_FIELDS if f in {
     "size", "nominalWeight", "grade", "connName", "supplier", "jointLength", "driftLength", "pipeID", "drift",
     "burstPressure", "collapsePressure", "connOD", "wallThickness", "connLength", "connID", "makeupLoss",
     "pipeYieldStrength", "jointYieldStrength", "minMut", "optiMut", "maxMut", "threadsPerInch", "colorBand1",
     "colorBand2", "colorBand3",
-]
+}]
 TEXT_FIELDS = {
     "id", "type", "size", "grade", "thread", "connName", "remarks", "supplier", "jointLength", "threadsPerInch",
     "colorBand1", "colorBand2", "colorBand3", "studDiameter", "studLength", "gasketType", "gasketNumber",
@@ -185,7 +186,7 @@ def render_casing(n, rows):
            f"  const CasingListRules rules = CasingListRules::list{n}();\n",
            "  QList<TubularData> out;\n", f"  out.reserve({len(rows)});\n"]
     for pos, v in rows:
-        out.append(f"  out.append(makeCasingRow(CasingRawRow{initializer(v, RAW_FIELDS)}, rules));  // {pos}\n")
+        out.append(f"  out.append(makeCasingRow(TubularData{initializer(v, CASING_FIELDS)}, rules));  // {pos}\n")
     out += ["  return out;\n", "}\n\n",
             f"const QList<TubularData>& {name}() {{\n",
             f"  static const QList<TubularData> rows = {maker}();\n",

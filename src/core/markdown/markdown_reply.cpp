@@ -300,7 +300,11 @@ QWidget* replyFormula(const vellum::MathRequest& request) {
   return m;
 }
 
-void installMarkdownView() { vellum::installVellumHooks({&replyTable, &replyFormula, replyPictureFetcher()}); }
+vellum::VellumHooks replyHooks() {
+  // One fetcher for every reply, as the downloads it makes are shared between the views.
+  static const std::shared_ptr<vellum::PictureFetcher> fetcher = replyPictureFetcher();
+  return {&replyTable, &replyFormula, fetcher};
+}
 
 }  // namespace markdown
 

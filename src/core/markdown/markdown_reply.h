@@ -50,7 +50,7 @@ std::shared_ptr<vellum::PictureFetcher> replyPictureFetcher();
 // The formula view of a reply (the math view, typeset; its baseline on the text's).
 QWidget* replyFormula(const vellum::MathRequest& request);
 
-// Installs the table builder, the formula view and the picture downloads for every Markdown view of the app.
-void installMarkdownView();
+// The table builder, the formula view and the picture downloads every Markdown view of the app is given.
+vellum::VellumHooks replyHooks();
 
 }  // namespace markdown

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/academy/academy_screens.h"
+#include "features/academy/academy_parts.h"
 
 #include <QString>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/academy/academy_parts.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -13,51 +15,7 @@ struct AcademyFamily;
 struct AcademyItem;
 class AppLocalizations;
 class QLineEdit;
-class QSvgRenderer;
 class QVBoxLayout;
-
-using AcademyCatalogP = std::shared_ptr<const AcademyCatalog>;
-
-// How a drawing fills its box: whole inside it, or covering it and cut at the sides.
-enum class AcademyFit { contain, cover };
-
-// An item's line drawing on the drawing background, inset on every side.
-class AcademyDrawing : public QWidget {
-  Q_OBJECT
- public:
-  static constexpr unsigned kBackground = 0xFFF4F9FD;
-  AcademyDrawing(const AcademyItem& item, int inset, AcademyFit fit, QWidget* parent = nullptr);
-  ~AcademyDrawing() override;
-  // Whether the drawing file was read and decoded.
-  bool hasPicture() const;
-  // Paints a drawing into `box` as the view does (shared with the tile).
-  static void paint(QPainter& p, const QRectF& box, QSvgRenderer* svg, int inset, AcademyFit fit);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  std::shared_ptr<QSvgRenderer> svg_;
-  int inset_;
-  AcademyFit fit_;
-};
-
-// A square thumbnail of an item's drawing with rounded corners.
-class AcademyTile : public QWidget {
-  Q_OBJECT
- public:
-  AcademyTile(const AcademyItem& item, int size, QWidget* parent = nullptr);
-  ~AcademyTile() override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  std::shared_ptr<QSvgRenderer> svg_;
-};
-
-// The drawing of an asset path, decoded once per process (none when it cannot be read).
-std::shared_ptr<QSvgRenderer> academySvg(const QString& assetPath);
 
 // 25000 -> "25,000", 1205 -> "1,205", 800 -> "800"; one comma at most, also past a million.
 QString academyFeet(std::int64_t feet);
@@ -70,9 +28,6 @@ QString academyRigTag(const AppLocalizations& l, const AcademyCategory& group, c
 QString academyFamilyIcon(const QString& familyId);
 // The share of the chart's width a depth bar takes: ln(depth) / ln(12000) within 0.05–1.
 double academyDepthShare(std::int64_t depthFt);
-
-// Pushes the item's page above the screen of `context`.
-void openAcademyItem(QWidget* context, const AcademyCatalogP& catalog, const AcademyItem& item);
 
 // The academy's entry: loads the catalogue of the app's language (again when the language
 // changes), then shows the hub; a failed load says so and offers a retry.

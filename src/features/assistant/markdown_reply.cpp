@@ -117,14 +117,10 @@ LoadState& loadState() {
 }
 
 void defaultLoad(std::function<void(QString)> done) {
-  // The renderer is part of this program; loading it installs its hooks (tables, formulas,
-  // pictures) once, after the current event so no reply waits on it at start.
-  QTimer::singleShot(0, qApp, [done] {
-    static bool installed = false;
-    if (!installed) markdown::installMarkdownView();
-    installed = true;
-    done({});
-  });
+  // The renderer is part of this program (each view is given its hooks, tables, formulas and
+  // pictures, as it is made); it counts as loaded after the current event, so no reply waits
+  // on it at start.
+  QTimer::singleShot(0, qApp, [done] { done({}); });
 }
 
 Qt::LayoutDirection surroundings(const QWidget* w) {
@@ -304,7 +300,7 @@ void MarkdownReplyView::setMarkdown(const QString& markdown, bool streaming) {
     }
     const AppLocalizations& l = l10n::stringsFor(this);
     auto* view = new vellum::Vellum(blocks[i].direction, blocks[i].text, base_, markdown::replyLinkTap(this), streaming,
-                                    markdown::markdownLook(schemeInForce(), l), nullptr, this);
+                                    markdown::markdownLook(schemeInForce(), l), nullptr, markdown::replyHooks(), this);
     view->setObjectName(QStringLiteral("markdownReplyBlock"));
     view->setLayoutDirection(blocks[i].direction);
     layout()->addWidget(view);

@@ -78,19 +78,17 @@ TEST(ReplyLinks, OnlyWebAddressesOpenAndOnlyAfterTheUserSaidYes) {
   ASSERT_EQ(opened.size(), 1u);
 }
 
-TEST(ReplyView, TheInstalledBuilderDrawsEveryTableOfAReply) {
-  markdown::installMarkdownView();
-  Vellum v(Qt::LeftToRight, QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |"), {}, {}, false);
+TEST(ReplyView, TheAppsTableBuilderDrawsEveryTableOfAReply) {
+  Vellum v(Qt::LeftToRight, QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |"), {}, {}, false, nullptr, nullptr,
+           markdown::replyHooks());
   v.resize(600, 200);
   EXPECT_NE(v.findChild<QScrollArea*>(QStringLiteral("replyTable")), nullptr);
-  installVellumHooks({});
 }
 
 // A reply as the app shows it (theme, catalogue, reading direction), for a person to look at:
 //   KESTROVE_SHOTS=/tmp/shots ./build-tests/tests/tests_core_markdown --gtest_filter=ReplyShots.*
 TEST(ReplyShots, OneReplyWithEveryElement) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS names no folder";
-  markdown::installMarkdownView();
   const QString en = QStringLiteral(
       "## Kill sheet check\n\nConfirm **kill mud weight** with `KMW = OMW + SIDPP / (0.052 × TVD)`; see the "
       "[IWCF form](https://example.com/iwcf) [^1].\n\n1. Record SIDPP\n2. Compute KMW\n   - use TVD, not MD\n\n"
@@ -110,11 +108,11 @@ TEST(ReplyShots, OneReplyWithEveryElement) {
         auto* frame = new QWidget;
         frame->setAutoFillBackground(true);
         auto* v = new Vellum(QApplication::layoutDirection(), rtl ? ar : en, {}, markdown::replyLinkTap(frame), false,
-                             markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr, frame);
+                             markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr,
+                             markdown::replyHooks(), frame);
         v->setGeometry(16, 16, 688, v->heightForWidth(688));
         frame->resize(720, v->height() + 32);
         return frame;
       },
       QSize(720, 980));
-  installVellumHooks({});
 }

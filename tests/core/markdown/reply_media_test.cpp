@@ -128,16 +128,15 @@ TEST(ReplyPictures, DownloadsReportTheirProgressAgainstTheAnnouncedLength) {
   emulatorMode(false);
 }
 
-TEST(ReplyPictures, AReplysPictureLoadsThroughTheInstalledFetcher) {
+TEST(ReplyPictures, AReplysPictureLoadsThroughTheAppsFetcher) {
   emulatorMode(true);
   StandInServer server;
   server.handler = [](const StandInServer::Request&) {
     return StandInServer::Reply{200, "image/png", png(64, 48), {}};
   };
-  markdown::installMarkdownView();
   Vellum v(Qt::LeftToRight,
            QStringLiteral("Rig ![photo](%1/rig.png) and the file ![x](file:///etc/passwd)").arg(server.origin()),
-           VellumTextStyle{}, {}, false);
+           VellumTextStyle{}, {}, false, nullptr, nullptr, markdown::replyHooks());
   v.resize(500, 200);
   v.show();
   const auto pictures = v.findChildren<PictureView*>(QStringLiteral("vellumPicture"));
@@ -153,9 +152,8 @@ TEST(ReplyPictures, AReplysPictureLoadsThroughTheInstalledFetcher) {
 }
 
 TEST(ReplyFormulas, AreTypesetAndSitOnTheTextBaseline) {
-  markdown::installMarkdownView();
   Vellum v(Qt::LeftToRight, QStringLiteral("The area \\(x^2 + y_1\\) of the bore.\n\n\\[ \\frac{a}{b} \\]"),
-           VellumTextStyle{}, {}, false);
+           VellumTextStyle{}, {}, false, nullptr, nullptr, markdown::replyHooks());
   v.resize(600, 300);
   v.show();
   QApplication::processEvents();
@@ -197,7 +195,7 @@ TEST(ReplyMediaShots, PicturesSvgAndASelfDrawnTable) {
     if (r.path == QLatin1String("/broken.png")) return StandInServer::Reply{404, "text/plain", "gone", {}};
     return StandInServer::Reply{200, "image/jpeg", jpeg, {}};
   };
-  vellum::installVellumHooks({{}, &markdown::replyFormula, markdown::replyPictureFetcher()});  // no table builder
+  const vellum::VellumHooks hooks{{}, &markdown::replyFormula, markdown::replyPictureFetcher()};  // no table builder
   const QString svg = QStringLiteral(
       "<svg width=\"120\" height=\"60\" viewBox=\"0 0 120 60\"><rect x=\"2\" y=\"2\" width=\"116\" height=\"56\" "
       "rx=\"8\" "
@@ -230,7 +228,7 @@ TEST(ReplyMediaShots, PicturesSvgAndASelfDrawnTable) {
         auto* frame = new QWidget;
         frame->setAutoFillBackground(true);
         auto* v = new Vellum(QApplication::layoutDirection(), rtl ? ar : en, {}, markdown::replyLinkTap(frame), false,
-                             markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr, frame);
+                             markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr, hooks, frame);
         v->setGeometry(16, 16, 688, v->heightForWidth(688));
         frame->resize(720, v->height() + 32);
         frame->show();
@@ -248,6 +246,5 @@ TEST(ReplyMediaShots, PicturesSvgAndASelfDrawnTable) {
         return frame;
       },
       QSize(720, 900));
-  vellum::installVellumHooks({});
   emulatorMode(false);
 }

@@ -41,7 +41,6 @@ class ReplyRendering : public ::testing::Test {
   void TearDown() override {
     MarkdownReply::setLoader({});
     MarkdownReply::resetForTests();
-    vellum::installVellumHooks({});
   }
   ManualLoader loader;
 };

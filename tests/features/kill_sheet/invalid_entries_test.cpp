@@ -10,7 +10,7 @@
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
-#include "features/shared/sections/pump_dialogs.h"
+#include "features/sections/pump_dialogs.h"
 #include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
 #include "kill_test_env.h"
 

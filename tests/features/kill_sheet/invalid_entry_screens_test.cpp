@@ -12,7 +12,7 @@
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
-#include "features/shared/sections/fraction_field.h"
+#include "features/sections/fraction_field.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
 #include "core/l10n/app_strings.h"
 #include "kill_page_window.h"

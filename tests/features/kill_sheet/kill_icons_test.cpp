@@ -1,5 +1,5 @@
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 #include "support/inked_pixels.h"
 
 #include <gtest/gtest.h>

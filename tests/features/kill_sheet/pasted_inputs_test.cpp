@@ -5,7 +5,7 @@
 #include "fakes/screen_shots.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
-#include "features/shared/sections/fraction_field.h"
+#include "features/sections/fraction_field.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
 

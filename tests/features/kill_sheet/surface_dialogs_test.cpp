@@ -17,7 +17,7 @@
 #include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
 #include "features/kill_sheet/widgets/kill_sheet_section_cards.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
-#include "features/shared/sections/section_dialogs.h"
+#include "features/sections/section_dialogs.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>

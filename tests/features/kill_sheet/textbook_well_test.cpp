@@ -12,7 +12,7 @@
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
-#include "features/shared/sections/fraction_field.h"
+#include "features/sections/fraction_field.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
 #include "support/export_readback.h"

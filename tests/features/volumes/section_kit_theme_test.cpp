@@ -1,6 +1,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palettes.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 
 #include "fakes/theme_switch.h"
 

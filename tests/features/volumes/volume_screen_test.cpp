@@ -10,13 +10,13 @@
 #include "fakes/dialog_host.h"
 #include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "features/volumes/screens/volume_screen.h"
 #include "volume_page.h"
 #include "core/database/auto_save_mixin.h"
-#include "features/shared/sections/pump_dialogs.h"
-#include "features/shared/sections/section_dialogs.h"
+#include "features/sections/pump_dialogs.h"
+#include "features/sections/section_dialogs.h"
 #include "features/volumes/widgets/volume_pump_section.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "fakes/dialog_host.h"
 #include "fakes/units_fixture.h"
 #include "core/database/auto_save_mixin.h"
-#include "features/shared/sections/pump_card.h"
+#include "features/sections/pump_card.h"
 #include "features/volumes/controllers/volume_controller.h"
-#include "features/shared/sections/section_dialogs.h"
+#include "features/sections/section_dialogs.h"
 #include "features/volumes/widgets/volume_pump_section.h"
-#include "features/shared/sections/section_cards.h"
+#include "features/sections/section_cards.h"
 
 #include <gtest/gtest.h>
 

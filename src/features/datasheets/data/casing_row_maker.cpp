@@ -46,49 +46,53 @@ std::optional<double> apiBodyId(double od, double weight) {
 
 }  // namespace
 
-TubularData makeCasingRow(const CasingRawRow& raw, const CasingListRules& rules) {
-  const double od = tubular::sizeNumber(raw.size).value_or(0);
-  const std::optional<double> pipeID = raw.pipeID ? raw.pipeID : apiBodyId(od, raw.nominalWeight);
+TubularData makeCasingRow(const TubularData& given, const CasingListRules& rules) {
+  const double weight = given.nominalWeight.value_or(0);
+  const QString grade = given.grade.value_or(QString());
+  const QString connName = given.connName.value_or(QString());
+  const QString supplier = given.supplier.value_or(QString());
+  const double od = tubular::sizeNumber(given.size).value_or(0);
+  const std::optional<double> pipeID = given.pipeID ? given.pipeID : apiBodyId(od, weight);
   std::optional<double> capacity, displacement;
   if (pipeID && *pipeID > 0) {
     const double id = *pipeID;
     capacity = id * id / 1029.4;
     if (od > 0) displacement = (od * od - id * id) / 1029.4;
   }
-  QString key = rules.idPrefix + raw.size + QLatin1Char('_') + numtext::shortest(raw.nominalWeight) + QLatin1Char('_') +
-                raw.grade + QLatin1Char('_') + raw.connName + QLatin1Char('_') + raw.supplier;
+  QString key = rules.idPrefix + given.size + QLatin1Char('_') + numtext::shortest(weight) + QLatin1Char('_') + grade +
+                QLatin1Char('_') + connName + QLatin1Char('_') + supplier;
   key.replace(QLatin1Char(' '), QLatin1Char('_'));
   key.replace(QLatin1Char('/'), QLatin1Char('-'));
   key = key.toLower();
   TubularData row;
   row.id = key;
   row.type = QStringLiteral("Casing/Tubing");
-  row.size = raw.size;
-  row.nominalWeight = raw.nominalWeight;
-  row.grade = raw.grade;
+  row.size = given.size;
+  row.nominalWeight = weight;
+  row.grade = grade;
   row.pipeID = pipeID;
-  row.drift = raw.drift;
+  row.drift = given.drift;
   row.fluidCapacity = capacity;
   row.fluidDisplacement = displacement;
-  row.collapsePressure = raw.collapsePressure;
-  row.burstPressure = raw.burstPressure;
-  row.wallThickness = raw.wallThickness;
-  row.connOD = raw.connOD;
-  row.connName = raw.connName;
-  row.supplier = raw.supplier;
-  row.connLength = raw.connLength;
-  row.jointLength = rules.jointLength ? rules.jointLength : raw.jointLength;
-  row.connID = raw.connID;
-  row.driftLength = rules.driftLength ? rules.driftLength : raw.driftLength;
-  row.threadsPerInch = raw.threadsPerInch;
-  row.makeupLoss = raw.makeupLoss;
-  row.pipeYieldStrength = raw.pipeYieldStrength;
-  row.jointYieldStrength = raw.jointYieldStrength;
-  row.minMut = raw.minMut;
-  row.optiMut = raw.optiMut;
-  row.maxMut = raw.maxMut;
-  row.colorBand1 = raw.colorBand1;
-  row.colorBand2 = raw.colorBand2;
-  row.colorBand3 = rules.noColorBand3 ? std::nullopt : raw.colorBand3;
+  row.collapsePressure = given.collapsePressure;
+  row.burstPressure = given.burstPressure;
+  row.wallThickness = given.wallThickness;
+  row.connOD = given.connOD;
+  row.connName = connName;
+  row.supplier = supplier;
+  row.connLength = given.connLength;
+  row.jointLength = rules.jointLength ? rules.jointLength : given.jointLength;
+  row.connID = given.connID;
+  row.driftLength = rules.driftLength ? rules.driftLength : given.driftLength;
+  row.threadsPerInch = given.threadsPerInch;
+  row.makeupLoss = given.makeupLoss;
+  row.pipeYieldStrength = given.pipeYieldStrength;
+  row.jointYieldStrength = given.jointYieldStrength;
+  row.minMut = given.minMut;
+  row.optiMut = given.optiMut;
+  row.maxMut = given.maxMut;
+  row.colorBand1 = given.colorBand1;
+  row.colorBand2 = given.colorBand2;
+  row.colorBand3 = rules.noColorBand3 ? std::nullopt : given.colorBand3;
   return row;
 }

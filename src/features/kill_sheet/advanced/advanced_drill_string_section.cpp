@@ -11,8 +11,8 @@
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/advanced/advanced_section_parts.h"
-#include "features/shared/sections/section_dialogs.h"
-#include "features/shared/sections/section_cards.h"
+#include "features/sections/section_dialogs.h"
+#include "features/sections/section_cards.h"
 #include "l10n/kill_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 

@@ -11,7 +11,7 @@
 #include "core/widgets/number_field.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
-#include "features/shared/sections/pump_dialogs.h"
+#include "features/sections/pump_dialogs.h"
 #include "features/kill_sheet/advanced/advanced_section_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "l10n/kill_sheets_texts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/kill_sheet/models/advanced_records.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 
 #include <QFrame>
 #include <QList>

@@ -9,7 +9,7 @@
 #include "core/widgets/drop_shadow.h"
 #include "core/widgets/material_icons.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 #include "l10n/kill_sheet_screens_texts.h"
 #include "l10n/kill_sheet_inputs_texts.h"
 #include "l10n/kill_sheets_texts.h"

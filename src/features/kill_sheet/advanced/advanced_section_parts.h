@@ -2,7 +2,7 @@
 
 #include "core/units/unit_table.h"
 #include "features/kill_sheet/models/advanced_section_models.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/database/firestore_service.h"
 #include "core/utils/json_fwd.h"
-#include "features/shared/sections/saved_pump_store.h"
+#include "features/sections/saved_pump_store.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -11,7 +11,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/page_bar.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 
 #include <QFontDatabase>

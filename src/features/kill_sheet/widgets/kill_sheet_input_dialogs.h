@@ -2,7 +2,7 @@
 
 #include "features/datasheets/models/tubular_data.h"
 #include "features/kill_sheet/models/kill_sheet_data.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 
 #include <QList>
 #include <QMetaType>

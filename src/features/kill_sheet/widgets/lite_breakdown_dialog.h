@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 
 #include <optional>
 #include <qcoro/qcorotask.h>

@@ -44,7 +44,7 @@ void ZoomPanView::setContentMargin(double margin) {
 void ZoomPanView::setScaleLimits(double minimum, double maximum) {
   minScale_ = minimum;
   maxScale_ = std::max(minimum, maximum);
-  scale_ = std::clamp(scale_, minScale_, maxScale_);
+  view_.setScale(std::clamp(view_.scale(), minScale_, maxScale_));
   clampOffset();
   update();
 }
@@ -61,39 +61,28 @@ QSizeF ZoomPanView::fullSize() const {
 
 void ZoomPanView::zoomAt(double scale, QPointF anchor) {
   if (!std::isfinite(scale)) return;
-  const double next = std::clamp(scale, minScale_, maxScale_);
-  const QPointF at = (anchor - offset_) / scale_;  // the content point under the anchor
-  scale_ = next;
-  offset_ = anchor - at * scale_;
+  view_.zoomAt(std::clamp(scale, minScale_, maxScale_), anchor);
   clampOffset();
   update();
 }
 
 void ZoomPanView::panBy(QPointF delta) {
-  offset_ += delta;
+  view_.panBy(delta);
   clampOffset();
   update();
 }
 
 void ZoomPanView::clampOffset() {
-  if (!boundary_) return;
-  const double m = *boundary_;
-  const QSizeF s = fullSize() * scale_;
-  auto clampAxis = [m](double o, double scaled, double view) {
-    // The view may show at most `m` of the page beyond each edge of the content.
-    const double low = view - m - scaled, high = m;
-    return low <= high ? std::clamp(o, low, high) : std::clamp(o, high, low);
-  };
-  offset_.setX(clampAxis(offset_.x(), s.width(), width()));
-  offset_.setY(clampAxis(offset_.y(), s.height(), height()));
+  // The view may show at most the boundary margin of the page beyond each edge of the content.
+  if (boundary_) view_.clamp(fullSize(), QSizeF(size()), *boundary_);
 }
 
 void ZoomPanView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), page_);
   const QSizeF c = contentSize(), full = fullSize();
-  p.translate(offset_);
-  p.scale(scale_, scale_);
+  p.translate(view_.offset());
+  p.scale(view_.scale(), view_.scale());
   const QRectF box((full.width() - c.width()) / 2, margin_, c.width(), c.height());
   p.fillRect(box, box_);
   if (!painter_ || c.isEmpty()) return;
@@ -103,12 +92,9 @@ void ZoomPanView::paintEvent(QPaintEvent*) {
 }
 
 bool ZoomPanView::event(QEvent* e) {
-  if (e->type() == QEvent::NativeGesture) {
-    auto* g = static_cast<QNativeGestureEvent*>(e);
-    if (g->gestureType() == Qt::ZoomNativeGesture) {
-      zoomAt(scale_ * (1 + g->value()), g->position());
-      return true;
-    }
+  if (const std::optional<double> factor = ZoomPan::gestureFactor(e)) {
+    zoomAt(view_.scale() * *factor, static_cast<QNativeGestureEvent*>(e)->position());
+    return true;
   }
   return QWidget::event(e);
 }
@@ -116,7 +102,7 @@ bool ZoomPanView::event(QEvent* e) {
 void ZoomPanView::wheelEvent(QWheelEvent* e) {
   const QPoint steps = e->angleDelta();
   if (e->modifiers() & Qt::ControlModifier) {
-    zoomAt(scale_ * std::pow(1.0015, steps.y()), e->position());
+    zoomAt(view_.scale() * ZoomPan::wheelFactor(steps), e->position());
   } else {
     const QPoint px = e->pixelDelta().isNull() ? steps / 2 : e->pixelDelta();
     panBy(QPointF(px));
@@ -126,25 +112,19 @@ void ZoomPanView::wheelEvent(QWheelEvent* e) {
 
 void ZoomPanView::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-  dragFrom_ = e->position();
-  dragged_ = false;
+  view_.press(e->position());
   setCursor(Qt::ClosedHandCursor);
 }
 
 void ZoomPanView::mouseMoveEvent(QMouseEvent* e) {
-  if (!dragFrom_) return;
-  const QPointF delta = e->position() - *dragFrom_;
-  if (!dragged_ && delta.manhattanLength() < 4) return;
-  dragged_ = true;
-  dragFrom_ = e->position();
-  panBy(delta);
+  if (const std::optional<QPointF> step = view_.moveTo(e->position())) panBy(*step);
 }
 
 void ZoomPanView::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton || !dragFrom_) return QWidget::mouseReleaseEvent(e);
-  dragFrom_.reset();
+  if (e->button() != Qt::LeftButton || !view_.pressed()) return QWidget::mouseReleaseEvent(e);
+  const bool tap = view_.release();
   setCursor(Qt::OpenHandCursor);
-  if (!dragged_) emit tapped();
+  if (tap) emit tapped();
 }
 
 void ZoomPanView::resizeEvent(QResizeEvent* e) {

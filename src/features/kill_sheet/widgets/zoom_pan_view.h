@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/shared/widgets/zoom_pan.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QSizeF>
@@ -30,8 +32,8 @@ class ZoomPanView : public QWidget {
   // How far past its edges the content may be dragged; none pans without limit.
   void setBoundaryMargin(std::optional<double> margin);
 
-  double scale() const { return scale_; }
-  QPointF offset() const { return offset_; }
+  double scale() const { return view_.scale(); }
+  QPointF offset() const { return view_.offset(); }
   // Zoom to `scale` (held to the limits) keeping the content point under `anchor` in place.
   void zoomAt(double scale, QPointF anchor);
   void panBy(QPointF delta);
@@ -58,8 +60,5 @@ class ZoomPanView : public QWidget {
   double margin_ = 0;
   double minScale_ = 0.1, maxScale_ = 4;
   std::optional<double> boundary_ = 100.0;
-  double scale_ = 1;
-  QPointF offset_;
-  std::optional<QPointF> dragFrom_;
-  bool dragged_ = false;
+  ZoomPan view_;
 };

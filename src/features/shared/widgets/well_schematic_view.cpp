@@ -431,11 +431,11 @@ void SchematicCanvas::paintEvent(QPaintEvent*) {
   p.fillPath(shape, AppColorScheme::schematicCanvas(s));
   p.save();
   p.setClipPath(shape);
-  if (zoom_ > 1.0001) {
+  if (view_.scale() > 1.0001) {
     // Zoomed: the painter draws at the card's logical size under a scale, so the drawing
     // keeps its layout and its dots, only larger.
-    p.translate(pan_);
-    p.scale(zoom_, zoom_);
+    p.translate(view_.offset());
+    p.scale(view_.scale(), view_.scale());
     painter().paint(p, QSizeF(size()));
   } else {
     refreshIfNeeded();
@@ -448,17 +448,14 @@ void SchematicCanvas::paintEvent(QPaintEvent*) {
 }
 
 void SchematicCanvas::zoomAt(double zoom, QPointF anchor) {
-  const double z = std::clamp(std::isfinite(zoom) ? zoom : 1.0, 1.0, 8.0);
-  const QPointF drawingPoint = (anchor - pan_) / zoom_;
-  zoom_ = z;
-  pan_ = anchor - drawingPoint * zoom_;
+  view_.zoomAt(std::clamp(std::isfinite(zoom) ? zoom : 1.0, 1.0, 8.0), anchor);
   clampPan();
   update();
 }
 
 void SchematicCanvas::clampPan() {
-  pan_.setX(std::clamp(pan_.x(), width() - width() * zoom_, 0.0));
-  pan_.setY(std::clamp(pan_.y(), height() - height() * zoom_, 0.0));
+  // The drawing, as large as the card and zoomed no smaller, always covers it.
+  view_.clamp(QSizeF(size()), QSizeF(size()), 0);
 }
 
 void SchematicCanvas::setZoomable(bool on) {
@@ -470,14 +467,13 @@ void SchematicCanvas::setZoomable(bool on) {
 bool SchematicCanvas::event(QEvent* e) {
   if (zoomable_ && e->type() == QEvent::Gesture) {
     if (auto* pinch = static_cast<QPinchGesture*>(static_cast<QGestureEvent*>(e)->gesture(Qt::PinchGesture))) {
-      zoomAt(zoom_ * pinch->scaleFactor(), mapFromGlobal(pinch->centerPoint()));
+      zoomAt(view_.scale() * pinch->scaleFactor(), mapFromGlobal(pinch->centerPoint()));
       return true;
     }
   }
-  if (zoomable_ && e->type() == QEvent::NativeGesture) {
-    auto* g = static_cast<QNativeGestureEvent*>(e);
-    if (g->gestureType() == Qt::ZoomNativeGesture) {
-      zoomAt(zoom_ * (1 + g->value()), g->position());
+  if (zoomable_) {
+    if (const std::optional<double> factor = ZoomPan::gestureFactor(e)) {
+      zoomAt(view_.scale() * *factor, static_cast<QNativeGestureEvent*>(e)->position());
       return true;
     }
   }
@@ -498,32 +494,26 @@ bool SchematicCanvas::event(QEvent* e) {
 
 void SchematicCanvas::wheelEvent(QWheelEvent* e) {
   if (!zoomable_) return QWidget::wheelEvent(e);
-  zoomAt(zoom_ * std::pow(1.0015, e->angleDelta().y()), e->position());
+  zoomAt(view_.scale() * ZoomPan::wheelFactor(e->angleDelta()), e->position());
   e->accept();
 }
 
 void SchematicCanvas::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-  dragFrom_ = e->position();
-  dragged_ = false;
+  view_.press(e->position());
 }
 
 void SchematicCanvas::mouseMoveEvent(QMouseEvent* e) {
-  if (!dragFrom_) return;
-  const QPointF delta = e->position() - *dragFrom_;
-  if (!dragged_ && delta.manhattanLength() < 4) return;
-  dragged_ = true;
-  if (zoomable_) {
-    pan_ += delta;
+  const std::optional<QPointF> step = view_.moveTo(e->position());
+  if (step && zoomable_) {
+    view_.panBy(*step);
     clampPan();
     update();
   }
-  dragFrom_ = e->position();
 }
 
 void SchematicCanvas::mouseReleaseEvent(QMouseEvent* e) {
-  const bool tap = dragFrom_ && !dragged_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-  dragFrom_.reset();
+  const bool tap = view_.release() && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
   if (tap && !zoomable_) emit tapped();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/runtime/change_notifier.h"
 #include "features/shared/painters/well_schematic_painter.h"
+#include "features/shared/widgets/zoom_pan.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -49,8 +50,8 @@ class SchematicCanvas : public QWidget {
   // How many times the drawing was painted (tests).
   int paints() const { return paints_; }
 
-  double zoom() const { return zoom_; }
-  QPointF pan() const { return pan_; }
+  double zoom() const { return view_.scale(); }
+  QPointF pan() const { return view_.offset(); }
   // Zoom held to 1x ... 8x about a point of the widget; the pan keeps the drawing covering it.
   void zoomAt(double zoom, QPointF anchor);
   // Wheel, touchpad and touch-screen pinch zoom, and dragging pans; a tap does nothing then.
@@ -77,10 +78,7 @@ class SchematicCanvas : public QWidget {
   QPixmap cache_;
   int paints_ = 0;
   bool zoomable_ = false;
-  double zoom_ = 1;
-  QPointF pan_;
-  std::optional<QPointF> dragFrom_;
-  bool dragged_ = false;
+  ZoomPan view_;
 };
 
 // The inline schematic: the mode chips and the scale and detail buttons, the card with

@@ -7,7 +7,7 @@
 #include "core/utils/number_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/shared/export/schematic_picture.h"
-#include "features/shared/sections/annulus_names.h"
+#include "features/sections/annulus_names.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "l10n/file_store_texts.h"
 #include "l10n/kill_sheets_texts.h"

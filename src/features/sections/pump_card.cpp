@@ -1,4 +1,4 @@
-#include "features/shared/sections/pump_card.h"
+#include "features/sections/pump_card.h"
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
@@ -7,7 +7,7 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 #include "l10n/kill_sheets_texts.h"
 #include "l10n/kill_trip_setup_texts.h"
 #include "l10n/report_export_texts.h"

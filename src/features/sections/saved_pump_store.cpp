@@ -1,4 +1,4 @@
-#include "features/shared/sections/saved_pump_store.h"
+#include "features/sections/saved_pump_store.h"
 
 #include "core/l10n/app_strings.h"
 #include "core/utils/json.h"

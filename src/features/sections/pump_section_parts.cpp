@@ -1,4 +1,4 @@
-#include "features/shared/sections/pump_section_parts.h"
+#include "features/sections/pump_section_parts.h"
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"

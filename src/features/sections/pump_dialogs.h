@@ -3,8 +3,8 @@
 #include "core/units/unit_table.h"
 #include "core/utils/json.h"
 #include "features/shared/models/well_records.h"
-#include "features/shared/sections/sheet_card_parts.h"
-#include "features/shared/sections/saved_pump_store.h"
+#include "features/sections/sheet_card_parts.h"
+#include "features/sections/saved_pump_store.h"
 
 #include <QList>
 #include <QMetaType>

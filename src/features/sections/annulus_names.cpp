@@ -1,4 +1,4 @@
-#include "features/shared/sections/annulus_names.h"
+#include "features/sections/annulus_names.h"
 
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"

@@ -1,4 +1,4 @@
-#include "features/shared/sections/section_dialogs.h"
+#include "features/sections/section_dialogs.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_style_sheet.h"
@@ -10,8 +10,8 @@
 #include "core/widgets/section_type_sheet.h"
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
-#include "features/shared/sections/pipe_entries.h"
-#include "features/shared/sections/pump_dialogs.h"
+#include "features/sections/pipe_entries.h"
+#include "features/sections/pump_dialogs.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/kill_sheet_sections_texts.h"
 #include "l10n/kill_sheets_texts.h"

@@ -1,7 +1,7 @@
-#include "features/shared/sections/new_pump_flow.h"
+#include "features/sections/new_pump_flow.h"
 
-#include "features/shared/sections/pump_dialogs.h"
-#include "features/shared/sections/pump_section_parts.h"
+#include "features/sections/pump_dialogs.h"
+#include "features/sections/pump_section_parts.h"
 
 #include <QPointer>
 #include <QWidget>

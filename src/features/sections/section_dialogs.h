@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/datasheets/models/tubular_data.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 #include "features/shared/models/well_records.h"
 
 #include <QList>

@@ -1,5 +1,5 @@
-#include "features/shared/sections/pump_dialogs.h"
-#include "features/shared/sections/input_marks.h"
+#include "features/sections/pump_dialogs.h"
+#include "features/sections/input_marks.h"
 #include "core/theme/app_style_sheet.h"
 #include "core/utils/json.h"
 
@@ -14,7 +14,7 @@
 #include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
-#include "features/shared/sections/pipe_entries.h"
+#include "features/sections/pipe_entries.h"
 #include "l10n/common_labels_texts.h"
 #include "l10n/kill_sheet_inputs_texts.h"
 #include "l10n/kill_sheet_screens_texts.h"

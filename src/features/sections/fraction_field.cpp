@@ -1,11 +1,11 @@
-#include "features/shared/sections/fraction_field.h"
+#include "features/sections/fraction_field.h"
 
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/units/unit_text.h"
 #include "core/widgets/number_field.h"
-#include "features/shared/sections/wrapped_label.h"
+#include "features/sections/wrapped_label.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "features/shared/sections/section_cards.h"
+#include "features/sections/section_cards.h"
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
@@ -11,7 +11,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/section_type_sheet.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/report_export_texts.h"
 #include "l10n/reports_texts.h"

@@ -1,4 +1,4 @@
-#include "features/shared/sections/wrapped_label.h"
+#include "features/sections/wrapped_label.h"
 
 WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(true); }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/diagnostics/detached_task.h"
-#include "features/shared/sections/pump_card.h"
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/pump_card.h"
+#include "features/sections/sheet_card_parts.h"
 
 #include <QCheckBox>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "features/shared/sections/sheet_card_parts.h"
+#include "features/sections/sheet_card_parts.h"
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_style_sheet.h"

@@ -1,11 +1,11 @@
-#include "features/shared/sections/pipe_entries.h"
+#include "features/sections/pipe_entries.h"
 
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/number_field.h"
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/shared/models/well_records.h"
-#include "features/shared/sections/section_dialogs.h"
+#include "features/sections/section_dialogs.h"
 
 #include <cmath>
 

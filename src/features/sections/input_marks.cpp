@@ -1,9 +1,9 @@
-#include "features/shared/sections/input_marks.h"
+#include "features/sections/input_marks.h"
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/field_marks.h"
-#include "features/shared/sections/fraction_field.h"
+#include "features/sections/fraction_field.h"
 
 #include <QFrame>
 #include <QLineEdit>
