@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+struct AcademyCategory;
 class Academy3DPanel;
 class QColor;
 class QVBoxLayout;
