@@ -126,10 +126,11 @@ NodePtr proofNode(LatexParser &p, const Token &begin)
         std::vector<HLine>{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, incomplete);
 }
 
-NodePtr proofTreeNode(LatexParser &p, const Token &begin)
-{
-    ModeScope math(p, Mode::math);
-    GroupScope group(p.table);
+namespace {
+
+// The state a prooftree builds up: the steps waiting to become premises and the labels and
+// rule styles the next inference takes.
+struct ProofTreeState {
     std::vector<ProofStep> stack;
     std::vector<int> heights; // levels of each step on the stack, itself included
     std::shared_ptr<const TextGroupNode> left, right;
@@ -137,6 +138,63 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
     std::optional<DiagramLine> oneLine;
     ProofRule defaultRule = ProofRule::single;
     DiagramLine defaultLine = DiagramLine::solid;
+};
+
+// An inference takes up to `need` premises off the stack (warning when fewer stand there) and
+// pushes its own step, carrying the pending labels and rule style.
+void pushInference(LatexParser &p, const Token &t, int need, ProofTreeState &s)
+{
+    const QString &n = t.text;
+    ProofStep step;
+    step.cmd = n;
+    if (n.endsWith(QLatin1Char('C'))) {
+        step.conclusion = textLabel(p, t);
+    } else {
+        auto [before, content] = centredFormula(p, t);
+        step.before = std::move(before);
+        step.conclusion = std::move(content);
+    }
+    const int have = int(s.stack.size());
+    const int take = std::min(need, have);
+    if (have < need)
+        p.warning(QStringLiteral("proofStackUnderflow"),
+            QStringLiteral("%1 needs %2 premises; %3 available")
+                .arg(n)
+                .arg(need)
+                .arg(have ? QStringLiteral("only %1").arg(have) : QStringLiteral("none are")),
+            t.span);
+    int height = 1;
+    for (int i = have - take; i < have; ++i) {
+        height = std::max(height, s.heights[size_t(i)] + 1);
+        step.premises.push_back(std::move(s.stack[size_t(i)]));
+    }
+    s.stack.resize(size_t(have - take));
+    s.heights.resize(size_t(have - take));
+    // Each inference is one level of the tree: bounded like any other nesting.
+    if (p.depth + height > p.options.maxNesting)
+        throw LimitExceeded(QStringLiteral("maxNesting"),
+            QStringLiteral("Nesting deeper than %1 levels").arg(p.options.maxNesting), t.span);
+    if (need >= 1) {
+        step.left = std::move(s.left);
+        step.right = std::move(s.right);
+        s.left.reset();
+        s.right.reset();
+        step.rule = s.oneRule.value_or(s.defaultRule);
+        step.line = s.oneLine.value_or(s.defaultLine);
+        s.oneRule.reset();
+        s.oneLine.reset();
+    }
+    s.stack.push_back(std::move(step));
+    s.heights.push_back(height);
+}
+
+} // namespace
+
+NodePtr proofTreeNode(LatexParser &p, const Token &begin)
+{
+    ModeScope math(p, Mode::math);
+    GroupScope group(p.table);
+    ProofTreeState s;
     bool rootAtTop = false, incomplete = false;
     int end = begin.span.end;
     static const QSet<QString> ignored = {QStringLiteral("\\DisplayProof"), QStringLiteral("\\DP"),
@@ -162,58 +220,17 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
         if (t.isControl()) {
             if (const auto inf = inferences().constFind(n); inf != inferences().cend()) {
                 p.pop();
-                const int need = *inf;
-                ProofStep step;
-                step.cmd = n;
-                if (n.endsWith(QLatin1Char('C'))) {
-                    step.conclusion = textLabel(p, t);
-                } else {
-                    auto [before, content] = centredFormula(p, t);
-                    step.before = std::move(before);
-                    step.conclusion = std::move(content);
-                }
-                const int have = int(stack.size());
-                const int take = std::min(need, have);
-                if (have < need)
-                    p.warning(QStringLiteral("proofStackUnderflow"),
-                        QStringLiteral("%1 needs %2 premises; %3 available")
-                            .arg(n)
-                            .arg(need)
-                            .arg(have ? QStringLiteral("only %1").arg(have) : QStringLiteral("none are")),
-                        t.span);
-                int height = 1;
-                for (int i = have - take; i < have; ++i) {
-                    height = std::max(height, heights[size_t(i)] + 1);
-                    step.premises.push_back(std::move(stack[size_t(i)]));
-                }
-                stack.resize(size_t(have - take));
-                heights.resize(size_t(have - take));
-                // Each inference is one level of the tree: bounded like any other nesting.
-                if (p.depth + height > p.options.maxNesting)
-                    throw LimitExceeded(QStringLiteral("maxNesting"),
-                        QStringLiteral("Nesting deeper than %1 levels").arg(p.options.maxNesting), t.span);
-                if (need >= 1) {
-                    step.left = std::move(left);
-                    step.right = std::move(right);
-                    left.reset();
-                    right.reset();
-                    step.rule = oneRule.value_or(defaultRule);
-                    step.line = oneLine.value_or(defaultLine);
-                    oneRule.reset();
-                    oneLine.reset();
-                }
-                stack.push_back(std::move(step));
-                heights.push_back(height);
+                pushInference(p, t, *inf, s);
                 continue;
             }
             if (n == QLatin1String("\\LeftLabel") || n == QLatin1String("\\LL")) {
                 p.pop();
-                left = textLabel(p, t);
+                s.left = textLabel(p, t);
                 continue;
             }
             if (n == QLatin1String("\\RightLabel") || n == QLatin1String("\\RL")) {
                 p.pop();
-                right = textLabel(p, t);
+                s.right = textLabel(p, t);
                 continue;
             }
             static const QHash<QString, ProofRule> rules = {{QStringLiteral("\\singleLine"), ProofRule::single},
@@ -223,24 +240,24 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
                 {QStringLiteral("\\dottedLine"), DiagramLine::dotted}};
             if (rules.contains(n)) {
                 p.pop();
-                oneRule = rules.value(n);
+                s.oneRule = rules.value(n);
                 continue;
             }
             if (lines.contains(n)) {
                 p.pop();
-                oneLine = lines.value(n);
+                s.oneLine = lines.value(n);
                 continue;
             }
             if (n.startsWith(QLatin1String("\\always"))) {
                 const QString base = QLatin1Char('\\') + n.mid(7, 1).toLower() + n.mid(8);
                 if (rules.contains(base)) {
                     p.pop();
-                    defaultRule = rules.value(base);
+                    s.defaultRule = rules.value(base);
                     continue;
                 }
                 if (lines.contains(base)) {
                     p.pop();
-                    defaultLine = lines.value(base);
+                    s.defaultLine = lines.value(base);
                     continue;
                 }
             }
@@ -280,7 +297,7 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
         const Token next = p.peek();
         if (next.kind == t.kind && next.text == t.text && next.span == t.span && !next.isEof()) p.pop();
     }
-    return makeNode<ProofTreeNode>(spanFrom(begin, end), std::move(stack), rootAtTop, incomplete);
+    return makeNode<ProofTreeNode>(spanFrom(begin, end), std::move(s.stack), rootAtTop, incomplete);
 }
 
 } // namespace tesk::latex

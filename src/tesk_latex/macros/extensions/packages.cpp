@@ -269,10 +269,9 @@ Parts mathmakebox(const Args &a)
 
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
 
-OrderedMacros build()
+// Relations, roots and amsmath extras.
+void addRelationsRootsAndExtras(Builder &b)
 {
-    Builder b;
-    // Relations, roots and amsmath extras.
     b.body("\\relbar", "\\mathrel{\\smash-}");
     b.body("\\Relbar", "\\mathrel{=}");
     b.body("\\joinrel", "\\mathrel{\\mkern-3mu}");
@@ -315,7 +314,11 @@ OrderedMacros build()
     b.body("\\Dashcolon", "\\mathrel{-}\\mathrel{\\mkern-1.2mu}\\dblcolon");
     b.body("\\Approxcolon", "\\approx\\mathrel{\\mkern-1.2mu}\\dblcolon");
     b.body("\\Simcolon", "\\sim\\mathrel{\\mkern-1.2mu}\\dblcolon");
-    // mathtools.
+}
+
+// mathtools.
+void addMathtools(Builder &b)
+{
     b.body("\\adjustlimits", "");
     b.body("\\crampedsubstack", "\\substack{#1}");
     b.body("\\mathmbox", "#1");
@@ -359,7 +362,11 @@ OrderedMacros build()
     b.add("\\renewcases", cases);
     b.add("\\newextarrow", arrows);
     b.add("\\Newextarrow", arrows);
-    // nccmath.
+}
+
+// nccmath.
+void addNccmath(Builder &b)
+{
     b.body("\\medmath", "\\mathord{\\raise{0.05em}{\\footnotesize\\displaystyle #1}}");
     b.body("\\medop", "\\mathop{\\medmath{#1}}\\displaylimits");
     b.body("\\medint", "\\mathop{\\medmath{\\int}}\\nolimits");
@@ -367,7 +374,11 @@ OrderedMacros build()
     b.body("\\mbinom", "\\Bigl(\\medmath{\\genfrac{}{}{0pt}{}{#1}{#2}}\\Bigr)");
     b.body("\\underrel", "\\mathrel{\\underset{#2}{#1}}");
     b.body("\\useshortskip", "");
-    // Accents and bold.
+}
+
+// Accents and bold.
+void addAccentsAndBold(Builder &b)
+{
     b.body("\\hm", "\\bm{#1}");
     b.body("\\accentset", "\\overset{#1}{#2}");
     b.body("\\underaccent", "\\underset{#1{}}{#2}");
@@ -375,8 +386,11 @@ OrderedMacros build()
     b.body("\\ring", "\\mathring{#1}");
     b.body("\\widering", "\\overset{\\displaystyle\\smash{\\raisebox{-1.6ex}{$\\mathring{}$}}}{\\wideparen{#1}}");
     for (const char *n : {"\\RaggedRight", "\\RaggedLeft", "\\Centering"}) b.body(n, "");
+}
 
-    // Tensor indices and nuclides.
+// Tensor indices and nuclides.
+void addTensorIndicesAndNuclides(Builder &b)
+{
     b.add("\\indices", xparse(QStringLiteral("s m"),
                            [](const Args &a) -> Parts { return a.flag(0) ? Parts(a[1]) : staggered(a[1].tokens); }));
     b.add("\\tensor", xparse(QStringLiteral("s o m m"), [](const Args &a) -> Parts {
@@ -397,7 +411,11 @@ OrderedMacros build()
         if (a.has(1)) p << a[1];
         return p << "}{\\mathrm{" << a[2] << "}}";
     }));
-    // Units and functions.
+}
+
+// Units and functions.
+void addUnitsAndFunctions(Builder &b)
+{
     b.add("\\unitfrac", xparse(QStringLiteral("o m m"), [](const Args &a) -> Parts {
         Parts p;
         if (a.has(0)) p << a[0] << "\\,";
@@ -420,7 +438,11 @@ OrderedMacros build()
     for (const auto &w : wide)
         b.body(QLatin1Char('\\') + QString::fromLatin1(w[0]),
             QLatin1Char('\\') + QString::fromLatin1(w[1]) + QStringLiteral("{\\wideparen{#1}}"));
-    // Arrows and braces.
+}
+
+// Arrows and braces.
+void addArrowsAndBraces(Builder &b)
+{
     b.body("\\arrownot", "\\not");
     b.body("\\Arrownot", "\\not");
     b.body("\\mapstochar", "\\mathrel{\\mathrlap{\\mkern1mu\\rule[0.07em]{0.04em}{0.36em}}}");
@@ -431,14 +453,22 @@ OrderedMacros build()
     b.body("\\ndownarrow", "\\mathrel{\\centernot\\downarrow}");
     b.body("\\LaTeXunderbrace", "\\underbrace");
     b.body("\\LaTeXoverbrace", "\\overbrace");
-    // Text symbols.
+}
+
+// Text symbols.
+void addTextSymbols(Builder &b)
+{
     b.body("\\HF", "\\mbox{\\rlap{\\raisebox{-0.09em}{$\\AC$}}\\raisebox{0.09em}{$\\AC$}}");
     b.body("\\APLminus", "\\raisebox{0.3em}{$-$}");
     b.body("\\texttwelveudash", "\\rule[0.25em]{0.667em}{0.04em}");
     b.body("\\textthreequartersemdash", "\\rule[0.25em]{0.75em}{0.04em}");
     b.body("\\textquotestraightbase", "\\raisebox{-0.36em}{\\textquotesingle}");
     b.body("\\textquotestraightdblbase", "\\raisebox{-0.36em}{\\textquotedbl}");
-    // empheq delimiters.
+}
+
+// empheq delimiters.
+void addEmpheqDelimiters(Builder &b)
+{
     const char *const delims[][2] = {{"lbrace", "rbrace"}, {"lbrack", "rbrack"}, {"langle", "rangle"},
         {"lvert", "rvert"}, {"lVert", "rVert"}, {"lfloor", "rfloor"}, {"lceil", "rceil"}, {"lparen", "rparen"}};
     for (const char *prefix : {"\\empheq", "\\empheqbig"})
@@ -449,14 +479,22 @@ OrderedMacros build()
             b.body(QString::fromLatin1(prefix) + r, QStringLiteral("\\kern-1.2pt\\left.\\mkern-3mu\\right\\") + r);
         }
     b.ignore("\\empheqset", "m");
-    // Colours.
+}
+
+// Colours.
+void addColours(Builder &b)
+{
     b.add("\\definecolor", colorDefiner(false, false));
     b.add("\\providecolor", colorDefiner(true, false));
     b.add("\\colorlet", colorDefiner(false, true));
     b.add("\\columncolor", xparse(QStringLiteral("o m o o"), [](const Args &a) -> Parts {
         return Parts("\\cellcolor") << grp(a.get(0), "[", "]") << "{" << a[1] << "}";
     }));
-    // Commands of web math renderers.
+}
+
+// Commands of web math renderers.
+void addWebRendererCommands(Builder &b)
+{
     b.ignore("\\require", "m");
     b.ignore("\\setOptions", "o m");
     b.add("\\unicode", std::make_shared<FunctionMacro>(unicodeChar));
@@ -467,7 +505,11 @@ OrderedMacros build()
     b.body("\\upomicron", "\\mathrm{\u03BF}");
     b.body("\\stackbin", "\\mathbin{\\mathop{#2}\\limits^{#1}}");
     b.body("\\Space", "\\rule{0pt}{#2}\\rule[-#3]{0pt}{#3}\\hspace{#1}");
-    // diffcoeff.
+}
+
+// diffcoeff.
+void addDiffcoeff(Builder &b)
+{
     b.add("\\diff", diffcoeffCommand(QStringLiteral("f")));
     b.add("\\diffp", diffcoeffCommand(QStringLiteral("fp")));
     b.add("\\difs", diffcoeffCommand(QStringLiteral("s")));
@@ -483,7 +525,11 @@ OrderedMacros build()
     b.add("\\difdef", difdefCommand());
     b.add("\\difsfrac", xparse(QStringLiteral("o m m"),
                             [](const Args &a) -> Parts { return Parts("{}^{") << a[1] << "}/{}_{" << a[2] << "}"; }));
-    // commath.
+}
+
+// commath.
+void addCommath(Builder &b)
+{
     b.body("\\dif", "\\mathop{}\\!\\mathrm{d}");
     b.body("\\Dif", "\\mathop{}\\!\\mathrm{D}");
     b.add("\\od", commathDerivative("\\mathrm{d}", nullptr));
@@ -508,19 +554,47 @@ OrderedMacros build()
     b.add("\\md", commathMixed("\\frac", false));
     b.add("\\tmd", commathMixed("\\tfrac", true));
     b.add("\\dmd", commathMixed("\\dfrac", true));
-    // Intervals.
+}
+
+// Intervals.
+void addIntervals(Builder &b)
+{
     b.add("\\interval", intervalCommand(""));
     b.add("\\ointerval", intervalCommand("open,"));
     b.add("\\linterval", intervalCommand("open left,"));
     b.add("\\rinterval", intervalCommand("open right,"));
     b.add("\\intervalconfig", std::make_shared<FunctionMacro>(intervalConfig));
-    // Scanning commands.
+}
+
+// Scanning commands.
+void addScanningCommands(Builder &b)
+{
     b.add("\\mleft", mleftCommand());
     b.add("\\mleftright", mleftrightCommand());
     b.add("\\mleftrightrestoredefault", mleftrightRestoreCommand());
     const MacroPtr eqno = eqnoCommand();
     b.add("\\eqno", eqno);
     b.add("\\leqno", eqno);
+}
+
+OrderedMacros build()
+{
+    Builder b;
+    addRelationsRootsAndExtras(b);
+    addMathtools(b);
+    addNccmath(b);
+    addAccentsAndBold(b);
+    addTensorIndicesAndNuclides(b);
+    addUnitsAndFunctions(b);
+    addArrowsAndBraces(b);
+    addTextSymbols(b);
+    addEmpheqDelimiters(b);
+    addColours(b);
+    addWebRendererCommands(b);
+    addDiffcoeff(b);
+    addCommath(b);
+    addIntervals(b);
+    addScanningCommands(b);
     return std::move(b.m);
 }
 
