@@ -213,13 +213,8 @@ void installStorePorts() {
   NavigateAppTool::setAcademyOpener(openAcademy);
 }
 
-}  // namespace
-
-void installAppToolPorts(KestroveApp* app) {
-  QPointer<KestroveApp> self(app);
-  installStorePorts();
-  AppTaskPorts& ports = AppTaskPorts::instance();
-  ports.tripString = tripString;
+// The converter and the formula sheets: conversions, categories, a formula worked out and shown.
+void installUnitAndFormulaPorts(AppTaskPorts& ports) {
   ports.convertUnits = [](double value, const QString& from, const QString& to) -> std::optional<Json> {
     const std::optional<UnitConversionMatch> m = findUnitConversion(from, to);
     if (!m) return std::nullopt;
@@ -270,6 +265,10 @@ void installAppToolPorts(KestroveApp* app) {
         true, std::chrono::milliseconds(500));
     co_return co_await showing;
   };
+}
+
+// The mud pumps and tanks: a pump shown, the tank systems read, a reading recorded, a system shown or deleted.
+void installPumpAndTankPorts(AppTaskPorts& ports, QPointer<KestroveApp> self) {
   ports.showPump = [self](Json p) -> QCoro::Task<bool> {
     if (!self) co_return false;
     const bool duplex = json::textOr(p, "pump_type") == QLatin1String("duplex");
@@ -317,6 +316,24 @@ void installAppToolPorts(KestroveApp* app) {
     }
     co_return false;
   };
+  ports.showTankSystem = [self](QString systemId) -> QCoro::Task<bool> {
+    if (!self) co_return false;
+    const MudTankScope scope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()};
+    auto showing = AgentNav::show(
+        QStringLiteral("/mud_tanks/system"), [scope, systemId] { return new MudTankSystemScreen(scope, systemId); },
+        true, std::chrono::milliseconds(500));
+    co_return co_await showing;
+  };
+  ports.deleteTankSystem = [self](QString systemId) -> QCoro::Task<bool> {
+    if (!self) co_return false;
+    auto deleting = self->mudTanks().deleteSystem(systemId);
+    co_return co_await deleting;
+  };
+}
+
+// The trip sheets: the string, the stored sheets, a row added to the live sheet and the live sheet shown.
+void installTripPorts(AppTaskPorts& ports, QPointer<KestroveApp> self) {
+  ports.tripString = tripString;
   ports.tripRecords = []() -> QCoro::Task<std::vector<Json>> {
     auto loading = TripStorageService::loadAllSheets();
     const std::vector<TripDocumentP> sheets = co_await loading;
@@ -344,14 +361,6 @@ void installAppToolPorts(KestroveApp* app) {
     }
     co_return out;
   };
-  ports.showTankSystem = [self](QString systemId) -> QCoro::Task<bool> {
-    if (!self) co_return false;
-    const MudTankScope scope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()};
-    auto showing = AgentNav::show(
-        QStringLiteral("/mud_tanks/system"), [scope, systemId] { return new MudTankSystemScreen(scope, systemId); },
-        true, std::chrono::milliseconds(500));
-    co_return co_await showing;
-  };
   ports.tripTask = [self](const Json& input, const QString& request) -> std::optional<Json> {
     if (!self) return std::nullopt;
     TripController& trip = self->trip();
@@ -370,9 +379,15 @@ void installAppToolPorts(KestroveApp* app) {
         std::chrono::milliseconds(500));
     co_return co_await showing;
   };
-  ports.deleteTankSystem = [self](QString systemId) -> QCoro::Task<bool> {
-    if (!self) co_return false;
-    auto deleting = self->mudTanks().deleteSystem(systemId);
-    co_return co_await deleting;
-  };
+}
+
+}  // namespace
+
+void installAppToolPorts(KestroveApp* app) {
+  QPointer<KestroveApp> self(app);
+  installStorePorts();
+  AppTaskPorts& ports = AppTaskPorts::instance();
+  installUnitAndFormulaPorts(ports);
+  installPumpAndTankPorts(ports, self);
+  installTripPorts(ports, self);
 }

@@ -58,6 +58,14 @@ void countGatewayStat(const QString& name, long long amount = 1) { AppStats::ins
 
 QString gatewayDump(const Json& j) { return json::toQ(j.dump()); }
 
+// The cache breakpoint on the last message: the gateway's prompt cache serves the repeated prefix.
+void markCacheBreakpoint(Json& messages) {
+  if (messages.empty()) return;
+  Json& last = messages.back()["content"];
+  if (last.is_string()) last = Json::array({Json{{"type", "text"}, {"text", last}}});
+  if (last.is_array() && !last.empty()) last.back()["cache_control"] = Json{{"type", "ephemeral"}};
+}
+
 // When a sign-in token expires: its "exp" claim, in seconds since the epoch.
 std::optional<QDateTime> tokenExpiry(const QString& token) {
   const QStringList parts = token.split(u'.');
@@ -448,6 +456,38 @@ void GatewayTurn::addStoppedNote(std::optional<StopReason> reason) {
 
 // --- One streamed request ---------------------------------------------------------------
 
+Json GatewayTurn::gatewayBody(const QString& system, const Json& messages, const ToolSelection::Groups& groups) const {
+  Json body = Json::object();
+  body["model"] = json::toStd(s_.turnModel);
+  body["system"] = Json::array({Json{
+      {"type", "text"}, {"text", json::toStd(system)}, {"cache_control", Json{{"type", "ephemeral"}, {"ttl", "1h"}}}}});
+  body["messages"] = messages;
+  body["tools"] = GeminiToolAdapter::claudeDeclarationsFor(groups, !s_.pacingRejected);
+  body["max_tokens"] = 32000;
+  const bool large = s_.filesExpected > 0 || s_.turnHasImages || !s_.workFiles->files().isEmpty();
+  body["output_config"] =
+      s_.pacingRejected ? Json::object() : Json{{"task_budget", s_.turnBudget.pacing(TaskBudget::pacingTokens(large))}};
+  body["stream"] = true;
+  return body;
+}
+
+bool GatewayTurn::retryAfterRefusal(int status, const QString& text) {
+  bool namesPdf = false;
+  for (const QString& id : s_.pdfFileIds) namesPdf = namesPdf || text.contains(id);
+  if (status == 400 && !s_.pacingRejected && !text.contains(QStringLiteral("SANDBOX_")) && !namesPdf) {
+    s_.pacingRejected = true;
+    countGatewayStat(QStringLiteral("vz_pacing_rejected"));
+    return true;
+  }
+  if (!s_.pdfsReuploaded && !s_.pdfFileIds.isEmpty() && (namesPdf || text.contains(QStringLiteral("FILE_NOT_YOURS")))) {
+    s_.pdfsReuploaded = true;
+    s_.pdfFileIds.clear();
+    countGatewayStat(QStringLiteral("vz_pdf_reuploaded"));
+    return true;
+  }
+  return false;
+}
+
 QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::optional<QString> activeTool,
                                                         std::optional<int> remaining) {
   if (!ai_session::signedIn()) co_return StreamResult::failure(QStringLiteral("Sign in to use Vessio."));
@@ -480,30 +520,13 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
     auto prompting = buildSystemPrompt(activeTool, remaining);
     const QString system = co_await prompting;
     Json messages = SandboxRoute::withoutServerBlocks(historyForModel());
-    if (!messages.empty()) {
-      // The cache breakpoint: the gateway's prompt cache serves the repeated prefix.
-      Json& last = messages.back()["content"];
-      if (last.is_string()) last = Json::array({Json{{"type", "text"}, {"text", last}}});
-      if (last.is_array() && !last.empty()) last.back()["cache_control"] = Json{{"type", "ephemeral"}};
-    }
+    markCacheBreakpoint(messages);
     {
       // Large PDFs go as uploaded files (the Messages form of minimax reads them inline).
       auto uploading = PdfInput::forModel(std::move(messages), pdfUploader(), minimax);
       messages = co_await uploading;
     }
-    Json body = Json::object();
-    body["model"] = json::toStd(s_.turnModel);
-    body["system"] = Json::array({Json{{"type", "text"},
-                                       {"text", json::toStd(system)},
-                                       {"cache_control", Json{{"type", "ephemeral"}, {"ttl", "1h"}}}}});
-    body["messages"] = messages;
-    body["tools"] = GeminiToolAdapter::claudeDeclarationsFor(groups, !s_.pacingRejected);
-    body["max_tokens"] = 32000;
-    const bool large = s_.filesExpected > 0 || s_.turnHasImages || !s_.workFiles->files().isEmpty();
-    body["output_config"] = s_.pacingRejected
-                                ? Json::object()
-                                : Json{{"task_budget", s_.turnBudget.pacing(TaskBudget::pacingTokens(large))}};
-    body["stream"] = true;
+    const Json body = gatewayBody(system, messages, groups);
     qDebug().noquote() << "CHAT MEMORY -> entries: " + QString::number(s_.modelHistory.size()) +
                               " | sent: " + QString::number(messages.size()) +
                               " | summary: " + (s_.chatSummary ? "true" : "false");
@@ -530,22 +553,10 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
       });
       const QString text = QString::fromUtf8(co_await reading);
       const int status = stream->status();
-      bool namesPdf = false;
-      for (const QString& id : s_.pdfFileIds) namesPdf = namesPdf || text.contains(id);
-      if (status == 400 && !s_.pacingRejected && !text.contains(QStringLiteral("SANDBOX_")) && !namesPdf) {
-        s_.pacingRejected = true;
-        countGatewayStat(QStringLiteral("vz_pacing_rejected"));
-        repeat = true;
-      } else if (!s_.pdfsReuploaded && !s_.pdfFileIds.isEmpty() &&
-                 (namesPdf || text.contains(QStringLiteral("FILE_NOT_YOURS")))) {
-        s_.pdfsReuploaded = true;
-        s_.pdfFileIds.clear();
-        countGatewayStat(QStringLiteral("vz_pdf_reuploaded"));
-        repeat = true;
-      } else {
+      repeat = retryAfterRefusal(status, text);
+      if (!repeat)
         outcome = StreamResult::failure(
             FirebaseEndpoints::gatewayErrorMessage(status, FirebaseEndpoints::errorMessageFrom(text)), status);
-      }
     } else {
       bool clockFailed = false;
       watchdog.onFailure([&clockFailed, raw = stream.get()] {

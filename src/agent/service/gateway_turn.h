@@ -144,6 +144,12 @@ class GatewayTurn {
   QString noteAppTask(const QString& name, const QString& resultText, bool panelWasOpen);
   QCoro::Task<QString> saveUserFact(Json input);
   QCoro::Task<QString> buildSystemPrompt(std::optional<QString> activeTool, std::optional<int> remainingInputs);
+  // The gateway request's body: the model, the system prompt and messages with their cache
+  // marks, the tools of `groups` and the turn's pacing.
+  Json gatewayBody(const QString& system, const Json& messages, const ToolSelection::Groups& groups) const;
+  // A refused request worth one more try: the pacing field refused, or an uploaded PDF the
+  // gateway no longer holds (sent again as new uploads). Marks the turn so neither repeats.
+  bool retryAfterRefusal(int status, const QString& text);
   QCoro::Task<Usage> loopOf(TaskModel family, std::optional<QString> activeTool, std::optional<int> remainingInputs);
   AgentMessage* find(const QString& id);
   void remove(const QString& id);
