@@ -172,14 +172,14 @@ TEST_F(Widgets, CardsMarkWhatDiffersFromTheBuiltInRow) {
   EXPECT_EQ(cellValue(own, "grade"), "-");            // a missing text: a dash
   EXPECT_EQ(cellValue(own, "makeupLoss"), "<none>");  // no loss, no row
   EXPECT_FALSE(own->findChild<PipeBandDrawing*>());
-  EXPECT_EQ(own->findChild<QLabel*>("tubular_pill")->text(), "- lb/ft");
+  EXPECT_EQ(own->findChild<QLabel*>("tubular_pill")->text(), "\u2014");
 
   auto* csg = card(widgetRow("c", "CSG", "7\""), std::nullopt);
   EXPECT_EQ(csg->findChild<QLabel*>("tubular_type")->text(), "CSG");
   EXPECT_EQ(cellValue(csg, "capacity"), "-");
   EXPECT_EQ(tubularcard::typeColor("CSG"), tubularcard::typeColor("Others"));
   auto* flange = card(widgetRow("f", "Flange", "2 1/16\""), std::nullopt);
-  EXPECT_EQ(flange->findChild<QLabel*>("tubular_pill")->text(), "- psi");
+  EXPECT_EQ(flange->findChild<QLabel*>("tubular_pill")->text(), "\u2014");
   EXPECT_EQ(cellValue(flange, "studQty"), "-");
 }
 

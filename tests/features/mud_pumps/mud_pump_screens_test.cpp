@@ -123,10 +123,20 @@ TEST_F(PumpScreens, ANewDuplexShowsItsOutputWhileTyping) {
 
   type("efficiency", "");  // read as 100 %
   EXPECT_EQ(shown("mud_pump_output_bbl"), "0.1400");
-  type("stroke", "abc");  // passes validation, counts as 0
-  EXPECT_EQ(shown("mud_pump_output_bbl"), "0.0000");
-  type("stroke", "1e400");
-  EXPECT_EQ(shown("mud_pump_output_bbl"), "0.0000");  // never "inf"
+  // A stroke that reads as no length gives no figure: the missing mark, never 0 or "inf",
+  // and the line under it names the field.
+  for (const char* typed : {"abc", "1e400", "0", ""}) {
+    type("stroke", typed);
+    EXPECT_EQ(shown("mud_pump_output_bbl"), "\u2014") << typed;
+    EXPECT_EQ(shown("mud_pump_output_gal"), "\u2014") << typed;
+    EXPECT_EQ(shown("mud_pump_output_bbl_unit"), "Stroke Length (in): Required") << typed;
+  }
+  type("stroke", "12");
+  type("liner", "");
+  EXPECT_EQ(shown("mud_pump_output_bbl_unit"), "Liner ID (in): Required");
+  type("liner", "6");
+  EXPECT_EQ(shown("mud_pump_output_bbl"), "0.1400");
+  EXPECT_EQ(shown("mud_pump_output_bbl_unit"), "bbl/stk");
   type("stroke", "12");
   click(button("fraction_mud_pump_field_stroke_3_8"));
   EXPECT_EQ(field("stroke")->text(), "12 3/8");
@@ -172,8 +182,8 @@ TEST_F(PumpScreens, AnEfficiencyAboveAHundredIsRefused) {
     EXPECT_FALSE(error->isHidden()) << typed;
     EXPECT_EQ(error->text(), "Efficiency must be above 0 % and at most 100 %");
     EXPECT_TRUE(field_marks::isMarkedInvalid(field("efficiency"))) << typed;
-    EXPECT_EQ(shown("mud_pump_output_bbl"), "-") << typed;  // no figure from it
-    EXPECT_EQ(shown("mud_pump_output_gal"), "-");
+    EXPECT_EQ(shown("mud_pump_output_bbl"), "\u2014") << typed;  // no figure from it
+    EXPECT_EQ(shown("mud_pump_output_gal"), "\u2014");
     click(button("mud_pump_save"));
     EXPECT_TRUE(controller->pumps().isEmpty()) << typed;
     EXPECT_EQ(nav->depth(), 2);  // the screen stays
@@ -198,8 +208,8 @@ TEST_F(PumpScreens, CardsAndDeletingAPump) {
   QCoro::waitFor(controller->addPump(triplex));
   QCoro::waitFor(controller->addPump(duplex));
   showList();
-  EXPECT_EQ(cell(triplex, "max_pressure"), "- psi");
-  EXPECT_EQ(cell(triplex, "rod"), QString());  // no such cell
+  EXPECT_EQ(cell(triplex, "max_pressure"), "\u2014");  // not "- psi", a sign before a unit
+  EXPECT_EQ(cell(triplex, "rod"), QString());          // no such cell
   EXPECT_EQ(cell(triplex, "stroke"), "12 in");
   EXPECT_EQ(cell(duplex, "rod"), "2.5 in");
   EXPECT_EQ(cell(duplex, "max_pressure"), "3000 psi");
@@ -273,6 +283,14 @@ TEST_F(PumpScreens, Screenshots) {
       [&] {
         auto* screen = new MudPumpDetailScreen(controller.get(), MudPumpConfig::empty(MudPumpType::triplex), true);
         screen->findChild<QLineEdit*>("mud_pump_field_efficiency")->setText("150");
+        return screen;
+      },
+      QSize(700, 1500));
+  shots::capture(
+      "mud-pump-stroke-missing",
+      [&] {
+        auto* screen = new MudPumpDetailScreen(controller.get(), MudPumpConfig::empty(MudPumpType::triplex), true);
+        screen->findChild<QLineEdit*>("mud_pump_field_stroke")->setText("");
         return screen;
       },
       QSize(700, 1500));

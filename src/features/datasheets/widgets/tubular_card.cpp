@@ -269,8 +269,7 @@ QWidget* TubularCard::identity(const AppLocalizations& l) {
                                                              : row_.nominalWeight;
   const QString unit = flange ? QStringLiteral("psi") : QStringLiteral("lb/ft");
   const QString f = fmt(figure);
-  auto* pill =
-      new QLabel(f.isEmpty() ? QStringLiteral("- ") + UnitText::apiSymbol(unit) : UnitText::reportText(f, unit), w);
+  auto* pill = new QLabel(f.isEmpty() ? QStringLiteral("\u2014") : UnitText::reportText(f, unit), w);
   pill->setObjectName(QStringLiteral("tubular_pill"));
   pill->setStyleSheet(QStringLiteral("font-weight: 700; padding: 4px 10px; border-radius: 12px; background: %1;")
                           .arg(css(withOpacity(typeColor(row_.type), 12))));

@@ -147,6 +147,7 @@ void MudPumpDetailScreen::buildResult(QWidget* form, QVBoxLayout* col) {
     value->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 800;"));
     setStyleProperty(value, "tone", "accent-blue");
     unit = new QLabel(result);
+    unit->setObjectName(QString::fromLatin1(key) + QStringLiteral("_unit"));
     unit->setAlignment(Qt::AlignCenter);
     unit->setStyleSheet(QStringLiteral("font-size: 13px;"));
     setStyleProperty(unit, "tone", "muted");
@@ -251,8 +252,7 @@ void MudPumpDetailScreen::retranslate() {
     auto* error = findChild<QLabel*>(e->objectName() + QStringLiteral(".error"));
     if (error && !error->isHidden()) error->setText(mudPumpsTexts(l).mpRequired());
   }
-  showEfficiencyCheck();
-  bblUnit_->setText(UnitText::apiSymbol(QStringLiteral("bbl/stk")));
+  recompute();  // the efficiency's message and the line under the output are texts too
 }
 
 bool MudPumpDetailScreen::showEfficiencyCheck() {
@@ -271,16 +271,27 @@ bool MudPumpDetailScreen::showEfficiencyCheck() {
 }
 
 void MudPumpDetailScreen::recompute() {
-  const double stroke = readTyped(stroke_->text(), UnitKind::size).value_or(0);
-  const double liner = readTyped(liner_->text(), UnitKind::size).value_or(0);
+  const std::optional<double> stroke = readTyped(stroke_->text(), UnitKind::size);
+  const std::optional<double> liner = readTyped(liner_->text(), UnitKind::size);
   const double rod = rod_ ? readTyped(rod_->text(), UnitKind::size).value_or(0) : 0;
   const double eff = readTyped(efficiency_->text(), std::nullopt).value_or(100);
   const bool fits = showEfficiencyCheck();
-  outputBbl_ = fits ? mudPumpOutputBbl(pump_.type, stroke, liner, rod, eff) : std::numeric_limits<double>::quiet_NaN();
+  // A stroke or liner that reads as no length gives no output: the figures show the missing
+  // mark and the line under them names the field it needs, never a 0 a crew could take for
+  // the pump's output.
+  auto measures = [](const std::optional<double>& v) { return v && std::isfinite(*v) && *v > 0; };
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const QString missing = !measures(stroke)  ? mudPumpsTexts(l).mpStrokeLength()
+                          : !measures(liner) ? mudPumpsTexts(l).mpLinerIdField()
+                                             : QString();
+  outputBbl_ = fits && missing.isEmpty() ? mudPumpOutputBbl(pump_.type, *stroke, *liner, rod, eff)
+                                         : std::numeric_limits<double>::quiet_NaN();
   outputGal_ = outputBbl_ * 42;
+  bblUnit_->setText(missing.isEmpty() ? UnitText::apiSymbol(QStringLiteral("bbl/stk"))
+                                      : QStringLiteral("%1: %2").arg(missing, mudPumpsTexts(l).mpRequired()));
   if (!std::isfinite(outputBbl_) || !std::isfinite(outputGal_)) {
-    bblValue_->setText(QStringLiteral("-"));
-    galValue_->setText(QStringLiteral("-"));
+    bblValue_->setText(QStringLiteral("\u2014"));
+    galValue_->setText(QStringLiteral("\u2014"));
     return;
   }
   bblValue_->setText(UnitText::report(UnitFormat::fixed(4, outputBbl_), QStringLiteral("bbl/stk")).second);

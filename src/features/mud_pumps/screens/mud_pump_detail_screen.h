@@ -21,8 +21,8 @@ class UnitTextController;
 // Creates or edits one pump and shows its output per stroke while the user types. Nothing is
 // stored before Save; the back button leaves without asking. Fields "mud_pump_field_<name>"
 // (name, manufacturer, model, stroke, liner, rod, efficiency, max_pressure, pop_off, remarks),
-// outputs "mud_pump_output_bbl" and "mud_pump_output_gal", actions "mud_pump_save",
-// "mud_pump_check" and "mud_pump_delete".
+// outputs "mud_pump_output_bbl" (its unit line "mud_pump_output_bbl_unit") and "mud_pump_output_gal", actions
+// "mud_pump_save", "mud_pump_check" and "mud_pump_delete".
 class MudPumpDetailScreen : public QWidget {
   Q_OBJECT
  public:

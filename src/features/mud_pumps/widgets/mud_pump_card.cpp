@@ -74,12 +74,12 @@ QString pumpTypeName(const AppLocalizations& l, MudPumpType type) {
   return type == MudPumpType::duplex ? mudPumpsTexts(l).mpDuplex() : mudPumpsTexts(l).mpTriplex();
 }
 
+// A figure the pump was saved without shows the app's missing mark alone: "- psi" would read
+// as a sign before a unit.
 QString pumpCellText(std::optional<double> value, const QString& symbol) {
-  QString text = QStringLiteral("-");
-  if (value && *value != 0 && std::isfinite(*value)) {
-    text = numtext::shortest(*value);
-    if (text.endsWith(QLatin1String(".0"))) text.chop(2);
-  }
+  if (!value || *value == 0 || !std::isfinite(*value)) return QStringLiteral("\u2014");
+  QString text = numtext::shortest(*value);
+  if (text.endsWith(QLatin1String(".0"))) text.chop(2);
   return UnitText::reportText(text, symbol);
 }
 
