@@ -1266,7 +1266,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     card->setProperty("suggested", item.isGenerated);
     QVBoxLayout* g = fields(card);
     const QString base = QStringLiteral("lite_annular_%1_").arg(i);
-    const QString suggested = item.isGenerated ? QStringLiteral("(Suggested)") : QString();
+    const QString suggested = item.isGenerated ? killSheetsTexts(b.l).ksSuggested() : QString();
     auto set = [self, i, recompute](QString LiteAnnularSection::*member) {
       return [self, i, member, recompute](const QString& t) {
         if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
