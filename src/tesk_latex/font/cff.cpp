@@ -475,10 +475,157 @@ void Type2Charstring::escape(int op)
     stack_.clear();
 }
 
+// The steps of the loop below, one per operator or mirrored pair. They are marked inline, and
+// a mirrored pair shares one call, so that the compiler folds them back into the loop: called,
+// they cost the pass over a font's outlines two per cent more instructions.
+
+// ---- hints: the stems are only counted, for the length of the masks that follow
+
+inline void Type2Charstring::stems()
+{
+    takeWidth(stack_.size() % 2 == 1);
+    stemHints_ += std::int64_t(stack_.size()) / 2;
+    stack_.clear();
+}
+
+// ---- path operators
+
+inline void Type2Charstring::rmoveto()
+{
+    std::vector<double> &s = stack_;
+    if (!widthSeen_) {
+        widthSeen_ = true;
+        if (s.size() > 2) s.erase(s.begin());
+    }
+    if (s.size() < 2) throw FontFormatException(QStringLiteral("CFF rmoveto without its two operands"));
+    moveTo(x_ + s[0], y_ + s[1]);
+    s.clear();
+}
+
+inline void Type2Charstring::axisMove(bool horizontal)
+{
+    std::vector<double> &s = stack_;
+    if (!widthSeen_) {
+        widthSeen_ = true;
+        if (s.size() > 1) s.erase(s.begin());
+    }
+    if (s.empty())
+        throw FontFormatException(QStringLiteral("CFF %1 without its operand").arg(horizontal ? "hmoveto" : "vmoveto"));
+    if (horizontal) moveTo(x_ + s[0], y_);
+    else moveTo(x_, y_ + s[0]);
+    s.clear();
+}
+
+inline void Type2Charstring::rlineto()
+{
+    const std::vector<double> &s = stack_;
+    for (size_t i = 0; i + 1 < s.size(); i += 2) lineTo(x_ + s[i], y_ + s[i + 1]);
+    stack_.clear();
+}
+
+inline void Type2Charstring::alternatingLines(bool horizontal)
+{
+    for (double d : stack_) {
+        if (horizontal) lineTo(x_ + d, y_);
+        else lineTo(x_, y_ + d);
+        horizontal = !horizontal;
+    }
+    stack_.clear();
+}
+
+// The curve of six operands from `i`, each point relative to the one before.
+inline void Type2Charstring::relativeCurve(size_t i)
+{
+    const std::vector<double> &s = stack_;
+    const double c1x = x_ + s[i], c1y = y_ + s[i + 1], c2x = c1x + s[i + 2], c2y = c1y + s[i + 3];
+    curveTo(c1x, c1y, c2x, c2y, c2x + s[i + 4], c2y + s[i + 5]);
+}
+
+inline void Type2Charstring::rrcurveto()
+{
+    for (size_t i = 0; i + 6 <= stack_.size(); i += 6) relativeCurve(i);
+    stack_.clear();
+}
+
+inline void Type2Charstring::rcurveline()
+{
+    const std::vector<double> &s = stack_;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 6) relativeCurve(i);
+    if (i + 2 <= s.size()) lineTo(x_ + s[i], y_ + s[i + 1]);
+    stack_.clear();
+}
+
+inline void Type2Charstring::rlinecurve()
+{
+    const std::vector<double> &s = stack_;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 2) lineTo(x_ + s[i], y_ + s[i + 1]);
+    if (i + 6 <= s.size()) relativeCurve(i);
+    stack_.clear();
+}
+
+// vvcurveto (vertical) and hhcurveto: curves that start and end along one axis, the first
+// of them perhaps leaving it by an odd leading operand.
+inline void Type2Charstring::flatCurves(bool vertical)
+{
+    const std::vector<double> &s = stack_;
+    size_t i = 0;
+    double first = 0;
+    if (s.size() % 2 == 1) first = s[i++];
+    for (; i + 4 <= s.size(); i += 4) {
+        if (vertical) {
+            const double c1x = x_ + first, c1y = y_ + s[i], c2x = c1x + s[i + 1], c2y = c1y + s[i + 2];
+            curveTo(c1x, c1y, c2x, c2y, c2x, c2y + s[i + 3]);
+        } else {
+            const double c1x = x_ + s[i], c1y = y_ + first, c2x = c1x + s[i + 1], c2y = c1y + s[i + 2];
+            curveTo(c1x, c1y, c2x, c2y, c2x + s[i + 3], c2y);
+        }
+        first = 0;
+    }
+    stack_.clear();
+}
+
+// hvcurveto (horizontal first) and vhcurveto: curves turning between the axes, the last
+// perhaps ending off its axis by a fifth operand.
+inline void Type2Charstring::alternatingCurves(bool horizontal)
+{
+    const std::vector<double> &s = stack_;
+    for (size_t i = 0; i + 4 <= s.size(); i += 4) {
+        const double f = s.size() - i == 5 ? s[i + 4] : 0;
+        if (horizontal) {
+            const double c1x = x_ + s[i], c1y = y_, c2x = c1x + s[i + 1], c2y = c1y + s[i + 2];
+            curveTo(c1x, c1y, c2x, c2y, c2x + f, c2y + s[i + 3]);
+        } else {
+            const double c1x = x_, c1y = y_ + s[i], c2x = c1x + s[i + 1], c2y = c1y + s[i + 2];
+            curveTo(c1x, c1y, c2x, c2y, c2x + s[i + 3], c2y + f);
+        }
+        horizontal = !horizontal;
+    }
+    stack_.clear();
+}
+
+inline void Type2Charstring::endChar()
+{
+    takeWidth(stack_.size() % 2 == 1);
+    stack_.clear();
+    ended_ = true;
+}
+
+// ---- CFF2's variation operators
+
+inline void Type2Charstring::vsindex()
+{
+    if (cff2_ && !stack_.empty()) {
+        if (const auto v = wholeNumber(pop())) vsindex_ = int(std::clamp<std::int64_t>(*v, 0, 65535));
+    }
+    stack_.clear();
+}
+
+// The interpreter's loop: operands onto the stack, each operator to the step of its family.
 void Type2Charstring::run(FontOffset p, FontOffset end, int depth)
 {
     if (depth > depthLimit) throw FontFormatException(QStringLiteral("CFF subroutines too deep"));
-    std::vector<double> &s = stack_;
     while (p < end && !ended_) {
         if (++tokens_ > tokenLimit) throw FontFormatException(QStringLiteral("CFF charstring too long"));
         const std::uint32_t b = reader_.u8(p);
@@ -505,146 +652,46 @@ void Type2Charstring::run(FontOffset p, FontOffset end, int depth)
         }
         p += 1;
         switch (b) {
-        case 1:
-        case 3:
-        case 18:
-        case 23:
-            takeWidth(s.size() % 2 == 1);
-            stemHints_ += std::int64_t(s.size()) / 2;
-            s.clear();
+        case 1:  // hstem
+        case 3:  // vstem
+        case 18: // hstemhm
+        case 23: // vstemhm
+            stems();
             break;
-        case 19:
-        case 20:
-            takeWidth(s.size() % 2 == 1);
-            stemHints_ += std::int64_t(s.size()) / 2;
-            s.clear();
+        case 19: // hintmask
+        case 20: // cntrmask
+            stems();
             p += (stemHints_ + 7) / 8;
             break;
-        case 21:
-            if (!widthSeen_) {
-                widthSeen_ = true;
-                if (s.size() > 2) s.erase(s.begin());
-            }
-            if (s.size() < 2) throw FontFormatException(QStringLiteral("CFF rmoveto without its two operands"));
-            moveTo(x_ + s[0], y_ + s[1]);
-            s.clear();
-            break;
+        case 21: rmoveto(); break;
         case 22:
-        case 4:
-            if (!widthSeen_) {
-                widthSeen_ = true;
-                if (s.size() > 1) s.erase(s.begin());
-            }
-            if (s.empty())
-                throw FontFormatException(
-                    QStringLiteral("CFF %1 without its operand").arg(b == 22 ? "hmoveto" : "vmoveto"));
-            if (b == 22) moveTo(x_ + s[0], y_);
-            else moveTo(x_, y_ + s[0]);
-            s.clear();
-            break;
-        case 5:
-            for (size_t i = 0; i + 1 < s.size(); i += 2) lineTo(x_ + s[i], y_ + s[i + 1]);
-            s.clear();
-            break;
+        case 4: axisMove(b == 22); break;
+        case 5: rlineto(); break;
         case 6:
-        case 7: {
-            bool horizontal = b == 6;
-            for (double d : s) {
-                if (horizontal) lineTo(x_ + d, y_);
-                else lineTo(x_, y_ + d);
-                horizontal = !horizontal;
-            }
-            s.clear();
-            break;
-        }
-        case 8:
-            for (size_t i = 0; i + 6 <= s.size(); i += 6) {
-                const double c1x = x_ + s[i], c1y = y_ + s[i + 1], c2x = c1x + s[i + 2], c2y = c1y + s[i + 3];
-                curveTo(c1x, c1y, c2x, c2y, c2x + s[i + 4], c2y + s[i + 5]);
-            }
-            s.clear();
-            break;
-        case 24: {
-            size_t i = 0;
-            for (; i + 8 <= s.size(); i += 6) {
-                const double c1x = x_ + s[i], c1y = y_ + s[i + 1], c2x = c1x + s[i + 2], c2y = c1y + s[i + 3];
-                curveTo(c1x, c1y, c2x, c2y, c2x + s[i + 4], c2y + s[i + 5]);
-            }
-            if (i + 2 <= s.size()) lineTo(x_ + s[i], y_ + s[i + 1]);
-            s.clear();
-            break;
-        }
-        case 25: {
-            size_t i = 0;
-            for (; i + 8 <= s.size(); i += 2) lineTo(x_ + s[i], y_ + s[i + 1]);
-            if (i + 6 <= s.size()) {
-                const double c1x = x_ + s[i], c1y = y_ + s[i + 1], c2x = c1x + s[i + 2], c2y = c1y + s[i + 3];
-                curveTo(c1x, c1y, c2x, c2y, c2x + s[i + 4], c2y + s[i + 5]);
-            }
-            s.clear();
-            break;
-        }
+        case 7: alternatingLines(b == 6); break;
+        case 8: rrcurveto(); break;
+        case 24: rcurveline(); break;
+        case 25: rlinecurve(); break;
         case 26:
-        case 27: {
-            size_t i = 0;
-            double first = 0;
-            if (s.size() % 2 == 1) first = s[i++];
-            for (; i + 4 <= s.size(); i += 4) {
-                if (b == 26) {
-                    const double c1x = x_ + first, c1y = y_ + s[i], c2x = c1x + s[i + 1], c2y = c1y + s[i + 2];
-                    curveTo(c1x, c1y, c2x, c2y, c2x, c2y + s[i + 3]);
-                } else {
-                    const double c1x = x_ + s[i], c1y = y_ + first, c2x = c1x + s[i + 1], c2y = c1y + s[i + 2];
-                    curveTo(c1x, c1y, c2x, c2y, c2x + s[i + 3], c2y);
-                }
-                first = 0;
-            }
-            s.clear();
-            break;
-        }
+        case 27: flatCurves(b == 26); break;
         case 30:
-        case 31: {
-            bool horizontal = b == 31;
-            for (size_t i = 0; i + 4 <= s.size(); i += 4) {
-                const double f = s.size() - i == 5 ? s[i + 4] : 0;
-                if (horizontal) {
-                    const double c1x = x_ + s[i], c1y = y_, c2x = c1x + s[i + 1], c2y = c1y + s[i + 2];
-                    curveTo(c1x, c1y, c2x, c2y, c2x + f, c2y + s[i + 3]);
-                } else {
-                    const double c1x = x_, c1y = y_ + s[i], c2x = c1x + s[i + 1], c2y = c1y + s[i + 2];
-                    curveTo(c1x, c1y, c2x, c2y, c2x + s[i + 3], c2y + f);
-                }
-                horizontal = !horizontal;
-            }
-            s.clear();
+        case 31: alternatingCurves(b == 31); break;
+        case 10: // callsubr
+        case 29: // callgsubr
+            if (stack_.empty() || !call(b == 10 ? local_ : global_, depth)) return;
             break;
-        }
-        case 10:
-        case 29:
-            if (s.empty()) return;
-            if (!call(b == 10 ? local_ : global_, depth)) return;
-            break;
-        case 11: return;
-        case 14:
-            takeWidth(s.size() % 2 == 1);
-            s.clear();
-            ended_ = true;
-            return;
-        case 15:
-            if (cff2_ && !s.empty()) {
-                if (const auto v = wholeNumber(pop())) vsindex_ = int(std::clamp<std::int64_t>(*v, 0, 65535));
-            }
-            s.clear();
-            break;
+        case 11: return; // return
+        case 14: endChar(); return;
+        case 15: vsindex(); break;
         case 16:
             if (cff2_) blend();
-            else s.clear();
+            else stack_.clear();
             break;
         case 12:
             escape(int(reader_.u8(p)));
             p += 1;
             break;
-        default: s.clear(); break;
+        default: stack_.clear(); break;
         }
     }
 }

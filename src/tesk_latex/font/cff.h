@@ -70,6 +70,20 @@ private:
     void lineTo(double x, double y) { out_.push_back(LineTo{x_ = x, y_ = y}); }
     void curveTo(double x1, double y1, double x2, double y2, double x, double y);
     void takeWidth(bool odd);
+    // The steps of the loop, one per operator or pair of mirrored operators.
+    void stems();
+    void rmoveto();
+    void axisMove(bool horizontal);
+    void rlineto();
+    void alternatingLines(bool horizontal);
+    void relativeCurve(size_t i);
+    void rrcurveto();
+    void rcurveline();
+    void rlinecurve();
+    void flatCurves(bool vertical);
+    void alternatingCurves(bool horizontal);
+    void endChar();
+    void vsindex();
     void escape(int op);
     void blend();
     double pop();

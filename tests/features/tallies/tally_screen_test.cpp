@@ -6,6 +6,7 @@
 #include "features/tallies/controllers/tally_drafts.h"
 #include "features/tallies/controllers/tally_panels.h"
 #include "features/tallies/controllers/tally_row_edits.h"
+#include "features/tallies/screens/tally_editor_prompts.h"
 #include "features/tallies/services/tally_library.h"
 #include "core/routing/deferred_screens.h"
 #include "features/tallies/assistant/tally_agent_fill.h"
@@ -252,7 +253,7 @@ TEST_F(TallyScreen, DeleteConfirmationAndUndoSnack) {
   c.selectOnly(c.sheet().items[1].key);
   c.toggleSelected(c.sheet().items[2].key);
   c.toggleSelected(c.sheet().items[3].key);
-  startDetached(s->deleteSelected(), QStringLiteral("test"));
+  startDetached(s->prompts().deleteSelected(), QStringLiteral("test"));
   DialogBody* ask = dialog("confirmDialog");
   ASSERT_TRUE(ask);
   EXPECT_EQ(child<QLabel>(ask, "dialogTitle")->text(), "Delete 3 rows?");
@@ -260,7 +261,7 @@ TEST_F(TallyScreen, DeleteConfirmationAndUndoSnack) {
   click(ask, "cancel");
   EXPECT_EQ(c.sheet().items.size(), 5);
   EXPECT_EQ(c.undoCount(), steps);
-  startDetached(s->deleteSelected(), QStringLiteral("test"));
+  startDetached(s->prompts().deleteSelected(), QStringLiteral("test"));
   click(dialog("confirmDialog"), "confirm");
   EXPECT_EQ(c.sheet().items.size(), 2);
   EXPECT_EQ(snack(), "3 rows deleted");
@@ -274,7 +275,7 @@ TEST_F(TallyScreen, AskWhereUnderAJointTopFirst) {
   std::optional<int> slot;
   bool done = false;
   auto ask = [&]() -> QCoro::Task<void> {
-    slot = co_await s->askWhere(QStringLiteral("Copy to the tally"));
+    slot = co_await s->prompts().askWhere(QStringLiteral("Copy to the tally"));
     done = true;
   };
   startDetached(ask(), QStringLiteral("test"));
@@ -295,7 +296,7 @@ TEST_F(TallyScreen, APickerThatAnswersAfterTheEditorClosedChangesNothing) {
   // The task may outlive this test's frame: what it writes lives in its own frame and here.
   const auto ended = std::make_shared<bool>(false);
   const auto run = [](TallyEditorScreen* screen, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
-    co_await screen->pickPipe();
+    co_await screen->prompts().pickPipe();
     *flag = true;
   };
   startDetached(run(s, ended), QStringLiteral("test"));
@@ -702,7 +703,7 @@ TEST_F(TallyScreen, ImportRowsReversedWhenShownTopFirst) {
     o.sheet = jointsSheet(2);
     auto* s = open(o);
     TallyEditorController& c = s->controller();
-    startDetached(s->importRows(), QStringLiteral("test"));
+    startDetached(s->prompts().importRows(), QStringLiteral("test"));
     DialogBody* picker = dialog("savedPicker");
     ASSERT_TRUE(picker);
     click(picker, "saved-0");

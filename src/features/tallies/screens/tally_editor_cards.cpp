@@ -24,8 +24,7 @@ QFrame* tallyDivider(QWidget* parent, bool vertical) {
   return line;
 }
 
-TallyPartBar::TallyPartBar(const QString& title, const QString& doneText, std::function<void()> onDone, QWidget* parent)
-    : QWidget(parent) {
+TallyPartBar::TallyPartBar(const QString& title, const QString& doneText, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("appBar"));  // the app bar look of the theme
   setAttribute(Qt::WA_StyledBackground);
   setFixedHeight(SheetAppBar::kHeight);
@@ -42,15 +41,12 @@ TallyPartBar::TallyPartBar(const QString& title, const QString& doneText, std::f
   auto* doneButton = new QPushButton(doneText, this);
   doneButton->setObjectName(QStringLiteral("partDone"));
   doneButton->setProperty("flat", true);
-  connect(doneButton, &QPushButton::clicked, this, [onDone] {
-    if (onDone) onDone();
-  });
+  connect(doneButton, &QPushButton::clicked, this, &TallyPartBar::doneClicked);
   row->addWidget(doneButton);
 }
 
-TallyRibbonCard::TallyRibbonCard(TallyEditorController& c, std::function<RibbonHooks()> hooks,
-                                 std::function<void()> onHide, QWidget* parent)
-    : QWidget(parent), _c(c), hooks_(std::move(hooks)), onHide_(std::move(onHide)) {
+TallyRibbonCard::TallyRibbonCard(TallyEditorController& c, RibbonHooks hooks, QWidget* parent)
+    : QWidget(parent), c_(c), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("ribbonBox"));
   auto* rb = new QVBoxLayout(this);
   rb->setContentsMargins(0, 0, 0, 0);
@@ -62,11 +58,12 @@ void TallyRibbonCard::setShown(bool shown) {
   if (shown && layout()->count() == 0) {
     auto* v = static_cast<QVBoxLayout*>(layout());
     v->addWidget(tallyDivider(this));
-    auto* fr = new FormatRibbon(_c, hooks_(), onHide_, this);
+    auto* fr = new FormatRibbon(
+        c_, hooks_, [this] { emit hideClicked(); }, this);
     fr->setObjectName(QStringLiteral("formatRibbon"));
     v->addWidget(fr);
     v->addWidget(tallyDivider(this));
-    auto* fb = new FormulaBar(_c, hooks_(), this);
+    auto* fb = new FormulaBar(c_, hooks_, this);
     fb->setObjectName(QStringLiteral("formulaBar"));
     v->addWidget(fb);
   } else if (!shown && layout()->count() > 0) {
@@ -89,16 +86,20 @@ TallyMainArea::TallyMainArea(QWidget* table, QWidget* parent) : QWidget(parent),
   _row->addWidget(_column);
 }
 
-void TallyMainArea::setSide(const QString& shape, Place place, int width, const std::function<QWidget*()>& make) {
-  if (shape == shape_) return;
+bool TallyMainArea::switchTo(const QString& shape) {
+  if (shape == shape_) return false;
   shape_ = shape;
   if (side_) {
     side_->hide();
     side_->deleteLater();
     side_ = nullptr;
   }
-  if (shape.isEmpty()) return;
-  side_ = make();
+  return true;
+}
+
+void TallyMainArea::putSide(QWidget* side, Place place, int width) {
+  side_ = side;
+  if (!side_) return;
   if (place == Place::alone) {
     _row->insertWidget(0, side_, 1);
     return;
@@ -117,18 +118,22 @@ TallyBottomHost::TallyBottomHost(QWidget* parent) : QWidget(parent) {
   bh->setContentsMargins(0, 0, 0, 0);
 }
 
-void TallyBottomHost::show(const QString& shape, const std::function<QWidget*()>& make) {
-  if (shape != shape_) {
-    shape_ = shape;
-    if (bar_) {
-      bar_->hide();
-      bar_->deleteLater();
-      bar_ = nullptr;
-    }
-    bar_ = make();
-    if (bar_) layout()->addWidget(bar_);
-  } else if (shape_ == QLatin1String("selection") && bar_) {
+bool TallyBottomHost::switchTo(const QString& shape) {
+  if (shape == shape_) {
     // The slots that need exactly one row come and go with the count.
-    static_cast<SelectionBar*>(bar_)->refresh();
+    if (shape_ == QLatin1String("selection") && bar_) static_cast<SelectionBar*>(bar_)->refresh();
+    return false;
   }
+  shape_ = shape;
+  if (bar_) {
+    bar_->hide();
+    bar_->deleteLater();
+    bar_ = nullptr;
+  }
+  return true;
+}
+
+void TallyBottomHost::put(QWidget* bar) {
+  bar_ = bar;
+  if (bar_) layout()->addWidget(bar_);
 }

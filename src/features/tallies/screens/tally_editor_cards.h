@@ -1,39 +1,47 @@
 #pragma once
 
 // The parts of the tally editor screen that stand on their own: the bar of a string's part,
-// the ribbon with its formula bar, and the host of the bar under the table. The screen
-// decides what shows; these build and swap their own widgets.
+// the ribbon with its formula bar, and the hosts of the side panel and of the bar under the
+// table. The screen decides what shows and hands them the widgets to hold; they tell it what
+// the user asked through signals and never call it.
+
+#include "core/sheet_grid/grid_records.h"
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 class QFrame;
 class QHBoxLayout;
 class TallyEditorController;
-struct RibbonHooks;
 
 // A thin rule in the theme's outline colour, across or (vertical) down.
 QFrame* tallyDivider(QWidget* parent, bool vertical = false);
 
 // The app bar of one part of a combined string: its title and "Done".
 class TallyPartBar : public QWidget {
+  Q_OBJECT
  public:
-  TallyPartBar(const QString& title, const QString& doneText, std::function<void()> onDone, QWidget* parent);
+  TallyPartBar(const QString& title, const QString& doneText, QWidget* parent);
+
+ signals:
+  void doneClicked();
 };
 
 // The format ribbon and the formula bar over the grid, built when first shown and
 // dropped when hidden (the ribbon is shown again in its first state).
 class TallyRibbonCard : public QWidget {
+  Q_OBJECT
  public:
-  TallyRibbonCard(TallyEditorController& c, std::function<RibbonHooks()> hooks, std::function<void()> onHide,
-                  QWidget* parent);
+  TallyRibbonCard(TallyEditorController& c, RibbonHooks hooks, QWidget* parent);
   void setShown(bool shown);
 
+ signals:
+  // The ribbon's own close button.
+  void hideClicked();
+
  private:
-  TallyEditorController& _c;
-  std::function<RibbonHooks()> hooks_;
-  std::function<void()> onHide_;
+  TallyEditorController& c_;
+  RibbonHooks hooks_;
 };
 
 // The table (inside its keys) and one side panel: beside the table in a column of its own,
@@ -43,8 +51,11 @@ class TallyMainArea : public QWidget {
   enum class Place { beside, alone };
   TallyMainArea(QWidget* table, QWidget* parent);
   QWidget* side() const { return side_; }
-  // Shows the panel `make` builds for a new shape ("" for none), `width` wide beside.
-  void setSide(const QString& shape, Place place, int width, const std::function<QWidget*()>& make);
+  // For a new shape, drops the panel shown and answers true: the caller then makes the
+  // panel of `shape` and hands it to putSide (none for ""). False for the shape shown.
+  bool switchTo(const QString& shape);
+  // Holds `side` beside the table, `width` wide, or alone in its place.
+  void putSide(QWidget* side, Place place, int width);
   // A panel alone hides the table and the side column.
   void setAlone(bool alone);
 
@@ -62,9 +73,12 @@ class TallyBottomHost : public QWidget {
  public:
   explicit TallyBottomHost(QWidget* parent);
   const QString& shape() const { return shape_; }
-  // Shows the bar `make` builds for a new shape ("" for none); tells an unchanged
-  // selection bar to refresh its slots.
-  void show(const QString& shape, const std::function<QWidget*()>& make);
+  // For a new shape, drops the bar shown and answers true: the caller then makes the bar of
+  // `shape` and hands it to put. For the shape shown, false, and an unchanged selection
+  // bar refreshes its slots.
+  bool switchTo(const QString& shape);
+  // Holds `bar` (none: nothing under the table).
+  void put(QWidget* bar);
 
  private:
   QString shape_;

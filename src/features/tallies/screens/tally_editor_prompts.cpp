@@ -1,6 +1,4 @@
-// The tally editor's own actions: where rows go, confirmed deletes, statuses, row checks,
-// the stand size and the length below, adding rows, moves, import and the drawing. Every
-// action that waits checks afterwards that its screen is still shown.
+#include "features/tallies/screens/tally_editor_prompts.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
@@ -12,7 +10,6 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/controllers/tally_panels.h"
 #include "features/tallies/controllers/tally_row_edits.h"
-#include "features/tallies/screens/tally_editor_screen.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/catalogue_picker.h"
 #include "features/tallies/widgets/editor_bars.h"
@@ -198,117 +195,122 @@ class BelowDialog : public DialogBody {
 
 }  // namespace
 
+TallyEditorPrompts::TallyEditorPrompts(QWidget* host, TallyEditorController& c, TallyKind kind)
+    : host_(host), c_(c), kind_(kind) {}
+
+bool TallyEditorPrompts::shown() const { return !closing_ && host_->isVisible(); }
+
 // ---------------------------------------------------------------- where rows go
 
-QCoro::Task<std::optional<int>> TallyEditorScreen::askWhere(QString heading) {
+QCoro::Task<std::optional<int>> TallyEditorPrompts::askWhere(QString heading) {
   QPointer self(this);
-  const auto answer = co_await showDialog<WhereDialog>(this, heading);
+  const auto answer = co_await showDialog<WhereDialog>(host_, heading);
   if (!self || !answer || answer->size() != 2) co_return std::nullopt;
-  const QList<int>& shown = _c->visible();
+  const QList<int>& shown = c_.visible();
   const int kind = answer->at(0).toInt();
   if (kind == WhereAnswer::top) co_return 0;
   if (kind == WhereAnswer::bottom) co_return static_cast<int>(shown.size());
   const QString typed = answer->at(1).toString().trimmed();
   // Rows in the order they are shown.
   QList<int> order = shown;
-  if (_c->topFirst()) std::reverse(order.begin(), order.end());
+  if (c_.topFirst()) std::reverse(order.begin(), order.end());
   for (int i : order)
-    if (i < _c->numbers().size() && _c->numbers()[i] == typed) co_return _c->displayOf(i) + 1;
+    if (i < c_.numbers().size() && c_.numbers()[i] == typed) co_return c_.displayOf(i) + 1;
   co_return static_cast<int>(shown.size());
 }
 
-QCoro::Task<void> TallyEditorScreen::moveToTallyAsk(QSet<QString> keys) {
+QCoro::Task<void> TallyEditorPrompts::moveToTallyAsk(QSet<QString> keys) {
   QPointer self(this);
   const QSet<QString> copy = keys;
-  const auto slot = co_await askWhere(talliesHomeTexts(textsOf(this)).tlyMoveToTally());
-  if (!self || !slot || !_shown()) co_return;
-  _c->rowEdits().moveToTally(copy, _c->dropBefore(*slot));
-  const AppLocalizations& l = textsOf(this);
-  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(copy.size()), listLabel(l, TallyList::tally, o_.kind)));
+  const auto slot = co_await askWhere(talliesHomeTexts(textsOf(host_)).tlyMoveToTally());
+  if (!self || !slot || !shown()) co_return;
+  c_.rowEdits().moveToTally(copy, c_.dropBefore(*slot));
+  const AppLocalizations& l = textsOf(host_);
+  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(copy.size()), listLabel(l, TallyList::tally, kind_)));
 }
 
-QCoro::Task<void> TallyEditorScreen::copyInAsk(QList<StringItem> rows) {
+QCoro::Task<void> TallyEditorPrompts::copyInAsk(QList<StringItem> rows) {
   if (rows.isEmpty()) co_return;
   QPointer self(this);
-  const auto slot = co_await askWhere(talliesHomeTexts(textsOf(this)).tlyCopyToTally());
-  if (!self || !slot || !_shown()) co_return;
-  const int n = _c->rowEdits().insertCopies(rows, _c->dropBefore(*slot));
-  undoSnack(tallyStringsTexts(textsOf(this)).tlyCopiedIn(n));
+  const auto slot = co_await askWhere(talliesHomeTexts(textsOf(host_)).tlyCopyToTally());
+  if (!self || !slot || !shown()) co_return;
+  const int n = c_.rowEdits().insertCopies(rows, c_.dropBefore(*slot));
+  undoSnack(tallyStringsTexts(textsOf(host_)).tlyCopiedIn(n));
 }
 
-void TallyEditorScreen::undoSnack(const QString& message) {
+void TallyEditorPrompts::undoSnack(const QString& message) {
   QPointer self(this);
-  AppFeedback::showAction(this, message, gridViewTexts(textsOf(this)).gridUndo(), [self] {
-    if (self) self->_c->undo();
+  AppFeedback::showAction(host_, message, gridViewTexts(textsOf(host_)).gridUndo(), [self] {
+    if (self) self->c_.undo();
   });
 }
 
 // ---------------------------------------------------------------- deletes
 
-QCoro::Task<void> TallyEditorScreen::deleteKeys(QSet<QString> keys) {
+QCoro::Task<void> TallyEditorPrompts::deleteKeys(QSet<QString> keys) {
   if (keys.isEmpty()) co_return;
   QPointer self(this);
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = textsOf(host_);
   const auto ok =
-      co_await showDialog<ConfirmDialog>(this, talliesHomeTexts(l).tlyDeleteRowsConfirm(static_cast<int>(keys.size())),
+      co_await showDialog<ConfirmDialog>(host_, talliesHomeTexts(l).tlyDeleteRowsConfirm(static_cast<int>(keys.size())),
                                          talliesHomeTexts(l).tlyDeleteRowsBody(), gridViewTexts(l).gridDelete(), true);
-  if (!self || !ok || !*ok || !_shown()) co_return;
-  const int n = _c->rowEdits().removeItems(keys);
+  if (!self || !ok || !*ok || !shown()) co_return;
+  const int n = c_.rowEdits().removeItems(keys);
   if (n > 0) deleted(n);
 }
 
-QCoro::Task<void> TallyEditorScreen::deleteSelected() {
-  const int count = static_cast<int>(_c->selected().size());
+QCoro::Task<void> TallyEditorPrompts::deleteSelected() {
+  const int count = static_cast<int>(c_.selected().size());
   if (count == 0) co_return;
   QPointer self(this);
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = textsOf(host_);
   const auto ok =
-      co_await showDialog<ConfirmDialog>(this, talliesHomeTexts(l).tlyDeleteRowsConfirm(count),
+      co_await showDialog<ConfirmDialog>(host_, talliesHomeTexts(l).tlyDeleteRowsConfirm(count),
                                          talliesHomeTexts(l).tlyDeleteRowsBody(), gridViewTexts(l).gridDelete(), true);
-  if (!self || !ok || !*ok || !_shown()) co_return;
+  if (!self || !ok || !*ok || !shown()) co_return;
   // The rows chosen at this moment.
-  const QStringList now = _c->selected();
-  const int n = _c->rowEdits().removeItems(QSet<QString>(now.begin(), now.end()));
+  const QStringList now = c_.selected();
+  const int n = c_.rowEdits().removeItems(QSet<QString>(now.begin(), now.end()));
   if (n > 0) deleted(n);
 }
 
-void TallyEditorScreen::deleted(int count) {
+void TallyEditorPrompts::deleted(int count) {
   if (count <= 0) return;
-  undoSnack(talliesHomeTexts(textsOf(this)).tlyRowsDeleted(count));
+  undoSnack(talliesHomeTexts(textsOf(host_)).tlyRowsDeleted(count));
 }
 
 // ---------------------------------------------------------------- statuses and checks
 
-void TallyEditorScreen::setStatus(ItemStatus status, std::optional<QSet<QString>> keys) {
+void TallyEditorPrompts::setStatus(ItemStatus status, std::optional<QSet<QString>> keys) {
   QSet<QString> k;
   if (keys) k = *keys;
   else {
-    const QStringList sel = _c->selected();
+    const QStringList sel = c_.selected();
     k = QSet<QString>(sel.begin(), sel.end());
   }
   if (k.isEmpty()) return;
-  const TallyList shownNow = _c->shownList();
-  _c->rowEdits().setStatus(k, status);
+  const TallyList shownNow = c_.shownList();
+  c_.rowEdits().setStatus(k, status);
   const TallyList target = status == ItemStatus::spare      ? TallyList::spares
                            : status == ItemStatus::laidDown ? TallyList::laidDown
                                                             : TallyList::tally;
   if (target == shownNow) return;
-  const AppLocalizations& l = textsOf(this);
-  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(k.size()), listLabel(l, target, o_.kind)));
+  const AppLocalizations& l = textsOf(host_);
+  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(k.size()), listLabel(l, target, kind_)));
 }
 
-QCoro::Task<void> TallyEditorScreen::onCellTap(int index, QString column) {
-  if (index < 0 || index >= _c->sheet().items.size()) co_return;
-  if (column == QLatin1String("effectiveLength")) co_await showEffectiveLength(this, *_c, index);
+QCoro::Task<void> TallyEditorPrompts::onCellTap(int index, QString column) {
+  if (index < 0 || index >= c_.sheet().items.size()) co_return;
+  if (column == QLatin1String("effectiveLength")) co_await showEffectiveLength(host_, c_, index);
   else if (column == QLatin1String("status")) co_await showStatusSheet(index);
-  else co_await showItemEditor(this, *_c, index);
+  else co_await showItemEditor(host_, c_, index);
 }
 
-QCoro::Task<void> TallyEditorScreen::showStatusSheet(int index) {
-  if (index < 0 || index >= _c->sheet().items.size()) co_return;
+QCoro::Task<void> TallyEditorPrompts::showStatusSheet(int index) {
+  if (index < 0 || index >= c_.sheet().items.size()) co_return;
   QPointer self(this);
-  const StringItem row = _c->sheet().items[index];
-  const AppLocalizations& l = textsOf(this);
+  const StringItem row = c_.sheet().items[index];
+  const AppLocalizations& l = textsOf(host_);
   const ColorScheme& cs = schemeInForce();
   auto* sheet = new LinesSheet(itemName(l, row));
   sheet->setObjectName(QStringLiteral("statusSheet"));
@@ -321,26 +323,26 @@ QCoro::Task<void> TallyEditorScreen::showStatusSheet(int index) {
     if (st == row.status)
       b->setStyleSheet(b->styleSheet() + QStringLiteral("color:%1;font-weight:600;").arg(cs.primary.name()));
   }
-  const QVariant v = co_await presentDialog(this, sheet);
-  if (!self || !v.isValid() || !_shown()) co_return;
+  const QVariant v = co_await presentDialog(host_, sheet);
+  if (!self || !v.isValid() || !shown()) co_return;
   const int pick = v.toInt();
   if (pick < 0 || pick >= int(kItemStatuses.size())) co_return;
   const ItemStatus st = kItemStatuses[pick];
-  if (st == row.status || _c->indexOf(row.key) < 0) co_return;
+  if (st == row.status || c_.indexOf(row.key) < 0) co_return;
   setStatus(st, QSet<QString>{row.key});
 }
 
-QCoro::Task<void> TallyEditorScreen::showRowChecks(int index) {
+QCoro::Task<void> TallyEditorPrompts::showRowChecks(int index) {
   QList<TallyCheck> mine;
-  for (const TallyCheck& k : _c->checks())
+  for (const TallyCheck& k : c_.checks())
     if (k.kind != CheckKind::shortOfTarget && (k.row == index || k.otherRow == index)) mine << k;
-  if (mine.isEmpty() || index < 0 || index >= _c->sheet().items.size()) co_return;
-  goToRow(index);
+  if (mine.isEmpty() || index < 0 || index >= c_.sheet().items.size()) co_return;
+  emit rowToShow(index);
   QPointer self(this);
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = textsOf(host_);
   const ColorScheme& cs = schemeInForce();
-  const QString key = _c->sheet().items[index].key;
-  auto* sheet = new LinesSheet(tallyChecksTexts(l).tlyRowChecks(_c->numbers().value(index)));
+  const QString key = c_.sheet().items[index].key;
+  auto* sheet = new LinesSheet(tallyChecksTexts(l).tlyRowChecks(c_.numbers().value(index)));
   sheet->setObjectName(QStringLiteral("rowChecksSheet"));
   const QColor amber = TallyColors::warning(cs.dark);
   for (int i = 0; i < mine.size(); ++i) {
@@ -348,9 +350,9 @@ QCoro::Task<void> TallyEditorScreen::showRowChecks(int index) {
     auto* h = new QHBoxLayout(line);
     h->setContentsMargins(0, 4, 0, 4);
     auto* icon = new QLabel(line);
-    icon->setPixmap(tallyPixmap(TallyGlyph::warning, amber, 20, devicePixelRatioF()));
+    icon->setPixmap(tallyPixmap(TallyGlyph::warning, amber, 20, host_->devicePixelRatioF()));
     h->addWidget(icon);
-    auto* text = new QLabel(checkText(l, mine[i], _c->format(), _c->numbers()), line);
+    auto* text = new QLabel(checkText(l, mine[i], c_.format(), c_.numbers()), line);
     text->setWordWrap(true);
     h->addWidget(text, 1);
     const bool typed = mine[i].kind == CheckKind::typedOver;
@@ -365,90 +367,86 @@ QCoro::Task<void> TallyEditorScreen::showRowChecks(int index) {
   connect(fix, &QPushButton::clicked, sheet, [sheet] { sheet->finish(-1); });
   sheet->column->addSpacing(8);
   sheet->column->addWidget(fix);
-  const QVariant v = co_await presentDialog(this, sheet);
-  if (!self || !v.isValid() || !_shown()) co_return;
+  const QVariant v = co_await presentDialog(host_, sheet);
+  if (!self || !v.isValid() || !shown()) co_return;
   const int pick = v.toInt();
-  const int now = _c->indexOf(key);
+  const int now = c_.indexOf(key);
   if (now < 0) co_return;
   if (pick == -1) {
-    co_await showItemEditor(this, *_c, now);
+    co_await showItemEditor(host_, c_, now);
     co_return;
   }
   if (pick < 0 || pick >= mine.size()) co_return;
   const TallyCheck& k = mine[pick];
-  if (k.kind == CheckKind::typedOver) _c->setCell(key, k.text, QString());
-  else _c->detailEdits().dismissCheck(k);
-}
-
-void TallyEditorScreen::onCheck(const TallyCheck& check) {
-  if (check.row) goToRow(*check.row);
+  if (k.kind == CheckKind::typedOver) c_.setCell(key, k.text, QString());
+  else c_.detailEdits().dismissCheck(k);
 }
 
 // ---------------------------------------------------------------- toolbar prompts
 
-QCoro::Task<void> TallyEditorScreen::setStandSizeAsk() {
+QCoro::Task<void> TallyEditorPrompts::setStandSizeAsk() {
   QPointer self(this);
-  const auto size = co_await showDialog<StandSizeDialog>(this, _c->sheet().standSize);
-  if (!self || !size || !_shown()) co_return;
-  if (*size != _c->sheet().standSize) _c->detailEdits().setStandSize(*size);
+  const auto size = co_await showDialog<StandSizeDialog>(host_, c_.sheet().standSize);
+  if (!self || !size || !shown()) co_return;
+  if (*size != c_.sheet().standSize) c_.detailEdits().setStandSize(*size);
 }
 
-QCoro::Task<void> TallyEditorScreen::setBhaLength() {
+QCoro::Task<void> TallyEditorPrompts::setBhaLength() {
   QPointer self(this);
-  const auto ft = co_await showDialog<BelowDialog>(this, _c->format(), _c->sheet().header.lengthBelow);
-  if (!self || !ft || !_shown()) co_return;
-  if (*ft < 0) _c->detailEdits().setLengthBelow(std::nullopt);
-  else _c->detailEdits().setLengthBelow(*ft);
+  const auto ft = co_await showDialog<BelowDialog>(host_, c_.format(), c_.sheet().header.lengthBelow);
+  if (!self || !ft || !shown()) co_return;
+  if (*ft < 0) c_.detailEdits().setLengthBelow(std::nullopt);
+  else c_.detailEdits().setLengthBelow(*ft);
 }
 
-QCoro::Task<void> TallyEditorScreen::pickPipe() {
+QCoro::Task<void> TallyEditorPrompts::pickPipe() {
   QPointer self(this);
-  const auto t = co_await pickFromCatalogue(this, o_.kind);
-  if (!self || !t || !_shown()) co_return;
-  _c->detailEdits().setSpec(specFromTubular(*t, true));
+  const auto t = co_await pickFromCatalogue(host_, kind_);
+  if (!self || !t || !shown()) co_return;
+  c_.detailEdits().setSpec(specFromTubular(*t, true));
 }
 
-QCoro::Task<void> TallyEditorScreen::goToAsk() {
+QCoro::Task<void> TallyEditorPrompts::goToAsk() {
   QPointer self(this);
-  const auto row = co_await TallyDialogs::goTo(this, *_c);
-  if (!self || !row || !_shown()) co_return;
-  goToRow(*row);
+  const auto row = co_await TallyDialogs::goTo(host_, c_);
+  if (!self || !row || !shown()) co_return;
+  emit rowToShow(*row);
 }
 
 // ---------------------------------------------------------------- adding rows
 
-QCoro::Task<void> TallyEditorScreen::addPrimary() {
-  if (o_.kind == TallyKind::bha) co_await addOther();
+QCoro::Task<void> TallyEditorPrompts::addPrimary() {
+  if (kind_ == TallyKind::bha) co_await addOther();
   else co_await addType(ItemType::joint);
 }
 
-QCoro::Task<void> TallyEditorScreen::addOther() {
+QCoro::Task<void> TallyEditorPrompts::addOther() {
   QPointer self(this);
-  const auto pick = co_await pickToolType(this, o_.kind);
-  if (!self || !pick || !_shown()) co_return;
+  const auto pick = co_await pickToolType(host_, kind_);
+  if (!self || !pick || !shown()) co_return;
   co_await addType(pick->type, pick->name);
 }
 
-QCoro::Task<void> TallyEditorScreen::addType(ItemType type, QString name) {
+QCoro::Task<void> TallyEditorPrompts::addType(ItemType type, QString name) {
   QPointer self(this);
   ItemAdderOptions o;
   o.name = name;
   o.onAdded = [self](const QString& key) {
-    if (self) self->showNew(key);
+    if (self) emit self->rowAdded(key);
   };
-  co_await showItemAdder(this, *_c, type, o);
+  co_await showItemAdder(host_, c_, type, o);
 }
 
-QCoro::Task<void> TallyEditorScreen::insertNear(bool above) {
-  const QStringList sel = _c->selected();
+QCoro::Task<void> TallyEditorPrompts::insertNear(bool above) {
+  const QStringList sel = c_.selected();
   if (!sel.isEmpty()) {
-    QList<int> order = _c->visible();
-    if (_c->topFirst()) std::reverse(order.begin(), order.end());
+    QList<int> order = c_.visible();
+    if (c_.topFirst()) std::reverse(order.begin(), order.end());
     const QSet<QString> chosen(sel.begin(), sel.end());
     for (int i : order) {
-      const QString& key = _c->sheet().items[i].key;
+      const QString& key = c_.sheet().items[i].key;
       if (!chosen.contains(key)) continue;
-      _c->selectOnly(key);
+      c_.selectOnly(key);
       co_await addNextTo(above);
       co_return;
     }
@@ -456,44 +454,44 @@ QCoro::Task<void> TallyEditorScreen::insertNear(bool above) {
   co_await addPrimary();
 }
 
-QCoro::Task<void> TallyEditorScreen::addNextTo(bool above) {
-  const QStringList sel = _c->selected();
+QCoro::Task<void> TallyEditorPrompts::addNextTo(bool above) {
+  const QStringList sel = c_.selected();
   if (sel.size() != 1) co_return;
-  const int i = _c->indexOf(sel.first());
+  const int i = c_.indexOf(sel.first());
   if (i < 0) co_return;
-  const ItemType type = o_.kind == TallyKind::bha ? _c->sheet().items[i].type : ItemType::joint;
-  _c->clearSelection();
+  const ItemType type = kind_ == TallyKind::bha ? c_.sheet().items[i].type : ItemType::joint;
+  c_.clearSelection();
   QPointer self(this);
   ItemAdderOptions o;
   // Rows shown top first appear reversed: above then means after the row in the list.
-  o.insertAt = above == _c->topFirst() ? i + 1 : i;
+  o.insertAt = above == c_.topFirst() ? i + 1 : i;
   o.onAdded = [self](const QString& key) {
-    if (self) self->showNew(key);
+    if (self) emit self->rowAdded(key);
   };
-  co_await showItemAdder(this, *_c, type, o);
+  co_await showItemAdder(host_, c_, type, o);
 }
 
-void TallyEditorScreen::moveSelected(bool up) {
-  const QStringList sel = _c->selected();
+void TallyEditorPrompts::moveSelected(bool up) {
+  const QStringList sel = c_.selected();
   if (sel.isEmpty()) return;
   const QSet<QString> keys(sel.begin(), sel.end());
-  if (!_c->rowEdits().moveKeys(keys, up == _c->topFirst() ? 1 : -1)) return;
-  for (int i = 0; i < _c->sheet().items.size(); ++i)
-    if (keys.contains(_c->sheet().items[i].key)) {
-      goToRow(i);
+  if (!c_.rowEdits().moveKeys(keys, up == c_.topFirst() ? 1 : -1)) return;
+  for (int i = 0; i < c_.sheet().items.size(); ++i)
+    if (keys.contains(c_.sheet().items[i].key)) {
+      emit rowToShow(i);
       return;
     }
 }
 
-QCoro::Task<void> TallyEditorScreen::importRows() {
+QCoro::Task<void> TallyEditorPrompts::importRows() {
   QPointer self(this);
-  co_await importRowsDialog(this, *_c);
-  if (!self || !_shown()) co_return;
-  showNew();
+  co_await importRowsDialog(host_, c_);
+  if (!self || !shown()) co_return;
+  emit rowsAdded();
 }
 
-void TallyEditorScreen::showDiagram() {
-  const AppLocalizations& l = textsOf(this);
+void TallyEditorPrompts::showDiagram() {
+  const AppLocalizations& l = textsOf(host_);
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("diagramPage"));
   auto* v = new QVBoxLayout(page);
@@ -508,13 +506,12 @@ void TallyEditorScreen::showDiagram() {
   auto* holder = new QWidget(scroll);
   auto* hv = new QVBoxLayout(holder);
   hv->setContentsMargins(16, 16, 16, 16);
-  hv->addWidget(
-      new StringDiagram(diagramPartsOfSheet(_c->sheet(), _c->calc(), l, _c->format(), schemeInForce()), holder));
+  hv->addWidget(new StringDiagram(diagramPartsOfSheet(c_.sheet(), c_.calc(), l, c_.format(), schemeInForce()), holder));
   scroll->setWidget(holder);
   v->addWidget(scroll, 1);
-  Navigator* nav = Navigator::of(this);
+  Navigator* nav = Navigator::of(host_);
   if (!nav) {
-    page->setParent(this, Qt::Window);
+    page->setParent(host_, Qt::Window);
     page->show();
     back->setAction([page] { page->deleteLater(); });
     return;
@@ -525,25 +522,25 @@ void TallyEditorScreen::showDiagram() {
 
 // ---------------------------------------------------------------- side lists
 
-QCoro::Task<void> TallyEditorScreen::editSide(int index) {
-  QPointer<TallyEditorController> c(_c);
-  co_await showItemEditor(this, *_c, index, [c]() { return c ? c->panels().sideRows() : QList<int>{}; });
+QCoro::Task<void> TallyEditorPrompts::editSide(int index) {
+  QPointer<TallyEditorController> c(&c_);
+  co_await showItemEditor(host_, c_, index, [c]() { return c ? c->panels().sideRows() : QList<int>{}; });
 }
 
-QCoro::Task<void> TallyEditorScreen::addToSide() {
-  const auto side = _c->panels().sideList();
+QCoro::Task<void> TallyEditorPrompts::addToSide() {
+  const auto side = c_.panels().sideList();
   if (!side) co_return;
   QPointer self(this);
   ItemType type = ItemType::joint;
   QString name;
-  if (o_.kind == TallyKind::bha) {
-    const auto pick = co_await pickToolType(this, o_.kind);
-    if (!self || !pick || !_shown()) co_return;
+  if (kind_ == TallyKind::bha) {
+    const auto pick = co_await pickToolType(host_, kind_);
+    if (!self || !pick || !shown()) co_return;
     type = pick->type;
     name = pick->name;
   }
   ItemAdderOptions o;
   o.name = name;
   o.status = *side == TallyList::laidDown ? ItemStatus::laidDown : ItemStatus::spare;
-  co_await showItemAdder(this, *_c, type, o);
+  co_await showItemAdder(host_, c_, type, o);
 }

@@ -22,6 +22,7 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/grid/cell_text.h"
 #include "features/tallies/screens/tally_editor_cards.h"
+#include "features/tallies/screens/tally_editor_prompts.h"
 #include "features/tallies/services/tally_library.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/services/tally_workspace.h"
@@ -96,6 +97,11 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   // 1. the controller, for the kind; a part of a string keeps no draft.
   _c = new TallyEditorController(o_.kind, o_.partOfString, std::nullopt, this);
   grid_ = new SheetGridController(this);
+  // The prompts and row edits, which only report back the rows to bring into view.
+  prompts_ = std::make_unique<TallyEditorPrompts>(this, *_c, o_.kind);
+  connect(prompts_.get(), &TallyEditorPrompts::rowToShow, this, &TallyEditorScreen::goToRow);
+  connect(prompts_.get(), &TallyEditorPrompts::rowAdded, this, [this](const QString& key) { showNew(key); });
+  connect(prompts_.get(), &TallyEditorPrompts::rowsAdded, this, [this] { showNew(); });
   // 2. the settings, read once per run.
   TallySettingsStore::instance().load();
 
@@ -113,8 +119,8 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
 
   if (o_.partOfString) {
     const QString sheetTitle = o_.sheet ? o_.sheet->header.title.trimmed() : QString();
-    auto* bar = new TallyPartBar(
-        sheetTitle.isEmpty() ? kindLabel : sheetTitle, gridViewTexts(l).gridDone(), [this] { done(); }, this);
+    auto* bar = new TallyPartBar(sheetTitle.isEmpty() ? kindLabel : sheetTitle, gridViewTexts(l).gridDone(), this);
+    connect(bar, &TallyPartBar::doneClicked, this, &TallyEditorScreen::done);
     root_->addWidget(bar);
     root_->addWidget(body_, 1);
   } else {
@@ -182,8 +188,8 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
       body_);
   bodyLayout_->addWidget(tabs_);
 
-  ribbonBox_ = new TallyRibbonCard(
-      *_c, [this] { return ribbonHooks(); }, [this] { toggleRibbon(true); }, body_);
+  ribbonBox_ = new TallyRibbonCard(*_c, ribbonHooks(), body_);
+  connect(ribbonBox_, &TallyRibbonCard::hideClicked, this, [this] { toggleRibbon(true); });
   bodyLayout_->addWidget(ribbonBox_);
 
   zoomRow_ = new QWidget(body_);
@@ -197,10 +203,11 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   // Main area: the table (inside the keys and the zoom area) and the side column.
   table_ = new TallyTable(
       *_c, *grid_,
-      TallyTable::Actions{
-          [this](int n) { deleted(n); },
-          [this](int i) { startDetached(showRowChecks(i), QStringLiteral("Row checks")); },
-          [this](int i, const QString& col) { startDetached(onCellTap(i, col), QStringLiteral("Cell tap")); }});
+      TallyTable::Actions{[this](int n) { prompts_->deleted(n); },
+                          [this](int i) { startDetached(prompts_->showRowChecks(i), QStringLiteral("Row checks")); },
+                          [this](int i, const QString& col) {
+                            startDetached(prompts_->onCellTap(i, col), QStringLiteral("Cell tap"));
+                          }});
   table_->setObjectName(QStringLiteral("tallyTable"));
   auto* zoomArea = new TallyZoomArea(table_);
   auto* keys = new SheetKeys(*_c, ribbonHooks(), zoomArea);
@@ -222,6 +229,7 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
 
 TallyEditorScreen::~TallyEditorScreen() {
   closing_ = true;
+  prompts_->close();
   _stopAgent();
   disconnect(_c, nullptr, this, nullptr);
   disconnect(&TallySettingsStore::instance(), nullptr, this, nullptr);
@@ -343,16 +351,16 @@ RibbonHooks TallyEditorScreen::ribbonHooks() {
     return out;
   };
   h.addAbove = [self] {
-    if (self) startDetached(self->insertNear(true), QStringLiteral("Add above"));
+    if (self) startDetached(self->prompts_->insertNear(true), QStringLiteral("Add above"));
   };
   h.addBelow = [self] {
-    if (self) startDetached(self->insertNear(false), QStringLiteral("Add below"));
+    if (self) startDetached(self->prompts_->insertNear(false), QStringLiteral("Add below"));
   };
   h.addColumn = [self] {
     if (self) startDetached(showColumnEditor(self, *self->_c), QStringLiteral("Column editor"));
   };
   h.deleteRows = [self] {
-    if (self) startDetached(self->deleteSelected(), QStringLiteral("Delete rows"));
+    if (self) startDetached(self->prompts_->deleteSelected(), QStringLiteral("Delete rows"));
   };
   h.formatAsTable = [self] {
     if (self) startDetached(showLookSheet(self, *self->_c), QStringLiteral("Look"));
@@ -364,7 +372,7 @@ RibbonHooks TallyEditorScreen::ribbonHooks() {
     self->goToRow(self->_c->indexOf(row));
   };
   h.goTo = [self] {
-    if (self) startDetached(self->goToAsk(), QStringLiteral("Go to"));
+    if (self) startDetached(self->prompts_->goToAsk(), QStringLiteral("Go to"));
   };
   h.say = [self](const QString& text) {
     if (self) AppFeedback::showInfo(self.data(), text);
@@ -419,14 +427,11 @@ void TallyEditorScreen::_rebuild() {
     sideShape = QStringLiteral("summary");
   }
   using Place = TallyMainArea::Place;
-  main_->setSide(sideShape, only ? Place::alone : Place::beside, kSideWidth, [this, only, beside]() -> QWidget* {
-    if (only) return _sidePanel(false);
-    if (beside) return _sidePanel(true);
-    auto* summary = new SummaryPanel(
-        *_c, [this](const TallyCheck& k) { onCheck(k); }, [this] { toggleSummary(); });
-    summary->setObjectName(QStringLiteral("summaryPanel"));
-    return summary;
-  });
+  if (main_->switchTo(sideShape) && !sideShape.isEmpty())
+    main_->putSide(only     ? _sidePanel(false)
+                   : beside ? _sidePanel(true)
+                            : _summaryPanel(),
+                   only ? Place::alone : Place::beside, kSideWidth);
   main_->setAlone(only);
 
   // Under the main area.
@@ -437,14 +442,23 @@ void TallyEditorScreen::_rebuild() {
     else if (s.showEntryBar)
       bottomShape = o_.kind == TallyKind::bha ? QStringLiteral("tools") : QStringLiteral("entry");
   }
-  bottomHost_->show(bottomShape, [this, bottomShape] { return _bottomBar(bottomShape); });
+  if (bottomHost_->switchTo(bottomShape)) bottomHost_->put(_bottomBar(bottomShape));
+}
+
+QWidget* TallyEditorScreen::_summaryPanel() {
+  auto* summary = new SummaryPanel(
+      *_c, [this](const TallyCheck& k) { onCheck(k); }, [this] { toggleSummary(); });
+  summary->setObjectName(QStringLiteral("summaryPanel"));
+  return summary;
 }
 
 QWidget* TallyEditorScreen::_sidePanel(bool beside) {
   if (_c->panels().savedOpen()) {
     auto* p = new SavedTalliesPanel(
         *_c, library(),
-        [this](QList<StringItem> rows) { startDetached(copyInAsk(std::move(rows)), QStringLiteral("Copy rows")); },
+        [this](QList<StringItem> rows) {
+          startDetached(prompts_->copyInAsk(std::move(rows)), QStringLiteral("Copy rows"));
+        },
         beside);
     p->setObjectName(QStringLiteral("savedTalliesPanel"));
     return p;
@@ -455,13 +469,14 @@ QWidget* TallyEditorScreen::_sidePanel(bool beside) {
   }
   auto* p = new SideListPanel(
       *_c,
-      SideListPanel::Actions{
-          [this] { startDetached(addToSide(), QStringLiteral("Add to side")); },
-          [this](int i) { startDetached(editSide(i), QStringLiteral("Edit side row")); },
-          [this](const QSet<QString>& keys) { startDetached(deleteKeys(keys), QStringLiteral("Delete rows")); },
-          [this](const QSet<QString>& keys) {
-            startDetached(moveToTallyAsk(keys), QStringLiteral("Move to the tally"));
-          }},
+      SideListPanel::Actions{[this] { startDetached(prompts_->addToSide(), QStringLiteral("Add to side")); },
+                             [this](int i) { startDetached(prompts_->editSide(i), QStringLiteral("Edit side row")); },
+                             [this](const QSet<QString>& keys) {
+                               startDetached(prompts_->deleteKeys(keys), QStringLiteral("Delete rows"));
+                             },
+                             [this](const QSet<QString>& keys) {
+                               startDetached(prompts_->moveToTallyAsk(keys), QStringLiteral("Move to the tally"));
+                             }},
       beside);
   p->setObjectName(QStringLiteral("sideListPanel"));
   return p;
@@ -470,12 +485,12 @@ QWidget* TallyEditorScreen::_sidePanel(bool beside) {
 QWidget* TallyEditorScreen::_bottomBar(const QString& shape) {
   if (shape == QLatin1String("selection")) {
     SelectionBar::Actions a;
-    a.remove = [this] { startDetached(deleteSelected(), QStringLiteral("Delete rows")); };
-    a.addAbove = [this] { startDetached(addNextTo(true), QStringLiteral("Add above")); };
-    a.addBelow = [this] { startDetached(addNextTo(false), QStringLiteral("Add below")); };
-    a.moveUp = [this] { moveSelected(true); };
-    a.moveDown = [this] { moveSelected(false); };
-    a.setStatus = [this](ItemStatus st) { setStatus(st); };
+    a.remove = [this] { startDetached(prompts_->deleteSelected(), QStringLiteral("Delete rows")); };
+    a.addAbove = [this] { startDetached(prompts_->addNextTo(true), QStringLiteral("Add above")); };
+    a.addBelow = [this] { startDetached(prompts_->addNextTo(false), QStringLiteral("Add below")); };
+    a.moveUp = [this] { prompts_->moveSelected(true); };
+    a.moveDown = [this] { prompts_->moveSelected(false); };
+    a.setStatus = [this](ItemStatus st) { prompts_->setStatus(st); };
     a.edit = [this] {
       const QStringList sel = _c->selected();
       if (sel.size() != 1) return;
@@ -487,8 +502,8 @@ QWidget* TallyEditorScreen::_bottomBar(const QString& shape) {
     return bar;
   }
   if (shape == QLatin1String("tools")) {
-    auto* bar = new AddToolBar([this](ItemType t) { startDetached(addType(t), QStringLiteral("Add tool")); },
-                               [this] { startDetached(importRows(), QStringLiteral("Import rows")); });
+    auto* bar = new AddToolBar([this](ItemType t) { startDetached(prompts_->addType(t), QStringLiteral("Add tool")); },
+                               [this] { startDetached(prompts_->importRows(), QStringLiteral("Import rows")); });
     bar->setObjectName(QStringLiteral("addToolBar"));
     return bar;
   }
@@ -512,17 +527,19 @@ void TallyEditorScreen::_rebuildToolbar() {
     return [this, task, what] { startDetached(task(), QString::fromLatin1(what)); };
   };
   ToolbarAction primary{TallyGlyph::add, bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddPipe(),
-                        run([this] { return addPrimary(); }, "Add"), QStringLiteral("tb-add")};
+                        run([this] { return prompts_->addPrimary(); }, "Add"), QStringLiteral("tb-add")};
   QList<ToolbarAction> icons;
   if (pipe)
     icons << ToolbarAction{TallyGlyph::library, tallyDetailsTexts(l).tlyPickPipe(),
-                           run([this] { return pickPipe(); }, "Pick pipe"), QStringLiteral("tb-pickPipe")};
+                           run([this] { return prompts_->pickPipe(); }, "Pick pipe"), QStringLiteral("tb-pickPipe")};
   if (o_.kind == TallyKind::drillPipe)
     icons << ToolbarAction{TallyGlyph::tool, tallyDetailsTexts(l).tlyFieldBelow(),
-                           run([this] { return setBhaLength(); }, "Length below"), QStringLiteral("tb-below")};
+                           run([this] { return prompts_->setBhaLength(); }, "Length below"),
+                           QStringLiteral("tb-below")};
   if (pipe) {
     icons << ToolbarAction{TallyGlyph::columns, talliesHomeTexts(l).tlyStandSizeShort(_c->sheet().standSize),
-                           run([this] { return setStandSizeAsk(); }, "Stand size"), QStringLiteral("tb-stand")};
+                           run([this] { return prompts_->setStandSizeAsk(); }, "Stand size"),
+                           QStringLiteral("tb-stand")};
     icons << ToolbarAction{TallyGlyph::copy, talliesHomeTexts(l).tlyPaste(),
                            run([this] { return TallyDialogs::paste(this, *_c); }, "Paste"), QStringLiteral("tb-paste")};
   }
@@ -532,10 +549,10 @@ void TallyEditorScreen::_rebuildToolbar() {
   icons << ToolbarAction{TallyGlyph::swap, talliesHomeTexts(l).tlyRedo(),
                          _c->canRedo() ? std::function<void()>([this] { _c->redo(); }) : nullptr,
                          QStringLiteral("tb-redo")};
-  icons << ToolbarAction{TallyGlyph::search, talliesHomeTexts(l).tlyGoTo(), run([this] { return goToAsk(); }, "Go to"),
-                         QStringLiteral("tb-goTo")};
+  icons << ToolbarAction{TallyGlyph::search, talliesHomeTexts(l).tlyGoTo(),
+                         run([this] { return prompts_->goToAsk(); }, "Go to"), QStringLiteral("tb-goTo")};
   if (drawing)
-    icons << ToolbarAction{TallyGlyph::stream, tallyChecksTexts(l).tlyDiagram(), [this] { showDiagram(); },
+    icons << ToolbarAction{TallyGlyph::stream, tallyChecksTexts(l).tlyDiagram(), [this] { prompts_->showDiagram(); },
                            QStringLiteral("tb-diagram")};
   icons << ToolbarAction{TallyGlyph::category, tallyDetailsTexts(l).tlySettings(),
                          run([this] { return showTallySettings(this, _c); }, "Tally settings"),
@@ -546,10 +563,10 @@ void TallyEditorScreen::_rebuildToolbar() {
                         run([this] { return showEntryFieldsSheet(this, o_.kind); }, "Entry fields"),
                         QStringLiteral("more-fields")};
   more << ToolbarAction{TallyGlyph::download, talliesHomeTexts(l).tlyImport(),
-                        run([this] { return importRows(); }, "Import"), QStringLiteral("more-import")};
+                        run([this] { return prompts_->importRows(); }, "Import"), QStringLiteral("more-import")};
   if (pipe) {
     more << ToolbarAction{TallyGlyph::add, talliesHomeTexts(l).tlyAddRow(),
-                          run([this] { return addOther(); }, "Add row"), QStringLiteral("more-addRow")};
+                          run([this] { return prompts_->addOther(); }, "Add row"), QStringLiteral("more-addRow")};
     more << ToolbarAction{TallyGlyph::stream, talliesHomeTexts(l).tlyAddMany(),
                           run([this] { return TallyDialogs::addSeveral(this, *_c); }, "Add several"),
                           QStringLiteral("more-addMany")};
@@ -606,6 +623,10 @@ void TallyEditorScreen::goToRow(int index) {
     return;
   }
   grid_->scrollToRow(_c->displayOf(index), row.key);
+}
+
+void TallyEditorScreen::onCheck(const TallyCheck& check) {
+  if (check.row) goToRow(*check.row);
 }
 
 void TallyEditorScreen::showNew(std::optional<QString> key) {

@@ -3,8 +3,9 @@
 // The working view of one BHA, drill-pipe or casing tally: the sheet app bar (save, open,
 // export), the details bar, summary and checks, the toolbar, the list tabs, the optional
 // ribbon and formula bar, the table with its zoom, one side panel and one bottom bar. It
-// owns the controller for its whole life and routes every button to the controller or to
-// a prompt or sheet. Editing one part of a combined string it hands the edited sheet back
+// owns the controller and its prompts (TallyEditorPrompts) for its whole life and routes
+// every button to the controller, a prompt or a sheet; the parts it holds report back
+// through signals and never call it. Editing one part of a combined string it hands the edited sheet back
 // to its caller ("Done" or back) instead of saving it, and writes no draft.
 
 #include "features/tallies/calc/tally_checks.h"
@@ -31,6 +32,7 @@ class SheetGridController;
 class SummaryPanel;
 class SummaryTiles;
 class TallyEditorController;
+class TallyEditorPrompts;
 class TallyBottomHost;
 class TallyLibrary;
 class TallyMainArea;
@@ -77,34 +79,11 @@ class TallyEditorScreen : public QWidget {
   std::function<void(const TallySheet&)> onDone;
   RibbonHooks ribbonHooks();
 
-  // ---- the screen's actions and prompts (each checks after its wait that the screen is
-  // still shown before it changes anything) ----
-  QCoro::Task<std::optional<int>> askWhere(QString title);
-  QCoro::Task<void> moveToTallyAsk(QSet<QString> keys);
-  QCoro::Task<void> copyInAsk(QList<StringItem> rows);
-  void undoSnack(const QString& message);
-  QCoro::Task<void> deleteKeys(QSet<QString> keys);
-  QCoro::Task<void> deleteSelected();
-  void deleted(int count);
-  void setStatus(ItemStatus status, std::optional<QSet<QString>> keys = std::nullopt);
-  QCoro::Task<void> onCellTap(int index, QString column);
-  QCoro::Task<void> showStatusSheet(int index);
-  QCoro::Task<void> showRowChecks(int index);
+  // The prompts and row edits the buttons of the screen run.
+  TallyEditorPrompts& prompts() const { return *prompts_; }
+
+  // ---- bringing rows into view, and the toggles of the frame ----
   void onCheck(const TallyCheck& check);
-  QCoro::Task<void> setStandSizeAsk();
-  QCoro::Task<void> setBhaLength();
-  QCoro::Task<void> pickPipe();
-  QCoro::Task<void> addPrimary();
-  QCoro::Task<void> addOther();
-  QCoro::Task<void> addType(ItemType type, QString name = {});
-  QCoro::Task<void> insertNear(bool above);
-  QCoro::Task<void> addNextTo(bool above);
-  void moveSelected(bool up);
-  QCoro::Task<void> importRows();
-  void showDiagram();
-  QCoro::Task<void> editSide(int index);
-  QCoro::Task<void> addToSide();
-  QCoro::Task<void> goToAsk();
   void goToRow(int index);
   void showNew(std::optional<QString> key = std::nullopt);
   void toggleSummary();
@@ -121,6 +100,7 @@ class TallyEditorScreen : public QWidget {
   void _rebuild();
   void _rebuildToolbar();
   QWidget* _sidePanel(bool beside);
+  QWidget* _summaryPanel();
   QWidget* _bottomBar(const QString& shape);
   void _attachBack();
   bool _shown() const;
@@ -139,6 +119,7 @@ class TallyEditorScreen : public QWidget {
   SheetGridController* grid_ = nullptr;
   std::shared_ptr<TallyWorkspace> ws_;
   std::unique_ptr<TallyLibrary> library_;
+  std::unique_ptr<TallyEditorPrompts> prompts_;
   bool closing_ = false;
   bool backAttached_ = false;
   bool rebuildQueued_ = false;
