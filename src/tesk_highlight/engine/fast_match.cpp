@@ -95,9 +95,15 @@ struct Repeat : FastNode {
   mutable int8_t _onlyAtStop = -1;
   mutable int8_t _nextFirstKnown = -1;
   mutable CharSet _nextFirst;
+  // The ASCII characters of the set that the continuation cannot begin with.
+  mutable uint32_t _passBits[4] = {0, 0, 0, 0};
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
-    if (!lazy) {
+    return lazy ? lazyFrom(in, p) : greedyFrom(in, p);
+  }
+
+  int greedyFrom(const Input& in, int p) const {
+    {
       const int room = in.n - p;
       const int limit = max < 0 || max > room ? room : max;
       int i = 0;
@@ -120,8 +126,22 @@ struct Repeat : FastNode {
       }
       return -1;
     }
-    if (_nextFirstKnown < 0) _nextFirstKnown = next && firstOf(next, &_nextFirst) ? 1 : 0;
+  }
+
+  int lazyFrom(const Input& in, int p) const {
+    if (_nextFirstKnown < 0) {
+      _nextFirstKnown = next && firstOf(next, &_nextFirst) ? 1 : 0;
+      for (int w = 0; w < 4; ++w) _passBits[w] = _nextFirstKnown ? set.ascii[w] & ~_nextFirst.ascii[w] : 0;
+    }
+    const int room = max < 0 || max > in.n - p ? in.n - p : max;
+    const char16_t* const s = in.s + p;
     for (int j = 0;; ++j) {
+      // ASCII characters of the set where the continuation cannot begin are passed in one
+      // loop: at each of them the continuation is not tried and the repeat goes on.
+      if (j >= min && j < room) {
+        for (int c = s[j]; c < 128 && ((_passBits[c >> 5] >> (c & 31)) & 1u); c = s[j])
+          if (++j == room) break;
+      }
       // A continuation that must begin with a known character is only tried where one stands.
       if (j >= min && (!_nextFirstKnown || (p + j < in.n && _nextFirst.has(in.s[p + j])))) {
         const int r = cont(in, p + j);
@@ -438,6 +458,8 @@ bool firstOf(const FastNode* n, CharSet* first, int depth) {
   }
   if (const auto* look = dynamic_cast<const Lookahead*>(n); look && !look->negated)
     return firstOf(look->body, first, depth + 1);
+  // A group's mark consumes nothing: what follows it begins the match.
+  if (dynamic_cast<const CaptureMark*>(n)) return firstOf(n->next, first, depth + 1);
   return false;
 }
 
@@ -487,6 +509,12 @@ struct RunLookbehind : FastNode {
   EndAt* tailEnd = nullptr;
   int tailMin = 0, tailMax = 0;
   bool negated = false;
+  // The ASCII code units that end the run or may begin the head.
+  uint32_t _walkStop[4] = {0, 0, 0, 0};
+
+  void prepareWalk() {
+    for (int w = 0; w < 4; ++w) _walkStop[w] = ~run->ascii[w] | headFirst.ascii[w];
+  }
 
   bool headEndsAt(const Input& in, int q) const {
     if (!head) return true;
@@ -511,18 +539,22 @@ struct RunLookbehind : FastNode {
       if (q > lastEnd || !headFirst.has(in.s[t])) return false;
       return !over(in) && headEndsAt(in, q);
     };
-    // The walk tests ASCII code units against copies of the two bitmaps.
-    uint32_t runBits[4], firstBits[4];
-    std::copy(run->ascii, run->ascii + 4, runBits);
-    std::copy(headFirst.ascii, headFirst.ascii + 4, firstBits);
-    auto bit = [](const uint32_t* b, int c) { return (b[c >> 5] >> (c & 31)) & 1u; };
+    // The walk passes the ASCII code units of the run that begin no head in one tight loop,
+    // with a copy of the bitmap of those that stop it (they end the run or begin a head).
+    uint32_t stopBits[4];
+    std::copy(_walkStop, _walkStop + 4, stopBits);
     const char16_t* s = in.s;
     int r = e;
     while (r > 0) {
-      const int c = s[r - 1];
+      int c = s[r - 1];
+      while (c < 128 && !((stopBits[c >> 5] >> (c & 31)) & 1u)) {
+        if (--r == 0) break;
+        c = s[r - 1];
+      }
+      if (r == 0) break;
       if (c < 128) {
-        if (!bit(runBits, c)) break;
-        if (bit(firstBits, c) && tryAt(r - 1)) return true;
+        if (!run->bit(c)) break;
+        if (tryAt(r - 1)) return true;  // a character of the run that begins a head
       } else {
         if (!run->has(c)) break;
         if (tryAt(r - 1)) return true;
@@ -1135,6 +1167,7 @@ struct Parser {
       l->headMin = h.min;
       l->headMax = h.max;
       l->headFirstKnown = firstOf(h.head, &l->headFirst);
+      l->prepareWalk();
     }
     if (!after.empty()) {
       Piece t = chain(after);
