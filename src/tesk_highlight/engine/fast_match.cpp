@@ -103,29 +103,27 @@ struct Repeat : FastNode {
   }
 
   int greedyFrom(const Input& in, int p) const {
-    {
-      const int room = in.n - p;
-      const int limit = max < 0 || max > room ? room : max;
-      int i = 0;
-      while (i < limit && set.has(in.s[p + i])) ++i;
-      if (i == room && (max < 0 || i < max)) *in.atEnd = true;  // it read at the end
-      if (over(in, i / 4)) return -1;
-      if (i < min) return -1;
-      if (!next) return p + i;
-      if (_onlyAtStop < 0) _onlyAtStop = meets(set, next) ? 0 : 1;
-      // What stands inside the run begins no match of the continuation: only one try, and
-      // the giving back is counted as the tries it saves.
-      if (_onlyAtStop) {
-        const int r = next->m(in, p + i);
-        if (r >= 0 || over(in, i - min)) return r;
-        return -1;
-      }
-      for (int j = i; j >= min; --j) {
-        const int r = next->m(in, p + j);
-        if (r >= 0) return r;
-      }
+    const int room = in.n - p;
+    const int limit = max < 0 || max > room ? room : max;
+    int i = 0;
+    while (i < limit && set.has(in.s[p + i])) ++i;
+    if (i == room && (max < 0 || i < max)) *in.atEnd = true;  // it read at the end
+    if (over(in, i / 4)) return -1;
+    if (i < min) return -1;
+    if (!next) return p + i;
+    if (_onlyAtStop < 0) _onlyAtStop = meets(set, next) ? 0 : 1;
+    // What stands inside the run begins no match of the continuation: only one try, and
+    // the giving back is counted as the tries it saves.
+    if (_onlyAtStop) {
+      const int r = next->m(in, p + i);
+      if (r >= 0 || over(in, i - min)) return r;
       return -1;
     }
+    for (int j = i; j >= min; --j) {
+      const int r = next->m(in, p + j);
+      if (r >= 0) return r;
+    }
+    return -1;
   }
 
   int lazyFrom(const Input& in, int p) const {
