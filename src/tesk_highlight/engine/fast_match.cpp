@@ -376,6 +376,53 @@ struct Alternation : FastNode {
   }
 };
 
+// An alternation of three or more literals or single characters of sets (a list of words):
+// where the text holds as many code units as such an alternative reads and a code unit it
+// cannot begin with stands, the alternative would fail on its first test after charging one
+// step, so the step is charged without the call.
+struct GuardedAlternation : Alternation {
+  struct Guard {
+    bool known = false;
+    int need = 0;  // code units the alternative reads
+    uint32_t first[4] = {0, 0, 0, 0};
+  };
+  std::vector<Guard> guards;
+
+  // The guard of an alternative that is a literal or one character of a set.
+  static Guard guardOf(const FastNode* n) {
+    Guard g;
+    if (const auto* one = dynamic_cast<const One*>(n)) {
+      g.known = true;
+      g.need = 1;
+      std::copy(one->set.ascii, one->set.ascii + 4, g.first);
+    } else if (const auto* lit = dynamic_cast<const Literal*>(n); lit && !lit->text.empty()) {
+      CharSet first;
+      first.add(lit->text[0]);
+      if (lit->ignoreCase) first.foldCase();
+      g.known = true;
+      g.need = int(lit->text.size());
+      std::copy(first.ascii, first.ascii + 4, g.first);
+    }
+    return g;
+  }
+
+  int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
+    const int c = p < in.n ? in.s[p] : 128;
+    for (size_t i = 0; i < alternatives.size(); ++i) {
+      const Guard& g = guards[i];
+      if (g.known && c < 128 && p + g.need <= in.n && !((g.first[c >> 5] >> (c & 31)) & 1u)) {
+        (void)over(in);
+        continue;
+      }
+      FastNode* a = alternatives[i];
+      const int r = a ? a->m(in, p) : cont(in, p);
+      if (r >= 0) return r;
+    }
+    return -1;
+  }
+};
+
 struct CaptureMark : FastNode {
   std::vector<int>** slotArray;
   int slot;
@@ -656,7 +703,16 @@ struct Parser {
     }
     --depth;
     if (branches.size() == 1) return branches[0];
-    auto* alt = make<Alternation>();
+    std::vector<GuardedAlternation::Guard> guards;
+    for (const auto& b : branches) guards.push_back(GuardedAlternation::guardOf(b.head));
+    Alternation* alt = nullptr;
+    if (std::count_if(guards.begin(), guards.end(), [](const auto& g) { return g.known; }) >= 3) {
+      auto* guarded = make<GuardedAlternation>();
+      guarded->guards = std::move(guards);
+      alt = guarded;
+    } else {
+      alt = make<Alternation>();
+    }
     Piece r;
     r.head = alt;
     r.min = INT32_MAX;
@@ -1205,7 +1261,12 @@ struct Parser {
 FastPattern::~FastPattern() = default;
 
 int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
-  std::fill(_slots.begin(), _slots.end(), -1);
+  // A failed match leaves the slots as it found them (each mark restores its slot when what
+  // follows it fails): only a success leaves some to reset.
+  if (_slotsSet) {
+    std::fill(_slots.begin(), _slots.end(), -1);
+    _slotsSet = false;
+  }
   if (pos < 0 || pos > length) return -1;
   if (shared && shared->spent()) return -1;
   int64_t steps = 0;
@@ -1221,6 +1282,7 @@ int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* 
     std::fill(_slots.begin(), _slots.end(), -1);
     return -1;
   }
+  _slotsSet = end >= 0 && !_slots.empty();
   return end;
 }
 
