@@ -3,6 +3,7 @@
 #include "tesk_highlight/engine/char_set.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tesk::engine {
 
@@ -557,8 +558,42 @@ struct RunLookbehind : FastNode {
   // The ASCII code units that end the run or may begin the head.
   uint32_t _walkStop[4] = {0, 0, 0, 0};
 
+  // When at most four ASCII code units stop the walk, they are also compared eight code
+  // units at a time (any unit from 128 up stops that comparison too); 0 otherwise.
+  int _stopCount = 0;
+  char16_t _stops[4] = {0, 0, 0, 0};
+
   void prepareWalk() {
     for (int w = 0; w < 4; ++w) _walkStop[w] = ~run->ascii[w] | headFirst.ascii[w];
+    int count = 0;
+    for (int c = 0; c < 128 && count <= 4; ++c)
+      if ((_walkStop[c >> 5] >> (c & 31)) & 1u) {
+        if (count < 4) _stops[count] = char16_t(c);
+        ++count;
+      }
+    _stopCount = count <= 4 ? count : 0;
+    for (int i = count; _stopCount > 0 && i < 4; ++i) _stops[i] = _stops[0];
+  }
+
+  // The start of the stretch before r that holds none of the stop units nor any from 128
+  // up, taken in blocks of eight (the rest is left to the unit-by-unit walk).
+  int passBlocks(const char16_t* s, int r) const {
+    using Units = uint16_t __attribute__((vector_size(16)));
+    const Units a = {_stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0]};
+    const Units b = {_stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1]};
+    const Units c = {_stops[2], _stops[2], _stops[2], _stops[2], _stops[2], _stops[2], _stops[2], _stops[2]};
+    const Units d = {_stops[3], _stops[3], _stops[3], _stops[3], _stops[3], _stops[3], _stops[3], _stops[3]};
+    const Units wide = {127, 127, 127, 127, 127, 127, 127, 127};
+    while (r >= 8) {
+      Units v;
+      std::memcpy(&v, s + r - 8, sizeof v);
+      const Units hit = (v == a) | (v == b) | (v == c) | (v == d) | (v > wide);
+      uint64_t w[2];
+      std::memcpy(w, &hit, sizeof w);
+      if (w[0] | w[1]) break;
+      r -= 8;
+    }
+    return r;
   }
 
   bool headEndsAt(const Input& in, int q) const {
@@ -591,6 +626,8 @@ struct RunLookbehind : FastNode {
     const char16_t* s = in.s;
     int r = e;
     while (r > 0) {
+      if (_stopCount > 0) r = passBlocks(s, r);
+      if (r == 0) break;
       int c = s[r - 1];
       while (c < 128 && !((stopBits[c >> 5] >> (c & 31)) & 1u)) {
         if (--r == 0) break;
