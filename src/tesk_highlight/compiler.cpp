@@ -108,11 +108,9 @@ const EcmaRegex& Alternative::alone() const {
   return *_alone;
 }
 
-const engine::FastPattern* Alternative::fast() const {
-  if (!_fastTried) {
-    _fastTried = true;
-    _fast = engine::compileFastPattern(pattern, grammar->grammar().ignoreCase, needsCaptures());
-  }
+const engine::FastPattern* Alternative::compileFast() const {
+  _fastTried = true;
+  _fast = engine::compileFastPattern(pattern, grammar->grammar().ignoreCase, needsCaptures());
   return _fast.get();
 }
 

@@ -47,8 +47,10 @@ struct Alternative {
   const CompiledKeywords* keywords = nullptr;
 
   const engine::EcmaRegex& alone() const;
-  // The fast form, or nullptr when the fast matcher refuses the pattern.
-  const engine::FastPattern* fast() const;
+  // The fast form, or nullptr when the fast matcher refuses the pattern (asked once per
+  // try of the alternative, so the answer once known is read in place).
+  const engine::FastPattern* fast() const { return _fastTried ? _fast.get() : compileFast(); }
+  const engine::FastPattern* compileFast() const;
   bool needsCaptures() const;
   // What a match can begin with (computed on first use).
   const FirstChars& firstChars() const;

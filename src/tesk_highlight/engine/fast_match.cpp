@@ -3,6 +3,7 @@
 #include "tesk_highlight/engine/char_set.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tesk::engine {
 
@@ -95,33 +96,51 @@ struct Repeat : FastNode {
   mutable int8_t _onlyAtStop = -1;
   mutable int8_t _nextFirstKnown = -1;
   mutable CharSet _nextFirst;
+  // The ASCII characters of the set that the continuation cannot begin with.
+  mutable uint32_t _passBits[4] = {0, 0, 0, 0};
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
-    if (!lazy) {
-      const int room = in.n - p;
-      const int limit = max < 0 || max > room ? room : max;
-      int i = 0;
-      while (i < limit && set.has(in.s[p + i])) ++i;
-      if (i == room && (max < 0 || i < max)) *in.atEnd = true;  // it read at the end
-      if (over(in, i / 4)) return -1;
-      if (i < min) return -1;
-      if (!next) return p + i;
-      if (_onlyAtStop < 0) _onlyAtStop = meets(set, next) ? 0 : 1;
-      // What stands inside the run begins no match of the continuation: only one try, and
-      // the giving back is counted as the tries it saves.
-      if (_onlyAtStop) {
-        const int r = next->m(in, p + i);
-        if (r >= 0 || over(in, i - min)) return r;
-        return -1;
-      }
-      for (int j = i; j >= min; --j) {
-        const int r = next->m(in, p + j);
-        if (r >= 0) return r;
-      }
+    return lazy ? lazyFrom(in, p) : greedyFrom(in, p);
+  }
+
+  int greedyFrom(const Input& in, int p) const {
+    const int room = in.n - p;
+    const int limit = max < 0 || max > room ? room : max;
+    int i = 0;
+    while (i < limit && set.has(in.s[p + i])) ++i;
+    if (i == room && (max < 0 || i < max)) *in.atEnd = true;  // it read at the end
+    if (over(in, i / 4)) return -1;
+    if (i < min) return -1;
+    if (!next) return p + i;
+    if (_onlyAtStop < 0) _onlyAtStop = meets(set, next) ? 0 : 1;
+    // What stands inside the run begins no match of the continuation: only one try, and
+    // the giving back is counted as the tries it saves.
+    if (_onlyAtStop) {
+      const int r = next->m(in, p + i);
+      if (r >= 0 || over(in, i - min)) return r;
       return -1;
     }
-    if (_nextFirstKnown < 0) _nextFirstKnown = next && firstOf(next, &_nextFirst) ? 1 : 0;
+    for (int j = i; j >= min; --j) {
+      const int r = next->m(in, p + j);
+      if (r >= 0) return r;
+    }
+    return -1;
+  }
+
+  int lazyFrom(const Input& in, int p) const {
+    if (_nextFirstKnown < 0) {
+      _nextFirstKnown = next && firstOf(next, &_nextFirst) ? 1 : 0;
+      for (int w = 0; w < 4; ++w) _passBits[w] = _nextFirstKnown ? set.ascii[w] & ~_nextFirst.ascii[w] : 0;
+    }
+    const int room = max < 0 || max > in.n - p ? in.n - p : max;
+    const char16_t* const s = in.s + p;
     for (int j = 0;; ++j) {
+      // ASCII characters of the set where the continuation cannot begin are passed in one
+      // loop: at each of them the continuation is not tried and the repeat goes on.
+      if (j >= min && j < room) {
+        for (int c = s[j]; c < 128 && ((_passBits[c >> 5] >> (c & 31)) & 1u); c = s[j])
+          if (++j == room) break;
+      }
       // A continuation that must begin with a known character is only tried where one stands.
       if (j >= min && (!_nextFirstKnown || (p + j < in.n && _nextFirst.has(in.s[p + j])))) {
         const int r = cont(in, p + j);
@@ -358,6 +377,53 @@ struct Alternation : FastNode {
   }
 };
 
+// An alternation of three or more literals or single characters of sets (a list of words):
+// where the text holds as many code units as such an alternative reads and a code unit it
+// cannot begin with stands, the alternative would fail on its first test after charging one
+// step, so the step is charged without the call.
+struct GuardedAlternation : Alternation {
+  struct Guard {
+    bool known = false;
+    int need = 0;  // code units the alternative reads
+    uint32_t first[4] = {0, 0, 0, 0};
+  };
+  std::vector<Guard> guards;
+
+  // The guard of an alternative that is a literal or one character of a set.
+  static Guard guardOf(const FastNode* n) {
+    Guard g;
+    if (const auto* one = dynamic_cast<const One*>(n)) {
+      g.known = true;
+      g.need = 1;
+      std::copy(one->set.ascii, one->set.ascii + 4, g.first);
+    } else if (const auto* lit = dynamic_cast<const Literal*>(n); lit && !lit->text.empty()) {
+      CharSet first;
+      first.add(lit->text[0]);
+      if (lit->ignoreCase) first.foldCase();
+      g.known = true;
+      g.need = int(lit->text.size());
+      std::copy(first.ascii, first.ascii + 4, g.first);
+    }
+    return g;
+  }
+
+  int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
+    const int c = p < in.n ? in.s[p] : 128;
+    for (size_t i = 0; i < alternatives.size(); ++i) {
+      const Guard& g = guards[i];
+      if (g.known && c < 128 && p + g.need <= in.n && !((g.first[c >> 5] >> (c & 31)) & 1u)) {
+        (void)over(in);
+        continue;
+      }
+      FastNode* a = alternatives[i];
+      const int r = a ? a->m(in, p) : cont(in, p);
+      if (r >= 0) return r;
+    }
+    return -1;
+  }
+};
+
 struct CaptureMark : FastNode {
   std::vector<int>** slotArray;
   int slot;
@@ -438,6 +504,8 @@ bool firstOf(const FastNode* n, CharSet* first, int depth) {
   }
   if (const auto* look = dynamic_cast<const Lookahead*>(n); look && !look->negated)
     return firstOf(look->body, first, depth + 1);
+  // A group's mark consumes nothing: what follows it begins the match.
+  if (dynamic_cast<const CaptureMark*>(n)) return firstOf(n->next, first, depth + 1);
   return false;
 }
 
@@ -487,6 +555,46 @@ struct RunLookbehind : FastNode {
   EndAt* tailEnd = nullptr;
   int tailMin = 0, tailMax = 0;
   bool negated = false;
+  // The ASCII code units that end the run or may begin the head.
+  uint32_t _walkStop[4] = {0, 0, 0, 0};
+
+  // When at most four ASCII code units stop the walk, they are also compared eight code
+  // units at a time (any unit from 128 up stops that comparison too); 0 otherwise.
+  int _stopCount = 0;
+  char16_t _stops[4] = {0, 0, 0, 0};
+
+  void prepareWalk() {
+    for (int w = 0; w < 4; ++w) _walkStop[w] = ~run->ascii[w] | headFirst.ascii[w];
+    int count = 0;
+    for (int c = 0; c < 128 && count <= 4; ++c)
+      if ((_walkStop[c >> 5] >> (c & 31)) & 1u) {
+        if (count < 4) _stops[count] = char16_t(c);
+        ++count;
+      }
+    _stopCount = count <= 4 ? count : 0;
+    for (int i = count; _stopCount > 0 && i < 4; ++i) _stops[i] = _stops[0];
+  }
+
+  // The start of the stretch before r that holds none of the stop units nor any from 128
+  // up, taken in blocks of eight (the rest is left to the unit-by-unit walk).
+  int passBlocks(const char16_t* s, int r) const {
+    using Units = uint16_t __attribute__((vector_size(16)));
+    const Units a = {_stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0]};
+    const Units b = {_stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1]};
+    const Units c = {_stops[2], _stops[2], _stops[2], _stops[2], _stops[2], _stops[2], _stops[2], _stops[2]};
+    const Units d = {_stops[3], _stops[3], _stops[3], _stops[3], _stops[3], _stops[3], _stops[3], _stops[3]};
+    const Units wide = {127, 127, 127, 127, 127, 127, 127, 127};
+    while (r >= 8) {
+      Units v;
+      std::memcpy(&v, s + r - 8, sizeof v);
+      const Units hit = (v == a) | (v == b) | (v == c) | (v == d) | (v > wide);
+      uint64_t w[2];
+      std::memcpy(w, &hit, sizeof w);
+      if (w[0] | w[1]) break;
+      r -= 8;
+    }
+    return r;
+  }
 
   bool headEndsAt(const Input& in, int q) const {
     if (!head) return true;
@@ -511,18 +619,24 @@ struct RunLookbehind : FastNode {
       if (q > lastEnd || !headFirst.has(in.s[t])) return false;
       return !over(in) && headEndsAt(in, q);
     };
-    // The walk tests ASCII code units against copies of the two bitmaps.
-    uint32_t runBits[4], firstBits[4];
-    std::copy(run->ascii, run->ascii + 4, runBits);
-    std::copy(headFirst.ascii, headFirst.ascii + 4, firstBits);
-    auto bit = [](const uint32_t* b, int c) { return (b[c >> 5] >> (c & 31)) & 1u; };
+    // The walk passes the ASCII code units of the run that begin no head in one tight loop,
+    // with a copy of the bitmap of those that stop it (they end the run or begin a head).
+    uint32_t stopBits[4];
+    std::copy(_walkStop, _walkStop + 4, stopBits);
     const char16_t* s = in.s;
     int r = e;
     while (r > 0) {
-      const int c = s[r - 1];
+      if (_stopCount > 0) r = passBlocks(s, r);
+      if (r == 0) break;
+      int c = s[r - 1];
+      while (c < 128 && !((stopBits[c >> 5] >> (c & 31)) & 1u)) {
+        if (--r == 0) break;
+        c = s[r - 1];
+      }
+      if (r == 0) break;
       if (c < 128) {
-        if (!bit(runBits, c)) break;
-        if (bit(firstBits, c) && tryAt(r - 1)) return true;
+        if (!run->bit(c)) break;
+        if (tryAt(r - 1)) return true;  // a character of the run that begins a head
       } else {
         if (!run->has(c)) break;
         if (tryAt(r - 1)) return true;
@@ -626,7 +740,16 @@ struct Parser {
     }
     --depth;
     if (branches.size() == 1) return branches[0];
-    auto* alt = make<Alternation>();
+    std::vector<GuardedAlternation::Guard> guards;
+    for (const auto& b : branches) guards.push_back(GuardedAlternation::guardOf(b.head));
+    Alternation* alt = nullptr;
+    if (std::count_if(guards.begin(), guards.end(), [](const auto& g) { return g.known; }) >= 3) {
+      auto* guarded = make<GuardedAlternation>();
+      guarded->guards = std::move(guards);
+      alt = guarded;
+    } else {
+      alt = make<Alternation>();
+    }
     Piece r;
     r.head = alt;
     r.min = INT32_MAX;
@@ -1135,6 +1258,7 @@ struct Parser {
       l->headMin = h.min;
       l->headMax = h.max;
       l->headFirstKnown = firstOf(h.head, &l->headFirst);
+      l->prepareWalk();
     }
     if (!after.empty()) {
       Piece t = chain(after);
@@ -1174,7 +1298,12 @@ struct Parser {
 FastPattern::~FastPattern() = default;
 
 int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
-  std::fill(_slots.begin(), _slots.end(), -1);
+  // A failed match leaves the slots as it found them (each mark restores its slot when what
+  // follows it fails): only a success leaves some to reset.
+  if (_slotsSet) {
+    std::fill(_slots.begin(), _slots.end(), -1);
+    _slotsSet = false;
+  }
   if (pos < 0 || pos > length) return -1;
   if (shared && shared->spent()) return -1;
   int64_t steps = 0;
@@ -1190,6 +1319,7 @@ int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* 
     std::fill(_slots.begin(), _slots.end(), -1);
     return -1;
   }
+  _slotsSet = end >= 0 && !_slots.empty();
   return end;
 }
 

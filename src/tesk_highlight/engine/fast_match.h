@@ -41,6 +41,7 @@ class FastPattern {
   FastNode* _head = nullptr;
   int _count = 0;
   mutable std::vector<int> _slots;
+  mutable bool _slotsSet = false;  // a match has set slots since they were last reset
 };
 
 // nullptr when the pattern is outside the subset the fast matcher accepts.

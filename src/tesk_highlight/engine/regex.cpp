@@ -883,234 +883,301 @@ struct EcmaRegex::Impl {
     return multiline && isLineTerminator(text[p]);
   }
 
+  // What an instruction leaves the matcher to do next.
+  enum class Flow : uint8_t {
+    Next,   // go on at the cursor
+    Fail,   // backtrack
+    Match,  // OpMatch or OpLookEnd reached
+    Stop    // the budget ran out
+  };
+  struct Cursor {
+    int pc;
+    int pos;
+  };
+
   // Runs the program from pc at pos until OpMatch or OpLookEnd; entries below base belong
-  // to the caller.
+  // to the caller. Each family of instructions has a function of its own; this loop charges
+  // the step of each instruction and backtracks where one fails.
   bool run(int pc, int pos, size_t base, int* out) const {
+    Cursor at{pc, pos};
     for (;;) {
       if (++steps > limit) {
         exhausted = true;
         return false;
       }
-      const Instr& in = prog[pc];
+      const Instr& in = prog[at.pc];
+      Flow flow;
       switch (in.op) {
         case OpChar:
         case OpSet:
-        case OpAny: {
-          if (in.back) {
-            if (pos <= 0 || !unitMatches(in.op, in.a, text[pos - 1])) goto fail;
-            --pos;
-          } else {
-            if (past(pos) || !unitMatches(in.op, in.a, text[pos])) goto fail;
-            ++pos;
-          }
-          ++pc;
-          continue;
-        }
-        case OpRep: {
-          const Op unit = Op(in.a);
-          const int start = pos;
-          int count = 0;
-          if (in.greedy) {
-            const int max = in.d;
-            if (in.back) {
-              while ((max < 0 || count < max) && pos > 0 && unitMatches(unit, in.b, text[pos - 1])) {
-                --pos;
-                ++count;
-              }
-            } else {
-              while ((max < 0 || count < max) && !past(pos) && unitMatches(unit, in.b, text[pos])) {
-                ++pos;
-                ++count;
-              }
-            }
-            steps += count / 4;
-            if (count < in.c) goto fail;
-            if (count > in.c) stack.push_back(Entry{Entry::RepGreedy, pc, pos, in.back ? start - in.c : start + in.c});
-          } else {
-            for (; count < in.c; ++count) {
-              if (in.back) {
-                if (pos <= 0 || !unitMatches(unit, in.b, text[pos - 1])) goto fail;
-                --pos;
-              } else {
-                if (past(pos) || !unitMatches(unit, in.b, text[pos])) goto fail;
-                ++pos;
-              }
-            }
-            if (in.d < 0 || count < in.d) stack.push_back(Entry{Entry::RepLazy, pc, pos, count});
-          }
-          ++pc;
-          continue;
-        }
+        case OpAny: flow = unit(in, at); break;
+        case OpRep: flow = repeat(in, at); break;
         case OpSplit:
-          stack.push_back(Entry{Entry::Branch, in.b, pos, 0});
-          pc = in.a;
+          stack.push_back(Entry{Entry::Branch, in.b, at.pos, 0});
+          at.pc = in.a;
           continue;
-        case OpJmp: pc = in.a; continue;
+        case OpJmp: at.pc = in.a; continue;
         case OpSave:
-          stack.push_back(Entry{Entry::Slot, in.a, caps[in.a], 0});
-          caps[in.a] = pos;
-          ++pc;
-          continue;
-        case OpClearCaps:
-          steps += (in.b - in.a) / 8;
-          for (int s = in.a; s < in.b; ++s) {
-            if (caps[s] != -1) {
-              stack.push_back(Entry{Entry::Slot, s, caps[s], 0});
-              caps[s] = -1;
-            }
-          }
-          ++pc;
-          continue;
+        case OpClearCaps: flow = capture(in, at); break;
         case OpSetReg:
-          stack.push_back(Entry{Entry::Reg, in.a, regs[in.a], 0});
-          regs[in.a] = pos;
-          ++pc;
-          continue;
-        case OpCheckReg:
-          if (regs[in.a] == pos) goto fail;
-          ++pc;
-          continue;
+        case OpCheckReg: flow = loopRegister(in, at); break;
         case OpBol:
-          if (!lineStartAt(pos)) goto fail;
-          ++pc;
-          continue;
         case OpEol:
-          if (!lineEndAt(pos)) goto fail;
-          ++pc;
-          continue;
-        case OpWordB: {
-          const bool a = pos > 0 && isWordChar(text[pos - 1]);
-          const bool b = !past(pos) && isWordChar(text[pos]);
-          if ((a != b) == in.neg) goto fail;
-          ++pc;
-          continue;
-        }
-        case OpBackref: {
-          const int s = caps[2 * in.a], e = caps[2 * in.a + 1];
-          if (s >= 0 && e >= 0) {
-            const int len = e - s;
-            if (in.back) {
-              if (pos - len < 0) goto fail;
-              steps += len / 4;  // comparing a long capture is work like any other
-              for (int i = 0; i < len; ++i)
-                if (!unitMatches(OpChar, text[s + i], text[pos - len + i])) goto fail;
-              pos -= len;
-            } else {
-              if (past(pos + len - 1)) goto fail;
-              steps += len / 4;
-              for (int i = 0; i < len; ++i)
-                if (!unitMatches(OpChar, text[s + i], text[pos + i])) goto fail;
-              pos += len;
-            }
-          }
-          ++pc;
-          continue;
-        }
-        case OpLook: {
-          steps += capSlots / 8;  // the snapshot below copies every capture
-          const size_t snap = snapshots.size();
-          snapshots.insert(snapshots.end(), caps, caps + capSlots);
-          const size_t myBase = stack.size();
-          int ignored;
-          const bool ok = run(pc + 1, pos, myBase, &ignored);
-          if (exhausted) return false;
-          stack.resize(myBase);  // look-arounds are atomic
-          if (in.neg || !ok) {
-            std::copy(snapshots.begin() + snap, snapshots.begin() + snap + capSlots, caps);
-            snapshots.resize(snap);
-            if (ok == !in.neg) {
-              pc = in.c;
-              continue;
-            }
-            goto fail;
-          }
-          stack.push_back(Entry{Entry::Snapshot, 0, 0, int(snap)});
-          pc = in.c;
-          continue;
-        }
+        case OpWordB: flow = assertion(in, at); break;
+        case OpBackref: flow = backref(in, at); break;
+        case OpLook: flow = look(in, at); break;
         case OpLookEnd:
-        case OpMatch: *out = pos; return true;
+        case OpMatch: *out = at.pos; return true;
+        default: flow = Flow::Fail; break;
       }
-    fail:
-      for (;;) {
-        if (stack.size() <= base) return false;
-        Entry e = stack.back();
-        stack.pop_back();
-        switch (e.kind) {
-          case Entry::Slot: caps[e.pc] = e.pos; continue;
-          case Entry::Reg: regs[e.pc] = e.pos; continue;
-          case Entry::Snapshot:
-            std::copy(snapshots.begin() + e.x, snapshots.begin() + e.x + capSlots, caps);
-            snapshots.resize(size_t(e.x));
-            continue;
-          case Entry::Branch:
-            pc = e.pc;
-            pos = e.pos;
-            break;
-          case Entry::RepGreedy: {
-            if (e.pos == e.x) continue;
-            const bool back = prog[e.pc].back;
-            pos = back ? e.pos + 1 : e.pos - 1;
-            // When what follows the repeat begins with a code unit ([^>]*> read backwards
-            // wants "t" of <script), positions without it fail at once: give them back
-            // here, counting the steps their failures would have taken.
-            if (int k = e.pc + 1; prog[k].op == OpSave || prog[k].op == OpWordB || prog[k].op == OpChar) {
-              while (prog[k].op == OpSave || prog[k].op == OpWordB) ++k;
-              if (prog[k].op == OpChar && prog[k].back == back) {
-                bool none = false;
-                for (;;) {
-                  if (unitMatches(OpChar, prog[k].a, back ? text[pos - 1] : text[pos])) break;
-                  int64_t cost = 1;  // the return to this entry
-                  for (int j = e.pc + 1; j <= k; ++j) {
-                    ++cost;
-                    if (prog[j].op != OpWordB) continue;
-                    const bool wa = pos > 0 && isWordChar(text[pos - 1]);
-                    const bool wb = !past(pos) && isWordChar(text[pos]);
-                    if ((wa != wb) == prog[j].neg) break;
-                  }
-                  if (steps + cost > limit) {
-                    steps = limit + 1;
-                    exhausted = true;
-                    return false;
-                  }
-                  steps += cost;
-                  if (pos == e.x) {
-                    none = true;
-                    break;
-                  }
-                  pos = back ? pos + 1 : pos - 1;
-                }
-                if (none) continue;
-              }
-            }
-            if (pos != e.x) stack.push_back(Entry{Entry::RepGreedy, e.pc, pos, e.x});
-            pc = e.pc + 1;
-            break;
-          }
-          case Entry::RepLazy: {
-            const Instr& r = prog[e.pc];
-            int p = e.pos;
-            if (r.back) {
-              if (p <= 0 || !unitMatches(Op(r.a), r.b, text[p - 1])) continue;
-              --p;
-            } else {
-              if (past(p) || !unitMatches(Op(r.a), r.b, text[p])) continue;
-              ++p;
-            }
-            const int count = e.x + 1;
-            if (r.d < 0 || count < r.d) stack.push_back(Entry{Entry::RepLazy, e.pc, p, count});
-            pos = p;
-            pc = e.pc + 1;
-            break;
-          }
+      if (flow == Flow::Next) continue;
+      if (flow == Flow::Stop || !backtrack(at, base)) return false;
+    }
+  }
+
+  // One code unit of a character, a set or any (forwards, or backwards in a look-behind).
+  [[gnu::always_inline]] Flow unit(const Instr& in, Cursor& at) const {
+    if (in.back) {
+      if (at.pos <= 0 || !unitMatches(in.op, in.a, text[at.pos - 1])) return Flow::Fail;
+      --at.pos;
+    } else {
+      if (past(at.pos) || !unitMatches(in.op, in.a, text[at.pos])) return Flow::Fail;
+      ++at.pos;
+    }
+    ++at.pc;
+    return Flow::Next;
+  }
+
+  // A repeated code unit: a greedy one takes all it can and leaves one entry to give back
+  // from; a lazy one takes its minimum and leaves one entry to take more from.
+  [[gnu::always_inline]] Flow repeat(const Instr& in, Cursor& at) const {
+    const Op u = Op(in.a);
+    const int start = at.pos;
+    int count = 0;
+    int pos = at.pos;
+    if (in.greedy) {
+      const int max = in.d;
+      if (in.back) {
+        while ((max < 0 || count < max) && pos > 0 && unitMatches(u, in.b, text[pos - 1])) {
+          --pos;
+          ++count;
         }
-        if (++steps > limit) {
-          exhausted = true;
-          return false;
+      } else {
+        while ((max < 0 || count < max) && !past(pos) && unitMatches(u, in.b, text[pos])) {
+          ++pos;
+          ++count;
         }
-        break;
+      }
+      steps += count / 4;
+      if (count < in.c) return Flow::Fail;
+      if (count > in.c) stack.push_back(Entry{Entry::RepGreedy, at.pc, pos, in.back ? start - in.c : start + in.c});
+    } else {
+      for (; count < in.c; ++count) {
+        if (in.back) {
+          if (pos <= 0 || !unitMatches(u, in.b, text[pos - 1])) return Flow::Fail;
+          --pos;
+        } else {
+          if (past(pos) || !unitMatches(u, in.b, text[pos])) return Flow::Fail;
+          ++pos;
+        }
+      }
+      if (in.d < 0 || count < in.d) stack.push_back(Entry{Entry::RepLazy, at.pc, pos, count});
+    }
+    at.pos = pos;
+    ++at.pc;
+    return Flow::Next;
+  }
+
+  // A capture slot set to the position, or a range of them cleared (each undone on
+  // backtracking).
+  [[gnu::always_inline]] Flow capture(const Instr& in, Cursor& at) const {
+    if (in.op == OpSave) {
+      stack.push_back(Entry{Entry::Slot, in.a, caps[in.a], 0});
+      caps[in.a] = at.pos;
+    } else {
+      steps += (in.b - in.a) / 8;
+      for (int s = in.a; s < in.b; ++s) {
+        if (caps[s] != -1) {
+          stack.push_back(Entry{Entry::Slot, s, caps[s], 0});
+          caps[s] = -1;
+        }
       }
     }
+    ++at.pc;
+    return Flow::Next;
+  }
+
+  // The registers that stop a loop whose turn matched nothing: one records where a turn
+  // begins, the other fails a turn that ends there.
+  [[gnu::always_inline]] Flow loopRegister(const Instr& in, Cursor& at) const {
+    if (in.op == OpSetReg) {
+      stack.push_back(Entry{Entry::Reg, in.a, regs[in.a], 0});
+      regs[in.a] = at.pos;
+    } else if (regs[in.a] == at.pos) {
+      return Flow::Fail;
+    }
+    ++at.pc;
+    return Flow::Next;
+  }
+
+  // Line starts, line ends and word boundaries.
+  [[gnu::always_inline]] Flow assertion(const Instr& in, Cursor& at) const {
+    const int pos = at.pos;
+    bool holds;
+    if (in.op == OpBol) {
+      holds = lineStartAt(pos);
+    } else if (in.op == OpEol) {
+      holds = lineEndAt(pos);
+    } else {
+      const bool a = pos > 0 && isWordChar(text[pos - 1]);
+      const bool b = !past(pos) && isWordChar(text[pos]);
+      holds = (a != b) != in.neg;
+    }
+    if (!holds) return Flow::Fail;
+    ++at.pc;
+    return Flow::Next;
+  }
+
+  // The text of a group again; a group that took no part matches nothing.
+  Flow backref(const Instr& in, Cursor& at) const {
+    const int s = caps[2 * in.a], e = caps[2 * in.a + 1];
+    if (s >= 0 && e >= 0) {
+      const int len = e - s;
+      const int pos = at.pos;
+      if (in.back) {
+        if (pos - len < 0) return Flow::Fail;
+        steps += len / 4;  // comparing a long capture is work like any other
+        for (int i = 0; i < len; ++i)
+          if (!unitMatches(OpChar, text[s + i], text[pos - len + i])) return Flow::Fail;
+        at.pos = pos - len;
+      } else {
+        if (past(pos + len - 1)) return Flow::Fail;
+        steps += len / 4;
+        for (int i = 0; i < len; ++i)
+          if (!unitMatches(OpChar, text[s + i], text[pos + i])) return Flow::Fail;
+        at.pos = pos + len;
+      }
+    }
+    ++at.pc;
+    return Flow::Next;
+  }
+
+  // A look-ahead or look-behind: its body runs to its end by itself and, being atomic,
+  // leaves no entries; the captures it set stay only when it holds and is not negated.
+  Flow look(const Instr& in, Cursor& at) const {
+    steps += capSlots / 8;  // the snapshot below copies every capture
+    const size_t snap = snapshots.size();
+    snapshots.insert(snapshots.end(), caps, caps + capSlots);
+    const size_t myBase = stack.size();
+    int ignored;
+    const bool ok = run(at.pc + 1, at.pos, myBase, &ignored);
+    if (exhausted) return Flow::Stop;
+    stack.resize(myBase);
+    if (in.neg || !ok) {
+      std::copy(snapshots.begin() + snap, snapshots.begin() + snap + capSlots, caps);
+      snapshots.resize(snap);
+      if (ok == !in.neg) {
+        at.pc = in.c;
+        return Flow::Next;
+      }
+      return Flow::Fail;
+    }
+    stack.push_back(Entry{Entry::Snapshot, 0, 0, int(snap)});
+    at.pc = in.c;
+    return Flow::Next;
+  }
+
+  // Pops entries until one gives another way on, undoing what the others recorded; false
+  // when none is left above base or the budget ran out.
+  [[gnu::always_inline]] bool backtrack(Cursor& at, size_t base) const {
+    for (;;) {
+      if (stack.size() <= base) return false;
+      const Entry e = stack.back();
+      stack.pop_back();
+      switch (e.kind) {
+        case Entry::Slot: caps[e.pc] = e.pos; continue;
+        case Entry::Reg: regs[e.pc] = e.pos; continue;
+        case Entry::Snapshot:
+          std::copy(snapshots.begin() + e.x, snapshots.begin() + e.x + capSlots, caps);
+          snapshots.resize(size_t(e.x));
+          continue;
+        case Entry::Branch:
+          at.pc = e.pc;
+          at.pos = e.pos;
+          break;
+        case Entry::RepGreedy: {
+          const Flow f = giveBack(e, at);
+          if (f == Flow::Stop) return false;
+          if (f == Flow::Fail) continue;
+          break;
+        }
+        case Entry::RepLazy:
+          if (!takeMore(e, at)) continue;
+          break;
+      }
+      if (++steps > limit) {
+        exhausted = true;
+        return false;
+      }
+      return true;
+    }
+  }
+
+  // A greedy repeat gives back one code unit (more where what follows cannot begin): Next
+  // with the cursor after the repeat, Fail when it has nothing left, Stop out of budget.
+  Flow giveBack(const Entry& e, Cursor& at) const {
+    if (e.pos == e.x) return Flow::Fail;
+    const bool back = prog[e.pc].back;
+    int pos = back ? e.pos + 1 : e.pos - 1;
+    // When what follows the repeat begins with a code unit ([^>]*> read backwards wants
+    // "t" of <script), positions without it fail at once: give them back here, counting
+    // the steps their failures would have taken.
+    if (int k = e.pc + 1; prog[k].op == OpSave || prog[k].op == OpWordB || prog[k].op == OpChar) {
+      while (prog[k].op == OpSave || prog[k].op == OpWordB) ++k;
+      if (prog[k].op == OpChar && prog[k].back == back) {
+        for (;;) {
+          if (unitMatches(OpChar, prog[k].a, back ? text[pos - 1] : text[pos])) break;
+          int64_t cost = 1;  // the return to this entry
+          for (int j = e.pc + 1; j <= k; ++j) {
+            ++cost;
+            if (prog[j].op != OpWordB) continue;
+            const bool wa = pos > 0 && isWordChar(text[pos - 1]);
+            const bool wb = !past(pos) && isWordChar(text[pos]);
+            if ((wa != wb) == prog[j].neg) break;
+          }
+          if (steps + cost > limit) {
+            steps = limit + 1;
+            exhausted = true;
+            return Flow::Stop;
+          }
+          steps += cost;
+          if (pos == e.x) return Flow::Fail;
+          pos = back ? pos + 1 : pos - 1;
+        }
+      }
+    }
+    if (pos != e.x) stack.push_back(Entry{Entry::RepGreedy, e.pc, pos, e.x});
+    at.pc = e.pc + 1;
+    at.pos = pos;
+    return Flow::Next;
+  }
+
+  // A lazy repeat takes one code unit more: false when it cannot.
+  bool takeMore(const Entry& e, Cursor& at) const {
+    const Instr& r = prog[e.pc];
+    int p = e.pos;
+    if (r.back) {
+      if (p <= 0 || !unitMatches(Op(r.a), r.b, text[p - 1])) return false;
+      --p;
+    } else {
+      if (past(p) || !unitMatches(Op(r.a), r.b, text[p])) return false;
+      ++p;
+    }
+    const int count = e.x + 1;
+    if (r.d < 0 || count < r.d) stack.push_back(Entry{Entry::RepLazy, e.pc, p, count});
+    at.pos = p;
+    at.pc = e.pc + 1;
+    return true;
   }
 
   bool attempt(int start, int* end) const {
