@@ -7,6 +7,7 @@
 
 #include "agent/bridge/chat_file_handoff.h"
 #include "agent/model/agent_message.h"
+#include "agent/service/panel_state.h"
 #include "core/ai/agent_settings.h"
 #include "core/ai/assistant_entry.h"
 #include "core/runtime/change_notifier.h"
@@ -26,17 +27,14 @@ class AgentToolSet;
 class ChatFileVault;
 class Connectivity;
 class TurnToken;
+class Turn;
 struct ChatSession;
+struct OpenChat;
+struct TurnMemory;
 class ChatSessionBook;
 struct TubularRow;
 class WorkFileStore;
 struct CloudUser;
-
-// A message typed while a turn runs, sent when it ends.
-struct QueuedMessage {
-  QList<AttachedFile> files;
-  QString text;
-};
 
 class AgentService : public AssistantEntry, public ChatFileHandoff {
   Q_OBJECT
@@ -147,8 +145,16 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // Tests: the preferences are read again.
   void reloadSettings();
 
-  struct State;
-  State& state();  // the turn machinery's view of the service
+  // The parts the turn machinery works on: what the views read, the open chat, what
+  // outlasts a turn and the current (or last) turn.
+  PanelState& panel() { return *panel_; }
+  const PanelState& panel() const { return *panel_; }
+  OpenChat& chat() { return *chat_; }
+  const OpenChat& chat() const { return *chat_; }
+  TurnMemory& memory() { return *mem_; }
+  const TurnMemory& memory() const { return *mem_; }
+  Turn& turn() { return *turn_; }
+  const Turn& turn() const { return *turn_; }
 
   // --- The end of a turn (turn_end.cpp) ----------------------------------------------
   // Checks and corrects the turn's answer once its route put it in the chat: next steps
@@ -272,5 +278,9 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   void labelTurnAnswers(qsizetype fromIndex);
   QCoro::Task<void> runTurn(QString text, QList<AttachedFile> fileAttachments);
   QCoro::Task<void> updateChatSummary();
-  std::unique_ptr<State> s_;
+  std::unique_ptr<PanelState> panel_;
+  std::unique_ptr<OpenChat> chat_;
+  std::unique_ptr<TurnMemory> mem_;
+  // Shared with the coroutines of the turn, which may outlive its place here.
+  std::shared_ptr<Turn> turn_;
 };
