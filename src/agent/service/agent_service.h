@@ -19,11 +19,15 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class AgentToolSet;
+struct AiChatLink;
+struct AiChatTurnSetup;
+class AiChatTurnView;
 class ChatFileVault;
 class Connectivity;
 class TurnToken;
@@ -38,6 +42,9 @@ struct CloudUser;
 
 class AgentService : public AssistantEntry, public ChatFileHandoff {
   Q_OBJECT
+  // The turn runs its steps on the service's own routes and end of turn.
+  friend class Turn;
+
  public:
   static inline const QString kPanelHeightKey = QStringLiteral("agent_panel_h");
   static inline const QString kPanelWidthKey = QStringLiteral("agent_panel_w");
@@ -156,13 +163,6 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   Turn& turn() { return *turn_; }
   const Turn& turn() const { return *turn_; }
 
-  // --- The end of a turn (turn_end.cpp) ----------------------------------------------
-  // Checks and corrects the turn's answer once its route put it in the chat: next steps
-  // the screen offers itself dropped, the basis, the estimate check, the answer gate, the
-  // task items met, the data findings the answer left out. `kind`: "tool", "engine",
-  // "server", "direct" or "stored".
-  void finishAnswer(const QString& kind);
-  static constexpr int kFindingsShown = 16;
   // Brings the running summary of the older part of the chat up to date without waiting
   // (after a tool turn, and when the chat panel closes); a reply that comes after the user
   // switched chats is dropped.
@@ -230,7 +230,13 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<bool> takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token);
   QCoro::Task<void> runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
                                   std::shared_ptr<TurnToken> token);
-  QCoro::Task<void> runEngineAppTask(Json event);
+  // The engine turn's view setup: its app tasks through the screens' checks, its files kept
+  // and delivered. Then, once the engine answered or failed, the end of the run: the chat
+  // link saved, the engine's account on the turn's record, the answer checked.
+  AiChatTurnSetup engineSetup(ThinkingMode mode);
+  QCoro::Task<void> endEngineTurn(AiChatTurnView& view, std::optional<AiChatLink>& link,
+                                  std::optional<std::exception_ptr> failure, QString owner, QString chat,
+                                  std::shared_ptr<TurnToken> token);
   void showEngineError(const std::optional<QString>& code, bool retryable);
   bool handleEngineChoice(const QString& messageId, const QString& choice);
   void handleRecoveryChoice(const QString& choice);
@@ -260,20 +266,6 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   void applySettings();
   void setLoading(bool on);
   void finishTurn();
-  // A direct formula answer or one from the Q&A cache; true: the turn ended with it.
-  QCoro::Task<bool> answerBeforeTheModel(QString text, bool attached);
-  // A plain question answered by the knowledge service; false: the tool turn answers.
-  QCoro::Task<bool> answerKnowledgeQuestion(QString question);
-  // The turn's answer: after the last user message, the latest assistant message with text
-  // and without question choices.
-  AgentMessage* turnAnswer();
-  // The knowledge answer with warning lines under the figures it got wrong.
-  QString withNumberCheck(const QString& question, const QString& answer);
-  void addMissedFindings();
-  // The end-of-turn record of the user message that started the turn: the answer marked,
-  // the counters, the case learned, the trace kept on the answer and the turn's report.
-  void markTurnEnd(const QString& messageId);
-  void countUnsourced(const AgentMessage* answer);
   // A turn redone in a chosen mode: its answer shows that mode.
   void labelTurnAnswers(qsizetype fromIndex);
   QCoro::Task<void> runTurn(QString text, QList<AttachedFile> fileAttachments);

@@ -50,6 +50,22 @@ bool isWorkbook(const AttachedFile& f) {
 // The engine's link of a chat is kept per account; without one, under this name.
 QString linkOwner(const std::optional<QString>& account) { return account.value_or(QStringLiteral("signed-out")); }
 
+// The message's files as the engine takes them; each joins the chat's files.
+QList<AttachedFile> engineUploads(const QList<AttachedFile>& attachments, WorkFileStore& files) {
+  QList<AttachedFile> uploads;
+  for (const AttachedFile& f : attachments) {
+    const std::optional<EngineUpload> up = engineUploadOf(f);
+    if (!up) continue;
+    uploads << f;
+    WorkFile file;
+    file.fileName = up->name;
+    file.mimeType = up->mimeType;
+    file.bytes = up->bytes;
+    files.add(std::move(file), true);
+  }
+  return uploads;
+}
+
 }  // namespace
 
 AgentService::EngineState& AgentService::engineState() {
@@ -276,18 +292,10 @@ QCoro::Task<void> AgentService::finishLocalCommand(QString reply) {
 
 // --- The engine turn ----------------------------------------------------------------------
 
-QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
-                                              std::shared_ptr<TurnToken> token) {
+AiChatTurnSetup AgentService::engineSetup(ThinkingMode mode) {
   EngineState& e = engineState();
-  const std::shared_ptr<EngineState> keep = e_;  // the state outlives a service reset mid-turn
   AiChatEngine& engine = *e.engine;
-  const ThinkingMode mode = panel_->turnMode;
-  const QString engineMode = thinkingmode::engineMode(mode).value_or(QStringLiteral("deep"));
-  panel_->turnModel = QStringLiteral("AI chat engine: ") + thinkingmode::name(mode);
-  const std::optional<QString> regenerateId = std::exchange(e.regenerateMessageId, std::nullopt);
-  countEngineStat(QStringLiteral("vz_engine_") + engineMode);
   const AppLocalizations& l = AppStrings::current();
-
   // App tasks of this run, one at a time, each answered.
   e.appTasks = std::make_unique<EngineAppTasks>(
       [this](QString tool, Json input, bool fromFile, QStringList noSource) -> QCoro::Task<QString> {
@@ -338,22 +346,26 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     if (st.engineRunId && st.appTasks) st.appTasks->take(*st.engineRunId, event);
   };
   setup.count = [](const QString& name) { countEngineStat(name); };
+  return setup;
+}
+
+QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
+                                              std::shared_ptr<TurnToken> token) {
+  EngineState& e = engineState();
+  const std::shared_ptr<EngineState> keep = e_;  // the state outlives a service reset mid-turn
+  AiChatEngine& engine = *e.engine;
+  const ThinkingMode mode = panel_->turnMode;
+  const QString engineMode = thinkingmode::engineMode(mode).value_or(QStringLiteral("deep"));
+  panel_->turnModel = QStringLiteral("AI chat engine: ") + thinkingmode::name(mode);
+  const std::optional<QString> regenerateId = std::exchange(e.regenerateMessageId, std::nullopt);
+  countEngineStat(QStringLiteral("vz_engine_") + engineMode);
+
+  AiChatTurnSetup setup = engineSetup(mode);
   AiChatTurnView view(chat_->messages, setup);
   view.showStep(QStringLiteral("understanding"));
   notifyChanged();
 
-  // The message's files as the engine takes them.
-  QList<AttachedFile> uploads;
-  for (const AttachedFile& f : attachments) {
-    const std::optional<EngineUpload> up = engineUploadOf(f);
-    if (!up) continue;
-    uploads << f;
-    WorkFile file;
-    file.fileName = up->name;
-    file.mimeType = up->mimeType;
-    file.bytes = up->bytes;
-    chat_->workFiles->add(std::move(file), true);
-  }
+  const QList<AttachedFile> uploads = engineUploads(attachments, *chat_->workFiles);
 
   const QString owner = linkOwner(chat_->accountId), chat = chat_->sessionId;
   auto loadingLink = AiChatLink::load(owner, chat);
@@ -470,6 +482,13 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
   }
   if (stopped || token->stopped()) co_return;
 
+  auto ending = endEngineTurn(view, link, failure, owner, chat, token);
+  co_await ending;
+}
+QCoro::Task<void> AgentService::endEngineTurn(AiChatTurnView& view, std::optional<AiChatLink>& link,
+                                              std::optional<std::exception_ptr> failure, QString owner, QString chat,
+                                              std::shared_ptr<TurnToken> token) {
+  EngineState& e = engineState();
   if (failure) {
     view.close();
     std::optional<QString> code;
@@ -504,7 +523,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     for (const AgentMessage& m : chat_->messages)
       if (m.id == view.answerId()) answer = m.content.trimmed();
     if (!answer.isEmpty()) chat_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
-    if (token == turn_->turnToken && !token->stopped()) finishAnswer(QStringLiteral("engine"));
+    if (token == turn_->turnToken && !token->stopped()) turn_->finishAnswer(QStringLiteral("engine"));
     view.close();
   }
   if (token == turn_->turnToken && !token->stopped()) {

@@ -1028,7 +1028,7 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
       remove(stepId);
       auto passes = followUpPasses(family, activeTool, remaining, usage);
       co_await passes;
-      svc_.finishAnswer(QStringLiteral("tool"));
+      turn_.finishAnswer(QStringLiteral("tool"));
       co_return usage;
     } catch (...) {
       last = std::current_exception();

@@ -78,70 +78,71 @@ QCoro::Task<bool> GatewayTurn::answerDirectly(QString question) {
   co_return true;
 }
 
-QCoro::Task<bool> AgentService::answerBeforeTheModel(QString text, bool attached) {
-  const std::shared_ptr<TurnToken> token = turn_->turnToken;
+QCoro::Task<bool> Turn::answerBeforeTheModel(QString text, bool attached) {
+  OpenChat& chat = service_.chat();
+  TurnMemory& mem = service_.memory();
+  const std::shared_ptr<TurnToken> token = turnToken;
   // The end of a turn answered here: its answer is checked like any other, but it is no
   // turn answer of a model, so no end record marks it.
-  auto close = [this] {
-    for (AgentMessage& m : chat_->messages) m.isStreaming = false;
-    panel_->taskStep.reset();
-    setLoading(false);
+  auto close = [svc = &service_] {
+    for (AgentMessage& m : svc->chat().messages) m.isStreaming = false;
+    svc->panel().taskStep.reset();
+    svc->setLoading(false);
     // The answer is in the chat: a screen that took the panel's place gives it back.
-    if (panel_->reopenPanel) {
-      panel_->reopenPanel = false;
-      openPanel();
+    if (svc->panel().reopenPanel) {
+      svc->panel().reopenPanel = false;
+      svc->openPanel();
     }
-    notifyChanged();
+    svc->notifyChanged();
   };
   if (!attached && VessioSwitches::instance().directFormula()) {
-    const std::shared_ptr<Turn> turn = turn_;
     bool answered = false;
     try {
-      auto direct = turn->gateway().answerDirectly(text);
+      auto direct = gateway().answerDirectly(text);
       answered = co_await direct;
     } catch (const std::exception& e) {
       qDebug().noquote() << "Direct answer failed:" << e.what();
     }
-    if (token->stopped() || token != turn_->turnToken) co_return true;
+    if (token->stopped() || token != service_.turn().turnToken) co_return true;
     if (answered) {
       finishAnswer(QStringLiteral("direct"));
       close();
       co_return true;
     }
   }
-  if (!mem_->cacheLoaded) {
-    mem_->cacheLoaded = true;
+  if (!mem.cacheLoaded) {
+    mem.cacheLoaded = true;
     if (QACache::loadedCount() < 0) {
       QACache cache;
       auto loading = cache.preload();
       co_await loading;
     }
   }
-  if (token->stopped() || token != turn_->turnToken) co_return true;
+  if (token->stopped() || token != service_.turn().turnToken) co_return true;
   const QDateTime now = Clock::instance().now();
-  if (mem_->cachedQuestion && mem_->cachedQuestion->second.msecsTo(now) < 60000) {
+  if (mem.cachedQuestion && mem.cachedQuestion->second.msecsTo(now) < 60000) {
     AssistantReport report;
     report.problem = TurnProblem::askedAgain;
     // The record's answer holds the cached question and its question the new request, the
     // order the reports' readers take this kind in; the model field names the source.
-    report.answer = mem_->cachedQuestion->first;
+    report.answer = mem.cachedQuestion->first;
     report.model = QStringLiteral("qa_cache");
     report.question = text;
     report.title = QStringLiteral("Asked again after a cached answer");
     report.signalNames = {QStringLiteral("asked_again")};
-    report.transcript = turn_cases::transcriptOf(chat_->messages);
+    report.transcript = turn_cases::transcriptOf(chat.messages);
     startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio reports"));
   }
   const std::optional<CacheResult> hit = QACache::mayAnswer(text, attached) ? QACache::lookup(text) : std::nullopt;
   if (!hit) {
-    mem_->cachedQuestion.reset();
+    mem.cachedQuestion.reset();
     co_return false;
   }
-  mem_->cachedQuestion = std::pair{text, now};
+  mem.cachedQuestion = std::pair{text, now};
   countShortRouteStat(QStringLiteral("vz_cache_hit"));
   countShortRouteStat(hit->autoPromoted ? QStringLiteral("vz_cache_hit_promoted") : QStringLiteral("vz_cache_saving"));
-  chat_->messages.append(AgentMessage(MessageRole::assistant, hit->answer));
-  chat_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(hit->answer)}});
+  chat.messages.append(AgentMessage(MessageRole::assistant, hit->answer));
+  chat.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(hit->answer)}});
   finishAnswer(QStringLiteral("stored"));
   close();
   co_return true;

@@ -11,15 +11,20 @@
 #include "agent/checks/turn_trace.h"
 #include "agent/checks/value_sources.h"
 #include "agent/memory/lessons_store.h"
+#include "agent/model/agent_message.h"
 #include "agent/service/task_budget.h"
 #include "agent/service/turn_bounds.h"
 #include "agent/service/turn_token.h"
 #include "agent/tasks/task_case.h"
 #include "agent/tasks/task_list.h"
+#include "core/ai/engine_early_uploads.h"
 #include "core/utils/json.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -123,6 +128,20 @@ class Turn : public QObject, public TurnRecord {
   // The tools that belong to the turn itself (asking the user, the user's facts, the past
   // chats); the dispatch asks them before the tool sets outside the service.
   AgentToolSet& ownTools();
+  // The turn of a message, step by step: the attachments become the model's content, the
+  // request is aimed at a screen and a task, the message goes into the chat, what the turn
+  // is to do goes on record, the context is gathered and a route answers it.
+  QCoro::Task<void> run(QString text, QList<AttachedFile> files);
+  // --- The end of the turn (turn_end.cpp) -------------------------------------------
+  // Checks and corrects the turn's answer once its route put it in the chat: next steps
+  // the screen offers itself dropped, the basis, the estimate check, the answer gate, the
+  // task items met, the data findings the answer left out. `kind`: "tool", "engine",
+  // "server", "direct" or "stored".
+  void finishAnswer(const QString& kind);
+  static constexpr int kFindingsShown = 16;
+  // The end-of-turn record of the user message that started the turn: the answer marked,
+  // the counters, the case learned, the trace kept on the answer and the turn's report.
+  void markTurnEnd(const QString& messageId);
   // Ends the turn at once: every request it opened is closed.
   void kill();
   // The route ended (the service's end of the turn is done).
@@ -132,6 +151,35 @@ class Turn : public QObject, public TurnRecord {
   void finished(const TurnResult& result);
 
  private:
+  // The attachments as the model's content (with the request after them): pictures and PDFs
+  // as they are, other files as their text, each bounded; what cannot be sent is said in
+  // words instead. The pictures go on `user`; `tooLarge` names the PDFs too large to send.
+  Json contentOf(const QString& text, const QList<AttachedFile>& files, AgentMessage& user, QSet<QString>& tooLarge);
+  // The screen the request is a job for, the task list, the case and the budget of files.
+  void aimAt(const QString& text, const QList<AttachedFile>& files);
+  // The message into the chat and the model's history; false when nothing of it can be sent.
+  bool post(const QString& text, const QList<AttachedFile>& files, const AgentMessage& user, const Json& blocks,
+            const QSet<QString>& tooLarge);
+  // The staff lessons that fit the request and what the turn is to deliver, on record.
+  void putOnRecord(const QString& text);
+  // The user's own material (fast mode) and what the last task's screen shows now; false
+  // when the turn was stopped meanwhile.
+  QCoro::Task<bool> gatherContext(QString text, std::shared_ptr<TurnToken> token);
+  // A direct formula answer or one from the Q&A cache; true: the turn ended with it.
+  QCoro::Task<bool> answerBeforeTheModel(QString text, bool attached);
+  // A plain question answered by the knowledge service; false: the tool turn answers.
+  QCoro::Task<bool> answerKnowledgeQuestion(QString question);
+  // The turn's answer: after the last user message, the latest assistant message with text
+  // and without question choices.
+  AgentMessage* turnAnswer();
+  // The knowledge answer with warning lines under the figures it got wrong.
+  QString withNumberCheck(const QString& question, const QString& answer);
+  void addMissedFindings();
+  void countUnsourced(const AgentMessage* answer);
+  // The answers before the model, then the route: the engine modes and local commands, the
+  // knowledge service or the gateway tool turn; a failure is told in the chat.
+  QCoro::Task<void> answer(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token);
+
   AgentService& service_;
   std::unique_ptr<GatewayTurn> gateway_;
   std::unique_ptr<GatewayTurn> engineGateway_;

@@ -46,16 +46,17 @@ QString turnTrimmedEnd(const QString& text) {
 
 }  // namespace
 
-AgentMessage* AgentService::turnAnswer() {
-  for (qsizetype i = chat_->messages.size() - 1; i >= 0; --i) {
-    AgentMessage& m = chat_->messages[i];
+AgentMessage* Turn::turnAnswer() {
+  OpenChat& chat = service_.chat();
+  for (qsizetype i = chat.messages.size() - 1; i >= 0; --i) {
+    AgentMessage& m = chat.messages[i];
     if (m.role == MessageRole::user) break;
     if (m.role == MessageRole::assistant && !m.content.trimmed().isEmpty() && m.questionChoices.isEmpty()) return &m;
   }
   return nullptr;
 }
 
-QString AgentService::withNumberCheck(const QString& question, const QString& answer) {
+QString Turn::withNumberCheck(const QString& question, const QString& answer) {
   try {
     const NumberCheckResult checked = checkAnswerNumbers(answer, question);
     if (checked.checked <= 0) return answer;
@@ -70,39 +71,41 @@ QString AgentService::withNumberCheck(const QString& question, const QString& an
   return answer;
 }
 
-void AgentService::finishAnswer(const QString& kind) {
+void Turn::finishAnswer(const QString& kind) {
+  OpenChat& chat = service_.chat();
+  PanelState& panel = service_.panel();
   const AppLocalizations& strings = AppStrings::current();
-  const std::optional<QString> screenTool = turn_cases::screenToolUsed(*this);
+  const std::optional<QString> screenTool = turn_cases::screenToolUsed(service_);
 
   // Next steps the screen itself already offers are taken out of the reply.
   if (screenTool)
-    for (qsizetype i = chat_->messages.size() - 1; i >= 0; --i) {
-      AgentMessage& m = chat_->messages[i];
+    for (qsizetype i = chat.messages.size() - 1; i >= 0; --i) {
+      AgentMessage& m = chat.messages[i];
       if (m.role == MessageRole::user) break;
       if (m.role != MessageRole::assistant) continue;
       const QString dropped = AppScreens::dropUnavailableNext(m.content, *screenTool);
       if (dropped != m.content) {
         m.content = dropped;
-        turn_->trace.guard(QStringLiteral("next_dropped"));
-        notifyChanged();
+        trace.guard(QStringLiteral("next_dropped"));
+        service_.notifyChanged();
       }
       break;
     }
 
   // A stop note or a waiting question is never rewritten, and partial work is not judged.
-  const bool clean = !turn_->stopNoted && chat_->pendingQuestions.isEmpty();
+  const bool clean = !stopNoted && chat.pendingQuestions.isEmpty();
   AgentMessage* answer = turnAnswer();
-  const QString mode = thinkingmode::name(panel_->turnMode);
+  const QString mode = thinkingmode::name(panel.turnMode);
 
   std::optional<QString> basis;
   if (answer) {
-    if (kind == QStringLiteral("server") && turn_->serverBasis) {
-      basis = turn_->serverBasis;
+    if (kind == QStringLiteral("server") && serverBasis) {
+      basis = serverBasis;
     } else {
       QSet<QString> tools;
-      for (const Json& entry : turn_->trace.tools()) tools << json::textOr(entry, "tool");
-      for (const QString& key : turn_->toolCallKeys) tools << key.section(u'|', 0, 0);
-      basis = AnswerBasis::of(answer->content, turn_->turnHadAttachments, !answer->sources.isEmpty(), tools);
+      for (const Json& entry : trace.tools()) tools << json::textOr(entry, "tool");
+      for (const QString& key : toolCallKeys) tools << key.section(u'|', 0, 0);
+      basis = AnswerBasis::of(answer->content, turnHadAttachments, !answer->sources.isEmpty(), tools);
     }
   }
 
@@ -110,125 +113,126 @@ void AgentService::finishAnswer(const QString& kind) {
     countTurnEndStat(QStringLiteral("vz_estimate"));
     countTurnEndStat(QStringLiteral("vz_estimate_") + mode);
     const auto [checked, wrong] =
-        EstimateCheck::of(kind == QStringLiteral("server"), answer->content, turn_->turnRequest, strings);
+        EstimateCheck::of(kind == QStringLiteral("server"), answer->content, turnRequest, strings);
     if (wrong) {
       countTurnEndStat(QStringLiteral("vz_estimate_wrong"));
       countTurnEndStat(QStringLiteral("vz_estimate_wrong_") + mode);
-      turn_->trace.guard(QStringLiteral("estimate_wrong"));
+      trace.guard(QStringLiteral("estimate_wrong"));
       if (checked != answer->content) {
         answer->content = checked;
-        notifyChanged();
+        service_.notifyChanged();
       }
       basis = QStringLiteral("general");
     }
   }
-  if (basis) turn_->trace.set(QStringLiteral("basis"), Json(json::toStd(*basis)));
+  if (basis) trace.set(QStringLiteral("basis"), Json(json::toStd(*basis)));
 
   if (answer && clean) {
     QStringList figures;
     if (VessioSwitches::instance().valueParents() == ValueParentsMode::on)
-      figures = FigureGuard::unproven(answer->content, turn_->valueSources);
-    const QStringList lines = ValueLines::of(turn_->valueLines, strings);
+      figures = FigureGuard::unproven(answer->content, valueSources);
+    const QStringList lines = ValueLines::of(valueLines, strings);
     const auto [guards, text] =
-        AnswerGate::finish(answer->content, basis.value_or(QStringLiteral("general")), turn_->requestDifferences,
-                           kind == QStringLiteral("engine"), figures, lines, turn_->proof, strings, turn_->turnTable);
+        AnswerGate::finish(answer->content, basis.value_or(QStringLiteral("general")), requestDifferences,
+                           kind == QStringLiteral("engine"), figures, lines, proof, strings, turnTable);
     for (const QString& g : guards) {
-      turn_->trace.guard(g);
+      trace.guard(g);
       if (g == QStringLiteral("figure_no_source")) countTurnEndStat(QStringLiteral("vz_figure_no_source"));
       if (g == QStringLiteral("arithmetic_slip")) countTurnEndStat(QStringLiteral("vz_arithmetic_slip"));
     }
-    if (ValueLines::assumedNotNamed(turn_->valueLines, text, strings))
-      turn_->trace.guard(QStringLiteral("assumed_not_named"));
+    if (ValueLines::assumedNotNamed(valueLines, text, strings)) trace.guard(QStringLiteral("assumed_not_named"));
     if (text != answer->content) {
       answer->content = text;
-      notifyChanged();
+      service_.notifyChanged();
     }
   }
 
-  if (clean && !turn_->turnTaskList.isEmpty()) {
+  if (clean && !turnTaskList.isEmpty()) {
     Json met = Json::object();
-    for (const auto& [item, done] :
-         turn_->turnTaskList.met(turn_->requestDifferences, turn_->filesDelivered, turn_->proof, screenTool))
+    for (const auto& [item, done] : turnTaskList.met(requestDifferences, filesDelivered, proof, screenTool))
       met[json::toStd(item)] = done;
-    turn_->trace.set(QStringLiteral("met"), met);
+    trace.set(QStringLiteral("met"), met);
   }
 
   addMissedFindings();
 }
 
-void AgentService::addMissedFindings() {
-  if (turn_->dataFindings.isEmpty() || !chat_->pendingQuestions.isEmpty()) return;
-  for (qsizetype i = chat_->messages.size() - 1; i >= 0; --i) {
-    AgentMessage& m = chat_->messages[i];
+void Turn::addMissedFindings() {
+  OpenChat& chat = service_.chat();
+  if (dataFindings.isEmpty() || !chat.pendingQuestions.isEmpty()) return;
+  for (qsizetype i = chat.messages.size() - 1; i >= 0; --i) {
+    AgentMessage& m = chat.messages[i];
     if (m.role != MessageRole::assistant) continue;
-    const QStringList missing = DataAudit::missedFindings(m.content, turn_->dataFindings);
+    const QStringList missing = DataAudit::missedFindings(m.content, dataFindings);
     if (missing.isEmpty()) return;
     countTurnEndStat(QStringLiteral("vz_findings_added"));
     QStringList lines;
     for (const QString& f : missing.mid(0, kFindingsShown)) lines << QStringLiteral("- ") + f;
     m.content = turnTrimmedEnd(m.content) + QStringLiteral("\n\n") +
                 assistantAnswersTexts(AppStrings::current()).vessioDataCheckHeading() + u'\n' + lines.join(u'\n');
-    notifyChanged();
+    service_.notifyChanged();
     return;
   }
 }
 
-void AgentService::markTurnEnd(const QString& messageId) {
-  mem_->lastScreen = turn_cases::screenToolUsed(*this);
+void Turn::markTurnEnd(const QString& messageId) {
+  OpenChat& chat = service_.chat();
+  PanelState& panel = service_.panel();
+  TurnMemory& mem = service_.memory();
+  mem.lastScreen = turn_cases::screenToolUsed(service_);
   qsizetype at = -1;
-  for (qsizetype i = 0; i < chat_->messages.size() && at < 0; ++i)
-    if (chat_->messages[i].id == messageId) at = i;
+  for (qsizetype i = 0; i < chat.messages.size() && at < 0; ++i)
+    if (chat.messages[i].id == messageId) at = i;
   if (at < 0) return;  // the chat was cut back meanwhile
   // The answer is rateable; a question with choices counts when nothing else was said.
   AgentMessage* answer = nullptr;
-  for (qsizetype i = chat_->messages.size() - 1; i > at && !answer; --i)
-    if (chat_->messages[i].role == MessageRole::assistant && !chat_->messages[i].content.trimmed().isEmpty())
-      answer = &chat_->messages[i];
+  for (qsizetype i = chat.messages.size() - 1; i > at && !answer; --i)
+    if (chat.messages[i].role == MessageRole::assistant && !chat.messages[i].content.trimmed().isEmpty())
+      answer = &chat.messages[i];
   if (answer) {
     answer->isTurnAnswer = true;
-    if (!answer->answerMode) answer->answerMode = thinkingmode::name(panel_->turnMode);
+    if (!answer->answerMode) answer->answerMode = thinkingmode::name(panel.turnMode);
   }
-  if (turn_->turnTable) mem_->lastTurnTable = turn_->turnTable;
+  if (turnTable) mem.lastTurnTable = turnTable;
   const QDateTime now = Clock::instance().now();
-  turn_->trace.duration = std::chrono::milliseconds(
-      turn_->turnStartedAt.isValid() ? std::max<qint64>(0, turn_->turnStartedAt.msecsTo(now)) : 0);
-  for (const auto& [name, amount] : turn_->trace.statCounts(thinkingmode::name(panel_->turnMode)))
+  trace.duration =
+      std::chrono::milliseconds(turnStartedAt.isValid() ? std::max<qint64>(0, turnStartedAt.msecsTo(now)) : 0);
+  for (const auto& [name, amount] : trace.statCounts(thinkingmode::name(panel.turnMode)))
     countTurnEndStat(name, amount);
-  if (turn_->turnCase &&
-      !SchoolSignals::ofTrace(turn_->trace.toJson(), turn_->filesDelivered, turn_->filesExpected).isEmpty())
-    turn_cases::countCaseWrong(*this);
+  if (turnCase && !SchoolSignals::ofTrace(trace.toJson(), filesDelivered, filesExpected).isEmpty())
+    turn_cases::countCaseWrong(service_);
   countUnsourced(answer);
-  turn_cases::learnOwnCase(*this);
-  if (answer) answer->trace = std::make_shared<const Json>(turn_->trace.toJson());
-  if (turn_->skipNextReport) {
-    turn_->skipNextReport = false;
+  turn_cases::learnOwnCase(service_);
+  if (answer) answer->trace = std::make_shared<const Json>(trace.toJson());
+  if (skipNextReport) {
+    skipNextReport = false;
     return;
   }
-  turn_cases::reportTurn(*this, messageId);
+  turn_cases::reportTurn(service_, messageId);
 }
 
-void AgentService::countUnsourced(const AgentMessage* answer) {
+void Turn::countUnsourced(const AgentMessage* answer) {
+  OpenChat& chat = service_.chat();
   if (!answer || VessioSwitches::instance().valueParents() == ValueParentsMode::off) return;
   // What the user sent the model counts as their file's text: a value read from it is sourced.
-  for (const Json& entry : chat_->modelHistory) {
+  for (const Json& entry : chat.modelHistory) {
     if (json::textOr(entry, "role") != QStringLiteral("user")) continue;
     const Json* content = json::find(entry, "content");
     if (!content) continue;
     if (content->is_string()) {
-      turn_->valueSources.add(ValueParent::file, json::toQ(content->get<std::string>()));
+      valueSources.add(ValueParent::file, json::toQ(content->get<std::string>()));
       continue;
     }
     if (!content->is_array()) continue;
     for (const Json& block : *content) {
-      if (const std::optional<QString> t = json::text(block, "text")) turn_->valueSources.add(ValueParent::file, *t);
-      else if (const std::optional<QString> c = json::text(block, "content"))
-        turn_->valueSources.add(ValueParent::file, *c);
+      if (const std::optional<QString> t = json::text(block, "text")) valueSources.add(ValueParent::file, *t);
+      else if (const std::optional<QString> c = json::text(block, "content")) valueSources.add(ValueParent::file, *c);
     }
   }
-  const qsizetype unsourced = turn_->valueSources.unsourcedFigures(answer->content).size();
+  const qsizetype unsourced = valueSources.unsourcedFigures(answer->content).size();
   if (unsourced <= 0) return;
   countTurnEndStat(QStringLiteral("vz_value_unsourced"), unsourced);
-  turn_->trace.set(QStringLiteral("unsourced"), Json(qint64(unsourced)));
+  trace.set(QStringLiteral("unsourced"), Json(qint64(unsourced)));
 }
 
 void AgentService::labelTurnAnswers(qsizetype fromIndex) {

@@ -131,7 +131,7 @@ TEST_F(AnswerFinishing, AWaitingQuestionIsNotGated) {
                                        {"make a tally of 30 joints and save it"});
   ASSERT_FALSE(s.turn().turnTaskList.isEmpty());
   s.turn().dataFindings = {"Joint 7 is 52.5 ft."};
-  service.finishAnswer("tool");
+  service.turn().finishAnswer("tool");
   EXPECT_EQ(s.turn().trace.guards(), QStringList{"next_dropped"});
   EXPECT_EQ(last().content, "Which pipe grade?\n\n<next>Export it as PDF</next>");
   EXPECT_FALSE(s.turn().trace["met"]);
@@ -140,7 +140,7 @@ TEST_F(AnswerFinishing, AWaitingQuestionIsNotGated) {
   // Answered, the same turn is judged: its items go into the trace.
   s.chat().pendingQuestions.clear();
   s.chat().messages << AgentMessage(MessageRole::assistant, "The tally is on the screen.");
-  service.finishAnswer("tool");
+  service.turn().finishAnswer("tool");
   ASSERT_TRUE(s.turn().trace["met"]);
   EXPECT_TRUE(s.turn().trace["met"]->contains("screen"));
   EXPECT_TRUE(last().content.endsWith("- Joint 7 is 52.5 ft."));
