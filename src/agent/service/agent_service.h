@@ -19,15 +19,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class AgentToolSet;
-struct AiChatLink;
-struct AiChatTurnSetup;
-class AiChatTurnView;
 class ChatFileVault;
 class Connectivity;
 class TurnToken;
@@ -225,24 +221,9 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   EngineState& engineState();
   // The turn's mode, before anything of the turn is set up.
   void pickTurnMode(const QString& text, const QList<AttachedFile>& files);
-  // The routes that answer without the gateway tool turn: the engine in its modes, local
-  // commands, direct conversions. True when the turn was answered (and ended) there.
-  QCoro::Task<bool> takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token);
-  QCoro::Task<void> runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
-                                  std::shared_ptr<TurnToken> token);
-  // The engine turn's view setup: its app tasks through the screens' checks, its files kept
-  // and delivered. Then, once the engine answered or failed, the end of the run: the chat
-  // link saved, the engine's account on the turn's record, the answer checked.
-  AiChatTurnSetup engineSetup(ThinkingMode mode);
-  QCoro::Task<void> endEngineTurn(AiChatTurnView& view, std::optional<AiChatLink>& link,
-                                  std::optional<std::exception_ptr> failure, QString owner, QString chat,
-                                  std::shared_ptr<TurnToken> token);
-  void showEngineError(const std::optional<QString>& code, bool retryable);
   bool handleEngineChoice(const QString& messageId, const QString& choice);
   void handleRecoveryChoice(const QString& choice);
-  void suggestBetterMode(const QString& request, int attachments);
   void applyModeSuggestion(const QString& messageId, const QString& choice);
-  QCoro::Task<void> finishLocalCommand(QString reply);
   // The pending turn: false when the attempts ran out (the no-connection text is shown).
   bool queueAutoResend();
   QCoro::Task<void> resumePendingTurn();

@@ -150,15 +150,17 @@ void AgentService::pickTurnMode(const QString& text, const QList<AttachedFile>& 
     for (const AttachedFile& f : files) e.earlyUploads->remove(f);
 }
 
-void AgentService::suggestBetterMode(const QString& request, int attachments) {
+void Turn::suggestBetterMode(const QString& request, int attachments) {
+  OpenChat& chat = service_.chat();
+  PanelState& panel = service_.panel();
   const std::optional<ModeSuggestion> advice =
-      ModeAdvisor::suggest(attachments, thinkingMode(), int(chat_->workFiles->files().size()), request);
+      ModeAdvisor::suggest(attachments, service_.thinkingMode(), int(chat.workFiles->files().size()), request);
   if (!advice) return;
   const QString reason = advice->reason == ModeAdviceReason::fileJob       ? QStringLiteral("fileJob")
                          : advice->reason == ModeAdviceReason::wellControl ? QStringLiteral("wellControl")
                                                                            : QStringLiteral("simpleQuestion");
-  if (panel_->suggestedReasons.contains(reason)) return;
-  panel_->suggestedReasons.insert(reason);
+  if (panel.suggestedReasons.contains(reason)) return;
+  panel.suggestedReasons.insert(reason);
   countEngineStat(QStringLiteral("vz_mode_suggest_") + thinkingmode::name(advice->mode));
   const AppLocalizations& l = AppStrings::current();
   AgentMessage m(MessageRole::assistant,
@@ -168,8 +170,8 @@ void AgentService::suggestBetterMode(const QString& request, int attachments) {
   m.questionChoices = {assistantPanelTexts(l).vessioSuggestSwitchTo() + u' ' + thinkingmode::label(advice->mode, l),
                        assistantPanelTexts(l).vessioSuggestKeep()};
   m.suggestedMode = thinkingmode::name(advice->mode);
-  chat_->messages.append(m);
-  notifyChanged();
+  chat.messages.append(m);
+  service_.notifyChanged();
 }
 
 void AgentService::applyModeSuggestion(const QString& messageId, const QString& choice) {
@@ -190,11 +192,12 @@ void AgentService::applyModeSuggestion(const QString& messageId, const QString& 
 
 // --- Routes without the gateway tool turn -------------------------------------------------
 
-QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> files,
-                                              std::shared_ptr<TurnToken> token) {
-  if (thinkingmode::engineMode(panel_->turnMode)) {
-    const AgentMessage user =
-        chat_->messages.isEmpty() ? AgentMessage(MessageRole::user, text) : chat_->messages.last();
+QCoro::Task<bool> Turn::takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token) {
+  OpenChat& chat = service_.chat();
+  PanelState& panel = service_.panel();
+  TurnMemory& mem = service_.memory();
+  if (thinkingmode::engineMode(panel.turnMode)) {
+    const AgentMessage user = chat.messages.isEmpty() ? AgentMessage(MessageRole::user, text) : chat.messages.last();
     auto running = runEngineTurn(user, files, token);
     co_await running;
     co_return true;
@@ -203,17 +206,17 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
   if (files.isEmpty()) {
     // Opening a screen is done by the app's own navigation tool; a service without one
     // (no screens to open) leaves the request to the model.
-    const bool navigates = std::any_of(mem_->toolSets.begin(), mem_->toolSets.end(),
+    const bool navigates = std::any_of(mem.toolSets.begin(), mem.toolSets.end(),
                                        [](const auto& set) { return set->handles(QStringLiteral("navigate_app")); });
     // A flange look-up first ("open the flange data sheets" is one, not a bare navigation),
     // answered from the data sheets' rows as they stand.
     const std::optional<DatasheetAssistantCommand> sheet =
-        navigates ? LocalCommands::datasheetFor(text, 0, mem_->datasheetRows) : std::nullopt;
+        navigates ? LocalCommands::datasheetFor(text, 0, mem.datasheetRows) : std::nullopt;
     const std::optional<NavigationCommand> command =
         navigates && !sheet ? LocalCommands::navigationFor(text, 0) : std::nullopt;
     if (sheet || command) {
       countEngineStat(QStringLiteral("vz_local_command"));
-      const std::shared_ptr<Turn> turn = turn_;
+      const std::shared_ptr<Turn> turn = service_.turn_;
       const std::function<QCoro::Task<QString>(Json)> navigate = [turn](Json input) {
         return turn->gateway().executeToolDirect(QStringLiteral("navigate_app"), std::move(input));
       };
@@ -237,15 +240,15 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
                                          GatewayTurn::toolStatusLabel(QStringLiteral("convert_file"), Json::object()));
   step.isStreaming = true;
   const QString stepId = step.id;
-  chat_->messages.append(step);
-  panel_->taskStep = QStringLiteral("convert_file");
-  notifyChanged();
-  auto hideStep = [this, stepId] {
-    chat_->messages.removeIf([&](const AgentMessage& m) { return m.id == stepId; });
-    panel_->taskStep.reset();
-    notifyChanged();
+  chat.messages.append(step);
+  panel.taskStep = QStringLiteral("convert_file");
+  service_.notifyChanged();
+  auto hideStep = [svc = &service_, stepId] {
+    svc->chat().messages.removeIf([&](const AgentMessage& m) { return m.id == stepId; });
+    svc->panel().taskStep.reset();
+    svc->notifyChanged();
   };
-  const std::shared_ptr<Turn> turn = turn_;
+  const std::shared_ptr<Turn> turn = service_.turn_;
   ConversionOutcome outcome;
   const std::function<bool()> stoppedCheck = [token] { return token->stopped(); };
   try {
@@ -266,25 +269,26 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
   if (!outcome.handled) co_return false;
   for (const Json& exported : outcome.exports) turn->gateway().absorbExport(json::toQ(exported.dump()));
   countEngineStat(QStringLiteral("vz_direct_conversion"));
-  chat_->messages.append(AgentMessage(MessageRole::assistant, outcome.reply));
-  chat_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(outcome.historyText)}});
-  panel_->taskState = TaskProgressState::idle;
-  setLoading(false);
-  notifyChanged();
-  startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
+  chat.messages.append(AgentMessage(MessageRole::assistant, outcome.reply));
+  chat.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(outcome.historyText)}});
+  panel.taskState = TaskProgressState::idle;
+  service_.setLoading(false);
+  service_.notifyChanged();
+  startDetached(service_.saveConversationHistory(), QStringLiteral("Vessio"));
   co_return true;
 }
 
-QCoro::Task<void> AgentService::finishLocalCommand(QString reply) {
-  chat_->messages.append(AgentMessage(MessageRole::assistant, reply));
-  chat_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(reply)}});
-  setLoading(false);
-  notifyChanged();
+QCoro::Task<void> Turn::finishLocalCommand(QString reply) {
+  OpenChat& chat = service_.chat();
+  chat.messages.append(AgentMessage(MessageRole::assistant, reply));
+  chat.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(reply)}});
+  service_.setLoading(false);
+  service_.notifyChanged();
   try {
     const std::function<std::exception_ptr()> late = [] {
       return std::make_exception_ptr(std::runtime_error("the chat was not saved in time"));
     };
-    auto saving = withTimeLimit(saveConversationHistory(), std::chrono::seconds(5), late);
+    auto saving = withTimeLimit(service_.saveConversationHistory(), std::chrono::seconds(5), late);
     co_await saving;
   } catch (...) {
   }
@@ -292,19 +296,20 @@ QCoro::Task<void> AgentService::finishLocalCommand(QString reply) {
 
 // --- The engine turn ----------------------------------------------------------------------
 
-AiChatTurnSetup AgentService::engineSetup(ThinkingMode mode) {
-  EngineState& e = engineState();
+AiChatTurnSetup Turn::engineSetup(ThinkingMode mode) {
+  PanelState& panel = service_.panel();
+  AgentService::EngineState& e = service_.engineState();
   AiChatEngine& engine = *e.engine;
   const AppLocalizations& l = AppStrings::current();
   // App tasks of this run, one at a time, each answered.
   e.appTasks = std::make_unique<EngineAppTasks>(
-      [this](QString tool, Json input, bool fromFile, QStringList noSource) -> QCoro::Task<QString> {
+      [svc = &service_](QString tool, Json input, bool fromFile, QStringList noSource) -> QCoro::Task<QString> {
         // The engine's values go through the same check as the model's screen calls: a
         // value nobody gave is left out and named as still needed, one that differs from
         // what the user typed refuses the call. Values the engine read from a file pass in
         // rows. What the screen reports proves the answer's claims and sources its figures,
         // as the model's own tool results do.
-        const std::shared_ptr<Turn> turn = turn_;
+        const std::shared_ptr<Turn> turn = svc->turn_;
         auto running = turn->engineGateway().executeTool(tool, std::move(input), fromFile, std::move(noSource));
         const QString result = co_await running;
         turn->proof.add(tool, result);
@@ -316,58 +321,60 @@ AiChatTurnSetup AgentService::engineSetup(ThinkingMode mode) {
 
   AiChatTurnSetup setup;
   setup.turnName = thinkingmode::name(mode);
-  setup.modeNote = panel_->turnModeNote;
+  setup.modeNote = panel.turnModeNote;
   setup.damaged = [&l](const QString& name) { return assistantAnswersTexts(l).vessioFileDamaged(name); };
   setup.download = [&engine](QUrl url) { return engine.download(std::move(url)); };
-  setup.problemWith = [this](const QString& name, const QByteArray& bytes) -> std::optional<QString> {
-    if (mem_->deliveryCheck) return mem_->deliveryCheck(name, bytes);
+  setup.problemWith = [svc = &service_](const QString& name, const QByteArray& bytes) -> std::optional<QString> {
+    if (svc->memory().deliveryCheck) return svc->memory().deliveryCheck(name, bytes);
     return DeliveryGate::problemWith(name, bytes);
   };
   setup.decideLabel = assistantAnswersTexts(l).vessioJustDecide();
   // A delivered file takes the place of its namesake (a newer version of the same file),
   // is kept in the chat's vault through the store's hook, and goes to the user's file
   // store when their setting says so.
-  setup.deliver = [this](const QString& name, const QString& mime, const QByteArray& bytes) {
+  setup.deliver = [svc = &service_](const QString& name, const QString& mime, const QByteArray& bytes) {
     WorkFile file;
     file.fileName = name;
     file.mimeType = mime;
     file.bytes = bytes;
-    const WorkFile kept = chat_->workFiles->add(std::move(file), true);
+    const WorkFile kept = svc->chat().workFiles->add(std::move(file), true);
     ExportableFile out;
     out.fileName = kept.fileName;
     out.mimeType = kept.mimeType;
     out.base64 = QString::fromLatin1(kept.bytes.toBase64());
-    turn_->gateway().autoKeep(out);
+    svc->turn().gateway().autoKeep(out);
     return kept.fileName;
   };
-  setup.notify = [this] { notifyChanged(); };
-  setup.appTask = [this](const Json& event) {
-    EngineState& st = engineState();
+  setup.notify = [svc = &service_] { svc->notifyChanged(); };
+  setup.appTask = [svc = &service_](const Json& event) {
+    AgentService::EngineState& st = svc->engineState();
     if (st.engineRunId && st.appTasks) st.appTasks->take(*st.engineRunId, event);
   };
   setup.count = [](const QString& name) { countEngineStat(name); };
   return setup;
 }
 
-QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
-                                              std::shared_ptr<TurnToken> token) {
-  EngineState& e = engineState();
-  const std::shared_ptr<EngineState> keep = e_;  // the state outlives a service reset mid-turn
+QCoro::Task<void> Turn::runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
+                                      std::shared_ptr<TurnToken> token) {
+  OpenChat& open = service_.chat();
+  PanelState& panel = service_.panel();
+  AgentService::EngineState& e = service_.engineState();
+  const std::shared_ptr<AgentService::EngineState> keep = service_.e_;  // the state outlives a service reset mid-turn
   AiChatEngine& engine = *e.engine;
-  const ThinkingMode mode = panel_->turnMode;
+  const ThinkingMode mode = panel.turnMode;
   const QString engineMode = thinkingmode::engineMode(mode).value_or(QStringLiteral("deep"));
-  panel_->turnModel = QStringLiteral("AI chat engine: ") + thinkingmode::name(mode);
+  panel.turnModel = QStringLiteral("AI chat engine: ") + thinkingmode::name(mode);
   const std::optional<QString> regenerateId = std::exchange(e.regenerateMessageId, std::nullopt);
   countEngineStat(QStringLiteral("vz_engine_") + engineMode);
 
   AiChatTurnSetup setup = engineSetup(mode);
-  AiChatTurnView view(chat_->messages, setup);
+  AiChatTurnView view(open.messages, setup);
   view.showStep(QStringLiteral("understanding"));
-  notifyChanged();
+  service_.notifyChanged();
 
-  const QList<AttachedFile> uploads = engineUploads(attachments, *chat_->workFiles);
+  const QList<AttachedFile> uploads = engineUploads(attachments, *open.workFiles);
 
-  const QString owner = linkOwner(chat_->accountId), chat = chat_->sessionId;
+  const QString owner = linkOwner(open.accountId), chat = open.sessionId;
   auto loadingLink = AiChatLink::load(owner, chat);
   std::optional<AiChatLink> link = co_await loadingLink;
   std::optional<std::exception_ptr> failure;
@@ -388,7 +395,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
       // What the engine's copy of the chat misses: the messages before this one since it
       // was last synced.
       QList<AgentMessage> before;
-      for (const AgentMessage& m : chat_->messages) {
+      for (const AgentMessage& m : open.messages) {
         if (m.id == message.id) break;
         before << m;
       }
@@ -413,7 +420,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
         break;
       }
       AiChatEngine::Turn turn;
-      turn.automatic = thinkingMode() == ThinkingMode::automatic;
+      turn.automatic = service_.thinkingMode() == ThinkingMode::automatic;
       turn.chatId = link->chatId;
       turn.newClient = [token] { return token->newClient(); };
       turn.mode = engineMode;
@@ -432,7 +439,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
           for (const AgentMessage& m : before)
             if (m.role == MessageRole::user) userTexts << m.content;
           turn.sheet =
-              AiChatTurn::handOffSheet(Readings::all(*chat_->workFiles), FactsLedger::fromUserTexts(userTexts).note());
+              AiChatTurn::handOffSheet(Readings::all(*open.workFiles), FactsLedger::fromUserTexts(userTexts).note());
         }
       }
       // A named sink: a lambda holding the token made inside the awaited expression would
@@ -441,7 +448,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
         if (token->stopped()) return false;
         const bool fed = view.feed(event);
         // The run's id is needed for app tasks as soon as the run begins.
-        if (!view.runId().isEmpty()) engineState().engineRunId = view.runId();
+        if (!view.runId().isEmpty()) service_.engineState().engineRunId = view.runId();
         return fed;
       };
       auto sending = engine.send(std::move(turn), sink);
@@ -485,10 +492,11 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
   auto ending = endEngineTurn(view, link, failure, owner, chat, token);
   co_await ending;
 }
-QCoro::Task<void> AgentService::endEngineTurn(AiChatTurnView& view, std::optional<AiChatLink>& link,
-                                              std::optional<std::exception_ptr> failure, QString owner, QString chat,
-                                              std::shared_ptr<TurnToken> token) {
-  EngineState& e = engineState();
+QCoro::Task<void> Turn::endEngineTurn(AiChatTurnView& view, std::optional<AiChatLink>& link,
+                                      std::optional<std::exception_ptr> failure, QString owner, QString chat,
+                                      std::shared_ptr<TurnToken> token) {
+  OpenChat& open = service_.chat();
+  AgentService::EngineState& e = service_.engineState();
   if (failure) {
     view.close();
     std::optional<QString> code;
@@ -503,11 +511,11 @@ QCoro::Task<void> AgentService::endEngineTurn(AiChatTurnView& view, std::optiona
     } catch (...) {
     }
     showEngineError(code, retryable);
-    chat_->modelHistory.append(Json{{"role", "assistant"}, {"content", "(No answer.)"}});
+    open.modelHistory.append(Json{{"role", "assistant"}, {"content", "(No answer.)"}});
   } else {
     if (view.finished() && link) {
       if (const auto id = json::text(view.finalMessage(), "id")) link->parentId = *id;
-      if (!chat_->messages.isEmpty()) link->syncedTo = chat_->messages.last().id;
+      if (!open.messages.isEmpty()) link->syncedTo = open.messages.last().id;
       auto saving = AiChatLink::save(*link, owner, chat);
       co_await saving;
     }
@@ -515,36 +523,37 @@ QCoro::Task<void> AgentService::endEngineTurn(AiChatTurnView& view, std::optiona
     // The turn's record keeps the engine's own account of the run, and a file that reached
     // the user proves the answer's "sent you the file".
     if (view.trace().is_object() && !view.trace().empty())
-      turn_->trace.set(QStringLiteral("engine"), engineTraceOf(view.trace()));
-    turn_->filesDelivered += view.filesDelivered();
-    for (int i = 0; i < view.filesDelivered(); ++i) turn_->proof.delivered();
+      trace.set(QStringLiteral("engine"), engineTraceOf(view.trace()));
+    filesDelivered += view.filesDelivered();
+    for (int i = 0; i < view.filesDelivered(); ++i) proof.delivered();
     if (view.filesDelivered() > 0) countEngineStat(QStringLiteral("vz_files_delivered"), view.filesDelivered());
     QString answer;
-    for (const AgentMessage& m : chat_->messages)
+    for (const AgentMessage& m : open.messages)
       if (m.id == view.answerId()) answer = m.content.trimmed();
-    if (!answer.isEmpty()) chat_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
-    if (token == turn_->turnToken && !token->stopped()) turn_->finishAnswer(QStringLiteral("engine"));
+    if (!answer.isEmpty()) open.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
+    if (token == service_.turn().turnToken && !token->stopped()) finishAnswer(QStringLiteral("engine"));
     view.close();
   }
-  if (token == turn_->turnToken && !token->stopped()) {
+  if (token == service_.turn().turnToken && !token->stopped()) {
     e.engineRunId.reset();
-    finishTurn();
-    notifyChanged();
-    startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
+    service_.finishTurn();
+    service_.notifyChanged();
+    startDetached(service_.saveConversationHistory(), QStringLiteral("Vessio"));
   }
 }
 
-void AgentService::showEngineError(const std::optional<QString>& code, bool retryable) {
+void Turn::showEngineError(const std::optional<QString>& code, bool retryable) {
+  OpenChat& chat = service_.chat();
   const engine_turn::Failure f = engine_turn::failureOf(code, retryable);
   const AppLocalizations& l = AppStrings::current();
   AgentMessage m(MessageRole::assistant, f.noConnection ? assistantAnswersTexts(l).vessioNoConnection()
                                                         : assistantAnswersTexts(l).vessioFailed());
   if (f.offersRetry) {
     m.questionChoices = {assistantAnswersTexts(l).vessioRetry()};
-    engineState().retryMessageIds.insert(m.id);
+    service_.engineState().retryMessageIds.insert(m.id);
   }
   countEngineStat(f.counter);
-  chat_->messages.append(m);
+  chat.messages.append(m);
 }
 
 bool AgentService::handleEngineChoice(const QString& messageId, const QString& choice) {

@@ -359,7 +359,7 @@ QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::sha
   try {
     bool answered = false;
     // The engine modes, local commands and plain conversions answer here and end the turn.
-    auto routing = service_.takeModeRoute(text, files, token);
+    auto routing = takeModeRoute(text, files, token);
     if (co_await routing) {
       finish({token->stopped(), true, std::nullopt});
       co_return;

@@ -17,6 +17,7 @@
 #include "agent/service/turn_token.h"
 #include "agent/tasks/task_case.h"
 #include "agent/tasks/task_list.h"
+#include "core/ai/agent_settings.h"
 #include "core/ai/engine_early_uploads.h"
 #include "core/utils/json.h"
 
@@ -29,10 +30,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
 #include <optional>
 
 class AgentService;
+struct AiChatLink;
+struct AiChatTurnSetup;
+class AiChatTurnView;
 class AgentToolSet;
 class GatewayTurn;
 
@@ -176,6 +181,21 @@ class Turn : public QObject, public TurnRecord {
   QString withNumberCheck(const QString& question, const QString& answer);
   void addMissedFindings();
   void countUnsourced(const AgentMessage* answer);
+  // The routes that answer without the gateway tool turn: the engine in its modes, local
+  // commands, direct conversions. True when the turn was answered (and ended) there.
+  QCoro::Task<bool> takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token);
+  void suggestBetterMode(const QString& request, int attachments);
+  QCoro::Task<void> finishLocalCommand(QString reply);
+  QCoro::Task<void> runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
+                                  std::shared_ptr<TurnToken> token);
+  // The engine turn's view setup: its app tasks through the screens' checks, its files kept
+  // and delivered. Then, once the engine answered or failed, the end of the run: the chat
+  // link saved, the engine's account on the turn's record, the answer checked.
+  AiChatTurnSetup engineSetup(ThinkingMode mode);
+  QCoro::Task<void> endEngineTurn(AiChatTurnView& view, std::optional<AiChatLink>& link,
+                                  std::optional<std::exception_ptr> failure, QString owner, QString chat,
+                                  std::shared_ptr<TurnToken> token);
+  void showEngineError(const std::optional<QString>& code, bool retryable);
   // The answers before the model, then the route: the engine modes and local commands, the
   // knowledge service or the gateway tool turn; a failure is told in the chat.
   QCoro::Task<void> answer(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token);
