@@ -63,26 +63,26 @@ void freshWorkFiles(std::unique_ptr<WorkFileStore>& files) {
 }  // namespace
 
 ChatSessionBook* AgentService::sessionBook() {
-  EngineState& e = engineState();
-  if (!chat_->accountId) {
-    e.book.reset();
-    e.history.reset();
-    e.bookOwner.clear();
+  engineState();  // the session routes read the engine's state too: it is made with the book
+  OpenChat& c = *chat_;
+  if (!c.accountId) {
+    c.book.reset();
+    c.history.reset();
+    c.bookOwner.clear();
     return nullptr;
   }
-  if (!e.book || e.bookOwner != *chat_->accountId) {
-    e.history = std::make_unique<ChatHistoryStore>(*chat_->accountId, DocumentStore::registered());
-    e.book =
-        std::make_unique<ChatSessionBook>(e.history.get(), mem_->fileVault.get(), *chat_->accountId, chat_->sessionId);
-    e.bookOwner = *chat_->accountId;
+  if (!c.book || c.bookOwner != *c.accountId) {
+    c.history = std::make_shared<ChatHistoryStore>(*c.accountId, DocumentStore::registered());
+    c.book = std::make_shared<ChatSessionBook>(c.history.get(), mem_->fileVault.get(), *c.accountId, c.sessionId);
+    c.bookOwner = *c.accountId;
   }
-  e.book->open(chat_->sessionId);
-  return e.book.get();
+  c.book->open(c.sessionId);
+  return c.book.get();
 }
 
 const QList<ChatSession>& AgentService::sessions() const {
   static const QList<ChatSession> none;
-  return e_ && e_->book && chat_->accountId && e_->bookOwner == *chat_->accountId ? e_->book->sessions() : none;
+  return chat_->book && chat_->accountId && chat_->bookOwner == *chat_->accountId ? chat_->book->sessions() : none;
 }
 
 QCoro::Task<void> AgentService::loadSessions() {
@@ -90,6 +90,8 @@ QCoro::Task<void> AgentService::loadSessions() {
   if (!book) co_return;
   // Started at every sign-in without waiting: the service may be gone when the list comes.
   const std::shared_ptr<EngineState> keep = e_;
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
   const QPointer<AgentService> self(this);
   auto loading = book->loadIndex();
   co_await loading;
@@ -100,6 +102,8 @@ QCoro::Task<void> AgentService::saveConversationHistory() {
   ChatSessionBook* book = sessionBook();
   if (!book || chat_->messages.isEmpty()) co_return;
   const std::shared_ptr<EngineState> keep = e_;
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
   auto saving = book->saveOpen(chat_->messages);
   co_await saving;
 }
@@ -108,8 +112,10 @@ QCoro::Task<void> AgentService::openSession(QString id) {
   ChatSessionBook* book = sessionBook();
   if (!book || id == chat_->sessionId) co_return;
   const std::shared_ptr<EngineState> keep = e_;
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
   const QString owner = *chat_->accountId;
-  auto loading = e_->history->loadMessages(id);
+  auto loading = chat_->history->loadMessages(id);
   const std::optional<QList<SessionMessage>> stored = co_await loading;
   if (!stored || chat_->accountId != owner) co_return;
   if (panel_->isLoading) stopGenerating();
@@ -134,6 +140,8 @@ QCoro::Task<void> AgentService::restoreFiles(QString owner, QString id) {
   const std::shared_ptr<ChatFileVault> vault = mem_->fileVault;
   if (!vault) co_return;
   const std::shared_ptr<EngineState> keep = e_;
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
   QList<std::pair<VaultFile, QString>> stored;
   try {
     auto loading = vault->load(owner, id);
@@ -182,6 +190,8 @@ QCoro::Task<void> AgentService::deleteSession(QString id) {
   ChatSessionBook* book = sessionBook();
   if (!book) co_return;
   const std::shared_ptr<EngineState> keep = e_;
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
   const QString owner = *chat_->accountId;
   const bool open = id == chat_->sessionId;
   if (open && panel_->isLoading) stopGenerating();
@@ -291,7 +301,9 @@ QCoro::Task<void> AgentService::reportMessage(QString messageId, QString comment
 QCoro::Task<std::optional<QList<Json>>> AgentService::searchPastChats(QString query) {
   if (!sessionBook()) co_return std::nullopt;
   const std::shared_ptr<EngineState> keep = e_;
-  auto searching = e_->history->search(std::move(query));
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
+  auto searching = chat_->history->search(std::move(query));
   co_return co_await searching;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 // The chat the panel has open: its messages as shown, the conversation in the model's form,
-// its session, its work files and what the chat keeps between its turns (the running
-// summary, the questions waiting for the user, the PDFs uploaded for it). A plain record
-// the service empties where the account or the chat changes.
+// its session and the account's history store, its work files and what the chat keeps
+// between its turns (the running summary, the questions waiting for the user, the PDFs
+// uploaded for it). A plain record the service empties where the account or the chat
+// changes.
 
 #include "agent/audit/work_files.h"
 #include "agent/model/agent_message.h"
+#include "agent/sessions/chat_history_store.h"
+#include "agent/sessions/chat_sessions.h"
 #include "core/utils/json.h"
 
 #include <QHash>
@@ -34,4 +37,10 @@ struct OpenChat {
   // of messages then): the model's user_confirmed_values counts only after the user spoke.
   QHash<QString, qsizetype> checkedWithUser;
   QHash<QString, QString> pdfFileIds;  // upload key → file id
+  // The signed-in account's stored chats: the history store and the session book over it,
+  // made for the account on first use (none for a guest). Shared with the routes that wait
+  // on them, so an account change meanwhile does not pull them away.
+  std::shared_ptr<ChatHistoryStore> history;
+  std::shared_ptr<ChatSessionBook> book;
+  QString bookOwner;
 };
