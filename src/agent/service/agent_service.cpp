@@ -48,7 +48,7 @@ AgentService::AgentService(bool followAccount, QObject* parent)
 }
 
 AgentService::~AgentService() {
-  turn_->turnToken->stop();
+  turn_->kill();
   ErrorReporter::setPanelState({});
   if (AssistantEntry::registered() == this) AssistantEntry::setRegistered(nullptr);
   if (ChatFileHandoff::installed() == this) ChatFileHandoff::install(nullptr);
@@ -236,7 +236,7 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
   // questions are closed unanswered first, so their waits end with the turn.
   const auto questions = std::exchange(chat_->pendingQuestions, {});
   for (const auto& answer : questions) answer(std::nullopt);
-  turn_->turnToken->stop();
+  turn_->kill();
   turn_->turnToken = std::make_shared<TurnToken>();
   setLoading(false);
   panel_->queuedMessages.clear();

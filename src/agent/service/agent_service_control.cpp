@@ -72,7 +72,7 @@ void AgentService::stopGenerating(std::optional<QString> note) {
   const bool pending = e.pendingTurnMessageId.has_value();
   if (!panel_->isLoading && !pending) return;
   panel_->stoppedByUser = true;
-  turn_->turnToken->stop();
+  turn_->kill();
   if (const std::optional<QString> run = std::exchange(e.engineRunId, std::nullopt))
     startDetached(e.engine->stop(*run), QStringLiteral("Vessio engine"));
   const QString stopped = note.value_or(assistantChatTexts(AppStrings::current()).assistantStopped());
