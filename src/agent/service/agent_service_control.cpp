@@ -3,17 +3,13 @@
 // and the turn that failed for lack of a connection, sent again by itself.
 
 #include "agent/service/agent_service.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn_memory.h"
+#include "agent/service/turn.h"
 
 #include "agent/engine/turn_controls.h"
 #include "agent/service/agent_service_engine_state.h"
-#include "agent/service/open_chat.h"
-#include "agent/service/panel_state.h"
-#include "agent/service/turn.h"
-#include "agent/service/turn_memory.h"
-#include "agent/bridge/tubular_lookup.h"
-#include "agent/checks/request_check.h"
-#include "agent/sessions/chat_file_vault.h"
-#include "core/ai/turn_recovery.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/sessions/assistant_reports.h"
 #include "core/ai/ai_errors.h"

@@ -2,6 +2,10 @@
 // and the requests answered without a model (opening a screen, a plain file conversion).
 
 #include "agent/service/agent_service.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn_memory.h"
+#include "agent/service/turn.h"
 
 #include "agent/answers/direct_conversion.h"
 #include "agent/engine/aichat_turn_view.h"
@@ -12,14 +16,6 @@
 #include "agent/files/readings.h"
 #include "agent/memory/vessio_habits.h"
 #include "agent/service/agent_service_engine_state.h"
-#include "agent/service/open_chat.h"
-#include "agent/service/panel_state.h"
-#include "agent/service/turn.h"
-#include "agent/service/turn_memory.h"
-#include "agent/bridge/tubular_lookup.h"
-#include "agent/checks/request_check.h"
-#include "agent/sessions/chat_file_vault.h"
-#include "core/ai/turn_recovery.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/service/tool_declarations.h"
 #include "agent/tool_set.h"

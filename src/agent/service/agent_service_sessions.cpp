@@ -2,16 +2,12 @@
 // after each turn), and the user's ratings and reports of answers.
 
 #include "agent/service/agent_service.h"
-
-#include "agent/service/agent_service_engine_state.h"
 #include "agent/service/open_chat.h"
 #include "agent/service/panel_state.h"
-#include "agent/service/turn.h"
 #include "agent/service/turn_memory.h"
-#include "agent/bridge/tubular_lookup.h"
-#include "agent/checks/request_check.h"
-#include "agent/sessions/chat_file_vault.h"
-#include "core/ai/turn_recovery.h"
+#include "agent/service/turn.h"
+
+#include "agent/service/agent_service_engine_state.h"
 #include "core/runtime/clock.h"
 #include "agent/service/turn_cases.h"
 #include "agent/memory/qa_cache.h"

@@ -5,12 +5,8 @@
 #include "agent/service/agent_service.h"
 #include "agent/service/open_chat.h"
 #include "agent/service/panel_state.h"
-#include "agent/service/turn.h"
 #include "agent/service/turn_memory.h"
-#include "agent/bridge/tubular_lookup.h"
-#include "agent/checks/request_check.h"
-#include "agent/sessions/chat_file_vault.h"
-#include "core/ai/turn_recovery.h"
+#include "agent/service/turn.h"
 
 #include "agent/answers/answer_basis.h"
 #include "agent/answers/answer_gate.h"
