@@ -2,7 +2,10 @@
 // button, types a request and watches the reply stream in from the scripted AI stand-in.
 
 #include "agent/service/agent_service.h"
-#include "agent/service/agent_service_state.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn.h"
+#include "agent/service/turn_memory.h"
 #include "core/cloud/cloud_start.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/theme/app_theme_controller.h"
@@ -208,7 +211,7 @@ TEST_F(Join, ClosingThePanelSendsTheChatToLearnFrom) {
   tapButton();
   ASSERT_TRUE(drive([&] { return app->agent().isPanelOpen(); }));
   for (const char* t : {"MW 10.5 ppg", "Noted.", "TVD 9000 ft", "Noted too."})
-    app->agent().state().modelHistory << Json{{"role", "user"}, {"content", t}};
+    app->agent().chat().modelHistory << Json{{"role", "user"}, {"content", t}};
   QTest::keyClick(app.get(), Qt::Key_Escape);
   ASSERT_TRUE(drive([&] { return ends == 1; }));
   EXPECT_FALSE(app->agent().isPanelOpen());
@@ -391,7 +394,7 @@ TEST(JoinHost, GivesTheChatsFilesAndItsNewestPicture) {
       QStringLiteral("a2"), QStringLiteral("p2.jpg"), QStringLiteral("image/jpeg"), QStringLiteral("UDI="), {}};
   newer.fileAttachments << AttachedFile{
       QStringLiteral("a3"), QStringLiteral("notes.csv"), QStringLiteral("text/csv"), QStringLiteral("YQ=="), {}};
-  service.state().messages = {older, newer, AgentMessage(MessageRole::assistant, QStringLiteral("Read."))};
+  service.chat().messages = {older, newer, AgentMessage(MessageRole::assistant, QStringLiteral("Read."))};
   const auto image = host.latestImage();
   ASSERT_TRUE(image);
   EXPECT_EQ(image->base64, QStringLiteral("UDI="));

@@ -7,6 +7,7 @@
 
 #include "agent/bridge/chat_file_handoff.h"
 #include "agent/model/agent_message.h"
+#include "agent/service/panel_state.h"
 #include "core/ai/agent_settings.h"
 #include "core/ai/assistant_entry.h"
 #include "core/runtime/change_notifier.h"
@@ -26,20 +27,20 @@ class AgentToolSet;
 class ChatFileVault;
 class Connectivity;
 class TurnToken;
+class Turn;
 struct ChatSession;
+struct OpenChat;
+struct TurnMemory;
 class ChatSessionBook;
 struct TubularRow;
 class WorkFileStore;
 struct CloudUser;
 
-// A message typed while a turn runs, sent when it ends.
-struct QueuedMessage {
-  QList<AttachedFile> files;
-  QString text;
-};
-
 class AgentService : public AssistantEntry, public ChatFileHandoff {
   Q_OBJECT
+  // The turn runs its steps on the service's own routes and end of turn.
+  friend class Turn;
+
  public:
   static inline const QString kPanelHeightKey = QStringLiteral("agent_panel_h");
   static inline const QString kPanelWidthKey = QStringLiteral("agent_panel_w");
@@ -147,16 +148,17 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // Tests: the preferences are read again.
   void reloadSettings();
 
-  struct State;
-  State& state();  // the turn machinery's view of the service
+  // The parts the turn machinery works on: what the views read, the open chat, what
+  // outlasts a turn and the current (or last) turn.
+  PanelState& panel() { return *panel_; }
+  const PanelState& panel() const { return *panel_; }
+  OpenChat& chat() { return *chat_; }
+  const OpenChat& chat() const { return *chat_; }
+  TurnMemory& memory() { return *mem_; }
+  const TurnMemory& memory() const { return *mem_; }
+  Turn& turn() { return *turn_; }
+  const Turn& turn() const { return *turn_; }
 
-  // --- The end of a turn (turn_end.cpp) ----------------------------------------------
-  // Checks and corrects the turn's answer once its route put it in the chat: next steps
-  // the screen offers itself dropped, the basis, the estimate check, the answer gate, the
-  // task items met, the data findings the answer left out. `kind`: "tool", "engine",
-  // "server", "direct" or "stored".
-  void finishAnswer(const QString& kind);
-  static constexpr int kFindingsShown = 16;
   // Brings the running summary of the older part of the chat up to date without waiting
   // (after a tool turn, and when the chat panel closes); a reply that comes after the user
   // switched chats is dropped.
@@ -219,18 +221,9 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   EngineState& engineState();
   // The turn's mode, before anything of the turn is set up.
   void pickTurnMode(const QString& text, const QList<AttachedFile>& files);
-  // The routes that answer without the gateway tool turn: the engine in its modes, local
-  // commands, direct conversions. True when the turn was answered (and ended) there.
-  QCoro::Task<bool> takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token);
-  QCoro::Task<void> runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
-                                  std::shared_ptr<TurnToken> token);
-  QCoro::Task<void> runEngineAppTask(Json event);
-  void showEngineError(const std::optional<QString>& code, bool retryable);
   bool handleEngineChoice(const QString& messageId, const QString& choice);
   void handleRecoveryChoice(const QString& choice);
-  void suggestBetterMode(const QString& request, int attachments);
   void applyModeSuggestion(const QString& messageId, const QString& choice);
-  QCoro::Task<void> finishLocalCommand(QString reply);
   // The pending turn: false when the attempts ran out (the no-connection text is shown).
   bool queueAutoResend();
   QCoro::Task<void> resumePendingTurn();
@@ -254,23 +247,13 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   void applySettings();
   void setLoading(bool on);
   void finishTurn();
-  // A direct formula answer or one from the Q&A cache; true: the turn ended with it.
-  QCoro::Task<bool> answerBeforeTheModel(QString text, bool attached);
-  // A plain question answered by the knowledge service; false: the tool turn answers.
-  QCoro::Task<bool> answerKnowledgeQuestion(QString question);
-  // The turn's answer: after the last user message, the latest assistant message with text
-  // and without question choices.
-  AgentMessage* turnAnswer();
-  // The knowledge answer with warning lines under the figures it got wrong.
-  QString withNumberCheck(const QString& question, const QString& answer);
-  void addMissedFindings();
-  // The end-of-turn record of the user message that started the turn: the answer marked,
-  // the counters, the case learned, the trace kept on the answer and the turn's report.
-  void markTurnEnd(const QString& messageId);
-  void countUnsourced(const AgentMessage* answer);
   // A turn redone in a chosen mode: its answer shows that mode.
   void labelTurnAnswers(qsizetype fromIndex);
   QCoro::Task<void> runTurn(QString text, QList<AttachedFile> fileAttachments);
   QCoro::Task<void> updateChatSummary();
-  std::unique_ptr<State> s_;
+  std::unique_ptr<PanelState> panel_;
+  std::unique_ptr<OpenChat> chat_;
+  std::unique_ptr<TurnMemory> mem_;
+  // Shared with the coroutines of the turn, which may outlive its place here.
+  std::shared_ptr<Turn> turn_;
 };

@@ -3,10 +3,13 @@
 // and the turn that failed for lack of a connection, sent again by itself.
 
 #include "agent/service/agent_service.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn_memory.h"
+#include "agent/service/turn.h"
 
 #include "agent/engine/turn_controls.h"
 #include "agent/service/agent_service_engine_state.h"
-#include "agent/service/agent_service_state.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/sessions/assistant_reports.h"
 #include "core/ai/ai_errors.h"
@@ -32,24 +35,24 @@ void AgentService::queueMessage(QString text, QList<AttachedFile> files) {
   // Kept as a sent message would be: trimmed, and nothing for an empty draft.
   text = text.trimmed();
   if (text.isEmpty() && files.isEmpty()) return;
-  s_->queuedMessages.append(QueuedMessage{std::move(files), std::move(text)});
+  panel_->queuedMessages.append(QueuedMessage{std::move(files), std::move(text)});
   notifyChanged();
 }
 
 void AgentService::removeQueued(int index) {
-  if (index < 0 || index >= s_->queuedMessages.size()) return;
-  const QueuedMessage gone = s_->queuedMessages.takeAt(index);
+  if (index < 0 || index >= panel_->queuedMessages.size()) return;
+  const QueuedMessage gone = panel_->queuedMessages.takeAt(index);
   EngineState& e = engineState();
   for (const AttachedFile& f : gone.files) e.earlyUploads->remove(f);
   notifyChanged();
 }
 
 QCoro::Task<void> AgentService::sendQueuedNow() {
-  if (s_->isLoading || s_->queuedMessages.isEmpty()) co_return;
+  if (panel_->isLoading || panel_->queuedMessages.isEmpty()) co_return;
   // Everything typed during the turn goes as one message.
   QStringList texts;
   QList<AttachedFile> files;
-  for (const QueuedMessage& q : std::exchange(s_->queuedMessages, {})) {
+  for (const QueuedMessage& q : std::exchange(panel_->queuedMessages, {})) {
     texts << q.text;
     files << q.files;
   }
@@ -63,33 +66,33 @@ QCoro::Task<void> AgentService::sendQueuedNow() {
 void AgentService::stopGenerating(std::optional<QString> note) {
   EngineState& e = engineState();
   const bool pending = e.pendingTurnMessageId.has_value();
-  if (!s_->isLoading && !pending) return;
-  s_->stoppedByUser = true;
-  s_->turnToken->stop();
+  if (!panel_->isLoading && !pending) return;
+  panel_->stoppedByUser = true;
+  turn_->kill();
   if (const std::optional<QString> run = std::exchange(e.engineRunId, std::nullopt))
     startDetached(e.engine->stop(*run), QStringLiteral("Vessio engine"));
   const QString stopped = note.value_or(assistantChatTexts(AppStrings::current()).assistantStopped());
-  const auto questions = std::exchange(s_->pendingQuestions, {});
+  const auto questions = std::exchange(chat_->pendingQuestions, {});
   for (auto it = questions.begin(); it != questions.end(); ++it) {
-    for (AgentMessage& m : s_->messages)
+    for (AgentMessage& m : chat_->messages)
       if (m.id == it.key() && !m.questionAnswer) m.questionAnswer = stopped;
     it.value()(std::nullopt);
   }
   clearPendingTurn();
   // The next request must find every tool use answered and the assistant's entry last.
   Json history = Json::array();
-  for (const Json& entry : s_->modelHistory) history.push_back(entry);
+  for (const Json& entry : chat_->modelHistory) history.push_back(entry);
   if (turn_controls::closeStoppedHistory(history)) {
-    s_->modelHistory.clear();
-    for (const Json& entry : history) s_->modelHistory.append(entry);
+    chat_->modelHistory.clear();
+    for (const Json& entry : history) chat_->modelHistory.append(entry);
   }
-  s_->messages.removeIf([](const AgentMessage& m) {
+  chat_->messages.removeIf([](const AgentMessage& m) {
     return m.role == MessageRole::assistant && m.isStreaming && m.content.trimmed().isEmpty();
   });
-  for (AgentMessage& m : s_->messages) m.isStreaming = false;
-  s_->messages.append(AgentMessage::tool(QStringLiteral("stopped"), stopped));
-  s_->taskState = TaskProgressState::idle;
-  s_->taskStep.reset();
+  for (AgentMessage& m : chat_->messages) m.isStreaming = false;
+  chat_->messages.append(AgentMessage::tool(QStringLiteral("stopped"), stopped));
+  panel_->taskState = TaskProgressState::idle;
+  panel_->taskStep.reset();
   setLoading(false);
   notifyChanged();
   startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
@@ -98,32 +101,32 @@ void AgentService::stopGenerating(std::optional<QString> note) {
 // --- Cut, undo, resend, regenerate -----------------------------------------------------------
 
 void AgentService::truncateAt(const QString& messageId) {
-  if (s_->isLoading) return;
+  if (panel_->isLoading) return;
   qsizetype at = -1;
-  for (qsizetype i = 0; i < s_->messages.size() && at < 0; ++i)
-    if (s_->messages[i].id == messageId) at = i;
+  for (qsizetype i = 0; i < chat_->messages.size() && at < 0; ++i)
+    if (chat_->messages[i].id == messageId) at = i;
   if (at < 0) return;
-  const int keep = turn_controls::cutLength(int(s_->modelHistory.size()), s_->messages[at].historyIndex);
-  s_->modelHistory.resize(keep);
-  if (s_->modelHistory.size() < s_->summarizedTo) {
-    s_->chatSummary.reset();
-    s_->summarizedTo = 0;
+  const int keep = turn_controls::cutLength(int(chat_->modelHistory.size()), chat_->messages[at].historyIndex);
+  chat_->modelHistory.resize(keep);
+  if (chat_->modelHistory.size() < chat_->summarizedTo) {
+    chat_->chatSummary.reset();
+    chat_->summarizedTo = 0;
   }
-  s_->messages.resize(at);
+  chat_->messages.resize(at);
   notifyChanged();
   startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
 }
 
 void AgentService::undoFrom(const QString& messageId) {
-  if (s_->isLoading) stopGenerating();
+  if (panel_->isLoading) stopGenerating();
   truncateAt(messageId);
 }
 
 QCoro::Task<void> AgentService::resendEdited(QString messageId, QString text, QList<AttachedFile> extraFiles) {
-  if (s_->isLoading) stopGenerating();
+  if (panel_->isLoading) stopGenerating();
   QList<AttachedFile> files;
   bool found = false;
-  for (const AgentMessage& m : s_->messages)
+  for (const AgentMessage& m : chat_->messages)
     if (m.id == messageId) {
       files = m.fileAttachments;
       found = true;
@@ -136,18 +139,18 @@ QCoro::Task<void> AgentService::resendEdited(QString messageId, QString text, QL
 
 QCoro::Task<void> AgentService::regenerate(QString answerId) {
   qsizetype at = -1;
-  for (qsizetype i = 0; i < s_->messages.size() && at < 0; ++i)
-    if (s_->messages[i].id == answerId) at = i;
+  for (qsizetype i = 0; i < chat_->messages.size() && at < 0; ++i)
+    if (chat_->messages[i].id == answerId) at = i;
   if (at <= 0) co_return;
   qsizetype userAt = -1;
   for (qsizetype i = at - 1; i >= 0 && userAt < 0; --i)
-    if (s_->messages[i].role == MessageRole::user) userAt = i;
+    if (chat_->messages[i].role == MessageRole::user) userAt = i;
   if (userAt < 0) co_return;
-  const AgentMessage answer = s_->messages[at];
-  const AgentMessage user = s_->messages[userAt];
+  const AgentMessage answer = chat_->messages[at];
+  const AgentMessage user = chat_->messages[userAt];
   const ThinkingMode mode = answer.answerMode ? thinkingmode::parse(*answer.answerMode) : thinkingMode();
   engineState().regenerateMessageId = turn_controls::regenerateId(mode, answer.engineMessageId);
-  if (thinkingMode() == ThinkingMode::automatic && answer.answerMode) s_->redoMode = mode;
+  if (thinkingMode() == ThinkingMode::automatic && answer.answerMode) panel_->redoMode = mode;
   count(QStringLiteral("vz_regenerate"));
   auto sending = resendEdited(user.id, user.content);
   co_await sending;
@@ -160,7 +163,7 @@ void AgentService::answerQuestion(const QString& messageIdIn, const QString& cho
   // notifies the views.
   const QString messageId = messageIdIn, choice = choiceIn;
   AgentMessage* question = nullptr;
-  for (AgentMessage& m : s_->messages)
+  for (AgentMessage& m : chat_->messages)
     if (m.id == messageId) {
       question = &m;
       break;
@@ -174,7 +177,7 @@ void AgentService::answerQuestion(const QString& messageIdIn, const QString& cho
     return;
   }
   if (handleEngineChoice(messageId, choice)) return;
-  if (auto answer = s_->pendingQuestions.take(messageId)) {
+  if (auto answer = chat_->pendingQuestions.take(messageId)) {
     answer(choice);
     return;
   }
@@ -200,7 +203,7 @@ bool AgentService::queueAutoResend() {
     e.resend->onGiveUp = [self] {
       if (!self) return;
       self->clearPendingTurn();
-      self->s_->messages.append(
+      self->chat_->messages.append(
           AgentMessage(MessageRole::assistant, assistantAnswersTexts(AppStrings::current()).vessioNoConnection()));
       self->notifyChanged();
     };
@@ -211,7 +214,7 @@ bool AgentService::queueAutoResend() {
                                            assistantAnswersTexts(AppStrings::current()).vessioReconnecting());
     line.isStreaming = true;
     e.pendingTurnMessageId = line.id;
-    s_->messages.append(line);
+    chat_->messages.append(line);
   }
   notifyChanged();
   return true;
@@ -221,19 +224,20 @@ void AgentService::clearPendingTurn() {
   if (!e_) return;
   if (e_->resend) e_->resend->clear();
   if (const std::optional<QString> id = std::exchange(e_->pendingTurnMessageId, std::nullopt))
-    s_->messages.removeIf([&](const AgentMessage& m) { return m.id == *id; });
+    chat_->messages.removeIf([&](const AgentMessage& m) { return m.id == *id; });
 }
 
 QCoro::Task<void> AgentService::resumePendingTurn() {
   EngineState& e = engineState();
-  if (!e.pendingTurnMessageId || s_->isLoading || e.resuming) co_return;
+  if (!e.pendingTurnMessageId || panel_->isLoading || e.resuming) co_return;
   e.resuming = true;
   // The same user turn once more: a new token and budget, but the marks of what its tools
   // already did and its bounds stay, so nothing the failed try carried out runs twice.
+  const std::shared_ptr<Turn> turn = turn_;
   const auto token = std::make_shared<TurnToken>();
-  s_->turnToken = token;
-  s_->stoppedByUser = false;
-  s_->turnBudget = TaskBudget::forMode(s_->turnMode);
+  turn->turnToken = token;
+  panel_->stoppedByUser = false;
+  turn_->turnBudget = TaskBudget::forMode(panel_->turnMode);
   setCurrentGatewayTurn(token->turn);
   setLoading(true);
   notifyChanged();
@@ -241,8 +245,7 @@ QCoro::Task<void> AgentService::resumePendingTurn() {
   bool again = false;
   std::optional<QString> failure;
   try {
-    GatewayTurn turn(*this, *s_);
-    auto running = turn.runToolTurn(std::nullopt, std::nullopt);
+    auto running = turn->gateway().runToolTurn(std::nullopt, std::nullopt);
     co_await running;
     clearPendingTurn();
   } catch (const TurnStopped&) {
@@ -253,10 +256,10 @@ QCoro::Task<void> AgentService::resumePendingTurn() {
     again = true;
   }
   e.resuming = false;
-  if (token != s_->turnToken || token->stopped()) co_return;
+  if (token != turn_->turnToken || token->stopped()) co_return;
   if (failure) {
     clearPendingTurn();
-    s_->messages.append(AgentMessage(MessageRole::assistant, *failure));
+    chat_->messages.append(AgentMessage(MessageRole::assistant, *failure));
   }
   if (again) queueAutoResend();
   finishTurn();
@@ -268,30 +271,30 @@ QCoro::Task<void> AgentService::resumePendingTurn() {
 
 void AgentService::onUndoneByHand(const QString& reason) {
   qsizetype at = -1;
-  for (qsizetype i = s_->messages.size() - 1; i >= 0 && at < 0; --i)
-    if (s_->messages[i].role == MessageRole::assistant && s_->messages[i].isTurnAnswer) at = i;
+  for (qsizetype i = chat_->messages.size() - 1; i >= 0 && at < 0; --i)
+    if (chat_->messages[i].role == MessageRole::assistant && chat_->messages[i].isTurnAnswer) at = i;
   if (at < 0) return;
-  const AgentMessage answer = s_->messages[at];
+  const AgentMessage answer = chat_->messages[at];
   if (!turn_controls::undoneByHandCounts(answer.timestamp, QDateTime::currentDateTime())) return;
   count(QStringLiteral("vz_undone_by_hand"));
   // What the assistant learned from that turn was not what the user wanted.
   dropOwnCase();
   // The note serves the next turn (a "no" typed as a message serves its own turn).
-  s_->dissatisfactionNote = QStringLiteral("the user undid what you built (") + reason + u')';
-  s_->dissatisfactionTurns = 1;
+  mem_->dissatisfactionNote = QStringLiteral("the user undid what you built (") + reason + u')';
+  mem_->dissatisfactionTurns = 1;
   AssistantReport report;
   report.problem = TurnProblem::noticed;
   report.answer = answer.content;
-  report.model = s_->turnModel;
+  report.model = panel_->turnModel;
   for (qsizetype i = at - 1; i >= 0; --i)
-    if (s_->messages[i].role == MessageRole::user) {
-      report.question = s_->messages[i].content;
+    if (chat_->messages[i].role == MessageRole::user) {
+      report.question = chat_->messages[i].content;
       break;
     }
   report.comment = QStringLiteral("Noticed: undone by hand (") + reason + u')';
   report.signalNames = {QStringLiteral("undone_by_hand")};
   report.trace = answer.trace ? JsonValue(*answer.trace) : JsonValue(Json::object());
-  for (const AgentMessage& m : s_->messages)
+  for (const AgentMessage& m : chat_->messages)
     report.transcript << TranscriptEntry{m.timestamp,
                                          m.role == MessageRole::user        ? QStringLiteral("user")
                                          : m.role == MessageRole::assistant ? QStringLiteral("vessio")

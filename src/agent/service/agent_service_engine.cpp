@@ -2,6 +2,10 @@
 // and the requests answered without a model (opening a screen, a plain file conversion).
 
 #include "agent/service/agent_service.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn_memory.h"
+#include "agent/service/turn.h"
 
 #include "agent/answers/direct_conversion.h"
 #include "agent/engine/aichat_turn_view.h"
@@ -12,7 +16,6 @@
 #include "agent/files/readings.h"
 #include "agent/memory/vessio_habits.h"
 #include "agent/service/agent_service_engine_state.h"
-#include "agent/service/agent_service_state.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/service/tool_declarations.h"
 #include "agent/tool_set.h"
@@ -43,6 +46,22 @@ bool isWorkbook(const AttachedFile& f) {
 // The engine's link of a chat is kept per account; without one, under this name.
 QString linkOwner(const std::optional<QString>& account) { return account.value_or(QStringLiteral("signed-out")); }
 
+// The message's files as the engine takes them; each joins the chat's files.
+QList<AttachedFile> engineUploads(const QList<AttachedFile>& attachments, WorkFileStore& files) {
+  QList<AttachedFile> uploads;
+  for (const AttachedFile& f : attachments) {
+    const std::optional<EngineUpload> up = engineUploadOf(f);
+    if (!up) continue;
+    uploads << f;
+    WorkFile file;
+    file.fileName = up->name;
+    file.mimeType = up->mimeType;
+    file.bytes = up->bytes;
+    files.add(std::move(file), true);
+  }
+  return uploads;
+}
+
 }  // namespace
 
 AgentService::EngineState& AgentService::engineState() {
@@ -61,7 +80,7 @@ AgentService::EngineState& AgentService::engineState() {
         // Whether the open chat's engine copy already holds a file of that key.
         [self](QString key) -> QCoro::Task<std::optional<QString>> {
           if (!self) co_return std::nullopt;
-          const QString owner = linkOwner(self->s_->accountId), chat = self->s_->sessionId;
+          const QString owner = linkOwner(self->chat_->accountId), chat = self->chat_->sessionId;
           auto loading = AiChatLink::load(owner, chat);
           const std::optional<AiChatLink> link = co_await loading;
           if (!link || !link->files.contains(key)) co_return std::nullopt;
@@ -88,53 +107,56 @@ void AgentService::wakeEngine() { startDetached(engineState().engine->wake(), QS
 
 void AgentService::pickTurnMode(const QString& text, const QList<AttachedFile>& files) {
   EngineState& e = engineState();
-  const std::optional<ThinkingMode> redo = std::exchange(s_->redoMode, std::nullopt);
-  s_->turnModeNote.reset();
-  s_->labelAnswers = false;
+  const std::optional<ThinkingMode> redo = std::exchange(panel_->redoMode, std::nullopt);
+  panel_->turnModeNote.reset();
+  panel_->labelAnswers = false;
   const bool automatic = thinkingMode() == ThinkingMode::automatic;
-  const int kept = int(s_->workFiles->files().size());
+  const int kept = int(chat_->workFiles->files().size());
   if (redo) {
-    s_->turnMode = *redo;
-    s_->modeReason = QStringLiteral("redo");
-    s_->labelAnswers = true;
-    if (automatic) s_->turnModeNote = QStringLiteral("auto");
+    panel_->turnMode = *redo;
+    panel_->modeReason = QStringLiteral("redo");
+    panel_->labelAnswers = true;
+    if (automatic) panel_->turnModeNote = QStringLiteral("auto");
   } else if (automatic) {
     std::optional<ThinkingMode> last;
-    for (qsizetype i = s_->messages.size() - 1; i >= 0 && !last; --i)
-      if (s_->messages[i].role == MessageRole::assistant && s_->messages[i].answerMode)
-        last = thinkingmode::parse(*s_->messages[i].answerMode);
+    for (qsizetype i = chat_->messages.size() - 1; i >= 0 && !last; --i)
+      if (chat_->messages[i].role == MessageRole::assistant && chat_->messages[i].answerMode)
+        last = thinkingmode::parse(*chat_->messages[i].answerMode);
     const bool local = files.isEmpty() && (LocalCommands::navigationFor(text, 0).has_value() ||
                                            FlangeCommand::resolve(text, {}).has_value());
-    const AutoPick pick = AutoRouter::pick(int(files.size()), kept, last, text, s_->lastScreen.has_value(), local);
-    s_->turnMode = pick.mode;
-    s_->modeReason = autoReasonName(pick.reason);
-    s_->turnModeNote = QStringLiteral("auto");
-    s_->labelAnswers = true;
+    const AutoPick pick = AutoRouter::pick(int(files.size()), kept, last, text, mem_->lastScreen.has_value(), local);
+    panel_->turnMode = pick.mode;
+    panel_->modeReason = autoReasonName(pick.reason);
+    panel_->turnModeNote = QStringLiteral("auto");
+    panel_->labelAnswers = true;
     countEngineStat(QStringLiteral("vz_auto_pick_") + thinkingmode::name(pick.mode));
-    countEngineStat(QStringLiteral("vz_auto_reason_") + s_->modeReason);
+    countEngineStat(QStringLiteral("vz_auto_reason_") + panel_->modeReason);
   } else {
     const bool workbook = std::any_of(files.begin(), files.end(), isWorkbook);
-    s_->modeReason = QStringLiteral("chosen");
-    s_->turnMode =
-        AutoRouter::chosenMode(int(files.size()), thinkingMode(), workbook, kept, text, s_->lastScreen.has_value());
+    panel_->modeReason = QStringLiteral("chosen");
+    panel_->turnMode =
+        AutoRouter::chosenMode(int(files.size()), thinkingMode(), workbook, kept, text, mem_->lastScreen.has_value());
   }
   // The careful modes run on the engine; a build without the engine's address answers
   // them on the gateway as fast turns.
-  if (thinkingmode::engineMode(s_->turnMode) && AiChatEndpoints::baseUrl().isEmpty()) s_->turnMode = ThinkingMode::fast;
+  if (thinkingmode::engineMode(panel_->turnMode) && AiChatEndpoints::baseUrl().isEmpty())
+    panel_->turnMode = ThinkingMode::fast;
   // Files drafted for the engine wait there only while the turn goes to it.
-  if (!thinkingmode::engineMode(s_->turnMode))
+  if (!thinkingmode::engineMode(panel_->turnMode))
     for (const AttachedFile& f : files) e.earlyUploads->remove(f);
 }
 
-void AgentService::suggestBetterMode(const QString& request, int attachments) {
+void Turn::suggestBetterMode(const QString& request, int attachments) {
+  OpenChat& chat = service_.chat();
+  PanelState& panel = service_.panel();
   const std::optional<ModeSuggestion> advice =
-      ModeAdvisor::suggest(attachments, thinkingMode(), int(s_->workFiles->files().size()), request);
+      ModeAdvisor::suggest(attachments, service_.thinkingMode(), int(chat.workFiles->files().size()), request);
   if (!advice) return;
   const QString reason = advice->reason == ModeAdviceReason::fileJob       ? QStringLiteral("fileJob")
                          : advice->reason == ModeAdviceReason::wellControl ? QStringLiteral("wellControl")
                                                                            : QStringLiteral("simpleQuestion");
-  if (s_->suggestedReasons.contains(reason)) return;
-  s_->suggestedReasons.insert(reason);
+  if (panel.suggestedReasons.contains(reason)) return;
+  panel.suggestedReasons.insert(reason);
   countEngineStat(QStringLiteral("vz_mode_suggest_") + thinkingmode::name(advice->mode));
   const AppLocalizations& l = AppStrings::current();
   AgentMessage m(MessageRole::assistant,
@@ -144,32 +166,34 @@ void AgentService::suggestBetterMode(const QString& request, int attachments) {
   m.questionChoices = {assistantPanelTexts(l).vessioSuggestSwitchTo() + u' ' + thinkingmode::label(advice->mode, l),
                        assistantPanelTexts(l).vessioSuggestKeep()};
   m.suggestedMode = thinkingmode::name(advice->mode);
-  s_->messages.append(m);
-  notifyChanged();
+  chat.messages.append(m);
+  service_.notifyChanged();
 }
 
 void AgentService::applyModeSuggestion(const QString& messageId, const QString& choice) {
   qsizetype at = -1;
-  for (qsizetype i = 0; i < s_->messages.size(); ++i)
-    if (s_->messages[i].id == messageId) at = i;
-  if (at < 0 || s_->messages[at].questionChoices.isEmpty() || choice != s_->messages[at].questionChoices.first())
+  for (qsizetype i = 0; i < chat_->messages.size(); ++i)
+    if (chat_->messages[i].id == messageId) at = i;
+  if (at < 0 || chat_->messages[at].questionChoices.isEmpty() || choice != chat_->messages[at].questionChoices.first())
     return;
-  const ThinkingMode mode = thinkingmode::parse(s_->messages[at].suggestedMode.value_or(QString()));
+  const ThinkingMode mode = thinkingmode::parse(chat_->messages[at].suggestedMode.value_or(QString()));
   countEngineStat(QStringLiteral("vz_mode_suggest_taken_") + thinkingmode::name(mode));
   std::optional<AgentMessage> user;
   for (qsizetype i = at - 1; i >= 0 && !user; --i)
-    if (s_->messages[i].role == MessageRole::user) user = s_->messages[i];
-  if (s_->isLoading) stopGenerating();
+    if (chat_->messages[i].role == MessageRole::user) user = chat_->messages[i];
+  if (panel_->isLoading) stopGenerating();
   startDetached(setThinkingMode(mode), QStringLiteral("Vessio"));
   if (user) startDetached(sendMessage(user->content, user->fileAttachments), QStringLiteral("Vessio"));
 }
 
 // --- Routes without the gateway tool turn -------------------------------------------------
 
-QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> files,
-                                              std::shared_ptr<TurnToken> token) {
-  if (thinkingmode::engineMode(s_->turnMode)) {
-    const AgentMessage user = s_->messages.isEmpty() ? AgentMessage(MessageRole::user, text) : s_->messages.last();
+QCoro::Task<bool> Turn::takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token) {
+  OpenChat& chat = service_.chat();
+  PanelState& panel = service_.panel();
+  TurnMemory& mem = service_.memory();
+  if (thinkingmode::engineMode(panel.turnMode)) {
+    const AgentMessage user = chat.messages.isEmpty() ? AgentMessage(MessageRole::user, text) : chat.messages.last();
     auto running = runEngineTurn(user, files, token);
     co_await running;
     co_return true;
@@ -178,19 +202,19 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
   if (files.isEmpty()) {
     // Opening a screen is done by the app's own navigation tool; a service without one
     // (no screens to open) leaves the request to the model.
-    const bool navigates = std::any_of(s_->toolSets.begin(), s_->toolSets.end(),
+    const bool navigates = std::any_of(mem.toolSets.begin(), mem.toolSets.end(),
                                        [](const auto& set) { return set->handles(QStringLiteral("navigate_app")); });
     // A flange look-up first ("open the flange data sheets" is one, not a bare navigation),
     // answered from the data sheets' rows as they stand.
     const std::optional<DatasheetAssistantCommand> sheet =
-        navigates ? LocalCommands::datasheetFor(text, 0, s_->datasheetRows) : std::nullopt;
+        navigates ? LocalCommands::datasheetFor(text, 0, mem.datasheetRows) : std::nullopt;
     const std::optional<NavigationCommand> command =
         navigates && !sheet ? LocalCommands::navigationFor(text, 0) : std::nullopt;
     if (sheet || command) {
       countEngineStat(QStringLiteral("vz_local_command"));
-      GatewayTurn turn(*this, *s_);
-      const std::function<QCoro::Task<QString>(Json)> navigate = [&turn](Json input) {
-        return turn.executeToolDirect(QStringLiteral("navigate_app"), std::move(input));
+      const std::shared_ptr<Turn> turn = service_.turn_;
+      const std::function<QCoro::Task<QString>(Json)> navigate = [turn](Json input) {
+        return turn->gateway().executeToolDirect(QStringLiteral("navigate_app"), std::move(input));
       };
       auto opening = sheet ? LocalCommands::completeDatasheet(*sheet, navigate)
                            : LocalCommands::completeNavigation(*command, navigate);
@@ -212,20 +236,20 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
                                          GatewayTurn::toolStatusLabel(QStringLiteral("convert_file"), Json::object()));
   step.isStreaming = true;
   const QString stepId = step.id;
-  s_->messages.append(step);
-  s_->taskStep = QStringLiteral("convert_file");
-  notifyChanged();
-  auto hideStep = [this, stepId] {
-    s_->messages.removeIf([&](const AgentMessage& m) { return m.id == stepId; });
-    s_->taskStep.reset();
-    notifyChanged();
+  chat.messages.append(step);
+  panel.taskStep = QStringLiteral("convert_file");
+  service_.notifyChanged();
+  auto hideStep = [svc = &service_, stepId] {
+    svc->chat().messages.removeIf([&](const AgentMessage& m) { return m.id == stepId; });
+    svc->panel().taskStep.reset();
+    svc->notifyChanged();
   };
-  GatewayTurn turn(*this, *s_);
+  const std::shared_ptr<Turn> turn = service_.turn_;
   ConversionOutcome outcome;
   const std::function<bool()> stoppedCheck = [token] { return token->stopped(); };
   try {
-    const LocalCommands::Convert run = [&turn](Json input) -> QCoro::Task<std::optional<Json>> {
-      auto converting = turn.executeToolDirect(QStringLiteral("convert_file"), std::move(input));
+    const LocalCommands::Convert run = [turn](Json input) -> QCoro::Task<std::optional<Json>> {
+      auto converting = turn->gateway().executeToolDirect(QStringLiteral("convert_file"), std::move(input));
       const QString result = co_await converting;
       const std::optional<Json> j = json::parse(result.toStdString());
       co_return j ? *j : Json{{"error", json::toStd(result)}};
@@ -239,27 +263,28 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
   hideStep();
   if (outcome.stopped || token->stopped()) co_return true;
   if (!outcome.handled) co_return false;
-  for (const Json& exported : outcome.exports) turn.absorbExport(json::toQ(exported.dump()));
+  for (const Json& exported : outcome.exports) turn->gateway().absorbExport(json::toQ(exported.dump()));
   countEngineStat(QStringLiteral("vz_direct_conversion"));
-  s_->messages.append(AgentMessage(MessageRole::assistant, outcome.reply));
-  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(outcome.historyText)}});
-  s_->taskState = TaskProgressState::idle;
-  setLoading(false);
-  notifyChanged();
-  startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
+  chat.messages.append(AgentMessage(MessageRole::assistant, outcome.reply));
+  chat.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(outcome.historyText)}});
+  panel.taskState = TaskProgressState::idle;
+  service_.setLoading(false);
+  service_.notifyChanged();
+  startDetached(service_.saveConversationHistory(), QStringLiteral("Vessio"));
   co_return true;
 }
 
-QCoro::Task<void> AgentService::finishLocalCommand(QString reply) {
-  s_->messages.append(AgentMessage(MessageRole::assistant, reply));
-  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(reply)}});
-  setLoading(false);
-  notifyChanged();
+QCoro::Task<void> Turn::finishLocalCommand(QString reply) {
+  OpenChat& chat = service_.chat();
+  chat.messages.append(AgentMessage(MessageRole::assistant, reply));
+  chat.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(reply)}});
+  service_.setLoading(false);
+  service_.notifyChanged();
   try {
     const std::function<std::exception_ptr()> late = [] {
       return std::make_exception_ptr(std::runtime_error("the chat was not saved in time"));
     };
-    auto saving = withTimeLimit(saveConversationHistory(), std::chrono::seconds(5), late);
+    auto saving = withTimeLimit(service_.saveConversationHistory(), std::chrono::seconds(5), late);
     co_await saving;
   } catch (...) {
   }
@@ -267,32 +292,24 @@ QCoro::Task<void> AgentService::finishLocalCommand(QString reply) {
 
 // --- The engine turn ----------------------------------------------------------------------
 
-QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
-                                              std::shared_ptr<TurnToken> token) {
-  EngineState& e = engineState();
-  const std::shared_ptr<EngineState> keep = e_;  // the state outlives a service reset mid-turn
+AiChatTurnSetup Turn::engineSetup(ThinkingMode mode) {
+  PanelState& panel = service_.panel();
+  AgentService::EngineState& e = service_.engineState();
   AiChatEngine& engine = *e.engine;
-  const ThinkingMode mode = s_->turnMode;
-  const QString engineMode = thinkingmode::engineMode(mode).value_or(QStringLiteral("deep"));
-  s_->turnModel = QStringLiteral("AI chat engine: ") + thinkingmode::name(mode);
-  const std::optional<QString> regenerateId = std::exchange(e.regenerateMessageId, std::nullopt);
-  countEngineStat(QStringLiteral("vz_engine_") + engineMode);
   const AppLocalizations& l = AppStrings::current();
-
   // App tasks of this run, one at a time, each answered.
   e.appTasks = std::make_unique<EngineAppTasks>(
-      [this](QString tool, Json input, bool fromFile, QStringList noSource) -> QCoro::Task<QString> {
+      [svc = &service_](QString tool, Json input, bool fromFile, QStringList noSource) -> QCoro::Task<QString> {
         // The engine's values go through the same check as the model's screen calls: a
         // value nobody gave is left out and named as still needed, one that differs from
         // what the user typed refuses the call. Values the engine read from a file pass in
         // rows. What the screen reports proves the answer's claims and sources its figures,
         // as the model's own tool results do.
-        GatewayTurn turn(*this, *s_);
-        turn.engineTasks = true;
-        auto running = turn.executeTool(tool, std::move(input), fromFile, std::move(noSource));
+        const std::shared_ptr<Turn> turn = svc->turn_;
+        auto running = turn->engineGateway().executeTool(tool, std::move(input), fromFile, std::move(noSource));
         const QString result = co_await running;
-        s_->proof.add(tool, result);
-        s_->valueSources.addTool(result);
+        turn->proof.add(tool, result);
+        turn->valueSources.addTool(result);
         co_return result;
       },
       [&engine](QString runId, QString taskId, Json results) { return engine.appResult(runId, taskId, results); });
@@ -300,54 +317,60 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
 
   AiChatTurnSetup setup;
   setup.turnName = thinkingmode::name(mode);
-  setup.modeNote = s_->turnModeNote;
+  setup.modeNote = panel.turnModeNote;
   setup.damaged = [&l](const QString& name) { return assistantAnswersTexts(l).vessioFileDamaged(name); };
   setup.download = [&engine](QUrl url) { return engine.download(std::move(url)); };
-  setup.problemWith = [this](const QString& name, const QByteArray& bytes) -> std::optional<QString> {
-    if (s_->deliveryCheck) return s_->deliveryCheck(name, bytes);
+  setup.problemWith = [svc = &service_](const QString& name, const QByteArray& bytes) -> std::optional<QString> {
+    if (svc->memory().deliveryCheck) return svc->memory().deliveryCheck(name, bytes);
     return DeliveryGate::problemWith(name, bytes);
   };
   setup.decideLabel = assistantAnswersTexts(l).vessioJustDecide();
   // A delivered file takes the place of its namesake (a newer version of the same file),
   // is kept in the chat's vault through the store's hook, and goes to the user's file
   // store when their setting says so.
-  setup.deliver = [this](const QString& name, const QString& mime, const QByteArray& bytes) {
+  setup.deliver = [svc = &service_](const QString& name, const QString& mime, const QByteArray& bytes) {
     WorkFile file;
     file.fileName = name;
     file.mimeType = mime;
     file.bytes = bytes;
-    const WorkFile kept = s_->workFiles->add(std::move(file), true);
+    const WorkFile kept = svc->chat().workFiles->add(std::move(file), true);
     ExportableFile out;
     out.fileName = kept.fileName;
     out.mimeType = kept.mimeType;
     out.base64 = QString::fromLatin1(kept.bytes.toBase64());
-    GatewayTurn(*this, *s_).autoKeep(out);
+    svc->turn().gateway().autoKeep(out);
     return kept.fileName;
   };
-  setup.notify = [this] { notifyChanged(); };
-  setup.appTask = [this](const Json& event) {
-    EngineState& st = engineState();
+  setup.notify = [svc = &service_] { svc->notifyChanged(); };
+  setup.appTask = [svc = &service_](const Json& event) {
+    AgentService::EngineState& st = svc->engineState();
     if (st.engineRunId && st.appTasks) st.appTasks->take(*st.engineRunId, event);
   };
   setup.count = [](const QString& name) { countEngineStat(name); };
-  AiChatTurnView view(s_->messages, setup);
+  return setup;
+}
+
+QCoro::Task<void> Turn::runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
+                                      std::shared_ptr<TurnToken> token) {
+  OpenChat& open = service_.chat();
+  PanelState& panel = service_.panel();
+  AgentService::EngineState& e = service_.engineState();
+  const std::shared_ptr<AgentService::EngineState> keep = service_.e_;  // the state outlives a service reset mid-turn
+  AiChatEngine& engine = *e.engine;
+  const ThinkingMode mode = panel.turnMode;
+  const QString engineMode = thinkingmode::engineMode(mode).value_or(QStringLiteral("deep"));
+  panel.turnModel = QStringLiteral("AI chat engine: ") + thinkingmode::name(mode);
+  const std::optional<QString> regenerateId = std::exchange(e.regenerateMessageId, std::nullopt);
+  countEngineStat(QStringLiteral("vz_engine_") + engineMode);
+
+  AiChatTurnSetup setup = engineSetup(mode);
+  AiChatTurnView view(open.messages, setup);
   view.showStep(QStringLiteral("understanding"));
-  notifyChanged();
+  service_.notifyChanged();
 
-  // The message's files as the engine takes them.
-  QList<AttachedFile> uploads;
-  for (const AttachedFile& f : attachments) {
-    const std::optional<EngineUpload> up = engineUploadOf(f);
-    if (!up) continue;
-    uploads << f;
-    WorkFile file;
-    file.fileName = up->name;
-    file.mimeType = up->mimeType;
-    file.bytes = up->bytes;
-    s_->workFiles->add(std::move(file), true);
-  }
+  const QList<AttachedFile> uploads = engineUploads(attachments, *open.workFiles);
 
-  const QString owner = linkOwner(s_->accountId), chat = s_->sessionId;
+  const QString owner = linkOwner(open.accountId), chat = open.sessionId;
   auto loadingLink = AiChatLink::load(owner, chat);
   std::optional<AiChatLink> link = co_await loadingLink;
   std::optional<std::exception_ptr> failure;
@@ -368,7 +391,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
       // What the engine's copy of the chat misses: the messages before this one since it
       // was last synced.
       QList<AgentMessage> before;
-      for (const AgentMessage& m : s_->messages) {
+      for (const AgentMessage& m : open.messages) {
         if (m.id == message.id) break;
         before << m;
       }
@@ -393,7 +416,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
         break;
       }
       AiChatEngine::Turn turn;
-      turn.automatic = thinkingMode() == ThinkingMode::automatic;
+      turn.automatic = service_.thinkingMode() == ThinkingMode::automatic;
       turn.chatId = link->chatId;
       turn.newClient = [token] { return token->newClient(); };
       turn.mode = engineMode;
@@ -412,7 +435,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
           for (const AgentMessage& m : before)
             if (m.role == MessageRole::user) userTexts << m.content;
           turn.sheet =
-              AiChatTurn::handOffSheet(Readings::all(*s_->workFiles), FactsLedger::fromUserTexts(userTexts).note());
+              AiChatTurn::handOffSheet(Readings::all(*open.workFiles), FactsLedger::fromUserTexts(userTexts).note());
         }
       }
       // A named sink: a lambda holding the token made inside the awaited expression would
@@ -421,7 +444,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
         if (token->stopped()) return false;
         const bool fed = view.feed(event);
         // The run's id is needed for app tasks as soon as the run begins.
-        if (!view.runId().isEmpty()) engineState().engineRunId = view.runId();
+        if (!view.runId().isEmpty()) service_.engineState().engineRunId = view.runId();
         return fed;
       };
       auto sending = engine.send(std::move(turn), sink);
@@ -462,6 +485,14 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
   }
   if (stopped || token->stopped()) co_return;
 
+  auto ending = endEngineTurn(view, link, failure, owner, chat, token);
+  co_await ending;
+}
+QCoro::Task<void> Turn::endEngineTurn(AiChatTurnView& view, std::optional<AiChatLink>& link,
+                                      std::optional<std::exception_ptr> failure, QString owner, QString chat,
+                                      std::shared_ptr<TurnToken> token) {
+  OpenChat& open = service_.chat();
+  AgentService::EngineState& e = service_.engineState();
   if (failure) {
     view.close();
     std::optional<QString> code;
@@ -476,11 +507,11 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     } catch (...) {
     }
     showEngineError(code, retryable);
-    s_->modelHistory.append(Json{{"role", "assistant"}, {"content", "(No answer.)"}});
+    open.modelHistory.append(Json{{"role", "assistant"}, {"content", "(No answer.)"}});
   } else {
     if (view.finished() && link) {
       if (const auto id = json::text(view.finalMessage(), "id")) link->parentId = *id;
-      if (!s_->messages.isEmpty()) link->syncedTo = s_->messages.last().id;
+      if (!open.messages.isEmpty()) link->syncedTo = open.messages.last().id;
       auto saving = AiChatLink::save(*link, owner, chat);
       co_await saving;
     }
@@ -488,36 +519,37 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     // The turn's record keeps the engine's own account of the run, and a file that reached
     // the user proves the answer's "sent you the file".
     if (view.trace().is_object() && !view.trace().empty())
-      s_->trace.set(QStringLiteral("engine"), engineTraceOf(view.trace()));
-    s_->filesDelivered += view.filesDelivered();
-    for (int i = 0; i < view.filesDelivered(); ++i) s_->proof.delivered();
+      trace.set(QStringLiteral("engine"), engineTraceOf(view.trace()));
+    filesDelivered += view.filesDelivered();
+    for (int i = 0; i < view.filesDelivered(); ++i) proof.delivered();
     if (view.filesDelivered() > 0) countEngineStat(QStringLiteral("vz_files_delivered"), view.filesDelivered());
     QString answer;
-    for (const AgentMessage& m : s_->messages)
+    for (const AgentMessage& m : open.messages)
       if (m.id == view.answerId()) answer = m.content.trimmed();
-    if (!answer.isEmpty()) s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
-    if (token == s_->turnToken && !token->stopped()) finishAnswer(QStringLiteral("engine"));
+    if (!answer.isEmpty()) open.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
+    if (token == service_.turn().turnToken && !token->stopped()) finishAnswer(QStringLiteral("engine"));
     view.close();
   }
-  if (token == s_->turnToken && !token->stopped()) {
+  if (token == service_.turn().turnToken && !token->stopped()) {
     e.engineRunId.reset();
-    finishTurn();
-    notifyChanged();
-    startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
+    service_.finishTurn();
+    service_.notifyChanged();
+    startDetached(service_.saveConversationHistory(), QStringLiteral("Vessio"));
   }
 }
 
-void AgentService::showEngineError(const std::optional<QString>& code, bool retryable) {
+void Turn::showEngineError(const std::optional<QString>& code, bool retryable) {
+  OpenChat& chat = service_.chat();
   const engine_turn::Failure f = engine_turn::failureOf(code, retryable);
   const AppLocalizations& l = AppStrings::current();
   AgentMessage m(MessageRole::assistant, f.noConnection ? assistantAnswersTexts(l).vessioNoConnection()
                                                         : assistantAnswersTexts(l).vessioFailed());
   if (f.offersRetry) {
     m.questionChoices = {assistantAnswersTexts(l).vessioRetry()};
-    engineState().retryMessageIds.insert(m.id);
+    service_.engineState().retryMessageIds.insert(m.id);
   }
   countEngineStat(f.counter);
-  s_->messages.append(m);
+  chat.messages.append(m);
 }
 
 bool AgentService::handleEngineChoice(const QString& messageId, const QString& choice) {
@@ -531,9 +563,9 @@ bool AgentService::handleEngineChoice(const QString& messageId, const QString& c
     return true;
   }
   if (e.retryMessageIds.remove(messageId)) {
-    for (qsizetype i = s_->messages.size() - 1; i >= 0; --i)
-      if (s_->messages[i].role == MessageRole::user) {
-        const AgentMessage user = s_->messages[i];
+    for (qsizetype i = chat_->messages.size() - 1; i >= 0; --i)
+      if (chat_->messages[i].role == MessageRole::user) {
+        const AgentMessage user = chat_->messages[i];
         startDetached(sendMessage(user.content, user.fileAttachments), QStringLiteral("Vessio"));
         break;
       }
@@ -545,18 +577,18 @@ bool AgentService::handleEngineChoice(const QString& messageId, const QString& c
 void AgentService::handleRecoveryChoice(const QString& choice) {
   const engine_turn::Recovery r = engine_turn::recoveryOf(choice);
   if (r == engine_turn::Recovery::cancel) {
-    if (s_->isLoading) {
-      s_->isLoading = false;
-      s_->taskState = TaskProgressState::idle;
-      s_->taskStep.reset();
+    if (panel_->isLoading) {
+      panel_->isLoading = false;
+      panel_->taskState = TaskProgressState::idle;
+      panel_->taskStep.reset();
       notifyChanged();
     }
     return;
   }
   // Every other choice acts on the latest request: without one there is nothing to act on.
   std::optional<AgentMessage> user;
-  for (qsizetype i = s_->messages.size() - 1; i >= 0 && !user; --i)
-    if (s_->messages[i].role == MessageRole::user) user = s_->messages[i];
+  for (qsizetype i = chat_->messages.size() - 1; i >= 0 && !user; --i)
+    if (chat_->messages[i].role == MessageRole::user) user = chat_->messages[i];
   if (!user) return;
   switch (r) {
     case engine_turn::Recovery::other:
@@ -571,7 +603,7 @@ void AgentService::handleRecoveryChoice(const QString& choice) {
       startDetached(sendMessage(user->content, user->fileAttachments), QStringLiteral("Vessio"));
       return;
     case engine_turn::Recovery::tellAssistant:
-      s_->messages.append(AgentMessage(MessageRole::assistant, engine_turn::recoveryMessage(r)));
+      chat_->messages.append(AgentMessage(MessageRole::assistant, engine_turn::recoveryMessage(r)));
       notifyChanged();
       return;
     case engine_turn::Recovery::simpler:
@@ -594,7 +626,7 @@ void AgentService::deleteEngineChat(const QString& accountId, const QString& ses
       auto removing = AiChatLink::remove(account, session);
       co_await removing;
       e->earlyUploads->chatDeleted(link->files.values());
-      if (!self || self->s_->accountId != account) co_return;
+      if (!self || self->chat_->accountId != account) co_return;
       auto deleting = e->engine->deleteChat(link->chatId);
       if (co_await deleting) AiChatLink::markToDelete(account, link->chatId, true);
     } catch (...) {

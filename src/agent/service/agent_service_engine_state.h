@@ -2,14 +2,12 @@
 
 // What the service keeps for the engine modes, the controls around a turn and the chat
 // sessions: the engine client and its early uploads (made on first use), the engine's
-// questions and retry offers waiting for a choice, the running engine run, the pending turn
-// that is sent again by itself, and the account's session book.
+// questions and retry offers waiting for a choice, the running engine run and the pending
+// turn that is sent again by itself.
 
 #include "agent/engine/engine_app_tasks.h"
 #include "agent/engine/turn_controls.h"
 #include "agent/service/agent_service.h"
-#include "agent/sessions/chat_history_store.h"
-#include "agent/sessions/chat_sessions.h"
 #include "core/ai/aichat_engine.h"
 #include "core/ai/engine_early_uploads.h"
 
@@ -32,12 +30,4 @@ struct AgentService::EngineState {
   std::unique_ptr<AutoResend> resend;
   std::optional<QString> pendingTurnMessageId;
   bool resuming = false;
-
-  // A screen said the user undid what the assistant built; kept for the next turn's sheet.
-
-  // Sessions of the signed-in account.
-  std::unique_ptr<ChatHistoryStore> history;
-  std::unique_ptr<ChatSessionBook> book;
-  QString bookOwner;
-  QList<ChatSession> noSessions;
 };

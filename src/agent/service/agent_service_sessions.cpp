@@ -2,9 +2,12 @@
 // after each turn), and the user's ratings and reports of answers.
 
 #include "agent/service/agent_service.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn_memory.h"
+#include "agent/service/turn.h"
 
 #include "agent/service/agent_service_engine_state.h"
-#include "agent/service/agent_service_state.h"
 #include "core/runtime/clock.h"
 #include "agent/service/turn_cases.h"
 #include "agent/memory/qa_cache.h"
@@ -56,25 +59,26 @@ void freshWorkFiles(std::unique_ptr<WorkFileStore>& files) {
 }  // namespace
 
 ChatSessionBook* AgentService::sessionBook() {
-  EngineState& e = engineState();
-  if (!s_->accountId) {
-    e.book.reset();
-    e.history.reset();
-    e.bookOwner.clear();
+  engineState();  // the session routes read the engine's state too: it is made with the book
+  OpenChat& c = *chat_;
+  if (!c.accountId) {
+    c.book.reset();
+    c.history.reset();
+    c.bookOwner.clear();
     return nullptr;
   }
-  if (!e.book || e.bookOwner != *s_->accountId) {
-    e.history = std::make_unique<ChatHistoryStore>(*s_->accountId, DocumentStore::registered());
-    e.book = std::make_unique<ChatSessionBook>(e.history.get(), s_->fileVault.get(), *s_->accountId, s_->sessionId);
-    e.bookOwner = *s_->accountId;
+  if (!c.book || c.bookOwner != *c.accountId) {
+    c.history = std::make_shared<ChatHistoryStore>(*c.accountId, DocumentStore::registered());
+    c.book = std::make_shared<ChatSessionBook>(c.history.get(), mem_->fileVault.get(), *c.accountId, c.sessionId);
+    c.bookOwner = *c.accountId;
   }
-  e.book->open(s_->sessionId);
-  return e.book.get();
+  c.book->open(c.sessionId);
+  return c.book.get();
 }
 
 const QList<ChatSession>& AgentService::sessions() const {
   static const QList<ChatSession> none;
-  return e_ && e_->book && s_->accountId && e_->bookOwner == *s_->accountId ? e_->book->sessions() : none;
+  return chat_->book && chat_->accountId && chat_->bookOwner == *chat_->accountId ? chat_->book->sessions() : none;
 }
 
 QCoro::Task<void> AgentService::loadSessions() {
@@ -82,6 +86,8 @@ QCoro::Task<void> AgentService::loadSessions() {
   if (!book) co_return;
   // Started at every sign-in without waiting: the service may be gone when the list comes.
   const std::shared_ptr<EngineState> keep = e_;
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
   const QPointer<AgentService> self(this);
   auto loading = book->loadIndex();
   co_await loading;
@@ -90,42 +96,48 @@ QCoro::Task<void> AgentService::loadSessions() {
 
 QCoro::Task<void> AgentService::saveConversationHistory() {
   ChatSessionBook* book = sessionBook();
-  if (!book || s_->messages.isEmpty()) co_return;
+  if (!book || chat_->messages.isEmpty()) co_return;
   const std::shared_ptr<EngineState> keep = e_;
-  auto saving = book->saveOpen(s_->messages);
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
+  auto saving = book->saveOpen(chat_->messages);
   co_await saving;
 }
 
 QCoro::Task<void> AgentService::openSession(QString id) {
   ChatSessionBook* book = sessionBook();
-  if (!book || id == s_->sessionId) co_return;
+  if (!book || id == chat_->sessionId) co_return;
   const std::shared_ptr<EngineState> keep = e_;
-  const QString owner = *s_->accountId;
-  auto loading = e_->history->loadMessages(id);
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
+  const QString owner = *chat_->accountId;
+  auto loading = chat_->history->loadMessages(id);
   const std::optional<QList<SessionMessage>> stored = co_await loading;
-  if (!stored || s_->accountId != owner) co_return;
-  if (s_->isLoading) stopGenerating();
+  if (!stored || chat_->accountId != owner) co_return;
+  if (panel_->isLoading) stopGenerating();
   startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
-  s_->messages = *stored;
-  s_->modelHistory.clear();
-  for (const Json& entry : chat_sessions::historyFrom(*stored)) s_->modelHistory.append(entry);
-  s_->sessionId = id;
+  chat_->messages = *stored;
+  chat_->modelHistory.clear();
+  for (const Json& entry : chat_sessions::historyFrom(*stored)) chat_->modelHistory.append(entry);
+  chat_->sessionId = id;
   book->open(id);
-  freshWorkFiles(s_->workFiles);
-  s_->chatSummary.reset();
-  s_->summarizedTo = 0;
-  s_->sessionLearnedTo = 0;
-  s_->suggestedReasons.clear();
-  s_->showingHistory = false;
+  freshWorkFiles(chat_->workFiles);
+  chat_->chatSummary.reset();
+  chat_->summarizedTo = 0;
+  chat_->sessionLearnedTo = 0;
+  panel_->suggestedReasons.clear();
+  panel_->showingHistory = false;
   notifyChanged();
   auto restoring = restoreFiles(owner, id);
   co_await restoring;
 }
 
 QCoro::Task<void> AgentService::restoreFiles(QString owner, QString id) {
-  const std::shared_ptr<ChatFileVault> vault = s_->fileVault;
+  const std::shared_ptr<ChatFileVault> vault = mem_->fileVault;
   if (!vault) co_return;
   const std::shared_ptr<EngineState> keep = e_;
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
   QList<std::pair<VaultFile, QString>> stored;
   try {
     auto loading = vault->load(owner, id);
@@ -135,19 +147,19 @@ QCoro::Task<void> AgentService::restoreFiles(QString owner, QString id) {
     co_return;
   }
   // The user may have moved to another chat or account while the files were read.
-  if (s_->sessionId != id || s_->accountId != owner) co_return;
+  if (chat_->sessionId != id || chat_->accountId != owner) co_return;
   for (const auto& [file, note] : stored)
-    s_->workFiles->restore(WorkFile{file.name, file.mimeType, file.bytes},
-                           note.isEmpty() ? std::nullopt : std::optional<QString>(note));
+    chat_->workFiles->restore(WorkFile{file.name, file.mimeType, file.bytes},
+                              note.isEmpty() ? std::nullopt : std::optional<QString>(note));
   if (!stored.isEmpty()) notifyChanged();
 }
 
 void AgentService::startNewChat() {
-  if (s_->isLoading) stopGenerating();
+  if (panel_->isLoading) stopGenerating();
   startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
   ChatSessionBook* book = sessionBook();
   // The device keeps the files of this chat and the newest listed ones up to its budget.
-  if (book && s_->fileVault) {
+  if (book && mem_->fileVault) {
     auto prune = [](std::shared_ptr<ChatFileVault> vault, QString owner, QStringList order) -> QCoro::Task<void> {
       try {
         auto pruning = vault->prune(owner, order);
@@ -156,16 +168,16 @@ void AgentService::startNewChat() {
         qDebug().noquote() << "Chat files not pruned: " + currentErrorText();
       }
     };
-    startDetached(prune(s_->fileVault, *s_->accountId, book->keepOrder()), QStringLiteral("Vessio chat files"));
+    startDetached(prune(mem_->fileVault, *chat_->accountId, book->keepOrder()), QStringLiteral("Vessio chat files"));
   }
-  s_->sessionId = book ? book->startNew() : uuid::v4();
-  s_->messages.clear();
-  s_->modelHistory.clear();
-  freshWorkFiles(s_->workFiles);
-  s_->chatSummary.reset();
-  s_->summarizedTo = 0;
-  s_->sessionLearnedTo = 0;
-  s_->suggestedReasons.clear();
+  chat_->sessionId = book ? book->startNew() : uuid::v4();
+  chat_->messages.clear();
+  chat_->modelHistory.clear();
+  freshWorkFiles(chat_->workFiles);
+  chat_->chatSummary.reset();
+  chat_->summarizedTo = 0;
+  chat_->sessionLearnedTo = 0;
+  panel_->suggestedReasons.clear();
   clearPendingTurn();
   notifyChanged();
 }
@@ -174,18 +186,20 @@ QCoro::Task<void> AgentService::deleteSession(QString id) {
   ChatSessionBook* book = sessionBook();
   if (!book) co_return;
   const std::shared_ptr<EngineState> keep = e_;
-  const QString owner = *s_->accountId;
-  const bool open = id == s_->sessionId;
-  if (open && s_->isLoading) stopGenerating();
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
+  const QString owner = *chat_->accountId;
+  const bool open = id == chat_->sessionId;
+  if (open && panel_->isLoading) stopGenerating();
   auto deleting = book->deleteSession(id);
   // The open chat goes from the screen at once (the book already moved to a new id), so
   // the save that ends a turn cannot list the deleted chat again.
   if (open) {
-    s_->sessionId = book->openId();
-    s_->messages.clear();
-    s_->modelHistory.clear();
-    freshWorkFiles(s_->workFiles);
-    s_->suggestedReasons.clear();
+    chat_->sessionId = book->openId();
+    chat_->messages.clear();
+    chat_->modelHistory.clear();
+    freshWorkFiles(chat_->workFiles);
+    panel_->suggestedReasons.clear();
     notifyChanged();
   }
   deleteEngineChat(owner, id);
@@ -194,9 +208,9 @@ QCoro::Task<void> AgentService::deleteSession(QString id) {
 }
 
 void AgentService::onSessionsAccount() {
-  if (!s_->accountId) return;
+  if (!chat_->accountId) return;
   startDetached(loadSessions(), QStringLiteral("Vessio"));
-  startDetached(deleteEngineChatsLeft(*s_->accountId), QStringLiteral("Vessio engine"));
+  startDetached(deleteEngineChatsLeft(*chat_->accountId), QStringLiteral("Vessio engine"));
 }
 
 QCoro::Task<void> AgentService::deleteEngineChatsLeft(QString accountId) {
@@ -205,7 +219,7 @@ QCoro::Task<void> AgentService::deleteEngineChatsLeft(QString accountId) {
   const std::shared_ptr<EngineState> keep = (engineState(), e_);
   const QPointer<AgentService> self(this);
   for (const QString& chatId : marked) {
-    if (!self || self->s_->accountId != accountId) co_return;
+    if (!self || self->chat_->accountId != accountId) co_return;
     auto deleting = keep->engine->deleteChat(chatId);
     const bool gone = co_await deleting;
     if (gone) AiChatLink::markToDelete(accountId, chatId, true);
@@ -225,28 +239,28 @@ void AgentService::reportFailedTurn(const QString& question,
     report.model = QStringLiteral("none (request not sent)");
   } else {
     report.title = QStringLiteral("Failed: no model could answer");
-    report.model = s_->turnModel;
+    report.model = panel_->turnModel;
   }
-  report.toolSteps = int(s_->toolCallKeys.size());
-  report.attempts = s_->modelAttempts;
-  if (s_->turnStartedAt.isValid()) report.durationMs = s_->turnStartedAt.msecsTo(Clock::instance().now());
-  report.trace = JsonValue(s_->trace.toJson());
-  report.transcript = turn_cases::transcriptOf(s_->messages);
-  s_->skipNextReport = true;
+  report.toolSteps = int(turn_->toolCallKeys.size());
+  report.attempts = turn_->modelAttempts;
+  if (turn_->turnStartedAt.isValid()) report.durationMs = turn_->turnStartedAt.msecsTo(Clock::instance().now());
+  report.trace = JsonValue(turn_->trace.toJson());
+  report.transcript = turn_cases::transcriptOf(chat_->messages);
+  turn_->skipNextReport = true;
   startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio report"));
 }
 
 QCoro::Task<void> AgentService::rateMessage(QString messageId, int rating) {
   qsizetype at = -1;
-  for (qsizetype i = 0; i < s_->messages.size() && at < 0; ++i)
-    if (s_->messages[i].id == messageId) at = i;
+  for (qsizetype i = 0; i < chat_->messages.size() && at < 0; ++i)
+    if (chat_->messages[i].id == messageId) at = i;
   // A second tap on the same thumb changes nothing and sends nothing.
-  if (at < 0 || !s_->messages[at].canRate() || s_->messages[at].rating == rating) co_return;
-  s_->messages[at].rating = rating;
-  const AgentMessage answer = s_->messages[at];
+  if (at < 0 || !chat_->messages[at].canRate() || chat_->messages[at].rating == rating) co_return;
+  chat_->messages[at].rating = rating;
+  const AgentMessage answer = chat_->messages[at];
   notifyChanged();
   AppStats::instance().count(rating >= 1 ? QStringLiteral("vz_rating_up") : QStringLiteral("vz_rating_down"));
-  AssistantReport report = userReportOn(s_->messages, at, s_->turnModel);
+  AssistantReport report = userReportOn(chat_->messages, at, panel_->turnModel);
   report.title = rating >= 1 ? QStringLiteral("Rated helpful") : QStringLiteral("Rated not helpful");
   report.rating = rating;
   startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio report"));
@@ -265,13 +279,13 @@ QCoro::Task<void> AgentService::rateMessage(QString messageId, int rating) {
 
 QCoro::Task<void> AgentService::reportMessage(QString messageId, QString comment, QString reason) {
   qsizetype at = -1;
-  for (qsizetype i = 0; i < s_->messages.size() && at < 0; ++i)
-    if (s_->messages[i].id == messageId) at = i;
-  if (at < 0 || s_->messages[at].reported) co_return;
-  s_->messages[at].reported = true;
-  const AgentMessage answer = s_->messages[at];
+  for (qsizetype i = 0; i < chat_->messages.size() && at < 0; ++i)
+    if (chat_->messages[i].id == messageId) at = i;
+  if (at < 0 || chat_->messages[at].reported) co_return;
+  chat_->messages[at].reported = true;
+  const AgentMessage answer = chat_->messages[at];
   notifyChanged();
-  AssistantReport report = userReportOn(s_->messages, at, s_->turnModel);
+  AssistantReport report = userReportOn(chat_->messages, at, panel_->turnModel);
   report.title = QStringLiteral("Reported: ") + reason;
   report.rating = answer.rating;
   report.reason = reason;
@@ -283,29 +297,31 @@ QCoro::Task<void> AgentService::reportMessage(QString messageId, QString comment
 QCoro::Task<std::optional<QList<Json>>> AgentService::searchPastChats(QString query) {
   if (!sessionBook()) co_return std::nullopt;
   const std::shared_ptr<EngineState> keep = e_;
-  auto searching = e_->history->search(std::move(query));
+  const std::shared_ptr<ChatHistoryStore> keepHistory = chat_->history;
+  const std::shared_ptr<ChatSessionBook> keepBook = chat_->book;
+  auto searching = chat_->history->search(std::move(query));
   co_return co_await searching;
 }
 
 // --- Task results ---------------------------------------------------------------------------
 
 std::optional<QString> AgentService::exportTaskResult() const {
-  if (!s_->taskTool || !s_->taskResult) return std::nullopt;
-  return task_results::exportText(*s_->taskTool, *s_->taskResult, QDateTime::currentDateTime());
+  if (!panel_->taskTool || !panel_->taskResult) return std::nullopt;
+  return task_results::exportText(*panel_->taskTool, *panel_->taskResult, QDateTime::currentDateTime());
 }
 
 QCoro::Task<bool> AgentService::saveTaskResult() {
-  if (!s_->taskTool || !s_->taskResult) {
+  if (!panel_->taskTool || !panel_->taskResult) {
     qDebug().noquote() << "SAVE FAILED: result or toolName is null";
     co_return false;
   }
   DocumentStore* store = DocumentStore::registered();
-  if (!s_->accountId || !store) {
+  if (!chat_->accountId || !store) {
     qDebug().noquote() << "SAVE FAILED: no authenticated user";
     co_return false;
   }
-  const QString uid = *s_->accountId, tool = *s_->taskTool;
-  const Json result = *s_->taskResult;
+  const QString uid = *chat_->accountId, tool = *panel_->taskTool;
+  const Json result = *panel_->taskResult;
   // Where the save stood when it failed: the record, then each fact after it.
   QStringList stack{QStringLiteral("AgentService::saveTaskResult")};
   try {
@@ -363,11 +379,11 @@ QString plainTextContent(const Json& content) {
 
 QCoro::Task<void> AgentService::summarizeSessionBackground() {
   if (!ai_session::signedIn()) co_return;
-  const int total = int(s_->modelHistory.size());
-  if (total - s_->sessionLearnedTo <= 3) co_return;
+  const int total = int(chat_->modelHistory.size());
+  if (total - chat_->sessionLearnedTo <= 3) co_return;
   QStringList lines;
-  for (int i = std::max(0, s_->sessionLearnedTo); i < total; ++i) {
-    const Json& entry = s_->modelHistory[i];
+  for (int i = std::max(0, chat_->sessionLearnedTo); i < total; ++i) {
+    const Json& entry = chat_->modelHistory[i];
     const auto content = entry.is_object() ? entry.find("content") : entry.end();
     const QString text = content != entry.end() ? plainTextContent(*content).left(1500) : QString();
     if (text.isEmpty()) continue;
@@ -376,7 +392,7 @@ QCoro::Task<void> AgentService::summarizeSessionBackground() {
                  text;
   }
   // Marked before the call, so the same part is never sent twice, even when the call fails.
-  s_->sessionLearnedTo = total;
+  chat_->sessionLearnedTo = total;
   try {
     auto ending = AssistantAnswerService::instance().endSession(lines.join(QLatin1Char('\n')), total);
     co_await ending;

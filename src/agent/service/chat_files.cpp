@@ -3,7 +3,9 @@
 // tables read out of the chat's pages.
 
 #include "agent/files/readings.h"
-#include "agent/service/agent_service_state.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/turn_memory.h"
+#include "agent/sessions/chat_file_vault.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/tasks/task_sheet.h"
 #include "core/ai/ai_files_client.h"
@@ -36,12 +38,12 @@ std::optional<int> valuesIn(const QString& line) {
 }  // namespace
 
 void AgentService::setChatFileVault(std::shared_ptr<ChatFileVault> vault) {
-  s_->fileVault = std::move(vault);
+  mem_->fileVault = std::move(vault);
   // Every file the chat's store takes in, and every read-out note, goes to the device
   // copy of the chat for its owner; without an owner the files live in memory only.
-  s_->workFiles->keepHook = [this](const WorkFile& file, const std::optional<QString>& note) {
-    const std::shared_ptr<ChatFileVault> vault = s_->fileVault;
-    if (!vault || !s_->accountId) return;
+  chat_->workFiles->keepHook = [this](const WorkFile& file, const std::optional<QString>& note) {
+    const std::shared_ptr<ChatFileVault> vault = mem_->fileVault;
+    if (!vault || !chat_->accountId) return;
     auto keep = [](std::shared_ptr<ChatFileVault> v, QString owner, QString chat, VaultFile f,
                    std::optional<QString> n) -> QCoro::Task<void> {
       try {
@@ -51,17 +53,18 @@ void AgentService::setChatFileVault(std::shared_ptr<ChatFileVault> vault) {
         qDebug().noquote() << "Chat file not kept on this device: " + QString::fromUtf8(e.what());
       }
     };
-    startDetached(keep(vault, *s_->accountId, s_->sessionId, VaultFile{file.fileName, file.mimeType, file.bytes}, note),
-                  QStringLiteral("Vessio chat files"));
+    startDetached(
+        keep(vault, *chat_->accountId, chat_->sessionId, VaultFile{file.fileName, file.mimeType, file.bytes}, note),
+        QStringLiteral("Vessio chat files"));
   };
 }
 
 void AgentService::setFileStoreKeeper(std::function<QCoro::Task<bool>(ExportableFile file)> keeper) {
-  s_->fileStoreKeeper = std::move(keeper);
+  mem_->fileStoreKeeper = std::move(keeper);
 }
 
 QCoro::Task<bool> AgentService::keepInZephyl(ExportableFile file) {
-  const auto keeper = s_->fileStoreKeeper;
+  const auto keeper = mem_->fileStoreKeeper;
   if (!keeper) co_return false;
   try {
     auto keeping = keeper(std::move(file));
@@ -87,7 +90,7 @@ void GatewayTurn::autoKeep(const ExportableFile& file) {
 QCoro::Task<QString> GatewayTurn::fileToolByReference(AgentToolSet& set, QString name, Json input, AgentToolCall call) {
   Readings::Resolved resolved;
   try {
-    resolved = Readings::resolve(input, *s_.workFiles);
+    resolved = Readings::resolve(input, *chat_.workFiles);
   } catch (const ReadingError& e) {
     co_return dump(Json{{"error", "BAD_REFERENCE"}, {"problem", e.what()}});
   }
@@ -99,7 +102,7 @@ QCoro::Task<QString> GatewayTurn::fileToolByReference(AgentToolSet& set, QString
   // A reading that gives another number of rows than the user said has missed or doubled
   // a line: flag it where the values were written.
   QStringList flags;
-  const std::optional<int> expected = TaskSheet::expectedCount(s_.turnRequest);
+  const std::optional<int> expected = TaskSheet::expectedCount(turn_.turnRequest);
   for (const QString& line : resolved.notes) {
     const std::optional<int> read = valuesIn(line);
     if (expected && read && *read != *expected)
@@ -113,7 +116,7 @@ QCoro::Task<QString> GatewayTurn::fileToolByReference(AgentToolSet& set, QString
   if (const Json* own = json::list(*parsed, "flags"))
     for (const Json& f : *own) flags << (f.is_string() ? json::toQ(f.get<std::string>()) : dump(f));
   for (const QString& f : flags)
-    if (!s_.openFlags.contains(f)) s_.openFlags << f;
+    if (!mem_.openFlags.contains(f)) mem_.openFlags << f;
   Json used = Json::array();
   for (const QString& line : resolved.notes) used.push_back(json::toStd(line));
   (*parsed)["values_used"] = used;
@@ -129,11 +132,11 @@ QCoro::Task<QString> GatewayTurn::fileToolByReference(AgentToolSet& set, QString
 
 QCoro::Task<std::optional<QString>> GatewayTurn::pdfFileId(QString name, QString base64) {
   const QString key = name + u'|' + QString::number(base64.size());
-  if (const auto known = s_.pdfFileIds.constFind(key); known != s_.pdfFileIds.constEnd()) co_return *known;
+  if (const auto known = chat_.pdfFileIds.constFind(key); known != chat_.pdfFileIds.constEnd()) co_return *known;
   auto uploading = AiFilesClient::instance().upload(name, base64);
   const std::optional<QString> id = co_await uploading;
   if (id) {
-    s_.pdfFileIds.insert(key, *id);
+    chat_.pdfFileIds.insert(key, *id);
     AppStats::instance().count(QStringLiteral("vz_pdf_uploaded"));
   }
   co_return id;

@@ -37,27 +37,29 @@ bool isPage(const WorkFile& f) {
 
 }  // namespace
 
-bool GatewayTurn::open() const { return !s_.stopNoted && !s_.turnBudget.exceeded() && s_.pendingQuestions.isEmpty(); }
+bool GatewayTurn::open() const {
+  return !turn_.stopNoted && !turn_.turnBudget.exceeded() && chat_.pendingQuestions.isEmpty();
+}
 
 bool GatewayTurn::needsScreenNudge() const {
-  if (!s_.turnScreen || s_.screenNudged || !open()) return false;
-  for (const QString& key : s_.toolCallKeys)
+  if (!turn_.turnScreen || turn_.screenNudged || !open()) return false;
+  for (const QString& key : turn_.toolCallKeys)
     if (AppScreens::tools().contains(key.section(u'|', 0, 0))) return false;
   return true;
 }
 
 bool GatewayTurn::needsDeliveryNudge() const {
-  return s_.filesDelivered < s_.filesExpected && !s_.deliveryNudged && open();
+  return turn_.filesDelivered < turn_.filesExpected && !turn_.deliveryNudged && open();
 }
 
 bool GatewayTurn::needsDocumentCheck() const {
-  return s_.turnHasPages && !s_.documentChecked && !s_.documentCheckDone && open();
+  return turn_.turnHasPages && !turn_.documentChecked && !turn_.documentCheckDone && open();
 }
 
 QString GatewayTurn::turnReply() const {
   QStringList texts;
-  for (qsizetype i = s_.messages.size() - 1; i >= 0; --i) {
-    const AgentMessage& m = s_.messages[i];
+  for (qsizetype i = chat_.messages.size() - 1; i >= 0; --i) {
+    const AgentMessage& m = chat_.messages[i];
     if (m.role == MessageRole::user) break;
     if (m.role == MessageRole::assistant && !m.content.isEmpty()) texts.prepend(m.content);
   }
@@ -65,8 +67,8 @@ QString GatewayTurn::turnReply() const {
 }
 
 QString GatewayTurn::turnAnswer() const {
-  for (qsizetype i = s_.messages.size() - 1; i >= 0; --i) {
-    const AgentMessage& m = s_.messages[i];
+  for (qsizetype i = chat_.messages.size() - 1; i >= 0; --i) {
+    const AgentMessage& m = chat_.messages[i];
     if (m.role == MessageRole::user) break;
     if (m.role == MessageRole::assistant && !m.content.trimmed().isEmpty()) return m.content;
   }
@@ -74,21 +76,21 @@ QString GatewayTurn::turnAnswer() const {
 }
 
 QCoro::Task<bool> GatewayTurn::checkPagesInCode() {
-  for (const QString& name : s_.deliveredFileNames)
+  for (const QString& name : turn_.deliveredFileNames)
     if (DocumentCheck::fileIsChecked(name)) co_return true;  // the delivered file's own check covers the pages
-  const std::shared_ptr<TurnToken> token = s_.turnToken;
+  const std::shared_ptr<TurnToken> token = turn_.turnToken;
   AgentMessage step = AgentMessage::tool(QStringLiteral("vessio_step"), QStringLiteral("checking_files"));
   step.isStreaming = true;
   const QString stepId = step.id;
-  s_.messages.append(step);
+  chat_.messages.append(step);
   svc_.notifyChanged();
   bool result = false;
   try {
     const QString reply = turnReply();
     QList<WorkFile> files;
-    for (const WorkFile& f : s_.workFiles->files())
-      if (s_.addedFileNames.contains(f.fileName, Qt::CaseInsensitive) && isPage(f)) files << f;
-    auto checking = DocumentCheck::run(files, PageReaders::live().data, reply, s_.workFiles.get());
+    for (const WorkFile& f : chat_.workFiles->files())
+      if (turn_.addedFileNames.contains(f.fileName, Qt::CaseInsensitive) && isPage(f)) files << f;
+    auto checking = DocumentCheck::run(files, PageReaders::live().data, reply, chat_.workFiles.get());
     const DocumentCheck::Result checked = co_await checking;
     if (token->stopped()) {
       remove(stepId);
@@ -103,7 +105,7 @@ QCoro::Task<bool> GatewayTurn::checkPagesInCode() {
         auto translating = DocumentCheck::translated(missing, *into, DocumentCheck::liveAsk());
         missing = co_await translating;
       }
-      s_.dataFindings << missing;
+      turn_.dataFindings << missing;
       result = true;
     }
   } catch (const TurnStopped&) {
@@ -119,34 +121,35 @@ QCoro::Task<bool> GatewayTurn::checkPagesInCode() {
 QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
   QList<FollowUpGap> gaps;
   if (needsScreenNudge()) {
-    s_.screenNudged = true;
-    s_.trace.guard(QStringLiteral("screen_nudge"));
-    s_.trace.followUp(QStringLiteral("screen"));
+    turn_.screenNudged = true;
+    turn_.trace.guard(QStringLiteral("screen_nudge"));
+    turn_.trace.followUp(QStringLiteral("screen"));
     countFollowUpStat(QStringLiteral("vz_screen_missed"));
-    gaps << FollowUpGap{screenNudge(*s_.turnScreen)};
+    gaps << FollowUpGap{screenNudge(*turn_.turnScreen)};
   }
   if (needsDeliveryNudge()) {
-    s_.deliveryNudged = true;
-    s_.trace.guard(QStringLiteral("delivery_nudge"));
-    s_.trace.followUp(QStringLiteral("delivery"));
+    turn_.deliveryNudged = true;
+    turn_.trace.guard(QStringLiteral("delivery_nudge"));
+    turn_.trace.followUp(QStringLiteral("delivery"));
     countFollowUpStat(QStringLiteral("vz_delivery_nudge"));
-    gaps << FollowUpGap{deliveryNudge(s_.filesExpected, s_.filesDelivered)};
+    gaps << FollowUpGap{deliveryNudge(turn_.filesExpected, turn_.filesDelivered)};
   }
   if (needsDocumentCheck()) {
-    s_.documentCheckDone = true;
+    turn_.documentCheckDone = true;
     auto checking = checkPagesInCode();
     if (!co_await checking) {
-      s_.trace.guard(QStringLiteral("document_check_nudge"));
-      s_.trace.followUp(QStringLiteral("document"));
+      turn_.trace.guard(QStringLiteral("document_check_nudge"));
+      turn_.trace.followUp(QStringLiteral("document"));
       countFollowUpStat(QStringLiteral("vz_document_check_nudge"));
       gaps << FollowUpGap{kDocumentNote};
     }
   }
-  if (s_.stopNoted || !s_.pendingQuestions.isEmpty()) co_return gaps;
+  if (turn_.stopNoted || !chat_.pendingQuestions.isEmpty()) co_return gaps;
   const QString answer = turnAnswer();
-  const QList<ClaimFinding> unproven = ClaimsGuard::unproven(answer, s_.proof);
-  if ((!unproven.isEmpty() || !s_.requestDifferences.isEmpty()) && !s_.claimsChecked && !s_.turnBudget.exceeded()) {
-    s_.claimsChecked = true;
+  const QList<ClaimFinding> unproven = ClaimsGuard::unproven(answer, turn_.proof);
+  if ((!unproven.isEmpty() || !turn_.requestDifferences.isEmpty()) && !turn_.claimsChecked &&
+      !turn_.turnBudget.exceeded()) {
+    turn_.claimsChecked = true;
     QStringList note;
     if (!unproven.isEmpty()) {
       QList<Claim> kinds;
@@ -157,28 +160,28 @@ QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
           names.push_back(json::toStd(claimName(f.claim)));
         }
       countFollowUpStat(QStringLiteral("vz_claim_unproven"));
-      s_.trace.guard(QStringLiteral("claims_follow_up"));
-      s_.trace.set(QStringLiteral("claims"), names);
+      turn_.trace.guard(QStringLiteral("claims_follow_up"));
+      turn_.trace.set(QStringLiteral("claims"), names);
       note << ClaimsGuard::followUp(kinds);
     }
-    if (!s_.requestDifferences.isEmpty()) {
+    if (!turn_.requestDifferences.isEmpty()) {
       Json differs = Json::array();
-      for (const QString& d : s_.requestDifferences) differs.push_back(json::toStd(d));
+      for (const QString& d : turn_.requestDifferences) differs.push_back(json::toStd(d));
       countFollowUpStat(QStringLiteral("vz_differs_from_request"));
-      s_.trace.guard(QStringLiteral("differs_follow_up"));
-      s_.trace.set(QStringLiteral("differs"), differs);
-      note << RequestCheck::followUp(s_.requestDifferences);
+      turn_.trace.guard(QStringLiteral("differs_follow_up"));
+      turn_.trace.set(QStringLiteral("differs"), differs);
+      note << RequestCheck::followUp(turn_.requestDifferences);
     }
-    s_.trace.followUp(QStringLiteral("checks"));
+    turn_.trace.followUp(QStringLiteral("checks"));
     gaps << FollowUpGap{note.join(u'\n')};
   }
-  if (VessioSwitches::instance().valueParents() == ValueParentsMode::on && !s_.figuresChecked &&
-      !s_.turnBudget.exceeded()) {
-    const QStringList figures = FigureGuard::unproven(answer, s_.valueSources);
+  if (VessioSwitches::instance().valueParents() == ValueParentsMode::on && !turn_.figuresChecked &&
+      !turn_.turnBudget.exceeded()) {
+    const QStringList figures = FigureGuard::unproven(answer, turn_.valueSources);
     if (!figures.isEmpty()) {
-      s_.figuresChecked = true;
-      s_.trace.guard(QStringLiteral("figures_follow_up"));
-      s_.trace.followUp(QStringLiteral("figures"));
+      turn_.figuresChecked = true;
+      turn_.trace.guard(QStringLiteral("figures_follow_up"));
+      turn_.trace.followUp(QStringLiteral("figures"));
       gaps << FollowUpGap{FigureGuard::followUp(figures)};
     }
   }
@@ -187,15 +190,15 @@ QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
 
 QCoro::Task<void> GatewayTurn::followUpPasses(TaskModel family, std::optional<QString> activeTool,
                                               std::optional<int> remaining, Usage& usage) {
-  const std::shared_ptr<TurnToken> token = s_.turnToken;
+  const std::shared_ptr<TurnToken> token = turn_.turnToken;
   for (int pass = 0; pass < kFollowUpPasses; ++pass) {
     check(token);
     // The pass shares the turn's own limit: a turn that ran long asks nothing more.
-    if (s_.bounds.reached()) co_return;
+    if (turn_.bounds.reached()) co_return;
     auto finding = turnGaps();
     const std::optional<QString> note = FollowUpGaps::noteOf(co_await finding);
     if (!note) co_return;
-    s_.modelHistory.append(Json{{"role", "user"}, {"content", json::toStd(*note)}});
+    chat_.modelHistory.append(Json{{"role", "user"}, {"content", json::toStd(*note)}});
     try {
       auto loop = loopOf(family, activeTool, remaining);
       const Usage more = co_await loop;

@@ -124,16 +124,19 @@ QString gatewayTextOf(const std::exception_ptr& e) {
 
 // --- Small helpers --------------------------------------------------------------------
 
+GatewayTurn::GatewayTurn(AgentService& service, Turn& turn)
+    : svc_(service), panel_(service.panel()), chat_(service.chat()), mem_(service.memory()), turn_(turn) {}
+
 AgentMessage* GatewayTurn::find(const QString& id) {
-  for (qsizetype i = s_.messages.size() - 1; i >= 0; --i)
-    if (s_.messages[i].id == id) return &s_.messages[i];
+  for (qsizetype i = chat_.messages.size() - 1; i >= 0; --i)
+    if (chat_.messages[i].id == id) return &chat_.messages[i];
   return nullptr;
 }
 
 void GatewayTurn::remove(const QString& id) {
-  for (qsizetype i = s_.messages.size() - 1; i >= 0; --i)
-    if (s_.messages[i].id == id) {
-      s_.messages.removeAt(i);
+  for (qsizetype i = chat_.messages.size() - 1; i >= 0; --i)
+    if (chat_.messages[i].id == id) {
+      chat_.messages.removeAt(i);
       svc_.notifyChanged();
       return;
     }
@@ -147,9 +150,10 @@ bool GatewayTurn::anotherRound(int round, std::chrono::milliseconds start, const
 }
 
 bool GatewayTurn::overBounds() {
-  if (!s_.bounds.reached()) return false;
-  if (!s_.trace.guards().contains(QStringLiteral("turn_bound")) && s_.trace.guards().size() < TurnTrace::kMaxGuards)
-    s_.trace.guard(QStringLiteral("turn_bound"));
+  if (!turn_.bounds.reached()) return false;
+  if (!turn_.trace.guards().contains(QStringLiteral("turn_bound")) &&
+      turn_.trace.guards().size() < TurnTrace::kMaxGuards)
+    turn_.trace.guard(QStringLiteral("turn_bound"));
   return true;
 }
 
@@ -162,15 +166,15 @@ QCoro::Task<QString> GatewayTurn::firebaseIdToken() {
     });
     token = co_await reading;
   } catch (const std::exception& e) {
-    const std::optional<QString> held = stillValidToken(s_.heldToken, s_.heldTokenExpiry, Clock::instance().now());
+    const std::optional<QString> held = stillValidToken(mem_.heldToken, mem_.heldTokenExpiry, Clock::instance().now());
     if (!held) throw;
     qDebug().noquote() << QStringLiteral("Sign-in token refresh failed (") + QString::fromUtf8(e.what()) +
                               QStringLiteral("); using the held one.");
     co_return *held;
   }
   if (!token || token->isEmpty()) throw AiUsageError(kSignInExpired);
-  s_.heldToken = token;
-  s_.heldTokenExpiry = tokenExpiry(*token);
+  mem_.heldToken = token;
+  mem_.heldTokenExpiry = tokenExpiry(*token);
   co_return *token;
 }
 
@@ -178,7 +182,7 @@ ToolSelection::Groups GatewayTurn::toolGroups(const std::optional<QString>& acti
   QString userText, lastUserText;
   QStringList used;
   bool pictures = false;
-  for (const Json& e : s_.modelHistory) {
+  for (const Json& e : chat_.modelHistory) {
     const Json* content = json::find(e, "content");
     const bool user = json::textOr(e, "role") == QStringLiteral("user");
     if (content && content->is_string()) {
@@ -203,14 +207,14 @@ ToolSelection::Groups GatewayTurn::toolGroups(const std::optional<QString>& acti
         if (const auto n = json::text(b, "name")) used << *n;
     }
   }
-  const bool hasFiles = pictures || !s_.workFiles->files().isEmpty();
+  const bool hasFiles = pictures || !chat_.workFiles->files().isEmpty();
   return ToolSelection::groupsFor(activeTool, userText, hasFiles, lastUserText, used);
 }
 
 QCoro::Task<QString> GatewayTurn::buildSystemPrompt(std::optional<QString> activeTool, std::optional<int> remaining) {
   bool picture = false;
   std::optional<QString> latest;
-  for (auto it = s_.modelHistory.crbegin(); it != s_.modelHistory.crend(); ++it) {
+  for (auto it = chat_.modelHistory.crbegin(); it != chat_.modelHistory.crend(); ++it) {
     const Json* content = json::find(*it, "content");
     if (content && content->is_array())
       for (const Json& b : *content)
@@ -234,12 +238,12 @@ Json GatewayTurn::historyForModel() const {
   // with the user, two user entries in a row become one (tool results first), and a
   // tool_use without its result (or a result without its call) is dropped.
   Json whole = Json::array();
-  for (const Json& e : s_.modelHistory) whole.push_back(e);
+  for (const Json& e : chat_.modelHistory) whole.push_back(e);
   // Spent inputs and stale results shortened, a long chat sent as a recent window with
   // the earlier part as context, and older pictures left out once every photo was read.
-  const bool allRead = s_.workFiles->photosAllRead();
+  const bool allRead = chat_.workFiles->photosAllRead();
   const Json in =
-      ConversationMemory::withoutOldImages(ConversationMemory::build(whole, !allRead, s_.chatSummary), allRead);
+      ConversationMemory::withoutOldImages(ConversationMemory::build(whole, !allRead, chat_.chatSummary), allRead);
   auto blocksOf = [](const Json& content) {
     if (content.is_array()) return content;
     Json b = Json::array();
@@ -300,7 +304,7 @@ Json GatewayTurn::historyForModel() const {
   while (!clean.empty() && clean.back().value("role", std::string()) == "assistant") clean.erase(clean.end() - 1);
   // The chat's files and their notes, and the task sheet, travel with the newest user message.
   QStringList notes;
-  if (const std::optional<QString> note = s_.workFiles->contextNote()) notes << *note;
+  if (const std::optional<QString> note = chat_.workFiles->contextNote()) notes << *note;
   if (const std::optional<QString> note = taskSheet().note()) notes << *note;
   if (!notes.isEmpty() && !clean.empty())
     clean = ConversationMemory::withNote(clean, notes.join(QStringLiteral("\n\n")));
@@ -309,29 +313,29 @@ Json GatewayTurn::historyForModel() const {
 
 TaskSheet GatewayTurn::taskSheet() const {
   TaskSheet sheet;
-  sheet.request = s_.turnRequest;
+  sheet.request = turn_.turnRequest;
   QStringList userTexts;
-  for (const AgentMessage& m : s_.messages)
+  for (const AgentMessage& m : chat_.messages)
     if (m.role == MessageRole::user) userTexts << m.content;
   sheet.facts = FactsLedger::fromUserTexts(userTexts);
-  for (const WorkFile& f : s_.workFiles->files()) sheet.filesGiven << f.fileName;
-  sheet.setReadings(Readings::all(*s_.workFiles));
-  sheet.filesAskedFor = s_.filesExpected;
-  sheet.filesDelivered = s_.deliveredFileNames;
-  sheet.openFlags = s_.openFlags;
-  sheet.shortfall = s_.dissatisfactionNote.value_or(QString());
-  if (s_.turnCase) sheet.caseNote = s_.turnCase->note();
-  sheet.doneLooksLike = s_.turnTaskList.brief();
-  for (const Lesson& l : s_.turnLessons)
+  for (const WorkFile& f : chat_.workFiles->files()) sheet.filesGiven << f.fileName;
+  sheet.setReadings(Readings::all(*chat_.workFiles));
+  sheet.filesAskedFor = turn_.filesExpected;
+  sheet.filesDelivered = turn_.deliveredFileNames;
+  sheet.openFlags = mem_.openFlags;
+  sheet.shortfall = mem_.dissatisfactionNote.value_or(QString());
+  if (turn_.turnCase) sheet.caseNote = turn_.turnCase->note();
+  sheet.doneLooksLike = turn_.turnTaskList.brief();
+  for (const Lesson& l : turn_.turnLessons)
     sheet.lessonLines << (l.why.isEmpty() ? l.instruction : l.instruction + QStringLiteral(" — because ") + l.why);
-  sheet.ownThings = s_.ownThings;
+  sheet.ownThings = turn_.ownThings;
   // On the screen now: the table this turn placed, else what the screen showed when the turn
   // began. Changed: the screen no longer shows what the last turn left there (the user
   // edited it by hand).
-  if (s_.turnTable) sheet.screenNow = *s_.turnTable;
-  else if (s_.screenTableNow) sheet.screenNow = *s_.screenTableNow;
+  if (turn_.turnTable) sheet.screenNow = *turn_.turnTable;
+  else if (turn_.screenTableNow) sheet.screenNow = *turn_.screenTableNow;
   sheet.screenChanged =
-      s_.screenTableNow && s_.lastTurnTable && s_.lastTurnTable->trimmed() != s_.screenTableNow->trimmed();
+      turn_.screenTableNow && mem_.lastTurnTable && mem_.lastTurnTable->trimmed() != turn_.screenTableNow->trimmed();
   sheet.screenLine = SheetIntent::screenLine().value_or(QString());
   sheet.setUnits(UnitsController::instance());
   return sheet;
@@ -405,7 +409,7 @@ QString GatewayTurn::startStep(const QString& tool, const Json& args) {
   if (tool == QStringLiteral("ask_user")) return {};
   AgentMessage line = AgentMessage::tool(tool, toolStatusLabel(tool, args));
   line.isStreaming = true;
-  s_.messages.append(line);
+  chat_.messages.append(line);
   svc_.notifyChanged();
   return line.id;
 }
@@ -445,12 +449,12 @@ void GatewayTurn::addStoppedNote(std::optional<StopReason> reason) {
   // The choice stays the English word in every language: that is what the recovery of a
   // stopped task recognises.
   if (offerContinue) note.questionChoices = {QStringLiteral("Continue")};
-  s_.messages.append(note);
-  s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(text)}});
-  s_.stopNoted = true;
-  s_.trace.guard(QStringLiteral("stopped_") + (reason ? stopReasonName(*reason) : QStringLiteral("long")));
+  chat_.messages.append(note);
+  chat_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(text)}});
+  turn_.stopNoted = true;
+  turn_.trace.guard(QStringLiteral("stopped_") + (reason ? stopReasonName(*reason) : QStringLiteral("long")));
   // A task stopped at its cost goes on, after "Continue", with room for twice as much.
-  if (reason == StopReason::budget) s_.nextBudget = TaskBudget(2 * s_.turnBudget.limit());
+  if (reason == StopReason::budget) mem_.nextBudget = TaskBudget(2 * turn_.turnBudget.limit());
   svc_.notifyChanged();
 }
 
@@ -458,30 +462,32 @@ void GatewayTurn::addStoppedNote(std::optional<StopReason> reason) {
 
 Json GatewayTurn::gatewayBody(const QString& system, const Json& messages, const ToolSelection::Groups& groups) const {
   Json body = Json::object();
-  body["model"] = json::toStd(s_.turnModel);
+  body["model"] = json::toStd(panel_.turnModel);
   body["system"] = Json::array({Json{
       {"type", "text"}, {"text", json::toStd(system)}, {"cache_control", Json{{"type", "ephemeral"}, {"ttl", "1h"}}}}});
   body["messages"] = messages;
-  body["tools"] = GeminiToolAdapter::claudeDeclarationsFor(groups, !s_.pacingRejected);
+  body["tools"] = GeminiToolAdapter::claudeDeclarationsFor(groups, !mem_.pacingRejected);
   body["max_tokens"] = 32000;
-  const bool large = s_.filesExpected > 0 || s_.turnHasImages || !s_.workFiles->files().isEmpty();
-  body["output_config"] =
-      s_.pacingRejected ? Json::object() : Json{{"task_budget", s_.turnBudget.pacing(TaskBudget::pacingTokens(large))}};
+  const bool large = turn_.filesExpected > 0 || turn_.turnHasImages || !chat_.workFiles->files().isEmpty();
+  body["output_config"] = mem_.pacingRejected
+                              ? Json::object()
+                              : Json{{"task_budget", turn_.turnBudget.pacing(TaskBudget::pacingTokens(large))}};
   body["stream"] = true;
   return body;
 }
 
 bool GatewayTurn::retryAfterRefusal(int status, const QString& text) {
   bool namesPdf = false;
-  for (const QString& id : s_.pdfFileIds) namesPdf = namesPdf || text.contains(id);
-  if (status == 400 && !s_.pacingRejected && !text.contains(QStringLiteral("SANDBOX_")) && !namesPdf) {
-    s_.pacingRejected = true;
+  for (const QString& id : chat_.pdfFileIds) namesPdf = namesPdf || text.contains(id);
+  if (status == 400 && !mem_.pacingRejected && !text.contains(QStringLiteral("SANDBOX_")) && !namesPdf) {
+    mem_.pacingRejected = true;
     countGatewayStat(QStringLiteral("vz_pacing_rejected"));
     return true;
   }
-  if (!s_.pdfsReuploaded && !s_.pdfFileIds.isEmpty() && (namesPdf || text.contains(QStringLiteral("FILE_NOT_YOURS")))) {
-    s_.pdfsReuploaded = true;
-    s_.pdfFileIds.clear();
+  if (!turn_.pdfsReuploaded && !chat_.pdfFileIds.isEmpty() &&
+      (namesPdf || text.contains(QStringLiteral("FILE_NOT_YOURS")))) {
+    turn_.pdfsReuploaded = true;
+    chat_.pdfFileIds.clear();
     countGatewayStat(QStringLiteral("vz_pdf_reuploaded"));
     return true;
   }
@@ -493,7 +499,7 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
   if (!ai_session::signedIn()) co_return StreamResult::failure(QStringLiteral("Sign in to use Vessio."));
   auto tokenRead = firebaseIdToken();
   const QString idToken = co_await tokenRead;  // the one failure that is thrown
-  const std::shared_ptr<TurnToken> turn = s_.turnToken;
+  const std::shared_ptr<TurnToken> turn = turn_.turnToken;
   std::shared_ptr<HttpClient> client = turn->newClient();
   Timers& timers = Timers::instance();
   auto timedOut = std::make_shared<bool>(false);
@@ -514,7 +520,7 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
     m->content = cut < 0 ? QString() : m->content.mid(cut + 2);
   };
   try {
-    const bool minimax = s_.turnModel == ModelRouter::claudeModel;
+    const bool minimax = panel_.turnModel == ModelRouter::claudeModel;
     const QString provider = minimax ? QStringLiteral("minimax") : QStringLiteral("claude");
     const ToolSelection::Groups groups = toolGroups(activeTool);
     auto prompting = buildSystemPrompt(activeTool, remaining);
@@ -527,9 +533,9 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
       messages = co_await uploading;
     }
     const Json body = gatewayBody(system, messages, groups);
-    qDebug().noquote() << "CHAT MEMORY -> entries: " + QString::number(s_.modelHistory.size()) +
+    qDebug().noquote() << "CHAT MEMORY -> entries: " + QString::number(chat_.modelHistory.size()) +
                               " | sent: " + QString::number(messages.size()) +
-                              " | summary: " + (s_.chatSummary ? "true" : "false");
+                              " | summary: " + (chat_.chatSummary ? "true" : "false");
     AppHttpRequest request;
     request.method = "POST";
     request.url = FirebaseEndpoints::function(QStringLiteral("aiGateway"),
@@ -539,7 +545,7 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
     request.headers = FirebaseEndpoints::authenticatedHeaders(idToken);
     request.body = QByteArray::fromStdString(body.dump());
     request.client = client;
-    s_.bounds.countRequest();
+    turn_.bounds.countRequest();
     ModelStartClock watchdog(
         ModelStartClock::limitFor(messages, request.body.size()),
         [] { countGatewayStat(QStringLiteral("vz_turn_no_start")); }, timers);
@@ -597,8 +603,8 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
       }
       timers.cancel(heartbeat);
       heartbeat = 0;
-      s_.pendingCacheRead += reader.usage().cacheRead;
-      s_.pendingCacheWrite += reader.usage().cacheCreation;
+      turn_.pendingCacheRead += reader.usage().cacheRead;
+      turn_.pendingCacheWrite += reader.usage().cacheCreation;
       if (!reader.outputStarted()) clearHeartbeat();
       if (clockFailed || watchdog.gaveUp() || (*timedOut && !reader.failure()))
         outcome = StreamResult::failure(QStringLiteral("TIMEOUT"));
@@ -623,7 +629,7 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
 // --- The Messages-form loop -------------------------------------------------------------
 
 QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std::optional<int> remaining) {
-  const std::shared_ptr<TurnToken> token = s_.turnToken;
+  const std::shared_ptr<TurnToken> token = turn_.turnToken;
   const auto start = Clock::instance().monotonic();
   ProgressGuard guard;
   Usage total;
@@ -635,7 +641,7 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
     AgentMessage reply(MessageRole::assistant, QString());
     reply.isStreaming = true;
     const QString replyId = reply.id;
-    s_.messages.append(reply);
+    chat_.messages.append(reply);
     svc_.notifyChanged();
 
     StreamResult result;
@@ -651,14 +657,15 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
       throw;
     }
     check(token);
-    s_.turnBudget.add(s_.turnModel, result.inputTokens, result.outputTokens, s_.pendingCacheRead, s_.pendingCacheWrite);
+    turn_.turnBudget.add(panel_.turnModel, result.inputTokens, result.outputTokens, turn_.pendingCacheRead,
+                         turn_.pendingCacheWrite);
     countGatewayStat(QStringLiteral("vz_tokens_in_k"), llround(double(result.inputTokens) / 1000.0));
-    countGatewayStat(QStringLiteral("vz_cache_read_k"), llround(double(s_.pendingCacheRead) / 1000.0));
-    s_.trace.rounds += 1;
-    s_.trace.tokensIn += result.inputTokens;
-    s_.trace.cacheRead += s_.pendingCacheRead;
-    s_.trace.tokensOut += result.outputTokens;
-    s_.pendingCacheRead = s_.pendingCacheWrite = 0;
+    countGatewayStat(QStringLiteral("vz_cache_read_k"), llround(double(turn_.pendingCacheRead) / 1000.0));
+    turn_.trace.rounds += 1;
+    turn_.trace.tokensIn += result.inputTokens;
+    turn_.trace.cacheRead += turn_.pendingCacheRead;
+    turn_.trace.tokensOut += result.outputTokens;
+    turn_.pendingCacheRead = turn_.pendingCacheWrite = 0;
 
     QString text;
     if (AgentMessage* m = find(replyId)) {
@@ -681,10 +688,10 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
     for (const ToolUseBlock& t : result.toolUses)
       blocks.push_back(
           Json{{"type", "tool_use"}, {"id", json::toStd(t.id)}, {"name", json::toStd(t.name)}, {"input", t.input}});
-    s_.modelHistory.append(Json{{"role", "assistant"}, {"content", blocks.empty() ? Json("") : blocks}});
+    chat_.modelHistory.append(Json{{"role", "assistant"}, {"content", blocks.empty() ? Json("") : blocks}});
     if (!result.toolUses.isEmpty() && !text.trimmed().isEmpty()) {
-      s_.trace.note(text);
-      if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("notes_hidden"));
+      turn_.trace.note(text);
+      if (turn_.trace.guards().size() < TurnTrace::kMaxGuards) turn_.trace.guard(QStringLiteral("notes_hidden"));
       remove(replyId);
     }
     if (!result.serverBlocks.empty()) {
@@ -701,7 +708,7 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
       QList<ProgressGuard::Call> calls;
       QStringList outputs;
       for (const ToolUseBlock& use : result.toolUses) {
-        s_.taskStep = use.name;
+        panel_.taskStep = use.name;
         svc_.notifyChanged();
         const QString lineId = startStep(use.name, use.input);
         auto running = executeToolWithDeadline(use);
@@ -713,14 +720,14 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
         outputs << out;
       }
       for (const ToolUseBlock& use : result.toolUses) calls.append(ProgressGuard::Call{use.name, &use.input});
-      for (const Json& b : s_.pendingBlocks) results.push_back(b);
-      s_.pendingBlocks.clear();
-      s_.modelHistory.append(Json{{"role", "user"}, {"content", results}});
-      s_.taskStep.reset();
+      for (const Json& b : turn_.pendingBlocks) results.push_back(b);
+      turn_.pendingBlocks.clear();
+      chat_.modelHistory.append(Json{{"role", "user"}, {"content", results}});
+      panel_.taskStep.reset();
       svc_.notifyChanged();
       if ((reason = guard.record(calls, outputs))) break;
       if (std::ranges::find(prompttexts::kHurryRounds, round) != prompttexts::kHurryRounds.end()) {
-        Json& entry = s_.modelHistory.last();
+        Json& entry = chat_.modelHistory.last();
         for (auto it = entry["content"].rbegin(); it != entry["content"].rend(); ++it)
           if (it->value("type", std::string()) == "tool_result") {
             (*it)["content"] =
@@ -730,7 +737,7 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
       }
     }
     // A turn that has cost twice its budget stops here, whatever the model wants next.
-    if (s_.turnBudget.exceeded()) {
+    if (turn_.turnBudget.exceeded()) {
       reason = StopReason::budget;
       break;
     }
@@ -738,7 +745,7 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
     if (stop == QStringLiteral("tool_use")) continue;
     if (stop == QStringLiteral("max_tokens") || stop == QStringLiteral("pause_turn")) {
       if (result.toolUses.isEmpty())
-        s_.modelHistory.append(
+        chat_.modelHistory.append(
             Json{{"role", "user"}, {"content", json::toStd(promptText(PromptText::continueCutOff))}});
       continue;
     }
@@ -810,7 +817,7 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
   auto prompting = buildSystemPrompt(activeTool, remaining);
   const QString system = co_await prompting;
   Json contents = geminiContents();
-  const std::shared_ptr<TurnToken> token = s_.turnToken;
+  const std::shared_ptr<TurnToken> token = turn_.turnToken;
   const auto start = Clock::instance().monotonic();
   ProgressGuard guard;
   Usage total;
@@ -825,8 +832,8 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
     Json body = Json::object();
     body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", json::toStd(system)}}})}};
     body["contents"] = contents;
-    body["tools"] =
-        Json::array({Json{{"functionDeclarations", GeminiToolAdapter::geminiDeclarations(toolGroups(s_.taskStep))}}});
+    body["tools"] = Json::array(
+        {Json{{"functionDeclarations", GeminiToolAdapter::geminiDeclarations(toolGroups(panel_.taskStep))}}});
     body["generationConfig"] = Json{{"temperature", 0.1}, {"maxOutputTokens", 4096}};
     AppHttpRequest request;
     request.method = "POST";
@@ -839,7 +846,7 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
     request.maxBytes = 8 << 20;
     const std::shared_ptr<HttpClient> client = token->newClient();
     request.client = client;
-    s_.bounds.countRequest();
+    turn_.bounds.countRequest();
     auto sending = AppHttp::send(std::move(request));
     const AppHttpAnswer answer = co_await sending;
     client->close();
@@ -883,19 +890,19 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
       promptTokens = std::max(0LL, json::wholeOr(*usage, "promptTokenCount", 0));
       candidateTokens = std::max(0LL, json::wholeOr(*usage, "candidatesTokenCount", 0));
     }
-    s_.turnBudget.add(ModelRouter::geminiFamily, promptTokens, candidateTokens);
-    s_.trace.rounds += 1;
-    s_.trace.tokensIn += promptTokens;
-    s_.trace.tokensOut += candidateTokens;
+    turn_.turnBudget.add(ModelRouter::geminiFamily, promptTokens, candidateTokens);
+    turn_.trace.rounds += 1;
+    turn_.trace.tokensIn += promptTokens;
+    turn_.trace.tokensOut += candidateTokens;
     if (calls.isEmpty() && looksLikeRefusal(text)) throw ModelRefusedException(text);
     contents.push_back(content);
     if (text.isEmpty() || !calls.isEmpty()) {
       if (!text.trimmed().isEmpty()) {
-        s_.trace.note(text);
-        if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("notes_hidden"));
+        turn_.trace.note(text);
+        if (turn_.trace.guards().size() < TurnTrace::kMaxGuards) turn_.trace.guard(QStringLiteral("notes_hidden"));
       }
     } else {
-      s_.messages.append(AgentMessage(MessageRole::assistant, text));
+      chat_.messages.append(AgentMessage(MessageRole::assistant, text));
       svc_.notifyChanged();
     }
     Json blocks = Json::array();
@@ -903,7 +910,7 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
     for (const Call& c : calls)
       blocks.push_back(
           Json{{"type", "tool_use"}, {"id", json::toStd(c.id)}, {"name", json::toStd(c.name)}, {"input", c.args}});
-    s_.modelHistory.append(Json{{"role", "assistant"}, {"content", blocks}});
+    chat_.modelHistory.append(Json{{"role", "assistant"}, {"content", blocks}});
     total.input += promptTokens;
     total.output += candidateTokens;
     if (calls.isEmpty()) co_return total;
@@ -928,17 +935,17 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
     }
     check(token);
     for (const Call& c : calls) guardCalls.append(ProgressGuard::Call{c.name, &c.args});
-    const QList<Json> pending = std::exchange(s_.pendingBlocks, {});
+    const QList<Json> pending = std::exchange(turn_.pendingBlocks, {});
     Json extra = Json::array();
     for (const Json& b : pending) extra.push_back(b);
     Json userParts = responses;
     for (Json& p : geminiParts(extra)) userParts.push_back(std::move(p));
     contents.push_back(Json{{"role", "user"}, {"parts", userParts}});
     for (const Json& b : pending) results.push_back(b);
-    s_.modelHistory.append(Json{{"role", "user"}, {"content", results}});
+    chat_.modelHistory.append(Json{{"role", "user"}, {"content", results}});
     ++round;
     if ((reason = guard.record(guardCalls, outputs))) break;
-    if (s_.turnBudget.exceeded()) {
+    if (turn_.turnBudget.exceeded()) {
       reason = StopReason::budget;
       break;
     }
@@ -960,8 +967,8 @@ QCoro::Task<Usage> GatewayTurn::loopOf(TaskModel family, std::optional<QString> 
 }
 
 QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::optional<QString> activeTool) {
-  const std::shared_ptr<TurnToken> token = s_.turnToken;
-  const TaskModel startFamily = s_.turnHasImages || s_.pdfCharsSent > 0 ? TaskModel::gemini : TaskModel::minimax;
+  const std::shared_ptr<TurnToken> token = turn_.turnToken;
+  const TaskModel startFamily = turn_.turnHasImages || turn_.pdfCharsSent > 0 ? TaskModel::gemini : TaskModel::minimax;
   TurnRecovery recovery(startFamily);
   const TaskModel other = startFamily == TaskModel::gemini ? TaskModel::minimax : TaskModel::gemini;
   const TaskModel order[4] = {startFamily, other, startFamily, other};
@@ -975,40 +982,40 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
     }
     check(token);
     // A turn that reached its own limit makes no further try.
-    if (i > 0 && s_.bounds.reached()) {
+    if (i > 0 && turn_.bounds.reached()) {
       addStoppedNote(std::nullopt);
       co_return Usage{};
     }
-    s_.modelAttempts = n;
+    turn_.modelAttempts = n;
     QElapsedTimer watch;
     watch.start();
     AgentMessage step = AgentMessage::tool(QStringLiteral("vessio_step"),
                                            n == 1 ? QStringLiteral("understanding") : QStringLiteral("backup"));
     step.isStreaming = true;
     const QString stepId = step.id;
-    s_.messages.append(step);
+    chat_.messages.append(step);
     svc_.notifyChanged();
     const TaskModel family = order[i];
-    s_.trace.models << familyName(family);
-    s_.turnModel = family == TaskModel::gemini ? ModelRouter::geminiFamily : ModelRouter::claudeModel;
+    turn_.trace.models << familyName(family);
+    panel_.turnModel = family == TaskModel::gemini ? ModelRouter::geminiFamily : ModelRouter::claudeModel;
     countGatewayStat(QStringLiteral("vz_turn_model_") + familyName(family));
     if (n > 1) countGatewayStat(QStringLiteral("vz_turn_retry"));
     // The step line goes as soon as anything but an empty streaming reply follows it.
     auto hider = std::make_shared<QMetaObject::Connection>();
     *hider = QObject::connect(&svc_, &ChangeNotifier::changed, &svc_, [this, stepId, hider] {
       qsizetype at = -1;
-      for (qsizetype k = 0; k < s_.messages.size(); ++k)
-        if (s_.messages[k].id == stepId) at = k;
+      for (qsizetype k = 0; k < chat_.messages.size(); ++k)
+        if (chat_.messages[k].id == stepId) at = k;
       if (at < 0) {
         QObject::disconnect(*hider);
         return;
       }
-      const AgentMessage& lastMessage = s_.messages.last();
+      const AgentMessage& lastMessage = chat_.messages.last();
       if (lastMessage.id == stepId) return;
       if (lastMessage.role == MessageRole::assistant && lastMessage.isStreaming && lastMessage.content.isEmpty())
         return;
       QObject::disconnect(*hider);
-      s_.messages.removeAt(at);
+      chat_.messages.removeAt(at);
       svc_.notifyChanged();
     });
     try {
@@ -1021,7 +1028,7 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
       remove(stepId);
       auto passes = followUpPasses(family, activeTool, remaining, usage);
       co_await passes;
-      svc_.finishAnswer(QStringLiteral("tool"));
+      turn_.finishAnswer(QStringLiteral("tool"));
       co_return usage;
     } catch (...) {
       last = std::current_exception();
@@ -1064,8 +1071,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
   if (!refused) throw TurnFailed(gatewayTextOf(last), TurnRecovery::mayPassByItself(last));
   const QString answer =
       refusal.isEmpty() ? QStringLiteral("I can't help with that request. Could you rephrase it?") : refusal;
-  s_.messages.append(AgentMessage(MessageRole::assistant, answer));
-  s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
+  chat_.messages.append(AgentMessage(MessageRole::assistant, answer));
+  chat_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
   svc_.notifyChanged();
   co_return Usage{};
 }
@@ -1105,7 +1112,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
     // it (same tool, same input) gets the first answer, or word that it still runs.
     const QString signature = TurnRecovery::signature(block.name, block.input);
     const bool marked = changesSomething(block.name) && !block.input.value("_invalid_input", false);
-    const std::shared_ptr<AgentService::State::Marks> marks = s_.sideEffects;
+    const std::shared_ptr<TurnRecord::Marks> marks = turn_.sideEffects;
     if (marked && marks->contains(signature)) {
       const std::optional<QString> first = marks->value(signature);
       countGatewayStat(QStringLiteral("vz_tool_repeat_held"));
@@ -1116,7 +1123,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
     if (marked) marks->insert(signature, std::nullopt);
     // The deadline ends the wait, not the tool: a late result still lands in the mark.
     auto body = [](GatewayTurn* self, QString name, Json input, QString id, bool mark, QString sig,
-                   std::shared_ptr<AgentService::State::Marks> m) -> QCoro::Task<QString> {
+                   std::shared_ptr<TurnRecord::Marks> m) -> QCoro::Task<QString> {
       QString out;
       try {
         auto running = self->runTool(name, input, id);
@@ -1140,9 +1147,9 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
       result = gatewayErrorText(promptText(PromptText::toolTimedOut).arg(block.name), true);
     }
   }
-  s_.trace.tool(block.name, block.input, result, std::chrono::milliseconds(watch.elapsed()));
-  s_.proof.add(block.name, result);
-  s_.valueSources.addTool(result);
+  turn_.trace.tool(block.name, block.input, result, std::chrono::milliseconds(watch.elapsed()));
+  turn_.proof.add(block.name, result);
+  turn_.valueSources.addTool(result);
   noteToolResult(block.name, result);
   co_return withLessonHint(block.name, result);
 }
@@ -1155,14 +1162,14 @@ QCoro::Task<QString> GatewayTurn::runTool(QString name, Json input, QString tool
 Json GatewayTurn::toolTurn() const {
   Json texts = Json::array();
   QList<TaskMessage> records;
-  for (const AgentMessage& m : s_.messages) {
+  for (const AgentMessage& m : chat_.messages) {
     if (m.role == MessageRole::user) texts.push_back(json::toStd(m.content));
     if (m.role == MessageRole::user || m.role == MessageRole::assistant)
       records.append(TaskMessage{!m.questionChoices.isEmpty(), m.content, m.role == MessageRole::user});
   }
   Json turn = Json::object();
-  turn["chat"] = json::toStd(s_.sessionId);
-  turn["request"] = json::toStd(s_.turnRequest);
+  turn["chat"] = json::toStd(chat_.sessionId);
+  turn["request"] = json::toStd(turn_.turnRequest);
   turn["user_texts"] = texts;
   turn["task_from"] = SheetIntent::taskStart(records);
   return turn;
@@ -1180,25 +1187,35 @@ QCoro::Task<QString> GatewayTurn::executeTool(QString name, Json input, bool fro
     co_return co_await direct;
   }
   QList<TubularRow> own, app;
-  if (s_.datasheetRows)
-    for (TubularRow& row : s_.datasheetRows()) (row.builtIn ? app : own).append(std::move(row));
+  if (mem_.datasheetRows)
+    for (TubularRow& row : mem_.datasheetRows()) (row.builtIn ? app : own).append(std::move(row));
   const ValueCases cases(std::move(own), std::move(app));
   DoorContext context;
-  for (const AgentMessage& m : s_.messages)
+  for (const AgentMessage& m : chat_.messages)
     if (m.role == MessageRole::user) context.userTexts << m.content;
-  context.sources = &s_.valueSources;
+  context.sources = &turn_.valueSources;
   context.cases = &cases;
   context.fromEngine = fromEngine;
   context.engineUnsourced = noSource;
-  context.offered = &s_.offeredCases;
+  context.offered = &turn_.offeredCases;
   ScreenDoor::Runner run = [this, toolUseId](QString tool, Json in) {
     return executeToolDirect(std::move(tool), std::move(in), toolUseId);
   };
   auto checked = ScreenDoor::run(name, std::move(input), context, toolTurn(), std::move(run));
   const QString result = co_await checked;
   if (const std::optional<Json> parsed = json::parse(result.toStdString()); parsed && parsed->is_object())
-    s_.valueLines = ValueLines::gather(s_.valueLines, *parsed);
+    turn_.valueLines = ValueLines::gather(turn_.valueLines, *parsed);
   co_return result;
+}
+
+void GatewayTurn::noteCall(const QString& name, const Json& input) {
+  if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data"))
+    turn_.documentChecked = true;
+  // A PDF read from the chat's files goes to the model whole as well, with the tool results,
+  // so its pages are seen and not only its text.
+  if (name == QStringLiteral("read_file"))
+    if (const std::optional<WorkFile> pdf = FileTools::pdfToAttach(input, *chat_.workFiles))
+      turn_.pendingBlocks.append(PdfInput::block(pdf->fileName, QString::fromLatin1(pdf->bytes.toBase64())));
 }
 
 QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QString toolUseId) {
@@ -1210,27 +1227,27 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
     co_return gatewayDump(
         Json{{"error", "INVALID_JSON"}, {"message", json::toStd(promptText(PromptText::inputCutOff).arg(name))}});
   }
-  s_.toolCallKeys << name + u'|' + QString::number(qHash(json::toQ(input.dump())));
+  turn_.toolCallKeys << name + u'|' + QString::number(qHash(json::toQ(input.dump())));
   static const QStringList fileTools = {"edit_spreadsheet", "create_file", "edit_document", "convert_file"};
-  if (s_.turnScreen && fileTools.contains(name) && !AppScreens::namesFile(s_.turnRequest)) {
-    if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("file_tool_refused"));
-    co_return gatewayErrorText(promptText(PromptText::screenNotFile).arg(*s_.turnScreen));
+  if (turn_.turnScreen && fileTools.contains(name) && !AppScreens::namesFile(turn_.turnRequest)) {
+    if (turn_.trace.guards().size() < TurnTrace::kMaxGuards) turn_.trace.guard(QStringLiteral("file_tool_refused"));
+    co_return gatewayErrorText(promptText(PromptText::screenNotFile).arg(*turn_.turnScreen));
   }
   if (kReviewedTools.contains(name)) {
     // The model may skip the plausibility review only for values the user has confirmed:
     // after this chat answered the tool with "check_with_user" and the user spoke since.
     bool confirmed = false;
     if (input.value("user_confirmed_values", false) == true) {
-      const auto at = s_.checkedWithUser.constFind(name);
-      if (at != s_.checkedWithUser.constEnd())
-        for (qsizetype i = *at; i < s_.messages.size() && !confirmed; ++i)
-          confirmed = s_.messages[i].role == MessageRole::user ||
-                      (!s_.messages[i].questionChoices.isEmpty() && s_.messages[i].questionAnswer.has_value());
+      const auto at = chat_.checkedWithUser.constFind(name);
+      if (at != chat_.checkedWithUser.constEnd())
+        for (qsizetype i = *at; i < chat_.messages.size() && !confirmed; ++i)
+          confirmed = chat_.messages[i].role == MessageRole::user ||
+                      (!chat_.messages[i].questionChoices.isEmpty() && chat_.messages[i].questionAnswer.has_value());
     }
     if (!confirmed) {
       const QStringList findings = DataSanity::reviewTool(name, input);
       if (!findings.isEmpty()) {
-        s_.checkedWithUser.insert(name, s_.messages.size());
+        chat_.checkedWithUser.insert(name, chat_.messages.size());
         Json list = Json::array();
         for (const QString& f : findings) list.push_back(json::toStd(f));
         co_return gatewayDump(Json{{"status", "check_with_user"},
@@ -1240,28 +1257,12 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
       }
     }
   }
-  if (name == QStringLiteral("ask_user")) {
-    auto asking = askUser(std::move(input));
-    co_return co_await asking;
-  }
-  if (name == QStringLiteral("save_user_fact")) {
-    auto saving = saveUserFact(std::move(input));
-    co_return co_await saving;
-  }
-  if (name == QStringLiteral("search_past_chats")) {
-    auto searching = searchPastChats(std::move(input));
-    co_return co_await searching;
-  }
-  if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data"))
-    s_.documentChecked = true;
-  // A PDF read from the chat's files goes to the model whole as well, with the tool results,
-  // so its pages are seen and not only its text.
-  if (name == QStringLiteral("read_file"))
-    if (const std::optional<WorkFile> pdf = FileTools::pdfToAttach(input, *s_.workFiles))
-      s_.pendingBlocks.append(PdfInput::block(pdf->fileName, QString::fromLatin1(pdf->bytes.toBase64())));
-  for (const auto& set : s_.toolSets)
+  noteCall(name, input);
+  QList<AgentToolSet*> sets{&turn_.ownTools()};
+  for (const auto& set : mem_.toolSets) sets << set.get();
+  for (AgentToolSet* set : sets)
     if (set->handles(name)) {
-      AgentToolCall call{toolUseId, s_.turnRequest, engineTasks};
+      AgentToolCall call{toolUseId, turn_.turnRequest, engineTasks};
       if (name == QStringLiteral("create_file") || name == QStringLiteral("edit_spreadsheet")) {
         auto running = fileToolByReference(*set, name, std::move(input), call);
         co_return co_await running;
@@ -1275,8 +1276,8 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
       if (appTask) result = noteAppTask(name, result, panelWasOpen);
       co_return result;
     }
-  if (name == QStringLiteral("lookup_tubular") && s_.datasheetRows)
-    co_return TubularLookup::run(input, s_.datasheetRows());
+  if (name == QStringLiteral("lookup_tubular") && mem_.datasheetRows)
+    co_return TubularLookup::run(input, mem_.datasheetRows());
   co_return gatewayDump(Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + name)}});
 }
 
@@ -1286,20 +1287,20 @@ QString GatewayTurn::noteAppTask(const QString& name, const QString& resultText,
   const bool failed = map->contains("error") && !(*map)["error"].is_null();
   QString out = resultText;
   if (name == QStringLiteral("manage_tally") && !failed) {
-    s_.requestDifferences = RequestCheck::tallyDifferences(s_.turnTaskList.jointCounts(), *map);
-    if (!s_.requestDifferences.isEmpty()) {
+    turn_.requestDifferences = RequestCheck::tallyDifferences(turn_.turnTaskList.jointCounts(), *map);
+    if (!turn_.requestDifferences.isEmpty()) {
       Json list = Json::array();
-      for (const QString& d : s_.requestDifferences) list.push_back(json::toStd(d));
+      for (const QString& d : turn_.requestDifferences) list.push_back(json::toStd(d));
       (*map)["differs_from_request"] = list;
       out = gatewayDump(*map);
     }
   }
-  s_.taskState = failed ? TaskProgressState::error : TaskProgressState::complete;
-  s_.taskStep = name;
-  s_.taskTool = name;
-  s_.taskResult = *map;
+  panel_.taskState = failed ? TaskProgressState::error : TaskProgressState::complete;
+  panel_.taskStep = name;
+  panel_.taskTool = name;
+  panel_.taskResult = *map;
   if (map->value("shown_in_app", false) == true) {
-    if (panelWasOpen || svc_.isPanelOpen()) s_.reopenPanel = true;
+    if (panelWasOpen || svc_.isPanelOpen()) panel_.reopenPanel = true;
     svc_.closePanel();
   }
   svc_.notifyChanged();
@@ -1325,7 +1326,7 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
   // is what makes a crew stop trusting the assistant.
   {
     QStringList userTexts;
-    for (const AgentMessage& m : s_.messages)
+    for (const AgentMessage& m : chat_.messages)
       if (m.role == MessageRole::user) userTexts << m.content;
     if (const std::optional<Fact> known = FactsLedger::fromUserTexts(userTexts).answerFor(field)) {
       countGatewayStat(QStringLiteral("vz_question_blocked"));
@@ -1338,18 +1339,18 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
   const QString question = json::textOr(input, "question").trimmed();
   if (question.isEmpty()) co_return gatewayErrorText(QStringLiteral("ask_user needs a question"));
   const long long totalRequired = json::wholeOr(input, "total_required", 0);
-  if (s_.questionsAsked >= 1 && totalRequired <= 0) {
+  if (turn_.questionsAsked >= 1 && totalRequired <= 0) {
     countGatewayStat(QStringLiteral("vz_question_limited"));
     co_return gatewayDump(
         Json{{"status", "not_asked"}, {"instruction", json::toStd(promptText(PromptText::questionLimit))}});
   }
-  ++s_.questionsAsked;
+  ++turn_.questionsAsked;
   countGatewayStat(QStringLiteral("vz_task_question"));
   svc_.openPanel();
-  s_.inputsCollected = int(std::clamp(json::wholeOr(input, "collected_count", 0), 0LL, 1000LL));
-  s_.inputsRequired = int(std::clamp(totalRequired, 0LL, 1000LL));
-  s_.taskState = TaskProgressState::collectingInputs;
-  s_.taskStep = field;
+  panel_.inputsCollected = int(std::clamp(json::wholeOr(input, "collected_count", 0), 0LL, 1000LL));
+  panel_.inputsRequired = int(std::clamp(totalRequired, 0LL, 1000LL));
+  panel_.taskState = TaskProgressState::collectingInputs;
+  panel_.taskStep = field;
   QStringList choices;
   for (const QString& o : json::texts(input, "options")) {
     if (o.trimmed().isEmpty()) continue;
@@ -1360,7 +1361,7 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
   AgentMessage ask(MessageRole::assistant, question.left(2000));
   ask.questionChoices = choices;
   const QString id = ask.id;
-  s_.messages.append(ask);
+  chat_.messages.append(ask);
   struct Wait {
     std::optional<QString> answer;
     bool closed = false;  // stopped or handed to another account
@@ -1368,7 +1369,7 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
     OneShot shot;
   };
   auto wait = std::make_shared<Wait>();
-  s_.pendingQuestions.insert(id, [wait](std::optional<QString> a) {
+  chat_.pendingQuestions.insert(id, [wait](std::optional<QString> a) {
     if (wait->done) return;
     wait->done = true;
     wait->answer = std::move(a);
@@ -1386,12 +1387,12 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
   timers.cancel(timer);
   if (wait->closed) throw TurnStopped();
   if (!wait->answer) {
-    s_.pendingQuestions.remove(id);
+    chat_.pendingQuestions.remove(id);
     if (AgentMessage* m = find(id)) m->questionAnswer = QStringLiteral("Timed out");
     svc_.notifyChanged();
     co_return gatewayErrorText(promptText(PromptText::answerTimedOut), true);
   }
-  s_.taskState = TaskProgressState::executing;
+  panel_.taskState = TaskProgressState::executing;
   co_return gatewayDump(
       Json{{"status", "answered"}, {"field_name", json::toStd(field)}, {"answer", json::toStd(*wait->answer)}});
 }
@@ -1426,14 +1427,14 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
   if (!parsed || !parsed->is_object()) return resultText;
   if (const Json* findings = json::list(*parsed, "data_check"))
     for (const Json& f : *findings)
-      s_.dataFindings << (f.is_string() ? json::toQ(f.get<std::string>()) : gatewayDump(f));
+      turn_.dataFindings << (f.is_string() ? json::toQ(f.get<std::string>()) : gatewayDump(f));
   const Json* ex = json::object(*parsed, "__export__");
   if (!ex) return resultText;
   const QString name = safeFileName(json::textOr(*ex, "name"));
   const QByteArray bytes = QByteArray::fromBase64(json::textOr(*ex, "data").toLatin1());
   std::optional<QString> problem;
   if (bytes.isEmpty()) problem = QStringLiteral("the file is empty");
-  else if (s_.deliveryCheck) problem = s_.deliveryCheck(name, bytes);
+  else if (mem_.deliveryCheck) problem = mem_.deliveryCheck(name, bytes);
   else {
     // The check every delivered file passes: a package or PDF that would not open is
     // never offered to the user.
@@ -1452,15 +1453,15 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
                              "Nothing was delivered: the file would not open. Make it again (for an edit, fewer "
                              "operations per call; or create_file with the full content)."}});
   }
-  s_.proof.delivered();
-  if (s_.filesDelivered++ == 0 && s_.turnStartedAt.isValid())
+  turn_.proof.delivered();
+  if (turn_.filesDelivered++ == 0 && turn_.turnStartedAt.isValid())
     AppStats::instance().time(QStringLiteral("vz_first_file"),
-                              std::chrono::milliseconds(s_.turnStartedAt.msecsTo(Clock::instance().now())));
+                              std::chrono::milliseconds(turn_.turnStartedAt.msecsTo(Clock::instance().now())));
   countGatewayStat(QStringLiteral("vz_files_delivered"));
-  s_.deliveredFileNames << name;
+  turn_.deliveredFileNames << name;
   AgentMessage file = AgentMessage::tool(QStringLiteral("export_data"), QStringLiteral("export"));
   file.exportableFiles = {ExportableFile{name, json::textOr(*ex, "mime"), json::textOr(*ex, "data")}};
-  s_.messages.append(file);
+  chat_.messages.append(file);
   svc_.notifyChanged();
   autoKeep(file.exportableFiles.first());
   Json answer{{"success", true}, {"file_name", json::toStd(name)}, {"format", ex->value("format", Json(""))}};
@@ -1490,7 +1491,7 @@ QCoro::Task<void> GatewayTurn::deliverSandboxFiles(const StreamResult& result) {
     work.fileName = name;
     work.mimeType = file->mimeType;
     work.bytes = file->bytes;
-    s_.workFiles->add(std::move(work));
+    chat_.workFiles->add(std::move(work));
     const qsizetype dot = name.lastIndexOf(u'.');
     const Json envelope{{"__export__", Json{{"name", json::toStd(name)},
                                             {"mime", json::toStd(file->mimeType)},
@@ -1498,7 +1499,7 @@ QCoro::Task<void> GatewayTurn::deliverSandboxFiles(const StreamResult& result) {
                                             {"data", file->bytes.toBase64().toStdString()}}}};
     const QString answer = absorbExport(gatewayDump(envelope));
     if (answer.contains(QStringLiteral("FILE_FAILED_CHECK")))
-      s_.openFlags
+      mem_.openFlags
           << name + QStringLiteral(
                         " did not pass the file check and was not delivered; make it again (or with create_file).");
   }

@@ -1,10 +1,15 @@
 #pragma once
 
 // The gateway tool turn of the assistant: four tries alternating the two model families,
-// each a loop of model rounds and tool calls, with the turn's limits. Works on the
-// service's state; the views see only what it puts into the chat.
+// each a loop of model rounds and tool calls, with the turn's limits. Works on its turn and
+// on the service's open chat; the views see only what it puts into the chat.
 
-#include "agent/service/agent_service_state.h"
+#include "agent/service/agent_service.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn.h"
+#include "agent/service/turn_memory.h"
+#include "core/ai/turn_recovery.h"
 #include "agent/checks/progress_guard.h"
 #include "agent/service/gateway_stream.h"
 #include "agent/checks/request_check.h"
@@ -50,7 +55,8 @@ class GatewayTurn {
   static constexpr int kMaxFactKey = 60;
   static constexpr int kMaxFactValue = 500;
 
-  GatewayTurn(AgentService& service, AgentService::State& state) : svc_(service), s_(state) {}
+  // The gateway tool turn of `turn`, a turn of `service`.
+  GatewayTurn(AgentService& service, Turn& turn);
 
   QCoro::Task<Usage> runToolTurn(std::optional<int> remainingInputs, std::optional<QString> activeTool);
   QCoro::Task<Usage> agentLoop(std::optional<QString> activeTool, std::optional<int> remainingInputs);
@@ -66,6 +72,11 @@ class GatewayTurn {
   QCoro::Task<QString> executeTool(QString name, Json input, bool fromEngine = false, QStringList noSource = {},
                                    QString toolUseId = {});
   QCoro::Task<QString> executeToolDirect(QString name, Json input, QString toolUseId = {});
+  // The turn's own tools (its tool set runs them): a question to the user, a fact the user
+  // told to keep, the user's past chats searched.
+  QCoro::Task<QString> askUser(Json input);
+  QCoro::Task<QString> saveUserFact(Json input);
+  QCoro::Task<QString> searchPastChats(Json input);
   // The calls of this turn object are the AI chat engine's app tasks: the tool sets hear so.
   bool engineTasks = false;
   // The turn map the screen tools read: "chat", "request", "user_texts", "task_from".
@@ -136,13 +147,13 @@ class GatewayTurn {
  private:
   QCoro::Task<QString> firebaseIdToken();
   QCoro::Task<QString> runTool(QString name, Json input, QString toolUseId);
-  QCoro::Task<QString> askUser(Json input);
-  QCoro::Task<QString> searchPastChats(Json input);
   // What a screen task's result means for the chat: the task card's state and result, the
   // tally's differences from the joints asked, and the panel giving way to a screen that
   // shows the result. The result text, with the differences when there are any.
   QString noteAppTask(const QString& name, const QString& resultText, bool panelWasOpen);
-  QCoro::Task<QString> saveUserFact(Json input);
+  // What a call tells the turn before it runs: a page check the model ran itself, a PDF it
+  // read that goes to it whole with the results.
+  void noteCall(const QString& name, const Json& input);
   QCoro::Task<QString> buildSystemPrompt(std::optional<QString> activeTool, std::optional<int> remainingInputs);
   // The gateway request's body: the model, the system prompt and messages with their cache
   // marks, the tools of `groups` and the turn's pacing.
@@ -163,5 +174,8 @@ class GatewayTurn {
   bool anotherRound(int round, std::chrono::milliseconds start, const std::shared_ptr<TurnToken>& token);
 
   AgentService& svc_;
-  AgentService::State& s_;
+  PanelState& panel_;
+  OpenChat& chat_;
+  TurnMemory& mem_;
+  Turn& turn_;
 };

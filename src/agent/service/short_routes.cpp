@@ -29,10 +29,10 @@ void GatewayTurn::noteToolResult(const QString& tool, const QString& resultText)
   const std::optional<Json> parsed = json::parse(resultText.toStdString());
   if (!parsed || !parsed->is_object() || parsed->contains("error")) return;
   if (const std::optional<QString> table = json::text(*parsed, "table"); table && !table->trimmed().isEmpty())
-    s_.turnTable = table;
+    turn_.turnTable = table;
   if (const Json* differs = json::list(*parsed, "differs_from_request"))
     for (const Json& d : *differs)
-      s_.requestDifferences << (d.is_string() ? json::toQ(d.get<std::string>()) : json::toQ(d.dump()));
+      turn_.requestDifferences << (d.is_string() ? json::toQ(d.get<std::string>()) : json::toQ(d.dump()));
 }
 
 QString GatewayTurn::withLessonHint(const QString& tool, const QString& resultText) {
@@ -46,7 +46,7 @@ QString GatewayTurn::withLessonHint(const QString& tool, const QString& resultTe
   const std::optional<Lesson> lesson = LessonsStore::instance().hintFor(tool, key);
   if (!lesson) return resultText;
   countShortRouteStat(QStringLiteral("vz_lesson_hint"));
-  s_.trace.guard(QStringLiteral("lesson_hint"));
+  turn_.trace.guard(QStringLiteral("lesson_hint"));
   (*parsed)["hint"] = json::toStd(lesson->instruction);
   return json::toQ(parsed->dump());
 }
@@ -57,7 +57,7 @@ QCoro::Task<bool> GatewayTurn::answerDirectly(QString question) {
   const auto& [tool, input] = *call;
   QElapsedTimer watch;
   watch.start();
-  s_.turnTable.reset();
+  turn_.turnTable.reset();
   // Through the provenance check like any screen task: it places the screen's table, which
   // is the answer.
   auto running = executeTool(tool, input);
@@ -65,83 +65,84 @@ QCoro::Task<bool> GatewayTurn::answerDirectly(QString question) {
   noteToolResult(tool, result);
   const std::optional<Json> parsed = json::parse(result.toStdString());
   if (!parsed || !parsed->is_object() || parsed->contains("error") ||
-      parsed->value("nothing_was_filled", false) == true || !parsed->contains("result") || !s_.turnTable)
+      parsed->value("nothing_was_filled", false) == true || !parsed->contains("result") || !turn_.turnTable)
     co_return false;
-  s_.trace.tool(tool, input, result, std::chrono::milliseconds(watch.elapsed()));
-  s_.proof.add(tool, result);
-  s_.valueSources.addTool(result);
+  turn_.trace.tool(tool, input, result, std::chrono::milliseconds(watch.elapsed()));
+  turn_.proof.add(tool, result);
+  turn_.valueSources.addTool(result);
   countShortRouteStat(QStringLiteral("vz_direct_formula"));
   const QString text =
-      DirectFormula::answer(assistantAnswersTexts(AppStrings::current()).vessioIsThisWhatYouWanted(), *s_.turnTable);
-  s_.messages.append(AgentMessage(MessageRole::assistant, text));
-  s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(text)}});
+      DirectFormula::answer(assistantAnswersTexts(AppStrings::current()).vessioIsThisWhatYouWanted(), *turn_.turnTable);
+  chat_.messages.append(AgentMessage(MessageRole::assistant, text));
+  chat_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(text)}});
   co_return true;
 }
 
-QCoro::Task<bool> AgentService::answerBeforeTheModel(QString text, bool attached) {
-  const std::shared_ptr<TurnToken> token = s_->turnToken;
+QCoro::Task<bool> Turn::answerBeforeTheModel(QString text, bool attached) {
+  OpenChat& chat = service_.chat();
+  TurnMemory& mem = service_.memory();
+  const std::shared_ptr<TurnToken> token = turnToken;
   // The end of a turn answered here: its answer is checked like any other, but it is no
   // turn answer of a model, so no end record marks it.
-  auto close = [this] {
-    for (AgentMessage& m : s_->messages) m.isStreaming = false;
-    s_->taskStep.reset();
-    setLoading(false);
+  auto close = [svc = &service_] {
+    for (AgentMessage& m : svc->chat().messages) m.isStreaming = false;
+    svc->panel().taskStep.reset();
+    svc->setLoading(false);
     // The answer is in the chat: a screen that took the panel's place gives it back.
-    if (s_->reopenPanel) {
-      s_->reopenPanel = false;
-      openPanel();
+    if (svc->panel().reopenPanel) {
+      svc->panel().reopenPanel = false;
+      svc->openPanel();
     }
-    notifyChanged();
+    svc->notifyChanged();
   };
   if (!attached && VessioSwitches::instance().directFormula()) {
-    GatewayTurn turn(*this, *s_);
     bool answered = false;
     try {
-      auto direct = turn.answerDirectly(text);
+      auto direct = gateway().answerDirectly(text);
       answered = co_await direct;
     } catch (const std::exception& e) {
       qDebug().noquote() << "Direct answer failed:" << e.what();
     }
-    if (token->stopped() || token != s_->turnToken) co_return true;
+    if (token->stopped() || token != service_.turn().turnToken) co_return true;
     if (answered) {
       finishAnswer(QStringLiteral("direct"));
       close();
       co_return true;
     }
   }
-  if (!s_->cacheLoaded) {
-    s_->cacheLoaded = true;
+  if (!mem.cacheLoaded) {
+    mem.cacheLoaded = true;
     if (QACache::loadedCount() < 0) {
       QACache cache;
       auto loading = cache.preload();
       co_await loading;
     }
   }
-  if (token->stopped() || token != s_->turnToken) co_return true;
+  if (token->stopped() || token != service_.turn().turnToken) co_return true;
   const QDateTime now = Clock::instance().now();
-  if (s_->cachedQuestion && s_->cachedQuestion->second.msecsTo(now) < 60000) {
+  if (mem.cachedQuestion && mem.cachedQuestion->second.msecsTo(now) < 60000) {
     AssistantReport report;
     report.problem = TurnProblem::askedAgain;
     // The record's answer holds the cached question and its question the new request, the
     // order the reports' readers take this kind in; the model field names the source.
-    report.answer = s_->cachedQuestion->first;
+    report.answer = mem.cachedQuestion->first;
     report.model = QStringLiteral("qa_cache");
     report.question = text;
     report.title = QStringLiteral("Asked again after a cached answer");
     report.signalNames = {QStringLiteral("asked_again")};
-    report.transcript = turn_cases::transcriptOf(s_->messages);
+    report.transcript = turn_cases::transcriptOf(chat.messages);
     startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio reports"));
   }
   const std::optional<CacheResult> hit = QACache::mayAnswer(text, attached) ? QACache::lookup(text) : std::nullopt;
   if (!hit) {
-    s_->cachedQuestion.reset();
+    mem.cachedQuestion.reset();
     co_return false;
   }
-  s_->cachedQuestion = std::pair{text, now};
+  mem.cachedQuestion = std::pair{text, now};
   countShortRouteStat(QStringLiteral("vz_cache_hit"));
   countShortRouteStat(hit->autoPromoted ? QStringLiteral("vz_cache_hit_promoted") : QStringLiteral("vz_cache_saving"));
-  s_->messages.append(AgentMessage(MessageRole::assistant, hit->answer));
-  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(hit->answer)}});
+  chat.messages.append(AgentMessage(MessageRole::assistant, hit->answer));
+  chat.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(hit->answer)}});
   finishAnswer(QStringLiteral("stored"));
   close();
   co_return true;

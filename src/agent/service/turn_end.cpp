@@ -3,7 +3,10 @@
 // and the turn is closed with its learning and reporting records.
 
 #include "agent/service/agent_service.h"
-#include "agent/service/agent_service_state.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn_memory.h"
+#include "agent/service/turn.h"
 
 #include "agent/answers/answer_basis.h"
 #include "agent/answers/answer_gate.h"
@@ -39,16 +42,17 @@ QString turnTrimmedEnd(const QString& text) {
 
 }  // namespace
 
-AgentMessage* AgentService::turnAnswer() {
-  for (qsizetype i = s_->messages.size() - 1; i >= 0; --i) {
-    AgentMessage& m = s_->messages[i];
+AgentMessage* Turn::turnAnswer() {
+  OpenChat& chat = service_.chat();
+  for (qsizetype i = chat.messages.size() - 1; i >= 0; --i) {
+    AgentMessage& m = chat.messages[i];
     if (m.role == MessageRole::user) break;
     if (m.role == MessageRole::assistant && !m.content.trimmed().isEmpty() && m.questionChoices.isEmpty()) return &m;
   }
   return nullptr;
 }
 
-QString AgentService::withNumberCheck(const QString& question, const QString& answer) {
+QString Turn::withNumberCheck(const QString& question, const QString& answer) {
   try {
     const NumberCheckResult checked = checkAnswerNumbers(answer, question);
     if (checked.checked <= 0) return answer;
@@ -63,40 +67,41 @@ QString AgentService::withNumberCheck(const QString& question, const QString& an
   return answer;
 }
 
-void AgentService::finishAnswer(const QString& kind) {
-  State& s = *s_;
+void Turn::finishAnswer(const QString& kind) {
+  OpenChat& chat = service_.chat();
+  PanelState& panel = service_.panel();
   const AppLocalizations& strings = AppStrings::current();
-  const std::optional<QString> screenTool = turn_cases::screenToolUsed(s);
+  const std::optional<QString> screenTool = turn_cases::screenToolUsed(service_);
 
   // Next steps the screen itself already offers are taken out of the reply.
   if (screenTool)
-    for (qsizetype i = s.messages.size() - 1; i >= 0; --i) {
-      AgentMessage& m = s.messages[i];
+    for (qsizetype i = chat.messages.size() - 1; i >= 0; --i) {
+      AgentMessage& m = chat.messages[i];
       if (m.role == MessageRole::user) break;
       if (m.role != MessageRole::assistant) continue;
       const QString dropped = AppScreens::dropUnavailableNext(m.content, *screenTool);
       if (dropped != m.content) {
         m.content = dropped;
-        s.trace.guard(QStringLiteral("next_dropped"));
-        notifyChanged();
+        trace.guard(QStringLiteral("next_dropped"));
+        service_.notifyChanged();
       }
       break;
     }
 
   // A stop note or a waiting question is never rewritten, and partial work is not judged.
-  const bool clean = !s.stopNoted && s.pendingQuestions.isEmpty();
+  const bool clean = !stopNoted && chat.pendingQuestions.isEmpty();
   AgentMessage* answer = turnAnswer();
-  const QString mode = thinkingmode::name(s.turnMode);
+  const QString mode = thinkingmode::name(panel.turnMode);
 
   std::optional<QString> basis;
   if (answer) {
-    if (kind == QStringLiteral("server") && s.serverBasis) {
-      basis = s.serverBasis;
+    if (kind == QStringLiteral("server") && serverBasis) {
+      basis = serverBasis;
     } else {
       QSet<QString> tools;
-      for (const Json& entry : s.trace.tools()) tools << json::textOr(entry, "tool");
-      for (const QString& key : s.toolCallKeys) tools << key.section(u'|', 0, 0);
-      basis = AnswerBasis::of(answer->content, s.turnHadAttachments, !answer->sources.isEmpty(), tools);
+      for (const Json& entry : trace.tools()) tools << json::textOr(entry, "tool");
+      for (const QString& key : toolCallKeys) tools << key.section(u'|', 0, 0);
+      basis = AnswerBasis::of(answer->content, turnHadAttachments, !answer->sources.isEmpty(), tools);
     }
   }
 
@@ -104,133 +109,135 @@ void AgentService::finishAnswer(const QString& kind) {
     countTurnEndStat(QStringLiteral("vz_estimate"));
     countTurnEndStat(QStringLiteral("vz_estimate_") + mode);
     const auto [checked, wrong] =
-        EstimateCheck::of(kind == QStringLiteral("server"), answer->content, s.turnRequest, strings);
+        EstimateCheck::of(kind == QStringLiteral("server"), answer->content, turnRequest, strings);
     if (wrong) {
       countTurnEndStat(QStringLiteral("vz_estimate_wrong"));
       countTurnEndStat(QStringLiteral("vz_estimate_wrong_") + mode);
-      s.trace.guard(QStringLiteral("estimate_wrong"));
+      trace.guard(QStringLiteral("estimate_wrong"));
       if (checked != answer->content) {
         answer->content = checked;
-        notifyChanged();
+        service_.notifyChanged();
       }
       basis = QStringLiteral("general");
     }
   }
-  if (basis) s.trace.set(QStringLiteral("basis"), Json(json::toStd(*basis)));
+  if (basis) trace.set(QStringLiteral("basis"), Json(json::toStd(*basis)));
 
   if (answer && clean) {
     QStringList figures;
     if (VessioSwitches::instance().valueParents() == ValueParentsMode::on)
-      figures = FigureGuard::unproven(answer->content, s.valueSources);
-    const QStringList lines = ValueLines::of(s.valueLines, strings);
+      figures = FigureGuard::unproven(answer->content, valueSources);
+    const QStringList lines = ValueLines::of(valueLines, strings);
     const auto [guards, text] =
-        AnswerGate::finish(answer->content, basis.value_or(QStringLiteral("general")), s.requestDifferences,
-                           kind == QStringLiteral("engine"), figures, lines, s.proof, strings, s.turnTable);
+        AnswerGate::finish(answer->content, basis.value_or(QStringLiteral("general")), requestDifferences,
+                           kind == QStringLiteral("engine"), figures, lines, proof, strings, turnTable);
     for (const QString& g : guards) {
-      s.trace.guard(g);
+      trace.guard(g);
       if (g == QStringLiteral("figure_no_source")) countTurnEndStat(QStringLiteral("vz_figure_no_source"));
       if (g == QStringLiteral("arithmetic_slip")) countTurnEndStat(QStringLiteral("vz_arithmetic_slip"));
     }
-    if (ValueLines::assumedNotNamed(s.valueLines, text, strings)) s.trace.guard(QStringLiteral("assumed_not_named"));
+    if (ValueLines::assumedNotNamed(valueLines, text, strings)) trace.guard(QStringLiteral("assumed_not_named"));
     if (text != answer->content) {
       answer->content = text;
-      notifyChanged();
+      service_.notifyChanged();
     }
   }
 
-  if (clean && !s.turnTaskList.isEmpty()) {
+  if (clean && !turnTaskList.isEmpty()) {
     Json met = Json::object();
-    for (const auto& [item, done] : s.turnTaskList.met(s.requestDifferences, s.filesDelivered, s.proof, screenTool))
+    for (const auto& [item, done] : turnTaskList.met(requestDifferences, filesDelivered, proof, screenTool))
       met[json::toStd(item)] = done;
-    s.trace.set(QStringLiteral("met"), met);
+    trace.set(QStringLiteral("met"), met);
   }
 
   addMissedFindings();
 }
 
-void AgentService::addMissedFindings() {
-  State& s = *s_;
-  if (s.dataFindings.isEmpty() || !s.pendingQuestions.isEmpty()) return;
-  for (qsizetype i = s.messages.size() - 1; i >= 0; --i) {
-    AgentMessage& m = s.messages[i];
+void Turn::addMissedFindings() {
+  OpenChat& chat = service_.chat();
+  if (dataFindings.isEmpty() || !chat.pendingQuestions.isEmpty()) return;
+  for (qsizetype i = chat.messages.size() - 1; i >= 0; --i) {
+    AgentMessage& m = chat.messages[i];
     if (m.role != MessageRole::assistant) continue;
-    const QStringList missing = DataAudit::missedFindings(m.content, s.dataFindings);
+    const QStringList missing = DataAudit::missedFindings(m.content, dataFindings);
     if (missing.isEmpty()) return;
     countTurnEndStat(QStringLiteral("vz_findings_added"));
     QStringList lines;
     for (const QString& f : missing.mid(0, kFindingsShown)) lines << QStringLiteral("- ") + f;
     m.content = turnTrimmedEnd(m.content) + QStringLiteral("\n\n") +
                 assistantAnswersTexts(AppStrings::current()).vessioDataCheckHeading() + u'\n' + lines.join(u'\n');
-    notifyChanged();
+    service_.notifyChanged();
     return;
   }
 }
 
-void AgentService::markTurnEnd(const QString& messageId) {
-  State& s = *s_;
-  s.lastScreen = turn_cases::screenToolUsed(s);
+void Turn::markTurnEnd(const QString& messageId) {
+  OpenChat& chat = service_.chat();
+  PanelState& panel = service_.panel();
+  TurnMemory& mem = service_.memory();
+  mem.lastScreen = turn_cases::screenToolUsed(service_);
   qsizetype at = -1;
-  for (qsizetype i = 0; i < s.messages.size() && at < 0; ++i)
-    if (s.messages[i].id == messageId) at = i;
+  for (qsizetype i = 0; i < chat.messages.size() && at < 0; ++i)
+    if (chat.messages[i].id == messageId) at = i;
   if (at < 0) return;  // the chat was cut back meanwhile
   // The answer is rateable; a question with choices counts when nothing else was said.
   AgentMessage* answer = nullptr;
-  for (qsizetype i = s.messages.size() - 1; i > at && !answer; --i)
-    if (s.messages[i].role == MessageRole::assistant && !s.messages[i].content.trimmed().isEmpty())
-      answer = &s.messages[i];
+  for (qsizetype i = chat.messages.size() - 1; i > at && !answer; --i)
+    if (chat.messages[i].role == MessageRole::assistant && !chat.messages[i].content.trimmed().isEmpty())
+      answer = &chat.messages[i];
   if (answer) {
     answer->isTurnAnswer = true;
-    if (!answer->answerMode) answer->answerMode = thinkingmode::name(s.turnMode);
+    if (!answer->answerMode) answer->answerMode = thinkingmode::name(panel.turnMode);
   }
-  if (s.turnTable) s.lastTurnTable = s.turnTable;
+  if (turnTable) mem.lastTurnTable = turnTable;
   const QDateTime now = Clock::instance().now();
-  s.trace.duration =
-      std::chrono::milliseconds(s.turnStartedAt.isValid() ? std::max<qint64>(0, s.turnStartedAt.msecsTo(now)) : 0);
-  for (const auto& [name, amount] : s.trace.statCounts(thinkingmode::name(s.turnMode))) countTurnEndStat(name, amount);
-  if (s.turnCase && !SchoolSignals::ofTrace(s.trace.toJson(), s.filesDelivered, s.filesExpected).isEmpty())
-    turn_cases::countCaseWrong(s);
+  trace.duration =
+      std::chrono::milliseconds(turnStartedAt.isValid() ? std::max<qint64>(0, turnStartedAt.msecsTo(now)) : 0);
+  for (const auto& [name, amount] : trace.statCounts(thinkingmode::name(panel.turnMode)))
+    countTurnEndStat(name, amount);
+  if (turnCase && !SchoolSignals::ofTrace(trace.toJson(), filesDelivered, filesExpected).isEmpty())
+    turn_cases::countCaseWrong(service_);
   countUnsourced(answer);
-  turn_cases::learnOwnCase(s);
-  if (answer) answer->trace = std::make_shared<const Json>(s.trace.toJson());
-  if (s.skipNextReport) {
-    s.skipNextReport = false;
+  turn_cases::learnOwnCase(service_);
+  if (answer) answer->trace = std::make_shared<const Json>(trace.toJson());
+  if (skipNextReport) {
+    skipNextReport = false;
     return;
   }
-  turn_cases::reportTurn(s, messageId);
+  turn_cases::reportTurn(service_, messageId);
 }
 
-void AgentService::countUnsourced(const AgentMessage* answer) {
-  State& s = *s_;
+void Turn::countUnsourced(const AgentMessage* answer) {
+  OpenChat& chat = service_.chat();
   if (!answer || VessioSwitches::instance().valueParents() == ValueParentsMode::off) return;
   // What the user sent the model counts as their file's text: a value read from it is sourced.
-  for (const Json& entry : s.modelHistory) {
+  for (const Json& entry : chat.modelHistory) {
     if (json::textOr(entry, "role") != QStringLiteral("user")) continue;
     const Json* content = json::find(entry, "content");
     if (!content) continue;
     if (content->is_string()) {
-      s.valueSources.add(ValueParent::file, json::toQ(content->get<std::string>()));
+      valueSources.add(ValueParent::file, json::toQ(content->get<std::string>()));
       continue;
     }
     if (!content->is_array()) continue;
     for (const Json& block : *content) {
-      if (const std::optional<QString> t = json::text(block, "text")) s.valueSources.add(ValueParent::file, *t);
-      else if (const std::optional<QString> c = json::text(block, "content")) s.valueSources.add(ValueParent::file, *c);
+      if (const std::optional<QString> t = json::text(block, "text")) valueSources.add(ValueParent::file, *t);
+      else if (const std::optional<QString> c = json::text(block, "content")) valueSources.add(ValueParent::file, *c);
     }
   }
-  const qsizetype unsourced = s.valueSources.unsourcedFigures(answer->content).size();
+  const qsizetype unsourced = valueSources.unsourcedFigures(answer->content).size();
   if (unsourced <= 0) return;
   countTurnEndStat(QStringLiteral("vz_value_unsourced"), unsourced);
-  s.trace.set(QStringLiteral("unsourced"), Json(qint64(unsourced)));
+  trace.set(QStringLiteral("unsourced"), Json(qint64(unsourced)));
 }
 
 void AgentService::labelTurnAnswers(qsizetype fromIndex) {
-  State& s = *s_;
-  if (!s.labelAnswers) return;
-  for (qsizetype i = s.messages.size() - 1; i >= std::max<qsizetype>(0, fromIndex); --i) {
-    AgentMessage& m = s.messages[i];
+  if (!panel_->labelAnswers) return;
+  for (qsizetype i = chat_->messages.size() - 1; i >= std::max<qsizetype>(0, fromIndex); --i) {
+    AgentMessage& m = chat_->messages[i];
     if (m.role != MessageRole::assistant || !m.questionChoices.isEmpty() || m.content.trimmed().isEmpty()) continue;
-    m.answerMode = thinkingmode::name(s.turnMode);
-    m.modeNote = s.turnModeNote;
+    m.answerMode = thinkingmode::name(panel_->turnMode);
+    m.modeNote = panel_->turnModeNote;
     notifyChanged();
     startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
     return;
@@ -240,23 +247,23 @@ void AgentService::labelTurnAnswers(qsizetype fromIndex) {
 void AgentService::refreshChatSummary() { startDetached(updateChatSummary(), QStringLiteral("Vessio summary")); }
 
 QCoro::Task<void> AgentService::updateChatSummary() {
-  if (s_->summaryRunning || !ai_session::signedIn()) co_return;
+  if (chat_->summaryRunning || !ai_session::signedIn()) co_return;
   Json history = Json::array();
-  for (const Json& e : s_->modelHistory) history.push_back(e);
+  for (const Json& e : chat_->modelHistory) history.push_back(e);
   const int start = ConversationMemory::windowStart(history);
-  if (s_->summarizedTo >= start) co_return;
+  if (chat_->summarizedTo >= start) co_return;
   // Only when some earlier message no longer reaches the model word for word.
   if (ConversationMemory::earlierUserMessages(history, start).second < 1) co_return;
-  s_->summaryRunning = true;
-  const QString session = s_->sessionId;
-  const int from = s_->summarizedTo;
+  chat_->summaryRunning = true;
+  const QString session = chat_->sessionId;
+  const int from = chat_->summarizedTo;
   const QString prompt = QStringLiteral(
                              "Update the summary with the new part of the chat. Keep, word for word, every value, "
                              "number, unit, name, date and "
                              "requirement the user gave, every decision, what was done (screens, files) and what is "
                              "still open. Drop small "
                              "talk. Under 350 words.\n\nCurrent summary:\n") +
-                         s_->chatSummary.value_or(QStringLiteral("(none)")) + QStringLiteral("\n\nNew part:\n") +
+                         chat_->chatSummary.value_or(QStringLiteral("(none)")) + QStringLiteral("\n\nNew part:\n") +
                          ConversationMemory::transcript(history, from, start);
   const QPointer<AgentService> self(this);
   try {
@@ -267,12 +274,12 @@ QCoro::Task<void> AgentService::updateChatSummary() {
     const GeminiTextReply reply = co_await asking;
     if (!self) co_return;
     // A reply for a chat the user has left, or for a history cut back meanwhile, is dropped.
-    if (s_->sessionId == session && s_->summarizedTo == from) {
-      s_->chatSummary = reply.text;
-      s_->summarizedTo = start;
+    if (chat_->sessionId == session && chat_->summarizedTo == from) {
+      chat_->chatSummary = reply.text;
+      chat_->summarizedTo = start;
     }
   } catch (const std::exception& e) {
     qDebug().noquote() << "Chat summary not updated: " + QString::fromUtf8(e.what());
   }
-  if (self) s_->summaryRunning = false;
+  if (self) chat_->summaryRunning = false;
 }

@@ -1,5 +1,8 @@
 #include "agent/service/agent_service.h"
-#include "agent/service/agent_service_state.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn.h"
+#include "agent/service/turn_memory.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
@@ -154,8 +157,8 @@ TEST(AgentServiceAccount, TheSameAccountAgainChangesNothing) {
   ServiceEnv e;
   auto s = e.make();
   s->onAccountChanged(QStringLiteral("u1"));
-  s->state().messages.append(AgentMessage(MessageRole::user, QStringLiteral("hello")));
-  s->state().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
+  s->chat().messages.append(AgentMessage(MessageRole::user, QStringLiteral("hello")));
+  s->chat().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
   const QString session = s->sessionId();
   QSignalSpy spy(s.get(), &ChangeNotifier::changed);
   s->onAccountChanged(QStringLiteral("u1"));
@@ -168,8 +171,8 @@ TEST(AgentServiceAccount, SigningOutClearsTheChatAndStartsANewSession) {
   ServiceEnv e;
   auto s = e.make();
   s->onAccountChanged(QStringLiteral("u1"));
-  s->state().messages.append(AgentMessage(MessageRole::user, QStringLiteral("hello")));
-  s->state().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
+  s->chat().messages.append(AgentMessage(MessageRole::user, QStringLiteral("hello")));
+  s->chat().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
   s->addFileToChat(QStringLiteral("tally.csv"), QStringLiteral("text/csv"), "1,2");
   s->openPanel();
   const QString session = s->sessionId();
@@ -186,23 +189,23 @@ TEST(AgentServiceAccount, ATurnStillRunningIsEndedBeforeTheNextAccountGetsTheCha
   ServiceEnv e;
   auto s = e.make();
   s->onAccountChanged(QStringLiteral("u1"));
-  AgentService::State& st = s->state();
+  AgentService& st = *s;
   // A turn of u1 waits on a question and holds an open request client.
-  std::shared_ptr<TurnToken> token = st.turnToken;
+  std::shared_ptr<TurnToken> token = st.turn().turnToken;
   std::shared_ptr<HttpClient> client = token->newClient();
-  st.isLoading = true;
+  st.panel().isLoading = true;
   std::vector<std::optional<QString>> answers;
-  st.pendingQuestions.insert(QStringLiteral("q1"), [&](std::optional<QString> a) { answers.push_back(a); });
+  st.chat().pendingQuestions.insert(QStringLiteral("q1"), [&](std::optional<QString> a) { answers.push_back(a); });
 
   s->onAccountChanged(QStringLiteral("u2"));
   EXPECT_TRUE(token->stopped());
   EXPECT_TRUE(client->isClosed());
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_FALSE(answers[0].has_value());  // closed without an answer
-  EXPECT_TRUE(st.pendingQuestions.isEmpty());
+  EXPECT_TRUE(st.chat().pendingQuestions.isEmpty());
   EXPECT_FALSE(s->isLoading());
   // The next account's turns run on a fresh token, and the chat shows no stop line.
-  EXPECT_FALSE(st.turnToken->stopped());
+  EXPECT_FALSE(st.turn().turnToken->stopped());
   EXPECT_TRUE(s->messages().isEmpty());
 }
 

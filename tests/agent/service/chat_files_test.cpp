@@ -122,7 +122,7 @@ TEST_F(ChatFiles, DeliveredFilesGoToTheFileStoreOnlyWhenTheUserAskedForIt) {
     kept << f.fileName;
     co_return true;
   });
-  service.state().deliveryCheck = [](const QString&, const QByteArray&) { return std::optional<QString>(); };
+  service.memory().deliveryCheck = [](const QString&, const QByteArray&) { return std::optional<QString>(); };
   struct Maker final : AgentToolSet {
     bool handles(const QString& t) const override { return t == "export_data"; }
     QCoro::Task<QString> run(QString, Json, AgentToolCall) override {

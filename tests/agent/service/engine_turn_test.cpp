@@ -2,7 +2,10 @@
 // model, and what the user does around a turn (queue, stop, resend, undo by hand).
 
 #include "agent/service/agent_service.h"
-#include "agent/service/agent_service_state.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn.h"
+#include "agent/service/turn_memory.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/tubular_lookup.h"
 #include "agent/memory/qa_cache.h"
@@ -80,7 +83,7 @@ class EngineTurn : public ::testing::Test {
     ASSERT_TRUE(AiChatEndpoints::setBaseUrlForTesting(standIn.origin() + "/engine"));
     cloud = env.signIn("u1");
     service.onAccountChanged(QStringLiteral("u1"));
-    service.state().modeSetting = ThinkingMode::deeper;
+    service.panel().modeSetting = ThinkingMode::deeper;
     standIn.on("POST", "/engine/v1/chats", [this](const AiStandIn::Request&) {
       ++chatsMade;
       return Reply::json(200, QByteArray("{\"chat\":{\"id\":\"c") + QByteArray::number(chatsMade) + "\"}}");
@@ -155,7 +158,7 @@ TEST_F(EngineTurn, TheFirstEngineMessageCarriesTheEarlierChatOnceAndTheNextOnlyI
   // Two messages from gateway turns before the mode changed.
   AgentMessage earlier(MessageRole::user, "MW = 10.5 ppg");
   earlier.historyIndex = 0;
-  service.state().messages << earlier << AgentMessage(MessageRole::assistant, "Noted the mud weight.");
+  service.chat().messages << earlier << AgentMessage(MessageRole::assistant, "Noted the mud weight.");
   answerMessages("c1", {answered("Kill mud is 11.2 ppg.", "m1"), answered("Yes, at 9000 ft.", "m2")});
 
   sendAndWait("what kill mud do I need for 450 psi at 9000 ft?");
@@ -359,7 +362,7 @@ TEST_F(EngineTurn, JustDecideAnswersTheEnginesQuestionWithItsOwnMessage) {
 }
 
 TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {
-  service.state().modeSetting.reset();  // automatic
+  service.panel().modeSetting.reset();  // automatic
   auto tools = std::make_shared<WatchedTools>(QStringList{"navigate_app"});
   service.addToolSet(tools);
   standIn.onFunction("aiGateway", Reply::events({text("Looked at the file."), end("end_turn")}));
@@ -376,7 +379,7 @@ TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {
   sendAndWait("show the data sheets");
   EXPECT_EQ(chat().last(), "vessio: I opened Data Sheets.\n\nOpen the screen manually to continue.");
 
-  service.state().modeSetting = ThinkingMode::fast;
+  service.panel().modeSetting = ThinkingMode::fast;
   const AttachedFile photo{"a1", "tanks.txt", "text/plain",
                            QString::fromLatin1(QByteArray("tank 1: 120 bbl, tank 2: 80 bbl").toBase64()), std::nullopt};
   sendAndWait("open the mud tanks", {photo});
@@ -385,7 +388,7 @@ TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {
 }
 
 TEST_F(EngineTurn, AFlangeLookUpOpensTheDataSheetsOnItWithoutAModel) {
-  service.state().modeSetting.reset();  // automatic: the look-up counts as a local command
+  service.panel().modeSetting.reset();  // automatic: the look-up counts as a local command
   auto tools = std::make_shared<WatchedTools>(QStringList{"navigate_app"});
   service.addToolSet(tools);
   auto flange = [](double psi, long long studs) {
@@ -437,7 +440,7 @@ TEST_F(EngineTurn, AFlangeLookUpOpensTheDataSheetsOnItWithoutAModel) {
 }
 
 TEST_F(EngineTurn, ConvertingTwoFilesOfWhichOneFailsGivesBothLines) {
-  service.state().modeSetting = ThinkingMode::fast;
+  service.panel().modeSetting = ThinkingMode::fast;
   auto tools = std::make_shared<WatchedTools>(QStringList{"convert_file"});
   tools->reply = [](const QString&, const Json& input) {
     if (input["source"] == "a.csv")
@@ -464,7 +467,7 @@ TEST_F(EngineTurn, ConvertingTwoFilesOfWhichOneFailsGivesBothLines) {
 }
 
 TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
-  service.state().modeSetting = ThinkingMode::fast;
+  service.panel().modeSetting = ThinkingMode::fast;
   int calls = 0;
   bool stallForever = false;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
@@ -511,7 +514,7 @@ TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
 }
 
 TEST_F(EngineTurn, AStopWhileAQuestionWaitsClosesItAndEndsTheTool) {
-  service.state().modeSetting = ThinkingMode::fast;
+  service.panel().modeSetting = ThinkingMode::fast;
   standIn.onFunction(
       "aiGateway", Reply::events(toolCall(
                        "q1", "ask_user", Json{{"question", "Which well?"}, {"options", Json::array({"A-1", "B-2"})}})));
@@ -538,7 +541,7 @@ TEST_F(EngineTurn, AStopWhileAQuestionWaitsClosesItAndEndsTheTool) {
 }
 
 TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoNotRunTwice) {
-  service.state().modeSetting = ThinkingMode::fast;
+  service.panel().modeSetting = ThinkingMode::fast;
   service.setConnectivity(&connectivity);
   auto tools = std::make_shared<WatchedTools>(QStringList{"save_tank_plan"});
   service.addToolSet(tools);
@@ -575,7 +578,7 @@ TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoN
 // A failure that will not pass by itself (the AI service not there for this build) is told
 // as the server says it, and the turn does not wait to be sent again.
 TEST_F(EngineTurn, AFailureThatWillNotPassIsToldAndNotResent) {
-  service.state().modeSetting = ThinkingMode::fast;
+  service.panel().modeSetting = ThinkingMode::fast;
   service.setConnectivity(&connectivity);
   standIn.onFunction("aiGateway", Reply::json(404, R"({"error":{"message":"not found"}})"));
   send("why does the shoe limit matter during a kick?");
@@ -586,7 +589,7 @@ TEST_F(EngineTurn, AFailureThatWillNotPassIsToldAndNotResent) {
 }
 
 TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnection) {
-  service.state().modeSetting = ThinkingMode::fast;
+  service.panel().modeSetting = ThinkingMode::fast;
   service.setConnectivity(&connectivity);
   QList<std::chrono::milliseconds> failures, starts;
   bool waiting = false;
@@ -635,7 +638,7 @@ TEST_F(EngineTurn, AnUndoByHandCountsOnlyWithinThreeMinutesOfTheAnswer) {
     AgentMessage answer(MessageRole::assistant, "Built the tank system.");
     answer.isTurnAnswer = true;
     answer.timestamp = QDateTime::currentDateTime().addSecs(-c.secondsAgo);
-    service.state().messages << AgentMessage(MessageRole::user, "build the tanks") << answer;
+    service.chat().messages << AgentMessage(MessageRole::user, "build the tanks") << answer;
     SchoolSignals::undoneByUser("tank deleted");  // as the screen that lost the work says it
     env.clock.advance(1ms);
     for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
@@ -682,7 +685,7 @@ TEST_F(EngineTurn, DeletingTheOpenChatStartsANewOneAndItIsNotListedAgain) {
 }
 
 TEST_F(EngineTurn, ASuggestedModeIsOfferedOncePerChatAndTakingItResendsInThatMode) {
-  service.state().modeSetting = ThinkingMode::fast;
+  service.panel().modeSetting = ThinkingMode::fast;
   standIn.onFunction("aiGateway", Reply::events({text("Shut in the well first."), end("end_turn")}));
   answerMessages("c1", {answered("Careful answer.", "m1")});
   sendAndWait("we took a kick, what now?");
@@ -726,10 +729,10 @@ TEST_F(EngineTurn, TheTurnRecordKeepsTheEnginesAccountAndADeliveredFileProvesThe
            engineEvent(3, "artifact",
                        Json{{"artifact", Json{{"id", "a1"}, {"name", "tally.csv"}, {"file", Json{{"url", url}}}}}}),
            engineEvent(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Done."}}}, {"trace", run}})})});
-  EXPECT_FALSE(service.state().proof.proves(Claim::exported));
+  EXPECT_FALSE(service.turn().proof.proves(Claim::exported));
   sendAndWait("design a casing program for this well");
-  EXPECT_TRUE(service.state().proof.proves(Claim::exported));
-  EXPECT_EQ(service.state().filesDelivered, 1);
+  EXPECT_TRUE(service.turn().proof.proves(Claim::exported));
+  EXPECT_EQ(service.turn().filesDelivered, 1);
   const AgentMessage* answer = nullptr;
   for (const AgentMessage& m : service.messages())
     if (m.isTurnAnswer) answer = &m;
@@ -741,7 +744,7 @@ TEST_F(EngineTurn, TheTurnRecordKeepsTheEnginesAccountAndADeliveredFileProvesThe
 }
 
 TEST_F(EngineTurn, ATurnNoModelCouldAnswerSendsOneFailedReport) {
-  service.state().modeSetting = ThinkingMode::fast;
+  service.panel().modeSetting = ThinkingMode::fast;
   standIn.onFunction("aiGateway", Reply::json(500, R"({"error":{"message":"down"}})"));
   sendAndWait("design a casing program for this well");
   // The end record adds none of its own to a failed turn's: one report in all.
@@ -759,8 +762,8 @@ TEST_F(EngineTurn, ATurnNoModelCouldAnswerSendsOneFailedReport) {
 TEST_F(EngineTurn, ATaskResultIsSharedAsTextAndSavedToTheWellRecordsWithItsInputsAsFacts) {
   EXPECT_FALSE(service.exportTaskResult());
   EXPECT_FALSE(loop::run(service.saveTaskResult()));  // nothing to keep yet
-  service.state().taskTool = QStringLiteral("calculate_kill_sheet");
-  service.state().taskResult = Json::parse(R"({"kill_mud_weight": 11.2,
+  service.panel().taskTool = QStringLiteral("calculate_kill_sheet");
+  service.panel().taskResult = Json::parse(R"({"kill_mud_weight": 11.2,
       "inputs_used": {"tvd": 10000, "mud_weight_original": "10.5", "pit_gain": 12}})");
   const std::optional<QString> text = service.exportTaskResult();
   ASSERT_TRUE(text);
@@ -779,16 +782,16 @@ TEST_F(EngineTurn, ATaskResultIsSharedAsTextAndSavedToTheWellRecordsWithItsInput
   EXPECT_FALSE(facts.contains("pit_gain"));
 
   service.onAccountChanged(std::nullopt);
-  service.state().taskTool = QStringLiteral("calculate_kill_sheet");
-  service.state().taskResult = Json::object({{"a", 1}});
+  service.panel().taskTool = QStringLiteral("calculate_kill_sheet");
+  service.panel().taskResult = Json::object({{"a", 1}});
   EXPECT_FALSE(loop::run(service.saveTaskResult()));  // a guest keeps no records
 }
 
 // A save that fails says what failed and where it stood: the record itself, or a fact after
 // the record was written.
 TEST_F(EngineTurn, AFailedSaveOfATaskResultSaysWhereItStood) {
-  service.state().taskTool = QStringLiteral("calculate_kill_sheet");
-  service.state().taskResult =
+  service.panel().taskTool = QStringLiteral("calculate_kill_sheet");
+  service.panel().taskResult =
       Json::parse(R"({"kill_mud_weight": 11.2, "inputs_used": {"tvd": 10000, "dp_length": 9000}})");
   const std::string record = "users/u1/well_records/calculate_kill_sheet/entries/";
   const struct {
@@ -829,7 +832,7 @@ TEST_F(EngineTurn, ClosingThePanelSendsTheChatsNewPartToLearnFromOnce) {
     return Reply::json(200, "{}");
   });
   auto history = [&](std::initializer_list<Json> entries) {
-    for (const Json& e : entries) service.state().modelHistory << e;
+    for (const Json& e : entries) service.chat().modelHistory << e;
   };
   history({Json{{"role", "user"}, {"content", "  MW 10.5 ppg  "}},
            Json{{"role", "assistant"},

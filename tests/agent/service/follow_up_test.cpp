@@ -47,7 +47,7 @@ class FollowUps : public WholeTurn {
   void SetUp() override {
     WholeTurn::SetUp();
     service.addToolSet(maker);
-    service.state().deliveryCheck = [](const QString&, const QByteArray&) { return std::optional<QString>(); };
+    service.memory().deliveryCheck = [](const QString&, const QByteArray&) { return std::optional<QString>(); };
   }
   // Replies in order; the last one repeats.
   void script(QList<QList<QByteArray>> replies) {
@@ -75,7 +75,7 @@ TEST_F(FollowUps, AMissingFileIsAskedForOnceAndTheSecondPassDoesNotRepeatIt) {
             0u)
       << note;
   EXPECT_EQ(chat().last(), "vessio: The second file is not possible.");
-  EXPECT_TRUE(service.state().trace.followUps().contains("delivery"));
+  EXPECT_TRUE(service.turn().trace.followUps().contains("delivery"));
 }
 
 TEST_F(FollowUps, AnUnprovenClaimGetsOneChecksNoteUnlessTheBudgetIsSpent) {
@@ -83,17 +83,17 @@ TEST_F(FollowUps, AnUnprovenClaimGetsOneChecksNoteUnlessTheBudgetIsSpent) {
   send("fill the trip sheet for me");
   ASSERT_TRUE(drive([&] { return finished; }));
   ASSERT_GE(gateway().size(), 2) << chatText();
-  EXPECT_TRUE(service.state().trace.guards().contains("claims_follow_up"));
+  EXPECT_TRUE(service.turn().trace.guards().contains("claims_follow_up"));
   const qsizetype withBudget = gateway().size();
 
   // A turn whose budget is already spent asks nothing more.
   standIn.requests.clear();
   calls = 0;
-  service.state().nextBudget = TaskBudget(1);
+  service.memory().nextBudget = TaskBudget(1);
   send("and save it again");
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(gateway().size(), 1) << chatText();
-  EXPECT_FALSE(service.state().trace.guards().contains("claims_follow_up"));
+  EXPECT_FALSE(service.turn().trace.guards().contains("claims_follow_up"));
   EXPECT_GE(withBudget, 2);
 }
 
@@ -114,15 +114,15 @@ TEST_F(FollowUps, FileToolsTakeValuesByReferenceAndABadReferenceRunsNothing) {
   page.fileName = "p1.jpg";
   page.mimeType = "image/jpeg";
   page.bytes = "jpeg";
-  service.state().workFiles->add(page);
-  service.state().workFiles->setNote(
+  service.chat().workFiles->add(page);
+  service.chat().workFiles->setNote(
       "p1.jpg",
       QString::fromStdString(
           Json{{"tables",
                 Json::array({Json{{"headers", Json::array({"No", "Length"})},
                                   {"rows", Json::array({Json::array({"1", "31.2"}), Json::array({"2", "30.9"})})}}})}}
               .dump()));
-  ASSERT_FALSE(Readings::all(*service.state().workFiles).isEmpty()) << "the note is not a reading";
+  ASSERT_FALSE(Readings::all(*service.chat().workFiles).isEmpty()) << "the note is not a reading";
 
   script(
       {toolCall(
@@ -153,7 +153,7 @@ TEST_F(FollowUps, FileToolsTakeValuesByReferenceAndABadReferenceRunsNothing) {
             "you said 3; 2 were read from p1.jpg#t1. Check the reading (a missed or doubled line).");
   EXPECT_EQ(edited["flags"][1], "B7 looks low");
   EXPECT_TRUE(edited.contains("flags_note"));
-  EXPECT_EQ(service.state().openFlags.size(), 2);
+  EXPECT_EQ(service.memory().openFlags.size(), 2);
 
   // A reference to a page nobody read runs nothing.
   const Json third = Json::parse(gateway()[2].body.toStdString());
@@ -181,8 +181,8 @@ TEST_F(FollowUps, APhotoThatTheModelCheckedItselfNeedsNoPageCheck) {
   send("what does this gauge read", {AttachedFile{"a1", "gauge.png", "image/png", "iVBORw0KGgo=", std::nullopt}});
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(gateway().size(), 2) << chatText();
-  EXPECT_FALSE(service.state().documentCheckDone);
-  EXPECT_FALSE(service.state().trace.followUps().contains("document"));
+  EXPECT_FALSE(service.turn().documentCheckDone);
+  EXPECT_FALSE(service.turn().trace.followUps().contains("document"));
 }
 
 TEST_F(FollowUps, APhotoAnsweredWithoutAnyCheckIsSentBackOnceWhenTheAppCannotReadIt) {
@@ -190,8 +190,8 @@ TEST_F(FollowUps, APhotoAnsweredWithoutAnyCheckIsSentBackOnceWhenTheAppCannotRea
   standIn.onFunction("aiGateway", Reply::json(200, geminiText("The gauge reads 450 psi.")));
   send("what does this gauge read", {AttachedFile{"a1", "gauge.png", "image/png", "iVBORw0KGgo=", std::nullopt}});
   ASSERT_TRUE(drive([&] { return finished; }));
-  EXPECT_TRUE(service.state().trace.followUps().contains("document")) << chatText();
-  EXPECT_EQ(service.state().trace.followUps().count("document"), 1);
+  EXPECT_TRUE(service.turn().trace.followUps().contains("document")) << chatText();
+  EXPECT_EQ(service.turn().trace.followUps().count("document"), 1);
   bool noted = false;
   for (const auto& r : gateway())
     if (r.body.contains("call check_data with the rows of each table")) noted = true;

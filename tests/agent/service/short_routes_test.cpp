@@ -69,10 +69,10 @@ TEST_F(ShortRoutes, ACachedAnswerNeedsNoModelButAQuestionWithTheUsersOwnFigureDo
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(chat().last(), "vessio: ECD is the equivalent circulating density.");
   EXPECT_TRUE(gateway().isEmpty());
-  ASSERT_TRUE(service.state().cachedQuestion);
+  ASSERT_TRUE(service.memory().cachedQuestion);
   // A question with a figure of the user's own is never answered from the cache.
   send("what ECD do I get with 10.2 ppg mud");
   ASSERT_TRUE(drive([&] { return finished; }));
-  EXPECT_FALSE(service.state().cachedQuestion);
+  EXPECT_FALSE(service.memory().cachedQuestion);
   EXPECT_NE(chat().last(), "vessio: ECD is the equivalent circulating density.");
 }

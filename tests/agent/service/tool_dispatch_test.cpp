@@ -2,7 +2,10 @@
 #include "agent/service/gateway_turn.h"
 #include "agent/tool_set.h"
 #include "agent/memory/lessons_store.h"
-#include "agent/service/agent_service_state.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn.h"
+#include "agent/service/turn_memory.h"
 #include "core/platform/preferences.h"
 #include "core/runtime/one_shot.h"
 #include "core/utils/json.h"
@@ -35,7 +38,7 @@ struct DispatchEnv {
   DataLayerEnv env;
   AgentService service{false};
   std::shared_ptr<ProbeTools> tools = std::make_shared<ProbeTools>();
-  GatewayTurn turn{service, service.state()};
+  GatewayTurn turn{service, service.turn()};
   DispatchEnv() { service.addToolSet(tools); }
 
   Json call(const char* name, const Json& input) {
@@ -71,15 +74,15 @@ TEST(ToolDispatch, SavedFactsAreSmall) {
 
 TEST(ToolDispatch, AQuestionShowsAtMostFourChoicesAndASecondIsNotAsked) {
   DispatchEnv d;
-  auto& s = d.service.state();
+  AgentService& s = d.service;
   auto asking = d.turn.executeToolWithDeadline(ToolUseBlock{"q", "ask_user",
                                                             Json{{"question", "Which pump?"},
                                                                  {"field_name", "pump"},
                                                                  {"options", {"A", " ", "B", "", "C", "D", "E"}},
                                                                  {"collected_count", 1},
                                                                  {"total_required", 0}}});
-  ASSERT_EQ(s.messages.size(), 1);
-  const AgentMessage question = s.messages.last();
+  ASSERT_EQ(s.chat().messages.size(), 1);
+  const AgentMessage question = s.chat().messages.last();
   EXPECT_EQ(question.questionChoices, QStringList({"A", "B", "C", "D"}));
   EXPECT_EQ(d.service.taskState(), TaskProgressState::collectingInputs);
   d.service.answerQuestion(question.id, "B");
@@ -89,11 +92,11 @@ TEST(ToolDispatch, AQuestionShowsAtMostFourChoicesAndASecondIsNotAsked) {
   EXPECT_EQ(d.call("ask_user", Json{{"question", "And the liner?"}})["status"], "not_asked");
   auto third = d.turn.executeToolWithDeadline(
       ToolUseBlock{"q2", "ask_user", Json{{"question", "Stroke?"}, {"total_required", 2}}});
-  ASSERT_EQ(s.messages.size(), 2);  // shown: inputs are still needed
-  EXPECT_EQ(s.messages.last().questionChoices, QStringList({"Type my answer…"}));
+  ASSERT_EQ(s.chat().messages.size(), 2);  // shown: inputs are still needed
+  EXPECT_EQ(s.chat().messages.last().questionChoices, QStringList({"Type my answer…"}));
   d.env.clock.advance(300s);
   EXPECT_TRUE(json::parse(awaitTask(std::move(third))).value().contains("error"));
-  EXPECT_EQ(s.messages.last().questionAnswer, QStringLiteral("Timed out"));
+  EXPECT_EQ(s.chat().messages.last().questionAnswer, QStringLiteral("Timed out"));
 }
 
 TEST(ToolDispatch, ACallThatChangesSomethingRunsOncePerTurn) {
@@ -129,20 +132,20 @@ TEST(ToolDispatch, ConfirmedValuesSkipTheReviewOnlyAfterTheUserAnswered) {
   Json confirmed = odd;
   confirmed["user_confirmed_values"] = true;
   // The user typed these values themselves, so the value check passes them on to the review.
-  d.service.state().valueSources.addUser("mud weight 65, tank 120 bbl, 10 by 8 by 6, efficiency 0.95");
+  d.service.turn().valueSources.addUser("mud weight 65, tank 120 bbl, 10 by 8 by 6, efficiency 0.95");
   // The model cannot skip the review by itself.
   EXPECT_EQ(d.call("calculate_mud_pump", confirmed)["status"], "check_with_user");
   EXPECT_EQ(d.call("calculate_mud_pump", confirmed)["status"], "check_with_user");
   EXPECT_EQ(d.tools->runs, 0);
   // The user answers; now the confirmation counts.
-  d.service.state().messages.append(AgentMessage(MessageRole::user, "yes, 0.95 is right"));
+  d.service.chat().messages.append(AgentMessage(MessageRole::user, "yes, 0.95 is right"));
   EXPECT_EQ(d.call("calculate_mud_pump", confirmed)["saved"], true);
   EXPECT_EQ(d.tools->runs, 1);
 }
 
 TEST(ToolDispatch, StepLinesEndDoneOrTryingAnotherWay) {
   DispatchEnv d;
-  auto& s = d.service.state();
+  AgentService& s = d.service;
   struct Case {
     const char* tool;
     const char* result;
@@ -158,16 +161,16 @@ TEST(ToolDispatch, StepLinesEndDoneOrTryingAnotherWay) {
   for (const Case& c : cases) {
     AgentMessage line = AgentMessage::tool(c.tool, GatewayTurn::toolStatusLabel(c.tool, Json::object()));
     line.isStreaming = true;
-    s.messages.append(line);
+    s.chat().messages.append(line);
     d.turn.finishStep(line.id, QString::fromUtf8(c.result));
-    EXPECT_EQ(s.messages.last().content, c.expected) << c.tool << " " << c.result;
-    EXPECT_FALSE(s.messages.last().isStreaming);
+    EXPECT_EQ(s.chat().messages.last().content, c.expected) << c.tool << " " << c.result;
+    EXPECT_FALSE(s.chat().messages.last().isStreaming);
   }
 }
 
 TEST(ModelHistory, TheHistoryIsMadeValidBeforeItIsSent) {
   DispatchEnv d;
-  auto& h = d.service.state().modelHistory;
+  auto& h = d.service.chat().modelHistory;
   const Json use = Json{{"type", "tool_use"}, {"id", "t1"}, {"name", "lookup_tubular"}, {"input", Json::object()}};
   const Json orphan = Json{{"type", "tool_use"}, {"id", "t9"}, {"name", "navigate_app"}, {"input", Json::object()}};
   h = {Json{{"role", "assistant"}, {"content", "Hello"}},
@@ -226,7 +229,7 @@ TEST(ToolDispatch, AStaffLessonAddsItsHintToTheErrorItIsFor) {
   const Json hinted = d.call("manage_kill_sheet_lite", Json::object());
   EXPECT_EQ(hinted["hint"], "Read TVD from the well record first.");
   EXPECT_EQ(hinted["error"], "TVD is missing");
-  EXPECT_TRUE(d.service.state().trace.guards().contains("lesson_hint"));
+  EXPECT_TRUE(d.service.turn().trace.guards().contains("lesson_hint"));
   // Another field, or a result without the error key, comes back as it was.
   EXPECT_FALSE(d.call("manage_kill_sheet_lite", Json{{"field", "md"}}).contains("hint"));
   const QString plain =
@@ -237,7 +240,7 @@ TEST(ToolDispatch, AStaffLessonAddsItsHintToTheErrorItIsFor) {
 
 TEST(ModelHistory, ALongChatGoesAsARecentWindowAndTheFilesNoteRidesOnTheLastRequest) {
   DispatchEnv d;
-  auto& h = d.service.state().modelHistory;
+  auto& h = d.service.chat().modelHistory;
   for (int i = 0; i < 150; ++i) {
     h << Json{{"role", "user"}, {"content", "question " + std::to_string(i) + " " + std::string(3000, 'q')}};
     h << Json{{"role", "assistant"}, {"content", "answer " + std::to_string(i) + " " + std::string(3000, 'a')}};

@@ -25,9 +25,9 @@ class TurnFacts final : public AgentToolSet {
   explicit TurnFacts(AgentService& s) : service(s) {}
   bool handles(const QString& tool) const override { return tool == "get_history" || tool == "check_data"; }
   QCoro::Task<QString> run(QString, Json, AgentToolCall) override {
-    AgentService::State& s = service.state();
-    for (int i = 0; i < guards; ++i) s.trace.guard(QStringLiteral("earlier_%1").arg(i));
-    s.dataFindings = findings;
+    AgentService& s = service;
+    for (int i = 0; i < guards; ++i) s.turn().trace.guard(QStringLiteral("earlier_%1").arg(i));
+    s.turn().dataFindings = findings;
     co_return QStringLiteral(R"({"ok": true})");
   }
   AgentService& service;
@@ -88,12 +88,12 @@ TEST_F(AnswerFinishing, TheGateChangesTheAnswerEvenWhenTheGuardListIsFull) {
     EXPECT_TRUE(last().content.startsWith(plain)) << last().content.toStdString();
     EXPECT_TRUE(last().content.contains(assistantAnswersTexts(answers).vessioGeneralKnowledge()))
         << last().content.toStdString();
-    const QStringList& guards = service.state().trace.guards();
+    const QStringList& guards = service.turn().trace.guards();
     EXPECT_LE(guards.size(), 20);
     EXPECT_EQ(guards.contains("figure_no_source"), before == 0) << guards.join(", ").toStdString();
     // The counter follows the guard the gate gave, recorded or not.
     EXPECT_EQ(counted("vz_figure_no_source"), 1);
-    EXPECT_EQ(basisOf(service.state().trace), "general");
+    EXPECT_EQ(basisOf(service.turn().trace), "general");
   }
 }
 
@@ -118,31 +118,31 @@ TEST_F(AnswerFinishing, OnlyTheFirstSixteenMissedFindingsAreAddedUnderTheHeading
 // A turn that ends on a waiting question: only the next steps the screen offers itself go,
 // nothing is judged, and no findings are appended to the question.
 TEST_F(AnswerFinishing, AWaitingQuestionIsNotGated) {
-  AgentService::State& s = service.state();
-  s.messages << AgentMessage(MessageRole::user, "make a tally of 30 joints and save it");
+  AgentService& s = service;
+  s.chat().messages << AgentMessage(MessageRole::user, "make a tally of 30 joints and save it");
   const QString question =
       "Which pipe grade?\n\n\n<next>Open the well records</next>\n\n\n<next>Export it as PDF</next>\n\n";
   AgentMessage ask(MessageRole::assistant, question);
   ask.questionChoices = {"G105", "S135"};
-  s.messages << ask;
-  s.pendingQuestions.insert(ask.id, [](std::optional<QString>) {});
-  s.toolCallKeys << "manage_tally|abc";
-  s.turnTaskList = TaskList::of(0, "make a tally of 30 joints and save it", QStringLiteral("manage_tally"),
-                                {"make a tally of 30 joints and save it"});
-  ASSERT_FALSE(s.turnTaskList.isEmpty());
-  s.dataFindings = {"Joint 7 is 52.5 ft."};
-  service.finishAnswer("tool");
-  EXPECT_EQ(s.trace.guards(), QStringList{"next_dropped"});
+  s.chat().messages << ask;
+  s.chat().pendingQuestions.insert(ask.id, [](std::optional<QString>) {});
+  s.turn().toolCallKeys << "manage_tally|abc";
+  s.turn().turnTaskList = TaskList::of(0, "make a tally of 30 joints and save it", QStringLiteral("manage_tally"),
+                                       {"make a tally of 30 joints and save it"});
+  ASSERT_FALSE(s.turn().turnTaskList.isEmpty());
+  s.turn().dataFindings = {"Joint 7 is 52.5 ft."};
+  service.turn().finishAnswer("tool");
+  EXPECT_EQ(s.turn().trace.guards(), QStringList{"next_dropped"});
   EXPECT_EQ(last().content, "Which pipe grade?\n\n<next>Export it as PDF</next>");
-  EXPECT_FALSE(s.trace["met"]);
-  EXPECT_FALSE(s.trace["basis"]);
+  EXPECT_FALSE(s.turn().trace["met"]);
+  EXPECT_FALSE(s.turn().trace["basis"]);
 
   // Answered, the same turn is judged: its items go into the trace.
-  s.pendingQuestions.clear();
-  s.messages << AgentMessage(MessageRole::assistant, "The tally is on the screen.");
-  service.finishAnswer("tool");
-  ASSERT_TRUE(s.trace["met"]);
-  EXPECT_TRUE(s.trace["met"]->contains("screen"));
+  s.chat().pendingQuestions.clear();
+  s.chat().messages << AgentMessage(MessageRole::assistant, "The tally is on the screen.");
+  service.turn().finishAnswer("tool");
+  ASSERT_TRUE(s.turn().trace["met"]);
+  EXPECT_TRUE(s.turn().trace["met"]->contains("screen"));
   EXPECT_TRUE(last().content.endsWith("- Joint 7 is 52.5 ft."));
 }
 
@@ -168,7 +168,7 @@ TEST_F(AnswerFinishing, AServerEstimateWithWrongNumbersKeepsItsTextAndIsGatedAsG
   const QString content = last().content;
   EXPECT_TRUE(content.startsWith(estimate + "\n\n<warn>")) << content.toStdString();
   EXPECT_EQ(content.count("<warn>"), 1) << content.toStdString();
-  const TurnTrace& trace = service.state().trace;
+  const TurnTrace& trace = service.turn().trace;
   EXPECT_TRUE(trace.guards().contains("estimate_wrong")) << trace.guards().join(", ").toStdString();
   EXPECT_EQ(basisOf(trace), "general");
   EXPECT_TRUE(trace.guards().contains("figure_no_source"));
@@ -189,21 +189,21 @@ TEST_F(AnswerFinishing, ABudgetStopDoublesTheNextTurnsBudget) {
     standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
       return Reply::events(toolCall("t" + std::to_string(++n), "get_history", Json{{"n", n}}));
     });
-    service.state().nextBudget = TaskBudget(100);
+    service.memory().nextBudget = TaskBudget(100);
     send("read the kill sheet for me");
     ASSERT_TRUE(drive([&] { return finished; }));
     const AgentMessage note = last();
     EXPECT_EQ(note.content, assistantAnswersTexts(AppStrings::current()).vessioStoppedBudget());
     EXPECT_EQ(note.questionChoices, QStringList{"Continue"});
-    EXPECT_TRUE(service.state().trace.guards().contains("stopped_budget"));
-    ASSERT_TRUE(service.state().nextBudget);
-    EXPECT_EQ(service.state().nextBudget->limit(), 200);
+    EXPECT_TRUE(service.turn().trace.guards().contains("stopped_budget"));
+    ASSERT_TRUE(service.memory().nextBudget);
+    EXPECT_EQ(service.memory().nextBudget->limit(), 200);
 
     const qsizetype before = service.messages().size();
     service.answerQuestion(note.id, "Continue");
     ASSERT_TRUE(drive([&] { return service.messages().size() > before + 1 && !service.isLoading(); }));
     EXPECT_EQ(service.messages()[before].content, "Continue the task from where you stopped.");
-    EXPECT_EQ(service.state().turnBudget.limit(), 200);
+    EXPECT_EQ(service.turn().turnBudget.limit(), 200);
   }
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("en")));
   LocaleController::resetInstance();
@@ -254,7 +254,7 @@ TEST_F(AnswerFinishing, AScreenTurnThatMetEverythingIsLearnedAndShownNextTime) {
   env.clock.advance(std::chrono::milliseconds(1500));
   standIn.release("thinking");
   ASSERT_TRUE(drive([&] { return finished; }));
-  ASSERT_EQ(service.state().turnScreen, std::optional<QString>("calculate_mud_pump")) << chatText();
+  ASSERT_EQ(service.turn().turnScreen, std::optional<QString>("calculate_mud_pump")) << chatText();
   ASSERT_EQ(pump->runs, 1);
   const AgentMessage& answer = service.messages().last();
   ASSERT_TRUE(answer.isTurnAnswer);
@@ -263,14 +263,14 @@ TEST_F(AnswerFinishing, AScreenTurnThatMetEverythingIsLearnedAndShownNextTime) {
   // The turn's length is measured on the app's clock.
   EXPECT_GE((*answer.trace).value("ms", 0), 1500);
   EXPECT_LT((*answer.trace).value("ms", 0), 600000);
-  EXPECT_EQ(service.state().lastScreen, std::optional<QString>("calculate_mud_pump"));
+  EXPECT_EQ(service.memory().lastScreen, std::optional<QString>("calculate_mud_pump"));
 
-  ASSERT_EQ(service.state().ownCases.cases().size(), 1);
+  ASSERT_EQ(service.memory().ownCases.cases().size(), 1);
   send("calculate the pump output on the mud pump screen for a 6 in liner and 11 in stroke, save it too");
   ASSERT_TRUE(drive([&] { return finished; }));
-  ASSERT_TRUE(service.state().turnCase);
-  EXPECT_EQ(service.state().turnCase->source, CaseSource::own);
-  EXPECT_EQ(service.state().turnCase->id, "own_calculate_mud_pump_any");
+  ASSERT_TRUE(service.turn().turnCase);
+  EXPECT_EQ(service.turn().turnCase->source, CaseSource::own);
+  EXPECT_EQ(service.turn().turnCase->id, "own_calculate_mud_pump_any");
   // The model is shown the case's shape with the task sheet.
   const QList<AiStandIn::Request> requests = gateway();
   ASSERT_GE(requests.size(), 3);
@@ -298,8 +298,8 @@ TEST_F(AnswerFinishing, AQuestionAloneIsNotCheckedButIsStillMarkedAtTheTurnEnd) 
   ASSERT_TRUE(drive([&] { return question() != nullptr; }));
   service.answerQuestion(question()->id, "A-1");
   ASSERT_TRUE(drive([&] { return finished; }));
-  EXPECT_FALSE(service.state().trace["basis"]);
-  EXPECT_FALSE(service.state().trace.guards().contains("figure_no_source"));
+  EXPECT_FALSE(service.turn().trace["basis"]);
+  EXPECT_FALSE(service.turn().trace.guards().contains("figure_no_source"));
   EXPECT_EQ(question()->content, "Which well, 4200 ft or 5100 ft?");
   EXPECT_TRUE(question()->isTurnAnswer);
   ASSERT_TRUE(question()->trace);
@@ -310,17 +310,17 @@ TEST_F(AnswerFinishing, AQuestionAloneIsNotCheckedButIsStillMarkedAtTheTurnEnd) 
 TEST_F(AnswerFinishing, AChatSummaryIsKeptForItsChatAndDroppedAfterASwitch) {
   for (const bool switchChat : {false, true}) {
     SCOPED_TRACE(switchChat);
-    AgentService::State& s = service.state();
-    s.modelHistory.clear();
-    s.chatSummary.reset();
-    s.summarizedTo = 0;
+    AgentService& s = service;
+    s.chat().modelHistory.clear();
+    s.chat().chatSummary.reset();
+    s.chat().summarizedTo = 0;
     for (int i = 0; i < 16; ++i) {
-      s.modelHistory << Json{{"role", "user"},
-                             {"content", "Well W-" + std::to_string(i) + ": " + std::string(4000, 'a' + char(i % 20))}};
-      s.modelHistory << Json{{"role", "assistant"}, {"content", "Noted well W-" + std::to_string(i) + "."}};
+      s.chat().modelHistory << Json{
+          {"role", "user"}, {"content", "Well W-" + std::to_string(i) + ": " + std::string(4000, 'a' + char(i % 20))}};
+      s.chat().modelHistory << Json{{"role", "assistant"}, {"content", "Noted well W-" + std::to_string(i) + "."}};
     }
     Json history = Json::array();
-    for (const Json& e : s.modelHistory) history.push_back(e);
+    for (const Json& e : s.chat().modelHistory) history.push_back(e);
     const int start = ConversationMemory::windowStart(history);
     ASSERT_GT(start, 0);
     standIn.clearRules();
@@ -332,7 +332,7 @@ TEST_F(AnswerFinishing, AChatSummaryIsKeptForItsChatAndDroppedAfterASwitch) {
 
     service.refreshChatSummary();
     ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }));
-    EXPECT_TRUE(s.summaryRunning);
+    EXPECT_TRUE(s.chat().summaryRunning);
     service.refreshChatSummary();  // one update at a time
     const Json body = Json::parse(gateway().first().body.toStdString());
     const std::string sent = body.dump();
@@ -341,17 +341,17 @@ TEST_F(AnswerFinishing, AChatSummaryIsKeptForItsChatAndDroppedAfterASwitch) {
     EXPECT_NE(sent.find("W-0"), std::string::npos);
     if (switchChat) service.startNewChat();
     standIn.release(gate);
-    ASSERT_TRUE(drive([&] { return !s.summaryRunning; }));
+    ASSERT_TRUE(drive([&] { return !s.chat().summaryRunning; }));
     EXPECT_EQ(gateway().size(), 1);
     if (switchChat) {
-      EXPECT_FALSE(s.chatSummary);
-      EXPECT_EQ(s.summarizedTo, 0);
+      EXPECT_FALSE(s.chat().chatSummary);
+      EXPECT_EQ(s.chat().summarizedTo, 0);
     } else {
-      EXPECT_EQ(s.chatSummary, std::optional<QString>("W-0 to W-8 are noted; nothing is open."));
-      EXPECT_EQ(s.summarizedTo, start);
+      EXPECT_EQ(s.chat().chatSummary, std::optional<QString>("W-0 to W-8 are noted; nothing is open."));
+      EXPECT_EQ(s.chat().summarizedTo, start);
       // Nothing new before the window: no further request.
       service.refreshChatSummary();
-      EXPECT_FALSE(s.summaryRunning);
+      EXPECT_FALSE(s.chat().summaryRunning);
     }
   }
 }
@@ -391,16 +391,16 @@ TEST_F(AnswerFinishing, TheRequestsTaskListShapesItsCauseAndTheTaskSheet) {
     standIn.requests.clear();
     send(QString::fromUtf8(c.request));
     ASSERT_TRUE(drive([&] { return finished; }));
-    const AgentService::State& s = service.state();
-    ASSERT_EQ(s.turnScreen, std::optional<QString>("manage_tally")) << chatText();
-    EXPECT_EQ(s.turnCause.mode(), std::optional<QString>(c.mode));
-    EXPECT_EQ(s.turnCause.wants(), c.wants);
+    const AgentService& s = service;
+    ASSERT_EQ(s.turn().turnScreen, std::optional<QString>("manage_tally")) << chatText();
+    EXPECT_EQ(s.turn().turnCause.mode(), std::optional<QString>(c.mode));
+    EXPECT_EQ(s.turn().turnCause.wants(), c.wants);
     ASSERT_FALSE(gateway().isEmpty());
     const std::string body = gateway()[0].body.toStdString();
-    EXPECT_NE(body.find(("Done looks like: " + s.turnTaskList.brief()).toStdString()), std::string::npos);
+    EXPECT_NE(body.find(("Done looks like: " + s.turn().turnTaskList.brief()).toStdString()), std::string::npos);
     EXPECT_NE(body.find("Give each pipe kind its own rows. — because the crew reads a tally by kind"),
               std::string::npos);
-    EXPECT_EQ(*s.trace["lessons"], Json::array({"Tally_Kinds"}));
+    EXPECT_EQ(*s.turn().trace["lessons"], Json::array({"Tally_Kinds"}));
   }
   EXPECT_EQ(counted("vz_lesson_tally_kinds"), 2);
   LessonsStore::instance().resetForTesting();
@@ -417,7 +417,7 @@ TEST_F(AnswerFinishing, ACachedAnswerIsCheckedButNotMarked) {
   ASSERT_TRUE(gateway().isEmpty());
   EXPECT_EQ(last().content,
             "A typical ECD margin is 0.3 ppg.\n\n_" + assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_");
-  EXPECT_EQ(basisOf(service.state().trace), "general");
+  EXPECT_EQ(basisOf(service.turn().trace), "general");
   EXPECT_FALSE(last().isTurnAnswer);
   EXPECT_FALSE(service.isLoading());
 }
@@ -429,7 +429,7 @@ TEST_F(AnswerFinishing, AnAutomaticallyChosenModeLabelsTheAnswer) {
   standIn.onFunction("aiGateway", Reply::events({text("Use the kill sheet."), end("end_turn")}));
   for (const bool automatic : {true, false}) {
     SCOPED_TRACE(automatic);
-    service.state().modeSetting = automatic ? std::nullopt : std::optional(ThinkingMode::fast);
+    service.panel().modeSetting = automatic ? std::nullopt : std::optional(ThinkingMode::fast);
     send("which sheet do I use for the kill");
     ASSERT_TRUE(drive([&] { return finished; }));
     ASSERT_EQ(last().content, "Use the kill sheet.") << chatText();

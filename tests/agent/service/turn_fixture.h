@@ -5,7 +5,10 @@
 
 #include "agent/bridge/tubular_lookup.h"
 #include "agent/service/agent_service.h"
-#include "agent/service/agent_service_state.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn.h"
+#include "agent/service/turn_memory.h"
 #include "agent/tool_set.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/firebase_endpoints.h"

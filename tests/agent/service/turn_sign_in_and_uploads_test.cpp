@@ -62,12 +62,12 @@ TEST_F(WholeTurn, AFailedTokenRefreshGoesOnWithTheHeldTokenOnlyWhileItHasMoreTha
 TEST_F(WholeTurn, ALargePdfGoesAsAnUploadedFileOnlyWhereTheModelCannotReadItInline) {
   standIn.serveAiFiles();
   standIn.onFunction("aiGateway", Reply::events({text("The casing shoe is at 9,800 ft."), end("end_turn")}));
-  AgentService::State& s = service.state();
+  AgentService& s = service;
   const QString big = QString(3500000, u'A');  // longer than what goes inline to a Messages model but minimax
-  s.modelHistory = {Json{
+  s.chat().modelHistory = {Json{
       {"role", "user"},
       {"content", Json::array({PdfInput::block("casing.pdf", big), Json{{"type", "text"}, {"text", "read this"}}})}}};
-  GatewayTurn turn(service, s);
+  GatewayTurn turn(service, s.turn());
   struct Case {
     const char* what;
     QString model;
@@ -81,10 +81,10 @@ TEST_F(WholeTurn, ALargePdfGoesAsAnUploadedFileOnlyWhereTheModelCannotReadItInli
       {"minimax reads it inline and uploads nothing", ModelRouter::claudeModel, "minimax", "base64", 1},
   };
   for (const Case& c : cases) {
-    s.turnModel = c.model;
+    s.panel().turnModel = c.model;
     standIn.requests.clear();
     AgentMessage reply(MessageRole::assistant, "");
-    s.messages.append(reply);
+    s.chat().messages.append(reply);
     bool done = false;
     auto run = [](GatewayTurn* t, QString id, bool* flag) -> QCoro::Task<void> {
       auto streaming = t->streamCompletion(id, std::nullopt, std::nullopt);

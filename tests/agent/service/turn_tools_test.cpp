@@ -69,7 +69,7 @@ TEST_F(TurnTools, PastChatsAreSearchedInTheAccountsStoredChats) {
   AgentMessage said(MessageRole::user, QStringLiteral("Our BHA length is 612 ft with the new motor"));
   AgentMessage answer(MessageRole::assistant, QStringLiteral("Noted: BHA 612 ft."));
   answer.isTurnAnswer = true;
-  service.state().messages = {said, answer};
+  service.chat().messages = {said, answer};
   bool saved = false;
   auto save = [](AgentService* s, bool* done) -> QCoro::Task<void> {
     co_await s->saveConversationHistory();
@@ -104,7 +104,7 @@ TEST_F(TurnTools, PastChatsAreSearchedInTheAccountsStoredChats) {
 
 TEST_F(TurnTools, AGuestHasNoPastChatsToSearch) {
   service.onAccountChanged(std::nullopt);
-  GatewayTurn turn(service, service.state());
+  GatewayTurn turn(service, service.turn());
   const QString out = awaitTask(turn.executeToolDirect(QStringLiteral("search_past_chats"), Json{{"query", "BHA"}}));
   EXPECT_EQ(json::parse(out).value(), Json({{"error", "Not signed in."}}));
 }
@@ -217,8 +217,8 @@ TEST_F(TurnTools, TheTallyOnTheScreenIsReadAtTheTurnsStartAndAHandEditIsNoted) {
     if (AgentActionPtr a = agentaction::take({QStringLiteral("table_now")}, agentaction::AgeRule::immediate))
       a->respond(Json{{"table", "| Joint | Length |\n|---|---|\n| 1 | 9.45 m |"}});
   });
-  service.state().lastScreen = QStringLiteral("manage_tally");
-  service.state().lastTurnTable = QStringLiteral("| Joint | Length |\n|---|---|\n| 1 | 9.40 m |");
+  service.memory().lastScreen = QStringLiteral("manage_tally");
+  service.memory().lastTurnTable = QStringLiteral("| Joint | Length |\n|---|---|\n| 1 | 9.40 m |");
   standIn.onFunction("aiGateway", Reply::events({text("Noted."), end("end_turn")}));
   send("add one more joint of the same length");
   ASSERT_TRUE(drive([&] { return finished; }));

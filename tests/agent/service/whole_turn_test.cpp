@@ -72,7 +72,7 @@ TEST_F(WholeTurn, APictureStartsOnTheGeminiFamily) {
   // app; a reading that fails sends the model back once to check it itself).
   EXPECT_EQ(providers().mid(0, 1), QList<QString>({"gemini"}));
   EXPECT_EQ(chat().last(), "vessio: The gauge reads 450 psi.");
-  EXPECT_TRUE(service.state().documentCheckDone);
+  EXPECT_TRUE(service.turn().documentCheckDone);
   const Json body = Json::parse(gateway()[0].body.toStdString());
   EXPECT_EQ(body["contents"][0]["parts"][0]["inlineData"]["mimeType"], "image/png");
   EXPECT_EQ(body["tools"][0]["functionDeclarations"][0]["parameters"]["type"], "OBJECT");
@@ -316,8 +316,8 @@ TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNamesAndADamagedOneIsNotOffered) {
     for (const ExportableFile& f : m.exportableFiles) offered << f.fileName;
   EXPECT_EQ(offered, QStringList({"con_report.xlsx"}));
   // Both stay readable as the chat's work files; only the one that opens is offered.
-  ASSERT_EQ(service.state().workFiles->files().size(), 2);
-  EXPECT_EQ(service.state().workFiles->files()[0].fileName, QStringLiteral("con_report.xlsx"));
+  ASSERT_EQ(service.chat().workFiles->files().size(), 2);
+  EXPECT_EQ(service.chat().workFiles->files()[0].fileName, QStringLiteral("con_report.xlsx"));
   EXPECT_TRUE(chat().contains("vessio: Your workbook is ready.")) << chatText();
 }
 
@@ -414,7 +414,7 @@ TEST_F(WholeTurn, AFileToolIsRefusedForARequestOnTheAppScreen) {
   });
   send("build a drill pipe tally with 30 joints of 31.2 ft");
   ASSERT_TRUE(drive([&] { return finished; }));
-  ASSERT_TRUE(service.state().turnScreen.has_value()) << chatText();
+  ASSERT_TRUE(service.turn().turnScreen.has_value()) << chatText();
   const Json second = Json::parse(gateway()[1].body.toStdString());
   const std::string result = second["messages"].back()["content"][0]["content"];
   EXPECT_NE(result.find("not in a file"), std::string::npos) << result;
@@ -451,8 +451,8 @@ TEST_F(WholeTurn, ContinueAfterALongRunIsTheNextMessage) {
   standIn.onFunction("aiGateway", Reply::events({text("Finished the rest."), end("end_turn")}));
   AgentMessage note(MessageRole::assistant, assistantAnswersTexts(answers).vessioStoppedLong());
   note.questionChoices = {QStringLiteral("Continue")};
-  service.state().messages.append(AgentMessage(MessageRole::user, QStringLiteral("build the tank system")));
-  service.state().messages.append(note);
+  service.chat().messages.append(AgentMessage(MessageRole::user, QStringLiteral("build the tank system")));
+  service.chat().messages.append(note);
   service.answerQuestion(note.id, QStringLiteral("Continue"));
   ASSERT_TRUE(drive([&] { return !service.isLoading() && chat().last() == "vessio: Finished the rest."; }));
   EXPECT_EQ(service.messages()[1].questionAnswer, QStringLiteral("Continue"));

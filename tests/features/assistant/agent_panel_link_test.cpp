@@ -2,7 +2,10 @@
 // the panel's terms and the operations passed on.
 
 #include "agent/service/agent_service.h"
-#include "agent/service/agent_service_state.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn.h"
+#include "agent/service/turn_memory.h"
 #include "fakes/data_layer_env.h"
 #include "features/assistant/link/agent_panel_link.h"
 
@@ -36,7 +39,7 @@ TEST_F(Link, TheChatIsReadInThePanelsTermsAndFollowsEveryChange) {
   answer.confidence = AnswerConfidence::sourced;
   answer.answerMode = QStringLiteral("deep");
   answer.modeNote = QStringLiteral("well_control");
-  service.state().messages = {asked, step, answer};
+  service.chat().messages = {asked, step, answer};
   service.notifyChanged();
   EXPECT_EQ(changed.count(), 1);
 
@@ -62,7 +65,7 @@ TEST_F(Link, TheChatIsReadInThePanelsTermsAndFollowsEveryChange) {
   EXPECT_EQ(chat[2].modeNote, QStringLiteral("well_control"));
 
   // A streaming reply grows in place: the panel reads the new text after the change.
-  service.state().messages.last().content = QStringLiteral("Here is the tally, 42 joints.");
+  service.chat().messages.last().content = QStringLiteral("Here is the tally, 42 joints.");
   service.notifyChanged();
   EXPECT_EQ(link.messages().last().content, QStringLiteral("Here is the tally, 42 joints."));
 }
@@ -107,7 +110,7 @@ TEST_F(Link, SettingsAndPanelStateAreTheServices) {
 }
 
 TEST_F(Link, AMessageTypedDuringATurnWaitsInTheQueue) {
-  service.state().isLoading = true;
+  service.panel().isLoading = true;
   link.queueMessage(QStringLiteral("  also the trip sheet "), {});
   QCoreApplication::processEvents();
   ASSERT_EQ(link.queue().size(), 1);
@@ -118,8 +121,8 @@ TEST_F(Link, TheChatOperationsReachTheService) {
   AgentMessage asked(MessageRole::user, QStringLiteral("hi"));
   AgentMessage answer(MessageRole::assistant, QStringLiteral("Hello."));
   answer.isTurnAnswer = true;
-  service.state().messages = {asked, answer};
-  service.state().queuedMessages = {QueuedMessage{{}, QStringLiteral("later")},
+  service.chat().messages = {asked, answer};
+  service.panel().queuedMessages = {QueuedMessage{{}, QStringLiteral("later")},
                                     QueuedMessage{{}, QStringLiteral("and this")}};
   service.notifyChanged();
 
@@ -138,7 +141,7 @@ TEST_F(Link, TheChatOperationsReachTheService) {
   link.undoFrom(link.messages().first());
   EXPECT_TRUE(link.messages().isEmpty());
 
-  service.state().messages = {asked};
+  service.chat().messages = {asked};
   service.notifyChanged();
   link.startNewChat();
   EXPECT_TRUE(link.messages().isEmpty());
@@ -150,7 +153,7 @@ TEST_F(Link, TheHistoryListReadsTheStoredChatsWhenItOpens) {
   AgentMessage asked(MessageRole::user, QStringLiteral("open the mud tanks"));
   AgentMessage answer(MessageRole::assistant, QStringLiteral("I opened Mud Tanks."));
   answer.isTurnAnswer = true;
-  service.state().messages = {asked, answer};
+  service.chat().messages = {asked, answer};
   bool saved = false;
   auto save = [](AgentService& s, bool* done) -> QCoro::Task<void> {
     auto saving = s.saveConversationHistory();

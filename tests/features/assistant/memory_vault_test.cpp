@@ -2,7 +2,10 @@
 // and as the assistant service uses it.
 
 #include "agent/service/agent_service.h"
-#include "agent/service/agent_service_state.h"
+#include "agent/service/open_chat.h"
+#include "agent/service/panel_state.h"
+#include "agent/service/turn.h"
+#include "agent/service/turn_memory.h"
 #include "agent/sessions/chat_file_vault.h"
 #include "core/ai/aichat_engine.h"
 #include "core/ai/aichat_link.h"
@@ -165,7 +168,7 @@ struct ServiceVault : ::testing::Test {
     for (const auto& r : standIn.requests) out += "\n" + QString::fromLatin1(r.method) + " " + r.path;
     return out;
   }
-  void say(const QString& text) { service.state().messages.append(AgentMessage(MessageRole::user, text)); }
+  void say(const QString& text) { service.chat().messages.append(AgentMessage(MessageRole::user, text)); }
 };
 
 }  // namespace
@@ -215,7 +218,7 @@ TEST_F(ServiceVault, DeletingAChatDeletesItsFilesOnTheDeviceAndLeavesTheOthers) 
 }
 
 TEST_F(ServiceVault, EngineUploadsAndDeliveredFilesAreKeptAndANewVersionReplacesItsNamesake) {
-  service.state().modeSetting = ThinkingMode::deeper;
+  service.panel().modeSetting = ThinkingMode::deeper;
   standIn.on("POST", "/engine/v1/chats", AiStandIn::Reply::json(200, "{\"chat\":{\"id\":\"c1\"}}"));
   standIn.on("POST", "/engine/v1/files", AiStandIn::Reply::json(200, "{\"file\":{\"id\":\"f1\"}}"));
   standIn.on("GET", "/engine/files/r1", AiStandIn::Reply::json(200, "first report"), {}, false);
