@@ -1,7 +1,7 @@
 #pragma once
 
-// What the screen tasks need of the app's calculators and tank systems, registered by the
-// root when the app starts (the assistant's layer never links the features). Until one is
+// What the screen tasks need of the app's trip sheets, registered by the root when the app
+// starts (the assistant's layer never links the features). Until one is
 // registered, the task that needs it answers that the screen is not available.
 
 #include "core/utils/json_fwd.h"
@@ -15,27 +15,6 @@
 #include <vector>
 
 struct AppTaskPorts {
-  // The converter's conversion: {"category", "from_unit", "result", "to_unit"} (the units as
-  // the converter spells them), or none when no category holds both units.
-  std::function<std::optional<Json>(double value, const QString& from, const QString& to)> convertUnits;
-  std::function<QStringList()> unitCategories;
-  // The catalogue formula for a free-text name worked out on the inputs: {"formula",
-  // "expression", "inputs_applied", "missing_variables"?, "result"?}, or none.
-  std::function<std::optional<Json>(const QString& name, const Json& inputs)> formula;
-  // Shows the formula screen with the applied inputs; false when it could not.
-  std::function<QCoro::Task<bool>(QString title, Json applied)> showFormula;
-  // Shows a new, unsaved pump: "pump_type", "liner_in", "stroke_in", "rod_in", "efficiency_pct".
-  std::function<QCoro::Task<bool>(Json pump)> showPump;
-  // The tank systems: [{"id", "name", "tanks": [{"id", "name", "current_volume_bbl",
-  // "capacity_bbl", "mud_weight_ppg", "active"}]}], or none without a tank controller.
-  std::function<std::optional<Json>()> tankSystems;
-  // Writes a tank's reading (none keeps the tank's own value) and saves the system.
-  std::function<QCoro::Task<bool>(QString systemId, QString tankId, std::optional<double> volume,
-                                  std::optional<double> weight)>
-      recordTank;
-  std::function<QCoro::Task<bool>(QString systemId)> deleteTankSystem;
-  // Shows a tank system's screen; false when it could not.
-  std::function<QCoro::Task<bool>(QString systemId)> showTankSystem;
   // The saved trip sheets as the query tool lists them, newest change first: {"id",
   // "sheet_name", "well_name", "rig_name", "date", "job_type", "operation", "condition",
   // "modified_at", "components", "trip_rows"}.
