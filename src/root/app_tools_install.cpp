@@ -1,7 +1,6 @@
 #include "root/app_tools_install.h"
 
 #include "agent/bridge/agent_nav.h"
-#include "agent/tools/app_task_ports.h"
 #include "agent/tools/navigate_tool.h"
 #include "core/routing/deferred_screens.h"
 #include "core/routing/navigator.h"
@@ -15,13 +14,6 @@
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "features/files/services/folder_paths.h"
 #include "features/files/services/zephyl_service.h"
-#include "features/trip_sheet/controllers/trip_controller.h"
-#include "features/trip_sheet/screens/live_trip_sheet_screen.h"
-#include "features/trip_sheet/services/trip_agent_result.h"
-#include "features/trip_sheet/services/trip_agent_rows.h"
-#include "features/trip_sheet/services/trip_storage_service.h"
-#include "features/trip_sheet/services/trip_string_import.h"
-#include "features/tallies/string_builder/string_build_controller.h"
 #include "root/kestrove_app.h"
 
 #include <QDebug>
@@ -104,50 +96,6 @@ QCoro::Task<Json> createCustomTab(Json input) {
                  {"note", "Also on the dashboard and in Settings › Custom tabs."}};
 }
 
-Json componentsJson(const StringBuild& build, const QString& name) {
-  Json list = Json::array();
-  for (const TripComponentP& c : TripStringImport::components(build, name))
-    if (c) list.push_back(c->toJson());
-  return list;
-}
-
-// The trip fill's string out of BHA & Tallies: the open builder for "current", else the saved
-// source the request names (the open builder counts as one under its own name).
-QCoro::Task<std::optional<Json>> tripString(Json data, QString request) {
-  const std::optional<QString> string = json::text(data, "string");
-  const std::optional<QString> named = string ? string : json::text(data, "tally");
-  if (!named) co_return std::nullopt;
-  StringBuildController* open = StringBuildController::open();
-  const bool openHasParts = open && !open->build().segments.isEmpty();
-  if (string && string->trimmed().toLower() == QLatin1String("current")) {
-    if (!openHasParts)
-      co_return Json{{"error",
-                      "No combined string is open in BHA & Tallies, so there is no \"current\" string. Open one, or "
-                      "name a saved string."},
-                     {"field", "string"}};
-    const QString name =
-        open->name() && !open->name()->trimmed().isEmpty() ? *open->name() : QStringLiteral("the string on the screen");
-    data["_string_components"] = componentsJson(open->build(), name);
-    co_return data;
-  }
-  auto listing = TripStringImport::sources();
-  QList<TripSource> sources = co_await listing;
-  // The builder may have closed while the saved sources were read.
-  open = StringBuildController::open();
-  if (open && !open->build().segments.isEmpty() && open->name() && !open->name()->trimmed().isEmpty()) {
-    const QString name = open->name()->trimmed();
-    const bool saved = std::any_of(sources.begin(), sources.end(), [&name](const TripSource& s) {
-      return s.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
-    if (!saved) sources.prepend(TripSource{name, TallyKind::string, open->build()});
-  }
-  const auto [error, picked] = TripSourcePick::resolve(*named, request, sources);
-  if (error) co_return *error;
-  data["string"] = json::toStd(picked->name);
-  data["_string_components"] = componentsJson(picked->build, picked->name);
-  co_return data;
-}
-
 // "academy:<item>": the academy home opens either way, with the item the words name best
 // (the user's language first, then English) open above it.
 QCoro::Task<std::optional<QString>> openAcademy(Navigator* nav, QString item, QString language) {
@@ -206,61 +154,6 @@ void installStorePorts() {
   NavigateAppTool::setAcademyOpener(openAcademy);
 }
 
-// The trip sheets: the string, the stored sheets, a row added to the live sheet and the live sheet shown.
-void installTripPorts(AppTaskPorts& ports, QPointer<KestroveApp> self) {
-  ports.tripString = tripString;
-  ports.tripRecords = []() -> QCoro::Task<std::vector<Json>> {
-    auto loading = TripStorageService::loadAllSheets();
-    const std::vector<TripDocumentP> sheets = co_await loading;
-    std::vector<Json> out;
-    for (const TripDocumentP& d : sheets) {
-      if (!d) continue;
-      QString condition;
-      if (!d->rows.empty()) condition = tripName(d->rows[0]->mode);
-      else
-        condition = d->jobType == TripJobType::casing || d->jobType == TripJobType::liner ||
-                            d->jobType == TripJobType::stripping
-                        ? QStringLiteral("wet")
-                        : QStringLiteral("dry");
-      out.push_back(Json{{"id", json::toStd(d->id)},
-                         {"sheet_name", d->sheetName ? Json(json::toStd(*d->sheetName)) : Json(nullptr)},
-                         {"well_name", json::toStd(d->wellName)},
-                         {"rig_name", json::toStd(d->rigName)},
-                         {"date", json::toStd(d->date)},
-                         {"job_type", json::toStd(tripName(d->jobType))},
-                         {"operation", json::toStd(tripName(d->startDirection()))},
-                         {"condition", json::toStd(condition)},
-                         {"modified_at", json::toStd(d->modifiedAt.at.toString(Qt::ISODateWithMs))},
-                         {"components", d->components.size()},
-                         {"trip_rows", std::max<int>(0, int(d->rows.size()) - 1)}});
-    }
-    co_return out;
-  };
-  ports.tripTask = [self](const Json& input, const QString& request) -> std::optional<Json> {
-    if (!self) return std::nullopt;
-    TripController& trip = self->trip();
-    if (trip.trip()->rows.empty())
-      return Json{{"error", "There is no active trip sheet yet."},
-                  {"hint", "Set one up first with perform_action fill_trip_sheet."}};
-    if (json::textOr(input, "action", QStringLiteral("display")) == QLatin1String("add_row"))
-      if (std::optional<Json> error = TripAgentRows::addRow(trip, input, request)) return error;
-    return TripAgentResult::of(*trip.trip());
-  };
-  ports.showLiveTrip = [self]() -> QCoro::Task<bool> {
-    if (!self) co_return false;
-    TripController* trip = &self->trip();
-    auto showing = AgentNav::show(
-        QStringLiteral("/trip_sheet/live"), [trip] { return new LiveTripSheetScreen(*trip); }, false,
-        std::chrono::milliseconds(500));
-    co_return co_await showing;
-  };
-}
-
 }  // namespace
 
-void installAppToolPorts(KestroveApp* app) {
-  QPointer<KestroveApp> self(app);
-  installStorePorts();
-  AppTaskPorts& ports = AppTaskPorts::instance();
-  installTripPorts(ports, self);
-}
+void installAppToolPorts(KestroveApp*) { installStorePorts(); }

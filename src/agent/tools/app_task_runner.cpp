@@ -4,9 +4,8 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/bridge/tool_names.h"
-#include "agent/tools/app_task_ports.h"
 #include "agent/tools/screen_fill.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/sheets/open_sheets.h"
 #include "core/utils/json.h"
 #include "core/utils/number_or_text.h"
@@ -104,46 +103,13 @@ QCoro::Task<Json> tally(Json input, Json turn) {
   co_return answer;
 }
 
-QCoro::Task<Json> tripSheet(Json input, bool onScreen, Json turn) {
-  const AppTaskPorts& ports = AppTaskPorts::instance();
-  if (!ports.tripTask) co_return Json{{"error", "Trip sheet is not available."}};
-  if (onScreen && json::find(input, "sheet")) {
-    auto opening = openRoute(QStringLiteral("/trip_sheet"));
-    co_await opening;
-  }
-  auto preparing = prepare(SheetKind::trip, input, turn, false);
-  const std::optional<SheetPrep> prep = co_await preparing;
-  if (prep && prep->error) co_return *prep->error;
-  std::optional<Json> result = ports.tripTask(input, json::textOr(turn, "request"));
-  if (!result) co_return Json{{"error", "Trip sheet is not available."}};
-  if (json::find(*result, "error")) {
-    if (onScreen && json::textOr(*result, "error") == QLatin1String("There is no active trip sheet yet.")) {
-      auto opening = openRoute(QStringLiteral("/trip_sheet"));
-      co_await opening;
-    }
-    co_return *result;
-  }
-  if (prep) result->update(prep->note());
-  if (!onScreen) co_return *result;
-  if (ports.showLiveTrip) {
-    auto showing = ports.showLiveTrip();
-    co_await showing;
-  }
-  co_return shown("Live Trip Sheet", *result);
-}
-
 }  // namespace
-
-AppTaskPorts& AppTaskPorts::instance() {
-  static AppTaskPorts ports;
-  return ports;
-}
 
 bool AppTaskRunner::chatOnly(const Json& input) { return json::textOr(input, "display") == QLatin1String("chat_only"); }
 
 bool AppTaskRunner::handles(const QString& tool, const Json& input) {
   if (tool == agenttools::holeVolumes) return !chatOnly(input);
-  return tool == agenttools::tally || tool == agenttools::tripSheet;
+  return tool == agenttools::tally;
 }
 
 std::optional<double> AppTaskRunner::num(const Json* value) { return numberOrNumberText(value); }
@@ -183,11 +149,9 @@ Json AppTaskRunner::volumeSheetData(const Json& input) {
 }
 
 QCoro::Task<Json> AppTaskRunner::run(QString tool, Json input, Json turn) {
-  const bool onScreen = !chatOnly(input);
   std::optional<QCoro::Task<Json>> task;
   if (tool == agenttools::holeVolumes) task.emplace(holeVolumes(std::move(input), std::move(turn)));
   else if (tool == agenttools::tally) task.emplace(tally(std::move(input), std::move(turn)));
-  else if (tool == agenttools::tripSheet) task.emplace(tripSheet(std::move(input), onScreen, std::move(turn)));
   if (task) co_return co_await *task;
   co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
 }

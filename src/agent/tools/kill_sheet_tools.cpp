@@ -6,7 +6,7 @@
 #include "agent/bridge/field_fill_notifier.h"
 #include "agent/tools/app_tools.h"
 #include "agent/tools/screen_fill.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/sheets/open_sheets.h"
 #include "core/sheets/sheet_workspace.h"
 #include "core/utils/json.h"

@@ -3,7 +3,7 @@
 #include "agent/bridge/screen_tables.h"
 #include "agent/bridge/tool_names.h"
 #include "agent/checks/value_sources.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
 

@@ -19,7 +19,8 @@ Json worked(const DrillingFormula& f, const FormulaValues& applied) {
     for (const auto& [k, x] : applied) found = found || k == v;
     if (!found) missing << v;
   }
-  Json out{{"formula", json::toStd(f.title)}, {"expression", json::toStd(f.expression)}, {"inputs_applied", appliedJson}};
+  Json out{
+      {"formula", json::toStd(f.title)}, {"expression", json::toStd(f.expression)}, {"inputs_applied", appliedJson}};
   if (!missing.isEmpty()) {
     Json list = Json::array();
     for (const QString& m : missing) list.push_back(json::toStd(m));

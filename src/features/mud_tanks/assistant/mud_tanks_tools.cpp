@@ -74,8 +74,9 @@ QCoro::Task<bool> MudTanksTools::showSystem(QString systemId) {
   const std::optional<MudTankScope> scope = scope_ ? scope_() : std::nullopt;
   if (!scope) co_return false;
   auto showing = AgentNav::show(
-      QStringLiteral("/mud_tanks/system"), [scope = *scope, systemId] { return new MudTankSystemScreen(scope, systemId); },
-      true, std::chrono::milliseconds(500));
+      QStringLiteral("/mud_tanks/system"),
+      [scope = *scope, systemId] { return new MudTankSystemScreen(scope, systemId); }, true,
+      std::chrono::milliseconds(500));
   co_return co_await showing;
 }
 

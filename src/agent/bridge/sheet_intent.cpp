@@ -1,4 +1,4 @@
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 
 #include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_nav.h"
