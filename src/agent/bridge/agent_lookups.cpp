@@ -7,6 +7,7 @@ struct Slots {
   OwnFilesLookup ownFiles;
   TripStringLookup tripString;
   TripRecordsLookup tripRecords;
+  AcademyLookup academy;
 };
 Slots& lookupSlots() {
   static Slots s;
@@ -24,3 +25,5 @@ const TripStringLookup& AgentLookups::tripString() { return lookupSlots().tripSt
 void AgentLookups::setTripString(TripStringLookup lookup) { lookupSlots().tripString = std::move(lookup); }
 const TripRecordsLookup& AgentLookups::tripRecords() { return lookupSlots().tripRecords; }
 void AgentLookups::setTripRecords(TripRecordsLookup lookup) { lookupSlots().tripRecords = std::move(lookup); }
+const AcademyLookup& AgentLookups::academy() { return lookupSlots().academy; }
+void AgentLookups::setAcademy(AcademyLookup lookup) { lookupSlots().academy = std::move(lookup); }

@@ -50,6 +50,11 @@ using TripStringLookup = std::function<QCoro::Task<std::optional<Json>>(Json dat
 // The saved trip sheets, as query_database lists them, newest change first.
 using TripRecordsLookup = std::function<QCoro::Task<std::vector<Json>>()>;
 
+class Navigator;
+// Opens an academy item (navigator, item text, language code) and answers the found item's
+// name or none; without it, navigate_app opens the academy home.
+using AcademyLookup = std::function<QCoro::Task<std::optional<QString>>(Navigator*, QString item, QString language)>;
+
 class AgentLookups {
  public:
   static const FormulaLookup& formula();
@@ -62,4 +67,6 @@ class AgentLookups {
   static void setTripString(TripStringLookup lookup);
   static const TripRecordsLookup& tripRecords();
   static void setTripRecords(TripRecordsLookup lookup);
+  static const AcademyLookup& academy();
+  static void setAcademy(AcademyLookup lookup);
 };

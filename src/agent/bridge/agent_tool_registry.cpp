@@ -19,12 +19,14 @@ std::vector<Entry>& entries() {
 namespace agenttoolsets {
 
 void add(QString family, Maker make) {
-  for (Entry& e : entries())
-    if (e.family == family) {
-      e.make = std::move(make);
+  std::vector<Entry>& all = entries();
+  for (auto it = all.begin(); it != all.end(); ++it)
+    if (it->family == family) {
+      if (make) it->make = std::move(make);
+      else all.erase(it);
       return;
     }
-  entries().push_back(Entry{std::move(family), std::move(make)});
+  if (make) all.push_back(Entry{std::move(family), std::move(make)});
 }
 
 std::vector<std::shared_ptr<AgentToolSet>> make(AgentToolHost* host) {

@@ -19,7 +19,8 @@ namespace agenttoolsets {
 
 using Maker = std::function<std::shared_ptr<AgentToolSet>(AgentToolHost* host)>;
 
-// A family installed again replaces its earlier maker, keeping its place.
+// A family installed again replaces its earlier maker, keeping its place; a null maker
+// takes the family out.
 void add(QString family, Maker make);
 // One set of every family, for the chat of `host` (none: without a chat).
 std::vector<std::shared_ptr<AgentToolSet>> make(AgentToolHost* host);

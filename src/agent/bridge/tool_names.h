@@ -34,6 +34,7 @@ inline constexpr ToolName tally{"manage_tally"};
 inline constexpr ToolName tripSheet{"manage_trip_sheet"};
 inline constexpr ToolName performAction{"perform_action"};
 inline constexpr ToolName navigateAndFill{"navigate_and_fill"};
+inline constexpr ToolName createCustomTab{"create_custom_tab"};
 // clang-format on
 
 }  // namespace agenttools

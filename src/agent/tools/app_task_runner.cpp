@@ -90,8 +90,7 @@ QCoro::Task<Json> tally(Json input, Json turn) {
     prep = co_await preparing;
     if (prep && prep->error) co_return *prep->error;
   }
-  const QString name =
-      *route == QLatin1String("/tallies/string") ? QStringLiteral("fill_string") : QStringLiteral("fill_tally");
+  const QString name = *route == QLatin1String("/tallies/string") ? agentactions::fillString : agentactions::fillTally;
   auto action = std::make_shared<AgentAction>(input, name, turn);
   tallyInFlight() = action;
   auto asking = screenfill::post(

@@ -1,11 +1,11 @@
 #include "agent/tools/app_tools.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_tool_registry.h"
 #include "agent/bridge/tool_names.h"
 #include "agent/tools/app_task_runner.h"
 #include "agent/tools/file_store_tools.h"
-#include "agent/tools/store_ports.h"
 #include "agent/tools/general_tools.h"
 #include "agent/tools/kill_sheet_tools.h"
 #include "agent/tools/saved_records.h"
@@ -62,16 +62,6 @@ AppTools::AppTools(AppToolsHost* host) : host_(host), families_(agenttoolsets::m
     return DocumentDataTool::run(std::move(input), host_ ? host_->workFiles() : nullptr,
                                  host_ ? host_->latestImage() : std::nullopt);
   };
-  handlers_[QStringLiteral("create_custom_tab")] = [this](Json input, AgentToolCall) -> QCoro::Task<Json> {
-    const auto& create = AppStorePorts::instance().createCustomTab;
-    if (!create) co_return Json{{"error", "Custom tabs are not available."}};
-    auto creating = create(std::move(input));
-    const Json out = co_await creating;
-    // The new tab is on screen: the panel gives way to it. A refusal leaves the panel open
-    // so the user reads the model's answer about it.
-    if (host_ && !out.contains("error")) host_->closePanel();
-    co_return out;
-  };
   handlers_[QStringLiteral("read_kill_sheet_state")] = [](Json input, AgentToolCall) {
     return KillSheetState::run(std::move(input));
   };
@@ -88,7 +78,7 @@ AppTools::AppTools(AppToolsHost* host) : host_(host), families_(agenttoolsets::m
             {"status", "export_initiated"},
             {"format", json::toStd(format)},
             {"message", json::toStd(QStringLiteral("Use the in-app export button for %1 format.").arg(format))}};
-      auto action = std::make_shared<AgentAction>(Json::object(), QStringLiteral("kill_sheet_report"));
+      auto action = std::make_shared<AgentAction>(Json::object(), agentactions::killSheetReport);
       auto asking = AgentActionBus::instance().request(action, KillSheetState::kWait);
       const Json answer = co_await asking;
       if (AgentActionBus::instance().pending() == action) {
@@ -127,7 +117,7 @@ QStringList AppTools::tools() const {
   QStringList names = screenTasks();
   for (const auto& [name, handler] : handlers_) names << name;
   // The families' tools beside their screens' tasks.
-  names << agenttools::manageMudTanks;
+  names << agenttools::manageMudTanks << agenttools::createCustomTab;
   return names;
 }
 

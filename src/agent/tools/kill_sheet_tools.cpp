@@ -1,5 +1,6 @@
 #include "agent/tools/kill_sheet_tools.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/bridge/app_screens.h"
@@ -122,7 +123,7 @@ QCoro::Task<Json> KillSheetState::run(Json input) {
   auto action =
       std::make_shared<AgentAction>(Json{{"include_step_down", json::boolOr(input, "include_step_down", true)},
                                          {"include_geometry", json::boolOr(input, "include_geometry", true)}},
-                                    QStringLiteral("read_kill_sheet_state"));
+                                    agentactions::readKillSheetState);
   auto asking = AgentActionBus::instance().request(action, kWait);
   const Json answer = co_await asking;
   if (AgentActionBus::instance().pending() == action) {

@@ -131,10 +131,10 @@ QCoro::Task<std::vector<Json>> TripSheetTools::tripRecords() {
     QString condition;
     if (!d->rows.empty()) condition = tripName(d->rows[0]->mode);
     else
-      condition = d->jobType == TripJobType::casing || d->jobType == TripJobType::liner ||
-                          d->jobType == TripJobType::stripping
-                      ? QStringLiteral("wet")
-                      : QStringLiteral("dry");
+      condition =
+          d->jobType == TripJobType::casing || d->jobType == TripJobType::liner || d->jobType == TripJobType::stripping
+              ? QStringLiteral("wet")
+              : QStringLiteral("dry");
     out.push_back(Json{{"id", json::toStd(d->id)},
                        {"sheet_name", d->sheetName ? Json(json::toStd(*d->sheetName)) : Json(nullptr)},
                        {"well_name", json::toStd(d->wellName)},

@@ -24,8 +24,8 @@ class TripSheetTools : public AgentToolSet {
   // The call as the model makes it, read once. The reading itself is the trip sheet's own
   // (TripAgentRows reads it from `raw`).
   struct Request {
-    bool addRow = false;       // "add_row"; else the sheet is shown as it is
-    std::optional<Json> sheet; // which sheet the call means, as SheetIntent reads it
+    bool addRow = false;        // "add_row"; else the sheet is shown as it is
+    std::optional<Json> sheet;  // which sheet the call means, as SheetIntent reads it
     bool onScreen = true;
     Json raw;
     static Request of(const Json& input);
