@@ -63,9 +63,8 @@ TEST_F(TankTool, ACreatedSystemIsTheOneTheControllerAnswersWith) {
 TEST_F(TankTool, ASystemNobodyAnswersForIsReportedAsNotOpened) {
   // A listener ahead of the controller takes the action and never answers.
   QObject owner;
-  const int swallow = AgentActionBus::instance().addListener(&owner, [] {
-    agentaction::take({agentactions::createMudTankSystem}, agentaction::AgeRule::immediate);
-  });
+  const int swallow = AgentActionBus::instance().addListener(
+      &owner, [] { agentaction::take({agentactions::createMudTankSystem}, agentaction::AgeRule::immediate); });
   MudTankController& c = make();
   MudTanksTools set = tools();
   const Json out = drive(set.run("manage_mud_tanks", kCreate, {}), 1s);
