@@ -5,7 +5,7 @@
 #include "agent/files/file_tools.h"
 #include "agent/service/agent_service.h"
 #include "agent/tools/file_store_tools.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/ai/gemini_service.h"
 #include "core/auth/guest_data.h"
 #include "core/diagnostics/detached_task.h"

@@ -2,7 +2,6 @@
 
 #include "root/agent_app_host.h"
 #include "root/agent_lookups_install.h"
-#include "root/app_tools_install.h"
 
 #include "agent/bridge/app_screens.h"
 #include "agent/memory/vessio_habits.h"
@@ -131,7 +130,6 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   main_->addObserver(&RouteTracker::instance());
   main_->addObserver(snackObserver_.get());
   agentNavigatorKey().attach(main_);  // the assistant reaches the screens through it
-  installAppToolPorts(this);          // and the calculators and tank systems of its screen tasks
   main_->addObserver(&habitsObserver());
 
   // The overlay navigator's base page holds the assistant's overlay, and under it the main

@@ -5,7 +5,7 @@
 #include "agent/audit/work_files.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/tools/app_tools.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/auth/app_owner.h"
 #include "core/routing/navigator.h"
 #include "core/sheets/open_sheets.h"

@@ -5,7 +5,7 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/tools/app_tools.h"
 #include "agent/tools/saved_records.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/sheets/open_sheets.h"
 #include "core/sheets/sheet_hub.h"
 #include "core/utils/json.h"

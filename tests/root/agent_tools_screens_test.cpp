@@ -9,7 +9,7 @@
 #include "agent/tools/app_tools.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
 #include "core/routing/route_tracker.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// The actions that the assistant's fill tool hands to a screen on the action bus, each named
+// The actions that the assistant's tools hand to a screen on the action bus, each named
 // once: the tool that posts one and the controller that takes it both read its name here.
 
 #include <QString>
@@ -13,5 +13,11 @@ inline const QString fillTripSheet = QStringLiteral("fill_trip_sheet");
 inline const QString createMudPump = QStringLiteral("create_mud_pump");
 inline const QString createMudTankSystem = QStringLiteral("create_mud_tank_system");
 inline const QString addDatasheetEntry = QStringLiteral("add_datasheet_entry");
+inline const QString fillUnitConverter = QStringLiteral("fill_unit_converter");
+inline const QString fillTally = QStringLiteral("fill_tally");
+inline const QString fillString = QStringLiteral("fill_string");
+inline const QString tableNow = QStringLiteral("table_now");
+inline const QString killSheetReport = QStringLiteral("kill_sheet_report");
+inline const QString readKillSheetState = QStringLiteral("read_kill_sheet_state");
 
 }  // namespace agentactions

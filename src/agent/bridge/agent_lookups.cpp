@@ -5,6 +5,9 @@ struct Slots {
   FormulaLookup formula;
   TripComponentLookup tripComponent;
   OwnFilesLookup ownFiles;
+  TripStringLookup tripString;
+  TripRecordsLookup tripRecords;
+  AcademyLookup academy;
 };
 Slots& lookupSlots() {
   static Slots s;
@@ -18,3 +21,9 @@ const TripComponentLookup& AgentLookups::tripComponent() { return lookupSlots().
 void AgentLookups::setTripComponent(TripComponentLookup lookup) { lookupSlots().tripComponent = std::move(lookup); }
 const OwnFilesLookup& AgentLookups::ownFiles() { return lookupSlots().ownFiles; }
 void AgentLookups::setOwnFiles(OwnFilesLookup lookup) { lookupSlots().ownFiles = std::move(lookup); }
+const TripStringLookup& AgentLookups::tripString() { return lookupSlots().tripString; }
+void AgentLookups::setTripString(TripStringLookup lookup) { lookupSlots().tripString = std::move(lookup); }
+const TripRecordsLookup& AgentLookups::tripRecords() { return lookupSlots().tripRecords; }
+void AgentLookups::setTripRecords(TripRecordsLookup lookup) { lookupSlots().tripRecords = std::move(lookup); }
+const AcademyLookup& AgentLookups::academy() { return lookupSlots().academy; }
+void AgentLookups::setAcademy(AcademyLookup lookup) { lookupSlots().academy = std::move(lookup); }

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the assistant's checks read of the app's own worksheets and files, without linking
-// them: the formula catalogue, the trip sheet's component reader and the user's file store
-// register a lookup here when the app starts (the root does it). Until one is registered the
-// lookup answers nothing, and each check that needs it skips quietly.
+// What the assistant's checks and tools read of the app's own worksheets and files, without
+// linking them: the formula catalogue, the trip sheet's component reader and the user's file
+// store register a lookup here when the app starts (the root does it); the trip-sheet family
+// registers its string pick and saved sheets in its install. Until one is registered the
+// lookup answers nothing, and each check or tool that needs it does without.
 
 #include "core/utils/json_fwd.h"
 
@@ -42,6 +43,18 @@ struct OwnFileHit {
 // The store's search, best first; it may fail (an exception).
 using OwnFilesLookup = std::function<QCoro::Task<QList<OwnFileHit>>(QString query, int maxCount)>;
 
+// The trip fill's string out of BHA & Tallies when the fill's data names one: the data with
+// the string's components, or the error map that is the fill's whole answer; none when the
+// data names no string.
+using TripStringLookup = std::function<QCoro::Task<std::optional<Json>>(Json data, QString request)>;
+// The saved trip sheets, as query_database lists them, newest change first.
+using TripRecordsLookup = std::function<QCoro::Task<std::vector<Json>>()>;
+
+class Navigator;
+// Opens an academy item (navigator, item text, language code) and answers the found item's
+// name or none; without it, navigate_app opens the academy home.
+using AcademyLookup = std::function<QCoro::Task<std::optional<QString>>(Navigator*, QString item, QString language)>;
+
 class AgentLookups {
  public:
   static const FormulaLookup& formula();
@@ -50,4 +63,10 @@ class AgentLookups {
   static void setTripComponent(TripComponentLookup lookup);
   static const OwnFilesLookup& ownFiles();
   static void setOwnFiles(OwnFilesLookup lookup);
+  static const TripStringLookup& tripString();
+  static void setTripString(TripStringLookup lookup);
+  static const TripRecordsLookup& tripRecords();
+  static void setTripRecords(TripRecordsLookup lookup);
+  static const AcademyLookup& academy();
+  static void setAcademy(AcademyLookup lookup);
 };

@@ -1,5 +1,6 @@
 #include "agent/bridge/screen_tables.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/bridge/app_screens.h"
 #include "core/units/unit_table.h"
 #include "core/units/unit_text.h"
@@ -89,7 +90,7 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
   if (const auto e = result.find("error"); e != result.end() && !e->is_null()) return std::nullopt;
   if (isTrue(result, "nothing_was_filled")) return std::nullopt;
 
-  if (tool == u"navigate_and_fill") {
+  if (tool == agenttools::navigateAndFill) {
     const auto it = result.find("calculated_results");
     if (it == result.end() || !it->is_object()) return std::nullopt;
     bool allZero = true;
@@ -111,7 +112,7 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
                        {tallyStringsTexts(t).stbTotalVolume() + QStringLiteral(" (bbl)"), "total_volume_bbl", 1}}),
         t);
   }
-  if (tool == u"calculate_hole_volumes")
+  if (tool == agenttools::holeVolumes)
     return table(
         rows(result, {{tallyStringsTexts(t).stbWellDepth() + QStringLiteral(" (ft)"), "well_depth_ft", 0},
                       {reportsTexts(t).exStringLength() + QStringLiteral(" (ft)"), "string_length_ft", 0},
@@ -122,7 +123,7 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
                       {tallyStringsTexts(t).stbBuStrokes(), "bottoms_up_strokes", 0},
                       {tallyStringsTexts(t).stbBuTime() + QStringLiteral(" (min)"), "bottoms_up_time_min", 1}}),
         t);
-  if (tool == u"calculate_mud_pump") {
+  if (tool == agenttools::mudPump) {
     std::vector<QStringList> body;
     if (const auto it = result.find("pump_type"); it != result.end())
       body.push_back({tallyStringsTexts(t).stbPumpType(), tableTextOf(*it)});
@@ -136,7 +137,7 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
       body.push_back(std::move(r));
     return table(body, t);
   }
-  if (tool == u"manage_trip_sheet")
+  if (tool == agenttools::tripSheet)
     return table(
         rows(result, {{tallyStringsTexts(t).stbRowsRecorded(), "rows_recorded", 0},
                       {tallyStringsTexts(t).stbRowsAll(), "rows_total", 0},
@@ -144,7 +145,7 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
                       {reportsTexts(t).exActual() + QStringLiteral(" (bbl)"), "total_actual_bbl", 2},
                       {reportsTexts(t).exNetDiscrepancy() + QStringLiteral(" (bbl)"), "net_discrepancy_bbl", 2}}),
         t);
-  if (tool == u"convert_units") {
+  if (tool == agenttools::convertUnits) {
     const auto r = result.find("result");
     if (r == result.end()) return std::nullopt;
     auto member = [&](const char* key) {
@@ -159,14 +160,14 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
         display != result.end() ? tableTextOf(*display) : (figure(*r, 6) + u' ' + member("to_unit")).trimmed();
     return ScreenTable::markdown({gridToolsTexts(t).converterFrom(), tallyStringsTexts(t).stbTo()}, {{from, to}});
   }
-  if (tool == u"calculate_formula") {
+  if (tool == agenttools::formula) {
     const auto r = result.find("result");
     if (r == result.end() || !r->is_number()) return std::nullopt;
     const auto name = result.find("formula");
     return ScreenTable::markdown({formulaScreensTexts(t).fmsFormula(), reportsTexts(t).exResult()},
                                  {{name == result.end() ? QString() : tableTextOf(*name), figure(*r, 4)}});
   }
-  if (tool == u"display_mud_tanks") {
+  if (tool == agenttools::showMudTanks) {
     if (const auto tank = result.find("tank"); tank != result.end()) {
       std::vector<QStringList> body{{sharedViewsTexts(t).stbTank(), tank->is_object() && tank->contains("name")
                                                                         ? tableTextOf((*tank)["name"])

@@ -3,9 +3,9 @@
 #include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_nav.h"
-#include "agent/tools/app_task_ports.h"
+#include "agent/bridge/tool_names.h"
 #include "agent/tools/screen_fill.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/sheets/open_sheets.h"
 #include "core/utils/json.h"
 #include "core/utils/number_or_text.h"
@@ -22,8 +22,6 @@ Json shown(const char* label, const Json& result) {
   for (auto it = result.begin(); it != result.end(); ++it) out[it.key()] = it.value();
   return out;
 }
-
-Json shown(const QString& label, const Json& result) { return shown(label.toUtf8().constData(), result); }
 
 QCoro::Task<std::optional<SheetPrep>> prepare(SheetKind kind, const Json& input, const Json& turn, bool allowNew = true,
                                               bool clear = true) {
@@ -92,8 +90,7 @@ QCoro::Task<Json> tally(Json input, Json turn) {
     prep = co_await preparing;
     if (prep && prep->error) co_return *prep->error;
   }
-  const QString name =
-      *route == QLatin1String("/tallies/string") ? QStringLiteral("fill_string") : QStringLiteral("fill_tally");
+  const QString name = *route == QLatin1String("/tallies/string") ? agentactions::fillString : agentactions::fillTally;
   auto action = std::make_shared<AgentAction>(input, name, turn);
   tallyInFlight() = action;
   auto asking = screenfill::post(
@@ -105,231 +102,13 @@ QCoro::Task<Json> tally(Json input, Json turn) {
   co_return answer;
 }
 
-QCoro::Task<Json> convertUnits(Json input, bool onScreen) {
-  const std::optional<double> value = AppTaskRunner::num(json::find(input, "value"));
-  const QString from = json::textOr(input, "from_unit"), to = json::textOr(input, "to_unit");
-  if (!value) co_return Json{{"error", "value is required."}};
-  const AppTaskPorts& ports = AppTaskPorts::instance();
-  if (!ports.convertUnits) co_return Json{{"error", "The Unit Converter is not available."}};
-  std::optional<Json> computed = ports.convertUnits(*value, from, to);
-  if (!computed) {
-    Json categories = Json::array();
-    if (ports.unitCategories)
-      for (const QString& c : ports.unitCategories()) categories.push_back(json::toStd(c));
-    co_return Json{
-        {"error", json::toStd(QStringLiteral("The Unit Converter has no \"%1\" → \"%2\" conversion.").arg(from, to))},
-        {"categories", categories}};
-  }
-  Json result{{"category", (*computed)["category"]},
-              {"value", *value},
-              {"from_unit", (*computed)["from_unit"]},
-              {"result", (*computed)["result"]},
-              {"to_unit", (*computed)["to_unit"]}};
-  if (!onScreen) co_return result;
-  auto opening = openRoute(QStringLiteral("/unit_converter"));
-  if (!co_await opening) co_return result;
-  auto action = std::make_shared<AgentAction>(input, QStringLiteral("fill_unit_converter"));
-  auto asking = AgentActionBus::instance().request(action, AppTaskRunner::kScreenWait);
-  const Json answer = co_await asking;
-  if (AgentActionBus::instance().pending() == action) AgentActionBus::instance().consume();
-  if (json::find(answer, "error")) co_return result;
-  co_return shown("Unit Converter", answer);
-}
-
-QCoro::Task<Json> formula(Json input, bool onScreen) {
-  QString name = json::textOr(input, "formula_name");
-  const Json* inputsIn = json::find(input, "inputs");
-  if (inputsIn && !inputsIn->is_object() && !inputsIn->is_null())
-    co_return Json{{"error", "inputs must be a map of names to numbers."}, {"field", "inputs"}};
-  const Json inputs = inputsIn && inputsIn->is_object() ? *inputsIn : Json::object();
-  const AppTaskPorts& ports = AppTaskPorts::instance();
-  std::optional<Json> result;
-  if (ports.formula) result = ports.formula(QString(name).replace(QLatin1Char('_'), QLatin1Char(' ')), inputs);
-  if (!result)
-    co_return Json{
-        {"error", json::toStd(QStringLiteral("No formula on the Formulas screen matches \"%1\".").arg(name))},
-        {"hint",
-         "Retry with a title from the Formulas screen, e.g. \"Hydrostatic Pressure (psi)\" or \"Kill Mud Density "
-         "(ppg)\"."}};
-  if (!onScreen || !ports.showFormula) co_return *result;
-  const QString title = json::textOr(*result, "formula");
-  auto showing = ports.showFormula(title, (*result)["inputs_applied"]);
-  const bool opened = co_await showing;
-  if (!opened) co_return *result;
-  co_return shown(QStringLiteral("Formulas › ") + title, *result);
-}
-
-QCoro::Task<Json> mudPump(Json input, bool onScreen) {
-  const QString type = json::textOr(input, "calculation_type", QStringLiteral("pump_output"));
-  if (type == QLatin1String("strokes_to_displace")) {
-    const std::optional<double> volume = AppTaskRunner::num(json::find(input, "volume_to_displace_bbl"));
-    const std::optional<double> output = AppTaskRunner::num(json::find(input, "pump_output_bbl_per_stroke"));
-    if (!volume || !output || !(*output > 0) || *volume < 0)
-      co_return Json{{"error", "volume_to_displace_bbl and pump_output_bbl_per_stroke are required."}};
-    // A hair of rounding error in the division never adds a stroke: 100 ÷ 0.1 is 1000.
-    const double strokes = std::ceil(*volume / *output - 1e-9);
-    co_return Json{{"strokes_required", static_cast<long long>(strokes)},
-                   {"shown_in_app", false},
-                   {"note",
-                    "The app has no stand-alone strokes screen. For strokes on a real well, use calculate_hole_volumes "
-                    "with mud_pumps."}};
-  }
-  if (type == QLatin1String("circulating_time")) {
-    Json inputs = Json::object();
-    inputs["BBL to Pump"] = input.value("volume_to_displace_bbl", Json());
-    inputs["Output (bbl/stk)"] = input.value("pump_output_bbl_per_stroke", Json());
-    inputs["SPM"] = input.value("strokes_per_min", Json());
-    Json call = Json::object();
-    call["formula_name"] = "Pumping / Spotting / Displacing Time (min)";
-    call["inputs"] = inputs;
-    auto working = formula(std::move(call), onScreen);
-    co_return co_await working;
-  }
-  if (type != QLatin1String("pump_output"))
-    co_return Json{{"error", json::toStd(QStringLiteral("Unknown calculation_type: ") + type)}};
-  const bool duplex = json::textOr(input, "pump_type").toLower() == QLatin1String("duplex");
-  const double liner = AppTaskRunner::num(json::find(input, "liner_diameter_in")).value_or(6);
-  const double stroke = AppTaskRunner::num(json::find(input, "stroke_length_in")).value_or(12);
-  const std::optional<double> rod = AppTaskRunner::num(json::find(input, "rod_diameter_in"));
-  const double efficiency = AppTaskRunner::num(json::find(input, "pump_efficiency_pct")).value_or(duplex ? 90 : 97);
-  if (!(liner > 0) || !(stroke > 0)) co_return Json{{"error", "liner_diameter_in and stroke_length_in are required."}};
-  const double e = efficiency / 100;
-  const double bbl = duplex ? 0.000162 * stroke * (2 * liner * liner - rod.value_or(0) * rod.value_or(0)) * e
-                            : liner * liner * 0.000243 * stroke * e;
-  const std::string pumpType = duplex ? "duplex" : "triplex";
-  Json result{{"pump_type", pumpType},
-              {"pump_output_bbl_per_stroke", bbl},
-              {"pump_output_gal_per_stroke", bbl * 42},
-              {"efficiency_pct", efficiency}};
-  if (const std::optional<double> spm = AppTaskRunner::num(json::find(input, "strokes_per_min")))
-    result["pump_output_bbl_per_min"] = bbl * *spm;
-  const AppTaskPorts& ports = AppTaskPorts::instance();
-  if (!onScreen || !ports.showPump) co_return result;
-  Json pump{{"pump_type", pumpType}, {"liner_in", liner}, {"stroke_in", stroke}, {"efficiency_pct", efficiency}};
-  if (rod) pump["rod_in"] = *rod;
-  auto showing = ports.showPump(pump);
-  if (!co_await showing) co_return result;
-  result["note"] = "The pump is open but not saved; the user can tap ✓ to save it.";
-  co_return shown("New Mud Pump", result);
-}
-
-QCoro::Task<Json> tripSheet(Json input, bool onScreen, Json turn) {
-  const AppTaskPorts& ports = AppTaskPorts::instance();
-  if (!ports.tripTask) co_return Json{{"error", "Trip sheet is not available."}};
-  if (onScreen && json::find(input, "sheet")) {
-    auto opening = openRoute(QStringLiteral("/trip_sheet"));
-    co_await opening;
-  }
-  auto preparing = prepare(SheetKind::trip, input, turn, false);
-  const std::optional<SheetPrep> prep = co_await preparing;
-  if (prep && prep->error) co_return *prep->error;
-  std::optional<Json> result = ports.tripTask(input, json::textOr(turn, "request"));
-  if (!result) co_return Json{{"error", "Trip sheet is not available."}};
-  if (json::find(*result, "error")) {
-    if (onScreen && json::textOr(*result, "error") == QLatin1String("There is no active trip sheet yet.")) {
-      auto opening = openRoute(QStringLiteral("/trip_sheet"));
-      co_await opening;
-    }
-    co_return *result;
-  }
-  if (prep) result->update(prep->note());
-  if (!onScreen) co_return *result;
-  if (ports.showLiveTrip) {
-    auto showing = ports.showLiveTrip();
-    co_await showing;
-  }
-  co_return shown("Live Trip Sheet", *result);
-}
-
-QCoro::Task<bool> showSystem(QString id) {
-  const AppTaskPorts& ports = AppTaskPorts::instance();
-  if (!ports.showTankSystem) co_return false;
-  auto showing = ports.showTankSystem(id);
-  co_return co_await showing;
-}
-
-QCoro::Task<Json> mudTanks(Json input, bool onScreen) {
-  const AppTaskPorts& ports = AppTaskPorts::instance();
-  const std::optional<Json> systems = ports.tankSystems ? ports.tankSystems() : std::nullopt;
-  if (!systems) co_return Json{{"error", "Mud tanks are not available."}};
-  if (json::textOr(input, "action") != QLatin1String("record_reading")) {
-    Json list = Json::array();
-    for (const Json& s : *systems) {
-      Json tanks = Json::array();
-      for (const Json& t : s["tanks"])
-        tanks.push_back(Json{{"name", t["name"]},
-                             {"current_volume_bbl", t["current_volume_bbl"]},
-                             {"capacity_bbl", t["capacity_bbl"]},
-                             {"mud_weight_ppg", t["mud_weight_ppg"]},
-                             {"active", t["active"]}});
-      list.push_back(Json{{"system", s["name"]}, {"tanks", tanks}});
-    }
-    const Json result{{"systems", list}};
-    if (!onScreen) co_return result;
-    auto showing =
-        systems->size() == 1 ? showSystem(json::textOr((*systems)[0], "id")) : openRoute(QStringLiteral("/mud_tanks"));
-    co_await showing;
-    co_return shown("Mud Tanks", result);
-  }
-  const Json* given = json::find(input, "tank_id");
-  const QString wanted = json::textOr(input, "tank_id").trimmed().toLower();
-  const Json* system = nullptr;
-  const Json* tank = nullptr;
-  for (const Json& s : *systems) {
-    for (const Json& t : s["tanks"])
-      if (!wanted.isEmpty() &&
-          (json::textOr(t, "id").toLower() == wanted || json::textOr(t, "name").toLower() == wanted)) {
-        system = &s;
-        tank = &t;
-        break;
-      }
-    if (tank) break;
-  }
-  if (!tank)
-    co_return Json{{"error", "No tank named \"" +
-                                 (given && given->is_string() ? given->get<std::string>()
-                                                              : (given ? given->dump() : std::string())) +
-                                 "\"."}};
-  const std::optional<double> volume = AppTaskRunner::num(json::find(input, "volume_bbl"));
-  const std::optional<double> weight = AppTaskRunner::num(json::find(input, "mud_weight_ppg"));
-  // A tank never holds less than nothing, nor mud of no weight.
-  if (volume && *volume < 0)
-    co_return Json{{"error", "volume_bbl cannot be negative; nothing was recorded."}, {"field", "volume_bbl"}};
-  if (weight && !(*weight > 0))
-    co_return Json{{"error", "mud_weight_ppg must be above 0; nothing was recorded."}, {"field", "mud_weight_ppg"}};
-  const QString systemId = json::textOr(*system, "id"), systemName = json::textOr(*system, "name");
-  const QString tankName = json::textOr(*tank, "name");
-  bool recorded = false;
-  if (ports.recordTank) {
-    auto recording = ports.recordTank(systemId, json::textOr(*tank, "id"), volume, weight);
-    recorded = co_await recording;
-  }
-  if (!recorded) co_return Json{{"error", "The tank reading could not be saved; nothing changed."}};
-  Json result{{"system", json::toStd(systemName)},
-              {"tank", json::toStd(tankName)},
-              {"current_volume_bbl", volume ? Json(*volume) : (*tank)["current_volume_bbl"]},
-              {"mud_weight_ppg", weight ? Json(*weight) : (*tank)["mud_weight_ppg"]}};
-  if (!onScreen) co_return result;
-  auto showing = showSystem(systemId);
-  co_await showing;
-  co_return shown(QStringLiteral("Mud Tanks › ") + systemName, result);
-}
-
 }  // namespace
-
-AppTaskPorts& AppTaskPorts::instance() {
-  static AppTaskPorts ports;
-  return ports;
-}
 
 bool AppTaskRunner::chatOnly(const Json& input) { return json::textOr(input, "display") == QLatin1String("chat_only"); }
 
 bool AppTaskRunner::handles(const QString& tool, const Json& input) {
-  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units",
-                                 "calculate_formula",      "display_mud_tanks",  "manage_tally",
-                                 "manage_trip_sheet"};
-  if (!tools.contains(tool)) return false;
-  return !(tool == QLatin1String("calculate_hole_volumes") && chatOnly(input));
+  if (tool == agenttools::holeVolumes) return !chatOnly(input);
+  return tool == agenttools::tally;
 }
 
 std::optional<double> AppTaskRunner::num(const Json* value) { return numberOrNumberText(value); }
@@ -369,23 +148,15 @@ Json AppTaskRunner::volumeSheetData(const Json& input) {
 }
 
 QCoro::Task<Json> AppTaskRunner::run(QString tool, Json input, Json turn) {
-  const bool onScreen = !chatOnly(input);
   std::optional<QCoro::Task<Json>> task;
-  if (tool == QLatin1String("calculate_hole_volumes")) task.emplace(holeVolumes(std::move(input), std::move(turn)));
-  else if (tool == QLatin1String("calculate_mud_pump")) task.emplace(mudPump(std::move(input), onScreen));
-  else if (tool == QLatin1String("convert_units")) task.emplace(convertUnits(std::move(input), onScreen));
-  else if (tool == QLatin1String("calculate_formula")) task.emplace(formula(std::move(input), onScreen));
-  else if (tool == QLatin1String("display_mud_tanks")) task.emplace(mudTanks(std::move(input), onScreen));
-  else if (tool == QLatin1String("manage_tally")) task.emplace(tally(std::move(input), std::move(turn)));
-  else if (tool == QLatin1String("manage_trip_sheet"))
-    task.emplace(tripSheet(std::move(input), onScreen, std::move(turn)));
+  if (tool == agenttools::holeVolumes) task.emplace(holeVolumes(std::move(input), std::move(turn)));
+  else if (tool == agenttools::tally) task.emplace(tally(std::move(input), std::move(turn)));
   if (task) co_return co_await *task;
   co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
 }
 
 Json TaskExecutorService::execute(const QString& tool, const Json& input) {
-  if (tool != QLatin1String("calculate_hole_volumes"))
-    return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
+  if (tool != agenttools::holeVolumes) return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
   const char* keys[] = {"dp_id_in", "dc_id_in", "hole_size_in", "dp_od_in", "dc_od_in", "dp_length_ft", "dc_length_ft"};
   double v[7];
   for (int i = 0; i < 7; ++i) {

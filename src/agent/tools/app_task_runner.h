@@ -1,8 +1,9 @@
 #pragma once
 
-// The screen tasks: tools the app carries out on its own screens in front of the user
-// (hole volumes, tallies, mud tanks, pump, unit conversion, formulas), answering with what
-// the screen shows. Chat-only calls of the calculators answer without a screen.
+// The screen tasks the assistant carries out itself on the app's screens in front of the user
+// (hole volumes, tallies, the trip sheet), answering with what the screen shows; the
+// families' own screen tasks are their tool sets'. The chat-only hole volumes answer without
+// a screen.
 
 #include "core/utils/json_fwd.h"
 

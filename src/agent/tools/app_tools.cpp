@@ -1,27 +1,28 @@
 #include "agent/tools/app_tools.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/agent_tool_registry.h"
+#include "agent/bridge/tool_names.h"
 #include "agent/tools/app_task_runner.h"
 #include "agent/tools/file_store_tools.h"
-#include "agent/tools/store_ports.h"
 #include "agent/tools/general_tools.h"
 #include "agent/tools/kill_sheet_tools.h"
-#include "agent/tools/mud_tank_tool.h"
 #include "agent/tools/saved_records.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
 #include "core/ai/ai_session.h"
 #include "core/utils/json.h"
 
-AppTools::AppTools(AppToolsHost* host) : host_(host) {
+AppTools::AppTools(AppToolsHost* host) : host_(host), families_(agenttoolsets::make(host)) {
   handlers_[QStringLiteral("navigate_app")] = [](Json input, AgentToolCall) {
     return NavigateAppTool::run(std::move(input));
   };
-  handlers_[QStringLiteral("perform_action")] = [this](Json input, AgentToolCall call) {
+  handlers_[agenttools::performAction] = [this](Json input, AgentToolCall call) {
     if (host_) host_->closePanel();
     return PerformActionTool::run(std::move(input), turnOf(call));
   };
-  handlers_[QStringLiteral("navigate_and_fill")] = [this](Json input, AgentToolCall call) {
+  handlers_[agenttools::navigateAndFill] = [this](Json input, AgentToolCall call) {
     if (host_) host_->closePanel();
     return KillSheetFillTool::run(std::move(input), turnOf(call));
   };
@@ -54,26 +55,12 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
   handlers_[QStringLiteral("export_data")] = [](Json input, AgentToolCall) {
     return SavedRecords::exportData(std::move(input));
   };
-  handlers_[QStringLiteral("manage_mud_tanks")] = [this](Json input, AgentToolCall) {
-    if (host_) host_->closePanel();
-    return MudTankTool::run(std::move(input), host_);
-  };
   handlers_[QStringLiteral("my_files")] = [this](Json input, AgentToolCall) {
     return MyFilesTool::run(std::move(input), host_ ? host_->workFiles() : nullptr);
   };
   handlers_[QStringLiteral("extract_document_data")] = [this](Json input, AgentToolCall) {
     return DocumentDataTool::run(std::move(input), host_ ? host_->workFiles() : nullptr,
                                  host_ ? host_->latestImage() : std::nullopt);
-  };
-  handlers_[QStringLiteral("create_custom_tab")] = [this](Json input, AgentToolCall) -> QCoro::Task<Json> {
-    const auto& create = AppStorePorts::instance().createCustomTab;
-    if (!create) co_return Json{{"error", "Custom tabs are not available."}};
-    auto creating = create(std::move(input));
-    const Json out = co_await creating;
-    // The new tab is on screen: the panel gives way to it. A refusal leaves the panel open
-    // so the user reads the model's answer about it.
-    if (host_ && !out.contains("error")) host_->closePanel();
-    co_return out;
   };
   handlers_[QStringLiteral("read_kill_sheet_state")] = [](Json input, AgentToolCall) {
     return KillSheetState::run(std::move(input));
@@ -91,7 +78,7 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
             {"status", "export_initiated"},
             {"format", json::toStd(format)},
             {"message", json::toStd(QStringLiteral("Use the in-app export button for %1 format.").arg(format))}};
-      auto action = std::make_shared<AgentAction>(Json::object(), QStringLiteral("kill_sheet_report"));
+      auto action = std::make_shared<AgentAction>(Json::object(), agentactions::killSheetReport);
       auto asking = AgentActionBus::instance().request(action, KillSheetState::kWait);
       const Json answer = co_await asking;
       if (AgentActionBus::instance().pending() == action) {
@@ -109,18 +96,28 @@ Json AppTools::turnOf(const AgentToolCall& call) const {
   return Json{{"request", json::toStd(call.request)}};
 }
 
-bool AppTools::handles(const QString& tool) const { return handlers_.count(tool) > 0 || screenTasks().contains(tool); }
+bool AppTools::handles(const QString& tool) const {
+  return handlers_.count(tool) > 0 || screenTasks().contains(tool) || familyFor(tool);
+}
+
+AgentToolSet* AppTools::familyFor(const QString& tool) const {
+  for (const std::shared_ptr<AgentToolSet>& set : families_)
+    if (set->handles(tool)) return set.get();
+  return nullptr;
+}
 
 const QStringList& AppTools::screenTasks() {
-  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units",
-                                 "calculate_formula",      "display_mud_tanks",  "manage_tally",
-                                 "manage_trip_sheet"};
+  static const QStringList tools{agenttools::holeVolumes, agenttools::mudPump,      agenttools::convertUnits,
+                                 agenttools::formula,     agenttools::showMudTanks, agenttools::tally,
+                                 agenttools::tripSheet};
   return tools;
 }
 
 QStringList AppTools::tools() const {
   QStringList names = screenTasks();
   for (const auto& [name, handler] : handlers_) names << name;
+  // The families' tools beside their screens' tasks.
+  names << agenttools::manageMudTanks << agenttools::createCustomTab;
   return names;
 }
 
@@ -129,21 +126,36 @@ QCoro::Task<Json> AppTools::runJson(QString tool, Json input, AgentToolCall call
   // with its own error for what is missing.
   if (!input.is_object()) input = Json::object();
   if (screenTasks().contains(tool)) {
-    if (AppTaskRunner::handles(tool, input)) {
+    AgentToolSet* family = familyFor(tool);
+    if (family || AppTaskRunner::handles(tool, input)) {
       // The screen is filled in front of the user: the chat panel gives way to it.
       if (host_ && !AppTaskRunner::chatOnly(input)) host_->closePanel();
+      if (family) {
+        auto running = family->run(std::move(tool), std::move(input), std::move(call));
+        const QString text = co_await running;
+        co_return json::parse(text).value_or(Json::object());
+      }
       auto running = AppTaskRunner::run(tool, std::move(input), turnOf(call));
       co_return co_await running;
     }
+    if (tool != agenttools::holeVolumes)
+      co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
     // Worked out in the chat alone, for the signed-in user only: the result is theirs to
     // keep in their well records.
     if (!ai_session::userId()) co_return Json{{"error", "User not authenticated. Please log in."}};
     co_return TaskExecutorService::execute(tool, input);
   }
   const auto it = handlers_.find(tool);
-  if (it == handlers_.end()) co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
-  auto running = it->second(std::move(input), std::move(call));
-  co_return co_await running;
+  if (it != handlers_.end()) {
+    auto running = it->second(std::move(input), std::move(call));
+    co_return co_await running;
+  }
+  if (AgentToolSet* family = familyFor(tool)) {
+    auto running = family->run(std::move(tool), std::move(input), std::move(call));
+    const QString text = co_await running;
+    co_return json::parse(text).value_or(Json::object());
+  }
+  co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
 }
 
 QCoro::Task<QString> AppTools::run(QString tool, Json input, AgentToolCall call) {

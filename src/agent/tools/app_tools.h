@@ -1,9 +1,13 @@
 #pragma once
 
 // The assistant's tools that act on the app (screens, worksheets, saved records, rules and
-// preferences), offered to the turn's dispatch as one tool set. What a tool needs of the
-// running chat comes through AppToolsHost, which the assistant service implements.
+// preferences), offered to the turn's dispatch as one tool set. The tools of a family's own
+// screens are that family's tool set (agent/bridge/agent_tool_registry.h): this set makes
+// one of each for its chat and hands them the calls it does not answer itself. What a tool
+// needs of the running chat comes through AppToolsHost, which the assistant service
+// implements.
 
+#include "agent/bridge/agent_tool_host.h"
 #include "agent/tool_set.h"
 #include "agent/tools/file_store_tools.h"
 #include "core/utils/json_fwd.h"
@@ -13,18 +17,14 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
-// The chat's side of the app tools.
-class AppToolsHost {
+// The chat's side of the app tools: what the families' tools ask of it too (the turn, the
+// panel, a confirmed delete, which waits up to kConfirmWait outside the tool deadline), and
+// what the assistant's own tools need besides.
+class AppToolsHost : public AgentToolHost {
  public:
-  virtual ~AppToolsHost() = default;
-  // The turn map of the call: "chat", "request", "user_texts", "task_from".
-  virtual Json turnOf(const AgentToolCall& call) = 0;
-  // Closes the chat panel so the screen being filled is visible.
-  virtual void closePanel() = 0;
-  // Asks the user in the app, as ask_user does (up to kConfirmWait, outside the tool
-  // deadline), whether `what` may be deleted; false on Cancel or no answer.
-  virtual QCoro::Task<bool> confirmDelete(QString what) = 0;
   // Whether the chat holds an image attachment (the newest first), for analyze_image.
   virtual bool chatHasImage() = 0;
   // Shows the user a rule the model just stored, with where to remove it.
@@ -53,6 +53,9 @@ class AppTools : public AgentToolSet {
  private:
   using Handler = std::function<QCoro::Task<Json>(Json input, AgentToolCall call)>;
   Json turnOf(const AgentToolCall& call) const;
+  // The family's set that answers `tool`, or none.
+  AgentToolSet* familyFor(const QString& tool) const;
   AppToolsHost* host_;
   std::map<QString, Handler> handlers_;
+  std::vector<std::shared_ptr<AgentToolSet>> families_;
 };

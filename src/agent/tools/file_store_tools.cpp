@@ -3,7 +3,7 @@
 #include "agent/audit/data_audit.h"
 #include "agent/audit/work_files.h"
 #include "agent/tasks/task_sheet.h"
-#include "agent/tools/store_ports.h"
+#include "agent/bridge/store_ports.h"
 #include "core/ai/gemini_service.h"
 #include "core/runtime/time_limit.h"
 #include "core/utils/json.h"
@@ -11,8 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-AppStorePorts g_storePorts;
 
 Json whereOf(const StoredFile& f) {
   Json where = Json::array();
@@ -101,8 +99,6 @@ QCoro::Task<Json> myFiles(Json input, WorkFileStore* work) {
 }
 
 }  // namespace
-
-AppStorePorts& AppStorePorts::instance() { return g_storePorts; }
 
 QCoro::Task<Json> MyFilesTool::run(Json input, WorkFileStore* work) {
   try {

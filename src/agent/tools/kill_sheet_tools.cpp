@@ -1,12 +1,13 @@
 #include "agent/tools/kill_sheet_tools.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/bridge/app_screens.h"
 #include "agent/bridge/field_fill_notifier.h"
 #include "agent/tools/app_tools.h"
 #include "agent/tools/screen_fill.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/sheets/open_sheets.h"
 #include "core/sheets/sheet_workspace.h"
 #include "core/utils/json.h"
@@ -122,7 +123,7 @@ QCoro::Task<Json> KillSheetState::run(Json input) {
   auto action =
       std::make_shared<AgentAction>(Json{{"include_step_down", json::boolOr(input, "include_step_down", true)},
                                          {"include_geometry", json::boolOr(input, "include_geometry", true)}},
-                                    QStringLiteral("read_kill_sheet_state"));
+                                    agentactions::readKillSheetState);
   auto asking = AgentActionBus::instance().request(action, kWait);
   const Json answer = co_await asking;
   if (AgentActionBus::instance().pending() == action) {

@@ -1,5 +1,6 @@
 #include "agent/tools/navigate_tool.h"
 
+#include "agent/bridge/agent_lookups.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/bridge/app_screens.h"
 #include "core/l10n/locale_controller.h"
@@ -8,15 +9,6 @@
 #include "core/utils/json.h"
 
 #include <QRegularExpression>
-
-namespace {
-
-NavigateAppTool::AcademyOpener& academyOpener() {
-  static NavigateAppTool::AcademyOpener opener;
-  return opener;
-}
-
-}  // namespace
 
 const std::vector<std::pair<QString, QString>>& NavigateAppTool::names() {
   static const std::vector<std::pair<QString, QString>> table = [] {
@@ -66,8 +58,6 @@ std::optional<QString> NavigateAppTool::routeFor(const QString& target) {
   return std::nullopt;
 }
 
-void NavigateAppTool::setAcademyOpener(AcademyOpener opener) { academyOpener() = std::move(opener); }
-
 QCoro::Task<Json> NavigateAppTool::run(Json input) {
   try {
     const QString target = json::textOr(input, "target").trimmed().toLower();
@@ -92,8 +82,8 @@ QCoro::Task<Json> NavigateAppTool::run(Json input) {
       const QString item = target.mid(8).trimmed();
       std::optional<QString> opened;
       bool shown = false;
-      if (academyOpener()) {
-        auto opening = academyOpener()(nav, item, LocaleController::instance().current().code);
+      if (const AcademyLookup& academy = AgentLookups::academy()) {
+        auto opening = academy(nav, item, LocaleController::instance().current().code);
         opened = co_await opening;
         shown = true;
       } else {

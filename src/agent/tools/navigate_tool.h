@@ -27,11 +27,6 @@ class NavigateAppTool {
   static std::optional<QString> routeFor(const QString& target);
   // Never fails: every problem is an "error" map.
   static QCoro::Task<Json> run(Json input);
-
-  // Opens an academy item (navigator, item text, language code) and answers the found
-  // item's name or none. The academy family installs it; without it the home opens.
-  using AcademyOpener = std::function<QCoro::Task<std::optional<QString>>(Navigator*, QString, QString)>;
-  static void setAcademyOpener(AcademyOpener opener);
 };
 
 struct LocalNavigationCommand {

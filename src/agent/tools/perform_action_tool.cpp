@@ -2,10 +2,10 @@
 
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/action_names.h"
+#include "agent/bridge/agent_lookups.h"
 #include "agent/model/prompt_texts.h"
-#include "agent/tools/app_task_ports.h"
 #include "agent/tools/navigate_tool.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/utils/json.h"
 
 #include <memory>
@@ -66,7 +66,7 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
     // The string the trip fill runs: "current" is checked before anything moves; a saved
     // name is picked once the sheet is prepared, as the fill will see it.
     const QString request = json::textOr(turn, "request");
-    const auto& tripString = AppTaskPorts::instance().tripString;
+    const TripStringLookup& tripString = AgentLookups::tripString();
     const bool currentString =
         action == kTrip && json::textOr(data, "string").trimmed().toLower() == QLatin1String("current");
     std::optional<Json> stringData;

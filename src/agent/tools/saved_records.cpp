@@ -1,6 +1,6 @@
 #include "agent/tools/saved_records.h"
 
-#include "agent/tools/app_task_ports.h"
+#include "agent/bridge/agent_lookups.h"
 #include "core/auth/app_owner.h"
 #include "core/auth/guest_data.h"
 #include "core/cloud/firebase_ready.h"
@@ -131,10 +131,10 @@ QCoro::Task<std::vector<Json>> SavedRecords::records(QString kind, Json filters)
       out.push_back(std::move(row));
     }
   } else if (kind == QLatin1String("trip_sheets")) {
-    const AppTaskPorts& ports = AppTaskPorts::instance();
+    const TripRecordsLookup& tripRecords = AgentLookups::tripRecords();
     std::vector<Json> sheets;
-    if (ports.tripRecords) {
-      auto loading = ports.tripRecords();
+    if (tripRecords) {
+      auto loading = tripRecords();
       sheets = co_await loading;
     }
     const QString operation = json::textOr(filters, "operation");

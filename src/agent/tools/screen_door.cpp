@@ -1,15 +1,17 @@
 #include "agent/tools/screen_door.h"
 
 #include "agent/bridge/screen_tables.h"
+#include "agent/bridge/tool_names.h"
 #include "agent/checks/value_sources.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
 
 bool ScreenDoor::handles(const QString& tool) {
-  static const QStringList tools{"navigate_and_fill",  "perform_action", "manage_mud_tanks",  "calculate_hole_volumes",
-                                 "calculate_mud_pump", "convert_units",  "calculate_formula", "manage_trip_sheet",
-                                 "display_mud_tanks",  "manage_tally"};
+  static const QStringList tools{
+      agenttools::navigateAndFill, agenttools::performAction, agenttools::manageMudTanks, agenttools::holeVolumes,
+      agenttools::mudPump,         agenttools::convertUnits,  agenttools::formula,        agenttools::tripSheet,
+      agenttools::showMudTanks,    agenttools::tally};
   return tools.contains(tool);
 }
 

@@ -1,6 +1,8 @@
 #include "features/academy/academy_install.h"
 
+#include "agent/bridge/agent_lookups.h"
 #include "core/routing/deferred_screens.h"
+#include "features/academy/assistant/academy_opener.h"
 #include "core/l10n/app_strings.h"
 #include "features/academy/academy_prefetch.h"
 #include "features/academy/academy_screens.h"
@@ -20,6 +22,7 @@ void install() {
                                     AcademyPrefetch::start(localeNameOf(AppStrings::current()));
                                     return new AcademyHomeScreen(item);
                                   }));
+  AgentLookups::setAcademy(openAcademyFromChat);
 }
 
 }  // namespace AcademyRoutes

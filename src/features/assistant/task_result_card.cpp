@@ -1,5 +1,6 @@
 #include "features/assistant/task_result_card.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
@@ -133,10 +134,10 @@ TaskProgressIndicator::TaskProgressIndicator(const QString& field, int collected
 
 QString TaskResultCard::title(const QString& tool) {
   static const QList<std::pair<const char*, const char*>> titles = {
-      {"calculate_kill_sheet", "🛢 Kill Sheet"},  {"manage_trip_sheet", "📋 Trip Sheet"},
-      {"calculate_hole_volumes", "📐 Hole Volumes"}, {"calculate_mud_pump", "\u2699\uFE0F Mud Pump"},
-      {"display_mud_tanks", "🪣 Mud Tanks"},      {"convert_units", "🔄 Unit Conversion"},
-      {"calculate_formula", "🧮 Formula Result"},
+      {"calculate_kill_sheet", "🛢 Kill Sheet"},          {agenttools::tripSheet.c_str(), "📋 Trip Sheet"},
+      {agenttools::holeVolumes.c_str(), "📐 Hole Volumes"},  {agenttools::mudPump.c_str(), "\u2699\uFE0F Mud Pump"},
+      {agenttools::showMudTanks.c_str(), "🪣 Mud Tanks"}, {agenttools::convertUnits.c_str(), "🔄 Unit Conversion"},
+      {agenttools::formula.c_str(), "🧮 Formula Result"},
   };
   for (const auto& [name, text] : titles)
     if (tool == QLatin1String(name)) return QString::fromUtf8(text);

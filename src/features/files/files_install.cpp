@@ -1,6 +1,7 @@
 #include "features/files/files_install.h"
 
 #include "core/routing/app_routes.h"
+#include "features/files/assistant/agent_store.h"
 #include "features/files/screens/my_files_screen.h"
 #include "features/files/screens/shared_brain_screen.h"
 
@@ -10,5 +11,6 @@ void install() {
   // "/brain/<token>": the route's arguments carry the token.
   AppRoutes::registerScreen("/brain/",
                             [](const RouteSettings& s) { return new SharedBrainScreen(s.arguments.toString()); });
+  installAgentStore();
 }
 }  // namespace FilesFamily

@@ -1,6 +1,7 @@
 #pragma once
 
-// What the formulas family gives the root view: the drilling formula pages.
+// What the formulas family gives the root view: the drilling formula pages, and the
+// assistant its formula tool.
 namespace FormulasFamily {
 void install();
 }

@@ -4,7 +4,7 @@
 #include "agent/audit/work_files.h"
 #include "agent/tools/app_tools.h"
 #include "agent/tools/file_store_tools.h"
-#include "agent/tools/store_ports.h"
+#include "agent/bridge/store_ports.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 

@@ -3,7 +3,7 @@
 #include "agent/bridge/app_screens.h"
 #include "agent/tools/app_tools.h"
 #include "agent/tools/kill_sheet_tools.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/routing/navigator.h"
 #include "core/sheets/open_sheets.h"
 #include "core/utils/json.h"

@@ -1,6 +1,6 @@
 // Which sheet a tool writes to, and the preparation that saves what the screen holds first.
 
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/auth/app_owner.h"
 #include "core/sheets/sheet_workspace.h"
 #include "core/utils/json.h"

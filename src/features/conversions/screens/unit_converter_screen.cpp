@@ -1,5 +1,6 @@
 #include "features/conversions/screens/unit_converter_screen.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "core/l10n/app_strings.h"
 #include "core/theme/app_style_sheet.h"
@@ -517,8 +518,7 @@ void UnitConverterScreen::convertTo() {
 }
 
 void UnitConverterScreen::onAgentAction() {
-  const AgentActionPtr action =
-      agentaction::take({QStringLiteral("fill_unit_converter")}, agentaction::AgeRule::screen);
+  const AgentActionPtr action = agentaction::take({agentactions::fillUnitConverter}, agentaction::AgeRule::screen);
   if (!action) return;
   const Json& data = action->data();
   std::optional<double> value;

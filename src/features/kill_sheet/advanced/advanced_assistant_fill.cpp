@@ -1,5 +1,6 @@
 // The advanced kill sheet's side of the assistant: the action-bus fill, the live fill's
 // inject operations and the result summary it reads back.
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "core/utils/json.h"
 #include "core/utils/number_text.h"
@@ -192,12 +193,12 @@ QString AdvancedSurfaceSheetController::agentReport() {
 
 void AdvancedSurfaceSheetController::_onAgentAction() {
   if (const AgentActionPtr report =
-          agentaction::take({QStringLiteral("kill_sheet_report")}, agentaction::AgeRule::immediate)) {
+          agentaction::take({agentactions::killSheetReport}, agentaction::AgeRule::immediate)) {
     report->respond(Json{{"content", json::toStd(agentReport())}});
     return;
   }
   if (const AgentActionPtr read =
-          agentaction::take({QStringLiteral("read_kill_sheet_state")}, agentaction::AgeRule::immediate)) {
+          agentaction::take({agentactions::readKillSheetState}, agentaction::AgeRule::immediate)) {
     read->respond(agentState(json::boolOr(read->data(), "include_step_down", true),
                              json::boolOr(read->data(), "include_geometry", true)));
     return;

@@ -499,11 +499,13 @@ void MudTankController::_onAgentAction() {
   const QString systemName =
       name && !name->is_null() ? assistanttanks::textOf(*name) : QStringLiteral("New Tank System");
   const Json* tanks = json::find(data, "tanks");
-  startDetached(_createSystemWithTanks(systemName, tanks ? *tanks : Json()), QStringLiteral("Mud tanks"));
+  startDetached(_createSystemWithTanks(systemName, tanks ? *tanks : Json(), action), QStringLiteral("Mud tanks"));
 }
 
-// The system is made whole in memory, with every tank that could be read, and saved once.
-QCoro::Task<void> MudTankController::_createSystemWithTanks(QString name, Json tanks) {
+// The system is made whole in memory, with every tank that could be read, and saved once;
+// then the assistant hears which system it is.
+QCoro::Task<void> MudTankController::_createSystemWithTanks(QString name, Json tanks,
+                                                            std::shared_ptr<AgentAction> action) {
   MudTankSystem s = MudTankSystem::create(name);
   if (tanks.is_array()) {
     int skipped = 0;
@@ -525,6 +527,7 @@ QCoro::Task<void> MudTankController::_createSystemWithTanks(QString name, Json t
   lastCreatedSystemId_ = s.id;
   auto task = _save(s.id);
   co_await task;
+  if (action) action->respond(Json{{"system_id", json::toStd(s.id)}});
 }
 
 namespace assistanttanks {

@@ -38,6 +38,8 @@ struct TankHistory {
 // the system is in draft, or nothing needed writing), false when the write failed; a
 // failure is also signalled with saveProblem, and the change stays in memory to be written
 // with the next save. Ids that name nothing change nothing and write nothing.
+class AgentAction;
+
 class MudTankController : public ChangeNotifier {
   Q_OBJECT
  public:
@@ -121,7 +123,7 @@ class MudTankController : public ChangeNotifier {
   void _put(const MudTankSystem& system);
   int _indexOf(const QString& systemId) const;
   void _onAgentAction();
-  QCoro::Task<void> _createSystemWithTanks(QString name, Json tanks);
+  QCoro::Task<void> _createSystemWithTanks(QString name, Json tanks, std::shared_ptr<AgentAction> action);
 
   QList<MudTankSystem> systems_;
   bool isLoading_ = true;

@@ -1,3 +1,4 @@
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/school_signals.h"
 #include "core/auth/account_gate.h"
@@ -26,18 +27,17 @@ void TallyEditorScreen::_onAgentAction() {
   if (closing_ || !_shown()) return;
   const bool top = TallyAgentScreens::isTop(this);
   if (top) {
-    if (AgentActionPtr table = agentaction::take({QStringLiteral("table_now")}, agentaction::AgeRule::immediate)) {
+    if (AgentActionPtr table = agentaction::take({agentactions::tableNow}, agentaction::AgeRule::immediate)) {
       table->respond(Json{{"table", json::toStd(TallyAgentFill::sheetTable(*_c))}});
       return;
     }
   }
   const TallyKind kind = o_.kind;
-  AgentActionPtr action = agentaction::take({QStringLiteral("fill_tally")}, agentaction::AgeRule::screen,
-                                            [top, kind](const AgentAction& a) {
-                                              if (!top || !a.data().is_object() || !a.data().contains("kind"))
-                                                return false;
-                                              return tallyKindFromAgentName(a.data()["kind"]) == kind;
-                                            });
+  AgentActionPtr action =
+      agentaction::take({agentactions::fillTally}, agentaction::AgeRule::screen, [top, kind](const AgentAction& a) {
+        if (!top || !a.data().is_object() || !a.data().contains("kind")) return false;
+        return tallyKindFromAgentName(a.data()["kind"]) == kind;
+      });
   if (!action) return;
   if (agentBusy_) {
     // Two fills on one sheet would interleave their rows: the later one is sent back at once.

@@ -2,6 +2,7 @@
 // and fills and saves it ("fill_string") when it is the top tally screen, then offers to
 // undo what was saved.
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/school_signals.h"
 #include "core/auth/account_gate.h"
@@ -27,11 +28,11 @@ void StringBuilderScreen::_stopAgent() {
 
 void StringBuilderScreen::_onAgentAction() {
   if (closing_ || !TallyAgentScreens::isTop(this)) return;
-  if (AgentActionPtr table = agentaction::take({QStringLiteral("table_now")}, agentaction::AgeRule::immediate)) {
+  if (AgentActionPtr table = agentaction::take({agentactions::tableNow}, agentaction::AgeRule::immediate)) {
     table->respond(Json{{"table", json::toStd(TallyAgentFill::stringTable(_c->calc()))}});
     return;
   }
-  AgentActionPtr action = agentaction::take({QStringLiteral("fill_string")}, agentaction::AgeRule::screen);
+  AgentActionPtr action = agentaction::take({agentactions::fillString}, agentaction::AgeRule::screen);
   if (!action) return;
   if (agentBusy_) {
     // Two fills on one string would interleave their parts and saves: the later one is sent back.

@@ -1,5 +1,6 @@
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/bridge/app_screens.h"
@@ -259,7 +260,7 @@ std::optional<std::pair<SheetKind, std::optional<Json>>> SheetIntent::sheetOfCal
     if (const Json* s = json::find(from, "sheet")) return *s;
     return std::nullopt;
   };
-  if (tool == QLatin1String("navigate_and_fill")) {
+  if (tool == agenttools::navigateAndFill) {
     std::optional<Json> sheet = arg(input);
     if (!sheet) {
       if (const std::optional<bool> fresh = json::boolean(input, "start_fresh"))
@@ -267,7 +268,7 @@ std::optional<std::pair<SheetKind, std::optional<Json>>> SheetIntent::sheetOfCal
     }
     return std::make_pair(SheetKind(SheetKind::advancedKill), sheet);
   }
-  if (tool == QLatin1String("perform_action")) {
+  if (tool == agenttools::performAction) {
     const QString action = json::textOr(input, "action");
     const std::optional<SheetKind> kind = kindOfFill(action);
     if (!kind) return std::nullopt;
@@ -276,8 +277,7 @@ std::optional<std::pair<SheetKind, std::optional<Json>>> SheetIntent::sheetOfCal
       if (const Json* data = json::object(input, "data")) sheet = arg(*data);
     return std::make_pair(*kind, sheet);
   }
-  if (tool == QLatin1String("calculate_hole_volumes"))
-    return std::make_pair(SheetKind(SheetKind::holeVolumes), arg(input));
+  if (tool == agenttools::holeVolumes) return std::make_pair(SheetKind(SheetKind::holeVolumes), arg(input));
   return std::nullopt;
 }
 
