@@ -27,7 +27,6 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/runtime/clock.h"
-#include "l10n/assistant_answers_texts.h"
 
 #include <QDebug>
 
