@@ -407,8 +407,8 @@ namespace {
 // Inline content whose parse waits for the definitions of the whole text, or the footnote
 // definitions of one run of them (their numbers, and so which of them are shown, wait too).
 // It stands where its nodes go until fillInlines puts them there. A text node, so that
-// nothing can mistake it for a block. From the heap, not from the tree's blocks: it dies
-// while the nodes beside it live on, and its room is reused for the inline nodes.
+// nothing can mistake it for a block. From blocks of its own, not from the tree's: it dies
+// while the nodes beside it live on, and its blocks go back for the inline nodes.
 struct Pending : MdText {
     struct Note {
         QString label;
@@ -535,7 +535,7 @@ MdNodes Parser::inlineNodes(const QString &owner, QStringView v)
 {
     if (m_sink) scanFootnoteReferences(v, *m_sink);
     if (!m_nodes) return {};
-    if (m_sink) return {std::make_shared<Pending>(textOf(owner, v))};
+    if (m_sink) return {tree::makeShortLived<Pending>(textOf(owner, v))};
     return parseInline(textOf(owner, v), m_defs, m_html);
 }
 
@@ -1123,7 +1123,7 @@ std::optional<int> Parser::footnotes(Ctx &c, int i, BlockList &out)
     }
     if (!consumed) return std::nullopt;
     if (m_sink) {
-        if (m_nodes) out.push_back(std::make_shared<Pending>(std::move(pending)));
+        if (m_nodes) out.push_back(tree::makeShortLived<Pending>(std::move(pending)));
         return end;
     }
     if (MdNodePtr b = footnoteBlock(std::move(notes))) out.push_back(std::move(b));

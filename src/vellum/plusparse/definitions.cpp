@@ -588,9 +588,7 @@ std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index)
 
 void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
 {
-    qsizetype open = 0;
-    while ((open = text.indexOf(QChar(u'['), open)) >= 0 && !(open + 1 < text.size() && text[open + 1] == u'^')) ++open;
-    if (open < 0) return;
+    if (!containsPair(text, u'[', u'^')) return;
     CodeSpanFinder spans(text);
     qsizetype i = 0;
     qsizetype nextClose = -2;

@@ -1002,14 +1002,14 @@ std::optional<std::pair<qsizetype, qsizetype>> InlineParser::closeTag(const QStr
     auto it = m_lastClose.find(name);
     if (it == m_lastClose.end()) {
         qsizetype last = -1;
-        qsizetype k = m_t.size();
-        while (k > 0 && (k = m_t.lastIndexOf(QLatin1String("</"), k - 1)) >= 0) {
+        const char16_t *p = reinterpret_cast<const char16_t *>(m_t.data());
+        for (qsizetype k = m_t.size() - 2; k >= 0; --k) {
+            if (p[k] != u'<' || p[k + 1] != u'/') continue;
             auto tag = htmlTagAt(m_t, k);
             if (tag && tag->closing && tag->name == name) {
                 last = k;
                 break;
             }
-            if (k == 0) break;
         }
         it = m_lastClose.insert(name, last);
     }

@@ -67,6 +67,7 @@ struct Cutter {
 };
 
 thread_local Cutter t_cutter;
+thread_local Cutter t_shortLived;
 
 } // namespace
 
@@ -80,6 +81,12 @@ void *allocate(std::size_t bytes)
         return reinterpret_cast<char *>(b) + kHeader;
     }
     return t_cutter.cut(bytes);
+}
+
+void *allocateShortLived(std::size_t bytes)
+{
+    if (bytes + kHeader > kBlock / 4) return allocate(bytes);
+    return t_shortLived.cut(bytes);
 }
 
 void release(void *p) noexcept

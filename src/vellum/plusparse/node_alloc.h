@@ -16,6 +16,10 @@
 namespace vellum::tree {
 
 void *allocate(std::size_t bytes);
+// The same from blocks of their own, for nodes that die soon while the nodes made beside them
+// live on (a parse's placeholders): their blocks go back to the heap as they die instead of
+// being pinned by their neighbours. release() frees both.
+void *allocateShortLived(std::size_t bytes);
 void release(void *p) noexcept;
 
 template <class T> struct Allocator {
@@ -28,10 +32,25 @@ template <class T> struct Allocator {
     template <class U> bool operator!=(const Allocator<U> &) const noexcept { return false; }
 };
 
+template <class T> struct ShortLivedAllocator : Allocator<T> {
+    ShortLivedAllocator() noexcept = default;
+    template <class U> ShortLivedAllocator(const ShortLivedAllocator<U> &) noexcept { }
+    template <class U> struct rebind {
+        using other = ShortLivedAllocator<U>;
+    };
+    T *allocate(std::size_t n) { return static_cast<T *>(tree::allocateShortLived(n * sizeof(T))); }
+};
+
 template <class T, class... Args> MdNodePtr make(Args &&...args)
 {
     static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
     return std::allocate_shared<T>(Allocator<T>(), std::forward<Args>(args)...);
+}
+
+template <class T, class... Args> MdNodePtr makeShortLived(Args &&...args)
+{
+    static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
+    return std::allocate_shared<T>(ShortLivedAllocator<T>(), std::forward<Args>(args)...);
 }
 
 } // namespace vellum::tree
