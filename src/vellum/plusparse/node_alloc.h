@@ -16,10 +16,14 @@
 namespace vellum::tree {
 
 void *allocate(std::size_t bytes);
-// The same from blocks of their own, for nodes that die soon while the nodes made beside them
-// live on (a parse's placeholders): their blocks go back to the heap as they die instead of
-// being pinned by their neighbours. release() frees both.
+// The same from small blocks of their own, for nodes that die soon while the nodes made
+// beside them live on (a parse's placeholders): their blocks go back to the heap as they die
+// instead of being pinned by their neighbours. Freed by releaseShortLived with the same size.
 void *allocateShortLived(std::size_t bytes);
+void releaseShortLived(void *p, std::size_t bytes) noexcept;
+// Gives the thread's short-lived block back (once its last node has died) instead of keeping
+// it for the next parse.
+void retireShortLived() noexcept;
 void release(void *p) noexcept;
 
 template <class T> struct Allocator {
@@ -39,6 +43,7 @@ template <class T> struct ShortLivedAllocator : Allocator<T> {
         using other = ShortLivedAllocator<U>;
     };
     T *allocate(std::size_t n) { return static_cast<T *>(tree::allocateShortLived(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) noexcept { tree::releaseShortLived(p, n * sizeof(T)); }
 };
 
 template <class T, class... Args> MdNodePtr make(Args &&...args)
