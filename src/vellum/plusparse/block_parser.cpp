@@ -448,7 +448,7 @@ public:
     void fill(MdNodes &v)
     {
         if (v.size() == 1 && v[0]->kind == MdKind::Text && !pending(v[0]).notes()) {
-            v = parseInline(pending(v[0]).text, m_defs, m_html);
+            parseInlineInto(v, pending(v[0]).text, m_defs, m_html);
             return;
         }
         // One pass in the order of the text, each placeholder dying as soon as its content

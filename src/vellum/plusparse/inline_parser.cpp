@@ -1271,6 +1271,25 @@ MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions,
     return p.run(&depth, first);
 }
 
+void parseInlineInto(
+    MdNodes &out, const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    const QString t = text; // before `out`, which may own it, changes
+    if (t.isEmpty()) {
+        out = MdNodes();
+        return;
+    }
+    const qsizetype first = nextTrigger(t, 0);
+    if (first >= t.size()) {
+        out.clear();
+        out.push_back(tree::make<MdText>(t));
+        return;
+    }
+    InlineParser p(t, definitions, html, kMaxInlineDepth);
+    int depth = 0;
+    out = p.run(&depth, first);
+}
+
 QString plainText(const MdNodes &nodes)
 {
     QString out;
