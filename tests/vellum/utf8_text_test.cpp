@@ -1,7 +1,7 @@
 // The parser's UTF-8 decoding gives what QString::fromUtf8 gives, for valid text (ASCII runs
-// broken by other characters at every place in a step, every length of sequence) and for
-// everything it leaves to Qt (broken, overlong and truncated sequences, surrogates,
-// noncharacters, a byte order mark).
+// and runs of two-byte letters broken by other characters at every place in a step, every
+// length of sequence) and for everything it leaves to Qt (broken, overlong and truncated
+// sequences, surrogates, noncharacters, a byte order mark).
 #include "vellum/plusparse/chars.h"
 
 #include <QByteArray>
@@ -48,6 +48,20 @@ TEST(Utf8Text, DecodesAsQtDoes)
                     ADD_FAILURE() << "bytes " << t.toHex().toStdString();
                     if (++wrong == 5) return;
                 }
+            }
+        }
+    }
+    // Runs of two-byte letters (decoded eight a step) broken by each piece at every place of
+    // a step, and ending in ASCII, in a three-byte letter or at the very end.
+    const QByteArray letter = "\xD0\x96"; // Ж
+    for (const QByteArray &p : pieces) {
+        for (int lead = 0; lead <= 17; ++lead) {
+            for (const QByteArray &tail : {QByteArray(), QByteArray(" z"), QByteArray("\xE2\x82\xAC")}) {
+                const QByteArray t = letter.repeated(lead) + p + letter.repeated(9) + tail;
+                const QString got = textFromUtf8(t);
+                if (got == QString::fromUtf8(t)) continue;
+                ADD_FAILURE() << "bytes " << t.toHex().toStdString();
+                if (++wrong == 5) return;
             }
         }
     }

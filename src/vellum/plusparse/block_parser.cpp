@@ -407,17 +407,26 @@ namespace {
 // Inline content whose parse waits for the definitions of the whole text, or the footnote
 // definitions of one run of them (their numbers, and so which of them are shown, wait too).
 // It stands where its nodes go until fillInlines puts them there. A text node, so that
-// nothing can mistake it for a block. From the heap, not from the tree's blocks: it dies
-// while the nodes beside it live on, and its room is reused for the inline nodes.
+// nothing can mistake it for a block. From blocks of its own, not from the tree's: it dies
+// while the nodes beside it live on, and its blocks go back for the inline nodes.
+// A run of footnotes is a PendingNotes, told apart by a text no other node has (there is one
+// per paragraph, so it has no room of its own for a flag).
 struct Pending : MdText {
     struct Note {
         QString label;
         MdNodes children;
     };
-    bool notes = false;
-    std::vector<Note> footnotes;
     explicit Pending(QString t) : MdText(std::move(t)) { }
-    explicit Pending(std::vector<Note> n) : MdText(QString()), notes(true), footnotes(std::move(n)) { }
+    bool notes() const { return text.constData() == notesMark().constData(); }
+    static const QString &notesMark()
+    {
+        static const QString mark = QStringLiteral("footnotes");
+        return mark;
+    }
+};
+struct PendingNotes : Pending {
+    std::vector<Note> footnotes;
+    explicit PendingNotes(std::vector<Note> n) : Pending(notesMark()), footnotes(std::move(n)) { }
 };
 
 // The footnotes of a run of definitions in the order of their numbers; none when no note of
@@ -438,23 +447,27 @@ public:
 
     void fill(MdNodes &v)
     {
-        if (v.size() == 1 && v[0]->kind == MdKind::Text && !pending(v[0]).notes) {
-            v = parseInline(pending(v[0]).text, m_defs, m_html);
+        if (v.size() == 1 && v[0]->kind == MdKind::Text && !pending(v[0]).notes()) {
+            parseInlineInto(v, pending(v[0]).text, m_defs, m_html);
             return;
         }
-        bool any = false;
-        for (const MdNodePtr &n : v) {
-            if (n->kind == MdKind::Text) any = true;
-            else within(n);
-        }
-        if (!any) return;
+        // One pass in the order of the text, each placeholder dying as soon as its content
+        // stands in its place: the placeholders' blocks then go back while the tree grows.
+        size_t k = 0;
+        while (k < v.size() && v[k]->kind != MdKind::Text) within(v[k++]);
+        if (k == v.size()) return;
         MdNodes out;
         out.reserve(v.size());
-        for (MdNodePtr &n : v) {
+        out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.begin() + qsizetype(k)));
+        for (; k < v.size(); ++k) {
+            MdNodePtr &n = v[k];
             if (n->kind != MdKind::Text) {
+                within(n);
                 out.push_back(std::move(n));
-            } else if (Pending &p = pending(n); p.notes) {
-                if (MdNodePtr b = notesOf(p)) {
+                continue;
+            }
+            if (Pending &p = pending(n); p.notes()) {
+                if (MdNodePtr b = notesOf(static_cast<PendingNotes &>(p))) {
                     within(b);
                     out.push_back(std::move(b));
                 }
@@ -462,6 +475,7 @@ public:
                 MdNodes parsed = parseInline(p.text, m_defs, m_html);
                 out.insert(out.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
             }
+            n.reset();
         }
         v = std::move(out);
     }
@@ -474,7 +488,7 @@ private:
     }
     template <class T> static T &edit(const MdNodePtr &n) { return *const_cast<T *>(static_cast<const T *>(n.get())); }
 
-    MdNodePtr notesOf(Pending &p)
+    MdNodePtr notesOf(PendingNotes &p)
     {
         std::vector<MdFootnote> notes;
         for (Pending::Note &note : p.footnotes)
@@ -535,7 +549,7 @@ MdNodes Parser::inlineNodes(const QString &owner, QStringView v)
 {
     if (m_sink) scanFootnoteReferences(v, *m_sink);
     if (!m_nodes) return {};
-    if (m_sink) return {std::make_shared<Pending>(textOf(owner, v))};
+    if (m_sink) return {tree::makeShortLived<Pending>(textOf(owner, v))};
     return parseInline(textOf(owner, v), m_defs, m_html);
 }
 
@@ -1123,7 +1137,7 @@ std::optional<int> Parser::footnotes(Ctx &c, int i, BlockList &out)
     }
     if (!consumed) return std::nullopt;
     if (m_sink) {
-        if (m_nodes) out.push_back(std::make_shared<Pending>(std::move(pending)));
+        if (m_nodes) out.push_back(tree::makeShortLived<PendingNotes>(std::move(pending)));
         return end;
     }
     if (MdNodePtr b = footnoteBlock(std::move(notes))) out.push_back(std::move(b));
@@ -1657,6 +1671,7 @@ MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
     const MarkdownDefinitions definitions = MarkdownDefinitions::fromSink(sink);
     sink = DefinitionSink();
     block::fillInlines(out, definitions, html);
+    tree::retireShortLived();
     return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
 }
 

@@ -116,10 +116,13 @@ QString textFromUtf8(QByteArrayView utf8)
     while (i < n) {
         const uchar c = s[i];
         if (c < 0x80) {
+            *o++ = c;
+            ++i;
 #if defined(__SSE2__)
             // ASCII sixteen bytes a step, to the first other byte. A step writes all sixteen
-            // units, which fit: the units written never outnumber the bytes read.
-            if (i + 16 <= n) {
+            // units, which fit: the units written never outnumber the bytes read. A lone
+            // byte (the space between two words of another script) is not worth a step.
+            if (i + 16 <= n && s[i] < 0x80) {
                 do {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
@@ -134,14 +137,34 @@ QString textFromUtf8(QByteArrayView utf8)
                     i += 16;
                     o += 16;
                 } while (i + 16 <= n);
-                continue;
             }
 #endif
-            *o++ = c;
-            ++i;
             continue;
         }
         if (c >= 0xC2 && c <= 0xDF && i + 1 < n && continuation(s[i + 1])) {
+#if defined(__SSE2__)
+            // Two-byte letters come in words (Cyrillic, Arabic, Greek): eight byte pairs a
+            // step, each a lead in C2..DF and a continuation byte, up to the first pair that is
+            // not. A step writes eight units, which fit as above.
+            if (i + 16 <= n) {
+                const __m128i shape = _mm_set1_epi16(short(0xC0E0)), want = _mm_set1_epi16(short(0x80C0));
+                const __m128i overlong = _mm_set1_epi16(0x1E), low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F);
+                int pairs;
+                do {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+                    const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, overlong), zero),
+                        _mm_cmpeq_epi16(_mm_and_si128(v, shape), want));
+                    const __m128i units = _mm_or_si128(
+                        _mm_slli_epi16(_mm_and_si128(v, low5), 6), _mm_and_si128(_mm_srli_epi16(v, 8), low6));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), units);
+                    const unsigned bad = ~unsigned(_mm_movemask_epi8(ok)) & 0xFFFFu;
+                    pairs = bad ? __builtin_ctz(bad) / 2 : 8;
+                    i += 2 * pairs;
+                    o += pairs;
+                } while (pairs == 8 && i + 16 <= n);
+                continue;
+            }
+#endif
             *o++ = char16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
             i += 2;
             continue;

@@ -8,6 +8,10 @@
 #include "vellum/plusparse/line_views.h"
 #include "vellum/plusparse/scanner.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vellum {
 
 void DefinitionSink::addLink(const QString &label, const MdLinkDefinition &d)
@@ -586,15 +590,35 @@ std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index)
     return {r.first, r.second.toString()};
 }
 
+namespace {
+
+// The first of "\\", "`" and "[" at or after i, or n: the only characters the scan for
+// references stops at.
+qsizetype nextReferenceStop(const char16_t *p, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi16(u'\\'), tick = _mm_set1_epi16(u'`'), open = _mm_set1_epi16(u'[');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned hit = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, slash), _mm_cmpeq_epi16(v, tick)), _mm_cmpeq_epi16(v, open))));
+        if (hit) return i + __builtin_ctz(hit) / 2;
+    }
+#endif
+    while (i < n && p[i] != u'\\' && p[i] != u'`' && p[i] != u'[') ++i;
+    return i;
+}
+
+} // namespace
+
 void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
 {
-    qsizetype open = 0;
-    while ((open = text.indexOf(QChar(u'['), open)) >= 0 && !(open + 1 < text.size() && text[open + 1] == u'^')) ++open;
-    if (open < 0) return;
+    if (!containsPair(text, u'[', u'^')) return;
     CodeSpanFinder spans(text);
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
     qsizetype i = 0;
     qsizetype nextClose = -2;
-    while (i < text.size()) {
+    while ((i = nextReferenceStop(units, i, text.size())) < text.size()) {
         const QChar c = text[i];
         if (c == u'\\') {
             i += 2;

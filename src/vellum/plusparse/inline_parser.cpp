@@ -1002,14 +1002,14 @@ std::optional<std::pair<qsizetype, qsizetype>> InlineParser::closeTag(const QStr
     auto it = m_lastClose.find(name);
     if (it == m_lastClose.end()) {
         qsizetype last = -1;
-        qsizetype k = m_t.size();
-        while (k > 0 && (k = m_t.lastIndexOf(QLatin1String("</"), k - 1)) >= 0) {
+        const char16_t *p = reinterpret_cast<const char16_t *>(m_t.data());
+        for (qsizetype k = m_t.size() - 2; k >= 0; --k) {
+            if (p[k] != u'<' || p[k + 1] != u'/') continue;
             auto tag = htmlTagAt(m_t, k);
             if (tag && tag->closing && tag->name == name) {
                 last = k;
                 break;
             }
-            if (k == 0) break;
         }
         it = m_lastClose.insert(name, last);
     }
@@ -1269,6 +1269,25 @@ MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions,
     InlineParser p(text, definitions, html, kMaxInlineDepth);
     int depth = 0;
     return p.run(&depth, first);
+}
+
+void parseInlineInto(
+    MdNodes &out, const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    const QString t = text; // before `out`, which may own it, changes
+    if (t.isEmpty()) {
+        out = MdNodes();
+        return;
+    }
+    const qsizetype first = nextTrigger(t, 0);
+    if (first >= t.size()) {
+        out.clear();
+        out.push_back(tree::make<MdText>(t));
+        return;
+    }
+    InlineParser p(t, definitions, html, kMaxInlineDepth);
+    int depth = 0;
+    out = p.run(&depth, first);
 }
 
 QString plainText(const MdNodes &nodes)

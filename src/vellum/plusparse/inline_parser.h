@@ -10,6 +10,9 @@ class MarkdownDefinitions;
 class MarkdownHtml;
 
 MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
+// The same into `out`, whose room a single text node reuses; `text` may belong to a node in it.
+void parseInlineInto(
+    MdNodes &out, const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
 // The text of inline nodes without their markup.
 QString plainText(const MdNodes &nodes);
 

@@ -9,17 +9,20 @@ namespace vellum::tree {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
+// Placeholders die in the order they were made, a few at a time: small blocks go back soon.
+constexpr std::size_t kShortBlock = 4 * 1024;
 constexpr std::size_t kHeader = 16;
 constexpr std::uint32_t kRetired = 0x80000000u;
 
 // The head of a block: how many nodes live in it, and whether a thread still cuts from it.
+// A block of `size` bytes starts at a multiple of `size`, so a node finds its block's head.
 struct Block {
     std::atomic<std::uint32_t> state{0};
 };
 
-Block *newBlock(std::size_t bytes)
+Block *newBlock(std::size_t align, std::size_t bytes)
 {
-    void *m = std::aligned_alloc(kBlock, bytes);
+    void *m = std::aligned_alloc(align, bytes);
     if (!m) throw std::bad_alloc();
     return new (m) Block;
 }
@@ -30,12 +33,25 @@ void freeBlock(Block *b)
     std::free(b);
 }
 
+Block *blockOf(void *p, std::size_t size)
+{
+    return reinterpret_cast<Block *>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(size - 1));
+}
+
+void releaseIn(Block *b) noexcept
+{
+    const std::uint32_t old = b->state.fetch_sub(1, std::memory_order_acq_rel);
+    if (old == (kRetired | 1u)) freeBlock(b);
+}
+
 // The block the current thread cuts nodes from.
 struct Cutter {
+    const std::size_t size;
     Block *block = nullptr;
     char *next = nullptr;
     char *end = nullptr;
 
+    explicit Cutter(std::size_t s) : size(s) { }
     ~Cutter() { retire(); }
 
     void retire()
@@ -55,9 +71,9 @@ struct Cutter {
             if (next + bytes > end) retire();
         }
         if (!block) {
-            block = newBlock(kBlock);
+            block = newBlock(size, size);
             next = reinterpret_cast<char *>(block) + kHeader;
-            end = reinterpret_cast<char *>(block) + kBlock;
+            end = reinterpret_cast<char *>(block) + size;
         }
         block->state.fetch_add(1, std::memory_order_relaxed);
         void *p = next;
@@ -66,7 +82,8 @@ struct Cutter {
     }
 };
 
-thread_local Cutter t_cutter;
+thread_local Cutter t_cutter(kBlock);
+thread_local Cutter t_shortLived(kShortBlock);
 
 } // namespace
 
@@ -75,7 +92,7 @@ void *allocate(std::size_t bytes)
     if (bytes + kHeader > kBlock / 4) {
         // Far larger than any node: a block of its own, retired from the start.
         const std::size_t size = (bytes + kHeader + kBlock - 1) / kBlock * kBlock;
-        Block *b = newBlock(size);
+        Block *b = newBlock(kBlock, size);
         b->state.store(kRetired | 1u, std::memory_order_relaxed);
         return reinterpret_cast<char *>(b) + kHeader;
     }
@@ -84,10 +101,22 @@ void *allocate(std::size_t bytes)
 
 void release(void *p) noexcept
 {
-    if (!p) return;
-    Block *b = reinterpret_cast<Block *>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kBlock - 1));
-    const std::uint32_t old = b->state.fetch_sub(1, std::memory_order_acq_rel);
-    if (old == (kRetired | 1u)) freeBlock(b);
+    if (p) releaseIn(blockOf(p, kBlock));
 }
+
+void *allocateShortLived(std::size_t bytes)
+{
+    if (bytes + kHeader > kShortBlock / 4) return allocate(bytes);
+    return t_shortLived.cut(bytes);
+}
+
+void releaseShortLived(void *p, std::size_t bytes) noexcept
+{
+    if (!p) return;
+    if (bytes + kHeader > kShortBlock / 4) release(p);
+    else releaseIn(blockOf(p, kShortBlock));
+}
+
+void retireShortLived() noexcept { t_shortLived.retire(); }
 
 } // namespace vellum::tree

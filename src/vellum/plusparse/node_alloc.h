@@ -16,6 +16,14 @@
 namespace vellum::tree {
 
 void *allocate(std::size_t bytes);
+// The same from small blocks of their own, for nodes that die soon while the nodes made
+// beside them live on (a parse's placeholders): their blocks go back to the heap as they die
+// instead of being pinned by their neighbours. Freed by releaseShortLived with the same size.
+void *allocateShortLived(std::size_t bytes);
+void releaseShortLived(void *p, std::size_t bytes) noexcept;
+// Gives the thread's short-lived block back (once its last node has died) instead of keeping
+// it for the next parse.
+void retireShortLived() noexcept;
 void release(void *p) noexcept;
 
 template <class T> struct Allocator {
@@ -28,10 +36,26 @@ template <class T> struct Allocator {
     template <class U> bool operator!=(const Allocator<U> &) const noexcept { return false; }
 };
 
+template <class T> struct ShortLivedAllocator : Allocator<T> {
+    ShortLivedAllocator() noexcept = default;
+    template <class U> ShortLivedAllocator(const ShortLivedAllocator<U> &) noexcept { }
+    template <class U> struct rebind {
+        using other = ShortLivedAllocator<U>;
+    };
+    T *allocate(std::size_t n) { return static_cast<T *>(tree::allocateShortLived(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) noexcept { tree::releaseShortLived(p, n * sizeof(T)); }
+};
+
 template <class T, class... Args> MdNodePtr make(Args &&...args)
 {
     static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
     return std::allocate_shared<T>(Allocator<T>(), std::forward<Args>(args)...);
+}
+
+template <class T, class... Args> MdNodePtr makeShortLived(Args &&...args)
+{
+    static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
+    return std::allocate_shared<T>(ShortLivedAllocator<T>(), std::forward<Args>(args)...);
 }
 
 } // namespace vellum::tree

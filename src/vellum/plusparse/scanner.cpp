@@ -376,7 +376,8 @@ std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
         qsizetype j = 0;
         while ((j = m_text.indexOf(QChar(u'`'), j)) >= 0) {
             const int n = runLength(j);
-            m_runs[n].push_back(j);
+            if (n <= kShortRuns) m_short[size_t(n - 1)].starts.push_back(j);
+            else m_long[n].starts.push_back(j);
             j += n;
         }
     }
@@ -384,17 +385,27 @@ std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
     qsizetype runEnd = i;
     while (runEnd < end && m_text[runEnd] == u'`') ++runEnd;
     const int n = int(runEnd - i);
-    auto it = m_runs.find(n);
-    if (it == m_runs.end()) return std::nullopt;
-    const auto &starts = it->second;
+    Runs *runs = runsOf(n);
+    if (!runs) return std::nullopt;
+    const auto &starts = runs->starts;
     // Queries come at growing indexes in practice; a cursor per length keeps them O(1)
     // amortised, and a binary search handles any query that goes back.
-    size_t &cur = m_cursor[n];
+    size_t &cur = runs->cursor;
     if (cur > 0 && cur <= starts.size() && starts[cur - 1] >= runEnd)
         cur = size_t(std::lower_bound(starts.begin(), starts.end(), runEnd) - starts.begin());
     while (cur < starts.size() && starts[cur] < runEnd) ++cur;
     if (cur >= starts.size() || starts[cur] + n > end) return std::nullopt;
     return CodeSpan{starts[cur], n};
+}
+
+CodeSpanFinder::Runs *CodeSpanFinder::runsOf(int n)
+{
+    if (n <= kShortRuns) {
+        Runs &r = m_short[size_t(n - 1)];
+        return r.starts.empty() ? nullptr : &r;
+    }
+    const auto it = m_long.find(n);
+    return it == m_long.end() ? nullptr : &it->second;
 }
 
 QString codeSpanContent(QStringView raw)

@@ -2,6 +2,7 @@
 // Line scanners of the block parser and the span scanners the inline parser shares.
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -67,10 +68,19 @@ public:
     int runLength(qsizetype index) const;
 
 private:
+    // Where the runs of one length start, and where the last query for that length was.
+    struct Runs {
+        std::vector<qsizetype> starts;
+        size_t cursor = 0;
+    };
+    // Short runs, the ones text has, are kept without hashing (a paragraph makes one finder).
+    static constexpr int kShortRuns = 8;
+    Runs *runsOf(int n);
+
     QStringView m_text;
     bool m_indexed = false;
-    std::unordered_map<int, std::vector<qsizetype>> m_runs;
-    std::unordered_map<int, size_t> m_cursor;
+    std::array<Runs, kShortRuns> m_short;
+    std::unordered_map<int, Runs> m_long;
 };
 
 bool isMathBody(QStringView body);
