@@ -72,7 +72,7 @@ bool decimalText(const QString& t, double* out) {
   static const QRegularExpression re(QStringLiteral("^\\s*[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?\\s*$"));
   if (!re.match(t).hasMatch()) return false;
   bool ok = false;
-  *out = t.trimmed().toDouble(&ok);
+  *out = xlsxNumber(t.trimmed(), &ok);
   return ok;
 }
 
@@ -192,7 +192,7 @@ struct XlsxCalc::Impl {
     if (t == "b") return Val::truth(v == QLatin1String("1"));
     if (t == "e") throw XlsxNoCalc{};
     bool ok = false;
-    const double d = v.toDouble(&ok);
+    const double d = xlsxNumber(v, &ok);
     return ok && child(c, "v") ? Val::num(d) : Val{};
   }
 

@@ -769,7 +769,7 @@ bool XlsxSheet::isNumber(const QString& text) {
   QString plain = t;
   plain.remove(QLatin1Char(','));
   bool ok = false;
-  const double v = plain.toDouble(&ok);
+  const double v = xlsxNumber(plain, &ok);
   return ok && std::isfinite(v);
 }
 

@@ -300,7 +300,7 @@ ColumnStats ColumnStats::of(const XlsxSheet& sheet, int col) {
       continue;
     }
     bool ok = false;
-    const double v = QString::fromStdString(innerText(child(c, "v"))).trimmed().toDouble(&ok);
+    const double v = xlsxNumber(QString::fromStdString(innerText(child(c, "v"))).trimmed(), &ok);
     if (!ok || !std::isfinite(v)) continue;
     ++st.numbers;
     st.lo = std::min(st.lo, v);
@@ -379,7 +379,7 @@ struct Sequence {
     if (baseNumber.empty()) {
       for (const QString& b : base) {
         bool isNum = false;
-        const double v = b.toDouble(&isNum);
+        const double v = xlsxNumber(b, &isNum);
         baseNumber.push_back(isNum ? std::optional<double>(v) : std::nullopt);
       }
     }
@@ -404,7 +404,7 @@ std::optional<Sequence> sequenceOf(const std::map<int, QString>& texts, int firs
   std::vector<std::optional<double>> number(list.size());  // each text read as a number, once
   for (size_t i = 0; i < list.size(); ++i) {
     bool ok = false;
-    const double v = list[i].toDouble(&ok);
+    const double v = xlsxNumber(list[i], &ok);
     if (ok) number[i] = v;
   }
   for (int p = 1; p <= 6; ++p) {
@@ -524,7 +524,7 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
     for (int r = e; r <= j; ++r) {
       bool okn = false;
       const auto tx = text(cellAt(lengthCol, r));
-      const double v = tx ? tx->trimmed().toDouble(&okn) : 0;
+      const double v = tx ? xlsxNumber(tx->trimmed(), &okn) : 0;
       if (okn && std::isfinite(v)) sum += v;
       t->sums[r] = sum;
     }
@@ -621,7 +621,7 @@ void tallyAfter(const std::shared_ptr<Tally>& t, XlsxSheet& sheet, int insertRow
   for (int r = t->first; r <= newLast; ++r) {
     pugi::xml_node c = sheet.cell(t->lengthCol, r);
     bool ok = false;
-    const double v = c ? QString::fromStdString(innerText(child(c, "v"))).trimmed().toDouble(&ok) : 0;
+    const double v = c ? xlsxNumber(QString::fromStdString(innerText(child(c, "v"))).trimmed(), &ok) : 0;
     if (ok && std::isfinite(v)) sum += v;
     sums[r] = sum;
   }

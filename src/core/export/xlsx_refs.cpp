@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
+
 namespace {
 
 const QRegularExpression& threeDPattern() {
@@ -134,7 +136,8 @@ struct Scanner {
         qsizetype after;
         std::optional<QString> name;
       };
-      std::vector<Sheet> sheets;
+      Sheet sheets[3];  // at most a quoted, a plain and no sheet part
+      int count = 0;
       if (start < n && t[start] == u'\'') {
         QString name;
         qsizetype j = start + 1;
@@ -148,15 +151,16 @@ struct Scanner {
             break;
           }
         }
-        if (!name.isEmpty() && j + 1 < n && t[j] == u'\'' && t[j + 1] == u'!') sheets.push_back({j + 2, name});
+        if (!name.isEmpty() && j + 1 < n && t[j] == u'\'' && t[j + 1] == u'!') sheets[count++] = {j + 2, name};
       }
       if (start < n && nameStart(t[start].unicode())) {
         qsizetype j = start + 1;
         while (j < n && nameChar(t[j].unicode())) ++j;
-        if (j < n && t[j] == u'!') sheets.push_back({j + 1, t.mid(start, j - start).toString()});
+        if (j < n && t[j] == u'!') sheets[count++] = {j + 1, t.mid(start, j - start).toString()};
       }
-      sheets.push_back({start, std::nullopt});
-      for (const Sheet& sh : sheets) {
+      sheets[count++] = {start, std::nullopt};
+      for (int k = 0; k < count; ++k) {
+        const Sheet& sh = sheets[k];
         XlsxRef ref;
         ref.prefix = t.mid(pos, sh.after - pos).toString();
         ref.sheet = sh.name;
@@ -274,28 +278,80 @@ bool XlsxRef::valid() const {
   return false;
 }
 
-QString XlsxRef::text() const {
-  auto one = [](bool ac, int c, bool ar, int r) {
-    QString out;
-    out.reserve(12);
-    if (ac) out += QLatin1Char('$');
-    out += columnLetters(c);
-    if (ar) out += QLatin1Char('$');
-    out += QString::number(r);
-    return out;
-  };
-  const QString d = QStringLiteral("$");
-  switch (kind) {
-    case Cell: return prefix + one(ac1, c1, ar1, r1);
-    case Area: return prefix + one(ac1, c1, ar1, r1) + QLatin1Char(':') + one(ac2, c2, ar2, r2);
-    case Rows:
-      return prefix + (ar1 ? d : QString()) + QString::number(r1) + QLatin1Char(':') + (ar2 ? d : QString()) +
-             QString::number(r2);
-    case Columns:
-      return prefix + (ac1 ? d : QString()) + columnLetters(c1) + QLatin1Char(':') + (ac2 ? d : QString()) +
-             columnLetters(c2);
+namespace {
+
+// A reference's text put together in place: it is written for every reference a row move
+// or a copy changes, tens of thousands of times on a long sheet.
+struct RefText {
+  char16_t at[48];
+  int n = 0;
+
+  void put(char16_t c) { at[n++] = c; }
+  void letters(int c) {
+    char16_t back[8];
+    int k = 0;
+    while (c >= 1) {
+      back[k++] = char16_t('A' + (c - 1) % 26);
+      c = (c - 1) / 26;
+    }
+    while (k) at[n++] = back[--k];
   }
-  return prefix;
+  void number(int r) {
+    long long v = r;
+    if (v < 0) {
+      put(u'-');
+      v = -v;
+    }
+    char16_t back[12];
+    int k = 0;
+    do {
+      back[k++] = char16_t('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (k) at[n++] = back[--k];
+  }
+  void cell(bool ac, int c, bool ar, int r) {
+    if (ac) put(u'$');
+    letters(c);
+    if (ar) put(u'$');
+    number(r);
+  }
+  QString after(const QString& prefix) const {
+    QString out;
+    out.reserve(prefix.size() + n);
+    out += prefix;
+    out.append(reinterpret_cast<const QChar*>(at), n);
+    return out;
+  }
+};
+
+}  // namespace
+
+QString XlsxRef::text() const {
+  RefText t;
+  switch (kind) {
+    case Cell: t.cell(ac1, c1, ar1, r1); break;
+    case Area:
+      t.cell(ac1, c1, ar1, r1);
+      t.put(u':');
+      t.cell(ac2, c2, ar2, r2);
+      break;
+    case Rows:
+      if (ar1) t.put(u'$');
+      t.number(r1);
+      t.put(u':');
+      if (ar2) t.put(u'$');
+      t.number(r2);
+      break;
+    case Columns:
+      if (ac1) t.put(u'$');
+      t.letters(c1);
+      t.put(u':');
+      if (ac2) t.put(u'$');
+      t.letters(c2);
+      break;
+  }
+  return t.after(prefix);
 }
 
 void XlsxRef::swapRows() {
@@ -520,4 +576,32 @@ bool xlsxMentions(const QString& text, const QString& sheet) {
   for (const QString& v : {sheet, xlsxEscape(sheet), amp, doubled, xlsxEscape(doubled), doubledAmp})
     if (text.contains(v, Qt::CaseInsensitive)) return true;
   return false;
+}
+
+double xlsxNumber(QStringView text, bool* ok) {
+  // An optional minus, digits, and a point only between digits: read the same by any
+  // correctly rounding reader, so the result is QString::toDouble's to the last bit.
+  constexpr qsizetype kLongest = 32;
+  const qsizetype n = text.size();
+  if (n > 0 && n <= kLongest) {
+    char plain[kLongest];
+    bool point = false, digits = false, fits = true;
+    for (qsizetype i = 0; i < n && fits; ++i) {
+      const char16_t u = text[i].unicode();
+      if (u >= '0' && u <= '9') digits = true;
+      else if (u == '-' && i == 0) {
+      } else if (u == '.' && !point && digits && i + 1 < n) point = true;
+      else fits = false;
+      plain[i] = static_cast<char>(u);
+    }
+    double v = 0;
+    if (fits && digits) {
+      const auto [end, error] = std::from_chars(plain, plain + n, v);
+      if (error == std::errc() && end == plain + n) {
+        if (ok) *ok = true;
+        return v;
+      }
+    }
+  }
+  return text.toDouble(ok);
 }

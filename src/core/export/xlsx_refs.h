@@ -109,3 +109,8 @@ QString xlsxShiftSqref(const QString& list, const RowShift& move);
 bool xlsxMentions(const QString& text, const QString& sheet);
 // "&", "<", ">", the double quote and the apostrophe as their entities.
 QString xlsxEscape(const QString& text);
+
+// A number read as QString::toDouble reads it. A plain decimal ("-12.5", "30"), what a sheet
+// stores in nearly every cell, is read without the locale's machinery: the patch reads every
+// number of a large sheet several times over.
+double xlsxNumber(QStringView text, bool* ok = nullptr);

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 
 #include "core/export/xlsx_refs.h"
@@ -227,6 +229,88 @@ TEST(XlsxReferences, ShiftRecordAndMentions) {
   EXPECT_TRUE(xlsxMentions(QStringLiteral("<x a=\"It&apos;s\"/>"), QStringLiteral("it's")));
   EXPECT_FALSE(xlsxMentions(QStringLiteral("<f>Other!A1</f>"), QStringLiteral("Tally")));
   EXPECT_EQ(xlsxEscape(QStringLiteral("a&<>\"'")), QStringLiteral("a&amp;&lt;&gt;&quot;&apos;"));
+}
+
+TEST(XlsxReferences, TextWritesEveryKindWithItsMarks) {
+  auto ref = [](XlsxRef::Kind kind, int c1, int r1, int c2, int r2, const char* marks, const char* prefix = "") {
+    XlsxRef r;
+    r.kind = kind;
+    r.prefix = QString::fromLatin1(prefix);
+    r.c1 = c1, r.r1 = r1, r.c2 = c2, r.r2 = r2;
+    r.ac1 = marks[0] == '$', r.ar1 = marks[1] == '$', r.ac2 = marks[2] == '$', r.ar2 = marks[3] == '$';
+    return r;
+  };
+  const std::pair<XlsxRef, const char*> cases[] = {
+      {ref(XlsxRef::Cell, 1, 1, 0, 0, "...."), "A1"},
+      {ref(XlsxRef::Cell, 16384, 1048576, 0, 0, "$$..", "'It''s'!"), "'It''s'!$XFD$1048576"},
+      {ref(XlsxRef::Cell, 703, 10, 0, 0, ".$.."), "AAA$10"},
+      {ref(XlsxRef::Area, 4, 2, 4, 20001, "$..$", "Tally!"), "Tally!$D2:D$20001"},
+      {ref(XlsxRef::Rows, 0, 5, 0, 9, ".$.."), "$5:9"},
+      {ref(XlsxRef::Rows, 0, 100, 0, 1000000, "...$"), "100:$1000000"},
+      {ref(XlsxRef::Columns, 27, 0, 52, 0, "..$."), "AA:$AZ"},
+      {ref(XlsxRef::Cell, 2, 0, 0, 0, "...."), "B0"},
+  };
+  for (const auto& [r, text] : cases) EXPECT_EQ(r.text(), QString::fromLatin1(text)) << text;
+}
+
+// The patch's number reader stands in for QString::toDouble: the same value to the last bit,
+// and the same verdict, for what sheets store and for what they do not.
+TEST(XlsxNumbers, ReadAsQStringReadsThem) {
+  auto expectSame = [](const QString& text) {
+    bool okOurs = false, okQt = false;
+    const double ours = xlsxNumber(text, &okOurs);
+    const double qt = text.toDouble(&okQt);
+    EXPECT_EQ(okOurs, okQt) << text.toStdString();
+    if (std::isnan(qt)) EXPECT_TRUE(std::isnan(ours)) << text.toStdString();
+    else EXPECT_EQ(std::memcmp(&ours, &qt, sizeof qt), 0) << text.toStdString() << " " << ours << " " << qt;
+  };
+  for (const char* t : {"0",
+                        "-0",
+                        "30",
+                        "30.1",
+                        "-12.5",
+                        "007",
+                        "0.1",
+                        "0.30000000000000004",
+                        "9007199254740993",
+                        "123456789012345678901234567890",
+                        "1234567890123456789012345678901.5",
+                        "0.000000000000000000001",
+                        "179769313486231570000000000000000",
+                        "5.",
+                        ".5",
+                        "-.5",
+                        "-",
+                        "",
+                        " 7 ",
+                        "1e5",
+                        "1E-3",
+                        "1,000",
+                        "inf",
+                        "-inf",
+                        "nan",
+                        "0x10",
+                        "+3",
+                        "--1",
+                        "1.2.3",
+                        "1-2",
+                        "12a",
+                        "ï¼",
+                        "3.14159265358979323846",
+                        "2.5000000000000000000000000001"})
+    expectSame(QString::fromUtf8(t));
+  // Random plain decimals, up to 22 digits with the point anywhere.
+  std::mt19937 gen(7);
+  for (int i = 0; i < 5000; ++i) {
+    QString t = gen() % 4 == 0 ? QStringLiteral("-") : QString();
+    const int digits = 1 + static_cast<int>(gen() % 22);
+    const int point = static_cast<int>(gen() % (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) t += QLatin1Char('.');
+      t += QChar(u'0' + static_cast<char16_t>(gen() % 10));
+    }
+    expectSame(t);
+  }
 }
 
 }  // namespace
