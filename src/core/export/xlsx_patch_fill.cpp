@@ -103,14 +103,27 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
     QStringList run;
     std::vector<QString> read;  // the formula of each row of the run, as read
     int lastRow = tmplRow;
+    // The last formula of the run as it reads at the template's row, read once: a row that
+    // holds its copy has the same formula at the template's row (its copy back up) without
+    // being read again. Only a formula written as a copy is written would come back whole.
+    std::optional<XlsxCopied> previous;
     for (int r = tmplRow; r <= kXlsxMaxRow; ++r) {
       pugi::xml_node c = cell(col, r);
       auto f = c ? formulaOf(c) : std::nullopt;
       if (!f) break;
-      try {
-        run << xlsxTranslate(*f, tmplRow - r, 0);
-      } catch (const XlsxRefused&) {
-        break;
+      if (previous && previous->canonical() && f->size() <= kXlsxMaxFormula && previous->at(r - tmplRow, 0) == *f) {
+        run << run.back();
+      } else {
+        try {
+          run << xlsxTranslate(*f, tmplRow - r, 0);
+        } catch (const XlsxRefused&) {
+          break;
+        }
+        try {
+          previous.emplace(run.back());
+        } catch (const XlsxRefused&) {
+          previous.reset();
+        }
       }
       read.push_back(std::move(*f));
       lastRow = r;
@@ -125,13 +138,23 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
     pugi::xml_node above = start > 1 ? cell(col, start - 1) : pugi::xml_node();
     const bool inside = head == 1 && offset > 0 && above && formulaOf(above).has_value();
     bool unshared = false, changed = false;
+    // The few formulas of the pattern, each read once for all the rows it is copied to.
+    std::map<int, std::optional<XlsxCopied>> copies;
     for (int i = start; i <= end; ++i) {
       const int at = inside                      ? head + (i - start) % period
                      : (head == 1 && i == start) ? 0
                                                  : ((i - start - head) % period) + head;
+      auto copy = copies.find(at);
+      if (copy == copies.end()) {
+        copy = copies.emplace(at, std::nullopt).first;
+        try {
+          copy->second.emplace(run[at]);
+        } catch (const XlsxRefused&) {
+        }
+      }
       QString want;
       try {
-        want = xlsxTranslate(run[at], i - tmplRow, 0);
+        want = copy->second ? copy->second->at(i - tmplRow, 0) : xlsxTranslate(run[at], i - tmplRow, 0);
       } catch (const XlsxRefused&) {
         continue;
       }

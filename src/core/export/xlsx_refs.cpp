@@ -327,30 +327,39 @@ struct RefText {
 
 }  // namespace
 
-QString XlsxRef::text() const {
-  RefText t;
-  switch (kind) {
-    case Cell: t.cell(ac1, c1, ar1, r1); break;
-    case Area:
-      t.cell(ac1, c1, ar1, r1);
+namespace {
+
+// The address part of a reference (no prefix), with the given numbers.
+void putAddress(RefText& t, const XlsxRef& ref, int c1, int r1, int c2, int r2) {
+  switch (ref.kind) {
+    case XlsxRef::Cell: t.cell(ref.ac1, c1, ref.ar1, r1); break;
+    case XlsxRef::Area:
+      t.cell(ref.ac1, c1, ref.ar1, r1);
       t.put(u':');
-      t.cell(ac2, c2, ar2, r2);
+      t.cell(ref.ac2, c2, ref.ar2, r2);
       break;
-    case Rows:
-      if (ar1) t.put(u'$');
+    case XlsxRef::Rows:
+      if (ref.ar1) t.put(u'$');
       t.number(r1);
       t.put(u':');
-      if (ar2) t.put(u'$');
+      if (ref.ar2) t.put(u'$');
       t.number(r2);
       break;
-    case Columns:
-      if (ac1) t.put(u'$');
+    case XlsxRef::Columns:
+      if (ref.ac1) t.put(u'$');
       t.letters(c1);
       t.put(u':');
-      if (ac2) t.put(u'$');
+      if (ref.ac2) t.put(u'$');
       t.letters(c2);
       break;
   }
+}
+
+}  // namespace
+
+QString XlsxRef::text() const {
+  RefText t;
+  putAddress(t, *this, c1, r1, c2, r2);
   return t.after(prefix);
 }
 
@@ -363,7 +372,13 @@ std::optional<XlsxRefMatch> xlsxRefAt(const QString& text, int pos) {
   return Scanner{QStringView(text), text.size()}.at(pos);
 }
 
-QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
+namespace {
+
+// Every reference of the formula offered to `change` with where it stands (start and end);
+// the text comes back with the references it rewrote. Where the references stand does not
+// depend on what `change` gives.
+template <class Change>
+QString mapRefsAt(const QString& formula, Change&& change) {
   // Excel's own limit: longer texts are not formulas it wrote, and are not scanned.
   if (formula.size() > kXlsxMaxFormula)
     throw XlsxRefused(QStringLiteral("a formula of more than 8192 characters cannot be moved safely here"));
@@ -405,7 +420,7 @@ QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
         const qsizetype end = i + m->length;
         if (end >= n || !identAfter(formula[end].unicode())) {
           if (const auto& ref = m->ref) {
-            if (const auto text = change(*ref)) {
+            if (const auto text = change(i, end, *ref)) {
               if (!changed) out.reserve(n + 16);
               out += QStringView(formula).mid(copied, i - copied);
               out += *text;
@@ -440,26 +455,80 @@ QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
   return out;
 }
 
+}  // namespace
+
+QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
+  return mapRefsAt(formula, [&](qsizetype, qsizetype, const XlsxRef& ref) { return change(ref); });
+}
+
+namespace {
+
+// A reference copied dr rows down and dc columns right, written after its prefix to `t`;
+// false when it reads the same.
+bool translatedInto(RefText& t, const XlsxRef& ref, int dr, int dc, const QString& formula) {
+  if (ref.external) return false;
+  int r1 = ref.r1, r2 = ref.r2, c1 = ref.c1, c2 = ref.c2;
+  // Offsets are bounded by the sheet; the sums cannot overflow.
+  if (ref.kind != XlsxRef::Columns) {
+    if (!ref.ar1) r1 += dr;
+    if ((ref.kind == XlsxRef::Area || ref.kind == XlsxRef::Rows) && !ref.ar2) r2 += dr;
+  }
+  if (ref.kind != XlsxRef::Rows) {
+    if (!ref.ac1) c1 += dc;
+    if ((ref.kind == XlsxRef::Area || ref.kind == XlsxRef::Columns) && !ref.ac2) c2 += dc;
+  }
+  XlsxRef moved;
+  moved.kind = ref.kind;
+  moved.c1 = c1, moved.r1 = r1, moved.c2 = c2, moved.r2 = r2;
+  if (!moved.valid())
+    throw XlsxRefused(QStringLiteral("copying \"=") + formula +
+                      QStringLiteral("\" would point above row 1 or left of column A"));
+  if (r1 == ref.r1 && r2 == ref.r2 && c1 == ref.c1 && c2 == ref.c2) return false;
+  putAddress(t, ref, c1, r1, c2, r2);
+  return true;
+}
+
+std::optional<QString> translated(const XlsxRef& ref, int dr, int dc, const QString& formula) {
+  RefText t;
+  if (!translatedInto(t, ref, dr, dc, formula)) return std::nullopt;
+  return t.after(ref.prefix);
+}
+
+}  // namespace
+
 QString xlsxTranslate(const QString& formula, int dr, int dc) {
   if (dr == 0 && dc == 0) return formula;
-  return xlsxMapRefs(formula, [&](const XlsxRef& ref) -> std::optional<QString> {
-    if (ref.external) return std::nullopt;
-    XlsxRef r = ref;
-    // Offsets are bounded by the sheet; the sums cannot overflow.
-    if (r.kind != XlsxRef::Columns) {
-      if (!r.ar1) r.r1 += dr;
-      if ((r.kind == XlsxRef::Area || r.kind == XlsxRef::Rows) && !r.ar2) r.r2 += dr;
-    }
-    if (r.kind != XlsxRef::Rows) {
-      if (!r.ac1) r.c1 += dc;
-      if ((r.kind == XlsxRef::Area || r.kind == XlsxRef::Columns) && !r.ac2) r.c2 += dc;
-    }
-    if (!r.valid())
-      throw XlsxRefused(QStringLiteral("copying \"=") + formula +
-                        QStringLiteral("\" would point above row 1 or left of column A"));
-    if (r.sameAddress(ref)) return std::nullopt;
-    return r.text();
+  return mapRefsAt(formula, [&](qsizetype, qsizetype, const XlsxRef& ref) { return translated(ref, dr, dc, formula); });
+}
+
+XlsxCopied::XlsxCopied(const QString& formula) : formula_(formula) {
+  canonical_ = true;
+  mapRefsAt(formula, [&](qsizetype start, qsizetype end, const XlsxRef& ref) -> std::optional<QString> {
+    spots_.push_back({start, end, ref});
+    // A reference a row offset rewrites is written back in the form text() gives.
+    const bool relativeRow = ref.kind != XlsxRef::Columns &&
+                             (!ref.ar1 || ((ref.kind == XlsxRef::Area || ref.kind == XlsxRef::Rows) && !ref.ar2));
+    if (!ref.external && relativeRow && QStringView(formula).mid(start, end - start) != ref.text()) canonical_ = false;
+    return std::nullopt;
   });
+}
+
+QString XlsxCopied::at(int dr, int dc) const {
+  if (dr == 0 && dc == 0) return formula_;
+  QString out;
+  qsizetype copied = 0;
+  for (const Spot& spot : spots_) {
+    RefText t;
+    if (!translatedInto(t, spot.ref, dr, dc, formula_)) continue;
+    if (copied == 0) out.reserve(formula_.size() + 16);
+    out += QStringView(formula_).mid(copied, spot.start - copied);
+    out += spot.ref.prefix;
+    out.append(reinterpret_cast<const QChar*>(t.at), t.n);
+    copied = spot.end;
+  }
+  if (copied == 0) return formula_;
+  out += QStringView(formula_).mid(copied);
+  return out;
 }
 
 std::optional<int> RowShift::row(int r) const {
@@ -480,7 +549,7 @@ QString RowShift::rowsText() const {
 
 QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& ownSheet, const RowShift& move,
                          QStringList* breaking, bool repoint, const std::function<void(const QString&)>& widened) {
-  return xlsxMapRefs(formula, [&](const XlsxRef& ref) -> std::optional<QString> {
+  return mapRefsAt(formula, [&](qsizetype, qsizetype, const XlsxRef& ref) -> std::optional<QString> {
     if (ref.external || ref.kind == XlsxRef::Columns) return std::nullopt;
     if (!move.targets(ref.sheet ? ref.sheet : ownSheet)) return std::nullopt;
     XlsxRef r = ref;

@@ -145,6 +145,38 @@ TEST(XlsxReferences, TranslateMovesRelativeParts) {
             QStringLiteral("copying \"=XFD1\" would point above row 1 or left of column A"));
 }
 
+// A formula read once and copied to many rows writes what translating it each time writes,
+// refusals included, and says whether copying it back would give it again.
+TEST(XlsxReferences, CopiedFormulaWritesWhatTranslateWrites) {
+  const char* formulas[] = {"D1+C2",
+                            "C2",
+                            "SUM($D$2:D5)*C$1",
+                            "'It''s'!A3+[1]S!A1+Tally!$B7",
+                            "SUM(5:9)+SUM(A:B)+SUM($3:4)",
+                            "IF(A1=\"B5\",B1,C1)+LOG10(A1)+Table1[[#This Row],[Depth]]",
+                            "d1+c2",
+                            "D001+1",
+                            "LEN(\"abc\")",
+                            "XFD1048576+A1"};
+  const std::pair<int, int> offsets[] = {{0, 0}, {1, 0}, {-1, 0}, {3, 0}, {19999, 0}, {-4, 0}, {0, 1}, {2, -1}};
+  for (const char* text : formulas) {
+    const QString f = QString::fromLatin1(text);
+    const XlsxCopied copied(f);
+    for (const auto& [dr, dc] : offsets) {
+      const QString want = refusal([&] { throw XlsxRefused(QStringLiteral("= ") + xlsxTranslate(f, dr, dc)); });
+      const QString got = refusal([&] { throw XlsxRefused(QStringLiteral("= ") + copied.at(dr, dc)); });
+      EXPECT_EQ(got, want) << text << " " << dr << "," << dc;
+    }
+  }
+  const std::pair<const char*, bool> canonical[] = {
+      {"D1+C2", true},          {"$D$1+d$1", true},   {"d1+C2", false},         {"D001", false},
+      {"SUM(a:b)+$5:$9", true}, {"SUM(5:09)", false}, {"[1]S!d1+'x'!A1", true}, {"\"d1\"&A1", true}};
+  for (const auto& [text, is] : canonical) EXPECT_EQ(XlsxCopied(QString::fromLatin1(text)).canonical(), is) << text;
+  // Whatever xlsxMapRefs refuses to read, reading a formula for copies refuses too.
+  EXPECT_NE(refusal([] { XlsxCopied(QStringLiteral("SUM(Sheet1:Sheet3!A1)")); }), QStringLiteral("<no refusal>"));
+  EXPECT_NE(refusal([] { XlsxCopied(QString(9000, QLatin1Char('1'))); }), QStringLiteral("<no refusal>"));
+}
+
 TEST(XlsxReferences, ShiftFormulaUnderRowMoves) {
   struct Case {
     const char* formula;
