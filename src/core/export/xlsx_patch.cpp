@@ -199,8 +199,10 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-QByteArray serialise(const pugi::xml_document& doc) {
+QByteArray serialise(const pugi::xml_document& doc, qsizetype expected) {
   StringWriter w;
+  // Room for about what the part held before: a large sheet is not grown piece by piece.
+  w.out.reserve(static_cast<size_t>(expected + expected / 8 + 4096));
   doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return QByteArray::fromStdString(w.out);
 }
@@ -490,7 +492,7 @@ std::optional<QByteArray> XlsxBook::newContent(const Entry& e) {
   if (auto it = storedCache_.find(e.name); it != storedCache_.end()) original = it->second;
   QByteArray content;
   if (auto it = committedDocs.find(e.name); it != committedDocs.end()) {
-    content = serialise(*it->second);
+    content = serialise(*it->second, original ? original->size() : 0);
   } else if (auto b = committedBytes.find(e.name); b != committedBytes.end()) {
     content = b->second;
   } else if (original) {
@@ -1272,6 +1274,8 @@ class PatchRun {
     QStringList affected = result_.touchedSheets;
     std::map<QString, QString> texts;  // sheet -> its formulas
     for (const auto& [name, path] : book_.sheetPaths) {
+      // A touched sheet is in the list from the start: what its formulas reach is not asked.
+      if (affected.contains(name)) continue;
       try {
         texts[name] = formulaTexts(path);
       } catch (...) {

@@ -516,11 +516,18 @@ void moveCells(pugi::xml_document& doc, const RowShift& move) {
     if (*nr > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("there is no room below the last row"));
     row.attribute("r") = *nr;
     const std::string num = std::to_string(*nr);
+    std::string address;
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
       if (!isNamed(c, "c")) continue;
-      const auto pos = xlsxCellPos(c.attribute("r").value());
-      if (!pos) throw XlsxRefused(QStringLiteral("the sheet has cells without addresses"));
-      c.attribute("r") = (columnLetters(pos->col).toStdString() + num).c_str();
+      pugi::xml_attribute at = c.attribute("r");
+      const char* old = at.value();
+      if (!xlsxCellPos(old)) throw XlsxRefused(QStringLiteral("the sheet has cells without addresses"));
+      // The column's letters are capitals, so they are already as columnLetters writes them.
+      size_t letters = 0;
+      while (old[letters] >= 'A' && old[letters] <= 'Z') ++letters;
+      address.assign(old, letters);
+      address += num;
+      at = address.c_str();
     }
   }
 }

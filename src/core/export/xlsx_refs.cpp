@@ -539,7 +539,9 @@ std::optional<int> RowShift::row(int r) const {
 }
 
 bool RowShift::targets(const std::optional<QString>& name) const {
-  return name && name->trimmed().toLower() == sheet.trimmed().toLower();
+  // The same text is the common case (every reference of the moved sheet's own formulas):
+  // answered without a lowered copy of either name.
+  return name && (*name == sheet || name->trimmed().toLower() == sheet.trimmed().toLower());
 }
 
 QString RowShift::rowsText() const {
