@@ -303,12 +303,12 @@ struct XlsxCalc::Impl {
     }
     bool eat(const char* op) {
       spaces();
-      const int n = static_cast<int>(std::strlen(op));
-      if (QStringView(text).mid(pos, n) == QLatin1String(op)) {
-        pos += n;
-        return true;
-      }
-      return false;
+      // Compared in place: each level of the grammar asks for its operators at every step.
+      int n = 0;
+      for (; op[n]; ++n)
+        if (pos + n >= text.size() || text[pos + n].unicode() != static_cast<unsigned char>(op[n])) return false;
+      pos += n;
+      return true;
     }
 
     Val comparison() {

@@ -111,7 +111,7 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
       pugi::xml_node c = cell(col, r);
       auto f = c ? formulaOf(c) : std::nullopt;
       if (!f) break;
-      if (previous && previous->canonical() && f->size() <= kXlsxMaxFormula && previous->at(r - tmplRow, 0) == *f) {
+      if (previous && previous->canonical() && f->size() <= kXlsxMaxFormula && previous->writes(r - tmplRow, 0, *f)) {
         run << run.back();
       } else {
         try {
@@ -152,8 +152,11 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
         } catch (const XlsxRefused&) {
         }
       }
+      const bool inRun = i >= tmplRow && i <= lastRow;
       QString want;
       try {
+        // A row of the run that holds its formula already is told so without the text.
+        if (inRun && copy->second && copy->second->writes(i - tmplRow, 0, read[size_t(i - tmplRow)])) continue;
         want = copy->second ? copy->second->at(i - tmplRow, 0) : xlsxTranslate(run[at], i - tmplRow, 0);
       } catch (const XlsxRefused&) {
         continue;
@@ -161,7 +164,7 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
       pugi::xml_node c = cell(col, i);
       // A row of the run still holds what was read of it: only rows before it are written,
       // and taking the column out of shared formulas keeps each formula's text.
-      const bool same = i >= tmplRow && i <= lastRow ? read[size_t(i - tmplRow)] == want : c && formulaOf(c) == want;
+      const bool same = inRun ? read[size_t(i - tmplRow)] == want : c && formulaOf(c) == want;
       if (same) continue;
       if (!unshared) {
         unshareColumn(col);
@@ -577,7 +580,7 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
           if (!c || (!text(c) && !child(c, "f"))) break;
           ++end;
         }
-        t->numbered.push_back({col, texts, end});
+        t->numbered.push_back({col, std::move(texts), end});
         continue;
       }
       for (const auto& [r, tx] : texts) {

@@ -531,6 +531,28 @@ QString XlsxCopied::at(int dr, int dc) const {
   return out;
 }
 
+bool XlsxCopied::writes(int dr, int dc, QStringView text) const {
+  if (dr == 0 && dc == 0) return text == formula_;
+  const QStringView f(formula_);
+  bool same = true;
+  qsizetype copied = 0, at = 0;  // f[copied, ...) stands at text[at, ...)
+  auto follows = [&](QStringView piece) {
+    if (same && text.mid(at, piece.size()) == piece) at += piece.size();
+    else same = false;
+  };
+  // Every reference is moved, as at() moves them all, so that the same ones are refused.
+  for (const Spot& spot : spots_) {
+    RefText t;
+    if (!translatedInto(t, spot.ref, dr, dc, formula_)) continue;
+    follows(f.mid(copied, spot.start - copied));
+    follows(spot.ref.prefix);
+    follows(QStringView(t.at, t.n));
+    copied = spot.end;
+  }
+  follows(f.mid(copied));
+  return same && at == text.size();
+}
+
 std::optional<int> RowShift::row(int r) const {
   if (r < first) return r;
   if (!deleting) return r + count;

@@ -94,6 +94,8 @@ class XlsxCopied {
  public:
   explicit XlsxCopied(const QString& formula);
   QString at(int dr, int dc) const;
+  // Whether at(dr, dc) would be `text`, told without writing it; refuses where at() refuses.
+  bool writes(int dr, int dc, QStringView text) const;
   // Whether every reference a row offset rewrites is written as the copy would write it, so
   // that a copy dr rows down, copied dr rows back up, gives this formula again.
   bool canonical() const { return canonical_; }

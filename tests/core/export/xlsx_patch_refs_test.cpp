@@ -166,6 +166,17 @@ TEST(XlsxReferences, CopiedFormulaWritesWhatTranslateWrites) {
       const QString want = refusal([&] { throw XlsxRefused(QStringLiteral("= ") + xlsxTranslate(f, dr, dc)); });
       const QString got = refusal([&] { throw XlsxRefused(QStringLiteral("= ") + copied.at(dr, dc)); });
       EXPECT_EQ(got, want) << text << " " << dr << "," << dc;
+      // Told without the text: the copy itself, and not a text that differs from it anywhere.
+      const QString told = refusal([&] {
+        const QString copy = xlsxTranslate(f, dr, dc);
+        const bool whole = copied.writes(dr, dc, copy);
+        const bool shorter = copied.writes(dr, dc, QStringView(copy).chopped(1));
+        const bool longer = copied.writes(dr, dc, copy + QLatin1Char('1'));
+        const bool other = copied.writes(dr, dc, QString(copy).replace(0, 1, QLatin1Char('#')));
+        throw XlsxRefused(QStringLiteral("%1%2%3%4").arg(whole).arg(shorter).arg(longer).arg(other));
+      });
+      EXPECT_EQ(told, want.startsWith(QLatin1String("= ")) ? QStringLiteral("1000") : want)
+          << text << " " << dr << "," << dc;
     }
   }
   const std::pair<const char*, bool> canonical[] = {
