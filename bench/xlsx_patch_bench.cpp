@@ -54,8 +54,9 @@ const QByteArray& tally() {
   return bytes;
 }
 
-// With XLSX_PATCH_BENCH_OUT set to a folder, each run's workbook is written there once (as
-// <name>.xlsx), so that what a change to the patch writes can be compared byte for byte.
+// With XLSX_PATCH_BENCH_OUT set to a folder, each run's workbook is written there (as
+// <name>.xlsx, beside the tally it starts from, tally.xlsx), so that what a change to the
+// patch writes can be compared byte for byte, and the peer run on the same file by hand.
 const QString& outputFolder() {
   static const QString folder = QString::fromLocal8Bit(qgetenv("XLSX_PATCH_BENCH_OUT"));
   return folder;
@@ -70,6 +71,8 @@ void runOps(benchmark::State& state, const char* name, const Json& ops) {
       state.PauseTiming();
       QFile f(QDir(outputFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".xlsx")));
       if (f.open(QIODevice::WriteOnly)) f.write(r.output);
+      QFile in(QDir(outputFolder()).filePath(QStringLiteral("tally.xlsx")));
+      if (in.open(QIODevice::WriteOnly)) in.write(tally());
       state.ResumeTiming();
     }
   }

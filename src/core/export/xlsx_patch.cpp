@@ -786,8 +786,8 @@ bool XlsxSheet::isFormula(pugi::xml_node cell) { return cell && child(cell, "f")
 
 bool XlsxSheet::isSharedMaster(pugi::xml_node cell) {
   if (!cell) return false;
-  for (pugi::xml_node f : kids(cell, "f"))
-    if (std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("ref")) return true;
+  for (pugi::xml_node f = cell.first_child(); f; f = f.next_sibling())
+    if (isNamed(f, "f") && std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("ref")) return true;
   return false;
 }
 
@@ -819,11 +819,13 @@ bool formulaText(const QString& text) { return text.startsWith(QLatin1Char('='))
 
 }  // namespace
 
-void XlsxSheet::checkWrite(int col, int r, const QString& value, bool asText) const {
-  if (isSharedMaster(cell(col, r)))
+namespace {
+
+// The refusals of a write of `text` (already cleaned) into the cell c at col, r.
+void refuseWrite(pugi::xml_node c, int col, int r, const QString& text, bool asText) {
+  if (XlsxSheet::isSharedMaster(c))
     throw XlsxRefused(columnLetters(col) + QString::number(r) +
                       QStringLiteral(" holds a formula that other cells share; write the values next to it instead"));
-  const QString text = clean(value);
   if (formulaText(text) && !asText) {
     if (const auto what = reachesOutside(text))
       throw XlsxRefused(columnLetters(col) + QString::number(r) +
@@ -832,10 +834,17 @@ void XlsxSheet::checkWrite(int col, int r, const QString& value, bool asText) co
   }
 }
 
+}  // namespace
+
+void XlsxSheet::checkWrite(int col, int r, const QString& value, bool asText) const {
+  refuseWrite(cell(col, r), col, r, clean(value), asText);
+}
+
 void XlsxSheet::write(int col, int r, const QString& value, bool asText) {
-  checkWrite(col, r, value, asText);
+  // The cell is found, and the value cleaned, once for the checks and the write.
   pugi::xml_node c = cell(col, r);
   const QString text = clean(value);
+  refuseWrite(c, col, r, text, asText);
   if (!c && text.isEmpty()) return;
   if (!c) c = cellOrNew(col, r);
   for (const char* k : {"f", "v", "is"})
