@@ -97,7 +97,13 @@ std::string innerText(pugi::xml_node n) {
   return out;
 }
 
-QString clean(const QString& text) { return office::xmlChars(text); }
+QString clean(const QString& text) {
+  // Nearly every text keeps all its characters: then it is given back as it is, not copied
+  // character by character.
+  qsizetype kept = 0;
+  forEachXmlChar(text, [&kept](QChar) { ++kept; });
+  return kept == text.size() ? text : office::xmlChars(text);
+}
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 std::string s(const QString& t) { return t.toStdString(); }

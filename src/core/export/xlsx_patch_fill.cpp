@@ -107,12 +107,16 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
     // holds its copy has the same formula at the template's row (its copy back up) without
     // being read again. Only a formula written as a copy is written would come back whole.
     std::optional<XlsxCopied> previous;
+    // For each row so found, the formula (at the template's row) it was found a copy of.
+    std::vector<QString> copyOf;
     for (int r = tmplRow; r <= kXlsxMaxRow; ++r) {
       pugi::xml_node c = cell(col, r);
       auto f = c ? formulaOf(c) : std::nullopt;
       if (!f) break;
       if (previous && previous->canonical() && f->size() <= kXlsxMaxFormula && previous->writes(r - tmplRow, 0, *f)) {
         run << run.back();
+        copyOf.resize(read.size());
+        copyOf.push_back(run.back());
       } else {
         try {
           run << xlsxTranslate(*f, tmplRow - r, 0);
@@ -155,8 +159,13 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
       const bool inRun = i >= tmplRow && i <= lastRow;
       QString want;
       try {
-        // A row of the run that holds its formula already is told so without the text.
-        if (inRun && copy->second && copy->second->writes(i - tmplRow, 0, read[size_t(i - tmplRow)])) continue;
+        // A row of the run that holds its formula already is told so without the text; a row
+        // already found a copy of the very formula, without looking again.
+        if (inRun) {
+          const size_t k = size_t(i - tmplRow);
+          if (k < copyOf.size() && !copyOf[k].isNull() && copyOf[k] == run[at]) continue;
+          if (copy->second && copy->second->writes(i - tmplRow, 0, read[k])) continue;
+        }
         want = copy->second ? copy->second->at(i - tmplRow, 0) : xlsxTranslate(run[at], i - tmplRow, 0);
       } catch (const XlsxRefused&) {
         continue;
@@ -484,17 +493,23 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
     return {};
   };
   auto text = [&](pugi::xml_node c) -> std::optional<QString> {
-    if (!c || child(c, "f")) return std::nullopt;
-    const std::string t = c.attribute("t").value();
-    if (t == "inlineStr") {
-      pugi::xml_node is = child(c, "is");
+    if (!c) return std::nullopt;
+    // The first f, is and v of the cell, in one walk over its children.
+    pugi::xml_node f, is, v;
+    for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
+      if (!f && isNamed(k, "f")) f = k;
+      else if (!is && isNamed(k, "is")) is = k;
+      else if (!v && isNamed(k, "v")) v = k;
+    }
+    if (f) return std::nullopt;
+    const char* t = c.attribute("t").value();
+    if (!std::strcmp(t, "inlineStr")) {
       if (!is) return std::nullopt;
       return QString::fromStdString(innerText(is));
     }
-    pugi::xml_node v = child(c, "v");
     if (!v) return std::nullopt;
     const QString vt = QString::fromStdString(innerText(v));
-    if (t == "s") {
+    if (!std::strcmp(t, "s")) {
       bool ok = false;
       const int i = vt.toInt(&ok);
       if (!ok || i < 0 || i >= shared.size()) return std::nullopt;

@@ -664,6 +664,16 @@ void moveRows(XlsxBook& book, const RowShift& move, QStringList& lines) {
   lines << notes.mid(0, 3);
 }
 
+// The row XlsxSheet::row(r) finds (the first row element numbered r, its number written
+// without a leading zero), found by walking the rows: the move below renumbers every row
+// after it, so an index built now would be built for nothing.
+pugi::xml_node rowBeforeMove(const XlsxSheet& sheet, int r) {
+  if (r <= 0) return {};
+  for (pugi::xml_node x = sheet.data.first_child(); x; x = x.next_sibling())
+    if (isNamed(x, "row") && XlsxSheet::rowNumber(x) == r && x.attribute("r").value()[0] != '0') return x;
+  return {};
+}
+
 }  // namespace
 
 void insertRows(XlsxBook& book, const QString& sheetName, const QString& path, const Json& op, QStringList& lines,
@@ -704,8 +714,8 @@ void insertRows(XlsxBook& book, const QString& sheetName, const QString& path, c
     for (const auto& c : columns) stats.push_back(ColumnStats::of(sheet, c.first));
   const auto tally = tallyBefore(book, path);
   std::optional<int> model;
-  if (sheet.row(row)) model = row;
-  else if (row >= 2 && sheet.row(row - 1)) model = row - 1;
+  if (rowBeforeMove(sheet, row)) model = row;
+  else if (row >= 2 && rowBeforeMove(sheet, row - 1)) model = row - 1;
   const RowShift move{sheetName, row, static_cast<int>(count), false};
   QStringList notes;
   moveRows(book, move, notes);
