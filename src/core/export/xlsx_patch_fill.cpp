@@ -421,7 +421,10 @@ struct Sequence {
     if (!baseNumber[phase] || !step[phase] || *step[phase] == 0) return base[phase];
     const double b = *baseNumber[phase];
     const double v = b + *step[phase] * std::floor(static_cast<double>(row - first) / period);
-    if (v == std::trunc(v) && std::fabs(v) < 1e15) return QString::number(v, 'f', 0);
+    // A whole number below 1e15 is written digit for digit either way; as an integer it is
+    // written without the floating-point formatter (minus zero keeps its sign that way).
+    if (v == std::trunc(v) && std::fabs(v) < 1e15)
+      return v == 0 && std::signbit(v) ? QString::number(v, 'f', 0) : QString::number(static_cast<qint64>(v));
     QString t = numtext::shortest(v);
     return t;
   }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -537,7 +538,8 @@ bool XlsxCopied::writes(int dr, int dc, QStringView text) const {
   bool same = true;
   qsizetype copied = 0, at = 0;  // f[copied, ...) stands at text[at, ...)
   auto follows = [&](QStringView piece) {
-    if (same && text.mid(at, piece.size()) == piece) at += piece.size();
+    if (same && at + piece.size() <= text.size() && std::equal(piece.begin(), piece.end(), text.begin() + at))
+      at += piece.size();
     else same = false;
   };
   // Every reference is moved, as at() moves them all, so that the same ones are refused.
