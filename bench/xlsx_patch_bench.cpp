@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,11 +54,27 @@ const QByteArray& tally() {
   return bytes;
 }
 
-void runOps(benchmark::State& state, const Json& ops) {
+// With XLSX_PATCH_BENCH_OUT set to a folder, each run's workbook is written there (as
+// <name>.xlsx, beside the tally it starts from, tally.xlsx), so that what a change to the
+// patch writes can be compared byte for byte, and the peer run on the same file by hand.
+const QString& outputFolder() {
+  static const QString folder = QString::fromLocal8Bit(qgetenv("XLSX_PATCH_BENCH_OUT"));
+  return folder;
+}
+
+void runOps(benchmark::State& state, const char* name, const Json& ops) {
   for (auto _ : state) {
     const auto r = XlsxPatch::apply(tally(), ops);
     if (!r.failed.isEmpty()) state.SkipWithError(r.failed.first().toStdString().c_str());
     benchmark::DoNotOptimize(r.output.size());
+    if (!outputFolder().isEmpty()) {
+      state.PauseTiming();
+      QFile f(QDir(outputFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".xlsx")));
+      if (f.open(QIODevice::WriteOnly)) f.write(r.output);
+      QFile in(QDir(outputFolder()).filePath(QStringLiteral("tally.xlsx")));
+      if (in.open(QIODevice::WriteOnly)) in.write(tally());
+      state.ResumeTiming();
+    }
   }
 }
 
@@ -65,19 +82,19 @@ void BM_SetCell50(benchmark::State& state) {
   Json ops = Json::array();
   for (int i = 0; i < 50; ++i)
     ops.push_back({{"op", "set_cell"}, {"cell", "E" + std::to_string(2 + i * 37)}, {"value", i * 1.5}});
-  runOps(state, ops);
+  runOps(state, "set_cell_50", ops);
 }
 BENCHMARK(BM_SetCell50)->Unit(benchmark::kMillisecond);
 
 void BM_InsertRows3At100(benchmark::State& state) {
-  runOps(state, Json::parse(R"([{"op":"insert_rows","row":100,"count":3}])"));
+  runOps(state, "insert_rows_3_at_100", Json::parse(R"([{"op":"insert_rows","row":100,"count":3}])"));
 }
 BENCHMARK(BM_InsertRows3At100)->Unit(benchmark::kMillisecond);
 
 void BM_DeleteRows3At100(benchmark::State& state) {
   // The running total below reads the row above: re-point it by hand first, as a user would.
   runOps(
-      state,
+      state, "delete_rows_3_at_100",
       Json::parse(R"([{"op":"set_cell","cell":"D103","value":"=D99+C103"},{"op":"delete_rows","row":100,"count":3}])"));
 }
 BENCHMARK(BM_DeleteRows3At100)->Unit(benchmark::kMillisecond);
@@ -116,7 +133,7 @@ void BM_TwoHundredOperations(benchmark::State& state) {
             {{"op", "set_cell"}, {"cell", "G" + std::to_string(2 + i * 53)}, {"value", std::to_string(i) + " ft"}});
     }
   }
-  runOps(state, ops);
+  runOps(state, "two_hundred_operations", ops);
 }
 BENCHMARK(BM_TwoHundredOperations)->Unit(benchmark::kMillisecond);
 

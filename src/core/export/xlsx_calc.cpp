@@ -72,7 +72,7 @@ bool decimalText(const QString& t, double* out) {
   static const QRegularExpression re(QStringLiteral("^\\s*[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?\\s*$"));
   if (!re.match(t).hasMatch()) return false;
   bool ok = false;
-  *out = t.trimmed().toDouble(&ok);
+  *out = xlsxNumber(t.trimmed(), &ok);
   return ok;
 }
 
@@ -192,7 +192,7 @@ struct XlsxCalc::Impl {
     if (t == "b") return Val::truth(v == QLatin1String("1"));
     if (t == "e") throw XlsxNoCalc{};
     bool ok = false;
-    const double d = v.toDouble(&ok);
+    const double d = xlsxNumber(v, &ok);
     return ok && child(c, "v") ? Val::num(d) : Val{};
   }
 
@@ -303,12 +303,12 @@ struct XlsxCalc::Impl {
     }
     bool eat(const char* op) {
       spaces();
-      const int n = static_cast<int>(std::strlen(op));
-      if (QStringView(text).mid(pos, n) == QLatin1String(op)) {
-        pos += n;
-        return true;
-      }
-      return false;
+      // Compared in place: each level of the grammar asks for its operators at every step.
+      int n = 0;
+      for (; op[n]; ++n)
+        if (pos + n >= text.size() || text[pos + n].unicode() != static_cast<unsigned char>(op[n])) return false;
+      pos += n;
+      return true;
     }
 
     Val comparison() {

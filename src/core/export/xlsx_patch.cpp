@@ -97,7 +97,13 @@ std::string innerText(pugi::xml_node n) {
   return out;
 }
 
-QString clean(const QString& text) { return office::xmlChars(text); }
+QString clean(const QString& text) {
+  // Nearly every text keeps all its characters: then it is given back as it is, not copied
+  // character by character.
+  qsizetype kept = 0;
+  forEachXmlChar(text, [&kept](QChar) { ++kept; });
+  return kept == text.size() ? text : office::xmlChars(text);
+}
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 std::string s(const QString& t) { return t.toStdString(); }
@@ -199,8 +205,10 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-QByteArray serialise(const pugi::xml_document& doc) {
+QByteArray serialise(const pugi::xml_document& doc, qsizetype expected) {
   StringWriter w;
+  // Room for about what the part held before: a large sheet is not grown piece by piece.
+  w.out.reserve(static_cast<size_t>(expected + expected / 8 + 4096));
   doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return QByteArray::fromStdString(w.out);
 }
@@ -490,7 +498,7 @@ std::optional<QByteArray> XlsxBook::newContent(const Entry& e) {
   if (auto it = storedCache_.find(e.name); it != storedCache_.end()) original = it->second;
   QByteArray content;
   if (auto it = committedDocs.find(e.name); it != committedDocs.end()) {
-    content = serialise(*it->second);
+    content = serialise(*it->second, original ? original->size() : 0);
   } else if (auto b = committedBytes.find(e.name); b != committedBytes.end()) {
     content = b->second;
   } else if (original) {
@@ -769,7 +777,7 @@ bool XlsxSheet::isNumber(const QString& text) {
   QString plain = t;
   plain.remove(QLatin1Char(','));
   bool ok = false;
-  const double v = plain.toDouble(&ok);
+  const double v = xlsxNumber(plain, &ok);
   return ok && std::isfinite(v);
 }
 
@@ -784,8 +792,8 @@ bool XlsxSheet::isFormula(pugi::xml_node cell) { return cell && child(cell, "f")
 
 bool XlsxSheet::isSharedMaster(pugi::xml_node cell) {
   if (!cell) return false;
-  for (pugi::xml_node f : kids(cell, "f"))
-    if (std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("ref")) return true;
+  for (pugi::xml_node f = cell.first_child(); f; f = f.next_sibling())
+    if (isNamed(f, "f") && std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("ref")) return true;
   return false;
 }
 
@@ -817,11 +825,13 @@ bool formulaText(const QString& text) { return text.startsWith(QLatin1Char('='))
 
 }  // namespace
 
-void XlsxSheet::checkWrite(int col, int r, const QString& value, bool asText) const {
-  if (isSharedMaster(cell(col, r)))
+namespace {
+
+// The refusals of a write of `text` (already cleaned) into the cell c at col, r.
+void refuseWrite(pugi::xml_node c, int col, int r, const QString& text, bool asText) {
+  if (XlsxSheet::isSharedMaster(c))
     throw XlsxRefused(columnLetters(col) + QString::number(r) +
                       QStringLiteral(" holds a formula that other cells share; write the values next to it instead"));
-  const QString text = clean(value);
   if (formulaText(text) && !asText) {
     if (const auto what = reachesOutside(text))
       throw XlsxRefused(columnLetters(col) + QString::number(r) +
@@ -830,10 +840,17 @@ void XlsxSheet::checkWrite(int col, int r, const QString& value, bool asText) co
   }
 }
 
+}  // namespace
+
+void XlsxSheet::checkWrite(int col, int r, const QString& value, bool asText) const {
+  refuseWrite(cell(col, r), col, r, clean(value), asText);
+}
+
 void XlsxSheet::write(int col, int r, const QString& value, bool asText) {
-  checkWrite(col, r, value, asText);
+  // The cell is found, and the value cleaned, once for the checks and the write.
   pugi::xml_node c = cell(col, r);
   const QString text = clean(value);
+  refuseWrite(c, col, r, text, asText);
   if (!c && text.isEmpty()) return;
   if (!c) c = cellOrNew(col, r);
   for (const char* k : {"f", "v", "is"})
@@ -1272,6 +1289,8 @@ class PatchRun {
     QStringList affected = result_.touchedSheets;
     std::map<QString, QString> texts;  // sheet -> its formulas
     for (const auto& [name, path] : book_.sheetPaths) {
+      // A touched sheet is in the list from the start: what its formulas reach is not asked.
+      if (affected.contains(name)) continue;
       try {
         texts[name] = formulaTexts(path);
       } catch (...) {

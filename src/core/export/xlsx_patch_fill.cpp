@@ -103,14 +103,31 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
     QStringList run;
     std::vector<QString> read;  // the formula of each row of the run, as read
     int lastRow = tmplRow;
+    // The last formula of the run as it reads at the template's row, read once: a row that
+    // holds its copy has the same formula at the template's row (its copy back up) without
+    // being read again. Only a formula written as a copy is written would come back whole.
+    std::optional<XlsxCopied> previous;
+    // For each row so found, the formula (at the template's row) it was found a copy of.
+    std::vector<QString> copyOf;
     for (int r = tmplRow; r <= kXlsxMaxRow; ++r) {
       pugi::xml_node c = cell(col, r);
       auto f = c ? formulaOf(c) : std::nullopt;
       if (!f) break;
-      try {
-        run << xlsxTranslate(*f, tmplRow - r, 0);
-      } catch (const XlsxRefused&) {
-        break;
+      if (previous && previous->canonical() && f->size() <= kXlsxMaxFormula && previous->writes(r - tmplRow, 0, *f)) {
+        run << run.back();
+        copyOf.resize(read.size());
+        copyOf.push_back(run.back());
+      } else {
+        try {
+          run << xlsxTranslate(*f, tmplRow - r, 0);
+        } catch (const XlsxRefused&) {
+          break;
+        }
+        try {
+          previous.emplace(run.back());
+        } catch (const XlsxRefused&) {
+          previous.reset();
+        }
       }
       read.push_back(std::move(*f));
       lastRow = r;
@@ -125,20 +142,38 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
     pugi::xml_node above = start > 1 ? cell(col, start - 1) : pugi::xml_node();
     const bool inside = head == 1 && offset > 0 && above && formulaOf(above).has_value();
     bool unshared = false, changed = false;
+    // The few formulas of the pattern, each read once for all the rows it is copied to.
+    std::map<int, std::optional<XlsxCopied>> copies;
     for (int i = start; i <= end; ++i) {
       const int at = inside                      ? head + (i - start) % period
                      : (head == 1 && i == start) ? 0
                                                  : ((i - start - head) % period) + head;
+      auto copy = copies.find(at);
+      if (copy == copies.end()) {
+        copy = copies.emplace(at, std::nullopt).first;
+        try {
+          copy->second.emplace(run[at]);
+        } catch (const XlsxRefused&) {
+        }
+      }
+      const bool inRun = i >= tmplRow && i <= lastRow;
       QString want;
       try {
-        want = xlsxTranslate(run[at], i - tmplRow, 0);
+        // A row of the run that holds its formula already is told so without the text; a row
+        // already found a copy of the very formula, without looking again.
+        if (inRun) {
+          const size_t k = size_t(i - tmplRow);
+          if (k < copyOf.size() && !copyOf[k].isNull() && copyOf[k] == run[at]) continue;
+          if (copy->second && copy->second->writes(i - tmplRow, 0, read[k])) continue;
+        }
+        want = copy->second ? copy->second->at(i - tmplRow, 0) : xlsxTranslate(run[at], i - tmplRow, 0);
       } catch (const XlsxRefused&) {
         continue;
       }
       pugi::xml_node c = cell(col, i);
       // A row of the run still holds what was read of it: only rows before it are written,
       // and taking the column out of shared formulas keeps each formula's text.
-      const bool same = i >= tmplRow && i <= lastRow ? read[size_t(i - tmplRow)] == want : c && formulaOf(c) == want;
+      const bool same = inRun ? read[size_t(i - tmplRow)] == want : c && formulaOf(c) == want;
       if (same) continue;
       if (!unshared) {
         unshareColumn(col);
@@ -300,7 +335,7 @@ ColumnStats ColumnStats::of(const XlsxSheet& sheet, int col) {
       continue;
     }
     bool ok = false;
-    const double v = QString::fromStdString(innerText(child(c, "v"))).trimmed().toDouble(&ok);
+    const double v = xlsxNumber(QString::fromStdString(innerText(child(c, "v"))).trimmed(), &ok);
     if (!ok || !std::isfinite(v)) continue;
     ++st.numbers;
     st.lo = std::min(st.lo, v);
@@ -379,14 +414,17 @@ struct Sequence {
     if (baseNumber.empty()) {
       for (const QString& b : base) {
         bool isNum = false;
-        const double v = b.toDouble(&isNum);
+        const double v = xlsxNumber(b, &isNum);
         baseNumber.push_back(isNum ? std::optional<double>(v) : std::nullopt);
       }
     }
     if (!baseNumber[phase] || !step[phase] || *step[phase] == 0) return base[phase];
     const double b = *baseNumber[phase];
     const double v = b + *step[phase] * std::floor(static_cast<double>(row - first) / period);
-    if (v == std::trunc(v) && std::fabs(v) < 1e15) return QString::number(v, 'f', 0);
+    // A whole number below 1e15 is written digit for digit either way; as an integer it is
+    // written without the floating-point formatter (minus zero keeps its sign that way).
+    if (v == std::trunc(v) && std::fabs(v) < 1e15)
+      return v == 0 && std::signbit(v) ? QString::number(v, 'f', 0) : QString::number(static_cast<qint64>(v));
     QString t = numtext::shortest(v);
     return t;
   }
@@ -404,7 +442,7 @@ std::optional<Sequence> sequenceOf(const std::map<int, QString>& texts, int firs
   std::vector<std::optional<double>> number(list.size());  // each text read as a number, once
   for (size_t i = 0; i < list.size(); ++i) {
     bool ok = false;
-    const double v = list[i].toDouble(&ok);
+    const double v = xlsxNumber(list[i], &ok);
     if (ok) number[i] = v;
   }
   for (int p = 1; p <= 6; ++p) {
@@ -458,17 +496,23 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
     return {};
   };
   auto text = [&](pugi::xml_node c) -> std::optional<QString> {
-    if (!c || child(c, "f")) return std::nullopt;
-    const std::string t = c.attribute("t").value();
-    if (t == "inlineStr") {
-      pugi::xml_node is = child(c, "is");
+    if (!c) return std::nullopt;
+    // The first f, is and v of the cell, in one walk over its children.
+    pugi::xml_node f, is, v;
+    for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
+      if (!f && isNamed(k, "f")) f = k;
+      else if (!is && isNamed(k, "is")) is = k;
+      else if (!v && isNamed(k, "v")) v = k;
+    }
+    if (f) return std::nullopt;
+    const char* t = c.attribute("t").value();
+    if (!std::strcmp(t, "inlineStr")) {
       if (!is) return std::nullopt;
       return QString::fromStdString(innerText(is));
     }
-    pugi::xml_node v = child(c, "v");
     if (!v) return std::nullopt;
     const QString vt = QString::fromStdString(innerText(v));
-    if (t == "s") {
+    if (!std::strcmp(t, "s")) {
       bool ok = false;
       const int i = vt.toInt(&ok);
       if (!ok || i < 0 || i >= shared.size()) return std::nullopt;
@@ -524,7 +568,7 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
     for (int r = e; r <= j; ++r) {
       bool okn = false;
       const auto tx = text(cellAt(lengthCol, r));
-      const double v = tx ? tx->trimmed().toDouble(&okn) : 0;
+      const double v = tx ? xlsxNumber(tx->trimmed(), &okn) : 0;
       if (okn && std::isfinite(v)) sum += v;
       t->sums[r] = sum;
     }
@@ -554,7 +598,7 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
           if (!c || (!text(c) && !child(c, "f"))) break;
           ++end;
         }
-        t->numbered.push_back({col, texts, end});
+        t->numbered.push_back({col, std::move(texts), end});
         continue;
       }
       for (const auto& [r, tx] : texts) {
@@ -621,7 +665,7 @@ void tallyAfter(const std::shared_ptr<Tally>& t, XlsxSheet& sheet, int insertRow
   for (int r = t->first; r <= newLast; ++r) {
     pugi::xml_node c = sheet.cell(t->lengthCol, r);
     bool ok = false;
-    const double v = c ? QString::fromStdString(innerText(child(c, "v"))).trimmed().toDouble(&ok) : 0;
+    const double v = c ? xlsxNumber(QString::fromStdString(innerText(child(c, "v"))).trimmed(), &ok) : 0;
     if (ok && std::isfinite(v)) sum += v;
     sums[r] = sum;
   }

@@ -516,11 +516,18 @@ void moveCells(pugi::xml_document& doc, const RowShift& move) {
     if (*nr > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("there is no room below the last row"));
     row.attribute("r") = *nr;
     const std::string num = std::to_string(*nr);
+    std::string address;
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
       if (!isNamed(c, "c")) continue;
-      const auto pos = xlsxCellPos(c.attribute("r").value());
-      if (!pos) throw XlsxRefused(QStringLiteral("the sheet has cells without addresses"));
-      c.attribute("r") = (columnLetters(pos->col).toStdString() + num).c_str();
+      pugi::xml_attribute at = c.attribute("r");
+      const char* old = at.value();
+      if (!xlsxCellPos(old)) throw XlsxRefused(QStringLiteral("the sheet has cells without addresses"));
+      // The column's letters are capitals, so they are already as columnLetters writes them.
+      size_t letters = 0;
+      while (old[letters] >= 'A' && old[letters] <= 'Z') ++letters;
+      address.assign(old, letters);
+      address += num;
+      at = address.c_str();
     }
   }
 }
@@ -657,6 +664,16 @@ void moveRows(XlsxBook& book, const RowShift& move, QStringList& lines) {
   lines << notes.mid(0, 3);
 }
 
+// The row XlsxSheet::row(r) finds (the first row element numbered r, its number written
+// without a leading zero), found by walking the rows: the move below renumbers every row
+// after it, so an index built now would be built for nothing.
+pugi::xml_node rowBeforeMove(const XlsxSheet& sheet, int r) {
+  if (r <= 0) return {};
+  for (pugi::xml_node x = sheet.data.first_child(); x; x = x.next_sibling())
+    if (isNamed(x, "row") && XlsxSheet::rowNumber(x) == r && x.attribute("r").value()[0] != '0') return x;
+  return {};
+}
+
 }  // namespace
 
 void insertRows(XlsxBook& book, const QString& sheetName, const QString& path, const Json& op, QStringList& lines,
@@ -697,8 +714,8 @@ void insertRows(XlsxBook& book, const QString& sheetName, const QString& path, c
     for (const auto& c : columns) stats.push_back(ColumnStats::of(sheet, c.first));
   const auto tally = tallyBefore(book, path);
   std::optional<int> model;
-  if (sheet.row(row)) model = row;
-  else if (row >= 2 && sheet.row(row - 1)) model = row - 1;
+  if (rowBeforeMove(sheet, row)) model = row;
+  else if (row >= 2 && rowBeforeMove(sheet, row - 1)) model = row - 1;
   const RowShift move{sheetName, row, static_cast<int>(count), false};
   QStringList notes;
   moveRows(book, move, notes);

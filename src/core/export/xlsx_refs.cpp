@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <charconv>
+
 namespace {
 
 const QRegularExpression& threeDPattern() {
@@ -134,7 +137,8 @@ struct Scanner {
         qsizetype after;
         std::optional<QString> name;
       };
-      std::vector<Sheet> sheets;
+      Sheet sheets[3];  // at most a quoted, a plain and no sheet part
+      int count = 0;
       if (start < n && t[start] == u'\'') {
         QString name;
         qsizetype j = start + 1;
@@ -148,15 +152,16 @@ struct Scanner {
             break;
           }
         }
-        if (!name.isEmpty() && j + 1 < n && t[j] == u'\'' && t[j + 1] == u'!') sheets.push_back({j + 2, name});
+        if (!name.isEmpty() && j + 1 < n && t[j] == u'\'' && t[j + 1] == u'!') sheets[count++] = {j + 2, name};
       }
       if (start < n && nameStart(t[start].unicode())) {
         qsizetype j = start + 1;
         while (j < n && nameChar(t[j].unicode())) ++j;
-        if (j < n && t[j] == u'!') sheets.push_back({j + 1, t.mid(start, j - start).toString()});
+        if (j < n && t[j] == u'!') sheets[count++] = {j + 1, t.mid(start, j - start).toString()};
       }
-      sheets.push_back({start, std::nullopt});
-      for (const Sheet& sh : sheets) {
+      sheets[count++] = {start, std::nullopt};
+      for (int k = 0; k < count; ++k) {
+        const Sheet& sh = sheets[k];
         XlsxRef ref;
         ref.prefix = t.mid(pos, sh.after - pos).toString();
         ref.sheet = sh.name;
@@ -274,28 +279,89 @@ bool XlsxRef::valid() const {
   return false;
 }
 
-QString XlsxRef::text() const {
-  auto one = [](bool ac, int c, bool ar, int r) {
-    QString out;
-    out.reserve(12);
-    if (ac) out += QLatin1Char('$');
-    out += columnLetters(c);
-    if (ar) out += QLatin1Char('$');
-    out += QString::number(r);
-    return out;
-  };
-  const QString d = QStringLiteral("$");
-  switch (kind) {
-    case Cell: return prefix + one(ac1, c1, ar1, r1);
-    case Area: return prefix + one(ac1, c1, ar1, r1) + QLatin1Char(':') + one(ac2, c2, ar2, r2);
-    case Rows:
-      return prefix + (ar1 ? d : QString()) + QString::number(r1) + QLatin1Char(':') + (ar2 ? d : QString()) +
-             QString::number(r2);
-    case Columns:
-      return prefix + (ac1 ? d : QString()) + columnLetters(c1) + QLatin1Char(':') + (ac2 ? d : QString()) +
-             columnLetters(c2);
+namespace {
+
+// A reference's text put together in place: it is written for every reference a row move
+// or a copy changes, tens of thousands of times on a long sheet.
+struct RefText {
+  char16_t at[48];
+  int n = 0;
+
+  void put(char16_t c) { at[n++] = c; }
+  void letters(int c) {
+    char16_t back[8];
+    int k = 0;
+    while (c >= 1) {
+      back[k++] = char16_t('A' + (c - 1) % 26);
+      c = (c - 1) / 26;
+    }
+    while (k) at[n++] = back[--k];
   }
-  return prefix;
+  void number(int r) {
+    long long v = r;
+    if (v < 0) {
+      put(u'-');
+      v = -v;
+    }
+    char16_t back[12];
+    int k = 0;
+    do {
+      back[k++] = char16_t('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (k) at[n++] = back[--k];
+  }
+  void cell(bool ac, int c, bool ar, int r) {
+    if (ac) put(u'$');
+    letters(c);
+    if (ar) put(u'$');
+    number(r);
+  }
+  QString after(const QString& prefix) const {
+    QString out;
+    out.reserve(prefix.size() + n);
+    out += prefix;
+    out.append(reinterpret_cast<const QChar*>(at), n);
+    return out;
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// The address part of a reference (no prefix), with the given numbers.
+void putAddress(RefText& t, const XlsxRef& ref, int c1, int r1, int c2, int r2) {
+  switch (ref.kind) {
+    case XlsxRef::Cell: t.cell(ref.ac1, c1, ref.ar1, r1); break;
+    case XlsxRef::Area:
+      t.cell(ref.ac1, c1, ref.ar1, r1);
+      t.put(u':');
+      t.cell(ref.ac2, c2, ref.ar2, r2);
+      break;
+    case XlsxRef::Rows:
+      if (ref.ar1) t.put(u'$');
+      t.number(r1);
+      t.put(u':');
+      if (ref.ar2) t.put(u'$');
+      t.number(r2);
+      break;
+    case XlsxRef::Columns:
+      if (ref.ac1) t.put(u'$');
+      t.letters(c1);
+      t.put(u':');
+      if (ref.ac2) t.put(u'$');
+      t.letters(c2);
+      break;
+  }
+}
+
+}  // namespace
+
+QString XlsxRef::text() const {
+  RefText t;
+  putAddress(t, *this, c1, r1, c2, r2);
+  return t.after(prefix);
 }
 
 void XlsxRef::swapRows() {
@@ -307,7 +373,13 @@ std::optional<XlsxRefMatch> xlsxRefAt(const QString& text, int pos) {
   return Scanner{QStringView(text), text.size()}.at(pos);
 }
 
-QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
+namespace {
+
+// Every reference of the formula offered to `change` with where it stands (start and end);
+// the text comes back with the references it rewrote. Where the references stand does not
+// depend on what `change` gives.
+template <class Change>
+QString mapRefsAt(const QString& formula, Change&& change) {
   // Excel's own limit: longer texts are not formulas it wrote, and are not scanned.
   if (formula.size() > kXlsxMaxFormula)
     throw XlsxRefused(QStringLiteral("a formula of more than 8192 characters cannot be moved safely here"));
@@ -349,7 +421,7 @@ QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
         const qsizetype end = i + m->length;
         if (end >= n || !identAfter(formula[end].unicode())) {
           if (const auto& ref = m->ref) {
-            if (const auto text = change(*ref)) {
+            if (const auto text = change(i, end, *ref)) {
               if (!changed) out.reserve(n + 16);
               out += QStringView(formula).mid(copied, i - copied);
               out += *text;
@@ -384,26 +456,103 @@ QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
   return out;
 }
 
+}  // namespace
+
+QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
+  return mapRefsAt(formula, [&](qsizetype, qsizetype, const XlsxRef& ref) { return change(ref); });
+}
+
+namespace {
+
+// A reference copied dr rows down and dc columns right, written after its prefix to `t`;
+// false when it reads the same.
+bool translatedInto(RefText& t, const XlsxRef& ref, int dr, int dc, const QString& formula) {
+  if (ref.external) return false;
+  int r1 = ref.r1, r2 = ref.r2, c1 = ref.c1, c2 = ref.c2;
+  // Offsets are bounded by the sheet; the sums cannot overflow.
+  if (ref.kind != XlsxRef::Columns) {
+    if (!ref.ar1) r1 += dr;
+    if ((ref.kind == XlsxRef::Area || ref.kind == XlsxRef::Rows) && !ref.ar2) r2 += dr;
+  }
+  if (ref.kind != XlsxRef::Rows) {
+    if (!ref.ac1) c1 += dc;
+    if ((ref.kind == XlsxRef::Area || ref.kind == XlsxRef::Columns) && !ref.ac2) c2 += dc;
+  }
+  XlsxRef moved;
+  moved.kind = ref.kind;
+  moved.c1 = c1, moved.r1 = r1, moved.c2 = c2, moved.r2 = r2;
+  if (!moved.valid())
+    throw XlsxRefused(QStringLiteral("copying \"=") + formula +
+                      QStringLiteral("\" would point above row 1 or left of column A"));
+  if (r1 == ref.r1 && r2 == ref.r2 && c1 == ref.c1 && c2 == ref.c2) return false;
+  putAddress(t, ref, c1, r1, c2, r2);
+  return true;
+}
+
+std::optional<QString> translated(const XlsxRef& ref, int dr, int dc, const QString& formula) {
+  RefText t;
+  if (!translatedInto(t, ref, dr, dc, formula)) return std::nullopt;
+  return t.after(ref.prefix);
+}
+
+}  // namespace
+
 QString xlsxTranslate(const QString& formula, int dr, int dc) {
   if (dr == 0 && dc == 0) return formula;
-  return xlsxMapRefs(formula, [&](const XlsxRef& ref) -> std::optional<QString> {
-    if (ref.external) return std::nullopt;
-    XlsxRef r = ref;
-    // Offsets are bounded by the sheet; the sums cannot overflow.
-    if (r.kind != XlsxRef::Columns) {
-      if (!r.ar1) r.r1 += dr;
-      if ((r.kind == XlsxRef::Area || r.kind == XlsxRef::Rows) && !r.ar2) r.r2 += dr;
-    }
-    if (r.kind != XlsxRef::Rows) {
-      if (!r.ac1) r.c1 += dc;
-      if ((r.kind == XlsxRef::Area || r.kind == XlsxRef::Columns) && !r.ac2) r.c2 += dc;
-    }
-    if (!r.valid())
-      throw XlsxRefused(QStringLiteral("copying \"=") + formula +
-                        QStringLiteral("\" would point above row 1 or left of column A"));
-    if (r.sameAddress(ref)) return std::nullopt;
-    return r.text();
+  return mapRefsAt(formula, [&](qsizetype, qsizetype, const XlsxRef& ref) { return translated(ref, dr, dc, formula); });
+}
+
+XlsxCopied::XlsxCopied(const QString& formula) : formula_(formula) {
+  canonical_ = true;
+  mapRefsAt(formula, [&](qsizetype start, qsizetype end, const XlsxRef& ref) -> std::optional<QString> {
+    spots_.push_back({start, end, ref});
+    // A reference a row offset rewrites is written back in the form text() gives.
+    const bool relativeRow = ref.kind != XlsxRef::Columns &&
+                             (!ref.ar1 || ((ref.kind == XlsxRef::Area || ref.kind == XlsxRef::Rows) && !ref.ar2));
+    if (!ref.external && relativeRow && QStringView(formula).mid(start, end - start) != ref.text()) canonical_ = false;
+    return std::nullopt;
   });
+}
+
+QString XlsxCopied::at(int dr, int dc) const {
+  if (dr == 0 && dc == 0) return formula_;
+  QString out;
+  qsizetype copied = 0;
+  for (const Spot& spot : spots_) {
+    RefText t;
+    if (!translatedInto(t, spot.ref, dr, dc, formula_)) continue;
+    if (copied == 0) out.reserve(formula_.size() + 16);
+    out += QStringView(formula_).mid(copied, spot.start - copied);
+    out += spot.ref.prefix;
+    out.append(reinterpret_cast<const QChar*>(t.at), t.n);
+    copied = spot.end;
+  }
+  if (copied == 0) return formula_;
+  out += QStringView(formula_).mid(copied);
+  return out;
+}
+
+bool XlsxCopied::writes(int dr, int dc, QStringView text) const {
+  if (dr == 0 && dc == 0) return text == formula_;
+  const QStringView f(formula_);
+  bool same = true;
+  qsizetype copied = 0, at = 0;  // f[copied, ...) stands at text[at, ...)
+  auto follows = [&](QStringView piece) {
+    if (same && at + piece.size() <= text.size() && std::equal(piece.begin(), piece.end(), text.begin() + at))
+      at += piece.size();
+    else same = false;
+  };
+  // Every reference is moved, as at() moves them all, so that the same ones are refused.
+  for (const Spot& spot : spots_) {
+    RefText t;
+    if (!translatedInto(t, spot.ref, dr, dc, formula_)) continue;
+    follows(f.mid(copied, spot.start - copied));
+    follows(spot.ref.prefix);
+    follows(QStringView(t.at, t.n));
+    copied = spot.end;
+  }
+  follows(f.mid(copied));
+  return same && at == text.size();
 }
 
 std::optional<int> RowShift::row(int r) const {
@@ -414,7 +563,9 @@ std::optional<int> RowShift::row(int r) const {
 }
 
 bool RowShift::targets(const std::optional<QString>& name) const {
-  return name && name->trimmed().toLower() == sheet.trimmed().toLower();
+  // The same text is the common case (every reference of the moved sheet's own formulas):
+  // answered without a lowered copy of either name.
+  return name && (*name == sheet || name->trimmed().toLower() == sheet.trimmed().toLower());
 }
 
 QString RowShift::rowsText() const {
@@ -424,7 +575,7 @@ QString RowShift::rowsText() const {
 
 QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& ownSheet, const RowShift& move,
                          QStringList* breaking, bool repoint, const std::function<void(const QString&)>& widened) {
-  return xlsxMapRefs(formula, [&](const XlsxRef& ref) -> std::optional<QString> {
+  return mapRefsAt(formula, [&](qsizetype, qsizetype, const XlsxRef& ref) -> std::optional<QString> {
     if (ref.external || ref.kind == XlsxRef::Columns) return std::nullopt;
     if (!move.targets(ref.sheet ? ref.sheet : ownSheet)) return std::nullopt;
     XlsxRef r = ref;
@@ -520,4 +671,32 @@ bool xlsxMentions(const QString& text, const QString& sheet) {
   for (const QString& v : {sheet, xlsxEscape(sheet), amp, doubled, xlsxEscape(doubled), doubledAmp})
     if (text.contains(v, Qt::CaseInsensitive)) return true;
   return false;
+}
+
+double xlsxNumber(QStringView text, bool* ok) {
+  // An optional minus, digits, and a point only between digits: read the same by any
+  // correctly rounding reader, so the result is QString::toDouble's to the last bit.
+  constexpr qsizetype kLongest = 32;
+  const qsizetype n = text.size();
+  if (n > 0 && n <= kLongest) {
+    char plain[kLongest];
+    bool point = false, digits = false, fits = true;
+    for (qsizetype i = 0; i < n && fits; ++i) {
+      const char16_t u = text[i].unicode();
+      if (u >= '0' && u <= '9') digits = true;
+      else if (u == '-' && i == 0) {
+      } else if (u == '.' && !point && digits && i + 1 < n) point = true;
+      else fits = false;
+      plain[i] = static_cast<char>(u);
+    }
+    double v = 0;
+    if (fits && digits) {
+      const auto [end, error] = std::from_chars(plain, plain + n, v);
+      if (error == std::errc() && end == plain + n) {
+        if (ok) *ok = true;
+        return v;
+      }
+    }
+  }
+  return text.toDouble(ok);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 // A refusal of the workbook patch: one English sentence that becomes the failed line of the
 // operation. Anything else thrown out of an operation ends the whole call.
@@ -86,6 +87,29 @@ std::optional<XlsxRefMatch> xlsxRefAt(const QString& text, int pos);
 // The formula as it reads when copied dr rows down and dc columns right.
 QString xlsxTranslate(const QString& formula, int dr, int dc);
 
+// A formula read once for its references, to be copied to many rows: at(dr, dc) is what
+// xlsxTranslate(formula, dr, dc) gives (refusals too), without reading the formula again.
+// Reading it refuses what xlsxMapRefs refuses.
+class XlsxCopied {
+ public:
+  explicit XlsxCopied(const QString& formula);
+  QString at(int dr, int dc) const;
+  // Whether at(dr, dc) would be `text`, told without writing it; refuses where at() refuses.
+  bool writes(int dr, int dc, QStringView text) const;
+  // Whether every reference a row offset rewrites is written as the copy would write it, so
+  // that a copy dr rows down, copied dr rows back up, gives this formula again.
+  bool canonical() const { return canonical_; }
+
+ private:
+  struct Spot {
+    qsizetype start, end;
+    XlsxRef ref;
+  };
+  QString formula_;
+  std::vector<Spot> spots_;
+  bool canonical_ = true;
+};
+
 // One move of rows on one sheet.
 struct RowShift {
   QString sheet;
@@ -109,3 +133,8 @@ QString xlsxShiftSqref(const QString& list, const RowShift& move);
 bool xlsxMentions(const QString& text, const QString& sheet);
 // "&", "<", ">", the double quote and the apostrophe as their entities.
 QString xlsxEscape(const QString& text);
+
+// A number read as QString::toDouble reads it. A plain decimal ("-12.5", "30"), what a sheet
+// stores in nearly every cell, is read without the locale's machinery: the patch reads every
+// number of a large sheet several times over.
+double xlsxNumber(QStringView text, bool* ok = nullptr);

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 
 #include "core/export/xlsx_refs.h"
@@ -143,6 +145,49 @@ TEST(XlsxReferences, TranslateMovesRelativeParts) {
             QStringLiteral("copying \"=XFD1\" would point above row 1 or left of column A"));
 }
 
+// A formula read once and copied to many rows writes what translating it each time writes,
+// refusals included, and says whether copying it back would give it again.
+TEST(XlsxReferences, CopiedFormulaWritesWhatTranslateWrites) {
+  const char* formulas[] = {"D1+C2",
+                            "C2",
+                            "SUM($D$2:D5)*C$1",
+                            "'It''s'!A3+[1]S!A1+Tally!$B7",
+                            "SUM(5:9)+SUM(A:B)+SUM($3:4)",
+                            "IF(A1=\"B5\",B1,C1)+LOG10(A1)+Table1[[#This Row],[Depth]]",
+                            "d1+c2",
+                            "D001+1",
+                            "LEN(\"abc\")",
+                            "XFD1048576+A1"};
+  const std::pair<int, int> offsets[] = {{0, 0}, {1, 0}, {-1, 0}, {3, 0}, {19999, 0}, {-4, 0}, {0, 1}, {2, -1}};
+  for (const char* text : formulas) {
+    const QString f = QString::fromLatin1(text);
+    const XlsxCopied copied(f);
+    for (const auto& [dr, dc] : offsets) {
+      const QString want = refusal([&] { throw XlsxRefused(QStringLiteral("= ") + xlsxTranslate(f, dr, dc)); });
+      const QString got = refusal([&] { throw XlsxRefused(QStringLiteral("= ") + copied.at(dr, dc)); });
+      EXPECT_EQ(got, want) << text << " " << dr << "," << dc;
+      // Told without the text: the copy itself, and not a text that differs from it anywhere.
+      const QString told = refusal([&] {
+        const QString copy = xlsxTranslate(f, dr, dc);
+        const bool whole = copied.writes(dr, dc, copy);
+        const bool shorter = copied.writes(dr, dc, QStringView(copy).chopped(1));
+        const bool longer = copied.writes(dr, dc, copy + QLatin1Char('1'));
+        const bool other = copied.writes(dr, dc, QString(copy).replace(0, 1, QLatin1Char('#')));
+        throw XlsxRefused(QStringLiteral("%1%2%3%4").arg(whole).arg(shorter).arg(longer).arg(other));
+      });
+      EXPECT_EQ(told, want.startsWith(QLatin1String("= ")) ? QStringLiteral("1000") : want)
+          << text << " " << dr << "," << dc;
+    }
+  }
+  const std::pair<const char*, bool> canonical[] = {
+      {"D1+C2", true},          {"$D$1+d$1", true},   {"d1+C2", false},         {"D001", false},
+      {"SUM(a:b)+$5:$9", true}, {"SUM(5:09)", false}, {"[1]S!d1+'x'!A1", true}, {"\"d1\"&A1", true}};
+  for (const auto& [text, is] : canonical) EXPECT_EQ(XlsxCopied(QString::fromLatin1(text)).canonical(), is) << text;
+  // Whatever xlsxMapRefs refuses to read, reading a formula for copies refuses too.
+  EXPECT_NE(refusal([] { XlsxCopied(QStringLiteral("SUM(Sheet1:Sheet3!A1)")); }), QStringLiteral("<no refusal>"));
+  EXPECT_NE(refusal([] { XlsxCopied(QString(9000, QLatin1Char('1'))); }), QStringLiteral("<no refusal>"));
+}
+
 TEST(XlsxReferences, ShiftFormulaUnderRowMoves) {
   struct Case {
     const char* formula;
@@ -227,6 +272,88 @@ TEST(XlsxReferences, ShiftRecordAndMentions) {
   EXPECT_TRUE(xlsxMentions(QStringLiteral("<x a=\"It&apos;s\"/>"), QStringLiteral("it's")));
   EXPECT_FALSE(xlsxMentions(QStringLiteral("<f>Other!A1</f>"), QStringLiteral("Tally")));
   EXPECT_EQ(xlsxEscape(QStringLiteral("a&<>\"'")), QStringLiteral("a&amp;&lt;&gt;&quot;&apos;"));
+}
+
+TEST(XlsxReferences, TextWritesEveryKindWithItsMarks) {
+  auto ref = [](XlsxRef::Kind kind, int c1, int r1, int c2, int r2, const char* marks, const char* prefix = "") {
+    XlsxRef r;
+    r.kind = kind;
+    r.prefix = QString::fromLatin1(prefix);
+    r.c1 = c1, r.r1 = r1, r.c2 = c2, r.r2 = r2;
+    r.ac1 = marks[0] == '$', r.ar1 = marks[1] == '$', r.ac2 = marks[2] == '$', r.ar2 = marks[3] == '$';
+    return r;
+  };
+  const std::pair<XlsxRef, const char*> cases[] = {
+      {ref(XlsxRef::Cell, 1, 1, 0, 0, "...."), "A1"},
+      {ref(XlsxRef::Cell, 16384, 1048576, 0, 0, "$$..", "'It''s'!"), "'It''s'!$XFD$1048576"},
+      {ref(XlsxRef::Cell, 703, 10, 0, 0, ".$.."), "AAA$10"},
+      {ref(XlsxRef::Area, 4, 2, 4, 20001, "$..$", "Tally!"), "Tally!$D2:D$20001"},
+      {ref(XlsxRef::Rows, 0, 5, 0, 9, ".$.."), "$5:9"},
+      {ref(XlsxRef::Rows, 0, 100, 0, 1000000, "...$"), "100:$1000000"},
+      {ref(XlsxRef::Columns, 27, 0, 52, 0, "..$."), "AA:$AZ"},
+      {ref(XlsxRef::Cell, 2, 0, 0, 0, "...."), "B0"},
+  };
+  for (const auto& [r, text] : cases) EXPECT_EQ(r.text(), QString::fromLatin1(text)) << text;
+}
+
+// The patch's number reader stands in for QString::toDouble: the same value to the last bit,
+// and the same verdict, for what sheets store and for what they do not.
+TEST(XlsxNumbers, ReadAsQStringReadsThem) {
+  auto expectSame = [](const QString& text) {
+    bool okOurs = false, okQt = false;
+    const double ours = xlsxNumber(text, &okOurs);
+    const double qt = text.toDouble(&okQt);
+    EXPECT_EQ(okOurs, okQt) << text.toStdString();
+    if (std::isnan(qt)) EXPECT_TRUE(std::isnan(ours)) << text.toStdString();
+    else EXPECT_EQ(std::memcmp(&ours, &qt, sizeof qt), 0) << text.toStdString() << " " << ours << " " << qt;
+  };
+  for (const char* t : {"0",
+                        "-0",
+                        "30",
+                        "30.1",
+                        "-12.5",
+                        "007",
+                        "0.1",
+                        "0.30000000000000004",
+                        "9007199254740993",
+                        "123456789012345678901234567890",
+                        "1234567890123456789012345678901.5",
+                        "0.000000000000000000001",
+                        "179769313486231570000000000000000",
+                        "5.",
+                        ".5",
+                        "-.5",
+                        "-",
+                        "",
+                        " 7 ",
+                        "1e5",
+                        "1E-3",
+                        "1,000",
+                        "inf",
+                        "-inf",
+                        "nan",
+                        "0x10",
+                        "+3",
+                        "--1",
+                        "1.2.3",
+                        "1-2",
+                        "12a",
+                        "ï¼",
+                        "3.14159265358979323846",
+                        "2.5000000000000000000000000001"})
+    expectSame(QString::fromUtf8(t));
+  // Random plain decimals, up to 22 digits with the point anywhere.
+  std::mt19937 gen(7);
+  for (int i = 0; i < 5000; ++i) {
+    QString t = gen() % 4 == 0 ? QStringLiteral("-") : QString();
+    const int digits = 1 + static_cast<int>(gen() % 22);
+    const int point = static_cast<int>(gen() % (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) t += QLatin1Char('.');
+      t += QChar(u'0' + static_cast<char16_t>(gen() % 10));
+    }
+    expectSame(t);
+  }
 }
 
 }  // namespace
