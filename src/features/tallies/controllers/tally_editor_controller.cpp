@@ -17,7 +17,15 @@ TallyEditorController::TallyEditorController(TallyKind kind, bool embedded, std:
                                              QObject* parent)
     : SheetGridSource(parent), kind_(kind), embedded_(embedded) {
   _setSheet((initial ? *initial : blankSheet(kind)).normalized());
-  panels_ = std::make_unique<TallyPanels>(*this);
+  panels_ = std::make_unique<TallyPanels>(
+      TallyPanels::Reads{_sheet, numbers_, _indexOf, format_, [this]() -> const TallySettings& { return settings(); }});
+  connect(panels_.get(), &TallyPanels::changed, this, [this] { _notify(); });
+  rowEdits_ = std::make_unique<TallyRowEdits>(TallyRowEdits::Reads{_sheet, list_, visible_, _indexOf, recalc_.last()});
+  connect(rowEdits_.get(), &TallyRowEdits::sheetEdited, this, [this](const TallySheet& next) { commit(next); });
+  connect(rowEdits_.get(), &TallyRowEdits::rowEdited, this,
+          [this](int index, const StringItem& row) { commitRow(index, row); });
+  connect(rowEdits_.get(), &TallyRowEdits::leavingSide, this,
+          [this](const QSet<QString>& keys) { panels_->unselect(keys); });
   drafts_ = std::make_unique<AutoSaved<TallyDrafts>>(*this);
   // A change of the settings (columns, units, sheet mode) recomputes and tells the views.
   connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _recompute(true); });
@@ -42,7 +50,7 @@ TallySheet TallyEditorController::blankSheet(TallyKind kind) {
 }
 
 TallyDrafts& TallyEditorController::drafts() { return *drafts_; }
-TallyRowEdits TallyEditorController::rowEdits() { return TallyRowEdits(*this); }
+TallyRowEdits& TallyEditorController::rowEdits() { return *rowEdits_; }
 TallyColumnEdits TallyEditorController::columnEdits() { return TallyColumnEdits(*this); }
 TallyDetailEdits TallyEditorController::detailEdits() { return TallyDetailEdits(*this); }
 TallyPanels& TallyEditorController::panels() { return *panels_; }

@@ -9,7 +9,9 @@
 // The edits live in small classes over the controller, each one commit per change:
 // rowEdits() (rows), columnEdits() (custom columns and the column set) and detailEdits()
 // (header, spec, notes, files, dismissed checks). panels() holds the side panels' view
-// state, drafts() the app's auto-save of the draft, which the owner starts.
+// state, drafts() the app's auto-save of the draft, which the owner starts. The row edits
+// and the panels know nothing of the controller: it hands them what they read, and hears
+// what they change through their signals.
 //
 // The controller is also the spreadsheet grid's data source: the grid, its ribbon,
 // formula bar and keys read and write the tally through the SheetGridSource members
@@ -101,7 +103,7 @@ class TallyEditorController : public SheetGridSource {
   TallyDrafts& drafts();
 
   // ---- the edits and the side panels ----
-  TallyRowEdits rowEdits();
+  TallyRowEdits& rowEdits();
   TallyColumnEdits columnEdits();
   TallyDetailEdits detailEdits();
   TallyPanels& panels();
@@ -187,7 +189,6 @@ class TallyEditorController : public SheetGridSource {
   void reorderRows(const QStringList& order) override;
 
  private:
-  friend class TallyPanels;
   void _recompute(bool notify = true);
   void _setSheet(TallySheet sheet);
   // The row index, the shown rows and the formula rows of the sheet.
@@ -237,5 +238,6 @@ class TallyEditorController : public SheetGridSource {
   std::optional<QSet<QString>> shownKeys_;
   Hooks hooks_;
   std::unique_ptr<TallyPanels> panels_;
+  std::unique_ptr<TallyRowEdits> rowEdits_;
   std::unique_ptr<TallyDrafts> drafts_;
 };

@@ -1,6 +1,7 @@
 #include "features/tallies/controllers/tally_panels.h"
 
-#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/models/tally_format.h"
+#include "features/tallies/models/tally_settings.h"
 
 void TallyPanels::showFiles(std::optional<bool> open) { _showPanel(filesOpen_, savedOpen_, open); }
 
@@ -17,7 +18,7 @@ void TallyPanels::_showPanel(bool& panel, bool& other, std::optional<bool> open)
     sideFull_ = false;
   }
   sideQuery_.clear();
-  _c._notify();
+  emit changed();
 }
 
 void TallyPanels::showSide(std::optional<TallyList> list) {
@@ -30,43 +31,43 @@ void TallyPanels::showSide(std::optional<TallyList> list) {
   }
   side_ = list;
   if (!side_) sideFull_ = false;
-  _c._notify();
+  emit changed();
 }
 
 void TallyPanels::setSideFull(bool full) {
   sideFull_ = full;
-  _c._notify();
+  emit changed();
 }
 
 void TallyPanels::setSideQuery(const QString& query) {
   sideQuery_ = query;
-  _c._notify();
+  emit changed();
 }
 
 void TallyPanels::setSideSelected(const QSet<QString>& keys) {
   sideSelected_ = keys;
-  _c._notify();
+  emit changed();
 }
 
 void TallyPanels::toggleSideSelected(const QString& key) {
   if (!sideSelected_.remove(key)) sideSelected_.insert(key);
-  _c._notify();
+  emit changed();
 }
 
 QList<int> TallyPanels::sideRows() const {
   QList<int> out;
   if (!side_) return out;
   const QString q = sideQuery_.trimmed().toLower();
-  const TallySettings& s = _c.settings();
-  for (int i = 0; i < _c.sheet().items.size(); ++i) {
-    const StringItem& r = _c.sheet().items[i];
+  const TallySettings& s = reads_.settings();
+  for (int i = 0; i < reads_.sheet.items.size(); ++i) {
+    const StringItem& r = reads_.sheet.items[i];
     if (r.list() != *side_) continue;
     if (q.isEmpty()) {
       out << i;
       continue;
     }
-    const QString length = _c.format().length(r.length, s.decimals);
-    const QString texts[] = {_c.numbers().value(i), r.serial, r.name, length, r.remarks, r.vendor};
+    const QString length = reads_.format.length(r.length, s.decimals);
+    const QString texts[] = {reads_.numbers.value(i), r.serial, r.name, length, r.remarks, r.vendor};
     for (const QString& t : texts)
       if (t.toLower().contains(q)) {
         out << i;
@@ -86,8 +87,8 @@ void TallyPanels::keepShownSelection() {
     return;
   }
   for (auto it = sideSelected_.begin(); it != sideSelected_.end();) {
-    const int i = _c.indexOf(*it);
-    if (i < 0 || _c.sheet().items[i].list() != *side_) it = sideSelected_.erase(it);
+    const int i = indexOf(*it);
+    if (i < 0 || reads_.sheet.items[i].list() != *side_) it = sideSelected_.erase(it);
     else ++it;
   }
 }

@@ -3,8 +3,6 @@
 #include "core/utils/digit_text.h"
 #include "features/tallies/calc/tally_engine.h"
 #include "features/tallies/calc/tally_math.h"
-#include "features/tallies/controllers/tally_editor_controller.h"
-#include "features/tallies/controllers/tally_panels.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -18,23 +16,25 @@ ItemStatus TallyRowEdits::statusOf(TallyList list) {
 }
 
 void TallyRowEdits::addItem(StringItem row, std::optional<int> index) {
-  if (row.status == ItemStatus::inString && _c.shownList() != TallyList::tally) row.status = statusOf(_c.shownList());
+  if (row.status == ItemStatus::inString && reads_.shownList != TallyList::tally)
+    row.status = statusOf(reads_.shownList);
   insertItems({row}, index);
 }
 
 void TallyRowEdits::addItems(QList<StringItem> rows) {
   for (StringItem& row : rows)
-    if (row.status == ItemStatus::inString && _c.shownList() != TallyList::tally) row.status = statusOf(_c.shownList());
+    if (row.status == ItemStatus::inString && reads_.shownList != TallyList::tally)
+      row.status = statusOf(reads_.shownList);
   insertItems(rows);
 }
 
 void TallyRowEdits::insertItems(const QList<StringItem>& rows, std::optional<int> index) {
   if (rows.isEmpty()) return;
-  TallySheet next = _c.sheet();
+  TallySheet next = reads_.sheet;
   const int at =
       std::clamp(index.value_or(static_cast<int>(next.items.size())), 0, static_cast<int>(next.items.size()));
   for (int k = 0; k < rows.size(); ++k) next.items.insert(at + k, rows[k]);
-  _c.commit(std::move(next));
+  emit sheetEdited(next);
 }
 
 void TallyRowEdits::insertAfterJoint(int jointNumber, const QList<StringItem>& rows) {
@@ -42,8 +42,8 @@ void TallyRowEdits::insertAfterJoint(int jointNumber, const QList<StringItem>& r
     insertItems(rows, 0);
     return;
   }
-  for (int i = 0; i < _c.calc().rows.size(); ++i)
-    if (_c.calc().rows[i].jointNumber == jointNumber) {
+  for (int i = 0; i < reads_.calc.rows.size(); ++i)
+    if (reads_.calc.rows[i].jointNumber == jointNumber) {
       insertItems(rows, i + 1);
       return;
     }
@@ -59,9 +59,10 @@ StringItem TallyRowEdits::newJoint(std::optional<double> lengthFt, const QString
 
 QString TallyRowEdits::nextSerial(const QList<StringItem>& pending) const {
   static const QRegularExpression trailing(QStringLiteral("^(.*?)(\\d+)$"));
-  const qsizetype total = _c.sheet().items.size() + pending.size();
+  const qsizetype total = reads_.sheet.items.size() + pending.size();
   for (qsizetype i = total - 1; i >= 0; --i) {
-    const StringItem& row = i < _c.sheet().items.size() ? _c.sheet().items[i] : pending[i - _c.sheet().items.size()];
+    const StringItem& row =
+        i < reads_.sheet.items.size() ? reads_.sheet.items[i] : pending[i - reads_.sheet.items.size()];
     const QString serial = row.serial.trimmed();
     const auto m = trailing.match(serial);
     if (!m.hasMatch()) continue;
@@ -75,7 +76,7 @@ QString TallyRowEdits::nextSerial(const QList<StringItem>& pending) const {
 }
 
 QString TallyRowEdits::numberAt(std::optional<int> index, ItemStatus status) const {
-  QList<StringItem> rows = _c.sheet().items;
+  QList<StringItem> rows = reads_.sheet.items;
   const int at = std::clamp(index.value_or(static_cast<int>(rows.size())), 0, static_cast<int>(rows.size()));
   StringItem probe(StringItem::Unkeyed{});
   probe.key = QStringLiteral("_new");
@@ -85,33 +86,33 @@ QString TallyRowEdits::numberAt(std::optional<int> index, ItemStatus status) con
   return TallyEngine::numbersOf(rows).value(at);
 }
 
-long long TallyRowEdits::nextNumber() const { return TallyMath::nextNumber(_c.sheet().items, _c.shownList()); }
+long long TallyRowEdits::nextNumber() const { return TallyMath::nextNumber(reads_.sheet.items, reads_.shownList); }
 
 void TallyRowEdits::updateItem(const StringItem& row) {
-  const int i = _c.indexOf(row.key);
+  const int i = indexOf(row.key);
   if (i < 0) return;
-  _c.commitRow(i, row);
+  emit rowEdited(i, row);
 }
 
 int TallyRowEdits::removeItems(const QSet<QString>& keys) {
-  TallySheet next = _c.sheet();
+  TallySheet next = reads_.sheet;
   const qsizetype before = next.items.size();
   next.items.removeIf([&](const StringItem& r) { return keys.contains(r.key); });
   const int removed = static_cast<int>(before - next.items.size());
-  if (removed > 0) _c.commit(std::move(next));
+  if (removed > 0) emit sheetEdited(next);
   return removed;
 }
 
 void TallyRowEdits::setStatus(const QSet<QString>& keys, ItemStatus status) {
-  TallySheet next = _c.sheet();
+  TallySheet next = reads_.sheet;
   for (StringItem& r : next.items)
     if (keys.contains(r.key)) r.status = status;
-  _c.commit(std::move(next));
+  emit sheetEdited(next);
 }
 
 bool TallyRowEdits::moveKeys(const QSet<QString>& keys, int step) {
-  QList<StringItem> rows = _c.sheet().items;
-  const QList<int>& v = _c.visible();
+  QList<StringItem> rows = reads_.sheet.items;
+  const QList<int>& v = reads_.visible;
   const int n = static_cast<int>(v.size());
   bool moved = false;
   auto chosen = [&](int i) { return keys.contains(rows[v[i]].key); };
@@ -129,18 +130,18 @@ bool TallyRowEdits::moveKeys(const QSet<QString>& keys, int step) {
       }
   }
   if (!moved) return false;
-  TallySheet next = _c.sheet();
+  TallySheet next = reads_.sheet;
   next.items = rows;
-  _c.commit(std::move(next));
+  emit sheetEdited(next);
   return true;
 }
 
 void TallyRowEdits::moveToTally(const QSet<QString>& keys, std::optional<int> before) {
   if (keys.isEmpty()) return;
   std::optional<QString> target;
-  if (before && *before >= 0 && *before < _c.sheet().items.size()) target = _c.sheet().items[*before].key;
+  if (before && *before >= 0 && *before < reads_.sheet.items.size()) target = reads_.sheet.items[*before].key;
   QList<StringItem> moved, kept;
-  for (const StringItem& r : _c.sheet().items) {
+  for (const StringItem& r : reads_.sheet.items) {
     if (keys.contains(r.key)) {
       StringItem m = r;
       m.status = ItemStatus::inString;
@@ -157,14 +158,14 @@ void TallyRowEdits::moveToTally(const QSet<QString>& keys, std::optional<int> be
         break;
       }
   for (int k = 0; k < moved.size(); ++k) kept.insert(at + k, moved[k]);
-  _c.panels().unselect(keys);
-  TallySheet next = _c.sheet();
+  emit leavingSide(keys);
+  TallySheet next = reads_.sheet;
   next.items = kept;
-  _c.commit(std::move(next));
+  emit sheetEdited(next);
 }
 
 void TallyRowEdits::duplicateItems(const QSet<QString>& keys) {
-  TallySheet next = _c.sheet();
+  TallySheet next = reads_.sheet;
   QList<StringItem> out;
   out.reserve(next.items.size());
   for (const StringItem& r : next.items) {
@@ -172,7 +173,7 @@ void TallyRowEdits::duplicateItems(const QSet<QString>& keys) {
     if (keys.contains(r.key)) out << r.withNewKey();
   }
   next.items = out;
-  _c.commit(std::move(next));
+  emit sheetEdited(next);
 }
 
 int TallyRowEdits::insertCopies(const QList<StringItem>& rows, std::optional<int> index) {
@@ -185,7 +186,7 @@ int TallyRowEdits::insertCopies(const QList<StringItem>& rows, std::optional<int
     c.formulas.clear();
     copies << c;
   }
-  const int n = static_cast<int>(_c.sheet().items.size());
+  const int n = static_cast<int>(reads_.sheet.items.size());
   const int at = index && *index >= 0 && *index <= n ? *index : n;
   insertItems(copies, at);
   return static_cast<int>(copies.size());
@@ -193,6 +194,6 @@ int TallyRowEdits::insertCopies(const QList<StringItem>& rows, std::optional<int
 
 int TallyRowEdits::countIn(TallyList list) const {
   int n = 0;
-  for (const StringItem& r : _c.sheet().items) n += r.list() == list ? 1 : 0;
+  for (const StringItem& r : reads_.sheet.items) n += r.list() == list ? 1 : 0;
   return n;
 }

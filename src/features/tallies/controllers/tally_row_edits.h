@@ -1,22 +1,35 @@
 #pragma once
 
 // The row edits of a tally being edited: adding, inserting, changing, removing, moving
-// and copying rows, and the numbers and serials a new row would get. Each change of the
-// sheet is one commit of the controller it works on.
+// and copying rows, and the numbers and serials a new row would get. They read the tally
+// as its owner keeps it and tell each change of the sheet through their signals, which the
+// owner makes one commit each.
 
 #include "features/tallies/models/string_item.h"
 #include "features/tallies/models/tally_sheet.h"
 
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <optional>
 
-class TallyEditorController;
+struct TallyCalc;
 
-class TallyRowEdits {
+class TallyRowEdits : public QObject {
+  Q_OBJECT
  public:
-  explicit TallyRowEdits(TallyEditorController& c) : _c(c) {}
+  // What the row edits read of the tally being edited.
+  struct Reads {
+    const TallySheet& sheet;
+    const TallyList& shownList;          // the list the grid shows
+    const QList<int>& visible;           // the sheet indices of the shown rows, in sheet order
+    const QHash<QString, int>& indexOf;  // the sheet index of each row key
+    const TallyCalc& calc;
+  };
+
+  explicit TallyRowEdits(Reads reads, QObject* parent = nullptr) : QObject(parent), reads_(reads) {}
 
   // The status a row added while a list is shown gets.
   static ItemStatus statusOf(TallyList list);
@@ -41,6 +54,15 @@ class TallyRowEdits {
   void duplicateItems(const QSet<QString>& keys);
   int insertCopies(const QList<StringItem>& rows, std::optional<int> index = std::nullopt);
 
+ signals:
+  // The whole sheet after an edit.
+  void sheetEdited(const TallySheet& next);
+  // The row at `index` after an edit, the rest of the sheet as it is.
+  void rowEdited(int index, const StringItem& row);
+  // Those rows are about to leave the side list.
+  void leavingSide(const QSet<QString>& keys);
+
  private:
-  TallyEditorController& _c;
+  int indexOf(const QString& key) const { return reads_.indexOf.value(key, -1); }
+  const Reads reads_;
 };
