@@ -1,6 +1,8 @@
 #include "core/utils/number_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,43 +14,61 @@ QString shortest(double value) {
   if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
   if (value == 0) return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
 
-  // Shortest round-trip digits in scientific form, then laid out by magnitude.
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
-  const bool negative = sci[0] == '-';
-  if (negative) sci.erase(0, 1);
-  const auto ePos = sci.find('e');
-  std::string mantissa = sci.substr(0, ePos);
-  const int exponent = std::stoi(sci.substr(ePos + 1));
-  std::string digits;
-  for (char c : mantissa)
-    if (c != '.') digits += c;
+  // Shortest round-trip digits in scientific form, then laid out by magnitude, in buffers on
+  // the stack: a worked-out sheet writes tens of thousands of figures.
+  char sci[40];
+  const char* end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  const char* p = sci;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  const char* e = std::find(p, end, 'e');
+  char digits[24];  // at most 17 significant digits
+  int count = 0;
+  for (const char* q = p; q < e; ++q)
+    if (*q != '.') digits[count++] = *q;
+  const char* exponentAt = e + 1;
+  if (*exponentAt == '+') ++exponentAt;
+  int exponent = 0;
+  std::from_chars(exponentAt, end, exponent);
 
+  char out[64];  // the longest: 21 integer digits and 17 more, or six zeros and 17 digits
+  int n = 0;
+  if (negative) out[n++] = '-';
+  auto put = [&](const char* from, int k) {
+    std::memcpy(out + n, from, static_cast<size_t>(k));
+    n += k;
+  };
+  auto zeros = [&](int k) {
+    std::memset(out + n, '0', static_cast<size_t>(k));
+    n += k;
+  };
   const double magnitude = std::fabs(value);
-  std::string out;
   if (magnitude >= 1e21 || magnitude < 1e-6) {
-    out = digits.substr(0, 1);
-    if (digits.size() > 1) {
-      out += '.';
-      out.append(digits, 1, std::string::npos);
+    out[n++] = digits[0];
+    if (count > 1) {
+      out[n++] = '.';
+      put(digits + 1, count - 1);
     }
-    out += "e";
-    out += exponent >= 0 ? "+" : "-";
-    out += std::to_string(std::abs(exponent));
+    out[n++] = 'e';
+    out[n++] = exponent >= 0 ? '+' : '-';
+    n = static_cast<int>(std::to_chars(out + n, out + sizeof out, std::abs(exponent)).ptr - out);
   } else if (exponent >= 0) {
-    const size_t intLen = static_cast<size_t>(exponent) + 1;
-    if (digits.size() <= intLen) {
-      out = digits + std::string(intLen - digits.size(), '0') + ".0";
+    const int intLen = exponent + 1;
+    if (count <= intLen) {
+      put(digits, count);
+      zeros(intLen - count);
+      put(".0", 2);
     } else {
-      out = digits.substr(0, intLen) + "." + digits.substr(intLen);
+      put(digits, intLen);
+      out[n++] = '.';
+      put(digits + intLen, count - intLen);
     }
   } else {
-    out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    put("0.", 2);
+    zeros(-exponent - 1);
+    put(digits, count);
   }
-  QString text = QString::fromStdString(out);
-  if (negative) text.prepend(u'-');
-  return text;
+  return QString::fromLatin1(out, n);
 }
 
 QString fixed(double value, int decimals) {

@@ -6,7 +6,10 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 
 TEST(Json, LenientReadersTreatWrongKindsAsAbsent) {
   auto j = *json::parse(R"({"n":2.5,"w":3,"wf":4.0,"big":1e300,"t":"x","b":true,"l":["a",1,"b"],"o":{}})");
@@ -79,6 +82,16 @@ TEST(NumberText, ShortestRoundTrip) {
   };
   for (const auto& c : cases) EXPECT_EQ(numtext::shortest(c.v), QString(c.text)) << c.text;
   EXPECT_EQ(numtext::shortest(std::nan("")), QString("NaN"));
+  // Any finite double, from its bits: the text reads back as the same double.
+  std::mt19937_64 bits(7);
+  for (int i = 0; i < 20000; ++i) {
+    const quint64 b = bits();
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    if (!std::isfinite(v)) continue;
+    const QString text = numtext::shortest(v);
+    ASSERT_EQ(std::strtod(text.toLatin1().constData(), nullptr), v) << text.toStdString();
+  }
 }
 
 TEST(NumberText, FixedDecimals) {

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class TallyFormat;
 struct TallySettings;
