@@ -34,6 +34,8 @@ PACKAGES=(
   xvfb xauth xdotool fonts-dejavu-core fonts-noto-core
   # Chinese glyphs (also the PDF reports' Chinese face)
   fonts-noto-cjk
+  # colour emoji: the assistant's greeting waves, and a model's replies carry them
+  fonts-noto-color-emoji
   # the Material icons the account and settings screens draw (built into the app)
   fonts-material-design-icons-iconfont
   # the code face of the Markdown view (built into vellum_view)

@@ -132,16 +132,43 @@ TaskProgressIndicator::TaskProgressIndicator(const QString& field, int collected
   }
 }
 
-QString TaskResultCard::title(const QString& tool) {
-  static const QList<std::pair<const char*, const char*>> titles = {
-      {"calculate_kill_sheet", "🛢 Kill Sheet"},          {agenttools::tripSheet.c_str(), "📋 Trip Sheet"},
-      {agenttools::holeVolumes.c_str(), "📐 Hole Volumes"},  {agenttools::mudPump.c_str(), "\u2699\uFE0F Mud Pump"},
-      {agenttools::showMudTanks.c_str(), "🪣 Mud Tanks"}, {agenttools::convertUnits.c_str(), "🔄 Unit Conversion"},
-      {agenttools::formula.c_str(), "🧮 Formula Result"},
+namespace {
+
+// A task's card title and the icon before it. The icons are the app's own font's: a colour
+// emoji is tofu where the system has no emoji font, as a stock Debian has none.
+struct TaskTitle {
+  const char* tool;
+  const char* icon;
+  const char* text;
+};
+
+const TaskTitle* taskTitle(const QString& tool) {
+  // clang-format off
+  static const QList<TaskTitle> titles = {
+      {"calculate_kill_sheet",            "health_and_safety", "Kill Sheet"},
+      {agenttools::tripSheet.c_str(),     "assignment",        "Trip Sheet"},
+      {agenttools::holeVolumes.c_str(),   "square_foot",       "Hole Volumes"},
+      {agenttools::mudPump.c_str(),       "settings",          "Mud Pump"},
+      {agenttools::showMudTanks.c_str(),  "water_drop",        "Mud Tanks"},
+      {agenttools::convertUnits.c_str(),  "sync",              "Unit Conversion"},
+      {agenttools::formula.c_str(),       "calculate",         "Formula Result"},
   };
-  for (const auto& [name, text] : titles)
-    if (tool == QLatin1String(name)) return QString::fromUtf8(text);
-  return tool;
+  // clang-format on
+  for (const TaskTitle& t : titles)
+    if (tool == QLatin1String(t.tool)) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+QString TaskResultCard::title(const QString& tool) {
+  const TaskTitle* t = taskTitle(tool);
+  return t ? QString::fromLatin1(t->text) : tool;
+}
+
+QString TaskResultCard::titleIcon(const QString& tool) {
+  const TaskTitle* t = taskTitle(tool);
+  return t ? QString::fromLatin1(t->icon) : QString();
 }
 
 QList<std::pair<QString, QString>> TaskResultCard::rows(const Json& result) {
@@ -181,13 +208,19 @@ TaskResultCard::TaskResultCard(const QString& toolName, const Json& result, std:
           .arg(hex(ColorScheme::or_(s.primaryContainer, s.primary))));
   auto* hh = new QHBoxLayout(head);
   hh->setContentsMargins(16, 10, 16, 10);
+  const QColor onHead = ColorScheme::or_(s.onPrimaryContainer, s.onPrimary);
+  if (const QString icon = titleIcon(toolName); !icon.isEmpty()) {
+    auto* mark = new QLabel(head);
+    mark->setObjectName(QStringLiteral("taskResultCard.icon"));
+    mark->setPixmap(material::pixmap(icon, onHead, 18));
+    hh->addWidget(mark);
+  }
   auto* title = new QLabel(TaskResultCard::title(toolName), head);
   title->setObjectName(QStringLiteral("taskResultCard.title"));
   // The title is English in every language: it stands at the chat's start side.
   title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
                       (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-  title->setStyleSheet(QStringLiteral("font-weight:600;font-size:12pt;color:%1")
-                           .arg(hex(ColorScheme::or_(s.onPrimaryContainer, s.onPrimary))));
+  title->setStyleSheet(QStringLiteral("font-weight:600;font-size:12pt;color:%1").arg(hex(onHead)));
   auto* brand = new QLabel(QStringLiteral("Kestrove"), head);
   brand->setStyleSheet(QStringLiteral("color:%1;font-size:9pt").arg(hex(s.outline)));
   hh->addWidget(title, 1);

@@ -36,9 +36,11 @@ TEST(TaskCard, RowsTitlesAndButtons) {
   using R = std::pair<QString, QString>;
   EXPECT_EQ(TaskResultCard::rows(result),
             (QList<R>{{s("Kill Mud Weight"), s("11.20")}, {s("Icp"), s("980")}, {s("Note"), s("check pump")}}));
-  EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_kill_sheet")), s("🛢 Kill Sheet"));
-  EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_mud_pump")), s("⚙️ Mud Pump"));
+  EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_kill_sheet")), s("Kill Sheet"));
+  EXPECT_EQ(TaskResultCard::titleIcon(QStringLiteral("calculate_kill_sheet")), s("health_and_safety"));
+  EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_mud_pump")), s("Mud Pump"));
   EXPECT_EQ(TaskResultCard::title(QStringLiteral("manage_tally")), s("manage_tally"));
+  EXPECT_EQ(TaskResultCard::titleIcon(QStringLiteral("manage_tally")), QString());
 
   int saves = 0;
   result["inputs_used"] = Json{{"tvd", 10000.0}};
