@@ -360,6 +360,7 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
     if (d.lineStart[size_t(c)].empty()) d.quietLineStart[c >> 5] |= 1u << (c & 31);
     if (d.midLine[size_t(c)].empty() && d.after[size_t(c)].empty() && c != '\n' && c != '\r')
       d.quietRun[c >> 5] |= 1u << (c & 31);
+    d.runByte[c] = uint8_t((d.quietRun[c >> 5] >> (c & 31)) & 1u);
   }
   return d;
 }

@@ -100,7 +100,9 @@ struct Dispatch {
   // after one of them the next position is quiet mid-line too when its own code unit is, so
   // a run of them is passed in one tight loop.
   uint32_t quietRun[4] = {0, 0, 0, 0};
-  bool inRun(int c) const { return c < 128 && ((quietRun[c >> 5] >> (c & 31)) & 1u); }
+  // The same as a byte per code unit, read in the scan's tightest loop.
+  uint8_t runByte[128] = {};
+  bool inRun(int c) const { return c < 128 && runByte[c]; }
   bool quiet(int c, bool lineStart) const {
     const uint32_t* q = lineStart ? quietLineStart : quietMid;
     return c < 128 && ((q[c >> 5] >> (c & 31)) & 1u);

@@ -557,6 +557,10 @@ struct RunLookbehind : FastNode {
   bool negated = false;
   // The ASCII code units that end the run or may begin the head.
   uint32_t _walkStop[4] = {0, 0, 0, 0};
+  // A head or a tail of one character of a set, tested in place of running its node (with the
+  // step the node would take).
+  bool _headOne = false;
+  const CharSet* _tailOne = nullptr;
 
   // When at most four ASCII code units stop the walk, they are also compared eight code
   // units at a time (any unit from 128 up stops that comparison too); 0 otherwise.
@@ -617,6 +621,7 @@ struct RunLookbehind : FastNode {
     auto tryAt = [&](int t) {
       const int q = t + len;
       if (q > lastEnd || !headFirst.has(in.s[t])) return false;
+      if (_headOne) return !over(in) && !over(in);  // headFirst is the head's set
       return !over(in) && headEndsAt(in, q);
     };
     // The walk passes the ASCII code units of the run that begin no head in one tight loop,
@@ -656,7 +661,11 @@ struct RunLookbehind : FastNode {
     bool found = false;
     for (int len = tailMin; len <= tailMax && p - len >= 0 && !found; ++len) {
       const int e = p - len;
-      if (tail && tail->m(in, e) < 0) continue;
+      if (_tailOne) {
+        if (over(in) || !_tailOne->has(in.s[e])) continue;
+      } else if (tail && tail->m(in, e) < 0) {
+        continue;
+      }
       if (!head) {
         int r = e;
         while (r > 0 && run->has(in.s[r - 1])) --r;
@@ -1258,6 +1267,7 @@ struct Parser {
       l->headMin = h.min;
       l->headMax = h.max;
       l->headFirstKnown = firstOf(h.head, &l->headFirst);
+      l->_headOne = dynamic_cast<const One*>(h.head) && h.head->next == l->headEnd;
       l->prepareWalk();
     }
     if (!after.empty()) {
@@ -1267,6 +1277,7 @@ struct Parser {
       l->tail = t.head;
       l->tailMin = t.min;
       l->tailMax = t.max;
+      if (const auto* one = dynamic_cast<const One*>(t.head); one && one->next == l->tailEnd) l->_tailOne = &one->set;
     }
     return assertion(l, piece);
   }
