@@ -453,8 +453,7 @@ private:
     qsizetype m_parenMemo = -1, m_bracketMemo = -1; // no closer at or after
     qsizetype m_parenFrom = -1, m_parenFound = -1, m_bracketFrom = -1, m_bracketFound = -1;
     qsizetype m_closeParen = -2, m_lineFeed = -2;
-    qsizetype m_commentEnd = -2, m_commentFrom = -1;
-    qsizetype m_nextGt = -2;
+    qsizetype m_commentEnd = -2;
     QHash<QString, qsizetype> m_lastClose;
     // Where nodes() gathers a list before it is made at its size; one for the thread, so that
     // its room is not grown anew for every paragraph (a nested parse uses the part past ours).
