@@ -290,7 +290,7 @@ TEST_F(Join, ATaskTurnShowsItsProgressThenItsCardAndTheCardSavesAndShares) {
   ASSERT_TRUE(drive([&] { return list->taskRow() && list->taskRow()->objectName() == "taskResultCard"; }));
   QWidget* card = list->taskRow();
   EXPECT_TRUE(card->isVisible());
-  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("taskResultCard.title"))->text(), QStringLiteral("📐 Hole Volumes"));
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("taskResultCard.title"))->text(), QStringLiteral("Hole Volumes"));
 
   card->findChild<QAbstractButton*>(QStringLiteral("taskResultCard.save"))->click();
   ASSERT_TRUE(drive([&] { return snacks.contains(QStringLiteral("Saved to well records")); }));

@@ -218,7 +218,7 @@ void XlsxSheet::addRowsLike(int start, int count, std::optional<int> modelRow, c
     } catch (const XlsxRefused&) {
       continue;
     }
-    auto it = std::find_if(models.begin(), models.end(), [&](const Model& m) { return m.col == col; });
+    auto it = std::find_if(models.begin(), models.end(), [c = col](const Model& m) { return m.col == c; });
     if (it == models.end()) {
       models.push_back(Model{col, translated, std::nullopt});
     } else {

@@ -196,13 +196,13 @@ private:
             return;
         }
         closeRun();
-        parts.emplace_back(std::move(items), x, y);
+        parts.push_back(BoxItems::Part{std::move(items), x, y});
     }
     void addItem(ItemPtr item)
     {
         if (!state.spend(1)) return;
         closeRun();
-        parts.emplace_back(BoxItems(ItemList{std::move(item)}), 0, 0);
+        parts.push_back(BoxItems::Part{BoxItems(ItemList{std::move(item)}), 0, 0});
     }
     void rect(double x, double y, double w, double h, const std::optional<LatexColor> &color)
     {
@@ -693,7 +693,7 @@ void Alignment::placeRows()
 void Alignment::closeRun()
 {
     if (pending.size() < kShortestRun) {
-        for (PlacedItem &p : pending) parts.emplace_back(BoxItems(ItemList{std::move(p.item)}), p.x, p.y);
+        for (PlacedItem &p : pending) parts.push_back(BoxItems::Part{BoxItems(ItemList{std::move(p.item)}), p.x, p.y});
         pending.clear();
         return;
     }

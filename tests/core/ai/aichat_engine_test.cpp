@@ -41,6 +41,7 @@ class EngineTest : public ::testing::Test {
     AiChatEndpoints::setFileHostsForTesting({});
     CloudStart::resetForTesting();
   }
+  DataLayerEnv env;  // before the engine, which keeps its clock
   AiChatEngine engine{[]() -> QCoro::Task<QString> { co_return QStringLiteral("fake-token-u1-1"); }, &env.clock};
 
   // Runs a turn, keeping its events' types and sequence numbers.
@@ -107,7 +108,6 @@ class EngineTest : public ::testing::Test {
     return "none";
   }
 
-  DataLayerEnv env;
   AiStandIn standIn;
 };
 

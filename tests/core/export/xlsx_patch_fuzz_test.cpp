@@ -40,7 +40,7 @@ class Gen {
     // clang-format off
     static const char* texts[] = {"=SUM(A1:B9)", "=A1+B2*2", "=", "= ", "1,250.5", "1,2,3", "NaN", "1e999", "007",
                                   "=C5/0", "=IF(A1>2,\"x\",B1)", "=WEBSERVICE(\"http://x\")", "=cmd|'/c calc'!A1",
-                                  "=Sheet1:Sheet3!A1", "=[1]Tally!A1", "a\x01" "b", "Depth", "=D3+C4", "=$A$1",
+                                  "=Sheet1:Sheet3!A1", "=[1]Tally!A1", ("a\x01" "b"), "Depth", "=D3+C4", "=$A$1",
                                   "=LEN(A1)", "=Tally!B2"};
     // clang-format on
     switch (pick(6)) {

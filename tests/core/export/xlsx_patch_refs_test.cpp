@@ -162,7 +162,8 @@ TEST(XlsxReferences, CopiedFormulaWritesWhatTranslateWrites) {
   for (const char* text : formulas) {
     const QString f = QString::fromLatin1(text);
     const XlsxCopied copied(f);
-    for (const auto& [dr, dc] : offsets) {
+    for (const auto& offset : offsets) {
+      const int dr = offset.first, dc = offset.second;  // named, not bound: the lambdas take them
       const QString want = refusal([&] { throw XlsxRefused(QStringLiteral("= ") + xlsxTranslate(f, dr, dc)); });
       const QString got = refusal([&] { throw XlsxRefused(QStringLiteral("= ") + copied.at(dr, dc)); });
       EXPECT_EQ(got, want) << text << " " << dr << "," << dc;

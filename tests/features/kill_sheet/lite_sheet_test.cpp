@@ -245,7 +245,7 @@ TEST(LiteCalc, RowFiguresLengthsAndDeepestMd) {
     LiteDrillStringSection d;
     d.length = length;
     s.drillStrings.append(d);
-    s.annulars.append(LiteAnnularSection{"DC / Open Hole", "8.5", "6.5", length, std::nullopt, false});
+    s.annulars.append(LiteAnnularSection{{"DC / Open Hole", "8.5", "6.5", length, std::nullopt, false}});
   }
   s.holes = {LiteHoleSection{"Open Hole", "8.5", "9000", "9800"}, LiteHoleSection{"Open Hole", "12.25", "8000", "deep"},
              LiteHoleSection{"Open Hole", "17.5", "3000", "3000"}};
@@ -267,7 +267,7 @@ TEST(LiteCalc, TypedCapacityAgainstTheIdDerivedOne) {
   s.drillStrings[0].fluidCap = "0.01776";
   EXPECT_NEAR(LiteCalculations(s).totalDrillStringVolume(), 4.276 * 4.276 / 1029.4 * 1000, 1e-12);
   // A component whose type mentions open hole is not an open-hole row.
-  s.annulars = {LiteAnnularSection{"Open Hole Reamer / Casing", "8.681", "6", "100", "0.04", false}};
+  s.annulars = {LiteAnnularSection{{"Open Hole Reamer / Casing", "8.681", "6", "100", "0.04", false}}};
   EXPECT_EQ(LiteCalculations(s).totalBitToShoeVolume(), 0);
 }
 

@@ -406,7 +406,7 @@ TEST_F(InventoryPage, Screenshots) {
                                             std::tuple{QString("inventory-history"), QSize(700, 760), true}}) {
     shots::capture(
         name,
-        [size = size, history = history, this]() -> QWidget* {
+        [size = size, history = history]() -> QWidget* {
           auto* window = new QWidget;
           window->resize(size);
           auto* nav = new Navigator(window);

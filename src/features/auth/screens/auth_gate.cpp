@@ -275,7 +275,7 @@ QCoro::Task<void> SignedInGate::settleGuestWork(bool keep) {
 }
 
 void SignedInGate::resumeSoon() {
-  QTimer::singleShot(0, this, [this] {
+  QTimer::singleShot(0, this, [] {
     std::optional<PendingTask> task = PendingTask::take();
     if (!task) return;
     PendingTask::setTaken(task);

@@ -109,7 +109,7 @@ ConfirmEmailScreen::ConfirmEmailScreen(CloudUser user, QWidget* parent)
   other_ = new QPushButton(page);
   other_->setObjectName(QStringLiteral("confirm-other-account"));
   other_->setFlat(true);
-  connect(other_, &QPushButton::clicked, this, [this] {
+  connect(other_, &QPushButton::clicked, this, [] {
     startDetached(
         []() -> QCoro::Task<void> {
           AuthService auth;

@@ -523,8 +523,8 @@ void TallyEditorScreen::_rebuildToolbar() {
   const bool bha = o_.kind == TallyKind::bha;
   const bool pipe = !bha;
   const bool drawing = !(wide() && (s.showSummary || sideBeside()));
-  auto run = [this](auto task, const char* what) {
-    return [this, task, what] { startDetached(task(), QString::fromLatin1(what)); };
+  auto run = [](auto task, const char* what) {
+    return [task, what] { startDetached(task(), QString::fromLatin1(what)); };
   };
   ToolbarAction primary{TallyGlyph::add, bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddPipe(),
                         run([this] { return prompts_->addPrimary(); }, "Add"), QStringLiteral("tb-add")};
