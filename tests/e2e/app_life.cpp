@@ -259,7 +259,7 @@ QCoro::Task<bool> confirmEmail(QString email, QString password) {
   const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(state.value(QStringLiteral("auth")).toInt());
   const QString project = state.value(QStringLiteral("projectId")).toString();
   QNetworkAccessManager net;
-  auto answer = [&net](QNetworkReply* reply) -> QCoro::Task<QJsonObject> {
+  auto answer = [](QNetworkReply* reply) -> QCoro::Task<QJsonObject> {
     QPointer<QNetworkReply> r(reply);
     auto finished = waitFor([r] { return !r || r->isFinished(); }, QStringLiteral("the auth emulator"));
     co_await finished;
