@@ -4,7 +4,7 @@
 // saved-record query over 5,000 records, and a PDF export of 200 records.
 #include "agent/tools/general_tools.h"
 #include "agent/tools/saved_records.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "core/utils/json.h"
 
 #include <QCoreApplication>

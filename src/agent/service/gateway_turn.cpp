@@ -15,7 +15,7 @@
 #include "agent/service/tool_declarations.h"
 #include "agent/tools/app_tools.h"
 #include "agent/tools/screen_door.h"
-#include "agent/tools/sheet_intent.h"
+#include "agent/bridge/sheet_intent.h"
 #include "agent/files/file_tools.h"
 #include "agent/files/readings.h"
 #include "core/units/units_controller.h"

@@ -8,7 +8,7 @@
 #include "agent/tools/app_tools.h"
 #include "core/routing/navigator.h"
 #include "core/routing/route_tracker.h"
-#include "agent/tools/store_ports.h"
+#include "agent/bridge/store_ports.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/utils/json.h"
 #include "fakes/memory_document_store.h"
