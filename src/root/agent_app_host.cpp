@@ -4,6 +4,7 @@
 #include "agent/audit/work_files.h"
 #include "agent/files/file_tools.h"
 #include "agent/service/agent_service.h"
+#include "agent/service/open_chat.h"
 #include "agent/tools/file_store_tools.h"
 #include "agent/bridge/sheet_intent.h"
 #include "core/ai/gemini_service.h"
@@ -25,17 +26,18 @@ AgentAppHost::AgentAppHost(AgentService& service, QWidget* context) : service_(s
 Json AgentAppHost::turnOf(const AgentToolCall& call) {
   QList<TaskMessage> task;
   Json texts = Json::array();
-  for (const AgentMessage& m : service_.messages()) {
+  for (const AgentMessage& m : service_.chat().messages) {
     if (m.role == MessageRole::tool) continue;
     task << TaskMessage{!m.questionChoices.isEmpty(), m.content, m.role == MessageRole::user};
     if (m.role == MessageRole::user) texts.push_back(json::toStd(m.content));
   }
-  Json turn{{"chat", json::toStd(service_.sessionId())}, {"request", json::toStd(call.request)}, {"user_texts", texts}};
+  Json turn{
+      {"chat", json::toStd(service_.chat().sessionId)}, {"request", json::toStd(call.request)}, {"user_texts", texts}};
   if (const int from = SheetIntent::taskStart(task); from > 0) turn["task_from"] = from;
   return turn;
 }
 
-void AgentAppHost::closePanel() { service_.closePanel(); }
+void AgentAppHost::closePanel() { service_.panelControls().closePanel(); }
 
 QCoro::Task<bool> AgentAppHost::confirmDelete(QString what) {
   const AppLocalizations& l = AppStrings::current();
@@ -57,7 +59,7 @@ QCoro::Task<bool> AgentAppHost::confirmDelete(QString what) {
 }
 
 bool AgentAppHost::chatHasImage() {
-  for (const AgentMessage& m : service_.messages()) {
+  for (const AgentMessage& m : service_.chat().messages) {
     if (!m.imageBase64List.isEmpty()) return true;
     for (const AttachedFile& f : m.fileAttachments)
       if (attachedIsImage(f)) return true;
@@ -65,10 +67,10 @@ bool AgentAppHost::chatHasImage() {
   return false;
 }
 
-WorkFileStore* AgentAppHost::workFiles() { return &service_.workFiles(); }
+WorkFileStore* AgentAppHost::workFiles() { return service_.chat().workFiles.get(); }
 
 std::optional<ChatImage> AgentAppHost::latestImage() {
-  const QList<AgentMessage>& messages = service_.messages();
+  const QList<AgentMessage>& messages = service_.chat().messages;
   for (qsizetype i = messages.size() - 1; i >= 0; --i) {
     const AgentMessage& m = messages[i];
     for (qsizetype k = m.fileAttachments.size() - 1; k >= 0; --k)
@@ -88,10 +90,10 @@ namespace {
 class CurrentChatFileTools final : public AgentToolSet {
  public:
   explicit CurrentChatFileTools(AgentService& service) : service_(service) {}
-  bool handles(const QString& tool) const override { return FileToolSet(service_.workFiles()).handles(tool); }
+  bool handles(const QString& tool) const override { return FileToolSet(*service_.chat().workFiles).handles(tool); }
   QCoro::Task<QString> run(QString tool, Json input, AgentToolCall call) override {
     // The live page readers: converting a photo or a scanned page reads it through the AI.
-    FileToolSet tools(service_.workFiles(), PageReaders::live());
+    FileToolSet tools(*service_.chat().workFiles, PageReaders::live());
     auto running = tools.run(std::move(tool), std::move(input), std::move(call));
     co_return co_await running;
   }
@@ -114,7 +116,7 @@ OverlayHooks assistantOverlayHooks(AgentService& service, AgentPanelLink* link) 
   hooks.buttonPlace = [] { return ButtonPlaceStore::preferences(); };
   hooks.onOpened = [&service] {
     service.wakeEngine();
-    if (const std::optional<QString>& uid = service.accountId())
+    if (const std::optional<QString>& uid = service.chat().accountId)
       startDetached(AgentLogic::preloadMemoryAndSummaries(*uid), QStringLiteral("Vessio memory"));
   };
   // The prompt's memory and summaries load again at the next opening; the chat's new part is

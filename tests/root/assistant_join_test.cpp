@@ -78,7 +78,7 @@ struct Join : ::testing::Test {
     app = std::make_unique<KestroveApp>();
     app->resize(1280, 800);
     app->show();
-    ASSERT_TRUE(drive([&] { return app->agent().accountId().has_value(); }));
+    ASSERT_TRUE(drive([&] { return app->agent().chat().accountId.has_value(); }));
   }
   // The event loop with the fake clock moving on beside it (bounded).
   bool drive(const std::function<bool()>& done, std::chrono::milliseconds step = 10ms, int rounds = 3000) {
@@ -132,19 +132,20 @@ TEST_F(Join, ASignedInUserAsksFromTheButtonAndSeesTheReplyStream) {
 
   tapButton();
   ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
-  EXPECT_TRUE(app->agent().isPanelOpen());
+  EXPECT_TRUE(app->agent().panel().isPanelOpen);
 
   ask(QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg"));
   ASSERT_TRUE(drive([&] { return shownText().contains(QStringLiteral("calculate the kill mud weight")); }));
   // The first piece shows while the model is still writing.
   ASSERT_TRUE(drive(
       [&] { return standIn.stalled() == 1 && shownText().contains(QStringLiteral("Kill mud weight: 10 + 450")); }));
-  EXPECT_TRUE(app->agent().isLoading());
+  EXPECT_TRUE(app->agent().panel().isLoading);
   EXPECT_FALSE(shownText().contains(QStringLiteral("11.0 ppg")));
 
   standIn.release("rest");
-  ASSERT_TRUE(drive(
-      [&] { return !app->agent().isLoading() && shownText().contains(QStringLiteral("round up to 11.0 ppg.")); }));
+  ASSERT_TRUE(drive([&] {
+    return !app->agent().panel().isLoading && shownText().contains(QStringLiteral("round up to 11.0 ppg."));
+  }));
   QString request;
   for (const AiStandIn::Request& r : standIn.requests)
     if (r.path.endsWith(QStringLiteral("aiGateway"))) request = QString::fromUtf8(r.body);
@@ -153,7 +154,7 @@ TEST_F(Join, ASignedInUserAsksFromTheButtonAndSeesTheReplyStream) {
   // Back closes the panel; the button stays.
   QTest::keyClick(app.get(), Qt::Key_Escape);
   ASSERT_TRUE(drive([&] { return !overlay()->panelArea()->isVisible(); }));
-  EXPECT_FALSE(app->agent().isPanelOpen());
+  EXPECT_FALSE(app->agent().panel().isPanelOpen);
   EXPECT_TRUE(overlay()->button()->isVisible());
 }
 
@@ -163,12 +164,12 @@ TEST_F(Join, SigningOutTakesThePanelAwayAndTheNextAccountStartsEmpty) {
   ask(QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg"));
   ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }));
   signInAs(std::nullopt);
-  ASSERT_TRUE(drive([&] { return !app->agent().accountId().has_value(); }));
+  ASSERT_TRUE(drive([&] { return !app->agent().chat().accountId.has_value(); }));
   EXPECT_FALSE(overlay()->panelArea()->isVisible());
-  EXPECT_FALSE(app->agent().isLoading());
+  EXPECT_FALSE(app->agent().panel().isLoading);
   signInAs(CloudUser{QStringLiteral("u2"), QStringLiteral("u2@example.com")});
-  ASSERT_TRUE(drive([&] { return app->agent().accountId() == QStringLiteral("u2"); }));
-  EXPECT_TRUE(app->agent().messages().isEmpty());
+  ASSERT_TRUE(drive([&] { return app->agent().chat().accountId == QStringLiteral("u2"); }));
+  EXPECT_TRUE(app->agent().chat().messages.isEmpty());
   tapButton();
   ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
   EXPECT_TRUE(shownText().isEmpty());
@@ -193,7 +194,7 @@ TEST_F(Join, OpeningWakesTheEngineAndLoadsTheMemoryClosingDropsIt) {
   ASSERT_TRUE(drive([&] { return wakes() == 1; }));
   ASSERT_TRUE(drive([&] { return AgentLogic::memoryContext().has_value(); }));
   QTest::keyClick(app.get(), Qt::Key_Escape);
-  ASSERT_TRUE(drive([&] { return !app->agent().isPanelOpen(); }));
+  ASSERT_TRUE(drive([&] { return !app->agent().panel().isPanelOpen; }));
   EXPECT_FALSE(AgentLogic::memoryContext().has_value());
   tapButton();
   ASSERT_TRUE(drive([&] { return wakes() == 2 && AgentLogic::memoryContext().has_value(); }));
@@ -209,12 +210,12 @@ TEST_F(Join, ClosingThePanelSendsTheChatToLearnFrom) {
   });
   start();
   tapButton();
-  ASSERT_TRUE(drive([&] { return app->agent().isPanelOpen(); }));
+  ASSERT_TRUE(drive([&] { return app->agent().panel().isPanelOpen; }));
   for (const char* t : {"MW 10.5 ppg", "Noted.", "TVD 9000 ft", "Noted too."})
     app->agent().chat().modelHistory << Json{{"role", "user"}, {"content", t}};
   QTest::keyClick(app.get(), Qt::Key_Escape);
   ASSERT_TRUE(drive([&] { return ends == 1; }));
-  EXPECT_FALSE(app->agent().isPanelOpen());
+  EXPECT_FALSE(app->agent().panel().isPanelOpen);
 }
 
 // A guest's button stands aside while the login or sign-up screen is up, and comes back
@@ -222,7 +223,7 @@ TEST_F(Join, ClosingThePanelSendsTheChatToLearnFrom) {
 TEST_F(Join, AGuestsButtonStandsAsideForTheLoginScreen) {
   start();
   signInAs(std::nullopt);
-  ASSERT_TRUE(drive([&] { return !app->agent().accountId().has_value(); }));
+  ASSERT_TRUE(drive([&] { return !app->agent().chat().accountId.has_value(); }));
   ASSERT_TRUE(drive([&] { return overlay()->button()->isVisible(); }));
   startDetached(app->mainNavigator()->pushNamed(QStringLiteral("/login")), QStringLiteral("test"));
   ASSERT_TRUE(drive([&] { return !overlay()->button()->isVisible(); }));
@@ -236,10 +237,10 @@ TEST_F(Join, APlainConversionIsAnsweredInTheChatFromTheConverter) {
   tapButton();
   ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
   ask(QStringLiteral("convert 5 bbl to m3"));
-  ASSERT_TRUE(drive([&] { return !app->agent().isLoading() && app->agent().messages().size() >= 2; }));
+  ASSERT_TRUE(drive([&] { return !app->agent().panel().isLoading && app->agent().chat().messages.size() >= 2; }));
   for (const AiStandIn::Request& r : standIn.requests)
     EXPECT_FALSE(r.path.endsWith(QStringLiteral("aiGateway"))) << r.path.toStdString();
-  const AgentMessage& answer = app->agent().messages().last();
+  const AgentMessage& answer = app->agent().chat().messages.last();
   EXPECT_EQ(answer.role, MessageRole::assistant);
   EXPECT_TRUE(answer.content.contains(QStringLiteral("0.794936"))) << answer.content.toStdString();
   // The converter showed it; the panel is back with the answer and the task's card.
@@ -286,7 +287,7 @@ TEST_F(Join, ATaskTurnShowsItsProgressThenItsCardAndTheCardSavesAndShares) {
     if (b->text() == QStringLiteral("600 ft")) choice = b;
   ASSERT_NE(choice, nullptr);
   choice->click();
-  ASSERT_TRUE(drive([&] { return !app->agent().isLoading() && rounds == 3; }));
+  ASSERT_TRUE(drive([&] { return !app->agent().panel().isLoading && rounds == 3; }));
   ASSERT_TRUE(drive([&] { return list->taskRow() && list->taskRow()->objectName() == "taskResultCard"; }));
   QWidget* card = list->taskRow();
   EXPECT_TRUE(card->isVisible());
@@ -337,7 +338,7 @@ TEST_F(Join, Pictures) {
     ask(code == QLatin1String("ar")
             ? QStringLiteral("احسب وزن طين القتل لـ 450 psi عند 9000 ft و 10 ppg")
             : QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg"));
-    drive([&] { return !app->agent().isLoading() && app->agent().messages().size() >= 2; });
+    drive([&] { return !app->agent().panel().isLoading && app->agent().chat().messages.size() >= 2; });
     for (bool dark : {false, true}) {
       app->theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
       drive([] { return false; }, 10ms, 40);
@@ -401,7 +402,7 @@ TEST(JoinHost, GivesTheChatsFilesAndItsNewestPicture) {
   EXPECT_EQ(image->mimeType, QStringLiteral("image/jpeg"));
   service.addFileToChat(QStringLiteral("pits.csv"), QStringLiteral("text/csv"), "pit,bbl\n");
   ASSERT_TRUE(host.workFiles());
-  EXPECT_EQ(host.workFiles(), &service.workFiles());
+  EXPECT_EQ(host.workFiles(), service.chat().workFiles.get());
 }
 
 // The model's delete question waits for the user at most the app tools' limit: unanswered it

@@ -11,7 +11,6 @@
 #include "core/ai/ai_files_client.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/diagnostics/error_reporter.h"
-#include "core/platform/preferences.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
@@ -19,19 +18,20 @@
 AgentService::AgentService(bool followAccount, QObject* parent)
     : AssistantEntry(parent),
       panel_(std::make_unique<PanelState>()),
+      controls_(std::make_unique<AgentPanel>(*panel_, *this)),
       chat_(std::make_unique<OpenChat>()),
       mem_(std::make_unique<TurnMemory>()),
       turn_(std::make_shared<Turn>(*this)) {
   chat_->sessionId = uuid::v4();
-  reloadSettings();
+  controls_->reloadSettings();
   // The menu changes the shared settings through AgentSettings; follow it.
   connect(&AgentSettings::instance(), &ChangeNotifier::changed, this, [this] {
-    applySettings();
+    controls_->applySettings();
     notifyChanged();
   });
   ErrorReporter::setPanelState([self = QPointer<AgentService>(this)]() -> std::optional<QString> {
     if (!self) return std::nullopt;
-    return self->isPanelOpen() ? QStringLiteral("open") : QStringLiteral("closed");
+    return self->panel_->isPanelOpen ? QStringLiteral("open") : QStringLiteral("closed");
   });
   // A screen says the user undid or deleted what the assistant built: the answer behind it
   // is judged by that.
@@ -66,141 +66,14 @@ void AgentService::addFileToChat(const QString& name, const QString& mimeType, c
   notifyChanged();
 }
 
-// --- Reads ------------------------------------------------------------------------------
+// --- The home hub's entry ---------------------------------------------------------------
 
-const QList<AgentMessage>& AgentService::messages() const { return chat_->messages; }
-bool AgentService::isLoading() const { return panel_->isLoading; }
-TaskProgressState AgentService::taskState() const { return panel_->taskState; }
-const std::optional<QString>& AgentService::taskStep() const { return panel_->taskStep; }
-const std::optional<QString>& AgentService::taskTool() const { return panel_->taskTool; }
-const Json* AgentService::taskResult() const { return panel_->taskResult ? &*panel_->taskResult : nullptr; }
-int AgentService::inputsCollected() const { return panel_->inputsCollected; }
-int AgentService::inputsRequired() const { return panel_->inputsRequired; }
-AgentPosition AgentService::position() const { return panel_->position; }
-bool AgentService::showingHistory() const { return panel_->showingHistory; }
-bool AgentService::isPanelOpen() const { return panel_->isPanelOpen; }
-bool AgentService::isFullScreen() const { return panel_->isFullScreen; }
-std::optional<double> AgentService::panelHeight() const { return panel_->panelHeight; }
-std::optional<double> AgentService::panelWidth() const { return panel_->panelWidth; }
-const QList<QueuedMessage>& AgentService::queuedMessages() const { return panel_->queuedMessages; }
-bool AgentService::stoppedByUser() const { return panel_->stoppedByUser; }
 bool AgentService::showDashboardBanner() const { return panel_->showDashboardBanner; }
-bool AgentService::showFloatingButton() const { return panel_->showFloatingButton; }
-bool AgentService::showGreetings() const { return panel_->showGreetings; }
-ValueNotifier<int>& AgentService::attachRequests() { return panel_->attachRequests; }
-ValueNotifier<std::optional<QString>>& AgentService::prefill() { return panel_->prefill; }
-std::optional<ThinkingMode> AgentService::modeSetting() const { return panel_->modeSetting; }
-ThinkingMode AgentService::thinkingMode() const { return panel_->modeSetting.value_or(ThinkingMode::automatic); }
-std::optional<ThinkingMode> AgentService::pickedMode() const {
-  if (!panel_->modeSetting || *panel_->modeSetting == ThinkingMode::automatic) return std::nullopt;
-  return panel_->modeSetting;
-}
-ThinkingMode AgentService::turnMode() const { return panel_->turnMode; }
-const QString& AgentService::turnModel() const { return panel_->turnModel; }
-const QList<Json>& AgentService::modelHistory() const { return chat_->modelHistory; }
-const QString& AgentService::sessionId() const { return chat_->sessionId; }
-const std::optional<QString>& AgentService::accountId() const { return chat_->accountId; }
-WorkFileStore& AgentService::workFiles() { return *chat_->workFiles; }
-
-int AgentService::requestAttach() {
-  const int old = panel_->attachRequests.value();
-  panel_->attachRequests.setValue(old + 1);
-  return old;
-}
-
-void AgentService::setShowingHistory(bool on) {
-  panel_->showingHistory = on;
-  notifyChanged();
-}
-
-// --- Settings ---------------------------------------------------------------------------
-
-void AgentService::reloadSettings() {
-  AgentSettings::instance().reload();  // notifies, which applies them here too
-  applySettings();
-  notifyChanged();
-}
-
-void AgentService::applySettings() {
-  // Any failure to read leaves the defaults: the readers answer absent for a value of the
-  // wrong kind.
-  const Preferences& prefs = Preferences::instance();
-  const AgentSettings& shared = AgentSettings::instance();
-  panel_->panelHeight = prefs.getDouble(kPanelHeightKey);
-  panel_->panelWidth = prefs.getDouble(kPanelWidthKey);
-  panel_->position = shared.position();
-  panel_->showDashboardBanner = prefs.getBool(kBannerKey).value_or(true);
-  panel_->showFloatingButton = shared.floatingButton();
-  panel_->showGreetings = shared.greetings();
-  // Unset and automatic mean the same: the mode is picked per message.
-  const ThinkingMode mode = shared.thinkingMode();
-  panel_->modeSetting = mode == ThinkingMode::automatic ? std::nullopt : std::optional<ThinkingMode>(mode);
-}
-
-// --- Panel and switches -----------------------------------------------------------------
 
 void AgentService::openPanel() {
   if (panel_->isPanelOpen) return;
   panel_->isPanelOpen = true;
   notifyChanged();
-}
-
-void AgentService::closePanel() {
-  if (!panel_->isPanelOpen) return;
-  panel_->isPanelOpen = false;
-  notifyChanged();
-}
-
-void AgentService::togglePanel() {
-  panel_->isPanelOpen = !panel_->isPanelOpen;
-  notifyChanged();
-}
-
-void AgentService::setFullScreen(bool on) {
-  if (panel_->isFullScreen == on) return;
-  panel_->isFullScreen = on;
-  notifyChanged();
-}
-
-void AgentService::toggleFullScreen() { setFullScreen(!panel_->isFullScreen); }
-
-void AgentService::resizePanel(std::optional<double> height, std::optional<double> width) {
-  if (height) panel_->panelHeight = height;
-  if (width) panel_->panelWidth = width;
-  notifyChanged();
-}
-
-void AgentService::savePanelSize() {
-  Preferences& prefs = Preferences::instance();
-  if (panel_->panelHeight) prefs.setDouble(kPanelHeightKey, *panel_->panelHeight);
-  if (panel_->panelWidth) prefs.setDouble(kPanelWidthKey, *panel_->panelWidth);
-}
-
-void AgentService::setPosition(AgentPosition p) {
-  panel_->position = p;
-  AgentSettings::instance().setPosition(p);  // stores it and forgets the button's dragged place
-}
-
-void AgentService::toggleFloatingButton(bool on) {
-  panel_->showFloatingButton = on;
-  AgentSettings::instance().toggleFloatingButton(on);
-}
-
-void AgentService::toggleGreetings(bool on) {
-  panel_->showGreetings = on;
-  AgentSettings::instance().toggleGreetings(on);
-}
-
-void AgentService::toggleDashboardBanner(bool on) {
-  panel_->showDashboardBanner = on;
-  notifyChanged();
-  Preferences::instance().setBool(kBannerKey, on);
-}
-
-QCoro::Task<void> AgentService::setThinkingMode(ThinkingMode mode) {
-  panel_->modeSetting = mode == ThinkingMode::automatic ? std::nullopt : std::optional<ThinkingMode>(mode);
-  auto storing = AgentSettings::instance().setThinkingMode(mode);  // counts, notifies, stores
-  co_await storing;
 }
 
 void AgentService::addToolSet(std::shared_ptr<AgentToolSet> set) {

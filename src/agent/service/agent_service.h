@@ -2,11 +2,13 @@
 
 // The one long-lived object of the assistant: the chat as shown, the conversation in the
 // model's form, the chat's work files, the running turn and the settings of the panel and
-// the floating button. Views observe `changed()` and call the operations below; all of it
-// runs on the UI thread.
+// the floating button. Views observe `changed()`, read the panel's state and the open chat
+// as they are, and call the operations below and the panel's switches; all of it runs on the
+// UI thread.
 
 #include "agent/bridge/chat_file_handoff.h"
 #include "agent/model/agent_message.h"
+#include "agent/service/agent_panel.h"
 #include "agent/service/panel_state.h"
 #include "core/ai/agent_settings.h"
 #include "core/ai/assistant_entry.h"
@@ -33,7 +35,6 @@ struct OpenChat;
 struct TurnMemory;
 class ChatSessionBook;
 struct TubularRow;
-class WorkFileStore;
 struct CloudUser;
 
 class AgentService : public AssistantEntry, public ChatFileHandoff {
@@ -42,10 +43,6 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   friend class Turn;
 
  public:
-  static inline const QString kPanelHeightKey = QStringLiteral("agent_panel_h");
-  static inline const QString kPanelWidthKey = QStringLiteral("agent_panel_w");
-  static inline const QString kBannerKey = QStringLiteral("agent_show_dashboard_banner");
-
   // Reads the settings at once and follows the account (the cloud client's sign-in
   // state). `followAccount` false: tests call onAccountChanged themselves.
   explicit AgentService(bool followAccount = true, QObject* parent = nullptr);
@@ -54,59 +51,10 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // hand-over; undone when the service goes.
   void install();
 
-  // --- What the views read ---------------------------------------------------------
-  const QList<AgentMessage>& messages() const;
-  bool isLoading() const;
-  TaskProgressState taskState() const;
-  const std::optional<QString>& taskStep() const;
-  const std::optional<QString>& taskTool() const;
-  const Json* taskResult() const;  // none unless a task finished
-  int inputsCollected() const;
-  int inputsRequired() const;
-  AgentPosition position() const;
-  bool showingHistory() const;
-  void setShowingHistory(bool on);
-  bool isPanelOpen() const;
-  bool isFullScreen() const;
-  std::optional<double> panelHeight() const;
-  std::optional<double> panelWidth() const;
-  const QList<QueuedMessage>& queuedMessages() const;
-  bool stoppedByUser() const;
+  // The home hub's entry: whether the dashboard shows its banner, and opening the chat panel
+  // (the panel's other switches are on panelControls()).
   bool showDashboardBanner() const override;
-  bool showFloatingButton() const;
-  bool showGreetings() const;
-  // The panel opens its file picker when this changes.
-  ValueNotifier<int>& attachRequests();
-  int requestAttach();  // increments, answers the old value
-  // Text the panel puts into its input box.
-  ValueNotifier<std::optional<QString>>& prefill();
-
-  // The mode the user chose (none: automatic), the mode as shown (automatic when none),
-  // and the chosen mode unless automatic.
-  std::optional<ThinkingMode> modeSetting() const;
-  ThinkingMode thinkingMode() const;
-  std::optional<ThinkingMode> pickedMode() const;
-  ThinkingMode turnMode() const;
-  const QString& turnModel() const;
-
-  const QList<Json>& modelHistory() const;
-  const QString& sessionId() const;
-  const std::optional<QString>& accountId() const;
-  WorkFileStore& workFiles();
-
-  // --- Panel and switches ----------------------------------------------------------
   void openPanel() override;
-  void closePanel();
-  void togglePanel();
-  void setFullScreen(bool on);
-  void toggleFullScreen();
-  void resizePanel(std::optional<double> height, std::optional<double> width);
-  void savePanelSize();
-  void setPosition(AgentPosition p);
-  void toggleFloatingButton(bool on);
-  void toggleGreetings(bool on);
-  void toggleDashboardBanner(bool on);
-  QCoro::Task<void> setThinkingMode(ThinkingMode mode);
 
   // --- The turn ----------------------------------------------------------------------
   QCoro::Task<void> sendMessage(QString text, QList<AttachedFile> fileAttachments);
@@ -142,16 +90,14 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
 
   // Forgets the own case learned last (the user undid the assistant's work by hand).
   void dropOwnCase();
-  // What fell short in the answer the user rejected, for the turn after it.
-  const std::optional<QString>& dissatisfactionNote() const;
 
-  // Tests: the preferences are read again.
-  void reloadSettings();
-
-  // The parts the turn machinery works on: what the views read, the open chat, what
-  // outlasts a turn and the current (or last) turn.
+  // The parts the turn machinery works on and the views read: the panel's state, the open
+  // chat, what outlasts a turn (among it what fell short in an answer the user rejected) and
+  // the current (or last) turn.
   PanelState& panel() { return *panel_; }
   const PanelState& panel() const { return *panel_; }
+  // The panel's switches, over the same state; they notify through the service.
+  AgentPanel& panelControls() { return *controls_; }
   OpenChat& chat() { return *chat_; }
   const OpenChat& chat() const { return *chat_; }
   TurnMemory& memory() { return *mem_; }
@@ -244,7 +190,6 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // ==== end of the engine block ==========================================================
 
  private:
-  void applySettings();
   void setLoading(bool on);
   void finishTurn();
   // A turn redone in a chosen mode: its answer shows that mode.
@@ -252,6 +197,7 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<void> runTurn(QString text, QList<AttachedFile> fileAttachments);
   QCoro::Task<void> updateChatSummary();
   std::unique_ptr<PanelState> panel_;
+  std::unique_ptr<AgentPanel> controls_;
   std::unique_ptr<OpenChat> chat_;
   std::unique_ptr<TurnMemory> mem_;
   // Shared with the coroutines of the turn, which may outlive its place here.

@@ -148,9 +148,9 @@ QCoro::Task<void> AgentService::regenerate(QString answerId) {
   if (userAt < 0) co_return;
   const AgentMessage answer = chat_->messages[at];
   const AgentMessage user = chat_->messages[userAt];
-  const ThinkingMode mode = answer.answerMode ? thinkingmode::parse(*answer.answerMode) : thinkingMode();
+  const ThinkingMode mode = answer.answerMode ? thinkingmode::parse(*answer.answerMode) : panel_->thinkingMode();
   engineState().regenerateMessageId = turn_controls::regenerateId(mode, answer.engineMessageId);
-  if (thinkingMode() == ThinkingMode::automatic && answer.answerMode) panel_->redoMode = mode;
+  if (panel_->thinkingMode() == ThinkingMode::automatic && answer.answerMode) panel_->redoMode = mode;
   count(QStringLiteral("vz_regenerate"));
   auto sending = resendEdited(user.id, user.content);
   co_await sending;

@@ -110,7 +110,7 @@ void AgentService::pickTurnMode(const QString& text, const QList<AttachedFile>& 
   const std::optional<ThinkingMode> redo = std::exchange(panel_->redoMode, std::nullopt);
   panel_->turnModeNote.reset();
   panel_->labelAnswers = false;
-  const bool automatic = thinkingMode() == ThinkingMode::automatic;
+  const bool automatic = panel_->thinkingMode() == ThinkingMode::automatic;
   const int kept = int(chat_->workFiles->files().size());
   if (redo) {
     panel_->turnMode = *redo;
@@ -134,8 +134,8 @@ void AgentService::pickTurnMode(const QString& text, const QList<AttachedFile>& 
   } else {
     const bool workbook = std::any_of(files.begin(), files.end(), isWorkbook);
     panel_->modeReason = QStringLiteral("chosen");
-    panel_->turnMode =
-        AutoRouter::chosenMode(int(files.size()), thinkingMode(), workbook, kept, text, mem_->lastScreen.has_value());
+    panel_->turnMode = AutoRouter::chosenMode(int(files.size()), panel_->thinkingMode(), workbook, kept, text,
+                                              mem_->lastScreen.has_value());
   }
   // The careful modes run on the engine; a build without the engine's address answers
   // them on the gateway as fast turns.
@@ -150,7 +150,7 @@ void Turn::suggestBetterMode(const QString& request, int attachments) {
   OpenChat& chat = service_.chat();
   PanelState& panel = service_.panel();
   const std::optional<ModeSuggestion> advice =
-      ModeAdvisor::suggest(attachments, service_.thinkingMode(), int(chat.workFiles->files().size()), request);
+      ModeAdvisor::suggest(attachments, service_.panel().thinkingMode(), int(chat.workFiles->files().size()), request);
   if (!advice) return;
   const QString reason = advice->reason == ModeAdviceReason::fileJob       ? QStringLiteral("fileJob")
                          : advice->reason == ModeAdviceReason::wellControl ? QStringLiteral("wellControl")
@@ -182,7 +182,7 @@ void AgentService::applyModeSuggestion(const QString& messageId, const QString& 
   for (qsizetype i = at - 1; i >= 0 && !user; --i)
     if (chat_->messages[i].role == MessageRole::user) user = chat_->messages[i];
   if (panel_->isLoading) stopGenerating();
-  startDetached(setThinkingMode(mode), QStringLiteral("Vessio"));
+  startDetached(controls_->setThinkingMode(mode), QStringLiteral("Vessio"));
   if (user) startDetached(sendMessage(user->content, user->fileAttachments), QStringLiteral("Vessio"));
 }
 
@@ -416,7 +416,7 @@ QCoro::Task<void> Turn::runEngineTurn(AgentMessage message, QList<AttachedFile> 
         break;
       }
       AiChatEngine::Turn turn;
-      turn.automatic = service_.thinkingMode() == ThinkingMode::automatic;
+      turn.automatic = service_.panel().thinkingMode() == ThinkingMode::automatic;
       turn.chatId = link->chatId;
       turn.newClient = [token] { return token->newClient(); };
       turn.mode = engineMode;

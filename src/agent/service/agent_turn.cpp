@@ -184,5 +184,3 @@ void AgentService::sendMessage(const QString& text) { startDetached(sendMessage(
 // Stopping, question answers, the queue and the pending turn: agent_service_control.cpp.
 
 void AgentService::dropOwnCase() { turn_cases::dropOwnCase(*this); }
-
-const std::optional<QString>& AgentService::dissatisfactionNote() const { return mem_->dissatisfactionNote; }

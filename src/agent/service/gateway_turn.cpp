@@ -1270,7 +1270,7 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
       // A screen task may close the panel so the user sees the screen fill; it comes back
       // with the task's card when the turn ends.
       const bool appTask = AppTools::screenTasks().contains(name);
-      const bool panelWasOpen = svc_.isPanelOpen();
+      const bool panelWasOpen = svc_.panel().isPanelOpen;
       auto running = set->run(name, std::move(input), call);
       QString result = co_await running;
       if (appTask) result = noteAppTask(name, result, panelWasOpen);
@@ -1300,8 +1300,8 @@ QString GatewayTurn::noteAppTask(const QString& name, const QString& resultText,
   panel_.taskTool = name;
   panel_.taskResult = *map;
   if (map->value("shown_in_app", false) == true) {
-    if (panelWasOpen || svc_.isPanelOpen()) panel_.reopenPanel = true;
-    svc_.closePanel();
+    if (panelWasOpen || svc_.panel().isPanelOpen) panel_.reopenPanel = true;
+    svc_.panelControls().closePanel();
   }
   svc_.notifyChanged();
   return out;

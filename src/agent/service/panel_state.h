@@ -1,7 +1,8 @@
 #pragma once
 
 // What the assistant's views read: the panel and its switches, the task card, the queue and
-// the modes as shown. A plain record the service writes and its getters hand out.
+// the modes as shown. A plain record the service and the panel's switches write and the views
+// read as it is.
 
 #include "agent/model/agent_message.h"
 #include "core/ai/agent_settings.h"
@@ -55,4 +56,11 @@ struct PanelState {
   QString modeReason;
   QSet<QString> suggestedReasons;
   QString turnModel = QStringLiteral("minimax/minimax-m3.1-flash");
+
+  // The mode as shown (automatic when none was chosen), and the chosen mode unless automatic.
+  ThinkingMode thinkingMode() const { return modeSetting.value_or(ThinkingMode::automatic); }
+  std::optional<ThinkingMode> pickedMode() const {
+    if (!modeSetting || *modeSetting == ThinkingMode::automatic) return std::nullopt;
+    return modeSetting;
+  }
 };

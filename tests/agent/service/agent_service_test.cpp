@@ -24,50 +24,50 @@ struct ServiceEnv {
 TEST(AgentServiceSettings, DefaultsWithNothingStored) {
   ServiceEnv e;
   auto s = e.make();
-  EXPECT_FALSE(s->isPanelOpen());
-  EXPECT_EQ(s->position(), AgentPosition::bottomRight);
+  EXPECT_FALSE(s->panel().isPanelOpen);
+  EXPECT_EQ(s->panel().position, AgentPosition::bottomRight);
   EXPECT_TRUE(s->showDashboardBanner());
-  EXPECT_TRUE(s->showFloatingButton());
-  EXPECT_TRUE(s->showGreetings());
-  EXPECT_FALSE(s->modeSetting().has_value());
-  EXPECT_EQ(s->thinkingMode(), ThinkingMode::automatic);
-  EXPECT_FALSE(s->pickedMode().has_value());
-  EXPECT_EQ(s->turnMode(), ThinkingMode::fast);
-  EXPECT_EQ(s->turnModel(), QStringLiteral("minimax/minimax-m3.1-flash"));
-  EXPECT_EQ(s->sessionId().size(), 36);
+  EXPECT_TRUE(s->panel().showFloatingButton);
+  EXPECT_TRUE(s->panel().showGreetings);
+  EXPECT_FALSE(s->panel().modeSetting.has_value());
+  EXPECT_EQ(s->panel().thinkingMode(), ThinkingMode::automatic);
+  EXPECT_FALSE(s->panel().pickedMode().has_value());
+  EXPECT_EQ(s->panel().turnMode, ThinkingMode::fast);
+  EXPECT_EQ(s->panel().turnModel, QStringLiteral("minimax/minimax-m3.1-flash"));
+  EXPECT_EQ(s->chat().sessionId.size(), 36);
 }
 
 TEST(AgentServiceSettings, StoredValuesAreRead) {
   ServiceEnv e;
-  e.env.prefs.setDouble(AgentService::kPanelHeightKey, 540.5);
+  e.env.prefs.setDouble(AgentPanel::kPanelHeightKey, 540.5);
   e.env.prefs.setString(AgentSettings::kPositionKey, QStringLiteral("bottomLeft"));
-  e.env.prefs.setBool(AgentService::kBannerKey, false);
+  e.env.prefs.setBool(AgentPanel::kBannerKey, false);
   e.env.prefs.setBool(AgentSettings::kGreetingsKey, false);
   e.env.prefs.setString(AgentSettings::kThinkingModeKey, QStringLiteral("deep"));  // the engine's spelling
   auto s = e.make();
-  EXPECT_EQ(s->panelHeight(), 540.5);
-  EXPECT_FALSE(s->panelWidth().has_value());
-  EXPECT_EQ(s->position(), AgentPosition::bottomLeft);
+  EXPECT_EQ(s->panel().panelHeight, 540.5);
+  EXPECT_FALSE(s->panel().panelWidth.has_value());
+  EXPECT_EQ(s->panel().position, AgentPosition::bottomLeft);
   EXPECT_FALSE(s->showDashboardBanner());
-  EXPECT_FALSE(s->showGreetings());
-  EXPECT_TRUE(s->showFloatingButton());
-  EXPECT_EQ(s->pickedMode(), ThinkingMode::deeper);
+  EXPECT_FALSE(s->panel().showGreetings);
+  EXPECT_TRUE(s->panel().showFloatingButton);
+  EXPECT_EQ(s->panel().pickedMode(), ThinkingMode::deeper);
 }
 
 TEST(AgentServiceSettings, OnlyExactBottomLeftMovesThePanel) {
   for (const char* stored : {"bottomleft", "BottomLeft", "left", ""}) {
     ServiceEnv e;
     e.env.prefs.setString(AgentSettings::kPositionKey, QString::fromUtf8(stored));
-    EXPECT_EQ(e.make()->position(), AgentPosition::bottomRight) << stored;
+    EXPECT_EQ(e.make()->panel().position, AgentPosition::bottomRight) << stored;
   }
 }
 
 TEST(AgentServiceSettings, AWrongKindOfValueLeavesTheDefault) {
   ServiceEnv e;
-  e.env.prefs.setString(AgentService::kPanelHeightKey, QStringLiteral("tall"));
-  e.env.prefs.setString(AgentService::kBannerKey, QStringLiteral("no"));
+  e.env.prefs.setString(AgentPanel::kPanelHeightKey, QStringLiteral("tall"));
+  e.env.prefs.setString(AgentPanel::kBannerKey, QStringLiteral("no"));
   auto s = e.make();
-  EXPECT_FALSE(s->panelHeight().has_value());
+  EXPECT_FALSE(s->panel().panelHeight.has_value());
   EXPECT_TRUE(s->showDashboardBanner());
 }
 
@@ -78,17 +78,17 @@ TEST(AgentServicePanel, OpenAndCloseNotifyOnlyOnChange) {
   s->openPanel();
   s->openPanel();
   EXPECT_EQ(spy.count(), 1);
-  s->closePanel();
-  s->closePanel();
+  s->panelControls().closePanel();
+  s->panelControls().closePanel();
   EXPECT_EQ(spy.count(), 2);
-  s->togglePanel();
-  s->togglePanel();
+  s->panelControls().togglePanel();
+  s->panelControls().togglePanel();
   EXPECT_EQ(spy.count(), 4);
-  EXPECT_FALSE(s->isPanelOpen());
-  s->setFullScreen(false);
+  EXPECT_FALSE(s->panel().isPanelOpen);
+  s->panelControls().setFullScreen(false);
   EXPECT_EQ(spy.count(), 4);
-  s->toggleFullScreen();
-  EXPECT_TRUE(s->isFullScreen());
+  s->panelControls().toggleFullScreen();
+  EXPECT_TRUE(s->panel().isFullScreen);
 }
 
 TEST(AgentServicePanel, ErrorReportsCarryThePanelState) {
@@ -103,13 +103,13 @@ TEST(AgentServicePanel, ErrorReportsCarryThePanelState) {
 TEST(AgentServicePanel, SizesAreKeptOnlyWhenSaved) {
   ServiceEnv e;
   auto s = e.make();
-  s->resizePanel(480.0, std::nullopt);
-  EXPECT_FALSE(e.env.prefs.contains(AgentService::kPanelHeightKey));
-  s->resizePanel(std::nullopt, 360.0);
-  EXPECT_EQ(s->panelHeight(), 480.0);
-  s->savePanelSize();
-  EXPECT_EQ(e.env.prefs.getDouble(AgentService::kPanelHeightKey), 480.0);
-  EXPECT_EQ(e.env.prefs.getDouble(AgentService::kPanelWidthKey), 360.0);
+  s->panelControls().resizePanel(480.0, std::nullopt);
+  EXPECT_FALSE(e.env.prefs.contains(AgentPanel::kPanelHeightKey));
+  s->panelControls().resizePanel(std::nullopt, 360.0);
+  EXPECT_EQ(s->panel().panelHeight, 480.0);
+  s->panelControls().savePanelSize();
+  EXPECT_EQ(e.env.prefs.getDouble(AgentPanel::kPanelHeightKey), 480.0);
+  EXPECT_EQ(e.env.prefs.getDouble(AgentPanel::kPanelWidthKey), 360.0);
 }
 
 TEST(AgentServicePanel, ANewCornerForgetsWhereTheButtonWasDragged) {
@@ -117,8 +117,8 @@ TEST(AgentServicePanel, ANewCornerForgetsWhereTheButtonWasDragged) {
   e.env.prefs.setDouble(QStringLiteral("agent_btn_x"), 12);
   e.env.prefs.setDouble(QStringLiteral("agent_btn_y"), 30);
   auto s = e.make();
-  s->setPosition(AgentPosition::bottomLeft);
-  EXPECT_EQ(s->position(), AgentPosition::bottomLeft);
+  s->panelControls().setPosition(AgentPosition::bottomLeft);
+  EXPECT_EQ(s->panel().position, AgentPosition::bottomLeft);
   EXPECT_EQ(e.env.prefs.getString(AgentSettings::kPositionKey), QStringLiteral("bottomLeft"));
   EXPECT_FALSE(e.env.prefs.contains(QStringLiteral("agent_btn_x")));
   EXPECT_FALSE(e.env.prefs.contains(QStringLiteral("agent_btn_y")));
@@ -127,30 +127,30 @@ TEST(AgentServicePanel, ANewCornerForgetsWhereTheButtonWasDragged) {
 TEST(AgentServicePanel, SwitchesAreStoredAndSharedWithTheMenu) {
   ServiceEnv e;
   auto s = e.make();
-  s->toggleDashboardBanner(false);
-  s->toggleGreetings(false);
-  s->toggleFloatingButton(false);
-  EXPECT_EQ(e.env.prefs.getBool(AgentService::kBannerKey), false);
+  s->panelControls().toggleDashboardBanner(false);
+  s->panelControls().toggleGreetings(false);
+  s->panelControls().toggleFloatingButton(false);
+  EXPECT_EQ(e.env.prefs.getBool(AgentPanel::kBannerKey), false);
   EXPECT_EQ(e.env.prefs.getBool(AgentSettings::kGreetingsKey), false);
   EXPECT_EQ(e.env.prefs.getBool(AgentSettings::kFloatingButtonKey), false);
   // The settings menu changes the same switch through the core's settings object.
   AgentSettings::instance().toggleGreetings(true);
-  EXPECT_TRUE(s->showGreetings());
-  awaitTask(s->setThinkingMode(ThinkingMode::accuratePlus));
+  EXPECT_TRUE(s->panel().showGreetings);
+  awaitTask(s->panelControls().setThinkingMode(ThinkingMode::accuratePlus));
   EXPECT_EQ(e.env.prefs.getString(AgentSettings::kThinkingModeKey), QStringLiteral("accuratePlus"));
   EXPECT_EQ(AgentSettings::instance().thinkingMode(), ThinkingMode::accuratePlus);
-  EXPECT_EQ(s->pickedMode(), ThinkingMode::accuratePlus);
-  awaitTask(s->setThinkingMode(ThinkingMode::automatic));
-  EXPECT_FALSE(s->pickedMode().has_value());
-  EXPECT_EQ(s->thinkingMode(), ThinkingMode::automatic);
+  EXPECT_EQ(s->panel().pickedMode(), ThinkingMode::accuratePlus);
+  awaitTask(s->panelControls().setThinkingMode(ThinkingMode::automatic));
+  EXPECT_FALSE(s->panel().pickedMode().has_value());
+  EXPECT_EQ(s->panel().thinkingMode(), ThinkingMode::automatic);
 }
 
 TEST(AgentServicePanel, AttachRequestsCountUp) {
   ServiceEnv e;
   auto s = e.make();
-  EXPECT_EQ(s->requestAttach(), 0);
-  EXPECT_EQ(s->requestAttach(), 1);
-  EXPECT_EQ(s->attachRequests().value(), 2);
+  EXPECT_EQ(s->panelControls().requestAttach(), 0);
+  EXPECT_EQ(s->panelControls().requestAttach(), 1);
+  EXPECT_EQ(s->panel().attachRequests.value(), 2);
 }
 
 TEST(AgentServiceAccount, TheSameAccountAgainChangesNothing) {
@@ -159,12 +159,12 @@ TEST(AgentServiceAccount, TheSameAccountAgainChangesNothing) {
   s->onAccountChanged(QStringLiteral("u1"));
   s->chat().messages.append(AgentMessage(MessageRole::user, QStringLiteral("hello")));
   s->chat().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
-  const QString session = s->sessionId();
+  const QString session = s->chat().sessionId;
   QSignalSpy spy(s.get(), &ChangeNotifier::changed);
   s->onAccountChanged(QStringLiteral("u1"));
   EXPECT_EQ(spy.count(), 0);
-  EXPECT_EQ(s->messages().size(), 1);
-  EXPECT_EQ(s->sessionId(), session);
+  EXPECT_EQ(s->chat().messages.size(), 1);
+  EXPECT_EQ(s->chat().sessionId, session);
 }
 
 TEST(AgentServiceAccount, SigningOutClearsTheChatAndStartsANewSession) {
@@ -175,14 +175,14 @@ TEST(AgentServiceAccount, SigningOutClearsTheChatAndStartsANewSession) {
   s->chat().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
   s->addFileToChat(QStringLiteral("tally.csv"), QStringLiteral("text/csv"), "1,2");
   s->openPanel();
-  const QString session = s->sessionId();
+  const QString session = s->chat().sessionId;
   s->onAccountChanged(std::nullopt);
-  EXPECT_FALSE(s->accountId().has_value());
-  EXPECT_TRUE(s->messages().isEmpty());
-  EXPECT_TRUE(s->modelHistory().isEmpty());
-  EXPECT_TRUE(s->workFiles().files().isEmpty());
-  EXPECT_FALSE(s->isPanelOpen());
-  EXPECT_NE(s->sessionId(), session);
+  EXPECT_FALSE(s->chat().accountId.has_value());
+  EXPECT_TRUE(s->chat().messages.isEmpty());
+  EXPECT_TRUE(s->chat().modelHistory.isEmpty());
+  EXPECT_TRUE(s->chat().workFiles->files().isEmpty());
+  EXPECT_FALSE(s->panel().isPanelOpen);
+  EXPECT_NE(s->chat().sessionId, session);
 }
 
 TEST(AgentServiceAccount, ATurnStillRunningIsEndedBeforeTheNextAccountGetsTheChat) {
@@ -203,10 +203,10 @@ TEST(AgentServiceAccount, ATurnStillRunningIsEndedBeforeTheNextAccountGetsTheCha
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_FALSE(answers[0].has_value());  // closed without an answer
   EXPECT_TRUE(st.chat().pendingQuestions.isEmpty());
-  EXPECT_FALSE(s->isLoading());
+  EXPECT_FALSE(s->panel().isLoading);
   // The next account's turns run on a fresh token, and the chat shows no stop line.
   EXPECT_FALSE(st.turn().turnToken->stopped());
-  EXPECT_TRUE(s->messages().isEmpty());
+  EXPECT_TRUE(s->chat().messages.isEmpty());
 }
 
 TEST(AgentMessageRecord, RatingAndBadge) {

@@ -49,7 +49,7 @@ class ChatFiles : public WholeTurn {
   }
   QStringList keptNames(const QString& owner) {
     QStringList out;
-    for (const auto& [r, b] : shelf.spaces[ChatFileVault::space(owner, service.sessionId())]) out << r.name;
+    for (const auto& [r, b] : shelf.spaces[ChatFileVault::space(owner, service.chat().sessionId)]) out << r.name;
     return out;
   }
   MemoryShelf shelf;
@@ -62,34 +62,34 @@ TEST_F(ChatFiles, TheChatsFilesAndNotesAreKeptForTheirOwnerOnly) {
   f.fileName = "tally.csv";
   f.mimeType = "text/csv";
   f.bytes = "1,31.2\n";
-  service.workFiles().add(f);
+  service.chat().workFiles->add(f);
   ASSERT_TRUE(drive([&] { return !keptNames("u1").isEmpty(); }));
   EXPECT_EQ(keptNames("u1"), QStringList({"tally.csv"}));
-  service.workFiles().setNote("tally.csv", "{\"rows\":[[\"1\",\"31.2\"]]}");
+  service.chat().workFiles->setNote("tally.csv", "{\"rows\":[[\"1\",\"31.2\"]]}");
   ASSERT_TRUE(drive([&] {
-    const auto& space = shelf.spaces[ChatFileVault::space("u1", service.sessionId())];
+    const auto& space = shelf.spaces[ChatFileVault::space("u1", service.chat().sessionId)];
     return !space.isEmpty() && space.first().first.text.contains("31.2");
   }));
 
   // Another account gets the same store, emptied (tool sets hold it), still kept for its owner.
-  WorkFileStore* store = &service.workFiles();
+  WorkFileStore* store = service.chat().workFiles.get();
   service.onAccountChanged(QStringLiteral("u2"));
-  EXPECT_EQ(&service.workFiles(), store);
-  EXPECT_TRUE(service.workFiles().files().isEmpty());
-  service.workFiles().add(f);
+  EXPECT_EQ(service.chat().workFiles.get(), store);
+  EXPECT_TRUE(service.chat().workFiles->files().isEmpty());
+  service.chat().workFiles->add(f);
   ASSERT_TRUE(drive([&] { return !keptNames("u2").isEmpty(); }));
 
   // Signed out: the files live in memory only; a failing device store keeps the chat working.
   service.onAccountChanged(std::nullopt);
-  EXPECT_TRUE(service.workFiles().files().isEmpty());
-  service.workFiles().add(f);
+  EXPECT_TRUE(service.chat().workFiles->files().isEmpty());
+  service.chat().workFiles->add(f);
   drive([] { return false; }, 50ms, 20);
   EXPECT_EQ(shelf.spaces.size(), 2u);
   service.onAccountChanged(QStringLiteral("u1"));
   shelf.failing = true;
-  service.workFiles().add(f);
+  service.chat().workFiles->add(f);
   drive([] { return false; }, 50ms, 20);
-  EXPECT_EQ(service.workFiles().files().size(), 1);
+  EXPECT_EQ(service.chat().workFiles->files().size(), 1);
   EXPECT_TRUE(keptNames("u1").isEmpty());
 }
 

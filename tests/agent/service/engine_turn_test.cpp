@@ -111,7 +111,7 @@ class EngineTurn : public ::testing::Test {
   }
   void sendAndWait(const QString& t, QList<AttachedFile> files = {}) {
     send(t, std::move(files));
-    const bool done = drive([&] { return finished && !service.isLoading(); });
+    const bool done = drive([&] { return finished && !service.panel().isLoading; });
     if (!done) {
       QStringList paths;
       for (const auto& r : standIn.requests) paths << QString::fromLatin1(r.method) + u' ' + r.path;
@@ -178,8 +178,8 @@ TEST_F(EngineTurn, TheFirstEngineMessageCarriesTheEarlierChatOnceAndTheNextOnlyI
             "vessio: Kill mud is 11.2 ppg."
             "\n\n_" +
                 assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
-  EXPECT_EQ(service.messages().last().answerMode, "deeper");
-  EXPECT_EQ(service.turnModel(), "AI chat engine: deeper");
+  EXPECT_EQ(service.chat().messages.last().answerMode, "deeper");
+  EXPECT_EQ(service.panel().turnModel, "AI chat engine: deeper");
 
   sendAndWait("at what depth?");
   ASSERT_EQ(sent.size(), 2);
@@ -193,7 +193,7 @@ TEST_F(EngineTurn, TheFirstEngineMessageCarriesTheEarlierChatOnceAndTheNextOnlyI
             "\n\n_" +
                 assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
   // The model history holds both turns for a later gateway turn.
-  const QList<Json>& history = service.modelHistory();
+  const QList<Json>& history = service.chat().modelHistory;
   ASSERT_GE(history.size(), 4);
   EXPECT_EQ(history.last()["content"], "Yes, at 9000 ft.");
 }
@@ -202,7 +202,7 @@ TEST_F(EngineTurn, ARegenerateSendsOnlyTheAnswersEngineIdAndAFastAnswerHasNone) 
   answerMessages("c1", {answered("First try.", "m1"), answered("Second try.", "m2")});
   sendAndWait("design a casing program for this well");
   QString answerId;
-  for (const AgentMessage& m : service.messages())
+  for (const AgentMessage& m : service.chat().messages)
     if (m.role == MessageRole::assistant && m.engineMessageId == QStringLiteral("m1")) answerId = m.id;
   ASSERT_FALSE(answerId.isEmpty());
 
@@ -211,7 +211,7 @@ TEST_F(EngineTurn, ARegenerateSendsOnlyTheAnswersEngineIdAndAFastAnswerHasNone) 
     co_await s->regenerate(id);
     *flag = true;
   }(&service, answerId, &finished));
-  ASSERT_TRUE(drive([&] { return finished && !service.isLoading(); }));
+  ASSERT_TRUE(drive([&] { return finished && !service.panel().isLoading; }));
   ASSERT_EQ(sent.size(), 2);
   EXPECT_TRUE(sent[1].path.endsWith("/regenerate"));
   const Json again = body(sent[1]);
@@ -234,9 +234,9 @@ TEST_F(EngineTurn, AGoneFileIsDroppedAndTriedOnceThenTheTurnFails) {
   EXPECT_EQ(body(sent[1])["fileIds"].size(), 1u);
   EXPECT_NE(body(sent[1])["fileIds"][0], firstIds[0]);  // uploaded again after the drop
   EXPECT_EQ(chat().last(), "vessio: " + assistantAnswersTexts(l).vessioFailed());
-  EXPECT_TRUE(service.messages().last().questionChoices.isEmpty());  // not retryable
-  EXPECT_EQ(service.modelHistory().last()["content"], "(No answer.)");
-  EXPECT_FALSE(service.isLoading());
+  EXPECT_TRUE(service.chat().messages.last().questionChoices.isEmpty());  // not retryable
+  EXPECT_EQ(service.chat().modelHistory.last()["content"], "(No answer.)");
+  EXPECT_FALSE(service.panel().isLoading);
 }
 
 TEST_F(EngineTurn, ABadRequestStartsANewChatOnlyWhenTheLinkHasAParent) {
@@ -263,11 +263,11 @@ TEST_F(EngineTurn, ABadRequestStartsANewChatOnlyWhenTheLinkHasAParent) {
 TEST_F(EngineTurn, AConnectionFailureOffersRetryWhichSendsTheRequestAgain) {
   answerMessages("c1", {failing("connection", true), answered("Here.", "m1")});
   sendAndWait("design a casing program for this well");
-  const AgentMessage failed = service.messages().last();
+  const AgentMessage failed = service.chat().messages.last();
   EXPECT_EQ(failed.content, assistantAnswersTexts(l).vessioNoConnection());
   ASSERT_EQ(failed.questionChoices, QStringList{assistantAnswersTexts(l).vessioRetry()});
   service.answerQuestion(failed.id, failed.questionChoices[0]);
-  ASSERT_TRUE(drive([&] { return sent.size() == 2 && !service.isLoading(); }));
+  ASSERT_TRUE(drive([&] { return sent.size() == 2 && !service.panel().isLoading; }));
   EXPECT_EQ(body(sent[1])["text"], "design a casing program for this well");
   EXPECT_EQ(chat().last(), "vessio: Here.");
 }
@@ -347,12 +347,12 @@ TEST_F(EngineTurn, JustDecideAnswersTheEnginesQuestionWithItsOwnMessage) {
                                        engineEvent(3, "done", Json{{"message", Json{{"id", "m1"}}}})}),
                         answered("Going with 8.5 in.", "m2")});
   sendAndWait("design the casing for this well");
-  const AgentMessage question = service.messages().last();
+  const AgentMessage question = service.chat().messages.last();
   EXPECT_EQ(question.content, "Which hole size?");
   ASSERT_EQ(question.questionChoices,
             QStringList({"8.5 in", " 12.25 in ", assistantAnswersTexts(l).vessioJustDecide()}));
   service.answerQuestion(question.id, assistantAnswersTexts(l).vessioJustDecide());
-  ASSERT_TRUE(drive([&] { return sent.size() == 2 && !service.isLoading(); }));
+  ASSERT_TRUE(drive([&] { return sent.size() == 2 && !service.panel().isLoading; }));
   EXPECT_EQ(body(sent[1])["text"], assistantAnswersTexts(l).vessioJustDecideMessage().toStdString());
   EXPECT_EQ(body(sent[1])["text"], "Please just decide and continue.");
   EXPECT_EQ(chat().last(),
@@ -372,7 +372,7 @@ TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {
   EXPECT_EQ(chat().last(), "vessio: I opened Mud Tanks.");
   EXPECT_TRUE(gateway().isEmpty());
   EXPECT_EQ(sent.size(), 0);
-  EXPECT_EQ(service.modelHistory().last()["content"], "I opened Mud Tanks.");
+  EXPECT_EQ(service.chat().modelHistory.last()["content"], "I opened Mud Tanks.");
 
   // A screen that did not open leaves the hint.
   tools->reply = [](const QString&, const Json&) { return QStringLiteral("{\"success\":false}"); };
@@ -425,7 +425,7 @@ TEST_F(EngineTurn, AFlangeLookUpOpensTheDataSheetsOnItWithoutAModel) {
             "torque 1,800 ft-lb");
   EXPECT_TRUE(gateway().isEmpty());
   EXPECT_EQ(sent.size(), 0);
-  EXPECT_EQ(service.modelHistory().last()["content"], service.messages().last().content.toStdString());
+  EXPECT_EQ(service.chat().modelHistory.last()["content"], service.chat().messages.last().content.toStdString());
 
   // The data sheets that did not open leave their own hint; a request that is no look-up
   // never reads the rows.
@@ -460,9 +460,9 @@ TEST_F(EngineTurn, ConvertingTwoFilesOfWhichOneFailsGivesBothLines) {
       "vessio: Done ✅ Your file is ready in the chat: a.xlsx\nA few values were unclear and are marked [?] — please "
       "check them.\nOne file could not be converted: b.csv has no table");
   EXPECT_TRUE(gateway().isEmpty());
-  const std::string kept = service.modelHistory().last()["content"];
+  const std::string kept = service.chat().modelHistory.last()["content"];
   EXPECT_NE(kept.find("(Converted with convert_file to xlsx;"), std::string::npos);
-  for (const AgentMessage& m : service.messages())
+  for (const AgentMessage& m : service.chat().messages)
     EXPECT_NE(m.toolName, QStringLiteral("convert_file"));  // the step line went
 }
 
@@ -490,9 +490,10 @@ TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
   service.queueMessage("", {note});
   service.queueMessage("and the tally", {});
   standIn.release("first");
-  ASSERT_TRUE(drive([&] { return calls == 2 && !service.isLoading() && service.queuedMessages().isEmpty(); }, 10ms));
+  ASSERT_TRUE(drive(
+      [&] { return calls == 2 && !service.panel().isLoading && service.panel().queuedMessages.isEmpty(); }, 10ms));
   QList<AgentMessage> userMessages;
-  for (const AgentMessage& m : service.messages())
+  for (const AgentMessage& m : service.chat().messages)
     if (m.role == MessageRole::user) userMessages << m;
   ASSERT_EQ(userMessages.size(), 2);
   EXPECT_EQ(userMessages[1].content, "then the trip sheet\n\nand the tally");
@@ -507,10 +508,10 @@ TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
   service.stopGenerating();
   ASSERT_TRUE(drive([&] { return finished; }, 10ms, 500));
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(service.queuedMessages().size(), 1);
+  EXPECT_EQ(service.panel().queuedMessages.size(), 1);
   EXPECT_EQ(calls, 3);
-  EXPECT_EQ(service.messages().last().toolName, QStringLiteral("stopped"));
-  EXPECT_EQ(service.modelHistory().last()["role"], "assistant");
+  EXPECT_EQ(service.chat().messages.last().toolName, QStringLiteral("stopped"));
+  EXPECT_EQ(service.chat().modelHistory.last()["role"], "assistant");
 }
 
 TEST_F(EngineTurn, AStopWhileAQuestionWaitsClosesItAndEndsTheTool) {
@@ -521,7 +522,7 @@ TEST_F(EngineTurn, AStopWhileAQuestionWaitsClosesItAndEndsTheTool) {
   send("fill the kill sheet for my well");
   ASSERT_TRUE(drive(
       [&] {
-        for (const AgentMessage& m : service.messages())
+        for (const AgentMessage& m : service.chat().messages)
           if (m.questionChoices == QStringList({"A-1", "B-2"})) return true;
         return false;
       },
@@ -529,15 +530,15 @@ TEST_F(EngineTurn, AStopWhileAQuestionWaitsClosesItAndEndsTheTool) {
   service.stopGenerating();
   ASSERT_TRUE(drive([&] { return finished; }, 10ms, 2000));
   QString answer;
-  for (const AgentMessage& m : service.messages())
+  for (const AgentMessage& m : service.chat().messages)
     if (m.content == "Which well?") answer = m.questionAnswer.value_or(QString());
   EXPECT_EQ(answer, assistantChatTexts(l).assistantStopped());
-  EXPECT_FALSE(service.isLoading());
+  EXPECT_FALSE(service.panel().isLoading);
   // Every tool use is answered and the assistant speaks last.
-  const QList<Json>& history = service.modelHistory();
+  const QList<Json>& history = service.chat().modelHistory;
   ASSERT_FALSE(history.isEmpty());
   EXPECT_EQ(history.last()["role"], "assistant");
-  for (const AgentMessage& m : service.messages()) EXPECT_FALSE(m.isStreaming) << m.content.toStdString();
+  for (const AgentMessage& m : service.chat().messages) EXPECT_FALSE(m.isStreaming) << m.content.toStdString();
 }
 
 TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoNotRunTwice) {
@@ -560,13 +561,13 @@ TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoN
     return Reply::events({text("Saved the tank plan."), end("end_turn")});
   });
   send("save a plan of 3 tanks");
-  ASSERT_TRUE(drive([&] { return service.turnPending() && !service.isLoading(); }));
+  ASSERT_TRUE(drive([&] { return service.turnPending() && !service.panel().isLoading; }));
   EXPECT_EQ(tools->calls.size(), 1);
   EXPECT_EQ(chat().last(), "tool: " + assistantAnswersTexts(l).vessioReconnecting());
   const auto failedAt = env.clock.monotonic();
   online = true;
-  ASSERT_TRUE(
-      drive([&] { return !service.turnPending() && !service.isLoading() && chat().last().startsWith("vessio: "); }));
+  ASSERT_TRUE(drive(
+      [&] { return !service.turnPending() && !service.panel().isLoading && chat().last().startsWith("vessio: "); }));
   ASSERT_TRUE(resumedAt);
   EXPECT_GE(*resumedAt - failedAt, 9500ms);
   EXPECT_LT(*resumedAt - failedAt, 11000ms);
@@ -582,7 +583,7 @@ TEST_F(EngineTurn, AFailureThatWillNotPassIsToldAndNotResent) {
   service.setConnectivity(&connectivity);
   standIn.onFunction("aiGateway", Reply::json(404, R"({"error":{"message":"not found"}})"));
   send("why does the shoe limit matter during a kick?");
-  ASSERT_TRUE(drive([&] { return !service.isLoading() && chat().last().startsWith("vessio: "); }));
+  ASSERT_TRUE(drive([&] { return !service.panel().isLoading && chat().last().startsWith("vessio: "); }));
   EXPECT_FALSE(service.turnPending());
   EXPECT_EQ(service.resendAttempts(), 0);
   EXPECT_EQ(chat().last(), "vessio: " + FirebaseEndpoints::gatewayErrorMessage(404, QStringLiteral("not found")));
@@ -606,7 +607,7 @@ TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnectio
       failures << env.clock.monotonic();
       waiting = true;
     }
-    const bool loading = service.isLoading();
+    const bool loading = service.panel().isLoading;
     if (waiting && loading && !wasLoading) {
       starts << env.clock.monotonic();
       waiting = false;
@@ -615,8 +616,8 @@ TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnectio
   });
   send("read the kill sheet");
   const QString gaveUp = "vessio: " + assistantAnswersTexts(l).vessioNoConnection();
-  ASSERT_TRUE(
-      drive([&] { return !service.turnPending() && !service.isLoading() && chat().last() == gaveUp; }, 200ms, 40000));
+  ASSERT_TRUE(drive([&] { return !service.turnPending() && !service.panel().isLoading && chat().last() == gaveUp; },
+                    200ms, 40000));
   ASSERT_EQ(failures.size(), 5);
   ASSERT_EQ(starts.size(), 5);
   const std::chrono::milliseconds delays[] = {10s, 20s, 40s, 60s, 60s};
@@ -642,13 +643,13 @@ TEST_F(EngineTurn, AnUndoByHandCountsOnlyWithinThreeMinutesOfTheAnswer) {
     SchoolSignals::undoneByUser("tank deleted");  // as the screen that lost the work says it
     env.clock.advance(1ms);
     for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(service.dissatisfactionNote().has_value(), c.counts) << c.secondsAgo;
+    EXPECT_EQ(service.memory().dissatisfactionNote.has_value(), c.counts) << c.secondsAgo;
   }
   const auto sent = reports();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].data["question"], "build the tanks");
   EXPECT_NE(sent[0].data.dump().find("undone_by_hand"), std::string::npos);
-  EXPECT_EQ(service.dissatisfactionNote(), "the user undid what you built (tank deleted)");
+  EXPECT_EQ(service.memory().dissatisfactionNote, "the user undid what you built (tank deleted)");
 }
 
 // A chat opened again keeps its messages' ids, so the engine, which already holds them, is
@@ -656,7 +657,7 @@ TEST_F(EngineTurn, AnUndoByHandCountsOnlyWithinThreeMinutesOfTheAnswer) {
 TEST_F(EngineTurn, AChatOpenedAgainIsNotSentToTheEngineAgain) {
   answerMessages("c1", {answered("One.", "m1"), answered("Two.", "m2")});
   sendAndWait("design a casing program for this well");
-  const QString first = service.sessionId();
+  const QString first = service.chat().sessionId;
   loop::run(service.saveConversationHistory());
   service.startNewChat();
   loop::run(service.openSession(first));
@@ -671,13 +672,13 @@ TEST_F(EngineTurn, AChatOpenedAgainIsNotSentToTheEngineAgain) {
 TEST_F(EngineTurn, DeletingTheOpenChatStartsANewOneAndItIsNotListedAgain) {
   answerMessages("c1", {answered("One.", "m1")});
   sendAndWait("design a casing program for this well");
-  const QString first = service.sessionId();
+  const QString first = service.chat().sessionId;
   loop::run(service.saveConversationHistory());
   ASSERT_FALSE(service.sessions().isEmpty());
   EXPECT_EQ(service.sessions().first().id, first);
   running.emplace_back(service.deleteSession(first));
-  EXPECT_NE(service.sessionId(), first);
-  EXPECT_TRUE(service.messages().isEmpty());
+  EXPECT_NE(service.chat().sessionId, first);
+  EXPECT_TRUE(service.chat().messages.isEmpty());
   ASSERT_TRUE(drive([&] { return standIn.links["u1"].isEmpty(); }, 50ms, 400));
   loop::run(service.saveConversationHistory());
   loop::run(service.loadSessions());
@@ -692,7 +693,7 @@ TEST_F(EngineTurn, ASuggestedModeIsOfferedOncePerChatAndTakingItResendsInThatMod
   const QString switchTo =
       assistantPanelTexts(l).vessioSuggestSwitchTo() + ' ' + thinkingmode::label(ThinkingMode::accuratePlus, l);
   const AgentMessage* offer = nullptr;
-  for (const AgentMessage& m : service.messages())
+  for (const AgentMessage& m : service.chat().messages)
     if (m.suggestedMode) offer = &m;
   ASSERT_TRUE(offer);
   EXPECT_EQ(offer->suggestedMode, "accuratePlus");
@@ -703,16 +704,17 @@ TEST_F(EngineTurn, ASuggestedModeIsOfferedOncePerChatAndTakingItResendsInThatMod
   // The same reason is not offered twice in one chat.
   sendAndWait("the kick is still coming, what now?");
   int offers = 0;
-  for (const AgentMessage& m : service.messages()) offers += m.suggestedMode.has_value();
+  for (const AgentMessage& m : service.chat().messages) offers += m.suggestedMode.has_value();
   EXPECT_EQ(offers, 1);
 
   service.answerQuestion(offerId, switchTo);
-  ASSERT_TRUE(drive([&] { return sent.size() == 1 && !service.isLoading(); }));
-  EXPECT_EQ(service.thinkingMode(), ThinkingMode::accuratePlus);
+  ASSERT_TRUE(drive([&] { return sent.size() == 1 && !service.panel().isLoading; }));
+  EXPECT_EQ(service.panel().thinkingMode(), ThinkingMode::accuratePlus);
   EXPECT_EQ(body(sent[0])["mode"], "accurate");
   EXPECT_EQ(body(sent[0])["text"], "we took a kick, what now?");
   EXPECT_EQ(chat().last(), "vessio: Careful answer.");
-  loop::run(service.setThinkingMode(ThinkingMode::automatic));  // the setting is the app's, kept past this test
+  loop::run(service.panelControls().setThinkingMode(
+      ThinkingMode::automatic));  // the setting is the app's, kept past this test
 }
 
 TEST_F(EngineTurn, TheTurnRecordKeepsTheEnginesAccountAndADeliveredFileProvesTheExport) {
@@ -734,7 +736,7 @@ TEST_F(EngineTurn, TheTurnRecordKeepsTheEnginesAccountAndADeliveredFileProvesThe
   EXPECT_TRUE(service.turn().proof.proves(Claim::exported));
   EXPECT_EQ(service.turn().filesDelivered, 1);
   const AgentMessage* answer = nullptr;
-  for (const AgentMessage& m : service.messages())
+  for (const AgentMessage& m : service.chat().messages)
     if (m.isTurnAnswer) answer = &m;
   ASSERT_TRUE(answer && answer->trace && answer->trace->contains("engine")) << chat().join(" | ").toStdString();
   const Json engine = answer->trace->at("engine");

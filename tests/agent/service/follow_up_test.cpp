@@ -204,13 +204,13 @@ TEST_F(FollowUps, AShortNoAfterAnAnswerNotesWhatFellShortForOneTurnOnly) {
   // "No" as the first message of a chat: nothing to judge.
   send("no");
   ASSERT_TRUE(drive([&] { return finished; }));
-  EXPECT_FALSE(service.dissatisfactionNote());
+  EXPECT_FALSE(service.memory().dissatisfactionNote);
   send("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg");
   ASSERT_TRUE(drive([&] { return finished; }));
   send("no, that's wrong");
-  EXPECT_TRUE(service.dissatisfactionNote());  // set as the rejecting message's turn starts
+  EXPECT_TRUE(service.memory().dissatisfactionNote);  // set as the rejecting message's turn starts
   ASSERT_TRUE(drive([&] { return finished; }));
   send("try again with 500 psi");
   ASSERT_TRUE(drive([&] { return finished; }));
-  EXPECT_FALSE(service.dissatisfactionNote());
+  EXPECT_FALSE(service.memory().dissatisfactionNote);
 }

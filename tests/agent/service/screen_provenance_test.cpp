@@ -58,7 +58,7 @@ TEST_P(ScreenProvenance, TheScreenGetsOnlyValuesWithASource) {
   const Json& result = second["messages"].back()["content"][0];
   ASSERT_EQ(result["type"], "tool_result");
   EXPECT_NE(result["content"].get<std::string>().find(c.resultHas), std::string::npos) << result["content"];
-  EXPECT_TRUE(service.messages().last().isTurnAnswer);
+  EXPECT_TRUE(service.chat().messages.last().isTurnAnswer);
 }
 
 const Json kTyped{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}};

@@ -45,12 +45,12 @@ TEST_F(ShortRoutes, AConversionIsAnsweredInTheAppWithItsTable) {
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(formulas->calls, QStringList({"convert_units"}));
   EXPECT_TRUE(gateway().isEmpty());
-  const AgentMessage& answer = service.messages().last();
+  const AgentMessage& answer = service.chat().messages.last();
   EXPECT_EQ(answer.content, "| Value | Unit |\n|---|---|\n| 344.74 | bar |\n\n" +
                                 assistantAnswersTexts(answers).vessioIsThisWhatYouWanted());
   EXPECT_FALSE(answer.isTurnAnswer);
-  EXPECT_FALSE(service.isLoading());
-  EXPECT_EQ(service.modelHistory().last()["content"], answer.content.toStdString());
+  EXPECT_FALSE(service.panel().isLoading);
+  EXPECT_EQ(service.chat().modelHistory.last()["content"], answer.content.toStdString());
 }
 
 TEST_F(ShortRoutes, AConversionThatShowedNoFigureLeavesTheTurnToTheModel) {

@@ -61,7 +61,7 @@ TEST(ToolDispatch, UnknownNamesAndCutInputDoNothing) {
     EXPECT_TRUE(d.call("save_user_fact", bad).contains("error")) << bad.dump();
   for (const Json& bad : {Json::object(), Json{{"question", 12}}, Json{{"question", "   "}}})
     EXPECT_TRUE(d.call("ask_user", bad).contains("error")) << bad.dump();
-  EXPECT_TRUE(d.service.messages().isEmpty());
+  EXPECT_TRUE(d.service.chat().messages.isEmpty());
 }
 
 TEST(ToolDispatch, SavedFactsAreSmall) {
@@ -84,7 +84,7 @@ TEST(ToolDispatch, AQuestionShowsAtMostFourChoicesAndASecondIsNotAsked) {
   ASSERT_EQ(s.chat().messages.size(), 1);
   const AgentMessage question = s.chat().messages.last();
   EXPECT_EQ(question.questionChoices, QStringList({"A", "B", "C", "D"}));
-  EXPECT_EQ(d.service.taskState(), TaskProgressState::collectingInputs);
+  EXPECT_EQ(d.service.panel().taskState, TaskProgressState::collectingInputs);
   d.service.answerQuestion(question.id, "B");
   const Json answered = json::parse(awaitTask(std::move(asking))).value();
   EXPECT_EQ(answered, Json({{"status", "answered"}, {"field_name", "pump"}, {"answer", "B"}}));
@@ -250,7 +250,7 @@ TEST(ModelHistory, ALongChatGoesAsARecentWindowAndTheFilesNoteRidesOnTheLastRequ
   f.fileName = "tally.csv";
   f.mimeType = "text/csv";
   f.bytes = "1,31.2\n";
-  d.service.workFiles().add(f);
+  d.service.chat().workFiles->add(f);
 
   const Json sent = d.turn.historyForModel();
   std::size_t whole = 0;

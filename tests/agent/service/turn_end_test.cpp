@@ -66,7 +66,7 @@ class AnswerFinishing : public WholeTurn {
       return Reply::events({text(answer), end("end_turn")});
     });
   }
-  const AgentMessage& last() const { return service.messages().last(); }
+  const AgentMessage& last() const { return service.chat().messages.last(); }
 
   std::shared_ptr<TurnFacts> facts = std::make_shared<TurnFacts>(service);
   int calls = 0;
@@ -199,10 +199,10 @@ TEST_F(AnswerFinishing, ABudgetStopDoublesTheNextTurnsBudget) {
     ASSERT_TRUE(service.memory().nextBudget);
     EXPECT_EQ(service.memory().nextBudget->limit(), 200);
 
-    const qsizetype before = service.messages().size();
+    const qsizetype before = service.chat().messages.size();
     service.answerQuestion(note.id, "Continue");
-    ASSERT_TRUE(drive([&] { return service.messages().size() > before + 1 && !service.isLoading(); }));
-    EXPECT_EQ(service.messages()[before].content, "Continue the task from where you stopped.");
+    ASSERT_TRUE(drive([&] { return service.chat().messages.size() > before + 1 && !service.panel().isLoading; }));
+    EXPECT_EQ(service.chat().messages[before].content, "Continue the task from where you stopped.");
     EXPECT_EQ(service.turn().turnBudget.limit(), 200);
   }
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("en")));
@@ -256,7 +256,7 @@ TEST_F(AnswerFinishing, AScreenTurnThatMetEverythingIsLearnedAndShownNextTime) {
   ASSERT_TRUE(drive([&] { return finished; }));
   ASSERT_EQ(service.turn().turnScreen, std::optional<QString>("calculate_mud_pump")) << chatText();
   ASSERT_EQ(pump->runs, 1);
-  const AgentMessage& answer = service.messages().last();
+  const AgentMessage& answer = service.chat().messages.last();
   ASSERT_TRUE(answer.isTurnAnswer);
   ASSERT_TRUE(answer.trace);
   EXPECT_EQ((*answer.trace)["met"], Json({{"screen", true}})) << answer.trace->dump();
@@ -291,7 +291,7 @@ TEST_F(AnswerFinishing, AQuestionAloneIsNotCheckedButIsStillMarkedAtTheTurnEnd) 
   });
   send("tell me about the well");
   const auto question = [&]() -> const AgentMessage* {
-    for (const AgentMessage& m : service.messages())
+    for (const AgentMessage& m : service.chat().messages)
       if (!m.questionChoices.isEmpty()) return &m;
     return nullptr;
   };
@@ -419,7 +419,7 @@ TEST_F(AnswerFinishing, ACachedAnswerIsCheckedButNotMarked) {
             "A typical ECD margin is 0.3 ppg.\n\n_" + assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_");
   EXPECT_EQ(basisOf(service.turn().trace), "general");
   EXPECT_FALSE(last().isTurnAnswer);
-  EXPECT_FALSE(service.isLoading());
+  EXPECT_FALSE(service.panel().isLoading);
 }
 
 // A turn whose mode the app chose by itself labels its answer with that mode and says it

@@ -11,7 +11,7 @@
 
 inline QStringList chatLines(const AgentService& service) {
   QStringList out;
-  for (const AgentMessage& m : service.messages())
+  for (const AgentMessage& m : service.chat().messages)
     out << (m.role == MessageRole::user ? "user: " : m.role == MessageRole::tool ? "tool: " : "vessio: ") + m.content;
   return out;
 }

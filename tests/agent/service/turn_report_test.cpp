@@ -101,7 +101,7 @@ TEST_F(TurnEnd, RatingsAndReportsOfAnAnswerAreTitledAndASecondTapChangesNothing)
   standIn.onFunction("aiGateway", Reply::events({text("Kill mud weight is 11.0 ppg."), end("end_turn")}));
   send("kill mud weight for 450 psi at 9000 ft with 10 ppg mud?");
   ASSERT_TRUE(drive([&] { return finished; }));
-  const QString answerId = service.messages().last().id;
+  const QString answerId = service.chat().messages.last().id;
   AppStats::instance().resetForTesting();
   const size_t before = reportsSettled().size();
 

@@ -42,7 +42,7 @@ TEST_F(WholeTurn, AFailedTokenRefreshGoesOnWithTheHeldTokenOnlyWhileItHasMoreTha
     cloud.session->readFailure = QStringLiteral("network is unreachable");
     send("and with a 200 psi safety margin on the kill sheet?");
     ASSERT_TRUE(drive([&] { return finished; })) << c.what;
-    EXPECT_FALSE(service.isLoading()) << c.what;
+    EXPECT_FALSE(service.panel().isLoading) << c.what;
     if (c.held) {
       ASSERT_GE(gateway().size(), 2) << c.what;
       EXPECT_EQ(bearerOf(gateway()[1]), first) << c.what;

@@ -117,10 +117,11 @@ TEST_F(TurnTools, AValueTheUserAlreadyGaveIsNotAskedForAgain) {
                                      {"field_name", "TVD"},
                                      {"answer", "10,000 ft"},
                                      {"source", "The user already gave this earlier in the chat."}}));
-  for (const AgentMessage& m : service.messages()) EXPECT_TRUE(m.questionChoices.isEmpty()) << m.content.toStdString();
+  for (const AgentMessage& m : service.chat().messages)
+    EXPECT_TRUE(m.questionChoices.isEmpty()) << m.content.toStdString();
   EXPECT_EQ(counted("vz_question_blocked"), 1);
   EXPECT_EQ(counted("vz_task_question"), 0);
-  EXPECT_EQ(service.taskState(), TaskProgressState::idle);
+  EXPECT_EQ(service.panel().taskState, TaskProgressState::idle);
 }
 
 TEST_F(TurnTools, ChatOnlyHoleVolumesNeedASignedInUserAndLeaveTheirCard) {
@@ -135,10 +136,10 @@ TEST_F(TurnTools, ChatOnlyHoleVolumesNeedASignedInUserAndLeaveTheirCard) {
   const Json result = firstToolResult();
   ASSERT_FALSE(result.contains("error")) << result.dump();
   EXPECT_NEAR(result["total_well_volume_bbl"].get<double>(), 595.06, 0.01);
-  EXPECT_EQ(service.taskState(), TaskProgressState::complete);
-  EXPECT_EQ(service.taskTool(), QStringLiteral("calculate_hole_volumes"));
-  ASSERT_TRUE(service.taskResult());
-  EXPECT_EQ((*service.taskResult())["total_well_volume_bbl"], result["total_well_volume_bbl"]);
+  EXPECT_EQ(service.panel().taskState, TaskProgressState::complete);
+  EXPECT_EQ(service.panel().taskTool, QStringLiteral("calculate_hole_volumes"));
+  ASSERT_TRUE(service.panel().taskResult);
+  EXPECT_EQ((*service.panel().taskResult)["total_well_volume_bbl"], result["total_well_volume_bbl"]);
   const std::optional<QString> shared = service.exportTaskResult();
   ASSERT_TRUE(shared);
   EXPECT_TRUE(shared->startsWith(QStringLiteral("═══ Hole Volumes ═══\n"))) << shared->toStdString();
@@ -147,8 +148,8 @@ TEST_F(TurnTools, ChatOnlyHoleVolumesNeedASignedInUserAndLeaveTheirCard) {
   standIn.onFunction("aiGateway", Reply::events({text("Yes."), end("end_turn")}));
   send("thanks, is that all?");
   ASSERT_TRUE(drive([&] { return finished; }));
-  EXPECT_EQ(service.taskState(), TaskProgressState::idle);
-  EXPECT_FALSE(service.taskResult());
+  EXPECT_EQ(service.panel().taskState, TaskProgressState::idle);
+  EXPECT_FALSE(service.panel().taskResult);
 
   // Signed out, the same call is refused and works nothing out.
   cloud.session->user.reset();
@@ -158,7 +159,7 @@ TEST_F(TurnTools, ChatOnlyHoleVolumesNeedASignedInUserAndLeaveTheirCard) {
 }
 
 TEST_F(TurnTools, APdfReadFromTheChatGoesToTheModelWithTheResults) {
-  service.addToolSet(std::make_shared<FileToolSet>(service.workFiles()));
+  service.addToolSet(std::make_shared<FileToolSet>(*service.chat().workFiles));
   service.addFileToChat(QStringLiteral("well_7_report.pdf"), QStringLiteral("application/pdf"),
                         "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n");
   script("read_file", Json{{"file_name", "well_7_report.pdf"}}, "The report shows the casing at 9,800 ft.");

@@ -14,7 +14,7 @@ TEST_F(WholeTurn, BusyEveryTimeGivesFourTriesAlternatingFamiliesThenTheFailedPat
   QStringList steps;
   QSet<QString> stepIds;
   QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
-    for (const AgentMessage& m : service.messages())
+    for (const AgentMessage& m : service.chat().messages)
       if (m.toolName == QStringLiteral("vessio_step") && !stepIds.contains(m.id)) {
         stepIds << m.id;
         steps << m.content;
@@ -31,7 +31,7 @@ TEST_F(WholeTurn, BusyEveryTimeGivesFourTriesAlternatingFamiliesThenTheFailedPat
   }
   EXPECT_EQ(steps, QStringList({"understanding", "backup", "backup", "backup"}));
   EXPECT_EQ(chat().last(), "vessio: " + assistantAnswersTexts(answers).vessioNoConnection());
-  EXPECT_FALSE(service.isLoading());
+  EXPECT_FALSE(service.panel().isLoading);
 }
 
 TEST_F(WholeTurn, AnExpiredSessionEndsAtOnce) {
@@ -99,7 +99,7 @@ TEST_F(WholeTurn, AToolCallThenTheAnswer) {
   EXPECT_EQ(chat(),
             QStringList({"user: What is the ID of 5 in 19.5 lb/ft drill pipe?", "tool: Looked up pipe in Data Sheets",
                          "vessio: 5 in 19.5 lb/ft drill pipe: ID 4.276 in."}));
-  EXPECT_TRUE(service.messages().last().isTurnAnswer);
+  EXPECT_TRUE(service.chat().messages.last().isTurnAnswer);
   // The request: provider, turn and pacing in the query and body as the gateway reads them.
   const AiStandIn::Request first = gateway()[0];
   EXPECT_EQ(first.queryKeys, QStringList({"provider", "turn", "betas"}));
@@ -188,7 +188,7 @@ TEST_F(WholeTurn, TheHeartbeatShowsWhileTheModelIsSilentAndTheFirstTextClearsIt)
   });
   QStringList seen;
   QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
-    const AgentMessage& m = service.messages().last();
+    const AgentMessage& m = service.chat().messages.last();
     if (m.role == MessageRole::assistant && (seen.isEmpty() || seen.last() != m.content)) seen << m.content;
   });
   send("hello");
@@ -221,8 +221,8 @@ TEST_F(WholeTurn, StopMidStreamClosesTheRequestAtOnce) {
   EXPECT_EQ(standIn.openConnections(), 0);
   ASSERT_TRUE(drive([&] { return finished; }, 0ms, 200));
   EXPECT_EQ(gateway().size(), 1);  // no second try after a stop
-  EXPECT_FALSE(service.isLoading());
-  EXPECT_EQ(service.messages().last().toolName, QStringLiteral("stopped"));
+  EXPECT_FALSE(service.panel().isLoading);
+  EXPECT_EQ(service.chat().messages.last().toolName, QStringLiteral("stopped"));
 }
 
 TEST_F(WholeTurn, ATurnThatReachesItsBoundEndsWithContinue) {
@@ -245,10 +245,10 @@ TEST_F(WholeTurn, ATurnThatReachesItsBoundEndsWithContinue) {
   send("read the kill sheet again and again");
   ASSERT_TRUE(drive([&] { return finished; }, 20ms, 100000));
   EXPECT_EQ(gateway().size(), 60);
-  const AgentMessage& last = service.messages().last();
+  const AgentMessage& last = service.chat().messages.last();
   EXPECT_EQ(last.content, assistantAnswersTexts(answers).vessioStoppedLong());
   EXPECT_EQ(last.questionChoices.size(), 1);
-  EXPECT_FALSE(service.isLoading());
+  EXPECT_FALSE(service.panel().isLoading);
 }
 
 TEST_F(WholeTurn, AfterStopTheGeminiBatchRunsNoFurtherCall) {
@@ -280,7 +280,7 @@ TEST_F(WholeTurn, AfterStopTheGeminiBatchRunsNoFurtherCall) {
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(tools->runs, 1);
   EXPECT_EQ(gateway().size(), 1);
-  EXPECT_FALSE(service.isLoading());
+  EXPECT_FALSE(service.panel().isLoading);
 }
 
 TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNamesAndADamagedOneIsNotOffered) {
@@ -312,7 +312,7 @@ TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNamesAndADamagedOneIsNotOffered) {
   send("make me a workbook of the tally");
   ASSERT_TRUE(drive([&] { return finished; }));
   QStringList offered;
-  for (const AgentMessage& m : service.messages())
+  for (const AgentMessage& m : service.chat().messages)
     for (const ExportableFile& f : m.exportableFiles) offered << f.fileName;
   EXPECT_EQ(offered, QStringList({"con_report.xlsx"}));
   // Both stay readable as the chat's work files; only the one that opens is offered.
@@ -329,7 +329,7 @@ TEST_F(WholeTurn, APlainQuestionIsAnsweredWithItsSources) {
            R"({"result":{"answer":"ECD is the mud weight the formation feels while circulating.","sources":[{"title":"IADC drilling manual","url":"https://example.com/iadc"},{"title":"local","url":"file:///etc/passwd"}],"confidence":"sourced","mode":"fast"}})"}));
   send("what is ECD");
   ASSERT_TRUE(drive([&] { return finished; }));
-  const AgentMessage& answer = service.messages().last();
+  const AgentMessage& answer = service.chat().messages.last();
   EXPECT_EQ(answer.content, QStringLiteral("ECD is the mud weight the formation feels while circulating."));
   ASSERT_EQ(answer.sources.size(), 1);  // only https addresses are kept
   EXPECT_EQ(answer.sources[0].title, QStringLiteral("IADC drilling manual"));
@@ -401,7 +401,7 @@ TEST_F(WholeTurn, OnlyTooLargePdfsEndTheTurnWithoutAModel) {
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_TRUE(gateway().isEmpty());
   EXPECT_TRUE(chat().last().contains("huge.pdf")) << chatText();
-  EXPECT_FALSE(service.isLoading());
+  EXPECT_FALSE(service.panel().isLoading);
 }
 
 TEST_F(WholeTurn, AFileToolIsRefusedForARequestOnTheAppScreen) {
@@ -438,10 +438,11 @@ TEST_F(WholeTurn, AMessageTypedDuringATurnGoesOutWhenItEnds) {
     *flag = true;
   }(&service, &secondDone);
   ASSERT_TRUE(secondDone);  // queued at once
-  EXPECT_EQ(service.queuedMessages().size(), 1);
+  EXPECT_EQ(service.panel().queuedMessages.size(), 1);
   standIn.release("first");
-  ASSERT_TRUE(
-      drive([&] { return gateway().size() == 2 && !service.isLoading() && service.queuedMessages().isEmpty(); }, 10ms));
+  ASSERT_TRUE(drive(
+      [&] { return gateway().size() == 2 && !service.panel().isLoading && service.panel().queuedMessages.isEmpty(); },
+      10ms));
   EXPECT_EQ(chat(), QStringList({"user: open the shift handover notes", "vessio: First answer.",
                                  "user: open the crew list too", "vessio: Second answer."}))
       << chatText();
@@ -454,9 +455,9 @@ TEST_F(WholeTurn, ContinueAfterALongRunIsTheNextMessage) {
   service.chat().messages.append(AgentMessage(MessageRole::user, QStringLiteral("build the tank system")));
   service.chat().messages.append(note);
   service.answerQuestion(note.id, QStringLiteral("Continue"));
-  ASSERT_TRUE(drive([&] { return !service.isLoading() && chat().last() == "vessio: Finished the rest."; }));
-  EXPECT_EQ(service.messages()[1].questionAnswer, QStringLiteral("Continue"));
-  EXPECT_EQ(service.messages()[2].content, QStringLiteral("Continue the task from where you stopped."));
+  ASSERT_TRUE(drive([&] { return !service.panel().isLoading && chat().last() == "vessio: Finished the rest."; }));
+  EXPECT_EQ(service.chat().messages[1].questionAnswer, QStringLiteral("Continue"));
+  EXPECT_EQ(service.chat().messages[2].content, QStringLiteral("Continue the task from where you stopped."));
 }
 
 TEST_F(WholeTurn, FifteenSecondsOfSilenceShowTheStillWorkingLine) {
@@ -471,7 +472,7 @@ TEST_F(WholeTurn, FifteenSecondsOfSilenceShowTheStillWorkingLine) {
   });
   QStringList seen;
   QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
-    const AgentMessage& m = service.messages().last();
+    const AgentMessage& m = service.chat().messages.last();
     if (m.role == MessageRole::assistant && (seen.isEmpty() || seen.last() != m.content)) seen << m.content;
   });
   send("read the pdf", {AttachedFile{"p1", "report.pdf", "application/pdf", "JVBERi0xLjQK", std::nullopt}});

@@ -71,18 +71,18 @@ TEST_F(Link, TheChatIsReadInThePanelsTermsAndFollowsEveryChange) {
 }
 
 TEST_F(Link, SettingsAndPanelStateAreTheServices) {
-  service.setPosition(AgentPosition::bottomLeft);
+  service.panelControls().setPosition(AgentPosition::bottomLeft);
   EXPECT_EQ(link.corner(), PanelCorner::bottomLeft);
-  service.setPosition(AgentPosition::bottomRight);
+  service.panelControls().setPosition(AgentPosition::bottomRight);
   EXPECT_EQ(link.corner(), PanelCorner::bottomRight);
 
   link.openPanel();
-  EXPECT_TRUE(service.isPanelOpen());
+  EXPECT_TRUE(service.panel().isPanelOpen);
   link.setFullScreen(true);
   EXPECT_TRUE(link.fullScreen());
   link.resizePanel(500.0, std::nullopt);
   EXPECT_EQ(link.panelHeight(), 500.0);
-  EXPECT_EQ(link.panelWidth(), service.panelWidth());
+  EXPECT_EQ(link.panelWidth(), service.panel().panelWidth);
   link.togglePanel();
   EXPECT_FALSE(link.panelOpen());
 
@@ -98,8 +98,8 @@ TEST_F(Link, SettingsAndPanelStateAreTheServices) {
   EXPECT_EQ(link.prefill(), QStringLiteral("Check this tally"));
   EXPECT_EQ(prefilled.count(), 1);
   link.setPrefill(std::nullopt);
-  EXPECT_FALSE(service.prefill().value().has_value());
-  service.requestAttach();
+  EXPECT_FALSE(service.panel().prefill.value().has_value());
+  service.panelControls().requestAttach();
   EXPECT_EQ(attach.count(), 1);
 
   // A screen's file joins the chat's files.

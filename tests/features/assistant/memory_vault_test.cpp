@@ -148,7 +148,7 @@ struct ServiceVault : ::testing::Test {
       *flag = true;
     };
     running.emplace_back(run(&service, text, std::move(files), &finished));
-    ASSERT_TRUE(eventually([&] { return finished && !service.isLoading(); }));
+    ASSERT_TRUE(eventually([&] { return finished && !service.panel().isLoading; }));
   }
   QStringList storedNames(const QString& chat) {
     QStringList out;
@@ -158,13 +158,13 @@ struct ServiceVault : ::testing::Test {
   }
   QStringList workNames() {
     QStringList out;
-    for (const WorkFile& f : service.workFiles().files())
-      out << f.fileName + ":" + f.bytes + ":" + service.workFiles().noteOf(f.fileName).value_or("");
+    for (const WorkFile& f : service.chat().workFiles->files())
+      out << f.fileName + ":" + f.bytes + ":" + service.chat().workFiles->noteOf(f.fileName).value_or("");
     return out;
   }
   QString chatText() const {
     QString out;
-    for (const AgentMessage& m : service.messages()) out += "\n" + m.content;
+    for (const AgentMessage& m : service.chat().messages) out += "\n" + m.content;
     for (const auto& r : standIn.requests) out += "\n" + QString::fromLatin1(r.method) + " " + r.path;
     return out;
   }
@@ -176,8 +176,8 @@ struct ServiceVault : ::testing::Test {
 TEST_F(ServiceVault, AStoredChatOpensWithItsFilesAndNotesAndEveryNewChatKeepsItsOwn) {
   say("check this tally");
   service.addFileToChat("Tally.csv", "text/csv", "joint,length\n1,31.2\n");
-  service.workFiles().setNote("Tally.csv", "{\"rows\":1}");
-  const QString first = service.sessionId();
+  service.chat().workFiles->setNote("Tally.csv", "{\"rows\":1}");
+  const QString first = service.chat().sessionId;
   ASSERT_TRUE(eventually([&] {
     return storedNames(first) == QStringList{"Tally.csv:joint,length\n1,31.2\n:{\"rows\":1}"};
   })) << storedNames(first).join(" | ").toStdString();
@@ -185,15 +185,15 @@ TEST_F(ServiceVault, AStoredChatOpensWithItsFilesAndNotesAndEveryNewChatKeepsIts
 
   // A new chat starts empty, and its files still go to the device, under its own id.
   service.startNewChat();
-  const QString second = service.sessionId();
-  EXPECT_TRUE(service.workFiles().isEmpty());
+  const QString second = service.chat().sessionId;
+  EXPECT_TRUE(service.chat().workFiles->isEmpty());
   say("and this pdf");
   service.addFileToChat("casing.pdf", "application/pdf", "%PDF-1.7 x");
   ASSERT_TRUE(eventually([&] { return storedNames(second) == QStringList{"casing.pdf:%PDF-1.7 x:"}; }))
       << storedNames(second).join(" | ").toStdString();
 
   loop::run(service.openSession(first));
-  EXPECT_EQ(service.sessionId(), first);
+  EXPECT_EQ(service.chat().sessionId, first);
   EXPECT_EQ(workNames(), QStringList{"Tally.csv:joint,length\n1,31.2\n:{\"rows\":1}"});
   // Restoring does not write the files again as new ones.
   EXPECT_EQ(storedNames(first).size(), 1);
@@ -202,13 +202,13 @@ TEST_F(ServiceVault, AStoredChatOpensWithItsFilesAndNotesAndEveryNewChatKeepsIts
 TEST_F(ServiceVault, DeletingAChatDeletesItsFilesOnTheDeviceAndLeavesTheOthers) {
   say("first chat");
   service.addFileToChat("a.csv", "text/csv", "1");
-  const QString first = service.sessionId();
+  const QString first = service.chat().sessionId;
   ASSERT_TRUE(eventually([&] { return storedNames(first).size() == 1; }));
   loop::run(service.saveConversationHistory());
   service.startNewChat();
   say("second chat");
   service.addFileToChat("b.csv", "text/csv", "2");
-  const QString second = service.sessionId();
+  const QString second = service.chat().sessionId;
   ASSERT_TRUE(eventually([&] { return storedNames(second).size() == 1; }));
   loop::run(service.saveConversationHistory());
 
@@ -238,7 +238,7 @@ TEST_F(ServiceVault, EngineUploadsAndDeliveredFilesAreKeptAndANewVersionReplaces
   const AttachedFile tally{"a1", "tally.csv", "text/csv", QString::fromLatin1(QByteArray("joint\n1\n").toBase64()),
                            std::nullopt};
   send("summarise this tally into a text file", {tally});
-  const QString chat = service.sessionId();
+  const QString chat = service.chat().sessionId;
   ASSERT_TRUE(eventually([&] { return storedNames(chat).size() == 2; }))
       << storedNames(chat).join(" | ").toStdString() << chatText().toStdString();
   EXPECT_EQ(storedNames(chat), (QStringList{"tally.csv:joint\n1\n:", "summary.txt:first report:"}));

@@ -2,6 +2,7 @@
 
 #include "agent/audit/work_files.h"
 #include "agent/service/agent_service.h"
+#include "agent/service/open_chat.h"
 #include "agent/sessions/chat_history_store.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
@@ -50,58 +51,58 @@ AgentPanelLink::AgentPanelLink(AgentService& service, QObject* parent) : AgentPa
     chat_.reset();
     emit changed();
   });
-  connect(&service_.prefill(), &ChangeNotifier::changed, this, &AgentPanelPort::prefillChanged);
-  connect(&service_.attachRequests(), &ChangeNotifier::changed, this, &AgentPanelPort::attachRequested);
+  connect(&service_.panel().prefill, &ChangeNotifier::changed, this, &AgentPanelPort::prefillChanged);
+  connect(&service_.panel().attachRequests, &ChangeNotifier::changed, this, &AgentPanelPort::attachRequested);
 }
 
-bool AgentPanelLink::signedIn() const { return service_.accountId().has_value(); }
+bool AgentPanelLink::signedIn() const { return service_.chat().accountId.has_value(); }
 
 QList<ChatMessage> AgentPanelLink::messages() const {
   if (!chat_) {
     QList<ChatMessage> out;
-    out.reserve(service_.messages().size());
-    for (const AgentMessage& m : service_.messages()) out << toPanel(m);
+    out.reserve(service_.chat().messages.size());
+    for (const AgentMessage& m : service_.chat().messages) out << toPanel(m);
     chat_ = std::move(out);
   }
   return *chat_;
 }
 
-bool AgentPanelLink::isLoading() const { return service_.isLoading(); }
-bool AgentPanelLink::stoppedByUser() const { return service_.stoppedByUser(); }
-bool AgentPanelLink::showingHistory() const { return service_.showingHistory(); }
+bool AgentPanelLink::isLoading() const { return service_.panel().isLoading; }
+bool AgentPanelLink::stoppedByUser() const { return service_.panel().stoppedByUser; }
+bool AgentPanelLink::showingHistory() const { return service_.panel().showingHistory; }
 void AgentPanelLink::setShowingHistory(bool on) {
   // The list of stored chats is read when it is shown: the chats of the account signed in now.
   if (on) startDetached(service_.loadSessions(), QStringLiteral("Vessio"));
-  service_.setShowingHistory(on);
+  service_.panelControls().setShowingHistory(on);
 }
-bool AgentPanelLink::panelOpen() const { return service_.isPanelOpen(); }
-bool AgentPanelLink::fullScreen() const { return service_.isFullScreen(); }
+bool AgentPanelLink::panelOpen() const { return service_.panel().isPanelOpen; }
+bool AgentPanelLink::fullScreen() const { return service_.panel().isFullScreen; }
 PanelCorner AgentPanelLink::corner() const {
-  return service_.position() == AgentPosition::bottomLeft ? PanelCorner::bottomLeft : PanelCorner::bottomRight;
+  return service_.panel().position == AgentPosition::bottomLeft ? PanelCorner::bottomLeft : PanelCorner::bottomRight;
 }
-std::optional<double> AgentPanelLink::panelHeight() const { return service_.panelHeight(); }
-std::optional<double> AgentPanelLink::panelWidth() const { return service_.panelWidth(); }
-bool AgentPanelLink::showFloatingButton() const { return service_.showFloatingButton(); }
-bool AgentPanelLink::showGreetings() const { return service_.showGreetings(); }
+std::optional<double> AgentPanelLink::panelHeight() const { return service_.panel().panelHeight; }
+std::optional<double> AgentPanelLink::panelWidth() const { return service_.panel().panelWidth; }
+bool AgentPanelLink::showFloatingButton() const { return service_.panel().showFloatingButton; }
+bool AgentPanelLink::showGreetings() const { return service_.panel().showGreetings; }
 
 QList<QueuedDraft> AgentPanelLink::queue() const {
   QList<QueuedDraft> out;
-  for (const QueuedMessage& q : service_.queuedMessages()) out << QueuedDraft{q.files, q.text};
+  for (const QueuedMessage& q : service_.panel().queuedMessages) out << QueuedDraft{q.files, q.text};
   return out;
 }
 
-std::optional<QString> AgentPanelLink::prefill() const { return service_.prefill().value(); }
-void AgentPanelLink::setPrefill(std::optional<QString> text) { service_.prefill().setValue(std::move(text)); }
+std::optional<QString> AgentPanelLink::prefill() const { return service_.panel().prefill.value(); }
+void AgentPanelLink::setPrefill(std::optional<QString> text) { service_.panel().prefill.setValue(std::move(text)); }
 
 void AgentPanelLink::openPanel() { service_.openPanel(); }
-void AgentPanelLink::closePanel() { service_.closePanel(); }
-void AgentPanelLink::togglePanel() { service_.togglePanel(); }
-void AgentPanelLink::setFullScreen(bool on) { service_.setFullScreen(on); }
+void AgentPanelLink::closePanel() { service_.panelControls().closePanel(); }
+void AgentPanelLink::togglePanel() { service_.panelControls().togglePanel(); }
+void AgentPanelLink::setFullScreen(bool on) { service_.panelControls().setFullScreen(on); }
 void AgentPanelLink::resizePanel(std::optional<double> height, std::optional<double> width) {
-  service_.resizePanel(height, width);
+  service_.panelControls().resizePanel(height, width);
 }
-void AgentPanelLink::savePanelSize() { service_.savePanelSize(); }
-void AgentPanelLink::toggleFloatingButton(bool show) { service_.toggleFloatingButton(show); }
+void AgentPanelLink::savePanelSize() { service_.panelControls().savePanelSize(); }
+void AgentPanelLink::toggleFloatingButton(bool show) { service_.panelControls().toggleFloatingButton(show); }
 void AgentPanelLink::startNewChat() { service_.startNewChat(); }
 void AgentPanelLink::wakeEngine() { service_.wakeEngine(); }
 
@@ -169,11 +170,11 @@ void AgentPanelLink::deleteSession(const QString& id) {
 }
 
 bool AgentPanelLink::showDashboardBanner() const { return service_.showDashboardBanner(); }
-void AgentPanelLink::toggleDashboardBanner(bool on) { service_.toggleDashboardBanner(on); }
-void AgentPanelLink::toggleGreetings(bool on) { service_.toggleGreetings(on); }
-ThinkingMode AgentPanelLink::thinkingMode() const { return service_.thinkingMode(); }
+void AgentPanelLink::toggleDashboardBanner(bool on) { service_.panelControls().toggleDashboardBanner(on); }
+void AgentPanelLink::toggleGreetings(bool on) { service_.panelControls().toggleGreetings(on); }
+ThinkingMode AgentPanelLink::thinkingMode() const { return service_.panel().thinkingMode(); }
 void AgentPanelLink::setThinkingMode(ThinkingMode mode) {
-  auto storing = service_.setThinkingMode(mode);
+  auto storing = service_.panelControls().setThinkingMode(mode);
   startDetached(std::move(storing), QStringLiteral("Vessio"));
 }
 
@@ -184,18 +185,18 @@ QCoro::Task<bool> AgentPanelLink::keepInZephyl(ChatFile file) {
 
 QList<ChatWorkFile> AgentPanelLink::chatFiles() const {
   QList<ChatWorkFile> out;
-  for (const WorkFile& f : service_.workFiles().files()) out << ChatWorkFile{f.fileName, f.mimeType, f.bytes};
+  for (const WorkFile& f : service_.chat().workFiles->files()) out << ChatWorkFile{f.fileName, f.mimeType, f.bytes};
   return out;
 }
 
 ChatTask AgentPanelLink::task() const {
   ChatTask t;
-  t.state = service_.taskState();
-  t.field = service_.taskStep().value_or(QString());
-  t.collected = service_.inputsCollected();
-  t.required = service_.inputsRequired();
-  t.tool = service_.taskTool().value_or(QString());
-  if (const Json* result = service_.taskResult()) t.result = std::make_shared<const Json>(*result);
+  t.state = service_.panel().taskState;
+  t.field = service_.panel().taskStep.value_or(QString());
+  t.collected = service_.panel().inputsCollected;
+  t.required = service_.panel().inputsRequired;
+  t.tool = service_.panel().taskTool.value_or(QString());
+  if (const std::optional<Json>& result = service_.panel().taskResult) t.result = std::make_shared<const Json>(*result);
   return t;
 }
 
