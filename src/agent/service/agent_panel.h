@@ -41,7 +41,8 @@ class AgentPanel {
   // The stored switches into the panel's state; a value that cannot be read leaves the
   // default.
   void applySettings();
-  // The preferences are read again (tests).
+  // The shared settings and the preferences read afresh (at start, and in tests), then the
+  // views told.
   void reloadSettings();
 
  private:
