@@ -12,6 +12,7 @@
 #include "agent/service/agent_service.h"
 #include "agent/service/gateway_stream.h"
 #include "agent/service/gateway_turn.h"
+#include "agent/service/open_chat.h"
 #include "agent/model/model_router.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/app_http.h"
@@ -144,13 +145,13 @@ Json toolEntries(int count, int resultBytes) {
 
 void BM_HistoryForModel(benchmark::State& state) {
   AgentService service(false);
-  auto& s = service.state();
+  OpenChat& chat = service.chat();
   const Json history = toolEntries(300, (2 << 20) / 100);  // 100 results of 20 KiB
-  for (const Json& e : history) s.modelHistory.append(e);
-  GatewayTurn turn(service, s);
+  for (const Json& e : history) chat.modelHistory.append(e);
+  GatewayTurn turn(service, service.turn());
   size_t sent = 0;
   for (auto _ : state) sent = turn.historyForModel().size();
-  state.counters["entries"] = double(s.modelHistory.size());
+  state.counters["entries"] = double(chat.modelHistory.size());
   state.counters["sent"] = double(sent);
 }
 BENCHMARK(BM_HistoryForModel)->Unit(benchmark::kMillisecond);
