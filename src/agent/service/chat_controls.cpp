@@ -81,7 +81,6 @@ QCoro::Task<void> ChatControls::sendQueuedNow() {
   co_await sending;
 }
 
-
 // --- Cut, undo, resend, regenerate -----------------------------------------------------------
 
 void ChatControls::truncateAt(const QString& messageId) {
@@ -139,7 +138,6 @@ QCoro::Task<void> ChatControls::regenerate(QString answerId) {
   auto sending = resendEdited(user.id, user.content);
   co_await sending;
 }
-
 
 // --- The mode of a message and the choices on the assistant's offers -----------------------
 
@@ -205,8 +203,8 @@ bool ChatControls::handleEngineChoice(const QString& messageId, const QString& c
   if (e.engineQuestionIds.remove(messageId)) {
     const AppLocalizations& l = AppStrings::current();
     startDetached(hooks_.sendText(engine_turn::choiceMessage(choice, assistantAnswersTexts(l).vessioJustDecide(),
-                                                         assistantAnswersTexts(l).vessioJustDecideMessage()),
-                              {}),
+                                                             assistantAnswersTexts(l).vessioJustDecideMessage()),
+                                  {}),
                   QStringLiteral("Vessio"));
     return true;
   }
@@ -261,7 +259,6 @@ void ChatControls::handleRecoveryChoice(const QString& choice) {
   }
 }
 
-
 // --- The engine ---------------------------------------------------------------------------
 
 EngineState& ChatControls::engine() {
@@ -303,7 +300,6 @@ void ChatControls::setConnectivity(Connectivity* connectivity) {
 }
 
 void ChatControls::wakeEngine() { startDetached(engine().engine->wake(), QStringLiteral("Vessio engine")); }
-
 
 // --- The pending turn ---------------------------------------------------------------------------
 
@@ -347,7 +343,6 @@ void ChatControls::clearPendingTurn() {
   if (const std::optional<QString> id = std::exchange(e_->pendingTurnMessageId, std::nullopt))
     chat_.messages.removeIf([&](const AgentMessage& m) { return m.id == *id; });
 }
-
 
 // --- Undone by hand -----------------------------------------------------------------------------
 

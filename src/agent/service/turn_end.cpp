@@ -16,11 +16,8 @@
 #include "agent/audit/data_audit.h"
 #include "agent/bridge/app_screens.h"
 #include "agent/bridge/school_signals.h"
-#include "agent/conversation_memory.h"
 #include "agent/memory/vessio_switches.h"
 #include "agent/service/turn_cases.h"
-#include "core/ai/ai_session.h"
-#include "core/ai/gemini_service.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
@@ -29,7 +26,6 @@
 #include "l10n/assistant_answers_texts.h"
 
 #include <QDebug>
-#include <QPointer>
 
 namespace {
 
