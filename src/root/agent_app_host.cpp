@@ -4,6 +4,8 @@
 #include "agent/audit/work_files.h"
 #include "agent/files/file_tools.h"
 #include "agent/service/agent_service.h"
+#include "agent/service/chat_controls.h"
+#include "agent/service/chat_history.h"
 #include "agent/service/open_chat.h"
 #include "agent/tools/file_store_tools.h"
 #include "agent/bridge/sheet_intent.h"
@@ -115,7 +117,7 @@ OverlayHooks assistantOverlayHooks(AgentService& service, AgentPanelLink* link) 
   hooks.authScreenChanged = &GuestMode::authScreenChanges();
   hooks.buttonPlace = [] { return ButtonPlaceStore::preferences(); };
   hooks.onOpened = [&service] {
-    service.wakeEngine();
+    service.controls().wakeEngine();
     if (const std::optional<QString>& uid = service.chat().accountId)
       startDetached(AgentLogic::preloadMemoryAndSummaries(*uid), QStringLiteral("Vessio memory"));
   };
@@ -123,8 +125,8 @@ OverlayHooks assistantOverlayHooks(AgentService& service, AgentPanelLink* link) 
   // learned from, and for staff the answer cache is promoted, in the background.
   hooks.onClosed = [&service] {
     AgentLogic::clearMemoryContexts();
-    startDetached(service.summarizeSessionBackground(), QStringLiteral("Vessio learning"));
-    startDetached(service.runPromotionBackground(), QStringLiteral("Vessio cache"));
+    startDetached(service.history().summarizeSessionBackground(), QStringLiteral("Vessio learning"));
+    startDetached(service.history().runPromotionBackground(), QStringLiteral("Vessio cache"));
   };
   return hooks;
 }

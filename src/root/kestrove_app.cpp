@@ -6,6 +6,7 @@
 #include "agent/bridge/app_screens.h"
 #include "agent/memory/vessio_habits.h"
 #include "agent/service/agent_service.h"
+#include "agent/service/chat_controls.h"
 #include "agent/bridge/tubular_lookup.h"
 #include "core/ai/gateway_ai_router.h"
 
@@ -180,7 +181,7 @@ QWidget* KestroveApp::buildAssistant(QWidget* page) {
   agent_->install();  // the dashboard's banner and the screens' file hand-over
   // A failed turn waits for the connection and goes again; a reply file is kept in the
   // user's file store when asked.
-  agent_->setConnectivity(PluginRegistry::instance().get<Connectivity>());
+  agent_->controls().setConnectivity(PluginRegistry::instance().get<Connectivity>());
   agent_->setFileStoreKeeper([](ExportableFile file) -> QCoro::Task<bool> {
     auto adding =
         ZephylService::instance().add(file.fileName, QByteArray::fromBase64(file.base64.toLatin1()), file.mimeType);

@@ -1,5 +1,7 @@
 #include "agent/service/agent_service.h"
 #include "agent/service/panel_state.h"
+#include "agent/service/chat_controls.h"
+#include "agent/service/chat_history.h"
 #include "agent/bridge/school_signals.h"
 #include "agent/tasks/own_cases.h"
 
@@ -18,15 +20,25 @@
 AgentService::AgentService(bool followAccount, QObject* parent)
     : AssistantEntry(parent),
       panel_(std::make_unique<PanelState>()),
-      controls_(std::make_unique<AgentPanel>(*panel_, *this)),
+      panelControls_(std::make_unique<AgentPanel>(*panel_, *this)),
       chat_(std::make_unique<OpenChat>()),
       mem_(std::make_unique<TurnMemory>()),
       turn_(std::make_shared<Turn>(*this)) {
+  ChatControls::Hooks hooks;
+  hooks.sendText = [this](QString text, QList<AttachedFile> files) {
+    return sendMessage(std::move(text), std::move(files));
+  };
+  hooks.stopTurn = [this] { stopGenerating(); };
+  hooks.chooseMode = [this](ThinkingMode mode) { return panelControls_->setThinkingMode(mode); };
+  hooks.saveChat = [this] { return history_->saveConversationHistory(); };
+  hooks.resumeTurn = [this] { startDetached(turn_->resumePending(), QStringLiteral("Vessio")); };
+  controls_ = std::make_unique<ChatControls>(*this, *panel_, *chat_, *mem_, std::move(hooks));
+  history_ = std::make_unique<ChatHistory>(*this, *panel_, *chat_, *mem_, *controls_, [this] { stopGenerating(); });
   chat_->sessionId = uuid::v4();
-  controls_->reloadSettings();
+  panelControls_->reloadSettings();
   // The menu changes the shared settings through AgentSettings; follow it.
   connect(&AgentSettings::instance(), &ChangeNotifier::changed, this, [this] {
-    controls_->applySettings();
+    panelControls_->applySettings();
     notifyChanged();
   });
   ErrorReporter::setPanelState([self = QPointer<AgentService>(this)]() -> std::optional<QString> {
@@ -36,7 +48,7 @@ AgentService::AgentService(bool followAccount, QObject* parent)
   // A screen says the user undid or deleted what the assistant built: the answer behind it
   // is judged by that.
   connect(&SchoolSignals::undone(), &UndoneSignals::undone, this,
-          [this](const QString& reason) { onUndoneByHand(reason); });
+          [this](const QString& reason) { controls_->onUndoneByHand(reason); });
   if (followAccount)
     CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>& user) {
       onAccountChanged(user ? std::optional<QString>(user->uid) : std::nullopt);
@@ -91,7 +103,7 @@ void AgentService::setLoading(bool on) {
     QMetaObject::invokeMethod(
         this,
         [self = QPointer<AgentService>(this)] {
-          if (self) startDetached(self->sendQueuedNow(), QStringLiteral("Vessio"));  // all of them, as one
+          if (self) startDetached(self->controls_->sendQueuedNow(), QStringLiteral("Vessio"));  // all of them, as one
         },
         Qt::QueuedConnection);
 }
@@ -109,7 +121,7 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
   turn_->turnToken = std::make_shared<TurnToken>();
   setLoading(false);
   panel_->queuedMessages.clear();
-  clearPendingTurn();
+  controls_->clearPendingTurn();
 
   chat_->accountId = userId;
   VessioHabits::useAccount(userId);
@@ -139,5 +151,5 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
   panel_->isPanelOpen = false;
   panel_->suggestedReasons.clear();
   notifyChanged();
-  onSessionsAccount();
+  history_->accountChanged();
 }

@@ -1,4 +1,5 @@
 #include "agent/service/agent_service.h"
+#include "agent/service/chat_controls.h"
 #include "agent/service/open_chat.h"
 #include "agent/service/panel_state.h"
 #include "agent/service/turn_memory.h"
@@ -50,8 +51,8 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
   turn_cases::noticeDissatisfied(*this, text);
   // The mode of this message (before the turn's limits, which follow the mode), and a new
   // message ends any pending resend.
-  pickTurnMode(text, fileAttachments);
-  clearPendingTurn();
+  controls_->pickTurnMode(text, fileAttachments);
+  controls_->clearPendingTurn();
   // A new turn: its own token, limits, trace and marks. The table the last turn placed in
   // its answer stays for this one to read.
   if (turn_->turnTable) mem_->lastTurnTable = turn_->turnTable;

@@ -1,4 +1,5 @@
 #include "agent/service/gateway_turn.h"
+#include "agent/service/chat_history.h"
 
 #include "agent/agent_logic.h"
 #include "agent/answers/answer_basis.h"
@@ -1309,7 +1310,7 @@ QString GatewayTurn::noteAppTask(const QString& name, const QString& resultText,
 
 QCoro::Task<QString> GatewayTurn::searchPastChats(Json input) {
   const QString query = json::textOr(input, "query");
-  auto searching = svc_.searchPastChats(query);
+  auto searching = svc_.history().searchPastChats(query);
   const std::optional<QList<Json>> hits = co_await searching;
   if (!hits) co_return gatewayErrorText(QStringLiteral("Not signed in."));
   Json results = Json::array();

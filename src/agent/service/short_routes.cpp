@@ -3,6 +3,7 @@
 // screen's table, the differences from the request and a staff lesson's hint on an error.
 
 #include "agent/answers/direct_formula.h"
+#include "agent/service/chat_history.h"
 #include "agent/memory/lessons_store.h"
 #include "agent/memory/qa_cache.h"
 #include "agent/memory/vessio_switches.h"
@@ -130,7 +131,7 @@ QCoro::Task<bool> Turn::answerBeforeTheModel(QString text, bool attached) {
     report.question = text;
     report.title = QStringLiteral("Asked again after a cached answer");
     report.signalNames = {QStringLiteral("asked_again")};
-    report.transcript = turn_cases::transcriptOf(chat.messages);
+    report.transcript = ChatHistory::transcriptOf(chat.messages);
     startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio reports"));
   }
   const std::optional<CacheResult> hit = QACache::mayAnswer(text, attached) ? QACache::lookup(text) : std::nullopt;

@@ -10,6 +10,9 @@
 #include "agent/memory/vessio_switches.h"
 #include "agent/model/model_router.h"
 #include "agent/service/agent_service.h"
+#include "agent/service/chat_controls.h"
+#include "agent/service/chat_history.h"
+#include "agent/service/engine_state.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/service/open_chat.h"
 #include "agent/service/panel_state.h"
@@ -107,6 +110,48 @@ AgentToolSet& Turn::ownTools() { return *ownTools_; }
 void Turn::kill() { turnToken->stop(); }
 
 void Turn::finish(const TurnResult& result) { emit finished(result); }
+
+QCoro::Task<void> Turn::resumePending() {
+  ChatControls& controls = service_.controls();
+  PanelState& panel = service_.panel();
+  EngineState& e = controls.engine();
+  if (!e.pendingTurnMessageId || panel.isLoading || e.resuming) co_return;
+  e.resuming = true;
+  // The same user turn once more: a new token and budget, but the marks of what its tools
+  // already did and its bounds stay, so nothing the failed try carried out runs twice.
+  const std::shared_ptr<Turn> turn = service_.turn_;
+  const auto token = std::make_shared<TurnToken>();
+  turn->turnToken = token;
+  panel.stoppedByUser = false;
+  turn->turnBudget = TaskBudget::forMode(panel.turnMode);
+  setCurrentGatewayTurn(token->turn);
+  service_.setLoading(true);
+  service_.notifyChanged();
+  const AppLocalizations& l = AppStrings::current();
+  bool again = false;
+  std::optional<QString> failure;
+  try {
+    auto running = turn->gateway().runToolTurn(std::nullopt, std::nullopt);
+    co_await running;
+    controls.clearPendingTurn();
+  } catch (const TurnStopped&) {
+  } catch (const AssistantGatewayException& err) {
+    failure = err.status() == 413 ? assistantAnswersTexts(l).vessioFilesTooLarge() : err.message();
+  } catch (const std::exception& err) {
+    qDebug().noquote() << "Vessio resend failed:" << err.what();
+    again = true;
+  }
+  e.resuming = false;
+  if (token != service_.turn_->turnToken || token->stopped()) co_return;
+  if (failure) {
+    controls.clearPendingTurn();
+    service_.chat().messages.append(AgentMessage(MessageRole::assistant, *failure));
+  }
+  if (again) controls.queueAutoResend();
+  service_.finishTurn();
+  service_.notifyChanged();
+  startDetached(service_.history().saveConversationHistory(), QStringLiteral("Vessio"));
+}
 
 QCoro::Task<void> Turn::run(QString text, QList<AttachedFile> files) {
   AgentMessage user(MessageRole::user, text);
@@ -403,12 +448,12 @@ QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::sha
     finish({true, false, std::nullopt});
     co_return;
   }
-  if (noAnswer) service_.reportFailedTurn(text, appCheck);
+  if (noAnswer) reportFailedTurn(text, appCheck);
   // Without a connection the turn waits and is sent again by itself.
-  if (resendLater && service_.queueAutoResend()) failure.reset();
+  if (resendLater && service_.controls().queueAutoResend()) failure.reset();
   if (failure) chat.messages.append(AgentMessage(MessageRole::assistant, *failure));
   service_.finishTurn();
   service_.notifyChanged();
-  if (toolTurn) service_.refreshChatSummary();
+  if (toolTurn) service_.history().refreshChatSummary();
   finish({false, !noAnswer && !failure, failure});
 }

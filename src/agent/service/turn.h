@@ -149,6 +149,10 @@ class Turn : public QObject, public TurnRecord {
   void markTurnEnd(const QString& messageId);
   // Ends the turn at once: every request it opened is closed.
   void kill();
+  // The service's current turn, which failed for lack of a connection, sent once more (its
+  // connection is back): a new token and budget, but the marks of what its tools already
+  // did and its bounds stay. Not while another turn runs.
+  QCoro::Task<void> resumePending();
   // The route ended (the service's end of the turn is done).
   void finish(const TurnResult& result);
 
@@ -180,6 +184,10 @@ class Turn : public QObject, public TurnRecord {
   // The knowledge answer with warning lines under the figures it got wrong.
   QString withNumberCheck(const QString& question, const QString& answer);
   void addMissedFindings();
+  // The automatic report of a turn no attempt could answer (`appCheck`: the install was
+  // not verified, with its code and detail); the turn's end record then sends none.
+  void reportFailedTurn(const QString& question,
+                        const std::optional<std::pair<QString, QString>>& appCheck = std::nullopt);
   void countUnsourced(const AgentMessage* answer);
   // The routes that answer without the gateway tool turn: the engine in its modes, local
   // commands, direct conversions. True when the turn was answered (and ended) there.

@@ -1,4 +1,5 @@
 #include "agent/service/turn_cases.h"
+#include "agent/service/chat_history.h"
 
 #include "agent/bridge/app_screens.h"
 #include "agent/bridge/school_signals.h"
@@ -79,17 +80,6 @@ QString questionFor(const QList<AgentMessage>& messages, const QString& messageI
   return {};
 }
 
-QList<TranscriptEntry> transcriptOf(const QList<AgentMessage>& messages) {
-  QList<TranscriptEntry> out;
-  for (const AgentMessage& m : messages)
-    out << TranscriptEntry{m.timestamp,
-                           m.role == MessageRole::user   ? QStringLiteral("user")
-                           : m.role == MessageRole::tool ? QStringLiteral("step")
-                                                         : QStringLiteral("vessio"),
-                           m.content};
-  return out;
-}
-
 void reportTurn(AgentService& s, const QString& messageId, const std::optional<QString>& error, bool failed) {
   if (!failed && s.turn().skipNextReport) {
     s.turn().skipNextReport = false;
@@ -143,7 +133,7 @@ void reportTurn(AgentService& s, const QString& messageId, const std::optional<Q
   report.question = message.content;
   report.title = problem ? problem->second : QStringLiteral("Noticed: ") + found.join(QStringLiteral(", "));
   report.signalNames = found;
-  report.transcript = transcriptOf(s.chat().messages);
+  report.transcript = ChatHistory::transcriptOf(s.chat().messages);
   report.toolSteps = int(s.turn().toolCallKeys.size());
   report.durationMs = duration.count();
   report.attempts = s.turn().modelAttempts;
@@ -192,7 +182,7 @@ void noticeDissatisfied(AgentService& s, const QString& text) {
   report.question = questionFor(s.chat().messages, answer->id);
   const QString said = text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
   report.title = QStringLiteral("Noticed: dissatisfied (\"") + said + QStringLiteral("\")");
-  report.transcript = transcriptOf(s.chat().messages);
+  report.transcript = ChatHistory::transcriptOf(s.chat().messages);
   report.trace = JsonValue(reported);
   report.signalNames = earlierSignals;
   startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio reports"));

@@ -33,7 +33,5 @@ QString questionFor(const QList<AgentMessage>& messages, const QString& messageI
 // says why); the end record of that turn then sends nothing more.
 void reportTurn(AgentService& s, const QString& messageId, const std::optional<QString>& error = std::nullopt,
                 bool failed = false);
-// The chat as a report's transcript.
-QList<TranscriptEntry> transcriptOf(const QList<AgentMessage>& messages);
 
 }  // namespace turn_cases

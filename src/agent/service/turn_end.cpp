@@ -7,6 +7,7 @@
 #include "agent/service/panel_state.h"
 #include "agent/service/turn_memory.h"
 #include "agent/service/turn.h"
+#include "agent/service/chat_history.h"
 
 #include "agent/answers/answer_basis.h"
 #include "agent/answers/answer_gate.h"
@@ -15,11 +16,8 @@
 #include "agent/audit/data_audit.h"
 #include "agent/bridge/app_screens.h"
 #include "agent/bridge/school_signals.h"
-#include "agent/conversation_memory.h"
 #include "agent/memory/vessio_switches.h"
 #include "agent/service/turn_cases.h"
-#include "core/ai/ai_session.h"
-#include "core/ai/gemini_service.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
@@ -28,7 +26,6 @@
 #include "l10n/assistant_answers_texts.h"
 
 #include <QDebug>
-#include <QPointer>
 
 namespace {
 
@@ -239,47 +236,29 @@ void AgentService::labelTurnAnswers(qsizetype fromIndex) {
     m.answerMode = thinkingmode::name(panel_->turnMode);
     m.modeNote = panel_->turnModeNote;
     notifyChanged();
-    startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
+    startDetached(history_->saveConversationHistory(), QStringLiteral("Vessio"));
     return;
   }
 }
 
-void AgentService::refreshChatSummary() { startDetached(updateChatSummary(), QStringLiteral("Vessio summary")); }
-
-QCoro::Task<void> AgentService::updateChatSummary() {
-  if (chat_->summaryRunning || !ai_session::signedIn()) co_return;
-  Json history = Json::array();
-  for (const Json& e : chat_->modelHistory) history.push_back(e);
-  const int start = ConversationMemory::windowStart(history);
-  if (chat_->summarizedTo >= start) co_return;
-  // Only when some earlier message no longer reaches the model word for word.
-  if (ConversationMemory::earlierUserMessages(history, start).second < 1) co_return;
-  chat_->summaryRunning = true;
-  const QString session = chat_->sessionId;
-  const int from = chat_->summarizedTo;
-  const QString prompt = QStringLiteral(
-                             "Update the summary with the new part of the chat. Keep, word for word, every value, "
-                             "number, unit, name, date and "
-                             "requirement the user gave, every decision, what was done (screens, files) and what is "
-                             "still open. Drop small "
-                             "talk. Under 350 words.\n\nCurrent summary:\n") +
-                         chat_->chatSummary.value_or(QStringLiteral("(none)")) + QStringLiteral("\n\nNew part:\n") +
-                         ConversationMemory::transcript(history, from, start);
-  const QPointer<AgentService> self(this);
-  try {
-    auto asking = GeminiService::instance().generateText(
-        kSummaryTokens, prompt,
-        QStringLiteral("You keep the running memory of one Kestrove Vessio chat so the assistant can continue the task "
-                       "without asking again."));
-    const GeminiTextReply reply = co_await asking;
-    if (!self) co_return;
-    // A reply for a chat the user has left, or for a history cut back meanwhile, is dropped.
-    if (chat_->sessionId == session && chat_->summarizedTo == from) {
-      chat_->chatSummary = reply.text;
-      chat_->summarizedTo = start;
-    }
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "Chat summary not updated: " + QString::fromUtf8(e.what());
+void Turn::reportFailedTurn(const QString& question, const std::optional<std::pair<QString, QString>>& appCheck) {
+  Turn& turn = service_.turn();
+  AssistantReport report;
+  report.problem = TurnProblem::failed;
+  report.question = question;
+  if (appCheck) {
+    report.title = QStringLiteral("Failed: this install could not be verified (App Check: ") + appCheck->first +
+                   (appCheck->second.isEmpty() ? QString() : QStringLiteral(": ") + appCheck->second) + u')';
+    report.model = QStringLiteral("none (request not sent)");
+  } else {
+    report.title = QStringLiteral("Failed: no model could answer");
+    report.model = service_.panel().turnModel;
   }
-  if (self) chat_->summaryRunning = false;
+  report.toolSteps = int(turn.toolCallKeys.size());
+  report.attempts = turn.modelAttempts;
+  if (turn.turnStartedAt.isValid()) report.durationMs = turn.turnStartedAt.msecsTo(Clock::instance().now());
+  report.trace = JsonValue(turn.trace.toJson());
+  report.transcript = ChatHistory::transcriptOf(service_.chat().messages);
+  turn.skipNextReport = true;
+  startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio report"));
 }

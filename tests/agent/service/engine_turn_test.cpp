@@ -2,6 +2,8 @@
 // model, and what the user does around a turn (queue, stop, resend, undo by hand).
 
 #include "agent/service/agent_service.h"
+#include "agent/service/chat_history.h"
+#include "agent/service/chat_controls.h"
 #include "agent/service/open_chat.h"
 #include "agent/service/panel_state.h"
 #include "agent/service/turn.h"
@@ -208,7 +210,7 @@ TEST_F(EngineTurn, ARegenerateSendsOnlyTheAnswersEngineIdAndAFastAnswerHasNone) 
 
   finished = false;
   running.emplace_back([](AgentService* s, QString id, bool* flag) -> QCoro::Task<void> {
-    co_await s->regenerate(id);
+    co_await s->controls().regenerate(id);
     *flag = true;
   }(&service, answerId, &finished));
   ASSERT_TRUE(drive([&] { return finished && !service.panel().isLoading; }));
@@ -248,7 +250,7 @@ TEST_F(EngineTurn, ABadRequestStartsANewChatOnlyWhenTheLinkHasAParent) {
   EXPECT_EQ(chat().last(), "vessio: Two.");
 
   // Without a parent the same failure ends the turn at once.
-  service.startNewChat();
+  service.history().startNewChat();
   int c3 = 0;
   standIn.on("POST", "/engine/v1/chats/c3/*", [&](const AiStandIn::Request&) {
     ++c3;
@@ -486,9 +488,9 @@ TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
   ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }, 10ms));
   const AttachedFile note{"n1", "note.txt", "text/plain",
                           QString::fromLatin1(QByteArray("SIDPP 500 psi, SICP 700 psi").toBase64()), std::nullopt};
-  service.queueMessage("then the trip sheet", {});
-  service.queueMessage("", {note});
-  service.queueMessage("and the tally", {});
+  service.controls().queueMessage("then the trip sheet", {});
+  service.controls().queueMessage("", {note});
+  service.controls().queueMessage("and the tally", {});
   standIn.release("first");
   ASSERT_TRUE(drive(
       [&] { return calls == 2 && !service.panel().isLoading && service.panel().queuedMessages.isEmpty(); }, 10ms));
@@ -504,7 +506,7 @@ TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
   stallForever = true;
   send("read the kill sheet again");
   ASSERT_TRUE(drive([&] { return standIn.stalled() >= 1; }, 10ms));
-  service.queueMessage("later", {});
+  service.controls().queueMessage("later", {});
   service.stopGenerating();
   ASSERT_TRUE(drive([&] { return finished; }, 10ms, 500));
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
@@ -543,7 +545,7 @@ TEST_F(EngineTurn, AStopWhileAQuestionWaitsClosesItAndEndsTheTool) {
 
 TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoNotRunTwice) {
   service.panel().modeSetting = ThinkingMode::fast;
-  service.setConnectivity(&connectivity);
+  service.controls().setConnectivity(&connectivity);
   auto tools = std::make_shared<WatchedTools>(QStringList{"save_tank_plan"});
   service.addToolSet(tools);
   // The first request asks for the tool; then the gateway cannot be reached until `online`.
@@ -561,13 +563,14 @@ TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoN
     return Reply::events({text("Saved the tank plan."), end("end_turn")});
   });
   send("save a plan of 3 tanks");
-  ASSERT_TRUE(drive([&] { return service.turnPending() && !service.panel().isLoading; }));
+  ASSERT_TRUE(drive([&] { return service.controls().turnPending() && !service.panel().isLoading; }));
   EXPECT_EQ(tools->calls.size(), 1);
   EXPECT_EQ(chat().last(), "tool: " + assistantAnswersTexts(l).vessioReconnecting());
   const auto failedAt = env.clock.monotonic();
   online = true;
-  ASSERT_TRUE(drive(
-      [&] { return !service.turnPending() && !service.panel().isLoading && chat().last().startsWith("vessio: "); }));
+  ASSERT_TRUE(drive([&] {
+    return !service.controls().turnPending() && !service.panel().isLoading && chat().last().startsWith("vessio: ");
+  }));
   ASSERT_TRUE(resumedAt);
   EXPECT_GE(*resumedAt - failedAt, 9500ms);
   EXPECT_LT(*resumedAt - failedAt, 11000ms);
@@ -580,18 +583,18 @@ TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoN
 // as the server says it, and the turn does not wait to be sent again.
 TEST_F(EngineTurn, AFailureThatWillNotPassIsToldAndNotResent) {
   service.panel().modeSetting = ThinkingMode::fast;
-  service.setConnectivity(&connectivity);
+  service.controls().setConnectivity(&connectivity);
   standIn.onFunction("aiGateway", Reply::json(404, R"({"error":{"message":"not found"}})"));
   send("why does the shoe limit matter during a kick?");
   ASSERT_TRUE(drive([&] { return !service.panel().isLoading && chat().last().startsWith("vessio: "); }));
-  EXPECT_FALSE(service.turnPending());
-  EXPECT_EQ(service.resendAttempts(), 0);
+  EXPECT_FALSE(service.controls().turnPending());
+  EXPECT_EQ(service.controls().resendAttempts(), 0);
   EXPECT_EQ(chat().last(), "vessio: " + FirebaseEndpoints::gatewayErrorMessage(404, QStringLiteral("not found")));
 }
 
 TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnection) {
   service.panel().modeSetting = ThinkingMode::fast;
-  service.setConnectivity(&connectivity);
+  service.controls().setConnectivity(&connectivity);
   QList<std::chrono::milliseconds> failures, starts;
   bool waiting = false;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
@@ -602,8 +605,8 @@ TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnectio
   int seen = 0;
   bool wasLoading = false;
   QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
-    if (service.resendAttempts() > seen) {
-      seen = service.resendAttempts();
+    if (service.controls().resendAttempts() > seen) {
+      seen = service.controls().resendAttempts();
       failures << env.clock.monotonic();
       waiting = true;
     }
@@ -616,8 +619,9 @@ TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnectio
   });
   send("read the kill sheet");
   const QString gaveUp = "vessio: " + assistantAnswersTexts(l).vessioNoConnection();
-  ASSERT_TRUE(drive([&] { return !service.turnPending() && !service.panel().isLoading && chat().last() == gaveUp; },
-                    200ms, 40000));
+  ASSERT_TRUE(
+      drive([&] { return !service.controls().turnPending() && !service.panel().isLoading && chat().last() == gaveUp; },
+            200ms, 40000));
   ASSERT_EQ(failures.size(), 5);
   ASSERT_EQ(starts.size(), 5);
   const std::chrono::milliseconds delays[] = {10s, 20s, 40s, 60s, 60s};
@@ -635,7 +639,7 @@ TEST_F(EngineTurn, AnUndoByHandCountsOnlyWithinThreeMinutesOfTheAnswer) {
     bool counts;
   };
   for (const Case c : {Case{181, false}, Case{170, true}}) {
-    service.startNewChat();
+    service.history().startNewChat();
     AgentMessage answer(MessageRole::assistant, "Built the tank system.");
     answer.isTurnAnswer = true;
     answer.timestamp = QDateTime::currentDateTime().addSecs(-c.secondsAgo);
@@ -658,9 +662,9 @@ TEST_F(EngineTurn, AChatOpenedAgainIsNotSentToTheEngineAgain) {
   answerMessages("c1", {answered("One.", "m1"), answered("Two.", "m2")});
   sendAndWait("design a casing program for this well");
   const QString first = service.chat().sessionId;
-  loop::run(service.saveConversationHistory());
-  service.startNewChat();
-  loop::run(service.openSession(first));
+  loop::run(service.history().saveConversationHistory());
+  service.history().startNewChat();
+  loop::run(service.history().openSession(first));
   ASSERT_EQ(chat(), QStringList({"user: design a casing program for this well", "vessio: One."}));
   sendAndWait("and for the next well");
   ASSERT_EQ(sent.size(), 2);
@@ -673,16 +677,16 @@ TEST_F(EngineTurn, DeletingTheOpenChatStartsANewOneAndItIsNotListedAgain) {
   answerMessages("c1", {answered("One.", "m1")});
   sendAndWait("design a casing program for this well");
   const QString first = service.chat().sessionId;
-  loop::run(service.saveConversationHistory());
-  ASSERT_FALSE(service.sessions().isEmpty());
-  EXPECT_EQ(service.sessions().first().id, first);
-  running.emplace_back(service.deleteSession(first));
+  loop::run(service.history().saveConversationHistory());
+  ASSERT_FALSE(service.history().sessions().isEmpty());
+  EXPECT_EQ(service.history().sessions().first().id, first);
+  running.emplace_back(service.history().deleteSession(first));
   EXPECT_NE(service.chat().sessionId, first);
   EXPECT_TRUE(service.chat().messages.isEmpty());
   ASSERT_TRUE(drive([&] { return standIn.links["u1"].isEmpty(); }, 50ms, 400));
-  loop::run(service.saveConversationHistory());
-  loop::run(service.loadSessions());
-  for (const ChatSession& s : service.sessions()) EXPECT_NE(s.id, first);
+  loop::run(service.history().saveConversationHistory());
+  loop::run(service.history().loadSessions());
+  for (const ChatSession& s : service.history().sessions()) EXPECT_NE(s.id, first);
 }
 
 TEST_F(EngineTurn, ASuggestedModeIsOfferedOncePerChatAndTakingItResendsInThatMode) {
@@ -762,17 +766,17 @@ TEST_F(EngineTurn, ATurnNoModelCouldAnswerSendsOneFailedReport) {
 }
 
 TEST_F(EngineTurn, ATaskResultIsSharedAsTextAndSavedToTheWellRecordsWithItsInputsAsFacts) {
-  EXPECT_FALSE(service.exportTaskResult());
-  EXPECT_FALSE(loop::run(service.saveTaskResult()));  // nothing to keep yet
+  EXPECT_FALSE(service.history().exportTaskResult());
+  EXPECT_FALSE(loop::run(service.history().saveTaskResult()));  // nothing to keep yet
   service.panel().taskTool = QStringLiteral("calculate_kill_sheet");
   service.panel().taskResult = Json::parse(R"({"kill_mud_weight": 11.2,
       "inputs_used": {"tvd": 10000, "mud_weight_original": "10.5", "pit_gain": 12}})");
-  const std::optional<QString> text = service.exportTaskResult();
+  const std::optional<QString> text = service.history().exportTaskResult();
   ASSERT_TRUE(text);
   EXPECT_TRUE(text->startsWith(QStringLiteral("═══ Kill Sheet ═══\n"))) << text->toStdString();
   EXPECT_TRUE(text->contains(QStringLiteral("  Kill Mud Weight: 11.20\n"))) << text->toStdString();
 
-  ASSERT_TRUE(loop::run(service.saveTaskResult()));
+  ASSERT_TRUE(loop::run(service.history().saveTaskResult()));
   const auto entries = cloud.store->documentsOf("users/u1/well_records/calculate_kill_sheet/entries");
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].data["tool"], "calculate_kill_sheet");
@@ -786,7 +790,7 @@ TEST_F(EngineTurn, ATaskResultIsSharedAsTextAndSavedToTheWellRecordsWithItsInput
   service.onAccountChanged(std::nullopt);
   service.panel().taskTool = QStringLiteral("calculate_kill_sheet");
   service.panel().taskResult = Json::object({{"a", 1}});
-  EXPECT_FALSE(loop::run(service.saveTaskResult()));  // a guest keeps no records
+  EXPECT_FALSE(loop::run(service.history().saveTaskResult()));  // a guest keeps no records
 }
 
 // A save that fails says what failed and where it stood: the record itself, or a fact after
@@ -809,7 +813,7 @@ TEST_F(EngineTurn, AFailedSaveOfATaskResultSaysWhereItStood) {
       return std::nullopt;
     };
     LogCapture log;
-    EXPECT_FALSE(loop::run(service.saveTaskResult())) << c.failing;
+    EXPECT_FALSE(loop::run(service.history().saveTaskResult())) << c.failing;
     qsizetype failed = -1;
     for (qsizetype i = 0; i < log.lines().size(); ++i)
       if (log.lines()[i].startsWith(QLatin1String("SAVE FAILED with exception: "))) failed = i;
@@ -842,20 +846,20 @@ TEST_F(EngineTurn, ClosingThePanelSendsTheChatsNewPartToLearnFromOnce) {
                                          Json{{"type", "tool_use"}, {"id", "t"}, {"name", "x"}},
                                          Json{{"type", "text"}, {"text", " Kill mud next? "}}})}},
            Json{{"role", "user"}, {"content", Json::array({Json{{"type", "tool_result"}, {"content", "{}"}}})}}});
-  loop::run(service.summarizeSessionBackground());
+  loop::run(service.history().summarizeSessionBackground());
   EXPECT_TRUE(ends.isEmpty()) << "three new entries are not enough";
 
   history({Json{{"role", "user"}, {"content", std::string(2000, 'a')}}});
-  loop::run(service.summarizeSessionBackground());
+  loop::run(service.history().summarizeSessionBackground());
   ASSERT_EQ(ends.size(), 1);
   EXPECT_EQ(ends[0]["messageCount"], 4);
   EXPECT_EQ(ends[0]["conversation"],
             "USER: MW 10.5 ppg\nASSISTANT: Noted.\nKill mud next?\nUSER: " + std::string(1500, 'a'));
 
-  loop::run(service.summarizeSessionBackground());
+  loop::run(service.history().summarizeSessionBackground());
   history({Json{{"role", "user"}, {"content", "one"}}, Json{{"role", "assistant"}, {"content", "two"}},
            Json{{"role", "user"}, {"content", "three"}}});
-  loop::run(service.summarizeSessionBackground());
+  loop::run(service.history().summarizeSessionBackground());
   EXPECT_EQ(ends.size(), 1) << "nothing new enough since the last one";
 
   // Marked before the call: a call that fails is not sent again at the next close.
@@ -864,10 +868,10 @@ TEST_F(EngineTurn, ClosingThePanelSendsTheChatsNewPartToLearnFromOnce) {
     return Reply::json(500, R"({"error":"down"})");
   });
   history({Json{{"role", "assistant"}, {"content", "four"}}});
-  loop::run(service.summarizeSessionBackground());
+  loop::run(service.history().summarizeSessionBackground());
   ASSERT_EQ(ends.size(), 2);
   EXPECT_EQ(ends[1]["conversation"], "USER: one\nASSISTANT: two\nUSER: three\nASSISTANT: four");
-  loop::run(service.summarizeSessionBackground());
+  loop::run(service.history().summarizeSessionBackground());
   EXPECT_EQ(ends.size(), 2);
 
   // A guest's chat is not learned from.
@@ -875,7 +879,7 @@ TEST_F(EngineTurn, ClosingThePanelSendsTheChatsNewPartToLearnFromOnce) {
   cloud.session->user.reset();
   history({Json{{"role", "user"}, {"content", "a"}}, Json{{"role", "user"}, {"content", "b"}},
            Json{{"role", "user"}, {"content", "c"}}, Json{{"role", "user"}, {"content", "d"}}});
-  loop::run(service.summarizeSessionBackground());
+  loop::run(service.history().summarizeSessionBackground());
   EXPECT_EQ(ends.size(), 2);
 }
 
@@ -888,12 +892,12 @@ TEST_F(EngineTurn, ClosingThePanelPromotesTheAnswerCacheForStaffOnly) {
                                          {"keywords", Json::array({"kick"})},
                                          {"answer", "An influx of formation fluid."}});
   AdminAccess::isAdmin().setValue(false);
-  loop::run(service.runPromotionBackground());
+  loop::run(service.history().runPromotionBackground());
   EXPECT_EQ(QACache::loadedCount(), -1);
   EXPECT_FALSE(loop::run(cloud.store->getDocument("promotion_meta/lastRun")).has_value());
 
   AdminAccess::isAdmin().setValue(true);
-  loop::run(service.runPromotionBackground());
+  loop::run(service.history().runPromotionBackground());
   EXPECT_EQ(QACache::loadedCount(), 1);
   EXPECT_TRUE(loop::run(cloud.store->getDocument("promotion_meta/lastRun")).has_value());
   AdminAccess::resetForTesting();

@@ -1,6 +1,7 @@
 // The end of a turn on the scripted stand-in: the answer checked and corrected after its
 // route put it in the chat, the turn's facts in its trace, and the stop notes.
 
+#include "agent/service/chat_history.h"
 #include "core/utils/json.h"
 #include "turn_fixture.h"
 
@@ -330,16 +331,16 @@ TEST_F(AnswerFinishing, AChatSummaryIsKeptForItsChatAndDroppedAfterASwitch) {
     reply.steps.prepend(AiStandIn::Step::stall(gate));
     standIn.onFunction("aiGateway", reply);
 
-    service.refreshChatSummary();
+    service.history().refreshChatSummary();
     ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }));
     EXPECT_TRUE(s.chat().summaryRunning);
-    service.refreshChatSummary();  // one update at a time
+    service.history().refreshChatSummary();  // one update at a time
     const Json body = Json::parse(gateway().first().body.toStdString());
     const std::string sent = body.dump();
     EXPECT_NE(sent.find("You keep the running memory of one Kestrove Vessio chat"), std::string::npos);
     EXPECT_NE(sent.find("Current summary:\\n(none)\\n\\nNew part:\\n"), std::string::npos);
     EXPECT_NE(sent.find("W-0"), std::string::npos);
-    if (switchChat) service.startNewChat();
+    if (switchChat) service.history().startNewChat();
     standIn.release(gate);
     ASSERT_TRUE(drive([&] { return !s.chat().summaryRunning; }));
     EXPECT_EQ(gateway().size(), 1);
@@ -350,7 +351,7 @@ TEST_F(AnswerFinishing, AChatSummaryIsKeptForItsChatAndDroppedAfterASwitch) {
       EXPECT_EQ(s.chat().chatSummary, std::optional<QString>("W-0 to W-8 are noted; nothing is open."));
       EXPECT_EQ(s.chat().summarizedTo, start);
       // Nothing new before the window: no further request.
-      service.refreshChatSummary();
+      service.history().refreshChatSummary();
       EXPECT_FALSE(s.chat().summaryRunning);
     }
   }

@@ -1,6 +1,7 @@
 // The end of a turn: the automatic report of a turn that went wrong, and the task sheet the
 // model reads with every request.
 
+#include "agent/service/chat_history.h"
 #include "agent/tasks/task_sheet.h"
 #include "core/utils/json.h"
 #include "core/diagnostics/app_stats.h"
@@ -105,7 +106,7 @@ TEST_F(TurnEnd, RatingsAndReportsOfAnAnswerAreTitledAndASecondTapChangesNothing)
   AppStats::instance().resetForTesting();
   const size_t before = reportsSettled().size();
 
-  for (const int rating : {1, 1, -1}) service.rateMessage(answerId, rating);
+  for (const int rating : {1, 1, -1}) service.history().rateMessage(answerId, rating);
   std::vector<StoredDocument> sent = reportsSettled();
   ASSERT_EQ(sent.size(), before + 2);  // the repeated thumbs-up sent nothing
   EXPECT_EQ(sent[before].data["title"], "Rated helpful");
@@ -115,8 +116,8 @@ TEST_F(TurnEnd, RatingsAndReportsOfAnAnswerAreTitledAndASecondTapChangesNothing)
   EXPECT_EQ(AppStats::instance().counts().at("vz_rating_up"), 1);
   EXPECT_EQ(AppStats::instance().counts().at("vz_rating_down"), 1);
 
-  service.reportMessage(answerId, QStringLiteral("  The pit gain was 12 bbl, not 10. "),
-                        QStringLiteral("Wrong figure"));
+  service.history().reportMessage(answerId, QStringLiteral("  The pit gain was 12 bbl, not 10. "),
+                                  QStringLiteral("Wrong figure"));
   sent = reportsSettled();
   ASSERT_EQ(sent.size(), before + 3);
   const Json& report = sent.back().data;

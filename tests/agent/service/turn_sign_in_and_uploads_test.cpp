@@ -1,6 +1,7 @@
 // What a turn sends besides the chat: the user's sign-in token when a refresh fails, and a
 // large PDF as an uploaded file where the model family cannot take it inline.
 
+#include "agent/service/chat_history.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/model/model_router.h"
 #include "core/utils/json.h"
@@ -25,7 +26,7 @@ TEST_F(WholeTurn, AFailedTokenRefreshGoesOnWithTheHeldTokenOnlyWhileItHasMoreTha
       {"half a minute left", 30s, false},
   };
   for (const Case& c : cases) {
-    service.startNewChat();
+    service.history().startNewChat();
     standIn.clearRules();
     standIn.requests.clear();
     cloud.session->readFailure.reset();

@@ -2,6 +2,7 @@
 // typed earlier in this chat, the hole volumes worked out in the chat alone; and the task
 // card those leave for the panel.
 
+#include "agent/service/chat_history.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/files/file_tools.h"
 #include "agent/bridge/agent_action_bus.h"
@@ -72,12 +73,12 @@ TEST_F(TurnTools, PastChatsAreSearchedInTheAccountsStoredChats) {
   service.chat().messages = {said, answer};
   bool saved = false;
   auto save = [](AgentService* s, bool* done) -> QCoro::Task<void> {
-    co_await s->saveConversationHistory();
+    co_await s->history().saveConversationHistory();
     *done = true;
   };
   auto saving = save(&service, &saved);
   ASSERT_TRUE(drive([&] { return saved && !cloud.store->documentsOf("users/u1/chat_sessions").empty(); }));
-  service.startNewChat();
+  service.history().startNewChat();
 
   script("search_past_chats", Json{{"query", "BHA length"}}, "Last time you gave 612 ft.");
   send("what BHA length did I give you before?");
@@ -140,7 +141,7 @@ TEST_F(TurnTools, ChatOnlyHoleVolumesNeedASignedInUserAndLeaveTheirCard) {
   EXPECT_EQ(service.panel().taskTool, QStringLiteral("calculate_hole_volumes"));
   ASSERT_TRUE(service.panel().taskResult);
   EXPECT_EQ((*service.panel().taskResult)["total_well_volume_bbl"], result["total_well_volume_bbl"]);
-  const std::optional<QString> shared = service.exportTaskResult();
+  const std::optional<QString> shared = service.history().exportTaskResult();
   ASSERT_TRUE(shared);
   EXPECT_TRUE(shared->startsWith(QStringLiteral("═══ Hole Volumes ═══\n"))) << shared->toStdString();
   // The next message starts without the finished task's card.

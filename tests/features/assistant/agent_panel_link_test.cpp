@@ -2,6 +2,7 @@
 // the panel's terms and the operations passed on.
 
 #include "agent/service/agent_service.h"
+#include "agent/service/chat_history.h"
 #include "agent/service/open_chat.h"
 #include "agent/service/panel_state.h"
 #include "agent/service/turn.h"
@@ -156,7 +157,7 @@ TEST_F(Link, TheHistoryListReadsTheStoredChatsWhenItOpens) {
   service.chat().messages = {asked, answer};
   bool saved = false;
   auto save = [](AgentService& s, bool* done) -> QCoro::Task<void> {
-    auto saving = s.saveConversationHistory();
+    auto saving = s.history().saveConversationHistory();
     co_await saving;
     *done = true;
   };

@@ -2,6 +2,7 @@
 // and as the assistant service uses it.
 
 #include "agent/service/agent_service.h"
+#include "agent/service/chat_history.h"
 #include "agent/service/open_chat.h"
 #include "agent/service/panel_state.h"
 #include "agent/service/turn.h"
@@ -181,10 +182,10 @@ TEST_F(ServiceVault, AStoredChatOpensWithItsFilesAndNotesAndEveryNewChatKeepsIts
   ASSERT_TRUE(eventually([&] {
     return storedNames(first) == QStringList{"Tally.csv:joint,length\n1,31.2\n:{\"rows\":1}"};
   })) << storedNames(first).join(" | ").toStdString();
-  loop::run(service.saveConversationHistory());
+  loop::run(service.history().saveConversationHistory());
 
   // A new chat starts empty, and its files still go to the device, under its own id.
-  service.startNewChat();
+  service.history().startNewChat();
   const QString second = service.chat().sessionId;
   EXPECT_TRUE(service.chat().workFiles->isEmpty());
   say("and this pdf");
@@ -192,7 +193,7 @@ TEST_F(ServiceVault, AStoredChatOpensWithItsFilesAndNotesAndEveryNewChatKeepsIts
   ASSERT_TRUE(eventually([&] { return storedNames(second) == QStringList{"casing.pdf:%PDF-1.7 x:"}; }))
       << storedNames(second).join(" | ").toStdString();
 
-  loop::run(service.openSession(first));
+  loop::run(service.history().openSession(first));
   EXPECT_EQ(service.chat().sessionId, first);
   EXPECT_EQ(workNames(), QStringList{"Tally.csv:joint,length\n1,31.2\n:{\"rows\":1}"});
   // Restoring does not write the files again as new ones.
@@ -204,15 +205,15 @@ TEST_F(ServiceVault, DeletingAChatDeletesItsFilesOnTheDeviceAndLeavesTheOthers) 
   service.addFileToChat("a.csv", "text/csv", "1");
   const QString first = service.chat().sessionId;
   ASSERT_TRUE(eventually([&] { return storedNames(first).size() == 1; }));
-  loop::run(service.saveConversationHistory());
-  service.startNewChat();
+  loop::run(service.history().saveConversationHistory());
+  service.history().startNewChat();
   say("second chat");
   service.addFileToChat("b.csv", "text/csv", "2");
   const QString second = service.chat().sessionId;
   ASSERT_TRUE(eventually([&] { return storedNames(second).size() == 1; }));
-  loop::run(service.saveConversationHistory());
+  loop::run(service.history().saveConversationHistory());
 
-  loop::run(service.deleteSession(first));
+  loop::run(service.history().deleteSession(first));
   EXPECT_TRUE(storedNames(first).isEmpty());
   EXPECT_EQ(storedNames(second), QStringList{"b.csv:2:"});
 }

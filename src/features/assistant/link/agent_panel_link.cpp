@@ -2,6 +2,8 @@
 
 #include "agent/audit/work_files.h"
 #include "agent/service/agent_service.h"
+#include "agent/service/chat_controls.h"
+#include "agent/service/chat_history.h"
 #include "agent/service/open_chat.h"
 #include "agent/sessions/chat_history_store.h"
 #include "core/diagnostics/detached_task.h"
@@ -72,7 +74,7 @@ bool AgentPanelLink::stoppedByUser() const { return service_.panel().stoppedByUs
 bool AgentPanelLink::showingHistory() const { return service_.panel().showingHistory; }
 void AgentPanelLink::setShowingHistory(bool on) {
   // The list of stored chats is read when it is shown: the chats of the account signed in now.
-  if (on) startDetached(service_.loadSessions(), QStringLiteral("Vessio"));
+  if (on) startDetached(service_.history().loadSessions(), QStringLiteral("Vessio"));
   service_.panelControls().setShowingHistory(on);
 }
 bool AgentPanelLink::panelOpen() const { return service_.panel().isPanelOpen; }
@@ -103,8 +105,8 @@ void AgentPanelLink::resizePanel(std::optional<double> height, std::optional<dou
 }
 void AgentPanelLink::savePanelSize() { service_.panelControls().savePanelSize(); }
 void AgentPanelLink::toggleFloatingButton(bool show) { service_.panelControls().toggleFloatingButton(show); }
-void AgentPanelLink::startNewChat() { service_.startNewChat(); }
-void AgentPanelLink::wakeEngine() { service_.wakeEngine(); }
+void AgentPanelLink::startNewChat() { service_.history().startNewChat(); }
+void AgentPanelLink::wakeEngine() { service_.controls().wakeEngine(); }
 
 void AgentPanelLink::sendMessage(const QString& text, const QList<AttachedFile>& files) {
   // The service queues a message sent while a turn runs.
@@ -114,26 +116,26 @@ void AgentPanelLink::sendMessage(const QString& text, const QList<AttachedFile>&
 
 void AgentPanelLink::resendEdited(const ChatMessage& message, const QString& text,
                                   const QList<AttachedFile>& extraFiles) {
-  auto sending = service_.resendEdited(message.id, text, extraFiles);
+  auto sending = service_.controls().resendEdited(message.id, text, extraFiles);
   startDetached(std::move(sending), QStringLiteral("Vessio"));
 }
 
 void AgentPanelLink::queueMessage(const QString& text, const QList<AttachedFile>& files) {
-  service_.queueMessage(text, files);
+  service_.controls().queueMessage(text, files);
 }
 void AgentPanelLink::sendQueuedNow() {
-  auto sending = service_.sendQueuedNow();
+  auto sending = service_.controls().sendQueuedNow();
   startDetached(std::move(sending), QStringLiteral("Vessio"));
 }
-void AgentPanelLink::removeQueued(int index) { service_.removeQueued(index); }
+void AgentPanelLink::removeQueued(int index) { service_.controls().removeQueued(index); }
 
 void AgentPanelLink::stopGenerating(const QString& note) {
   service_.stopGenerating(note.isEmpty() ? std::nullopt : std::optional<QString>(note));
 }
 
-void AgentPanelLink::undoFrom(const ChatMessage& message) { service_.undoFrom(message.id); }
+void AgentPanelLink::undoFrom(const ChatMessage& message) { service_.controls().undoFrom(message.id); }
 void AgentPanelLink::regenerate(const ChatMessage& answer) {
-  auto again = service_.regenerate(answer.id);
+  auto again = service_.controls().regenerate(answer.id);
   startDetached(std::move(again), QStringLiteral("Vessio"));
 }
 void AgentPanelLink::answerQuestion(const QString& messageId, const QString& answer) {
@@ -141,11 +143,11 @@ void AgentPanelLink::answerQuestion(const QString& messageId, const QString& ans
 }
 
 void AgentPanelLink::rateMessage(const QString& messageId, int value) {
-  auto rating = service_.rateMessage(messageId, value);
+  auto rating = service_.history().rateMessage(messageId, value);
   startDetached(std::move(rating), QStringLiteral("Vessio"));
 }
 void AgentPanelLink::reportMessage(const QString& messageId, const QString& comment, const QString& reason) {
-  auto reporting = service_.reportMessage(messageId, comment, reason);
+  auto reporting = service_.history().reportMessage(messageId, comment, reason);
   startDetached(std::move(reporting), QStringLiteral("Vessio"));
 }
 
@@ -157,15 +159,16 @@ std::optional<FileProgress> AgentPanelLink::fileProgressOf(const AttachedFile&) 
 
 QList<StoredChat> AgentPanelLink::sessions() const {
   QList<StoredChat> out;
-  for (const ChatSession& c : service_.sessions()) out << StoredChat{c.id, c.createdAt, c.preview, c.messageCount};
+  for (const ChatSession& c : service_.history().sessions())
+    out << StoredChat{c.id, c.createdAt, c.preview, c.messageCount};
   return out;
 }
 void AgentPanelLink::loadSession(const QString& id) {
-  auto opening = service_.openSession(id);
+  auto opening = service_.history().openSession(id);
   startDetached(std::move(opening), QStringLiteral("Vessio"));
 }
 void AgentPanelLink::deleteSession(const QString& id) {
-  auto deleting = service_.deleteSession(id);
+  auto deleting = service_.history().deleteSession(id);
   startDetached(std::move(deleting), QStringLiteral("Vessio"));
 }
 
@@ -201,8 +204,8 @@ ChatTask AgentPanelLink::task() const {
 }
 
 QCoro::Task<bool> AgentPanelLink::saveTaskResult() {
-  auto saving = service_.saveTaskResult();
+  auto saving = service_.history().saveTaskResult();
   co_return co_await saving;
 }
 
-std::optional<QString> AgentPanelLink::exportTaskResult() const { return service_.exportTaskResult(); }
+std::optional<QString> AgentPanelLink::exportTaskResult() const { return service_.history().exportTaskResult(); }

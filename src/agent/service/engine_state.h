@@ -1,21 +1,29 @@
 #pragma once
 
-// What the service keeps for the engine modes, the controls around a turn and the chat
+// What the assistant keeps for the engine modes, the controls around a turn and the chat
 // sessions: the engine client and its early uploads (made on first use), the engine's
 // questions and retry offers waiting for a choice, the running engine run and the pending
-// turn that is sent again by itself.
+// turn that is sent again by itself. Shared with the coroutines that wait on the engine,
+// so a service that goes meanwhile does not pull it away.
 
 #include "agent/engine/engine_app_tasks.h"
 #include "agent/engine/turn_controls.h"
-#include "agent/service/agent_service.h"
 #include "core/ai/aichat_engine.h"
 #include "core/ai/engine_early_uploads.h"
 
 #include <QSet>
+#include <QString>
 #include <memory>
 #include <optional>
 
-struct AgentService::EngineState {
+class Connectivity;
+
+// The engine's link of a chat is kept per account; without one, under this name.
+inline QString engineLinkOwner(const std::optional<QString>& account) {
+  return account.value_or(QStringLiteral("signed-out"));
+}
+
+struct EngineState {
   std::unique_ptr<AiChatEngine> engine;
   std::unique_ptr<EngineEarlyUploads> earlyUploads;
   // Engine questions (clarifications) and failure messages offering "Retry", by message id.

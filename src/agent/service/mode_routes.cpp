@@ -1,5 +1,6 @@
-// The assistant's careful modes on the AI chat engine, the mode choice of each message,
-// and the requests answered without a model (opening a screen, a plain file conversion).
+// The routes of a turn that take no gateway tool turn: the assistant's careful modes on the
+// AI chat engine, the suggestion of a better mode, and the requests answered without a
+// model (opening a screen, a plain file conversion).
 
 #include "agent/service/agent_service.h"
 #include "agent/service/open_chat.h"
@@ -15,7 +16,9 @@
 #include "agent/checks/facts_ledger.h"
 #include "agent/files/readings.h"
 #include "agent/memory/vessio_habits.h"
-#include "agent/service/agent_service_engine_state.h"
+#include "agent/service/chat_controls.h"
+#include "agent/service/chat_history.h"
+#include "agent/service/engine_state.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/service/tool_declarations.h"
 #include "agent/tool_set.h"
@@ -37,15 +40,6 @@ namespace {
 
 void countEngineStat(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
 
-bool isWorkbook(const AttachedFile& f) {
-  const QString lower = f.name.toLower();
-  return lower.endsWith(QStringLiteral(".xlsx")) || lower.endsWith(QStringLiteral(".xlsm")) ||
-         lower.endsWith(QStringLiteral(".xls")) || f.mimeType.contains(QStringLiteral("spreadsheet"));
-}
-
-// The engine's link of a chat is kept per account; without one, under this name.
-QString linkOwner(const std::optional<QString>& account) { return account.value_or(QStringLiteral("signed-out")); }
-
 // The message's files as the engine takes them; each joins the chat's files.
 QList<AttachedFile> engineUploads(const QList<AttachedFile>& attachments, WorkFileStore& files) {
   QList<AttachedFile> uploads;
@@ -64,87 +58,7 @@ QList<AttachedFile> engineUploads(const QList<AttachedFile>& attachments, WorkFi
 
 }  // namespace
 
-AgentService::EngineState& AgentService::engineState() {
-  if (!e_) e_ = std::make_shared<EngineState>();
-  EngineState& e = *e_;
-  if (!e.engine) e.engine = std::make_unique<AiChatEngine>();
-  if (!e.earlyUploads) {
-    AiChatEngine* engine = e.engine.get();
-    const QPointer<AgentService> self(this);
-    e.earlyUploads = std::make_unique<EngineEarlyUploads>(
-        [engine](EngineUpload up, std::shared_ptr<HttpClient> client, std::function<void(qint64, qint64)> progress) {
-          return engine->uploadFile(std::move(up.bytes), std::move(client), std::move(up.mimeType), std::move(up.name),
-                                    std::move(progress));
-        },
-        [engine] { return engine->newClient(); },
-        // Whether the open chat's engine copy already holds a file of that key.
-        [self](QString key) -> QCoro::Task<std::optional<QString>> {
-          if (!self) co_return std::nullopt;
-          const QString owner = linkOwner(self->chat_->accountId), chat = self->chat_->sessionId;
-          auto loading = AiChatLink::load(owner, chat);
-          const std::optional<AiChatLink> link = co_await loading;
-          if (!link || !link->files.contains(key)) co_return std::nullopt;
-          co_return link->files.value(key);
-        },
-        [engine](QString id) -> QCoro::Task<void> {
-          auto deleting = engine->deleteFile(std::move(id));
-          co_await deleting;
-        },
-        [](const QString& name, int amount) { countEngineStat(name, amount); });
-  }
-  return e;
-}
-
-void AgentService::setConnectivity(Connectivity* connectivity) {
-  EngineState& e = engineState();
-  e.connectivity = connectivity;
-  e.resend.reset();  // made again, listening to this one, at the next failure
-}
-
-void AgentService::wakeEngine() { startDetached(engineState().engine->wake(), QStringLiteral("Vessio engine")); }
-
-// --- The mode of a message --------------------------------------------------------------
-
-void AgentService::pickTurnMode(const QString& text, const QList<AttachedFile>& files) {
-  EngineState& e = engineState();
-  const std::optional<ThinkingMode> redo = std::exchange(panel_->redoMode, std::nullopt);
-  panel_->turnModeNote.reset();
-  panel_->labelAnswers = false;
-  const bool automatic = panel_->thinkingMode() == ThinkingMode::automatic;
-  const int kept = int(chat_->workFiles->files().size());
-  if (redo) {
-    panel_->turnMode = *redo;
-    panel_->modeReason = QStringLiteral("redo");
-    panel_->labelAnswers = true;
-    if (automatic) panel_->turnModeNote = QStringLiteral("auto");
-  } else if (automatic) {
-    std::optional<ThinkingMode> last;
-    for (qsizetype i = chat_->messages.size() - 1; i >= 0 && !last; --i)
-      if (chat_->messages[i].role == MessageRole::assistant && chat_->messages[i].answerMode)
-        last = thinkingmode::parse(*chat_->messages[i].answerMode);
-    const bool local = files.isEmpty() && (LocalCommands::navigationFor(text, 0).has_value() ||
-                                           FlangeCommand::resolve(text, {}).has_value());
-    const AutoPick pick = AutoRouter::pick(int(files.size()), kept, last, text, mem_->lastScreen.has_value(), local);
-    panel_->turnMode = pick.mode;
-    panel_->modeReason = autoReasonName(pick.reason);
-    panel_->turnModeNote = QStringLiteral("auto");
-    panel_->labelAnswers = true;
-    countEngineStat(QStringLiteral("vz_auto_pick_") + thinkingmode::name(pick.mode));
-    countEngineStat(QStringLiteral("vz_auto_reason_") + panel_->modeReason);
-  } else {
-    const bool workbook = std::any_of(files.begin(), files.end(), isWorkbook);
-    panel_->modeReason = QStringLiteral("chosen");
-    panel_->turnMode = AutoRouter::chosenMode(int(files.size()), panel_->thinkingMode(), workbook, kept, text,
-                                              mem_->lastScreen.has_value());
-  }
-  // The careful modes run on the engine; a build without the engine's address answers
-  // them on the gateway as fast turns.
-  if (thinkingmode::engineMode(panel_->turnMode) && AiChatEndpoints::baseUrl().isEmpty())
-    panel_->turnMode = ThinkingMode::fast;
-  // Files drafted for the engine wait there only while the turn goes to it.
-  if (!thinkingmode::engineMode(panel_->turnMode))
-    for (const AttachedFile& f : files) e.earlyUploads->remove(f);
-}
+// --- A better mode ------------------------------------------------------------------------
 
 void Turn::suggestBetterMode(const QString& request, int attachments) {
   OpenChat& chat = service_.chat();
@@ -168,22 +82,6 @@ void Turn::suggestBetterMode(const QString& request, int attachments) {
   m.suggestedMode = thinkingmode::name(advice->mode);
   chat.messages.append(m);
   service_.notifyChanged();
-}
-
-void AgentService::applyModeSuggestion(const QString& messageId, const QString& choice) {
-  qsizetype at = -1;
-  for (qsizetype i = 0; i < chat_->messages.size(); ++i)
-    if (chat_->messages[i].id == messageId) at = i;
-  if (at < 0 || chat_->messages[at].questionChoices.isEmpty() || choice != chat_->messages[at].questionChoices.first())
-    return;
-  const ThinkingMode mode = thinkingmode::parse(chat_->messages[at].suggestedMode.value_or(QString()));
-  countEngineStat(QStringLiteral("vz_mode_suggest_taken_") + thinkingmode::name(mode));
-  std::optional<AgentMessage> user;
-  for (qsizetype i = at - 1; i >= 0 && !user; --i)
-    if (chat_->messages[i].role == MessageRole::user) user = chat_->messages[i];
-  if (panel_->isLoading) stopGenerating();
-  startDetached(controls_->setThinkingMode(mode), QStringLiteral("Vessio"));
-  if (user) startDetached(sendMessage(user->content, user->fileAttachments), QStringLiteral("Vessio"));
 }
 
 // --- Routes without the gateway tool turn -------------------------------------------------
@@ -270,7 +168,7 @@ QCoro::Task<bool> Turn::takeModeRoute(QString text, QList<AttachedFile> files, s
   panel.taskState = TaskProgressState::idle;
   service_.setLoading(false);
   service_.notifyChanged();
-  startDetached(service_.saveConversationHistory(), QStringLiteral("Vessio"));
+  startDetached(service_.history().saveConversationHistory(), QStringLiteral("Vessio"));
   co_return true;
 }
 
@@ -284,7 +182,7 @@ QCoro::Task<void> Turn::finishLocalCommand(QString reply) {
     const std::function<std::exception_ptr()> late = [] {
       return std::make_exception_ptr(std::runtime_error("the chat was not saved in time"));
     };
-    auto saving = withTimeLimit(service_.saveConversationHistory(), std::chrono::seconds(5), late);
+    auto saving = withTimeLimit(service_.history().saveConversationHistory(), std::chrono::seconds(5), late);
     co_await saving;
   } catch (...) {
   }
@@ -294,7 +192,7 @@ QCoro::Task<void> Turn::finishLocalCommand(QString reply) {
 
 AiChatTurnSetup Turn::engineSetup(ThinkingMode mode) {
   PanelState& panel = service_.panel();
-  AgentService::EngineState& e = service_.engineState();
+  EngineState& e = service_.controls().engine();
   AiChatEngine& engine = *e.engine;
   const AppLocalizations& l = AppStrings::current();
   // App tasks of this run, one at a time, each answered.
@@ -343,7 +241,7 @@ AiChatTurnSetup Turn::engineSetup(ThinkingMode mode) {
   };
   setup.notify = [svc = &service_] { svc->notifyChanged(); };
   setup.appTask = [svc = &service_](const Json& event) {
-    AgentService::EngineState& st = svc->engineState();
+    EngineState& st = svc->controls().engine();
     if (st.engineRunId && st.appTasks) st.appTasks->take(*st.engineRunId, event);
   };
   setup.count = [](const QString& name) { countEngineStat(name); };
@@ -354,8 +252,9 @@ QCoro::Task<void> Turn::runEngineTurn(AgentMessage message, QList<AttachedFile> 
                                       std::shared_ptr<TurnToken> token) {
   OpenChat& open = service_.chat();
   PanelState& panel = service_.panel();
-  AgentService::EngineState& e = service_.engineState();
-  const std::shared_ptr<AgentService::EngineState> keep = service_.e_;  // the state outlives a service reset mid-turn
+  EngineState& e = service_.controls().engine();
+  const std::shared_ptr<EngineState> keep =
+      service_.controls().sharedEngine();  // the state outlives a service reset mid-turn
   AiChatEngine& engine = *e.engine;
   const ThinkingMode mode = panel.turnMode;
   const QString engineMode = thinkingmode::engineMode(mode).value_or(QStringLiteral("deep"));
@@ -370,7 +269,7 @@ QCoro::Task<void> Turn::runEngineTurn(AgentMessage message, QList<AttachedFile> 
 
   const QList<AttachedFile> uploads = engineUploads(attachments, *open.workFiles);
 
-  const QString owner = linkOwner(open.accountId), chat = open.sessionId;
+  const QString owner = engineLinkOwner(open.accountId), chat = open.sessionId;
   auto loadingLink = AiChatLink::load(owner, chat);
   std::optional<AiChatLink> link = co_await loadingLink;
   std::optional<std::exception_ptr> failure;
@@ -444,7 +343,7 @@ QCoro::Task<void> Turn::runEngineTurn(AgentMessage message, QList<AttachedFile> 
         if (token->stopped()) return false;
         const bool fed = view.feed(event);
         // The run's id is needed for app tasks as soon as the run begins.
-        if (!view.runId().isEmpty()) service_.engineState().engineRunId = view.runId();
+        if (!view.runId().isEmpty()) service_.controls().engine().engineRunId = view.runId();
         return fed;
       };
       auto sending = engine.send(std::move(turn), sink);
@@ -492,7 +391,7 @@ QCoro::Task<void> Turn::endEngineTurn(AiChatTurnView& view, std::optional<AiChat
                                       std::optional<std::exception_ptr> failure, QString owner, QString chat,
                                       std::shared_ptr<TurnToken> token) {
   OpenChat& open = service_.chat();
-  AgentService::EngineState& e = service_.engineState();
+  EngineState& e = service_.controls().engine();
   if (failure) {
     view.close();
     std::optional<QString> code;
@@ -534,7 +433,7 @@ QCoro::Task<void> Turn::endEngineTurn(AiChatTurnView& view, std::optional<AiChat
     e.engineRunId.reset();
     service_.finishTurn();
     service_.notifyChanged();
-    startDetached(service_.saveConversationHistory(), QStringLiteral("Vessio"));
+    startDetached(service_.history().saveConversationHistory(), QStringLiteral("Vessio"));
   }
 }
 
@@ -546,91 +445,8 @@ void Turn::showEngineError(const std::optional<QString>& code, bool retryable) {
                                                         : assistantAnswersTexts(l).vessioFailed());
   if (f.offersRetry) {
     m.questionChoices = {assistantAnswersTexts(l).vessioRetry()};
-    service_.engineState().retryMessageIds.insert(m.id);
+    service_.controls().engine().retryMessageIds.insert(m.id);
   }
   countEngineStat(f.counter);
   chat.messages.append(m);
-}
-
-bool AgentService::handleEngineChoice(const QString& messageId, const QString& choice) {
-  EngineState& e = engineState();
-  if (e.engineQuestionIds.remove(messageId)) {
-    const AppLocalizations& l = AppStrings::current();
-    startDetached(sendMessage(engine_turn::choiceMessage(choice, assistantAnswersTexts(l).vessioJustDecide(),
-                                                         assistantAnswersTexts(l).vessioJustDecideMessage()),
-                              {}),
-                  QStringLiteral("Vessio"));
-    return true;
-  }
-  if (e.retryMessageIds.remove(messageId)) {
-    for (qsizetype i = chat_->messages.size() - 1; i >= 0; --i)
-      if (chat_->messages[i].role == MessageRole::user) {
-        const AgentMessage user = chat_->messages[i];
-        startDetached(sendMessage(user.content, user.fileAttachments), QStringLiteral("Vessio"));
-        break;
-      }
-    return true;
-  }
-  return false;
-}
-
-void AgentService::handleRecoveryChoice(const QString& choice) {
-  const engine_turn::Recovery r = engine_turn::recoveryOf(choice);
-  if (r == engine_turn::Recovery::cancel) {
-    if (panel_->isLoading) {
-      panel_->isLoading = false;
-      panel_->taskState = TaskProgressState::idle;
-      panel_->taskStep.reset();
-      notifyChanged();
-    }
-    return;
-  }
-  // Every other choice acts on the latest request: without one there is nothing to act on.
-  std::optional<AgentMessage> user;
-  for (qsizetype i = chat_->messages.size() - 1; i >= 0 && !user; --i)
-    if (chat_->messages[i].role == MessageRole::user) user = chat_->messages[i];
-  if (!user) return;
-  switch (r) {
-    case engine_turn::Recovery::other:
-      // A choice the recovery does not know is the user's next message as they tapped it.
-      startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
-      return;
-    case engine_turn::Recovery::continueTask:
-      // "Continue" is the same English word in every language; the model is told in full.
-      startDetached(sendMessage(engine_turn::recoveryMessage(r), {}), QStringLiteral("Vessio"));
-      return;
-    case engine_turn::Recovery::retry:
-      startDetached(sendMessage(user->content, user->fileAttachments), QStringLiteral("Vessio"));
-      return;
-    case engine_turn::Recovery::tellAssistant:
-      chat_->messages.append(AgentMessage(MessageRole::assistant, engine_turn::recoveryMessage(r)));
-      notifyChanged();
-      return;
-    case engine_turn::Recovery::simpler:
-      startDetached(sendMessage(engine_turn::recoveryMessage(r), {}), QStringLiteral("Vessio"));
-      return;
-    default: return;
-  }
-}
-
-void AgentService::deleteEngineChat(const QString& accountId, const QString& sessionId) {
-  const std::shared_ptr<EngineState> keep = (engineState(), e_);
-  const QPointer<AgentService> self(this);
-  auto run = [](QPointer<AgentService> self, std::shared_ptr<EngineState> e, QString account,
-                QString session) -> QCoro::Task<void> {
-    try {
-      auto loading = AiChatLink::load(account, session);
-      const std::optional<AiChatLink> link = co_await loading;
-      if (!link) co_return;
-      AiChatLink::markToDelete(account, link->chatId);
-      auto removing = AiChatLink::remove(account, session);
-      co_await removing;
-      e->earlyUploads->chatDeleted(link->files.values());
-      if (!self || self->chat_->accountId != account) co_return;
-      auto deleting = e->engine->deleteChat(link->chatId);
-      if (co_await deleting) AiChatLink::markToDelete(account, link->chatId, true);
-    } catch (...) {
-    }
-  };
-  startDetached(run(self, keep, accountId, sessionId), QStringLiteral("Vessio engine"));
 }
