@@ -1,4 +1,5 @@
 #include "agent/tool_selection.h"
+#include "agent/bridge/tool_names.h"
 
 #include <QHash>
 
@@ -25,24 +26,24 @@ void addOnce(ToolSelection::Groups& set, ToolGroup g) {
   if (!set.contains(g)) set << g;
 }
 
-const std::array<std::pair<const char*, ToolGroup>, 16>& toolTable() {
-  static const std::array<std::pair<const char*, ToolGroup>, 16> table{{
-      {"manage_kill_sheet", ToolGroup::killSheet},
-      {"read_kill_sheet_state", ToolGroup::killSheet},
-      {"calculate_hole_volumes", ToolGroup::volumes},
-      {"calculate_mud_pump", ToolGroup::mudPumps},
-      {"manage_mud_tanks", ToolGroup::mudTanks},
-      {"display_mud_tanks", ToolGroup::mudTanks},
-      {"manage_trip_sheet", ToolGroup::tripSheet},
-      {"manage_tally", ToolGroup::tallies},
-      {"extract_document_data", ToolGroup::documents},
-      {"analyze_image", ToolGroup::documents},
-      {"convert_file", ToolGroup::documents},
-      {"create_file", ToolGroup::documents},
-      {"edit_spreadsheet", ToolGroup::documents},
-      {"edit_document", ToolGroup::documents},
-      {"read_file", ToolGroup::documents},
-      {"check_data", ToolGroup::documents},
+const std::array<std::pair<ToolName, ToolGroup>, 16>& toolTable() {
+  static const std::array<std::pair<ToolName, ToolGroup>, 16> table{{
+      {agenttools::manageKillSheet, ToolGroup::killSheet},
+      {agenttools::killSheetState, ToolGroup::killSheet},
+      {agenttools::holeVolumes, ToolGroup::volumes},
+      {agenttools::mudPump, ToolGroup::mudPumps},
+      {agenttools::manageMudTanks, ToolGroup::mudTanks},
+      {agenttools::showMudTanks, ToolGroup::mudTanks},
+      {agenttools::tripSheet, ToolGroup::tripSheet},
+      {agenttools::tally, ToolGroup::tallies},
+      {agenttools::extractDocumentData, ToolGroup::documents},
+      {agenttools::analyzeImage, ToolGroup::documents},
+      {agenttools::convertFile, ToolGroup::documents},
+      {agenttools::createFile, ToolGroup::documents},
+      {agenttools::editSpreadsheet, ToolGroup::documents},
+      {agenttools::editDocument, ToolGroup::documents},
+      {agenttools::readFile, ToolGroup::documents},
+      {agenttools::checkData, ToolGroup::documents},
   }};
   return table;
 }
@@ -155,7 +156,7 @@ const TriggerWords& ToolSelection::triggersOf(ToolGroup group) { return triggerT
 
 std::optional<ToolGroup> ToolSelection::groupOf(const QString& tool) {
   for (const auto& [name, group] : toolTable())
-    if (tool == QLatin1String(name)) return group;
+    if (tool == name) return group;
   return std::nullopt;
 }
 

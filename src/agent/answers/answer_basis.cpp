@@ -1,5 +1,6 @@
 #include "agent/answers/answer_basis.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/checks/value_sources.h"
 
 #include <QRegularExpression>
@@ -46,13 +47,15 @@ QString AnswerBasis::of(const QString& answer, bool userAttachedFiles, bool hasW
                         const QSet<QString>& toolsUsed) {
   if (answer.contains(QStringLiteral("my estimate"), Qt::CaseInsensitive)) return QStringLiteral("estimate");
   if (userAttachedFiles) return QStringLiteral("your_data");
-  static const QSet<QString> readers{"read_file",      "my_files",          "search_files",
-                                     "query_database", "search_past_chats", "extract_document_data",
-                                     "check_data"};
+  static const QSet<QString> readers{agenttools::readFile,        agenttools::myFiles,
+                                     agenttools::searchFiles,     agenttools::queryDatabase,
+                                     agenttools::searchPastChats, agenttools::extractDocumentData,
+                                     agenttools::checkData};
   static const QSet<QString> screens{
-      "navigate_and_fill", "perform_action",        "calculate_hole_volumes", "calculate_mud_pump", "convert_units",
-      "calculate_formula", "manage_trip_sheet",     "display_mud_tanks",      "manage_mud_tanks",   "manage_tally",
-      "manage_kill_sheet", "read_kill_sheet_state", "lookup_tubular"};
+      agenttools::navigateAndFill, agenttools::performAction, agenttools::holeVolumes,     agenttools::mudPump,
+      agenttools::convertUnits,    agenttools::formula,       agenttools::tripSheet,       agenttools::showMudTanks,
+      agenttools::manageMudTanks,  agenttools::tally,         agenttools::manageKillSheet, agenttools::killSheetState,
+      agenttools::lookupTubular};
   if (toolsUsed.intersects(readers)) return QStringLiteral("your_data");
   if (toolsUsed.intersects(screens)) return QStringLiteral("app");
   if (hasWebSources || toolsUsed.contains(QStringLiteral("web_search"))) return QStringLiteral("reference");

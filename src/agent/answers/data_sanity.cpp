@@ -1,5 +1,6 @@
 #include "agent/answers/data_sanity.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/utils/json.h"
 
 #include <QRegularExpression>
@@ -378,9 +379,8 @@ QStringList DataSanity::review(const Json& input) {
 
 QStringList DataSanity::reviewTool(const QString& tool, const Json& input) {
   if (!input.is_object()) return {};
-  if (tool == QLatin1String("navigate_and_fill") || tool == QLatin1String("calculate_hole_volumes"))
-    return review(input);
-  if (tool == QLatin1String("calculate_mud_pump")) return reviewPump(input);
-  if (tool == QLatin1String("manage_mud_tanks")) return reviewTanks(input);
+  if (tool == agenttools::navigateAndFill || tool == agenttools::holeVolumes) return review(input);
+  if (tool == agenttools::mudPump) return reviewPump(input);
+  if (tool == agenttools::manageMudTanks) return reviewTanks(input);
   return {};
 }

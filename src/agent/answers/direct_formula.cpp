@@ -1,5 +1,6 @@
 #include "agent/answers/direct_formula.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/units/unit_table.h"
 #include "core/utils/json.h"
 #include "core/utils/number_parser.h"
@@ -133,7 +134,7 @@ std::optional<std::pair<QString, Json>> conversion(const QString& text) {
   };
   const auto from = nameOf(m.captured(2)), to = nameOf(m.captured(3));
   if (!value || !from || !to || *from == *to) return std::nullopt;
-  return std::pair{QStringLiteral("convert_units"),
+  return std::pair{agenttools::convertUnits,
                    Json{{"value", *value}, {"from_unit", from->toStdString()}, {"to_unit", to->toStdString()}}};
 }
 
@@ -187,7 +188,7 @@ std::optional<std::pair<QString, Json>> DirectFormula::match(const QString& ques
     if (!v) return std::nullopt;
     inputs[input.name.toStdString()] = *v;
   }
-  return std::pair{QStringLiteral("calculate_formula"),
+  return std::pair{agenttools::formula,
                    Json{{"formula_name", formula->title.toStdString()}, {"inputs", std::move(inputs)}}};
 }
 

@@ -1,5 +1,6 @@
 #include "agent/answers/input_parents.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/bridge/action_names.h"
 #include "agent/answers/screen_inputs.h"
 #include "agent/answers/units_door.h"
@@ -233,9 +234,9 @@ void addDefaults(const QString& tool, const Json& input, Json& notes, const QStr
           Json{{"field", first}, {"value", *a}, {"from", "the app's default (a vertical well: TVD = MD)"}});
     }
   }
-  if (tool == u"perform_action" && json::text(input, "action") == agentactions::fillTripSheet)
+  if (tool == agenttools::performAction && json::text(input, "action") == agentactions::fillTripSheet)
     addTripDefaults(input, notes, assumedHas);
-  if (tool == u"calculate_mud_pump") {
+  if (tool == agenttools::mudPump) {
     const auto type = json::text(input, "calculation_type");
     if (!type || *type == u"pump_output") {
       if (!input.contains("pump_type"))
@@ -253,7 +254,7 @@ void addDefaults(const QString& tool, const Json& input, Json& notes, const QStr
 // How the kill mud weight moves with the SIDPP still needed, by the app's own gradient
 // constant (the one the kill sheet uses), so the rate agrees with the sheet.
 void addMoves(const QString& tool, const Json& input, Json& notes) {
-  if (tool != u"navigate_and_fill") return;
+  if (tool != agenttools::navigateAndFill) return;
   bool needsSidpp = false;
   for (const Json& f : notes["still_needed"]) needsSidpp = needsSidpp || f == "sidpp";
   if (!needsSidpp) return;

@@ -1,4 +1,5 @@
 #include "agent/answers/screen_inputs.h"
+#include "agent/bridge/tool_names.h"
 
 #include <QHash>
 
@@ -27,7 +28,7 @@ QHash<QString, ScreenInputs> table() {
       {"hole_size", {"hole size", "hole"}},
       {"casing_od", {"casing od"}},
       {"casing_id", {"casing id"}}};
-  t["navigate_and_fill"] = kill;
+  t[agenttools::navigateAndFill] = kill;
 
   ScreenInputs action;
   action.settingFields = {"unit_length_ft", "per_row"};
@@ -47,11 +48,11 @@ QHash<QString, ScreenInputs> table() {
                     {"sicp", {"sicp"}},
                     {"tvd", {"tvd"}},
                     {"mud_weight_original", {"mw", "omw", "mud weight"}}};
-  t["perform_action"] = action;
+  t[agenttools::performAction] = action;
 
   ScreenInputs tanks;
   tanks.freeFields = {"mud_type_id", "is_active", "boardX", "boardY", "boardWidth", "boardHeight", "system_id"};
-  t["manage_mud_tanks"] = tanks;
+  t[agenttools::manageMudTanks] = tanks;
 
   ScreenInputs volumes;
   volumes.aliases = {{"hole_size_in", {"hole size", "hole"}},
@@ -59,14 +60,14 @@ QHash<QString, ScreenInputs> table() {
                      {"dc_length_ft", {"dc length", "collar length"}},
                      {"casing_id_in", {"casing id"}},
                      {"casing_length_ft", {"casing length", "casing shoe", "shoe"}}};
-  t["calculate_hole_volumes"] = volumes;
+  t[agenttools::holeVolumes] = volumes;
 
   ScreenInputs pump;
   pump.aliases = {{"liner_diameter_in", {"liner", "liner size", "liner diameter"}},
                   {"stroke_length_in", {"stroke", "stroke length"}},
                   {"pump_efficiency_pct", {"efficiency", "eff"}},
                   {"strokes_per_min", {"spm", "strokes per minute"}}};
-  t["calculate_mud_pump"] = pump;
+  t[agenttools::mudPump] = pump;
 
   ScreenInputs tally;
   tally.labelFields = {
@@ -74,18 +75,19 @@ QHash<QString, ScreenInputs> table() {
       "well",          "rig",        "operator",        "mud_weight_ppg",     "mud_weight_pcf", "mud_weight_sg",
       "bottom_thread", "top_thread", "fish_neck_od_in", "fish_neck_length_ft"};
   tally.aliases = {{"count", {"joints", "jts", "joint"}}, {"length_ft", {"length", "ft"}}};
-  t["manage_tally"] = tally;
+  t[agenttools::tally] = tally;
 
   ScreenInputs trip;
   trip.aliases = {{"tank_volume_bbl", {"tank", "trip tank"}}};
-  t["manage_trip_sheet"] = trip;
+  t[agenttools::tripSheet] = trip;
 
   ScreenInputs display;
   display.aliases = {{"volume_bbl", {"volume"}}, {"mud_weight_ppg", {"mud weight", "mw"}}};
-  t["display_mud_tanks"] = display;
+  t[agenttools::showMudTanks] = display;
 
-  for (const char* empty : {"manage_kill_sheet", "convert_units", "calculate_formula", "my_files", "create_custom_tab"})
-    t[QString::fromLatin1(empty)] = ScreenInputs();
+  for (ToolName empty : {agenttools::manageKillSheet, agenttools::convertUnits, agenttools::formula,
+                         agenttools::myFiles, agenttools::createCustomTab})
+    t[empty] = ScreenInputs();
   return t;
 }
 

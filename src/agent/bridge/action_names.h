@@ -3,6 +3,8 @@
 // The actions that the assistant's tools hand to a screen on the action bus, each named
 // once: the tool that posts one and the controller that takes it both read its name here.
 
+#include "agent/bridge/tool_names.h"
+
 #include <QString>
 
 namespace agentactions {
@@ -18,6 +20,9 @@ inline const QString fillTally = QStringLiteral("fill_tally");
 inline const QString fillString = QStringLiteral("fill_string");
 inline const QString tableNow = QStringLiteral("table_now");
 inline const QString killSheetReport = QStringLiteral("kill_sheet_report");
-inline const QString readKillSheetState = QStringLiteral("read_kill_sheet_state");
+// Asked by the tool of the same name, so it is spelled there.
+inline const QString readKillSheetState = agenttools::killSheetState.text();
+inline const QString killSheetLiveFill = QStringLiteral("kill_sheet_live_fill");
+inline const QString searchDatasheets = QStringLiteral("search_datasheets");
 
 }  // namespace agentactions

@@ -393,7 +393,7 @@ const std::vector<VessioScreen>& AppScreens::rows() {
     const std::nullopt_t none = std::nullopt;
     std::vector<VessioScreen> t{
         row("dashboard", "/dashboard", none, {}, {}),
-        row("kill_sheet", "/kill_sheet", "manage_kill_sheet", "kill ?sheets?|ورقة القتل|ورقة التحكم",
+        row("kill_sheet", "/kill_sheet", agenttools::manageKillSheet, "kill ?sheets?|ورقة القتل|ورقة التحكم",
             "make me a kill sheet"),
         row("kill_sheet_advanced", "/kill_sheet/advanced", agenttools::navigateAndFill, {}, {}),
         row("kill_sheet_surface", "/kill_sheet/surface", none, {}, {}),
@@ -424,14 +424,13 @@ const std::vector<VessioScreen>& AppScreens::rows() {
         row("string_builder", "/tallies/string", agenttools::tally, {}, {}),
         row("pipe_inventory", "/tallies/inventory", none, {}, {}),
         row("academy", "/academy", none, R"(rig academy|\bacademy\b|أكاديمية)", "open the rig academy"),
-        row("my_files", "/my_files", "my_files", "zephyl|my files|ملفاتي", "show my files"),
+        row("my_files", "/my_files", agenttools::myFiles, "zephyl|my files|ملفاتي", "show my files"),
         row("custom_tabs", "/custom_tabs", agenttools::createCustomTab, "custom tabs?|تبويب مخصص",
             "make me a custom tab for ecd"),
         row("notifications", "/notifications", none, {}, {}),
     };
     for (VessioScreen& r : t)
-      if (r.route.startsWith(QLatin1String("/tallies")) && r.tool == QLatin1String("manage_tally"))
-        r.next = tallyNext();
+      if (r.route.startsWith(QLatin1String("/tallies")) && r.tool == agenttools::tally) r.next = tallyNext();
     return t;
   }();
   return table;

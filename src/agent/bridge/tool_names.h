@@ -35,6 +35,35 @@ inline constexpr ToolName tripSheet{"manage_trip_sheet"};
 inline constexpr ToolName performAction{"perform_action"};
 inline constexpr ToolName navigateAndFill{"navigate_and_fill"};
 inline constexpr ToolName createCustomTab{"create_custom_tab"};
+inline constexpr ToolName manageKillSheet{"manage_kill_sheet"};
+inline constexpr ToolName killSheetState{"read_kill_sheet_state"};
+inline constexpr ToolName lookupTubular{"lookup_tubular"};
+inline constexpr ToolName extractDocumentData{"extract_document_data"};
+inline constexpr ToolName convertFile{"convert_file"};
+inline constexpr ToolName createFile{"create_file"};
+inline constexpr ToolName editSpreadsheet{"edit_spreadsheet"};
+inline constexpr ToolName editDocument{"edit_document"};
+inline constexpr ToolName readFile{"read_file"};
+inline constexpr ToolName checkData{"check_data"};
+inline constexpr ToolName myFiles{"my_files"};
+inline constexpr ToolName queryDatabase{"query_database"};
+inline constexpr ToolName navigateApp{"navigate_app"};
+inline constexpr ToolName searchFiles{"search_files"};
+inline constexpr ToolName analyzeImage{"analyze_image"};
+inline constexpr ToolName getHistory{"get_history"};
+inline constexpr ToolName getUserPreference{"get_user_preference"};
+inline constexpr ToolName setUserPreference{"set_user_preference"};
+inline constexpr ToolName addUserRule{"add_user_rule"};
+inline constexpr ToolName listUserRules{"list_user_rules"};
+inline constexpr ToolName removeUserRule{"remove_user_rule"};
+inline constexpr ToolName exportData{"export_data"};
+// The turn's own tools, answered by the assistant itself rather than by a tool set.
+inline constexpr ToolName askUser{"ask_user"};
+inline constexpr ToolName saveUserFact{"save_user_fact"};
+inline constexpr ToolName searchPastChats{"search_past_chats"};
+// The name a kill sheet's task results, well records and habits are filed under; no
+// declaration carries it.
+inline constexpr ToolName killSheet{"calculate_kill_sheet"};
 // clang-format on
 
 }  // namespace agenttools

@@ -1,5 +1,6 @@
 #include "agent/checks/progress_guard.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/utils/json.h"
 
 #include <algorithm>
@@ -9,9 +10,11 @@ namespace {
 
 // Success of these is no progress: they only read.
 const QSet<QString>& readOnlyTools() {
-  static const QSet<QString> tools{"read_kill_sheet_state", "query_database", "lookup_tubular", "get_user_preference",
-                                   "search_past_chats",     "read_file",      "check_data",     "my_files",
-                                   "extract_document_data", "list_user_rules"};
+  static const QSet<QString> tools{agenttools::killSheetState,      agenttools::queryDatabase,
+                                   agenttools::lookupTubular,       agenttools::getUserPreference,
+                                   agenttools::searchPastChats,     agenttools::readFile,
+                                   agenttools::checkData,           agenttools::myFiles,
+                                   agenttools::extractDocumentData, agenttools::listUserRules};
   return tools;
 }
 

@@ -1,5 +1,6 @@
 #include "agent/checks/turn_proof.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/utils/json.h"
 
 QString claimName(Claim c) {
@@ -20,20 +21,22 @@ void TurnProof::add(const QString& tool, const QString& result) {
   const Json& m = *parsed;
   auto isTrue = [&](const char* k) { return m.contains(k) && m[k].is_boolean() && m[k].get<bool>(); };
   if (m.contains("error")) return;
-  if (m.contains("status") && m["status"] == "ask_user") return;
+  if (m.contains("status") && m["status"] == agenttools::askUser.c_str()) return;
   if (isTrue("nothing_was_filled")) return;
 
   if (isTrue("saved") || (m.contains("saved") && m["saved"].is_array() && !m["saved"].empty())) claims_ << Claim::saved;
   if (isTrue("shown_in_app")) claims_ << Claim::filled << Claim::added;
   if (m.contains("kind") && m["kind"] == "string" && m.contains("parts") && m["parts"].is_array())
     claims_ << Claim::combined;
-  if (tool == u"edit_spreadsheet" || tool == u"edit_document")
+  if (tool == agenttools::editSpreadsheet || tool == agenttools::editDocument)
     claims_ << Claim::added << Claim::filled << Claim::combined;
-  if (tool == u"create_file" || tool == u"export_data" || tool == u"convert_file")
+  if (tool == agenttools::createFile || tool == agenttools::exportData || tool == agenttools::convertFile)
     claims_ << Claim::exported << Claim::saved;
-  if (tool == u"set_user_preference" || tool == u"add_user_rule" || tool == u"save_user_fact") claims_ << Claim::saved;
-  if (tool == u"remove_user_rule") claims_ << Claim::deleted;
-  if (tool == u"navigate_and_fill" || tool == u"perform_action") claims_ << Claim::filled << Claim::added;
+  if (tool == agenttools::setUserPreference || tool == agenttools::addUserRule || tool == agenttools::saveUserFact)
+    claims_ << Claim::saved;
+  if (tool == agenttools::removeUserRule) claims_ << Claim::deleted;
+  if (tool == agenttools::navigateAndFill || tool == agenttools::performAction)
+    claims_ << Claim::filled << Claim::added;
 }
 
 void TurnProof::delivered() { claims_ << Claim::exported << Claim::saved; }

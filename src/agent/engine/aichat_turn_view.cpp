@@ -1,5 +1,6 @@
 #include "agent/engine/aichat_turn_view.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/ai/aichat_engine.h"
 #include "core/runtime/one_shot.h"
 #include "core/utils/json.h"
@@ -169,7 +170,7 @@ QCoro::Task<void> AiChatTurnView::card(Json artifact) {
   }
   const QString mime = AiChatTurn::mimeFor(shown, turnViewTextOf(*file, "mime"));
   const QString stored = setup_.deliver ? setup_.deliver(shown, mime, *bytes) : shown;
-  SessionMessage c = SessionMessage::make(SessionRole::tool, stored, QStringLiteral("export_data"));
+  SessionMessage c = SessionMessage::make(SessionRole::tool, stored, agenttools::exportData);
   c.exportableFiles = {SessionFile{stored, mime, QString::fromLatin1(bytes->toBase64())}};
   if (SessionMessage* old = find(cards_.value(id))) {
     c.id = old->id;

@@ -1,5 +1,6 @@
 #include "agent/engine/engine_screens.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/tasks/task_case.h"
 #include "core/utils/json.h"
 
@@ -74,7 +75,7 @@ QString firstLine(const Json& declaration) {
 
 Json fieldsOf(const QString& tool, const Json& declaration) {
   Json out = Json::object();
-  if (tool == QLatin1String("navigate_and_fill")) {
+  if (tool == agenttools::navigateAndFill) {
     for (const auto& [name, what] : killSheetFields()) out[name] = Json{{"description", what}};
     return out;
   }
@@ -91,16 +92,16 @@ Json fieldsOf(const QString& tool, const Json& declaration) {
 
 const std::vector<std::pair<QString, QString>>& EngineScreens::toolsByScreen() {
   static const std::vector<std::pair<QString, QString>> table = [] {
-    std::vector<std::pair<QString, QString>> t{{QStringLiteral("kill_sheet"), QStringLiteral("navigate_and_fill")}};
-    for (const char* tool : {"calculate_hole_volumes", "calculate_mud_pump", "convert_units", "calculate_formula",
-                             "manage_trip_sheet", "display_mud_tanks", "manage_tally"}) {
-      QString screen = QString::fromLatin1(tool);
+    std::vector<std::pair<QString, QString>> t{{QStringLiteral("kill_sheet"), agenttools::navigateAndFill}};
+    for (ToolName tool : {agenttools::holeVolumes, agenttools::mudPump, agenttools::convertUnits, agenttools::formula,
+                          agenttools::tripSheet, agenttools::showMudTanks, agenttools::tally}) {
+      QString screen = tool.text();
       for (const char* prefix : {"calculate_", "display_", "manage_"})
         if (screen.startsWith(QLatin1String(prefix))) {
           screen = screen.mid(int(strlen(prefix)));
           break;
         }
-      t.emplace_back(screen, QString::fromLatin1(tool));
+      t.emplace_back(screen, tool.text());
     }
     return t;
   }();
@@ -154,7 +155,7 @@ Json EngineScreens::valuesOf(const Json& values) {
 std::optional<std::pair<QString, Json>> EngineScreens::request(const QString& screen, const Json& values) {
   for (const auto& [name, tool] : toolsByScreen()) {
     if (name != screen) continue;
-    if (tool == QLatin1String("navigate_and_fill"))
+    if (tool == agenttools::navigateAndFill)
       return std::pair{tool, Json{{"screen", "advanced_kill_sheet"}, {"known_fields", valuesOf(values)}}};
     bool wrapped = false;
     if (values.is_object() && values.size() == 1)
@@ -168,7 +169,7 @@ std::optional<std::pair<QString, Json>> EngineScreens::request(const QString& sc
 }
 
 QString EngineScreens::engineCall(const QString& tool, const QString& call) {
-  if (tool == QLatin1String("navigate_and_fill")) {
+  if (tool == agenttools::navigateAndFill) {
     static const QRegularExpression known(QStringLiteral("known_fields:\\{([^{}]*)\\}"));
     const auto m = known.match(call);
     return m.hasMatch() ? QLatin1Char('{') + m.captured(1) + QLatin1Char('}') : call;

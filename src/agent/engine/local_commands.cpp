@@ -1,5 +1,6 @@
 #include "agent/engine/local_commands.h"
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/tubular_lookup.h"
 #include "agent/tools/navigate_tool.h"
@@ -75,8 +76,7 @@ QCoro::Task<QString> LocalCommands::completeDatasheet(DatasheetAssistantCommand 
   Json search = Json::object();
   search["query"] = command.query.toStdString();
   search["type"] = command.type.toStdString();
-  AgentActionBus::instance().post(
-      std::make_shared<AgentAction>(std::move(search), QStringLiteral("search_datasheets")));
+  AgentActionBus::instance().post(std::make_shared<AgentAction>(std::move(search), agentactions::searchDatasheets));
   Json input = Json::object();
   input["action"] = "go_to_screen";
   input["target"] = "datasheets";

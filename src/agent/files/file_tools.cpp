@@ -1,5 +1,6 @@
 #include "agent/files/file_tools.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/audit/data_audit.h"
 #include "agent/audit/xlsx_cells.h"
 #include "agent/files/file_tools_detail.h"
@@ -473,20 +474,20 @@ QString editDocument(const Json& input, WorkFileStore& store) {
 }  // namespace FileTools
 
 bool FileToolSet::handles(const QString& tool) const {
-  static const QSet<QString> tools = {"read_file",   "check_data",       "edit_document",
-                                      "create_file", "edit_spreadsheet", "convert_file"};
+  static const QSet<QString> tools = {agenttools::readFile,   agenttools::checkData,       agenttools::editDocument,
+                                      agenttools::createFile, agenttools::editSpreadsheet, agenttools::convertFile};
   return tools.contains(tool);
 }
 
 QCoro::Task<QString> FileToolSet::run(QString tool, Json input, AgentToolCall call) {
-  if (tool == QLatin1String("read_file")) co_return FileTools::readFile(input, store_);
-  if (tool == QLatin1String("check_data")) co_return FileTools::checkData(input, store_);
-  if (tool == QLatin1String("edit_document")) co_return FileTools::editDocument(input, store_);
-  if (tool == QLatin1String("convert_file")) {
+  if (tool == agenttools::readFile) co_return FileTools::readFile(input, store_);
+  if (tool == agenttools::checkData) co_return FileTools::checkData(input, store_);
+  if (tool == agenttools::editDocument) co_return FileTools::editDocument(input, store_);
+  if (tool == agenttools::convertFile) {
     auto converting = FileTools::convertFile(input, store_, readers_);  // named: GCC 12 and co_await temporaries
     co_return co_await converting;
   }
-  if (tool != QLatin1String("create_file") && tool != QLatin1String("edit_spreadsheet"))
+  if (tool != agenttools::createFile && tool != agenttools::editSpreadsheet)
     co_return errorJson(QStringLiteral("Unknown tool: ") + tool);
   Readings::Resolved resolved;
   try {
@@ -495,7 +496,7 @@ QCoro::Task<QString> FileToolSet::run(QString tool, Json input, AgentToolCall ca
     co_return json::dump(Json{{"error", "BAD_REFERENCE"}, {"problem", e.what()}});
   }
   QString answer;
-  if (tool == QLatin1String("create_file")) {
+  if (tool == agenttools::createFile) {
     auto creating = FileTools::createFile(*resolved.input, store_);
     answer = co_await creating;
   } else {

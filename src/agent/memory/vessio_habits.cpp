@@ -1,5 +1,6 @@
 #include "agent/memory/vessio_habits.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/platform/preferences.h"
 #include "core/utils/json.h"
@@ -26,15 +27,12 @@ const QStringList& worksheetRoutes() {
 }
 
 std::optional<QString> habitOfTool(const QString& tool) {
-  static const QList<std::pair<QString, QString>> table{{"manage_kill_sheet", "/kill_sheet"},
-                                                        {"calculate_kill_sheet", "/kill_sheet"},
-                                                        {"calculate_hole_volumes", "/volumes"},
-                                                        {"manage_trip_sheet", "/trip_sheet"},
-                                                        {"calculate_mud_pump", "/mud_pumps"},
-                                                        {"display_mud_tanks", "/mud_tanks"},
-                                                        {"calculate_formula", "/formulas"},
-                                                        {"convert_units", "/unit_converter"},
-                                                        {"convert_file", "convert"}};
+  static const QList<std::pair<QString, QString>> table{
+      {agenttools::manageKillSheet, "/kill_sheet"}, {agenttools::killSheet, "/kill_sheet"},
+      {agenttools::holeVolumes, "/volumes"},        {agenttools::tripSheet, "/trip_sheet"},
+      {agenttools::mudPump, "/mud_pumps"},          {agenttools::showMudTanks, "/mud_tanks"},
+      {agenttools::formula, "/formulas"},           {agenttools::convertUnits, "/unit_converter"},
+      {agenttools::convertFile, "convert"}};
   for (const auto& [t, habit] : table)
     if (t == tool) return habit;
   return std::nullopt;

@@ -1,5 +1,6 @@
 #include "agent/model/model_router.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/utils/json.h"
 
 #include <QRegularExpression>
@@ -137,11 +138,11 @@ QString ModelRouter::route(const QString& request, const Json& history, bool tas
 std::optional<QString> detectRequestedTool(const QString& request) {
   const QString lower = request.toLower();
   if (lower.contains(QStringLiteral("kill sheet")) || lower.contains(QStringLiteral("killsheet"))) return std::nullopt;
-  if (lower.contains(QStringLiteral("hole volume"))) return QStringLiteral("calculate_hole_volumes");
-  if (lower.contains(QStringLiteral("trip sheet"))) return QStringLiteral("manage_trip_sheet");
+  if (lower.contains(QStringLiteral("hole volume"))) return agenttools::holeVolumes;
+  if (lower.contains(QStringLiteral("trip sheet"))) return agenttools::tripSheet;
   if (lower.contains(QStringLiteral("mud pump")) || lower.contains(QStringLiteral("pump output")))
-    return QStringLiteral("calculate_mud_pump");
-  if (lower.contains(QStringLiteral("mud tank"))) return QStringLiteral("display_mud_tanks");
-  if (lower.contains(QStringLiteral("convert"))) return QStringLiteral("convert_units");
+    return agenttools::mudPump;
+  if (lower.contains(QStringLiteral("mud tank"))) return agenttools::showMudTanks;
+  if (lower.contains(QStringLiteral("convert"))) return agenttools::convertUnits;
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "agent/service/gateway_turn.h"
 #include "agent/service/chat_history.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/agent_logic.h"
 #include "agent/answers/answer_basis.h"
 #include "agent/answers/data_sanity.h"
@@ -347,7 +348,7 @@ TaskSheet GatewayTurn::taskSheet() const {
 QString GatewayTurn::toolStatusLabel(const QString& name, const Json& input) {
   const AppLocalizations& l = AppStrings::current();
   const AppLocalizations& c = l;
-  if (name == QStringLiteral("manage_tally")) {
+  if (name == agenttools::tally) {
     const AppLocalizations& a = l;
     const QString mode = json::textOr(input, "mode");
     if (mode == QStringLiteral("save")) return assistantAnswersTexts(a).vessioStepTallySaving();
@@ -356,33 +357,33 @@ QString GatewayTurn::toolStatusLabel(const QString& name, const Json& input) {
     return assistantAnswersTexts(a).vessioStepTally();
   }
   static const QHash<QString, QString (AssistantChatTexts::*)() const> labels = {
-      {"query_database", &AssistantChatTexts::vzStepQueryDb},
-      {"create_custom_tab", &AssistantChatTexts::vzStepCustomTab},
-      {"navigate_app", &AssistantChatTexts::vzStepNavigate},
-      {"search_files", &AssistantChatTexts::vzStepSearchFiles},
-      {"analyze_image", &AssistantChatTexts::vzStepAnalyzeImage},
-      {"get_history", &AssistantChatTexts::vzStepHistory},
-      {"perform_action", &AssistantChatTexts::vzStepFillForm},
-      {"export_data", &AssistantChatTexts::vzStepExport},
-      {"ask_user", &AssistantChatTexts::vzStepAskUser},
-      {"get_user_preference", &AssistantChatTexts::vzStepLoadPrefs},
-      {"set_user_preference", &AssistantChatTexts::vzStepSavePref},
-      {"add_user_rule", &AssistantChatTexts::vzStepSaveRule},
-      {"list_user_rules", &AssistantChatTexts::vzStepLoadRules},
-      {"remove_user_rule", &AssistantChatTexts::vzStepRemoveRule},
-      {"save_user_fact", &AssistantChatTexts::vzStepRemember},
-      {"lookup_tubular", &AssistantChatTexts::vzStepLookupPipe},
-      {"search_past_chats", &AssistantChatTexts::vzStepPastChats},
-      {"convert_file", &AssistantChatTexts::vzStepConvertFile},
-      {"create_file", &AssistantChatTexts::vzStepCreateFile},
-      {"edit_spreadsheet", &AssistantChatTexts::vzStepEditSheet},
-      {"edit_document", &AssistantChatTexts::vzStepEditDoc},
-      {"calculate_hole_volumes", &AssistantChatTexts::vzStepHoleVolumes},
-      {"calculate_mud_pump", &AssistantChatTexts::vzStepMudPump},
-      {"convert_units", &AssistantChatTexts::vzStepConvertUnits},
-      {"calculate_formula", &AssistantChatTexts::vzStepFormula},
-      {"manage_trip_sheet", &AssistantChatTexts::vzStepTripSheet},
-      {"navigate_and_fill", &AssistantChatTexts::vzStepKillSheet},
+      {agenttools::queryDatabase, &AssistantChatTexts::vzStepQueryDb},
+      {agenttools::createCustomTab, &AssistantChatTexts::vzStepCustomTab},
+      {agenttools::navigateApp, &AssistantChatTexts::vzStepNavigate},
+      {agenttools::searchFiles, &AssistantChatTexts::vzStepSearchFiles},
+      {agenttools::analyzeImage, &AssistantChatTexts::vzStepAnalyzeImage},
+      {agenttools::getHistory, &AssistantChatTexts::vzStepHistory},
+      {agenttools::performAction, &AssistantChatTexts::vzStepFillForm},
+      {agenttools::exportData, &AssistantChatTexts::vzStepExport},
+      {agenttools::askUser, &AssistantChatTexts::vzStepAskUser},
+      {agenttools::getUserPreference, &AssistantChatTexts::vzStepLoadPrefs},
+      {agenttools::setUserPreference, &AssistantChatTexts::vzStepSavePref},
+      {agenttools::addUserRule, &AssistantChatTexts::vzStepSaveRule},
+      {agenttools::listUserRules, &AssistantChatTexts::vzStepLoadRules},
+      {agenttools::removeUserRule, &AssistantChatTexts::vzStepRemoveRule},
+      {agenttools::saveUserFact, &AssistantChatTexts::vzStepRemember},
+      {agenttools::lookupTubular, &AssistantChatTexts::vzStepLookupPipe},
+      {agenttools::searchPastChats, &AssistantChatTexts::vzStepPastChats},
+      {agenttools::convertFile, &AssistantChatTexts::vzStepConvertFile},
+      {agenttools::createFile, &AssistantChatTexts::vzStepCreateFile},
+      {agenttools::editSpreadsheet, &AssistantChatTexts::vzStepEditSheet},
+      {agenttools::editDocument, &AssistantChatTexts::vzStepEditDoc},
+      {agenttools::holeVolumes, &AssistantChatTexts::vzStepHoleVolumes},
+      {agenttools::mudPump, &AssistantChatTexts::vzStepMudPump},
+      {agenttools::convertUnits, &AssistantChatTexts::vzStepConvertUnits},
+      {agenttools::formula, &AssistantChatTexts::vzStepFormula},
+      {agenttools::tripSheet, &AssistantChatTexts::vzStepTripSheet},
+      {agenttools::navigateAndFill, &AssistantChatTexts::vzStepKillSheet},
   };
   const auto it = labels.constFind(name);
   return it != labels.constEnd() ? (assistantChatTexts(c).*(*it))() : assistantChatTexts(c).vzStepWorking();
@@ -390,24 +391,24 @@ QString GatewayTurn::toolStatusLabel(const QString& name, const Json& input) {
 
 QString GatewayTurn::doneLabel(const QString& name, const QString& label) {
   static const QHash<QString, QString> done = {
-      {"lookup_tubular", "Looked up pipe in Data Sheets"},
-      {"search_past_chats", "Checked your past chats"},
-      {"query_database", "Checked your saved data"},
-      {"perform_action", "Filled the form on screen"},
-      {"navigate_app", "Opened the screen"},
-      {"convert_file", "Converted your file"},
-      {"create_file", "Created your file"},
-      {"edit_spreadsheet", "Edited your spreadsheet"},
-      {"edit_document", "Edited your document"},
-      {"export_data", "Prepared the export"},
-      {"get_user_preference", "Loaded your preferences"},
-      {"set_user_preference", "Saved your preference"},
+      {agenttools::lookupTubular, "Looked up pipe in Data Sheets"},
+      {agenttools::searchPastChats, "Checked your past chats"},
+      {agenttools::queryDatabase, "Checked your saved data"},
+      {agenttools::performAction, "Filled the form on screen"},
+      {agenttools::navigateApp, "Opened the screen"},
+      {agenttools::convertFile, "Converted your file"},
+      {agenttools::createFile, "Created your file"},
+      {agenttools::editSpreadsheet, "Edited your spreadsheet"},
+      {agenttools::editDocument, "Edited your document"},
+      {agenttools::exportData, "Prepared the export"},
+      {agenttools::getUserPreference, "Loaded your preferences"},
+      {agenttools::setUserPreference, "Saved your preference"},
   };
   return done.value(name, label);
 }
 
 QString GatewayTurn::startStep(const QString& tool, const Json& args) {
-  if (tool == QStringLiteral("ask_user")) return {};
+  if (tool == agenttools::askUser) return {};
   AgentMessage line = AgentMessage::tool(tool, toolStatusLabel(tool, args));
   line.isStreaming = true;
   chat_.messages.append(line);
@@ -424,7 +425,7 @@ void GatewayTurn::finishStep(const QString& messageId, const QString& result) {
   const QString tool = m->toolName.value_or(QString());
   if (isFailedResult(result)) {
     m->content = label + QStringLiteral(" — trying another way");
-  } else if (tool == QStringLiteral("manage_tally")) {
+  } else if (tool == agenttools::tally) {
     const AppLocalizations& a = AppStrings::current();
     const auto j = json::parse(result);
     const Json* saved = j && j->is_object() ? json::find(*j, "saved") : nullptr;
@@ -1089,13 +1090,12 @@ QString gatewayErrorText(const QString& message, bool retryable = false) {
 }
 
 bool changesSomething(const QString& name) {
-  return name != QStringLiteral("ask_user") && !ProgressGuard::readOnly(name) && name != QStringLiteral("read_file") &&
-         name != QStringLiteral("search_files") && name != QStringLiteral("get_history") &&
-         name != QStringLiteral("analyze_image");
+  return name != agenttools::askUser && !ProgressGuard::readOnly(name) && name != agenttools::readFile &&
+         name != agenttools::searchFiles && name != agenttools::getHistory && name != agenttools::analyzeImage;
 }
 
-const QStringList kReviewedTools = {"navigate_and_fill", "calculate_hole_volumes", "calculate_mud_pump",
-                                    "manage_mud_tanks"};
+const QStringList kReviewedTools = {agenttools::navigateAndFill, agenttools::holeVolumes, agenttools::mudPump,
+                                    agenttools::manageMudTanks};
 
 }  // namespace
 
@@ -1105,7 +1105,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
   QString result;
   if (overBounds()) {
     result = gatewayErrorText(promptText(PromptText::turnOverBounds));
-  } else if (block.name == QStringLiteral("ask_user")) {
+  } else if (block.name == agenttools::askUser) {
     auto running = executeToolDirect(block.name, block.input);
     result = co_await running;
   } else {
@@ -1210,11 +1210,10 @@ QCoro::Task<QString> GatewayTurn::executeTool(QString name, Json input, bool fro
 }
 
 void GatewayTurn::noteCall(const QString& name, const Json& input) {
-  if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data"))
-    turn_.documentChecked = true;
+  if (name == agenttools::checkData || name == agenttools::extractDocumentData) turn_.documentChecked = true;
   // A PDF read from the chat's files goes to the model whole as well, with the tool results,
   // so its pages are seen and not only its text.
-  if (name == QStringLiteral("read_file"))
+  if (name == agenttools::readFile)
     if (const std::optional<WorkFile> pdf = FileTools::pdfToAttach(input, *chat_.workFiles))
       turn_.pendingBlocks.append(PdfInput::block(pdf->fileName, QString::fromLatin1(pdf->bytes.toBase64())));
 }
@@ -1229,7 +1228,8 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
         Json{{"error", "INVALID_JSON"}, {"message", json::toStd(promptText(PromptText::inputCutOff).arg(name))}});
   }
   turn_.toolCallKeys << name + u'|' + QString::number(qHash(json::toQ(input.dump())));
-  static const QStringList fileTools = {"edit_spreadsheet", "create_file", "edit_document", "convert_file"};
+  static const QStringList fileTools = {agenttools::editSpreadsheet, agenttools::createFile, agenttools::editDocument,
+                                        agenttools::convertFile};
   if (turn_.turnScreen && fileTools.contains(name) && !AppScreens::namesFile(turn_.turnRequest)) {
     if (turn_.trace.guards().size() < TurnTrace::kMaxGuards) turn_.trace.guard(QStringLiteral("file_tool_refused"));
     co_return gatewayErrorText(promptText(PromptText::screenNotFile).arg(*turn_.turnScreen));
@@ -1264,7 +1264,7 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
   for (AgentToolSet* set : sets)
     if (set->handles(name)) {
       AgentToolCall call{toolUseId, turn_.turnRequest, engineTasks};
-      if (name == QStringLiteral("create_file") || name == QStringLiteral("edit_spreadsheet")) {
+      if (name == agenttools::createFile || name == agenttools::editSpreadsheet) {
         auto running = fileToolByReference(*set, name, std::move(input), call);
         co_return co_await running;
       }
@@ -1277,7 +1277,7 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
       if (appTask) result = noteAppTask(name, result, panelWasOpen);
       co_return result;
     }
-  if (name == QStringLiteral("lookup_tubular") && mem_.datasheetRows)
+  if (name == agenttools::lookupTubular && mem_.datasheetRows)
     co_return TubularLookup::run(input, mem_.datasheetRows());
   co_return gatewayDump(Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + name)}});
 }
@@ -1287,7 +1287,7 @@ QString GatewayTurn::noteAppTask(const QString& name, const QString& resultText,
   if (!map || !map->is_object()) return resultText;
   const bool failed = map->contains("error") && !(*map)["error"].is_null();
   QString out = resultText;
-  if (name == QStringLiteral("manage_tally") && !failed) {
+  if (name == agenttools::tally && !failed) {
     turn_.requestDifferences = RequestCheck::tallyDifferences(turn_.turnTaskList.jointCounts(), *map);
     if (!turn_.requestDifferences.isEmpty()) {
       Json list = Json::array();
@@ -1460,7 +1460,7 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
                               std::chrono::milliseconds(turn_.turnStartedAt.msecsTo(Clock::instance().now())));
   countGatewayStat(QStringLiteral("vz_files_delivered"));
   turn_.deliveredFileNames << name;
-  AgentMessage file = AgentMessage::tool(QStringLiteral("export_data"), QStringLiteral("export"));
+  AgentMessage file = AgentMessage::tool(agenttools::exportData, QStringLiteral("export"));
   file.exportableFiles = {ExportableFile{name, json::textOr(*ex, "mime"), json::textOr(*ex, "data")}};
   chat_.messages.append(file);
   svc_.notifyChanged();

@@ -101,7 +101,7 @@ QCoro::Task<bool> Turn::takeModeRoute(QString text, QList<AttachedFile> files, s
     // Opening a screen is done by the app's own navigation tool; a service without one
     // (no screens to open) leaves the request to the model.
     const bool navigates = std::any_of(mem.toolSets.begin(), mem.toolSets.end(),
-                                       [](const auto& set) { return set->handles(QStringLiteral("navigate_app")); });
+                                       [](const auto& set) { return set->handles(agenttools::navigateApp); });
     // A flange look-up first ("open the flange data sheets" is one, not a bare navigation),
     // answered from the data sheets' rows as they stand.
     const std::optional<DatasheetAssistantCommand> sheet =
@@ -112,7 +112,7 @@ QCoro::Task<bool> Turn::takeModeRoute(QString text, QList<AttachedFile> files, s
       countEngineStat(QStringLiteral("vz_local_command"));
       const std::shared_ptr<Turn> turn = service_.turn_;
       const std::function<QCoro::Task<QString>(Json)> navigate = [turn](Json input) {
-        return turn->gateway().executeToolDirect(QStringLiteral("navigate_app"), std::move(input));
+        return turn->gateway().executeToolDirect(agenttools::navigateApp, std::move(input));
       };
       auto opening = sheet ? LocalCommands::completeDatasheet(*sheet, navigate)
                            : LocalCommands::completeNavigation(*command, navigate);
@@ -129,13 +129,13 @@ QCoro::Task<bool> Turn::takeModeRoute(QString text, QList<AttachedFile> files, s
   for (const AttachedFile& f : files)
     if (!QByteArray::fromBase64(f.base64.toLatin1()).isEmpty()) names << f.name;
   if (names.isEmpty()) co_return false;
-  VessioHabits::recordTool(QStringLiteral("convert_file"));
-  AgentMessage step = AgentMessage::tool(QStringLiteral("convert_file"),
-                                         GatewayTurn::toolStatusLabel(QStringLiteral("convert_file"), Json::object()));
+  VessioHabits::recordTool(agenttools::convertFile);
+  AgentMessage step = AgentMessage::tool(agenttools::convertFile,
+                                         GatewayTurn::toolStatusLabel(agenttools::convertFile, Json::object()));
   step.isStreaming = true;
   const QString stepId = step.id;
   chat.messages.append(step);
-  panel.taskStep = QStringLiteral("convert_file");
+  panel.taskStep = agenttools::convertFile;
   service_.notifyChanged();
   auto hideStep = [svc = &service_, stepId] {
     svc->chat().messages.removeIf([&](const AgentMessage& m) { return m.id == stepId; });
@@ -147,7 +147,7 @@ QCoro::Task<bool> Turn::takeModeRoute(QString text, QList<AttachedFile> files, s
   const std::function<bool()> stoppedCheck = [token] { return token->stopped(); };
   try {
     const LocalCommands::Convert run = [turn](Json input) -> QCoro::Task<std::optional<Json>> {
-      auto converting = turn->gateway().executeToolDirect(QStringLiteral("convert_file"), std::move(input));
+      auto converting = turn->gateway().executeToolDirect(agenttools::convertFile, std::move(input));
       const QString result = co_await converting;
       const std::optional<Json> j = json::parse(result.toStdString());
       co_return j ? *j : Json{{"error", json::toStd(result)}};

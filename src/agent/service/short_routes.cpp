@@ -3,6 +3,7 @@
 // screen's table, the differences from the request and a staff lesson's hint on an error.
 
 #include "agent/answers/direct_formula.h"
+#include "agent/bridge/tool_names.h"
 #include "agent/service/chat_history.h"
 #include "agent/memory/lessons_store.h"
 #include "agent/memory/qa_cache.h"
@@ -26,7 +27,7 @@ void countShortRouteStat(const QString& name) { AppStats::instance().count(name)
 }  // namespace
 
 void GatewayTurn::noteToolResult(const QString& tool, const QString& resultText) {
-  if (tool == QStringLiteral("manage_tally")) return;
+  if (tool == agenttools::tally) return;
   const std::optional<Json> parsed = json::parse(resultText.toStdString());
   if (!parsed || !parsed->is_object() || parsed->contains("error")) return;
   if (const std::optional<QString> table = json::text(*parsed, "table"); table && !table->trimmed().isEmpty())

@@ -1,5 +1,6 @@
 #include "agent/service/tool_declarations.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/service/tool_declarations_data.h"
 #include "core/utils/json.h"
 
@@ -7,6 +8,17 @@ namespace {
 
 // The texts are the program's own; one that does not read is a build mistake the tests catch.
 Json parsedDeclarations(const char* text) { return json::parse(text).value_or(Json()); }
+
+// A declaration as the Messages form wants it: its name first, then its text's keys in order.
+Json declared(const tooldecl::Declaration& d, const char* schemaKey) {
+  const Json text = parsedDeclarations(d.text);
+  Json out = Json::object();
+  out["name"] = d.name.c_str();
+  if (!text.is_object()) return out;
+  for (auto it = text.begin(); it != text.end(); ++it)
+    out[it.key() == schemaKey ? "input_schema" : it.key()] = it.value();
+  return out;
+}
 
 // A string "$name" anywhere in `node` replaced by the shared schema of that name.
 void expandShared(Json& node, const Json& shared) {
@@ -22,7 +34,8 @@ void expandShared(Json& node, const Json& shared) {
 
 const Json& overrides() {
   static const Json o = [] {
-    Json all = parsedDeclarations(tooldecl::kGeminiOverrides);
+    Json all = Json::object();
+    for (const tooldecl::Declaration& d : tooldecl::geminiOverrides()) all[d.name.c_str()] = parsedDeclarations(d.text);
     expandShared(all, parsedDeclarations(tooldecl::kGeminiShared));
     return all;
   }();
@@ -30,14 +43,18 @@ const Json& overrides() {
 }
 
 bool isEagerTool(const QString& name) {
-  return name == QStringLiteral("create_file") || name == QStringLiteral("edit_spreadsheet") ||
-         name == QStringLiteral("edit_document") || name == QStringLiteral("convert_file");
+  return name == agenttools::createFile || name == agenttools::editSpreadsheet || name == agenttools::editDocument ||
+         name == agenttools::convertFile;
 }
 
 }  // namespace
 
 const Json& KestroveToolRegistry::tools() {
-  static const Json t = parsedDeclarations(tooldecl::kRegistry);
+  static const Json t = [] {
+    Json out = Json::array();
+    for (const tooldecl::Declaration& d : tooldecl::registry()) out.push_back(declared(d, "input_schema"));
+    return out;
+  }();
   return t;
 }
 
@@ -59,14 +76,8 @@ std::optional<QStringList> KestroveToolRegistry::requiredOf(const QString& name)
 const Json& GeminiToolAdapter::sharedDeclarations() {
   static const Json all = [] {
     Json out = KestroveToolRegistry::tools();
-    const Json legacy = parsedDeclarations(tooldecl::kLegacy);
-    for (const Json& l : legacy) {
-      const Json& f = l.at("function");
-      const QString name = json::textOr(f, "name");
-      if (KestroveToolRegistry::find(name)) continue;
-      out.push_back(
-          Json{{"name", f.at("name")}, {"description", f.at("description")}, {"input_schema", f.at("parameters")}});
-    }
+    for (const tooldecl::Declaration& d : tooldecl::legacy())
+      if (!KestroveToolRegistry::find(d.name)) out.push_back(declared(d, "parameters"));
     return out;
   }();
   return all;

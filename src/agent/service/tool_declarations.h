@@ -4,6 +4,7 @@
 // Messages form ({"name", "description", "input_schema"}) and the Gemini form (function
 // declarations with upper-case schema types).
 
+#include "agent/bridge/tool_names.h"
 #include "agent/tool_selection.h"
 #include "core/utils/json_fwd.h"
 

@@ -1,5 +1,6 @@
 #include "agent/service/turn.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/answers/own_things.h"
 #include "agent/audit/work_files.h"
 #include "agent/bridge/app_screens.h"
@@ -54,16 +55,15 @@ class TurnTools final : public AgentToolSet {
  public:
   explicit TurnTools(Turn& turn) : turn_(turn) {}
   bool handles(const QString& tool) const override {
-    return tool == QStringLiteral("ask_user") || tool == QStringLiteral("save_user_fact") ||
-           tool == QStringLiteral("search_past_chats");
+    return tool == agenttools::askUser || tool == agenttools::saveUserFact || tool == agenttools::searchPastChats;
   }
   QCoro::Task<QString> run(QString tool, Json input, AgentToolCall) override {
     GatewayTurn& gateway = turn_.gateway();
-    if (tool == QStringLiteral("ask_user")) {
+    if (tool == agenttools::askUser) {
       auto asking = gateway.askUser(std::move(input));
       co_return co_await asking;
     }
-    if (tool == QStringLiteral("save_user_fact")) {
+    if (tool == agenttools::saveUserFact) {
       auto saving = gateway.saveUserFact(std::move(input));
       co_return co_await saving;
     }

@@ -1,5 +1,6 @@
 #include "agent/sessions/assistant_reports.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/bridge/school_signals.h"
 #include "core/platform/cloud_session.h"
 #include "core/platform/document_store.h"
@@ -147,10 +148,10 @@ QString plainText(const Json& v) {
 std::optional<QString> exportText(const QString& tool, const Json& result, const QDateTime& now) {
   if (tool.isEmpty() || !result.is_object()) return std::nullopt;
   static const QHash<QString, QString> titles{
-      {"calculate_kill_sheet", "Kill Sheet"},     {"manage_trip_sheet", "Trip Sheet"},
-      {"calculate_hole_volumes", "Hole Volumes"}, {"calculate_mud_pump", "Mud Pump"},
-      {"display_mud_tanks", "Mud Tanks"},         {"convert_units", "Unit Conversion"},
-      {"calculate_formula", "Formula Result"}};
+      {agenttools::killSheet, "Kill Sheet"},     {agenttools::tripSheet, "Trip Sheet"},
+      {agenttools::holeVolumes, "Hole Volumes"}, {agenttools::mudPump, "Mud Pump"},
+      {agenttools::showMudTanks, "Mud Tanks"},   {agenttools::convertUnits, "Unit Conversion"},
+      {agenttools::formula, "Formula Result"}};
   QString out;
   auto line = [&](const QString& l) { out += l + QLatin1Char('\n'); };
   line(QStringLiteral("═══ ") + titles.value(tool, tool) + QStringLiteral(" ═══"));

@@ -1,5 +1,6 @@
 #include "agent/tasks/task_case.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/checks/turn_trace.h"
 #include "agent/conversation_memory.h"
 #include "core/utils/json.h"
@@ -97,7 +98,7 @@ CaseCause CaseCause::of(int attachedFiles, bool combined, const JointCounts& joi
   if (combined) c.wants_ << QStringLiteral("combined");
   if (filesAskedFor > 0) c.wants_ << QStringLiteral("files");
 
-  if (screenTool == QStringLiteral("manage_tally")) {
+  if (screenTool == agenttools::tally) {
     QStringList kinds;
     for (const auto& [kind, n] : jointCounts) caseAddOnce(kinds, kind);
     if (combined || count > 1 || kinds.size() > 1) c.mode_ = QStringLiteral("set");

@@ -1,5 +1,6 @@
 #include "agent/tasks/task_case.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/utils/json.h"
 
 #include <array>
@@ -50,7 +51,7 @@ using Words = std::array<const char*, 6>;  // up to six, the rest null
 
 struct Row {
   const char* id;
-  const char* tool;
+  ToolName tool;
   const char* mode;  // empty: any
   Words given, wants, words;
   const char *why, *leaveOut, *proof;
@@ -65,7 +66,7 @@ QStringList listOf(const Words& words) {
 
 constexpr Row kRows[] = {
     {"tally_set",
-     "manage_tally",
+     agenttools::tally,
      "set",
      {"counts", "no_lengths"},
      {"saved", "combined"},
@@ -76,7 +77,7 @@ constexpr Row kRows[] = {
      "just built",
      "the result names each part saved and the string; its table counts equal the request"},
     {"tally_new",
-     "manage_tally",
+     agenttools::tally,
      "new",
      {"counts"},
      {"saved"},
@@ -85,7 +86,7 @@ constexpr Row kRows[] = {
      "every value; never list joints one by one (give count); unknown fields are errors, so only the fields shown",
      "the result says saved; its joints equal the request"},
     {"tally_append",
-     "manage_tally",
+     agenttools::tally,
      "append",
      {"lengths"},
      {"saved"},
@@ -95,7 +96,7 @@ constexpr Row kRows[] = {
      "twice",
      "the joint count grew by exactly the rows asked for"},
     {"tally_save",
-     "manage_tally",
+     agenttools::tally,
      "save",
      {},
      {"saved"},
@@ -104,7 +105,7 @@ constexpr Row kRows[] = {
      "no rows; never fill again to save",
      "the result says saved with its name"},
     {"kill_sheet_fill",
-     "navigate_and_fill",
+     agenttools::navigateAndFill,
      "",
      {"lengths"},
      {},
@@ -113,7 +114,7 @@ constexpr Row kRows[] = {
      "every value; a live reading (SIDPP, SICP) is never estimated; never split the fill into several calls",
      "calculated_results came back; missing_inputs is empty or asked once"},
     {"kill_sheet",
-     "manage_kill_sheet",
+     agenttools::manageKillSheet,
      "",
      {},
      {},
@@ -122,7 +123,7 @@ constexpr Row kRows[] = {
      "names of other wells; values are filled with navigate_and_fill",
      "the result names the sheet acted on"},
     {"volumes",
-     "calculate_hole_volumes",
+     agenttools::holeVolumes,
      "",
      {"lengths"},
      {},
@@ -131,7 +132,7 @@ constexpr Row kRows[] = {
      "every size and depth; an ID comes from lookup_tubular",
      "the screen returned its volumes"},
     {"trip_sheet",
-     "manage_trip_sheet",
+     agenttools::tripSheet,
      "",
      {},
      {},
@@ -140,7 +141,7 @@ constexpr Row kRows[] = {
      "every stand count and length; ask only what is missing",
      "the sheet is open with its rows"},
     {"formula",
-     "calculate_formula",
+     agenttools::formula,
      "",
      {},
      {},
@@ -149,7 +150,7 @@ constexpr Row kRows[] = {
      "every value; missing_variables are asked once",
      "the screen returned its result"},
     {"convert",
-     "convert_units",
+     agenttools::convertUnits,
      "",
      {},
      {},
@@ -158,7 +159,7 @@ constexpr Row kRows[] = {
      "the value; units as the user wrote them",
      "the converter shows the result"},
     {"mud_pump",
-     "calculate_mud_pump",
+     agenttools::mudPump,
      "",
      {},
      {},
@@ -167,7 +168,7 @@ constexpr Row kRows[] = {
      "every size; an efficiency not given is named in the answer",
      "the screen returned output per stroke"},
     {"mud_tanks",
-     "manage_mud_tanks",
+     agenttools::manageMudTanks,
      "",
      {},
      {},
@@ -176,7 +177,7 @@ constexpr Row kRows[] = {
      "every name and volume; uncertain rows go in Warnings",
      "the system opened with all its tanks"},
     {"tank_readings",
-     "display_mud_tanks",
+     agenttools::showMudTanks,
      "",
      {},
      {},
@@ -185,7 +186,7 @@ constexpr Row kRows[] = {
      "every volume and weight; only the tank the user named",
      "the tank shows the new reading"},
     {"my_files",
-     "my_files",
+     agenttools::myFiles,
      "",
      {},
      {},
@@ -194,7 +195,7 @@ constexpr Row kRows[] = {
      "other users' or other chats' file names",
      "the result lists the files found"},
     {"custom_tab",
-     "create_custom_tab",
+     agenttools::createCustomTab,
      "",
      {},
      {},
@@ -211,9 +212,9 @@ QList<TaskCase> make() {
     const QString mode = QString::fromUtf8(r.mode);
     TaskCase c;
     c.id = id;
-    c.cause = CaseCause(QStringLiteral("screen"), QString::fromUtf8(r.tool),
-                        mode.isEmpty() ? std::nullopt : std::optional<QString>(mode), listOf(r.given), listOf(r.wants),
-                        listOf(r.words));
+    c.cause =
+        CaseCause(QStringLiteral("screen"), r.tool.text(), mode.isEmpty() ? std::nullopt : std::optional<QString>(mode),
+                  listOf(r.given), listOf(r.wants), listOf(r.words));
     c.why = QString::fromUtf8(r.why);
     c.call = TaskCase::shapeOfCall(exampleCall(id));
     c.leaveOut = QString::fromUtf8(r.leaveOut);

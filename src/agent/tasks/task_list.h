@@ -3,6 +3,8 @@
 // What a request asks for and what done looks like: the screen it is about, how many
 // tallies or strings, the joints of each pipe kind, combined or saved, the files to deliver.
 
+#include "agent/bridge/tool_names.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,7 +37,7 @@ class TaskList {
   int files() const { return files_; }
 
  private:
-  bool tally() const { return screenTool_ == QStringLiteral("manage_tally"); }
+  bool tally() const { return screenTool_ == agenttools::tally; }
   std::optional<QString> screenTool_;
   int count_ = 0;
   JointCounts jointCounts_;

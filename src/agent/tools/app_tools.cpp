@@ -15,9 +15,7 @@
 #include "core/utils/json.h"
 
 AppTools::AppTools(AppToolsHost* host) : host_(host), families_(agenttoolsets::make(host)) {
-  handlers_[QStringLiteral("navigate_app")] = [](Json input, AgentToolCall) {
-    return NavigateAppTool::run(std::move(input));
-  };
+  handlers_[agenttools::navigateApp] = [](Json input, AgentToolCall) { return NavigateAppTool::run(std::move(input)); };
   handlers_[agenttools::performAction] = [this](Json input, AgentToolCall call) {
     if (host_) host_->closePanel();
     return PerformActionTool::run(std::move(input), turnOf(call));
@@ -27,45 +25,41 @@ AppTools::AppTools(AppToolsHost* host) : host_(host), families_(agenttoolsets::m
     return KillSheetFillTool::run(std::move(input), turnOf(call));
   };
   auto now = [](Json value) -> QCoro::Task<Json> { co_return value; };
-  handlers_[QStringLiteral("add_user_rule")] = [this, now](Json input, AgentToolCall) {
+  handlers_[agenttools::addUserRule] = [this, now](Json input, AgentToolCall) {
     return now(RuleTools::addUserRule(input, host_));
   };
-  handlers_[QStringLiteral("list_user_rules")] = [now](Json, AgentToolCall) { return now(RuleTools::listUserRules()); };
-  handlers_[QStringLiteral("remove_user_rule")] = [now](Json input, AgentToolCall) {
+  handlers_[agenttools::listUserRules] = [now](Json, AgentToolCall) { return now(RuleTools::listUserRules()); };
+  handlers_[agenttools::removeUserRule] = [now](Json input, AgentToolCall) {
     return now(RuleTools::removeUserRule(input));
   };
-  handlers_[QStringLiteral("get_user_preference")] = [now](Json input, AgentToolCall) {
+  handlers_[agenttools::getUserPreference] = [now](Json input, AgentToolCall) {
     return now(RuleTools::getUserPreference(input));
   };
-  handlers_[QStringLiteral("set_user_preference")] = [now](Json input, AgentToolCall) {
+  handlers_[agenttools::setUserPreference] = [now](Json input, AgentToolCall) {
     return now(RuleTools::setUserPreference(input));
   };
-  handlers_[QStringLiteral("search_files")] = [](Json input, AgentToolCall) {
-    return FileSearchTool::run(std::move(input));
-  };
-  handlers_[QStringLiteral("analyze_image")] = [this, now](Json input, AgentToolCall) {
+  handlers_[agenttools::searchFiles] = [](Json input, AgentToolCall) { return FileSearchTool::run(std::move(input)); };
+  handlers_[agenttools::analyzeImage] = [this, now](Json input, AgentToolCall) {
     return now(HistoryTools::analyzeImage(input, host_ && host_->chatHasImage()));
   };
-  handlers_[QStringLiteral("get_history")] = [now](Json input, AgentToolCall) {
-    return now(HistoryTools::getHistory(input));
-  };
-  handlers_[QStringLiteral("query_database")] = [](Json input, AgentToolCall) {
+  handlers_[agenttools::getHistory] = [now](Json input, AgentToolCall) { return now(HistoryTools::getHistory(input)); };
+  handlers_[agenttools::queryDatabase] = [](Json input, AgentToolCall) {
     return SavedRecords::query(std::move(input));
   };
-  handlers_[QStringLiteral("export_data")] = [](Json input, AgentToolCall) {
+  handlers_[agenttools::exportData] = [](Json input, AgentToolCall) {
     return SavedRecords::exportData(std::move(input));
   };
-  handlers_[QStringLiteral("my_files")] = [this](Json input, AgentToolCall) {
+  handlers_[agenttools::myFiles] = [this](Json input, AgentToolCall) {
     return MyFilesTool::run(std::move(input), host_ ? host_->workFiles() : nullptr);
   };
-  handlers_[QStringLiteral("extract_document_data")] = [this](Json input, AgentToolCall) {
+  handlers_[agenttools::extractDocumentData] = [this](Json input, AgentToolCall) {
     return DocumentDataTool::run(std::move(input), host_ ? host_->workFiles() : nullptr,
                                  host_ ? host_->latestImage() : std::nullopt);
   };
-  handlers_[QStringLiteral("read_kill_sheet_state")] = [](Json input, AgentToolCall) {
+  handlers_[agenttools::killSheetState] = [](Json input, AgentToolCall) {
     return KillSheetState::run(std::move(input));
   };
-  handlers_[QStringLiteral("manage_kill_sheet")] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {
+  handlers_[agenttools::manageKillSheet] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {
     const QString action = json::textOr(input, "action");
     if (KillSheetAgent::handles(action)) {
       auto running = KillSheetAgent::run(action, std::move(input), turnOf(call), host_);

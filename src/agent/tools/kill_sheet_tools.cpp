@@ -18,7 +18,7 @@
 namespace {
 
 const QString kAdvancedRoute = QStringLiteral("/kill_sheet/advanced");
-const QString kLiveFill = QStringLiteral("kill_sheet_live_fill");
+const QString& kLiveFill = agentactions::killSheetLiveFill;
 
 // The live fill the last call handed to the screen, until the screen answers it.
 std::weak_ptr<AgentAction>& fillInFlight() {

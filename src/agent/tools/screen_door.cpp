@@ -81,10 +81,9 @@ QCoro::Task<QString> ScreenDoor::run(QString tool, Json input, DoorContext conte
   std::optional<Json> parsed = json::parse(text);
   if (!parsed || !parsed->is_object()) co_return text;
   Json result = *parsed;
-  const bool marked = tool == QLatin1String("navigate_and_fill") && noResults(result);
+  const bool marked = tool == agenttools::navigateAndFill && noResults(result);
   QStringList differences;
-  if (tool != QLatin1String("manage_tally"))
-    differences = InputParents::typedDifferences(tool, shown(result), ctx.userTexts);
+  if (tool != agenttools::tally) differences = InputParents::typedDifferences(tool, shown(result), ctx.userTexts);
   std::optional<QString> table;
   if (!result.contains("table")) table = ScreenTables::of(tool, result, AppStrings::current());
   Json notes = Json::object();

@@ -1,5 +1,6 @@
 #include "agent/tools/screen_now.h"
 
+#include "agent/bridge/tool_names.h"
 #include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/app_screens.h"
@@ -29,7 +30,7 @@ std::optional<QString> ScreenNow::fromAnswer(const Json& result) {
 
 QCoro::Task<std::optional<QString>> ScreenNow::ask(QSet<QString> tools) {
   const std::optional<QString> tool = openTool();
-  if (!tool || !tools.contains(*tool) || *tool != QLatin1String("manage_tally")) co_return std::nullopt;
+  if (!tool || !tools.contains(*tool) || *tool != agenttools::tally) co_return std::nullopt;
   auto action = std::make_shared<AgentAction>(Json::object(), agentactions::tableNow);
   auto asking = AgentActionBus::instance().request(action, kWait);
   const Json result = co_await asking;

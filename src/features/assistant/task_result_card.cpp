@@ -145,7 +145,7 @@ struct TaskTitle {
 const TaskTitle* taskTitle(const QString& tool) {
   // clang-format off
   static const QList<TaskTitle> titles = {
-      {"calculate_kill_sheet",            "health_and_safety", "Kill Sheet"},
+      {agenttools::killSheet.c_str(),     "health_and_safety", "Kill Sheet"},
       {agenttools::tripSheet.c_str(),     "assignment",        "Trip Sheet"},
       {agenttools::holeVolumes.c_str(),   "square_foot",       "Hole Volumes"},
       {agenttools::mudPump.c_str(),       "settings",          "Mud Pump"},

@@ -1,4 +1,5 @@
 #include "agent/service/tool_declarations.h"
+#include "agent/tools/perform_action_tool.h"
 #include "core/utils/json.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,17 @@ TEST(ToolRegistry, RequiredLists) {
   const Json* sheet =
       json::object(KestroveToolRegistry::find(QStringLiteral("edit_spreadsheet"))->at("input_schema"), "properties");
   EXPECT_EQ(sheet->at("operations").at("items").at("properties").at("op").at("enum").size(), 14u);
+}
+
+// The model may name only the actions the tool takes, and every one of them.
+TEST(ToolRegistry, PerformActionOffersTheActionsTheToolTakes) {
+  const Json& shared = GeminiToolAdapter::sharedDeclarations();
+  const Json& perform = declarationNamed(shared, "perform_action");
+  ASSERT_TRUE(perform.is_object());
+  const QStringList offered = json::texts(perform.at("input_schema").at("properties").at("action"), "enum");
+  const QStringList& taken = PerformActionTool::actions();
+  EXPECT_EQ(QSet<QString>(offered.begin(), offered.end()), QSet<QString>(taken.begin(), taken.end()));
+  EXPECT_EQ(offered.size(), taken.size());
 }
 
 TEST(GeminiToolAdapter, GroupsChooseTheDeclarations) {

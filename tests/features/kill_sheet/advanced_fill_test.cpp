@@ -100,7 +100,7 @@ class AdvancedFill : public KillPageWindow {
     return t;
   }
   AgentActionPtr post(const Json& data) {
-    auto a = std::make_shared<AgentAction>(data, QString::fromLatin1(advancedfill::kAction));
+    auto a = std::make_shared<AgentAction>(data, advancedfill::kAction);
     AgentActionBus::instance().post(a);
     settle();
     return a;
@@ -527,8 +527,7 @@ TEST_F(AdvancedFill, WrongKindsAreAnsweredAtOnceAndChangeNothing) {
 TEST_F(AdvancedFill, AnActionLeftOnTheBusPastItsTimeIsDroppedWhenAPageOpens) {
   killsheets::fillAdvanced(*sheet);
   const Json before = sheet->toJson();
-  auto late =
-      std::make_shared<AgentAction>(Json{{"hole_size", 6}, {"md", 12000}}, QString::fromLatin1(advancedfill::kAction));
+  auto late = std::make_shared<AgentAction>(Json{{"hole_size", 6}, {"md", 12000}}, advancedfill::kAction);
   std::optional<Json> senderHeard;
   auto send = [](AgentActionPtr a, std::optional<Json>* heard) -> QCoro::Task<void> {
     *heard = co_await AgentActionBus::instance().request(a, seconds(60));
@@ -547,7 +546,7 @@ TEST_F(AdvancedFill, AnActionLeftOnTheBusPastItsTimeIsDroppedWhenAPageOpens) {
   // A fresh one a page finds when it opens is filled.
   delete screen;
   settle();
-  auto fresh = std::make_shared<AgentAction>(Json{{"sicp", 640}}, QString::fromLatin1(advancedfill::kAction));
+  auto fresh = std::make_shared<AgentAction>(Json{{"sicp", 640}}, advancedfill::kAction);
   AgentActionBus::instance().post(fresh);
   show();
   EXPECT_EQ(await(fresh).value("status", ""), "filled_and_calculated");
@@ -618,7 +617,7 @@ TEST_F(AdvancedFill, ShotsOfTheResultsCard) {
                                                           {"mud_weight_original", 10.5},
                                                           {"sidpp", 500},
                                                           {"missing_fields", Json::array({"pit gain"})}},
-                                                     QString::fromLatin1(advancedfill::kAction)));
+                                                     advancedfill::kAction));
                    for (int i = 0; i < 120; ++i) {
                      env->clock.advance(milliseconds(10));
                      QCoreApplication::processEvents();

@@ -602,11 +602,11 @@ QCoro::Task<void> DatasheetController::saveHiddenDefaults() {
 }
 
 void DatasheetController::onAgentAction() {
-  const AgentActionPtr action = agentaction::take(
-      {QStringLiteral("search_datasheets"), agentactions::addDatasheetEntry}, agentaction::AgeRule::controller);
+  const AgentActionPtr action = agentaction::take({agentactions::searchDatasheets, agentactions::addDatasheetEntry},
+                                                  agentaction::AgeRule::controller);
   if (!action) return;
   const Json& data = action->data();
-  if (action->action() == QLatin1String("search_datasheets")) {
+  if (action->action() == agentactions::searchDatasheets) {
     applyAssistantSearch(textOf(data, "query").value_or(QString()), textOf(data, "type"));
     return;
   }

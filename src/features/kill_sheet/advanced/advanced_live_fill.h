@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "core/utils/json_fwd.h"
 
@@ -20,7 +21,7 @@ class AdvancedSurfaceSheetController;
 // closes the fill goes on in the controller and answers that the screen was closed.
 namespace advancedfill {
 
-inline constexpr const char* kAction = "kill_sheet_live_fill";
+inline const QString& kAction = agentactions::killSheetLiveFill;
 // The screen key whose field list the fill states start from.
 inline constexpr const char* kScreenKey = "advanced_kill_sheet";
 // The longest field text the fill writes, as long as a field takes typed.

@@ -509,13 +509,12 @@ void AdvancedSurfaceSheetScreen::setAnchor(const QString& name, QWidget* view) {
 void AdvancedSurfaceSheetScreen::onAgentAction() {
   if (filling_ || !c_) return;
   const AgentActionPtr& pending = AgentActionBus::instance().pending();
-  if (!pending || pending->action() != QLatin1String(advancedfill::kAction)) return;
+  if (!pending || pending->action() != advancedfill::kAction) return;
   // Of two advanced pages only the one on top fills; the other leaves the action.
   if (!OpenSheets::isTop(workspace_.get()) && !OpenSheets::all().isEmpty()) return;
   // An action that waited on the bus past its time is answered and dropped, never applied
   // over what the crew has entered since.
-  const AgentActionPtr action =
-      agentaction::take({QString::fromLatin1(advancedfill::kAction)}, agentaction::AgeRule::screen);
+  const AgentActionPtr action = agentaction::take({advancedfill::kAction}, agentaction::AgeRule::screen);
   if (!action) return;
   filling_ = true;
   QPointer<AdvancedSurfaceSheetScreen> self(this);

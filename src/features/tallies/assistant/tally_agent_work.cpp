@@ -1,5 +1,6 @@
 #include "features/tallies/assistant/tally_agent_work.h"
 
+#include "agent/bridge/tool_names.h"
 #include "core/utils/json.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
@@ -52,7 +53,7 @@ Json TallyAgentWork::modeError(const QString& mode) {
 
 Json TallyAgentWork::askFirst(const QString& words) {
   Json j = Json::object();
-  j["status"] = "ask_user";
+  j["status"] = agenttools::askUser.c_str();
   j["nothing_was_filled"] = true;
   j["message"] = json::toStd(
       QStringLiteral("The open %1 has the user's own unsaved work. Ask the user one question with ask_user: save it "
