@@ -18,7 +18,8 @@
 // xvfb-run with QT_QPA_PLATFORM=xcb for a real X server), in a home folder of their own
 // (their runtime folder in memory, where /dev/shm is, as a desktop session has it),
 // with no cloud backend configured: a guest's first screen. A program that never draws
-// fails the benchmark.
+// fails the benchmark. The same starts counted in instructions, the figure a loaded machine
+// does not move: bench/startup/count_instructions.sh.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
