@@ -15,9 +15,11 @@
 // after the first one, so both are timed under the same load: a before and after.
 //
 // Both run on the platform QT_QPA_PLATFORM names (offscreen unless set; run it under
-// xvfb-run with QT_QPA_PLATFORM=xcb for a real X server), in a home folder of their own,
+// xvfb-run with QT_QPA_PLATFORM=xcb for a real X server), in a home folder of their own
+// (their runtime folder in memory, where /dev/shm is, as a desktop session has it),
 // with no cloud backend configured: a guest's first screen. A program that never draws
-// fails the benchmark.
+// fails the benchmark. The same starts counted in instructions, the figure a loaded machine
+// does not move: bench/startup/count_instructions.sh.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -120,19 +122,28 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
   QTemporaryDir home;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
     env.insert(QString::fromLatin1(name), home.path());
+  // The runtime folder is in memory, as a desktop session's is (/run/user/<uid>, a tmpfs):
+  // the single-instance lock written there is flushed to the disk on every start, which on
+  // a disk shared with other work took from a few to over a hundred milliseconds, a wait no
+  // user's start has.
+  QTemporaryDir memoryRuntime(QStringLiteral("/dev/shm/kestrove-bench-XXXXXX"));
+  const QString runtime = memoryRuntime.isValid() ? memoryRuntime.path() : home.path();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
   env.remove(QStringLiteral("KESTROVE_LOCAL_BACKEND"));
   if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const QString& dir : {home.path(), runtime})
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
   const QString kestrove = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KESTROVE_PROGRAM);
   const QString bare = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(BARE_WINDOW_PROGRAM);
   const QString appLine = QStringLiteral("[Kestrove start] dashboard drawn "),
                 bareLine = QStringLiteral("[bare window] drawn");
-  std::printf("platform %s, %d rounds, load average %s\n", qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))),
-              rounds, qPrintable(loadAverage()));
+  std::printf("platform %s, %d rounds, load average %s, runtime folder %s\n",
+              qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))), rounds, qPrintable(loadAverage()),
+              memoryRuntime.isValid() ? "in memory" : "on disk");
   // One start of each first: the libraries and fonts into the page cache, the app's
   // settings written once, as on any start but the very first.
   const QStringList withText{QStringLiteral("--text")};
