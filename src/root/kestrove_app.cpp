@@ -6,6 +6,7 @@
 #include "agent/bridge/app_screens.h"
 #include "agent/memory/vessio_habits.h"
 #include "agent/service/agent_service.h"
+#include "agent/service/turn_memory.h"
 #include "agent/service/chat_controls.h"
 #include "agent/bridge/tubular_lookup.h"
 #include "core/ai/gateway_ai_router.h"
@@ -182,12 +183,12 @@ QWidget* KestroveApp::buildAssistant(QWidget* page) {
   // A failed turn waits for the connection and goes again; a reply file is kept in the
   // user's file store when asked.
   agent_->controls().setConnectivity(PluginRegistry::instance().get<Connectivity>());
-  agent_->setFileStoreKeeper([](ExportableFile file) -> QCoro::Task<bool> {
+  agent_->memory().fileStoreKeeper = [](ExportableFile file) -> QCoro::Task<bool> {
     auto adding =
         ZephylService::instance().add(file.fileName, QByteArray::fromBase64(file.base64.toLatin1()), file.mimeType);
     co_await adding;
     co_return true;
-  });
+  };
   // Each chat's work files are kept on this device for the signed-in user, so a stored
   // chat opens with its files again.
   agent_->setChatFileVault(makeDeviceChatFileVault());
@@ -195,12 +196,12 @@ QWidget* KestroveApp::buildAssistant(QWidget* page) {
   agentHost_ = std::make_unique<AgentAppHost>(*agent_, this);
   agent_->addToolSet(std::make_shared<AppTools>(agentHost_.get()));
   QPointer<KestroveApp> self(this);
-  agent_->setDatasheetRows([self] {
+  agent_->memory().datasheetRows = [self] {
     QList<TubularRow> rows;
     if (!self) return rows;
     for (const TubularData& t : self->dataSheets().allTubulars()) rows << assistantRowOf(t);
     return rows;
-  });
+  };
   agentLink_ = new AgentPanelLink(*agent_, this);
   agentOverlay_ = new KestroveAgentOverlay(agentLink_, page, assistantOverlayHooks(*agent_, agentLink_));
   return agentOverlay_;

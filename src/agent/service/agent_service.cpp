@@ -92,8 +92,6 @@ void AgentService::addToolSet(std::shared_ptr<AgentToolSet> set) {
   if (set) mem_->toolSets.append(std::move(set));
 }
 
-void AgentService::setDatasheetRows(std::function<QList<TubularRow>()> rows) { mem_->datasheetRows = std::move(rows); }
-
 void AgentService::setLoading(bool on) {
   const bool ended = panel_->isLoading && !on;
   panel_->isLoading = on;

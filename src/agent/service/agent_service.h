@@ -33,7 +33,6 @@ class TurnToken;
 class Turn;
 struct OpenChat;
 struct TurnMemory;
-struct TubularRow;
 struct CloudUser;
 
 class AgentService : public AssistantEntry, public ChatFileHandoff {
@@ -71,8 +70,6 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // The tools that live outside the service; asked in order, the first that knows a
   // name runs it.
   void addToolSet(std::shared_ptr<AgentToolSet> set);
-  // The data-sheet rows the pipe lookup searches (the library and the user's own).
-  void setDatasheetRows(std::function<QList<TubularRow>()> rows);
 
   // The account's identifier changed (none: signed out).
   void onAccountChanged(const std::optional<QString>& userId);
@@ -81,14 +78,9 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // The device copy of each chat's work files; every file the chat's store keeps (and
   // each read-out note) goes there for the signed-in owner. None: memory only.
   void setChatFileVault(std::shared_ptr<ChatFileVault> vault);
-  // What keeps a reply file in the user's file store (the files feature's store).
-  void setFileStoreKeeper(std::function<QCoro::Task<bool>(ExportableFile file)> keeper);
   // The reply file's download tile, and every delivered file when the user's "keep
   // Vessio's files" setting is on: false when it could not be kept.
   QCoro::Task<bool> keepInZephyl(ExportableFile file);
-
-  // Forgets the own case learned last (the user undid the assistant's work by hand).
-  void dropOwnCase();
 
   // The parts the turn machinery works on and the views read: the panel's state, the open
   // chat, what outlasts a turn (among it what fell short in an answer the user rejected) and
@@ -112,8 +104,6 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
  private:
   void setLoading(bool on);
   void finishTurn();
-  // A turn redone in a chosen mode: its answer shows that mode.
-  void labelTurnAnswers(qsizetype fromIndex);
   QCoro::Task<void> runTurn(QString text, QList<AttachedFile> fileAttachments);
   std::unique_ptr<PanelState> panel_;
   std::unique_ptr<AgentPanel> panelControls_;

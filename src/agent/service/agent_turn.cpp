@@ -36,7 +36,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   const qsizetype before = chat_->messages.size();
   auto turn = runTurn(std::move(text), std::move(fileAttachments));
   co_await turn;
-  if (!queued) labelTurnAnswers(before);
+  if (!queued) Turn::labelAnswers(*this, before);
 }
 
 QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAttachments) {
@@ -183,5 +183,3 @@ void AgentService::finishTurn() {
 void AgentService::sendMessage(const QString& text) { startDetached(sendMessage(text, {}), QStringLiteral("Vessio")); }
 
 // Stopping, question answers, the queue and the pending turn: agent_service_control.cpp.
-
-void AgentService::dropOwnCase() { turn_cases::dropOwnCase(*this); }

@@ -59,10 +59,6 @@ void AgentService::setChatFileVault(std::shared_ptr<ChatFileVault> vault) {
   };
 }
 
-void AgentService::setFileStoreKeeper(std::function<QCoro::Task<bool>(ExportableFile file)> keeper) {
-  mem_->fileStoreKeeper = std::move(keeper);
-}
-
 QCoro::Task<bool> AgentService::keepInZephyl(ExportableFile file) {
   const auto keeper = mem_->fileStoreKeeper;
   if (!keeper) co_return false;

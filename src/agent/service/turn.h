@@ -153,6 +153,8 @@ class Turn : public QObject, public TurnRecord {
   // connection is back): a new token and budget, but the marks of what its tools already
   // did and its bounds stay. Not while another turn runs.
   QCoro::Task<void> resumePending();
+  // A turn redone in a chosen mode: its answer (from `fromIndex` on) shows that mode.
+  static void labelAnswers(AgentService& service, qsizetype fromIndex);
   // The route ended (the service's end of the turn is done).
   void finish(const TurnResult& result);
 

@@ -228,15 +228,17 @@ void Turn::countUnsourced(const AgentMessage* answer) {
   trace.set(QStringLiteral("unsourced"), Json(qint64(unsourced)));
 }
 
-void AgentService::labelTurnAnswers(qsizetype fromIndex) {
-  if (!panel_->labelAnswers) return;
-  for (qsizetype i = chat_->messages.size() - 1; i >= std::max<qsizetype>(0, fromIndex); --i) {
-    AgentMessage& m = chat_->messages[i];
+void Turn::labelAnswers(AgentService& service, qsizetype fromIndex) {
+  PanelState& panel = service.panel();
+  OpenChat& chat = service.chat();
+  if (!panel.labelAnswers) return;
+  for (qsizetype i = chat.messages.size() - 1; i >= std::max<qsizetype>(0, fromIndex); --i) {
+    AgentMessage& m = chat.messages[i];
     if (m.role != MessageRole::assistant || !m.questionChoices.isEmpty() || m.content.trimmed().isEmpty()) continue;
-    m.answerMode = thinkingmode::name(panel_->turnMode);
-    m.modeNote = panel_->turnModeNote;
-    notifyChanged();
-    startDetached(history_->saveConversationHistory(), QStringLiteral("Vessio"));
+    m.answerMode = thinkingmode::name(panel.turnMode);
+    m.modeNote = panel.turnModeNote;
+    service.notifyChanged();
+    startDetached(service.history().saveConversationHistory(), QStringLiteral("Vessio"));
     return;
   }
 }

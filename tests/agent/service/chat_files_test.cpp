@@ -106,22 +106,24 @@ TEST_F(ChatFiles, KeepingAReplyFileInTheFileStore) {
   };
   EXPECT_FALSE(keep());  // nothing to keep it with
   QList<ExportableFile> given;
-  service.setFileStoreKeeper([&](ExportableFile f) -> QCoro::Task<bool> {
+  service.memory().fileStoreKeeper = [&](ExportableFile f) -> QCoro::Task<bool> {
     given << f;
     co_return true;
-  });
+  };
   EXPECT_TRUE(keep());
   EXPECT_EQ(given, QList<ExportableFile>({file}));
-  service.setFileStoreKeeper([](ExportableFile) -> QCoro::Task<bool> { throw std::runtime_error("store refused"); });
+  service.memory().fileStoreKeeper = [](ExportableFile) -> QCoro::Task<bool> {
+    throw std::runtime_error("store refused");
+  };
   EXPECT_FALSE(keep());
 }
 
 TEST_F(ChatFiles, DeliveredFilesGoToTheFileStoreOnlyWhenTheUserAskedForIt) {
   QStringList kept;
-  service.setFileStoreKeeper([&](ExportableFile f) -> QCoro::Task<bool> {
+  service.memory().fileStoreKeeper = [&](ExportableFile f) -> QCoro::Task<bool> {
     kept << f.fileName;
     co_return true;
-  });
+  };
   service.memory().deliveryCheck = [](const QString&, const QByteArray&) { return std::optional<QString>(); };
   struct Maker final : AgentToolSet {
     bool handles(const QString& t) const override { return t == "export_data"; }

@@ -408,10 +408,10 @@ TEST_F(EngineTurn, AFlangeLookUpOpensTheDataSheetsOnItWithoutAModel) {
   pipe.type = QStringLiteral("Drill Pipe");
   pipe.size = QStringLiteral("13 5/8");  // not a flange, though of the size asked
   int reads = 0;
-  service.setDatasheetRows([&] {
+  service.memory().datasheetRows = [&] {
     ++reads;
     return QList<TubularRow>{pipe, flange(5000, 16), flange(10000, 20)};
-  });
+  };
   standIn.onFunction("aiGateway", Reply::events({text("A flange joins two pieces."), end("end_turn")}));
   AgentActionBus::instance().consume();
 

@@ -86,7 +86,7 @@ TEST_F(WholeTurn, AToolCallThenTheAnswer) {
   row.nominalWeight = 19.5;
   row.pipeId = 4.276;
   row.fluidCapacity = 0.01776;
-  service.setDatasheetRows([row] { return QList<TubularRow>{row}; });
+  service.memory().datasheetRows = [row] { return QList<TubularRow>{row}; };
   int n = 0;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
     if (++n == 1)
@@ -123,7 +123,7 @@ TEST_F(WholeTurn, AfterTheSixthRoundOfToolsTheModelHearsThatTheUserIsWaiting) {
   row.nominalWeight = 19.5;
   row.pipeId = 4.276;
   row.fluidCapacity = 0.01776;
-  service.setDatasheetRows([row] { return QList<TubularRow>{row}; });
+  service.memory().datasheetRows = [row] { return QList<TubularRow>{row}; };
   QList<Json> bodies;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
     bodies << Json::parse(r.body.toStdString());
