@@ -342,7 +342,7 @@ RunPtr Renderer::textSpans(const QString &text, const VellumConfig &c)
     if (pieces.size() == 1 && !pieces.front().url) return textRun(text, c.style);
     Runs runs;
     for (const AutolinkPiece &piece : pieces) {
-        if (piece.url) runs.push_back(link({std::make_shared<MdText>(piece.text)}, *piece.url, c));
+        if (piece.url) runs.push_back(link({makeNode<MdText>(piece.text)}, *piece.url, c));
         else runs.push_back(textRun(piece.text, c.style));
     }
     return textRun(QString(), std::nullopt, std::move(runs));

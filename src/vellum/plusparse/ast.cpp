@@ -44,13 +44,13 @@ QString htmlAttribute(const HtmlAttributes &a, const QString &name, bool *found)
 
 MdNodePtr MdHorizontalRule::shared()
 {
-    static const MdNodePtr one = std::make_shared<MdHorizontalRule>();
+    static const MdNodePtr one = makeNode<MdHorizontalRule>();
     return one;
 }
 
 MdNodePtr MdLineBreak::shared()
 {
-    static const MdNodePtr one = std::make_shared<MdLineBreak>();
+    static const MdNodePtr one = makeNode<MdLineBreak>();
     return one;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 // The Markdown syntax tree: the parser's only product and the renderer's only input.
-// Nodes are immutable once built and shared through shared_ptr<const MdNode>. Texts in the
-// tree often share the buffer of the parsed text (a node keeps it alive); like any QString
-// they end at their size, so code that needs a terminating NUL copies first.
+// Nodes are immutable once built and shared through MdNodePtr, a counted reference kept in
+// the node itself (a tree of tens of thousands of nodes then needs no control block beside
+// each). Texts in the tree often share the buffer of the parsed text (a node keeps it
+// alive); like any QString they end at their size, so code that needs a terminating NUL
+// copies first.
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,7 +21,7 @@ namespace vellum {
 
 // The concrete kinds. C++ needs a tag to switch over node types cheaply; it is set
 // once by each kind's constructor and is never a user-visible field.
-enum class MdKind {
+enum class MdKind : std::uint8_t {
     // clang-format off
     Paragraph, Heading, CodeBlock, BlockLatex, BlockQuote, UnorderedList, OrderedList,
     Checkbox, Radio, Table, HorizontalRule, FootnoteDefinitions, CustomBlock,
@@ -24,24 +30,97 @@ enum class MdKind {
     // clang-format on
 };
 
-// No virtual operations: a node is destroyed through the shared pointer that made it, which
-// knows its concrete kind.
+// No virtual operations: the last reference destroys a node by its kind (or, for the few
+// nodes of other types, by the disposer its maker recorded). The count may change on any
+// thread.
 struct MdNode {
     const MdKind kind;
+    // How the node goes when its last reference does: 0 for the kinds' own types cut from
+    // the tree's blocks, else a disposer registered by tree::disposerSlot.
+    std::uint8_t m_dispose = 0;
+    mutable std::atomic<std::uint32_t> m_refs{0};
+
+    MdNode(const MdNode &) = delete;
+    MdNode &operator=(const MdNode &) = delete;
 
 protected:
     explicit MdNode(MdKind k) : kind(k) { }
     ~MdNode() = default;
 };
 
-using MdNodePtr = std::shared_ptr<const MdNode>;
+namespace tree {
+void destroy(const MdNode *n) noexcept;
+}
+
+// A counted reference to a node.
+class MdNodePtr {
+public:
+    MdNodePtr() noexcept = default;
+    MdNodePtr(std::nullptr_t) noexcept { }
+    MdNodePtr(const MdNodePtr &o) noexcept : m_p(o.m_p)
+    {
+        if (m_p) m_p->m_refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    MdNodePtr(MdNodePtr &&o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    ~MdNodePtr() { drop(m_p); }
+    MdNodePtr &operator=(const MdNodePtr &o) noexcept
+    {
+        MdNodePtr(o).swap(*this);
+        return *this;
+    }
+    MdNodePtr &operator=(MdNodePtr &&o) noexcept
+    {
+        MdNodePtr(std::move(o)).swap(*this);
+        return *this;
+    }
+    MdNodePtr &operator=(std::nullptr_t) noexcept
+    {
+        reset();
+        return *this;
+    }
+
+    // Takes over the one reference a new node was made with.
+    static MdNodePtr adopt(const MdNode *n) noexcept
+    {
+        MdNodePtr p;
+        p.m_p = n;
+        return p;
+    }
+
+    const MdNode *get() const noexcept { return m_p; }
+    const MdNode *operator->() const noexcept { return m_p; }
+    const MdNode &operator*() const noexcept { return *m_p; }
+    explicit operator bool() const noexcept { return m_p != nullptr; }
+    void reset() noexcept
+    {
+        const MdNode *p = m_p;
+        m_p = nullptr;
+        drop(p);
+    }
+    void swap(MdNodePtr &o) noexcept { std::swap(m_p, o.m_p); }
+    friend bool operator==(const MdNodePtr &a, const MdNodePtr &b) noexcept { return a.m_p == b.m_p; }
+    friend bool operator==(const MdNodePtr &a, std::nullptr_t) noexcept { return !a.m_p; }
+
+private:
+    static void drop(const MdNode *p) noexcept
+    {
+        // A count of one is this reference alone: no other can appear while it is held, so
+        // the node goes without a locked instruction.
+        if (p &&
+            (p->m_refs.load(std::memory_order_acquire) == 1 || p->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
+            tree::destroy(p);
+    }
+
+    const MdNode *m_p = nullptr;
+};
 
 using MdNodes = std::vector<MdNodePtr>;
 
-template <class T> const T *mdAs(const MdNodePtr &n)
+template <class T> const T *mdAs(const MdNode *n)
 {
-    return n && n->kind == T::Kind ? static_cast<const T *>(n.get()) : nullptr;
+    return n && n->kind == T::Kind ? static_cast<const T *>(n) : nullptr;
 }
+template <class T> const T *mdAs(const MdNodePtr &n) { return mdAs<T>(n.get()); }
 
 enum class MdAlign { none, left, center, right };
 enum class MarkdownAlertType { note, tip, important, warning, caution };
@@ -137,6 +216,28 @@ struct MdFootnoteReference : MdNode { VELLUM_KIND(FootnoteReference) int number;
 // clang-format on
 
 #undef VELLUM_KIND
+
+namespace tree {
+// Storage of nodes (see node_alloc.h).
+void *allocate(std::size_t bytes);
+void release(void *p) noexcept;
+} // namespace tree
+
+// A node of one of the kinds' own types, with its one reference.
+template <class T, class... Args> MdNodePtr makeNode(Args &&...args)
+{
+    static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
+    void *m = tree::allocate(sizeof(T));
+    T *n;
+    try {
+        n = new (m) T(std::forward<Args>(args)...);
+    } catch (...) {
+        tree::release(m);
+        throw;
+    }
+    n->m_refs.store(1, std::memory_order_relaxed);
+    return MdNodePtr::adopt(n);
+}
 
 struct MdDocument {
     MdNodes blocks;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 namespace vellum::tree {
 
@@ -118,5 +119,63 @@ void releaseShortLived(void *p, std::size_t bytes) noexcept
 }
 
 void retireShortLived() noexcept { t_shortLived.retire(); }
+
+namespace {
+constexpr int kDisposers = 64;
+std::atomic<Disposer> g_disposers[kDisposers];
+std::mutex g_disposerMutex;
+int g_disposerCount = 1; // slot 0: the kinds' own types
+
+template <class T> void destroyAs(const MdNode *n) noexcept { static_cast<const T *>(n)->~T(); }
+} // namespace
+
+std::uint8_t disposerSlot(Disposer d)
+{
+    const std::lock_guard<std::mutex> lock(g_disposerMutex);
+    for (int k = 1; k < g_disposerCount; ++k)
+        if (g_disposers[k].load(std::memory_order_relaxed) == d) return std::uint8_t(k);
+    if (g_disposerCount == kDisposers) std::abort();
+    g_disposers[g_disposerCount].store(d, std::memory_order_release);
+    return std::uint8_t(g_disposerCount++);
+}
+
+void destroy(const MdNode *n) noexcept
+{
+    if (n->m_dispose) {
+        g_disposers[n->m_dispose].load(std::memory_order_acquire)(n);
+        return;
+    }
+    switch (n->kind) {
+    case MdKind::Paragraph: destroyAs<MdParagraph>(n); break;
+    case MdKind::Heading: destroyAs<MdHeading>(n); break;
+    case MdKind::CodeBlock: destroyAs<MdCodeBlock>(n); break;
+    case MdKind::BlockLatex: destroyAs<MdBlockLatex>(n); break;
+    case MdKind::BlockQuote: destroyAs<MdBlockQuote>(n); break;
+    case MdKind::UnorderedList: destroyAs<MdUnorderedList>(n); break;
+    case MdKind::OrderedList: destroyAs<MdOrderedList>(n); break;
+    case MdKind::Checkbox: destroyAs<MdCheckbox>(n); break;
+    case MdKind::Radio: destroyAs<MdRadio>(n); break;
+    case MdKind::Table: destroyAs<MdTable>(n); break;
+    case MdKind::HorizontalRule: destroyAs<MdHorizontalRule>(n); break;
+    case MdKind::FootnoteDefinitions: destroyAs<MdFootnoteDefinitions>(n); break;
+    case MdKind::CustomBlock: destroyAs<MdCustomBlock>(n); break;
+    case MdKind::Text: destroyAs<MdText>(n); break;
+    case MdKind::Bold: destroyAs<MdBold>(n); break;
+    case MdKind::Italic: destroyAs<MdItalic>(n); break;
+    case MdKind::Strike: destroyAs<MdStrike>(n); break;
+    case MdKind::Underline: destroyAs<MdUnderline>(n); break;
+    case MdKind::Superscript: destroyAs<MdSuperscript>(n); break;
+    case MdKind::Subscript: destroyAs<MdSubscript>(n); break;
+    case MdKind::Highlight: destroyAs<MdHighlight>(n); break;
+    case MdKind::Link: destroyAs<MdLink>(n); break;
+    case MdKind::Image: destroyAs<MdImage>(n); break;
+    case MdKind::InlineCode: destroyAs<MdInlineCode>(n); break;
+    case MdKind::InlineLatex: destroyAs<MdInlineLatex>(n); break;
+    case MdKind::LineBreak: destroyAs<MdLineBreak>(n); break;
+    case MdKind::SourceTag: destroyAs<MdSourceTag>(n); break;
+    case MdKind::FootnoteReference: destroyAs<MdFootnoteReference>(n); break;
+    }
+    release(const_cast<MdNode *>(n));
+}
 
 } // namespace vellum::tree
