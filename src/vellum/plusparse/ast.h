@@ -11,9 +11,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <type_traits>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -114,7 +120,170 @@ private:
     const MdNode *m_p = nullptr;
 };
 
-using MdNodes = std::vector<MdNodePtr>;
+// A node's children: most hold one, which then lives in the list itself instead of a heap
+// block of its own. A vector's interface, but a move also moves the element of a list of one.
+class MdNodes {
+public:
+    using value_type = MdNodePtr;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = MdNodePtr &;
+    using const_reference = const MdNodePtr &;
+    using iterator = MdNodePtr *;
+    using const_iterator = const MdNodePtr *;
+
+    MdNodes() noexcept : m_heap(nullptr) { }
+    MdNodes(std::initializer_list<MdNodePtr> l) : m_heap(nullptr) { assign(l.begin(), l.end()); }
+    template <class It, class = typename std::iterator_traits<It>::iterator_category>
+    MdNodes(It first, It last) : m_heap(nullptr)
+    {
+        assign(first, last);
+    }
+    MdNodes(const MdNodes &o) : m_heap(nullptr) { assign(o.begin(), o.end()); }
+    MdNodes(MdNodes &&o) noexcept : m_heap(nullptr) { steal(o); }
+    ~MdNodes() { free(); }
+    MdNodes &operator=(const MdNodes &o)
+    {
+        if (this != &o) {
+            MdNodes copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    MdNodes &operator=(MdNodes &&o) noexcept
+    {
+        if (this != &o) {
+            free();
+            steal(o);
+        }
+        return *this;
+    }
+
+    iterator begin() noexcept { return data(); }
+    iterator end() noexcept { return data() + m_size; }
+    const_iterator begin() const noexcept { return data(); }
+    const_iterator end() const noexcept { return data() + m_size; }
+    const_iterator cbegin() const noexcept { return begin(); }
+    const_iterator cend() const noexcept { return end(); }
+    MdNodePtr *data() noexcept { return m_cap > 1 ? m_heap : inlineSlot(); }
+    const MdNodePtr *data() const noexcept { return m_cap > 1 ? m_heap : inlineSlot(); }
+
+    size_type size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    size_type capacity() const noexcept { return m_cap > 1 ? m_cap : 1; }
+    MdNodePtr &operator[](size_type i) noexcept { return data()[i]; }
+    const MdNodePtr &operator[](size_type i) const noexcept { return data()[i]; }
+    const MdNodePtr &at(size_type i) const
+    {
+        if (i >= m_size) throw std::out_of_range("MdNodes::at");
+        return data()[i];
+    }
+    MdNodePtr &front() noexcept { return data()[0]; }
+    const MdNodePtr &front() const noexcept { return data()[0]; }
+    MdNodePtr &back() noexcept { return data()[m_size - 1]; }
+    const MdNodePtr &back() const noexcept { return data()[m_size - 1]; }
+
+    void reserve(size_type n)
+    {
+        if (n > capacity()) grow(n);
+    }
+    void clear() noexcept
+    {
+        MdNodePtr *d = data();
+        for (std::uint32_t k = 0; k < m_size; ++k) d[k].~MdNodePtr();
+        m_size = 0;
+    }
+    void push_back(const MdNodePtr &p) { emplace_back(p); }
+    void push_back(MdNodePtr &&p) { emplace_back(std::move(p)); }
+    template <class... A> MdNodePtr &emplace_back(A &&...a)
+    {
+        if (m_size == capacity()) {
+            MdNodePtr keep(std::forward<A>(a)...); // may refer into this list
+            grow(std::max<size_type>(4, size_type(m_size) * 2));
+            return *new (data() + m_size++) MdNodePtr(std::move(keep));
+        }
+        return *new (data() + m_size++) MdNodePtr(std::forward<A>(a)...);
+    }
+    void pop_back() noexcept { data()[--m_size].~MdNodePtr(); }
+    void resize(size_type n)
+    {
+        while (m_size > n) pop_back();
+        reserve(n);
+        while (m_size < n) emplace_back();
+    }
+    template <class It> iterator insert(const_iterator pos, It first, It last)
+    {
+        const size_type at = size_type(pos - begin());
+        MdNodes tail(begin() + at, end());
+        while (m_size > at) pop_back();
+        for (; first != last; ++first) emplace_back(*first);
+        for (MdNodePtr &p : tail) emplace_back(std::move(p));
+        return begin() + at;
+    }
+    iterator insert(const_iterator pos, MdNodePtr p)
+    {
+        const size_type at = size_type(pos - begin());
+        emplace_back(std::move(p));
+        std::rotate(begin() + at, end() - 1, end());
+        return begin() + at;
+    }
+    iterator erase(const_iterator first, const_iterator last)
+    {
+        const size_type a = size_type(first - begin()), b = size_type(last - begin());
+        std::move(begin() + b, end(), begin() + a);
+        for (size_type k = 0; k < b - a; ++k) pop_back();
+        return begin() + a;
+    }
+    iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+
+    friend bool operator==(const MdNodes &a, const MdNodes &b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    MdNodePtr *inlineSlot() noexcept { return &m_one; }
+    const MdNodePtr *inlineSlot() const noexcept { return &m_one; }
+    template <class It> void assign(It first, It last)
+    {
+        if constexpr (std::is_base_of_v<std::forward_iterator_tag,
+                          typename std::iterator_traits<It>::iterator_category>)
+            reserve(size_type(std::distance(first, last)));
+        for (; first != last; ++first) emplace_back(*first);
+    }
+    void grow(size_type n)
+    {
+        auto *d = static_cast<MdNodePtr *>(::operator new(n * sizeof(MdNodePtr)));
+        // A reference is its pointer alone: moved over bit for bit.
+        std::memcpy(static_cast<void *>(d), static_cast<const void *>(data()), m_size * sizeof(MdNodePtr));
+        if (m_cap > 1) ::operator delete(m_heap);
+        m_heap = d;
+        m_cap = std::uint32_t(n);
+    }
+    void free() noexcept
+    {
+        clear();
+        if (m_cap > 1) ::operator delete(m_heap);
+        m_cap = 0;
+    }
+    void steal(MdNodes &o) noexcept
+    {
+        // The heap block's address or the one element's, bit for bit.
+        std::memcpy(static_cast<void *>(&m_heap), static_cast<const void *>(&o.m_heap), sizeof m_heap);
+        m_size = o.m_size;
+        m_cap = o.m_cap;
+        o.m_heap = nullptr;
+        o.m_size = o.m_cap = 0;
+    }
+
+    // The heap block, or (capacity one) the one element in its place.
+    union {
+        MdNodePtr *m_heap;
+        MdNodePtr m_one;
+    };
+    std::uint32_t m_size = 0;
+    std::uint32_t m_cap = 0;
+};
 
 template <class T> const T *mdAs(const MdNode *n)
 {
@@ -226,7 +395,7 @@ void release(void *p) noexcept;
 // A node of one of the kinds' own types, with its one reference.
 template <class T, class... Args> MdNodePtr makeNode(Args &&...args)
 {
-    static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
+    static_assert(alignof(T) <= 8, "node alignment");
     void *m = tree::allocate(sizeof(T));
     T *n;
     try {

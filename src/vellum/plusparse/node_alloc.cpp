@@ -65,7 +65,8 @@ struct Cutter {
 
     void *cut(std::size_t bytes)
     {
-        bytes = (bytes + 15) & ~std::size_t(15);
+        // Nodes hold pointers and counts at most: eight-byte alignment is theirs.
+        bytes = (bytes + 7) & ~std::size_t(7);
         if (block) {
             // Once every node of the block has died it is cut again from its start.
             if (block->state.load(std::memory_order_acquire) == 0) next = reinterpret_cast<char *>(block) + kHeader;

@@ -42,7 +42,7 @@ template <class T> void disposeShortLived(const MdNode *n) noexcept
 
 template <class T, class... Args> MdNodePtr makeShortLived(Args &&...args)
 {
-    static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
+    static_assert(alignof(T) <= 8, "node alignment");
     static const std::uint8_t slot = disposerSlot(&disposeShortLived<T>);
     void *m = allocateShortLived(sizeof(T));
     T *n;
