@@ -357,8 +357,30 @@ struct MdFootnoteDefinitions : MdNode { VELLUM_KIND(FootnoteDefinitions) std::ve
 struct MdCustomBlock : MdNode { VELLUM_KIND(CustomBlock) QString type; QString content; HtmlElementData data; bool closed;
     MdCustomBlock(QString t, QString c, HtmlElementData d, bool cl) : MdNode(Kind), type(std::move(t)), content(std::move(c)), data(std::move(d)), closed(cl) {} };
 
-struct MdText : MdNode { VELLUM_KIND(Text) QString text; explicit MdText(QString t) : MdNode(Kind), text(std::move(t)) {} };
 // clang-format on
+// The text of a run. Most texts are stretches of the parsed text, so a text keeps a reference
+// on the buffer it lies in and its place there, in two thirds of a QString's room (a tree
+// holds tens of thousands of them).
+struct MdText : MdNode {
+    VELLUM_KIND(Text)
+    explicit MdText(QString t);
+    ~MdText();
+    MdText(const MdText &) = delete;
+    MdText &operator=(const MdText &) = delete;
+    // A string sharing the buffer.
+    QString text() const;
+    QStringView view() const noexcept
+    {
+        return m_d ? QStringView(reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(m_d) + m_offset),
+                         qsizetype(m_size))
+                   : QStringView();
+    }
+
+private:
+    QArrayData *m_d = nullptr;
+    std::uint32_t m_offset = 0; // in bytes from the buffer's head
+    std::uint32_t m_size = 0;
+};
 // The styled runs share one shape; the kind tells them apart.
 // clang-format off
 struct MdStyled : MdNode { MdNodes children; MdStyled(MdKind k, MdNodes c) : MdNode(k), children(std::move(c)) {} };
