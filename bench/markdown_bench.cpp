@@ -28,7 +28,9 @@
 // after each line: re-split the segments, update the definitions, parse the segments that
 // are new or changed. The peer row parses the whole text again with cmark after every line.
 //
-// Options: --rounds=N (7), --docs=a.md,b.md (the four parse documents), --no-stream.
+// Options: --rounds=N (7), --docs=a.md,b.md (the four parse documents), --no-stream,
+// --only=NAME: runs that row alone N times over each document, with no checks, peaks or
+// figures (for a profiler's count of its instructions).
 #include "markdown_html.h"
 
 #include "vellum/plusparse/block_parser.h"
@@ -561,18 +563,32 @@ std::vector<std::string> splitList(const std::string& s) {
 int main(int argc, char** argv) {
   int rounds = 7;
   bool stream = true;
+  std::string only;
   std::vector<std::string> docs(std::begin(kParseDocs), std::end(kParseDocs));
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
     else if (a.rfind("--docs=", 0) == 0) docs = splitList(a.substr(7));
     else if (a == "--no-stream") stream = false;
+    else if (a.rfind("--only=", 0) == 0) only = a.substr(7);
     else {
-      std::fprintf(stderr, "usage: %s [--rounds=N] [--docs=a.md,b.md] [--no-stream]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--rounds=N] [--docs=a.md,b.md] [--no-stream] [--only=NAME]\n", argv[0]);
       return 2;
     }
   }
   const auto& ps = programs();
+  if (!only.empty()) {
+    const auto p = std::find_if(ps.begin(), ps.end(), [&](const Program& q) { return only == q.name; });
+    if (p == ps.end()) {
+      std::fprintf(stderr, "no row named \"%s\"\n", only.c_str());
+      return 2;
+    }
+    for (const std::string& d : docs) {
+      const QByteArray utf8 = readDoc(d);
+      for (int r = 0; r < rounds; ++r) benchmark::DoNotOptimize(p->run(utf8).blocks);
+    }
+    return 0;
+  }
   std::printf(
       "Medians of %d rounds; processor time of the thread (wall time in brackets); MB/s of the UTF-8 input.\n\n",
       rounds);

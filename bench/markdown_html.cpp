@@ -160,7 +160,7 @@ class Writer {
 
   void inlineNode(const MdNodePtr& n) {
     switch (n->kind) {
-      case MdKind::Text: text(mdAs<MdText>(n)->text); break;
+      case MdKind::Text: text(mdAs<MdText>(n)->view()); break;
       case MdKind::Bold: styled("strong", n); break;
       case MdKind::Italic: styled("em", n); break;
       case MdKind::Strike: styled("del", n); break;

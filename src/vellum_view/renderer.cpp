@@ -271,7 +271,7 @@ RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const 
         if (h.text) s.color = h.text;
         return styled(s, true);
     }
-    case MdKind::Text: return textSpans(mdAs<MdText>(node)->text, c);
+    case MdKind::Text: return textSpans(mdAs<MdText>(node)->text(), c);
     case MdKind::CustomBlock: {
         const auto *b = mdAs<MdCustomBlock>(node);
         const HtmlTagSyntax *syntax = MarkdownHtml::defaults().lookup(b->data.tag.toLower());
@@ -342,7 +342,7 @@ RunPtr Renderer::textSpans(const QString &text, const VellumConfig &c)
     if (pieces.size() == 1 && !pieces.front().url) return textRun(text, c.style);
     Runs runs;
     for (const AutolinkPiece &piece : pieces) {
-        if (piece.url) runs.push_back(link({std::make_shared<MdText>(piece.text)}, *piece.url, c));
+        if (piece.url) runs.push_back(link({makeNode<MdText>(piece.text)}, *piece.url, c));
         else runs.push_back(textRun(piece.text, c.style));
     }
     return textRun(QString(), std::nullopt, std::move(runs));
@@ -877,7 +877,7 @@ void plainInto(const MdNodes &nodes, QString &out, int depth)
     for (const MdNodePtr &n : nodes) {
         if (!n) continue;
         switch (n->kind) {
-        case MdKind::Text: out += mdAs<MdText>(n)->text; break;
+        case MdKind::Text: out += mdAs<MdText>(n)->view(); break;
         case MdKind::InlineCode: out += mdAs<MdInlineCode>(n)->text; break;
         case MdKind::InlineLatex: out += mdAs<MdInlineLatex>(n)->text; break;
         case MdKind::SourceTag: out += mdAs<MdSourceTag>(n)->label; break;

@@ -51,8 +51,8 @@ TEST(Renderer, OneParagraphHasNoSeparatorTwoHaveOneParagraphBreak)
 TEST(Renderer, BlankHtmlBlocksAddNothingButLeaveATrailingSeparator)
 {
     HtmlElementData blank{QStringLiteral("div"), {}, {}, QStringLiteral("   "), true};
-    const MdNodePtr html = std::make_shared<MdCustomBlock>(QStringLiteral("div"), QStringLiteral("   "), blank, true);
-    const MdNodePtr text = std::make_shared<MdParagraph>(MdNodes{std::make_shared<MdText>(QStringLiteral("Text."))});
+    const MdNodePtr html = makeNode<MdCustomBlock>(QStringLiteral("div"), QStringLiteral("   "), blank, true);
+    const MdNodePtr text = makeNode<MdParagraph>(MdNodes{makeNode<MdText>(QStringLiteral("Text."))});
     const Runs lead = renderDocument(MdDocument{{html, text}}, config());
     ASSERT_EQ(lead.size(), 1u);
     const Runs tail = renderDocument(MdDocument{{text, html}}, config());

@@ -133,7 +133,7 @@ TEST(HtmlTables, HeaderRowsAndEmptyRows)
     // A row without cells (the parser drops one, so the tree is made here) is a header row.
     auto element = [](const char *tag, MdNodes children) {
         HtmlElementData d{QString::fromLatin1(tag), {}, std::move(children), QString(), true};
-        return std::make_shared<MdCustomBlock>(d.tag, QString(), d, true);
+        return makeNode<MdCustomBlock>(d.tag, QString(), d, true);
     };
     const MdNodePtr tbody = element("tbody", {element("tr", {}), element("tr", {element("td", {})})});
     const HtmlElementData table{QStringLiteral("table"), {}, {tbody}, QString(), true};

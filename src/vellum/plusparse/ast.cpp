@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+#include <new>
+
 namespace vellum {
 
 std::optional<MarkdownAlertType> alertTypeFromMarker(const QString &line)
@@ -42,15 +45,50 @@ QString htmlAttribute(const HtmlAttributes &a, const QString &name, bool *found)
     return {};
 }
 
+MdText::MdText(QString t) : MdNode(Kind)
+{
+    if (t.isEmpty()) return;
+    QString::DataPointer &dp = t.data_ptr();
+    // Static text (a literal) has no buffer to hold, and a text far inside a huge buffer no
+    // offset that fits: such a text gets a buffer of its own.
+    if (!dp.d_ptr() || reinterpret_cast<const char *>(dp.data()) - reinterpret_cast<const char *>(dp.d_ptr()) >
+                           qsizetype(std::numeric_limits<std::uint32_t>::max())) {
+        t = QString(t.constData(), t.size());
+    }
+    QString::DataPointer &own = t.data_ptr();
+    m_d = own.d_ptr();
+    m_offset = std::uint32_t(reinterpret_cast<const char *>(own.data()) - reinterpret_cast<const char *>(m_d));
+    m_size = std::uint32_t(own.size);
+    // The string's reference is the node's now: the string is left empty without giving it up.
+    alignas(QString::DataPointer) unsigned char room[sizeof(QString::DataPointer)];
+    (new (room) QString::DataPointer())->swap(own);
+}
+
+MdText::~MdText()
+{
+    // A pointer adopting the node's reference gives it up as any string does.
+    if (m_d) {
+        const QString::DataPointer drop(static_cast<QTypedArrayData<char16_t> *>(m_d), nullptr, 0);
+    }
+}
+
+QString MdText::text() const
+{
+    if (!m_d) return QString();
+    m_d->ref();
+    return QString(QString::DataPointer(
+        static_cast<QTypedArrayData<char16_t> *>(m_d), const_cast<char16_t *>(view().utf16()), qsizetype(m_size)));
+}
+
 MdNodePtr MdHorizontalRule::shared()
 {
-    static const MdNodePtr one = std::make_shared<MdHorizontalRule>();
+    static const MdNodePtr one = makeNode<MdHorizontalRule>();
     return one;
 }
 
 MdNodePtr MdLineBreak::shared()
 {
-    static const MdNodePtr one = std::make_shared<MdLineBreak>();
+    static const MdNodePtr one = makeNode<MdLineBreak>();
     return one;
 }
 
@@ -216,7 +254,7 @@ void dumpNode(QString &out, const MdNodePtr &n, int indent)
         dumpElement(out, c->data, indent + 1);
         break;
     }
-    case MdKind::Text: line(out, indent, QStringLiteral("Text ") + q(mdAs<MdText>(n)->text)); break;
+    case MdKind::Text: line(out, indent, QStringLiteral("Text ") + q(mdAs<MdText>(n)->text())); break;
     case MdKind::Bold:
     case MdKind::Italic:
     case MdKind::Strike:

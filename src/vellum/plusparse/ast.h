@@ -1,13 +1,25 @@
 #pragma once
 // The Markdown syntax tree: the parser's only product and the renderer's only input.
-// Nodes are immutable once built and shared through shared_ptr<const MdNode>. Texts in the
-// tree often share the buffer of the parsed text (a node keeps it alive); like any QString
-// they end at their size, so code that needs a terminating NUL copies first.
+// Nodes are immutable once built and shared through MdNodePtr, a counted reference kept in
+// the node itself (a tree of tens of thousands of nodes then needs no control block beside
+// each). Texts in the tree often share the buffer of the parsed text (a node keeps it
+// alive); like any QString they end at their size, so code that needs a terminating NUL
+// copies first.
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <type_traits>
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -15,7 +27,7 @@ namespace vellum {
 
 // The concrete kinds. C++ needs a tag to switch over node types cheaply; it is set
 // once by each kind's constructor and is never a user-visible field.
-enum class MdKind {
+enum class MdKind : std::uint8_t {
     // clang-format off
     Paragraph, Heading, CodeBlock, BlockLatex, BlockQuote, UnorderedList, OrderedList,
     Checkbox, Radio, Table, HorizontalRule, FootnoteDefinitions, CustomBlock,
@@ -24,24 +36,260 @@ enum class MdKind {
     // clang-format on
 };
 
-// No virtual operations: a node is destroyed through the shared pointer that made it, which
-// knows its concrete kind.
+// No virtual operations: the last reference destroys a node by its kind (or, for the few
+// nodes of other types, by the disposer its maker recorded). The count may change on any
+// thread.
 struct MdNode {
     const MdKind kind;
+    // How the node goes when its last reference does: 0 for the kinds' own types cut from
+    // the tree's blocks, else a disposer registered by tree::disposerSlot.
+    std::uint8_t m_dispose = 0;
+    mutable std::atomic<std::uint32_t> m_refs{0};
+
+    MdNode(const MdNode &) = delete;
+    MdNode &operator=(const MdNode &) = delete;
 
 protected:
     explicit MdNode(MdKind k) : kind(k) { }
     ~MdNode() = default;
 };
 
-using MdNodePtr = std::shared_ptr<const MdNode>;
-
-using MdNodes = std::vector<MdNodePtr>;
-
-template <class T> const T *mdAs(const MdNodePtr &n)
-{
-    return n && n->kind == T::Kind ? static_cast<const T *>(n.get()) : nullptr;
+namespace tree {
+void destroy(const MdNode *n) noexcept;
 }
+
+// A counted reference to a node.
+class MdNodePtr {
+public:
+    MdNodePtr() noexcept = default;
+    MdNodePtr(std::nullptr_t) noexcept { }
+    MdNodePtr(const MdNodePtr &o) noexcept : m_p(o.m_p)
+    {
+        if (m_p) m_p->m_refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    MdNodePtr(MdNodePtr &&o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    ~MdNodePtr() { drop(m_p); }
+    MdNodePtr &operator=(const MdNodePtr &o) noexcept
+    {
+        MdNodePtr(o).swap(*this);
+        return *this;
+    }
+    MdNodePtr &operator=(MdNodePtr &&o) noexcept
+    {
+        MdNodePtr(std::move(o)).swap(*this);
+        return *this;
+    }
+    MdNodePtr &operator=(std::nullptr_t) noexcept
+    {
+        reset();
+        return *this;
+    }
+
+    // Takes over the one reference a new node was made with.
+    static MdNodePtr adopt(const MdNode *n) noexcept
+    {
+        MdNodePtr p;
+        p.m_p = n;
+        return p;
+    }
+
+    const MdNode *get() const noexcept { return m_p; }
+    const MdNode *operator->() const noexcept { return m_p; }
+    const MdNode &operator*() const noexcept { return *m_p; }
+    explicit operator bool() const noexcept { return m_p != nullptr; }
+    void reset() noexcept
+    {
+        const MdNode *p = m_p;
+        m_p = nullptr;
+        drop(p);
+    }
+    void swap(MdNodePtr &o) noexcept { std::swap(m_p, o.m_p); }
+    friend bool operator==(const MdNodePtr &a, const MdNodePtr &b) noexcept { return a.m_p == b.m_p; }
+    friend bool operator==(const MdNodePtr &a, std::nullptr_t) noexcept { return !a.m_p; }
+
+private:
+    static void drop(const MdNode *p) noexcept
+    {
+        // A count of one is this reference alone: no other can appear while it is held, so
+        // the node goes without a locked instruction.
+        if (p &&
+            (p->m_refs.load(std::memory_order_acquire) == 1 || p->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
+            tree::destroy(p);
+    }
+
+    const MdNode *m_p = nullptr;
+};
+
+// A node's children: most hold one, which then lives in the list itself instead of a heap
+// block of its own. A vector's interface, but a move also moves the element of a list of one.
+class MdNodes {
+public:
+    using value_type = MdNodePtr;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = MdNodePtr &;
+    using const_reference = const MdNodePtr &;
+    using iterator = MdNodePtr *;
+    using const_iterator = const MdNodePtr *;
+
+    MdNodes() noexcept : m_heap(nullptr) { }
+    MdNodes(std::initializer_list<MdNodePtr> l) : m_heap(nullptr) { assign(l.begin(), l.end()); }
+    template <class It, class = typename std::iterator_traits<It>::iterator_category>
+    MdNodes(It first, It last) : m_heap(nullptr)
+    {
+        assign(first, last);
+    }
+    MdNodes(const MdNodes &o) : m_heap(nullptr) { assign(o.begin(), o.end()); }
+    MdNodes(MdNodes &&o) noexcept : m_heap(nullptr) { steal(o); }
+    ~MdNodes() { free(); }
+    MdNodes &operator=(const MdNodes &o)
+    {
+        if (this != &o) {
+            MdNodes copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    MdNodes &operator=(MdNodes &&o) noexcept
+    {
+        if (this != &o) {
+            free();
+            steal(o);
+        }
+        return *this;
+    }
+
+    iterator begin() noexcept { return data(); }
+    iterator end() noexcept { return data() + m_size; }
+    const_iterator begin() const noexcept { return data(); }
+    const_iterator end() const noexcept { return data() + m_size; }
+    const_iterator cbegin() const noexcept { return begin(); }
+    const_iterator cend() const noexcept { return end(); }
+    MdNodePtr *data() noexcept { return m_cap > 1 ? m_heap : inlineSlot(); }
+    const MdNodePtr *data() const noexcept { return m_cap > 1 ? m_heap : inlineSlot(); }
+
+    size_type size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    size_type capacity() const noexcept { return m_cap > 1 ? m_cap : 1; }
+    MdNodePtr &operator[](size_type i) noexcept { return data()[i]; }
+    const MdNodePtr &operator[](size_type i) const noexcept { return data()[i]; }
+    const MdNodePtr &at(size_type i) const
+    {
+        if (i >= m_size) throw std::out_of_range("MdNodes::at");
+        return data()[i];
+    }
+    MdNodePtr &front() noexcept { return data()[0]; }
+    const MdNodePtr &front() const noexcept { return data()[0]; }
+    MdNodePtr &back() noexcept { return data()[m_size - 1]; }
+    const MdNodePtr &back() const noexcept { return data()[m_size - 1]; }
+
+    void reserve(size_type n)
+    {
+        if (n > capacity()) grow(n);
+    }
+    void clear() noexcept
+    {
+        MdNodePtr *d = data();
+        for (std::uint32_t k = 0; k < m_size; ++k) d[k].~MdNodePtr();
+        m_size = 0;
+    }
+    void push_back(const MdNodePtr &p) { emplace_back(p); }
+    void push_back(MdNodePtr &&p) { emplace_back(std::move(p)); }
+    template <class... A> MdNodePtr &emplace_back(A &&...a)
+    {
+        if (m_size == capacity()) {
+            MdNodePtr keep(std::forward<A>(a)...); // may refer into this list
+            grow(std::max<size_type>(4, size_type(m_size) * 2));
+            return *new (data() + m_size++) MdNodePtr(std::move(keep));
+        }
+        return *new (data() + m_size++) MdNodePtr(std::forward<A>(a)...);
+    }
+    void pop_back() noexcept { data()[--m_size].~MdNodePtr(); }
+    void resize(size_type n)
+    {
+        while (m_size > n) pop_back();
+        reserve(n);
+        while (m_size < n) emplace_back();
+    }
+    template <class It> iterator insert(const_iterator pos, It first, It last)
+    {
+        const size_type at = size_type(pos - begin());
+        MdNodes tail(begin() + at, end());
+        while (m_size > at) pop_back();
+        for (; first != last; ++first) emplace_back(*first);
+        for (MdNodePtr &p : tail) emplace_back(std::move(p));
+        return begin() + at;
+    }
+    iterator insert(const_iterator pos, MdNodePtr p)
+    {
+        const size_type at = size_type(pos - begin());
+        emplace_back(std::move(p));
+        std::rotate(begin() + at, end() - 1, end());
+        return begin() + at;
+    }
+    iterator erase(const_iterator first, const_iterator last)
+    {
+        const size_type a = size_type(first - begin()), b = size_type(last - begin());
+        std::move(begin() + b, end(), begin() + a);
+        for (size_type k = 0; k < b - a; ++k) pop_back();
+        return begin() + a;
+    }
+    iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+
+    friend bool operator==(const MdNodes &a, const MdNodes &b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    MdNodePtr *inlineSlot() noexcept { return &m_one; }
+    const MdNodePtr *inlineSlot() const noexcept { return &m_one; }
+    template <class It> void assign(It first, It last)
+    {
+        if constexpr (std::is_base_of_v<std::forward_iterator_tag,
+                          typename std::iterator_traits<It>::iterator_category>)
+            reserve(size_type(std::distance(first, last)));
+        for (; first != last; ++first) emplace_back(*first);
+    }
+    void grow(size_type n)
+    {
+        auto *d = static_cast<MdNodePtr *>(::operator new(n * sizeof(MdNodePtr)));
+        // A reference is its pointer alone: moved over bit for bit.
+        std::memcpy(static_cast<void *>(d), static_cast<const void *>(data()), m_size * sizeof(MdNodePtr));
+        if (m_cap > 1) ::operator delete(m_heap);
+        m_heap = d;
+        m_cap = std::uint32_t(n);
+    }
+    void free() noexcept
+    {
+        clear();
+        if (m_cap > 1) ::operator delete(m_heap);
+        m_cap = 0;
+    }
+    void steal(MdNodes &o) noexcept
+    {
+        // The heap block's address or the one element's, bit for bit.
+        std::memcpy(static_cast<void *>(&m_heap), static_cast<const void *>(&o.m_heap), sizeof m_heap);
+        m_size = o.m_size;
+        m_cap = o.m_cap;
+        o.m_heap = nullptr;
+        o.m_size = o.m_cap = 0;
+    }
+
+    // The heap block, or (capacity one) the one element in its place.
+    union {
+        MdNodePtr *m_heap;
+        MdNodePtr m_one;
+    };
+    std::uint32_t m_size = 0;
+    std::uint32_t m_cap = 0;
+};
+
+template <class T> const T *mdAs(const MdNode *n)
+{
+    return n && n->kind == T::Kind ? static_cast<const T *>(n) : nullptr;
+}
+template <class T> const T *mdAs(const MdNodePtr &n) { return mdAs<T>(n.get()); }
 
 enum class MdAlign { none, left, center, right };
 enum class MarkdownAlertType { note, tip, important, warning, caution };
@@ -109,8 +357,30 @@ struct MdFootnoteDefinitions : MdNode { VELLUM_KIND(FootnoteDefinitions) std::ve
 struct MdCustomBlock : MdNode { VELLUM_KIND(CustomBlock) QString type; QString content; HtmlElementData data; bool closed;
     MdCustomBlock(QString t, QString c, HtmlElementData d, bool cl) : MdNode(Kind), type(std::move(t)), content(std::move(c)), data(std::move(d)), closed(cl) {} };
 
-struct MdText : MdNode { VELLUM_KIND(Text) QString text; explicit MdText(QString t) : MdNode(Kind), text(std::move(t)) {} };
 // clang-format on
+// The text of a run. Most texts are stretches of the parsed text, so a text keeps a reference
+// on the buffer it lies in and its place there, in two thirds of a QString's room (a tree
+// holds tens of thousands of them).
+struct MdText : MdNode {
+    VELLUM_KIND(Text)
+    explicit MdText(QString t);
+    ~MdText();
+    MdText(const MdText &) = delete;
+    MdText &operator=(const MdText &) = delete;
+    // A string sharing the buffer.
+    QString text() const;
+    QStringView view() const noexcept
+    {
+        return m_d ? QStringView(reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(m_d) + m_offset),
+                         qsizetype(m_size))
+                   : QStringView();
+    }
+
+private:
+    QArrayData *m_d = nullptr;
+    std::uint32_t m_offset = 0; // in bytes from the buffer's head
+    std::uint32_t m_size = 0;
+};
 // The styled runs share one shape; the kind tells them apart.
 // clang-format off
 struct MdStyled : MdNode { MdNodes children; MdStyled(MdKind k, MdNodes c) : MdNode(k), children(std::move(c)) {} };
@@ -137,6 +407,28 @@ struct MdFootnoteReference : MdNode { VELLUM_KIND(FootnoteReference) int number;
 // clang-format on
 
 #undef VELLUM_KIND
+
+namespace tree {
+// Storage of nodes (see node_alloc.h).
+void *allocate(std::size_t bytes);
+void release(void *p) noexcept;
+} // namespace tree
+
+// A node of one of the kinds' own types, with its one reference.
+template <class T, class... Args> MdNodePtr makeNode(Args &&...args)
+{
+    static_assert(alignof(T) <= 8, "node alignment");
+    void *m = tree::allocate(sizeof(T));
+    T *n;
+    try {
+        n = new (m) T(std::forward<Args>(args)...);
+    } catch (...) {
+        tree::release(m);
+        throw;
+    }
+    n->m_refs.store(1, std::memory_order_relaxed);
+    return MdNodePtr::adopt(n);
+}
 
 struct MdDocument {
     MdNodes blocks;

@@ -31,7 +31,7 @@ std::optional<QStringView> stripBlockTagsView(QStringView line, const MarkdownHt
 namespace block {
 
 // A list of blocks while the loop builds it; it becomes the tree's MdNodes once, at its size.
-using BlockList = std::vector<MdNodePtr>;
+using BlockList = MdNodes;
 
 // Where display formulas can close: the lines that hold "\]" and how many lines up to each
 // hold formula text, so a formula test never rescans the lines ahead. Grows with the lines.

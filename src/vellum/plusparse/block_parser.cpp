@@ -417,10 +417,11 @@ struct Pending : MdText {
         MdNodes children;
     };
     explicit Pending(QString t) : MdText(std::move(t)) { }
-    bool notes() const { return text.constData() == notesMark().constData(); }
+    bool notes() const { return view().data() == notesMark().constData(); }
     static const QString &notesMark()
     {
-        static const QString mark = QStringLiteral("footnotes");
+        // A buffer of its own (not a literal's), which a placeholder's text shares.
+        static const QString mark = QString(QLatin1String("footnotes"));
         return mark;
     }
 };
@@ -448,7 +449,7 @@ public:
     void fill(MdNodes &v)
     {
         if (v.size() == 1 && v[0]->kind == MdKind::Text && !pending(v[0]).notes()) {
-            parseInlineInto(v, pending(v[0]).text, m_defs, m_html);
+            parseInlineInto(v, pending(v[0]).text(), m_defs, m_html);
             return;
         }
         // One pass in the order of the text, each placeholder dying as soon as its content
@@ -472,7 +473,7 @@ public:
                     out.push_back(std::move(b));
                 }
             } else {
-                MdNodes parsed = parseInline(p.text, m_defs, m_html);
+                MdNodes parsed = parseInline(p.text(), m_defs, m_html);
                 out.insert(out.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
             }
             n.reset();

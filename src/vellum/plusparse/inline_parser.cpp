@@ -1032,9 +1032,10 @@ void InlineParser::splice(const MdNodes &ns, int depth)
         if (auto t = mdAs<MdText>(n)) {
             // Text of a nested parse is usually a stretch of this source.
             const QChar *b = m_t.data();
-            const QChar *p = t->text.constData();
-            if (p >= b && p + t->text.size() <= b + m_t.size()) addSource(p - b, p - b + t->text.size());
-            else addOther(t->text);
+            const QStringView v = t->view();
+            const QChar *p = v.data();
+            if (p >= b && p + v.size() <= b + m_t.size()) addSource(p - b, p - b + v.size());
+            else addOther(v);
         } else appendNode(n, depth);
     }
 }
@@ -1294,7 +1295,7 @@ QString plainText(const MdNodes &nodes)
     QString out;
     for (const auto &n : nodes) {
         switch (n->kind) {
-        case MdKind::Text: out += mdAs<MdText>(n)->text; break;
+        case MdKind::Text: out += mdAs<MdText>(n)->view(); break;
         case MdKind::InlineCode: out += mdAs<MdInlineCode>(n)->text; break;
         case MdKind::InlineLatex: out += mdAs<MdInlineLatex>(n)->text; break;
         case MdKind::Image: out += mdAs<MdImage>(n)->alt; break;

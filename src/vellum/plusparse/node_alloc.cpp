@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 namespace vellum::tree {
 
@@ -12,19 +13,26 @@ constexpr std::size_t kBlock = 64 * 1024;
 // Placeholders die in the order they were made, a few at a time: small blocks go back soon.
 constexpr std::size_t kShortBlock = 4 * 1024;
 constexpr std::size_t kHeader = 16;
-constexpr std::uint32_t kRetired = 0x80000000u;
+// While a thread cuts from a block, the block's count holds this many references for it,
+// more than the block has room for nodes: the count cannot fall to zero under the cutter,
+// and cutting a node changes no shared state. Retiring gives back what was not cut.
+constexpr std::uint32_t kCharge = 1u << 20;
+static_assert(kBlock / 8 < kCharge, "a block's nodes outnumber its charge");
 
-// The head of a block: how many nodes live in it, and whether a thread still cuts from it.
-// A block of `size` bytes starts at a multiple of `size`, so a node finds its block's head.
+// The head of a block: how many references to it live (its nodes', and its cutter's
+// charge). A block of `size` bytes starts at a multiple of `size`, so a node finds its
+// block's head.
 struct Block {
     std::atomic<std::uint32_t> state{0};
 };
 
-Block *newBlock(std::size_t align, std::size_t bytes)
+Block *newBlock(std::size_t align, std::size_t bytes, std::uint32_t refs)
 {
     void *m = std::aligned_alloc(align, bytes);
     if (!m) throw std::bad_alloc();
-    return new (m) Block;
+    Block *b = new (m) Block;
+    b->state.store(refs, std::memory_order_relaxed);
+    return b;
 }
 
 void freeBlock(Block *b)
@@ -40,8 +48,7 @@ Block *blockOf(void *p, std::size_t size)
 
 void releaseIn(Block *b) noexcept
 {
-    const std::uint32_t old = b->state.fetch_sub(1, std::memory_order_acq_rel);
-    if (old == (kRetired | 1u)) freeBlock(b);
+    if (b->state.fetch_sub(1, std::memory_order_acq_rel) == 1) freeBlock(b);
 }
 
 // The block the current thread cuts nodes from.
@@ -50,6 +57,7 @@ struct Cutter {
     Block *block = nullptr;
     char *next = nullptr;
     char *end = nullptr;
+    std::uint32_t made = 0; // nodes cut since the charge was made
 
     explicit Cutter(std::size_t s) : size(s) { }
     ~Cutter() { retire(); }
@@ -57,25 +65,33 @@ struct Cutter {
     void retire()
     {
         if (!block) return;
-        const std::uint32_t old = block->state.fetch_or(kRetired, std::memory_order_acq_rel);
-        if ((old & ~kRetired) == 0) freeBlock(block);
+        // The charge less the nodes cut is what the cutter still holds.
+        const std::uint32_t held = kCharge - made;
+        if (block->state.fetch_sub(held, std::memory_order_acq_rel) == held) freeBlock(block);
         block = nullptr;
     }
 
     void *cut(std::size_t bytes)
     {
-        bytes = (bytes + 15) & ~std::size_t(15);
+        // Nodes hold pointers and counts at most: eight-byte alignment is theirs.
+        bytes = (bytes + 7) & ~std::size_t(7);
         if (block) {
-            // Once every node of the block has died it is cut again from its start.
-            if (block->state.load(std::memory_order_acquire) == 0) next = reinterpret_cast<char *>(block) + kHeader;
+            // Once every node of the block has died (the count is the cutter's alone) it is
+            // cut again from its start; no other thread can touch the count then.
+            if (made && block->state.load(std::memory_order_acquire) == kCharge - made) {
+                block->state.store(kCharge, std::memory_order_relaxed);
+                made = 0;
+                next = reinterpret_cast<char *>(block) + kHeader;
+            }
             if (next + bytes > end) retire();
         }
         if (!block) {
-            block = newBlock(size, size);
+            block = newBlock(size, size, kCharge);
+            made = 0;
             next = reinterpret_cast<char *>(block) + kHeader;
             end = reinterpret_cast<char *>(block) + size;
         }
-        block->state.fetch_add(1, std::memory_order_relaxed);
+        ++made;
         void *p = next;
         next += bytes;
         return p;
@@ -90,10 +106,9 @@ thread_local Cutter t_shortLived(kShortBlock);
 void *allocate(std::size_t bytes)
 {
     if (bytes + kHeader > kBlock / 4) {
-        // Far larger than any node: a block of its own, retired from the start.
+        // Far larger than any node: a block of its own, its one reference the node's.
         const std::size_t size = (bytes + kHeader + kBlock - 1) / kBlock * kBlock;
-        Block *b = newBlock(kBlock, size);
-        b->state.store(kRetired | 1u, std::memory_order_relaxed);
+        Block *b = newBlock(kBlock, size, 1);
         return reinterpret_cast<char *>(b) + kHeader;
     }
     return t_cutter.cut(bytes);
@@ -118,5 +133,63 @@ void releaseShortLived(void *p, std::size_t bytes) noexcept
 }
 
 void retireShortLived() noexcept { t_shortLived.retire(); }
+
+namespace {
+constexpr int kDisposers = 64;
+std::atomic<Disposer> g_disposers[kDisposers];
+std::mutex g_disposerMutex;
+int g_disposerCount = 1; // slot 0: the kinds' own types
+
+template <class T> void destroyAs(const MdNode *n) noexcept { static_cast<const T *>(n)->~T(); }
+} // namespace
+
+std::uint8_t disposerSlot(Disposer d)
+{
+    const std::lock_guard<std::mutex> lock(g_disposerMutex);
+    for (int k = 1; k < g_disposerCount; ++k)
+        if (g_disposers[k].load(std::memory_order_relaxed) == d) return std::uint8_t(k);
+    if (g_disposerCount == kDisposers) std::abort();
+    g_disposers[g_disposerCount].store(d, std::memory_order_release);
+    return std::uint8_t(g_disposerCount++);
+}
+
+void destroy(const MdNode *n) noexcept
+{
+    if (n->m_dispose) {
+        g_disposers[n->m_dispose].load(std::memory_order_acquire)(n);
+        return;
+    }
+    switch (n->kind) {
+    case MdKind::Paragraph: destroyAs<MdParagraph>(n); break;
+    case MdKind::Heading: destroyAs<MdHeading>(n); break;
+    case MdKind::CodeBlock: destroyAs<MdCodeBlock>(n); break;
+    case MdKind::BlockLatex: destroyAs<MdBlockLatex>(n); break;
+    case MdKind::BlockQuote: destroyAs<MdBlockQuote>(n); break;
+    case MdKind::UnorderedList: destroyAs<MdUnorderedList>(n); break;
+    case MdKind::OrderedList: destroyAs<MdOrderedList>(n); break;
+    case MdKind::Checkbox: destroyAs<MdCheckbox>(n); break;
+    case MdKind::Radio: destroyAs<MdRadio>(n); break;
+    case MdKind::Table: destroyAs<MdTable>(n); break;
+    case MdKind::HorizontalRule: destroyAs<MdHorizontalRule>(n); break;
+    case MdKind::FootnoteDefinitions: destroyAs<MdFootnoteDefinitions>(n); break;
+    case MdKind::CustomBlock: destroyAs<MdCustomBlock>(n); break;
+    case MdKind::Text: destroyAs<MdText>(n); break;
+    case MdKind::Bold: destroyAs<MdBold>(n); break;
+    case MdKind::Italic: destroyAs<MdItalic>(n); break;
+    case MdKind::Strike: destroyAs<MdStrike>(n); break;
+    case MdKind::Underline: destroyAs<MdUnderline>(n); break;
+    case MdKind::Superscript: destroyAs<MdSuperscript>(n); break;
+    case MdKind::Subscript: destroyAs<MdSubscript>(n); break;
+    case MdKind::Highlight: destroyAs<MdHighlight>(n); break;
+    case MdKind::Link: destroyAs<MdLink>(n); break;
+    case MdKind::Image: destroyAs<MdImage>(n); break;
+    case MdKind::InlineCode: destroyAs<MdInlineCode>(n); break;
+    case MdKind::InlineLatex: destroyAs<MdInlineLatex>(n); break;
+    case MdKind::LineBreak: destroyAs<MdLineBreak>(n); break;
+    case MdKind::SourceTag: destroyAs<MdSourceTag>(n); break;
+    case MdKind::FootnoteReference: destroyAs<MdFootnoteReference>(n); break;
+    }
+    release(const_cast<MdNode *>(n));
+}
 
 } // namespace vellum::tree

@@ -10,12 +10,13 @@
 #include "vellum/plusparse/ast.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
 namespace vellum::tree {
 
-void *allocate(std::size_t bytes);
+// allocate and release are declared with the nodes (ast.h).
 // The same from small blocks of their own, for nodes that die soon while the nodes made
 // beside them live on (a parse's placeholders): their blocks go back to the heap as they die
 // instead of being pinned by their neighbours. Freed by releaseShortLived with the same size.
@@ -24,38 +25,36 @@ void releaseShortLived(void *p, std::size_t bytes) noexcept;
 // Gives the thread's short-lived block back (once its last node has died) instead of keeping
 // it for the next parse.
 void retireShortLived() noexcept;
-void release(void *p) noexcept;
 
-template <class T> struct Allocator {
-    using value_type = T;
-    Allocator() noexcept = default;
-    template <class U> Allocator(const Allocator<U> &) noexcept { }
-    T *allocate(std::size_t n) { return static_cast<T *>(tree::allocate(n * sizeof(T))); }
-    void deallocate(T *p, std::size_t) noexcept { tree::release(p); }
-    template <class U> bool operator==(const Allocator<U> &) const noexcept { return true; }
-    template <class U> bool operator!=(const Allocator<U> &) const noexcept { return false; }
-};
+using Disposer = void (*)(const MdNode *) noexcept;
+// A slot for m_dispose: nodes whose type is not their kind's own, or that come from other
+// storage, are destroyed by the disposer recorded at their making. At most a few dozen.
+std::uint8_t disposerSlot(Disposer d);
 
-template <class T> struct ShortLivedAllocator : Allocator<T> {
-    ShortLivedAllocator() noexcept = default;
-    template <class U> ShortLivedAllocator(const ShortLivedAllocator<U> &) noexcept { }
-    template <class U> struct rebind {
-        using other = ShortLivedAllocator<U>;
-    };
-    T *allocate(std::size_t n) { return static_cast<T *>(tree::allocateShortLived(n * sizeof(T))); }
-    void deallocate(T *p, std::size_t n) noexcept { tree::releaseShortLived(p, n * sizeof(T)); }
-};
+template <class T, class... Args> MdNodePtr make(Args &&...args) { return makeNode<T>(std::forward<Args>(args)...); }
 
-template <class T, class... Args> MdNodePtr make(Args &&...args)
+template <class T> void disposeShortLived(const MdNode *n) noexcept
 {
-    static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
-    return std::allocate_shared<T>(Allocator<T>(), std::forward<Args>(args)...);
+    const T *t = static_cast<const T *>(n);
+    t->~T();
+    releaseShortLived(const_cast<T *>(t), sizeof(T));
 }
 
 template <class T, class... Args> MdNodePtr makeShortLived(Args &&...args)
 {
-    static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
-    return std::allocate_shared<T>(ShortLivedAllocator<T>(), std::forward<Args>(args)...);
+    static_assert(alignof(T) <= 8, "node alignment");
+    static const std::uint8_t slot = disposerSlot(&disposeShortLived<T>);
+    void *m = allocateShortLived(sizeof(T));
+    T *n;
+    try {
+        n = new (m) T(std::forward<Args>(args)...);
+    } catch (...) {
+        releaseShortLived(m, sizeof(T));
+        throw;
+    }
+    n->m_dispose = slot;
+    n->m_refs.store(1, std::memory_order_relaxed);
+    return MdNodePtr::adopt(n);
 }
 
 } // namespace vellum::tree
