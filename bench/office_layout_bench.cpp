@@ -129,7 +129,7 @@ void peers() {
   double lint = -1;
   if (unzipTest >= 0 && runSeconds("unzip", {"-q", "-o", book, "-d", parts}) >= 0) {
     QStringList files;
-    for (const QString& sub : {"", "_rels", "docProps", "xl", "xl/_rels", "xl/worksheets", "xl/theme"})
+    for (const char* sub : {"", "_rels", "docProps", "xl", "xl/_rels", "xl/worksheets", "xl/theme"})
       for (const QString& e : QDir(QDir(parts).filePath(sub)).entryList({"*.xml", "*.rels"}, QDir::Files))
         files << QDir(QDir(parts).filePath(sub)).filePath(e);
     files << QDir(parts).filePath("[Content_Types].xml");

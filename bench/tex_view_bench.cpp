@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   }
   // The glyph-text runs need the copy registered.
   EngineFont& e = EngineFont::of(MathFont::latinModern());
-  QTest::qWaitFor([&] { return e.finished(); }, 10000);
+  if (!QTest::qWaitFor([&] { return e.finished(); }, 10000)) std::printf("(the font copy did not finish in 10 s)\n");
   std::printf("Latin Modern Math copy ready: %s; page glyphs: %d\n", e.ready() ? "yes" : "no", page().glyphs);
   for (size_t i = 0; i < page().renders.size(); ++i) {
     const QRectF box(page().at[i], page().renders[i]->size());

@@ -18,7 +18,10 @@ stop_emulators() {
   bash scripts/cloud_emulators.sh stop "$EMULATORS" > /dev/null 2>&1 || true
 }
 trap stop_emulators EXIT
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_BUILD_TESTS=ON -DKESTROVE_WERROR=ON "$@"
+# The benchmarks are built too (not run): one that no longer builds against the code it
+# times is found here, not when somebody next measures.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_BUILD_TESTS=ON -DKESTROVE_BUILD_BENCH=ON \
+  -DKESTROVE_WERROR=ON "$@"
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # A test that fails is run once more: one that fails twice fails the run. The cloud tests share
