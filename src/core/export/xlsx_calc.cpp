@@ -160,7 +160,7 @@ struct XlsxCalc::Impl {
         cells.emplace(keyOf(pos->col, pos->row), c);
         pugi::xml_node f = child(c, "f");
         if (f && std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("ref"))
-          masters[f.attribute("si").value()] = Master{QString::fromStdString(innerText(f)), pos->col, pos->row};
+          masters[f.attribute("si").value()] = Master{innerQText(f), pos->col, pos->row};
       }
     }
   }
@@ -173,27 +173,47 @@ struct XlsxCalc::Impl {
       if (it == masters.end()) throw XlsxNoCalc{};
       return xlsxTranslate(it->second.formula, row - it->second.row, col - it->second.col);
     }
-    return QString::fromStdString(innerText(f));
+    return innerQText(f);
   }
 
   Val literal(pugi::xml_node c) {
-    const std::string t = c.attribute("t").value();
-    const QString v = QString::fromStdString(innerText(child(c, "v")));
-    if (t == "inlineStr") {
-      pugi::xml_node is = child(c, "is");
-      return is ? Val::text(QString::fromStdString(innerText(is))) : Val{};
+    const char* t = c.attribute("t").value();
+    const pugi::xml_node vn = child(c, "v");
+    if (!*t) {
+      // A plain number, what nearly every cell holds: its digits are read where they stand.
+      if (!vn) return {};
+      pugi::xml_node only = vn.first_child();
+      if (only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
+        const char* raw = only.value();
+        char16_t wide[40];
+        qsizetype n = 0;
+        while (n < 40 && raw[n] && static_cast<unsigned char>(raw[n]) < 0x80) {
+          wide[n] = static_cast<char16_t>(raw[n]);
+          ++n;
+        }
+        if (!raw[n]) {
+          bool ok = false;
+          const double d = xlsxNumber(QStringView(wide, n), &ok);
+          return ok ? Val::num(d) : Val{};
+        }
+      }
     }
-    if (t == "s") {
+    const QString v = innerQText(vn);
+    if (!std::strcmp(t, "inlineStr")) {
+      pugi::xml_node is = child(c, "is");
+      return is ? Val::text(innerQText(is)) : Val{};
+    }
+    if (!std::strcmp(t, "s")) {
       bool ok = false;
       const int i = v.toInt(&ok);
       return ok && i >= 0 && i < shared.size() ? Val::text(shared[i]) : Val{};
     }
-    if (t == "str") return child(c, "v") ? Val::text(v) : Val{};
-    if (t == "b") return Val::truth(v == QLatin1String("1"));
-    if (t == "e") throw XlsxNoCalc{};
+    if (!std::strcmp(t, "str")) return vn ? Val::text(v) : Val{};
+    if (!std::strcmp(t, "b")) return Val::truth(v == QLatin1String("1"));
+    if (!std::strcmp(t, "e")) throw XlsxNoCalc{};
     bool ok = false;
     const double d = xlsxNumber(v, &ok);
-    return ok && child(c, "v") ? Val::num(d) : Val{};
+    return ok && vn ? Val::num(d) : Val{};
   }
 
   // The value of a cell met inside a formula.

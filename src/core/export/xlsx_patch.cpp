@@ -81,8 +81,10 @@ void setText(pugi::xml_node n, const QString& text) { setText(n, clean(text).toS
 // hundred thousand deep, past what the stack holds.
 std::string innerText(pugi::xml_node n) {
   if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return n.value();
-  std::string out;
   pugi::xml_node c = n.first_child();
+  // Nearly every element read holds one text and nothing else.
+  if (c && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) && !c.next_sibling()) return c.value();
+  std::string out;
   while (c) {
     if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
       out += c.value();
@@ -95,6 +97,18 @@ std::string innerText(pugi::xml_node n) {
     c = c.next_sibling();
   }
   return out;
+}
+
+QString innerQText(pugi::xml_node n) {
+  const char* one = nullptr;
+  if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+    one = n.value();
+  } else if (pugi::xml_node c = n.first_child();
+             c && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) && !c.next_sibling()) {
+    one = c.value();
+  }
+  if (one) return QString::fromUtf8(one, static_cast<qsizetype>(std::strlen(one)));
+  return QString::fromStdString(innerText(n));
 }
 
 QString clean(const QString& text) {
@@ -893,9 +907,9 @@ std::optional<QString> XlsxSheet::formulaOf(pugi::xml_node c) {
     if (!mpos) return std::nullopt;
     return xlsxTranslate(q(innerText(child(it->second, "f")).c_str()), pos->row - mpos->row, pos->col - mpos->col);
   }
-  const std::string t = innerText(f);
-  if (t.empty()) return std::nullopt;
-  return QString::fromStdString(t);
+  QString t = innerQText(f);
+  if (t.isEmpty()) return std::nullopt;
+  return t;
 }
 
 void XlsxSheet::fixDimension() {

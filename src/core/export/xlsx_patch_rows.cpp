@@ -31,7 +31,7 @@ QString brokenTail(const RowShift& move) {
                        : QStringLiteral(", which would move below the last row");
 }
 
-QString textOf(pugi::xml_node n) { return QString::fromStdString(innerText(n)); }
+QString textOf(pugi::xml_node n) { return innerQText(n); }
 
 struct FCell {
   pugi::xml_node cell, f;
