@@ -126,7 +126,59 @@ bool truth(const Val& v) {
 struct XlsxCalc::Impl {
   XlsxSheet& sheet;
   QStringList shared;
-  std::unordered_map<Key, pugi::xml_node> cells;
+  // Cells by position, filled once and read at every reference: an open table (the first
+  // cell met at a position kept), without a node allocated for each cell.
+  struct CellTable {
+    std::vector<Key> keys;
+    std::vector<pugi::xml_node> nodes;
+    std::vector<unsigned char> taken;
+    size_t mask = 0, count = 0;
+
+    static size_t spot(Key k, size_t mask) {
+      const Key h = k * 0x9E3779B97F4A7C15ull;
+      return static_cast<size_t>(h ^ (h >> 29)) & mask;
+    }
+    void grow() {
+      const size_t size = taken.empty() ? 1024 : taken.size() * 2;
+      std::vector<Key> oldKeys(size);
+      std::vector<pugi::xml_node> oldNodes(size);
+      std::vector<unsigned char> oldTaken(size, 0);
+      oldKeys.swap(keys);
+      oldNodes.swap(nodes);
+      oldTaken.swap(taken);
+      mask = size - 1;
+      for (size_t i = 0; i < oldTaken.size(); ++i) {
+        if (!oldTaken[i]) continue;
+        size_t at = spot(oldKeys[i], mask);
+        while (taken[at]) at = (at + 1) & mask;
+        keys[at] = oldKeys[i];
+        nodes[at] = oldNodes[i];
+        taken[at] = 1;
+      }
+    }
+    void emplace(Key k, pugi::xml_node n) {
+      if ((count + 1) * 2 > taken.size()) grow();
+      for (size_t i = spot(k, mask);; i = (i + 1) & mask) {
+        if (!taken[i]) {
+          keys[i] = k;
+          nodes[i] = n;
+          taken[i] = 1;
+          ++count;
+          return;
+        }
+        if (keys[i] == k) return;
+      }
+    }
+    // The cell at k; none (a null node) when there is none.
+    pugi::xml_node find(Key k) const {
+      if (taken.empty()) return {};
+      for (size_t i = spot(k, mask);; i = (i + 1) & mask) {
+        if (!taken[i]) return {};
+        if (keys[i] == k) return nodes[i];
+      }
+    }
+  };
+  CellTable cells;
   struct Master {
     QString formula;
     int col, row;
@@ -165,6 +217,7 @@ struct XlsxCalc::Impl {
           masters[f.attribute("si").value()] = Master{innerQText(f), pos->col, pos->row};
       }
     }
+    cache.reserve(cells.count);
   }
 
   std::optional<QString> formula(pugi::xml_node c, int col, int row) {
@@ -223,10 +276,10 @@ struct XlsxCalc::Impl {
     const Key k = keyOf(col, row);
     if (const auto it = cache.find(k); it != cache.end()) return Val::of(it->second);
     if (failed.count(k)) throw XlsxNoCalc{};
-    const auto c = cells.find(k);
-    if (c == cells.end()) return {};
-    if (!child(c->second, "f")) {
-      const Val v = literal(c->second);
+    const pugi::xml_node c = cells.find(k);
+    if (!c) return {};
+    if (!child(c, "f")) {
+      const Val v = literal(c);
       cache[k] = v.plain();
       return v;
     }
@@ -237,8 +290,8 @@ struct XlsxCalc::Impl {
 
   // Works a formula cell out; caches its value, or marks it as failed.
   Val compute(Key k, int col, int row) {
-    const auto c = cells.find(k);
-    if (c == cells.end()) return {};
+    const pugi::xml_node c = cells.find(k);
+    if (!c) return {};
     struct Mark {
       Impl& d;
       Key k;
@@ -250,13 +303,13 @@ struct XlsxCalc::Impl {
       }
     } mark(*this, k);
     try {
-      const pugi::xml_node f = child(c->second, "f");
+      const pugi::xml_node f = child(c, "f");
       if (!f) {
-        const Val v = literal(c->second);
+        const Val v = literal(c);
         cache[k] = v.plain();
         return v;
       }
-      Val v = workCell(c->second, f, col, row);
+      Val v = workCell(c, f, col, row);
       if (v.kind == Val::Range || (v.kind == Val::Num && !std::isfinite(v.n))) throw XlsxNoCalc{};
       cache[k] = v.plain();
       return v;
@@ -1171,7 +1224,7 @@ XlsxValue XlsxCalc::valueAt(int col, int row) {
   const Key k = keyOf(col, row);
   if (const auto it = d_->cache.find(k); it != d_->cache.end()) return it->second;
   if (d_->failed.count(k)) throw XlsxNoCalc{};
-  if (d_->cells.find(k) == d_->cells.end()) return XlsxEmpty{};
+  if (!d_->cells.find(k)) return XlsxEmpty{};
   return d_->top(col, row);
 }
 
@@ -1189,7 +1242,7 @@ int XlsxCalc::run(const std::function<bool(const QString&)>& drop) {
       if (t == "array" || t == "dataTable") continue;
       const auto pos = xlsxCellPos(c.attribute("r").value());
       if (!pos) continue;
-      if (d_->cells[keyOf(pos->col, pos->row)] != c) continue;
+      if (d_->cells.find(keyOf(pos->col, pos->row)) != c) continue;
       try {
         const XlsxValue v = valueAt(pos->col, pos->row);
         d_->store(c, v);
