@@ -111,6 +111,23 @@ QString innerQText(pugi::xml_node n) {
   return QString::fromStdString(innerText(n));
 }
 
+double storedNumber(pugi::xml_node n, bool* ok) {
+  // Nearly every stored number is one short run of printable ASCII: no space to trim, and
+  // read where it stands.
+  pugi::xml_node only = n.first_child();
+  if (only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
+    const char* raw = only.value();
+    char16_t wide[40];
+    qsizetype k = 0;
+    while (k < 40 && raw[k] > 0x20 && raw[k] < 0x7f) {
+      wide[k] = static_cast<char16_t>(raw[k]);
+      ++k;
+    }
+    if (!raw[k]) return xlsxNumber(QStringView(wide, k), ok);
+  }
+  return xlsxNumber(innerQText(n).trimmed(), ok);
+}
+
 QString clean(const QString& text) {
   // Nearly every text keeps all its characters: then it is given back as it is, not copied
   // character by character.
@@ -835,6 +852,20 @@ std::optional<QString> reachesOutside(const QString& formula) {
   return std::nullopt;
 }
 
+// A whole number of at most fifteen digits without a sign or a leading zero, copied to out:
+// a number as isNumber takes it and as numberText writes it, told without either.
+bool wholeCount(const QString& text, char* out) {
+  const qsizetype n = text.size();
+  if (n < 1 || n > 15 || (n > 1 && text[0] == u'0')) return false;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    if (u < '0' || u > '9') return false;
+    out[i] = static_cast<char>(u);
+  }
+  out[n] = 0;
+  return true;
+}
+
 bool formulaText(const QString& text) { return text.startsWith(QLatin1Char('=')) && !text.mid(1).trimmed().isEmpty(); }
 
 }  // namespace
@@ -873,6 +904,8 @@ void XlsxSheet::write(int col, int r, const QString& value, bool asText) {
   if (text.isEmpty()) return;
   if (formulaText(text) && !asText) {
     c.append_child(name("f").c_str()).append_child(pugi::node_pcdata).set_value(s(text.mid(1)).c_str());
+  } else if (char digits[16]; !asText && wholeCount(text, digits)) {
+    c.append_child(name("v").c_str()).append_child(pugi::node_pcdata).set_value(digits);
   } else if (!asText && isNumber(text)) {
     c.append_child(name("v").c_str()).append_child(pugi::node_pcdata).set_value(s(numberText(text)).c_str());
   } else {

@@ -334,7 +334,7 @@ ColumnStats ColumnStats::of(const XlsxSheet& sheet, int col) {
       continue;
     }
     bool ok = false;
-    const double v = xlsxNumber(innerQText(child(c, "v")).trimmed(), &ok);
+    const double v = storedNumber(child(c, "v"), &ok);
     if (!ok || !std::isfinite(v)) continue;
     ++st.numbers;
     st.lo = std::min(st.lo, v);
@@ -664,7 +664,7 @@ void tallyAfter(const std::shared_ptr<Tally>& t, XlsxSheet& sheet, int insertRow
   for (int r = t->first; r <= newLast; ++r) {
     pugi::xml_node c = sheet.cell(t->lengthCol, r);
     bool ok = false;
-    const double v = c ? xlsxNumber(innerQText(child(c, "v")).trimmed(), &ok) : 0;
+    const double v = c ? storedNumber(child(c, "v"), &ok) : 0;
     if (ok && std::isfinite(v)) sum += v;
     sums[r] = sum;
   }
