@@ -566,8 +566,16 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
     double sum = 0;
     for (int r = e; r <= j; ++r) {
       bool okn = false;
-      const auto tx = text(cellAt(lengthCol, r));
-      const double v = tx ? xlsxNumber(tx->trimmed(), &okn) : 0;
+      pugi::xml_node lc = cellAt(lengthCol, r);
+      double v = 0;
+      if (pugi::xml_node only = lc ? lc.first_child() : pugi::xml_node();
+          only && isNamed(only, "v") && !only.next_sibling() && !*lc.attribute("t").value()) {
+        // A plain stored number, the cell's one child: read where its digits stand.
+        v = storedNumber(only, &okn);
+      } else {
+        const auto tx = text(lc);
+        v = tx ? xlsxNumber(tx->trimmed(), &okn) : 0;
+      }
       if (okn && std::isfinite(v)) sum += v;
       t->sums[r] = sum;
     }
