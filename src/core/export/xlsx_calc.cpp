@@ -1213,7 +1213,16 @@ struct XlsxCalc::Impl {
       c.append_attribute("t") = "str";
       if (std::holds_alternative<QString>(v)) text = clean(std::get<QString>(v));
     }
-    c.append_child(vname.c_str()).append_child(pugi::node_pcdata).set_value(text.toStdString().c_str());
+    // A figure is ASCII: copied as it is, without a UTF-8 copy between.
+    char plain[64];
+    qsizetype n = 0;
+    while (n < text.size() && n < 63 && text[n].unicode() < 0x80) {
+      plain[n] = static_cast<char>(text[n].unicode());
+      ++n;
+    }
+    plain[n] = 0;
+    const std::string other = n == text.size() ? std::string() : text.toStdString();
+    c.append_child(vname.c_str()).append_child(pugi::node_pcdata).set_value(n == text.size() ? plain : other.c_str());
   }
 };
 

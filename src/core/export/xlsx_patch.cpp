@@ -75,7 +75,14 @@ void setText(pugi::xml_node n, const std::string& text) {
   n.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
-void setText(pugi::xml_node n, const QString& text) { setText(n, clean(text).toStdString()); }
+void setText(pugi::xml_node n, const QString& text) {
+  const QByteArray bytes = clean(text).toUtf8();
+  // An element that holds one text and nothing else keeps that text node, rewritten: the
+  // same document as one whose text is removed and written anew.
+  pugi::xml_node only = n.first_child();
+  if (only && only.type() == pugi::node_pcdata && !only.next_sibling() && only.set_value(bytes.constData())) return;
+  setText(n, bytes.toStdString());
+}
 
 // The text of n's elements in document order. Iterative: a crafted part may nest elements a
 // hundred thousand deep, past what the stack holds.
