@@ -667,9 +667,10 @@ void tallyAfter(const std::shared_ptr<Tally>& t, XlsxSheet& sheet, int insertRow
     }
     renumbered << columnLetters(nb.col);
   }
+  // The running lengths after the edit, which only the depth notes are placed by.
   std::map<int, double> sums;
   double sum = 0;
-  for (int r = t->first; r <= newLast; ++r) {
+  for (int r = t->first; r <= newLast && !t->notes.empty(); ++r) {
     pugi::xml_node c = sheet.cell(t->lengthCol, r);
     bool ok = false;
     const double v = c ? storedNumber(child(c, "v"), &ok) : 0;
