@@ -1196,8 +1196,12 @@ struct XlsxCalc::Impl {
   }
 
   void store(pugi::xml_node c, const XlsxValue& v) {
-    for (const char* k : {"v", "is"})
-      while (pugi::xml_node x = child(c, k)) c.remove_child(x);
+    // Every stored result goes, in one walk over the cell's children.
+    for (pugi::xml_node x = c.first_child(); x;) {
+      const pugi::xml_node next = x.next_sibling();
+      if (isNamed(x, "v") || isNamed(x, "is")) c.remove_child(x);
+      x = next;
+    }
     c.remove_attribute("t");
     QString text;
     const std::string vname = prefixOf(c) + "v";
