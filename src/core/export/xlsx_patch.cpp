@@ -905,8 +905,12 @@ void XlsxSheet::write(int col, int r, const QString& value, bool asText) {
   refuseWrite(c, col, r, text, asText);
   if (!c && text.isEmpty()) return;
   if (!c) c = cellOrNew(col, r);
-  for (const char* k : {"f", "v", "is"})
-    while (pugi::xml_node x = child(c, k)) c.remove_child(x);
+  // The cell's formula and stored value go, in one walk over its children.
+  for (pugi::xml_node x = c.first_child(); x;) {
+    const pugi::xml_node next = x.next_sibling();
+    if (isNamed(x, "f") || isNamed(x, "v") || isNamed(x, "is")) c.remove_child(x);
+    x = next;
+  }
   c.remove_attribute("t");
   if (text.isEmpty()) return;
   if (formulaText(text) && !asText) {
