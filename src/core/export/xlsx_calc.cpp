@@ -714,7 +714,7 @@ struct XlsxCalc::Impl {
   static bool asciiDigit(char16_t u) { return u >= '0' && u <= '9'; }
 
   // The key of the formula at `row` (its UTF-8 text, each byte a key character, so that a
-  // formula is keyed from the part's bytes without a QString), and where its slots stand,
+  // formula is keyed from the sheet's bytes without a QString), and where its slots stand,
   // when `marks` is given (in the units of the text read); false when the formula has no key
   // (it holds the character the key marks slots with). Both encodings agree on every ASCII
   // character and on nothing else, so they find the same slots.
