@@ -2,8 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -124,7 +126,59 @@ bool truth(const Val& v) {
 struct XlsxCalc::Impl {
   XlsxSheet& sheet;
   QStringList shared;
-  std::unordered_map<Key, pugi::xml_node> cells;
+  // Cells by position, filled once and read at every reference: an open table (the first
+  // cell met at a position kept), without a node allocated for each cell.
+  struct CellTable {
+    std::vector<Key> keys;
+    std::vector<pugi::xml_node> nodes;
+    std::vector<unsigned char> taken;
+    size_t mask = 0, count = 0;
+
+    static size_t spot(Key k, size_t mask) {
+      const Key h = k * 0x9E3779B97F4A7C15ull;
+      return static_cast<size_t>(h ^ (h >> 29)) & mask;
+    }
+    void grow() {
+      const size_t size = taken.empty() ? 1024 : taken.size() * 2;
+      std::vector<Key> oldKeys(size);
+      std::vector<pugi::xml_node> oldNodes(size);
+      std::vector<unsigned char> oldTaken(size, 0);
+      oldKeys.swap(keys);
+      oldNodes.swap(nodes);
+      oldTaken.swap(taken);
+      mask = size - 1;
+      for (size_t i = 0; i < oldTaken.size(); ++i) {
+        if (!oldTaken[i]) continue;
+        size_t at = spot(oldKeys[i], mask);
+        while (taken[at]) at = (at + 1) & mask;
+        keys[at] = oldKeys[i];
+        nodes[at] = oldNodes[i];
+        taken[at] = 1;
+      }
+    }
+    void emplace(Key k, pugi::xml_node n) {
+      if ((count + 1) * 2 > taken.size()) grow();
+      for (size_t i = spot(k, mask);; i = (i + 1) & mask) {
+        if (!taken[i]) {
+          keys[i] = k;
+          nodes[i] = n;
+          taken[i] = 1;
+          ++count;
+          return;
+        }
+        if (keys[i] == k) return;
+      }
+    }
+    // The cell at k; none (a null node) when there is none.
+    pugi::xml_node find(Key k) const {
+      if (taken.empty()) return {};
+      for (size_t i = spot(k, mask);; i = (i + 1) & mask) {
+        if (!taken[i]) return {};
+        if (keys[i] == k) return nodes[i];
+      }
+    }
+  };
+  CellTable cells;
   struct Master {
     QString formula;
     int col, row;
@@ -160,9 +214,10 @@ struct XlsxCalc::Impl {
         cells.emplace(keyOf(pos->col, pos->row), c);
         pugi::xml_node f = child(c, "f");
         if (f && std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("ref"))
-          masters[f.attribute("si").value()] = Master{QString::fromStdString(innerText(f)), pos->col, pos->row};
+          masters[f.attribute("si").value()] = Master{innerQText(f), pos->col, pos->row};
       }
     }
+    cache.reserve(cells.count);
   }
 
   std::optional<QString> formula(pugi::xml_node c, int col, int row) {
@@ -173,27 +228,47 @@ struct XlsxCalc::Impl {
       if (it == masters.end()) throw XlsxNoCalc{};
       return xlsxTranslate(it->second.formula, row - it->second.row, col - it->second.col);
     }
-    return QString::fromStdString(innerText(f));
+    return innerQText(f);
   }
 
   Val literal(pugi::xml_node c) {
-    const std::string t = c.attribute("t").value();
-    const QString v = QString::fromStdString(innerText(child(c, "v")));
-    if (t == "inlineStr") {
-      pugi::xml_node is = child(c, "is");
-      return is ? Val::text(QString::fromStdString(innerText(is))) : Val{};
+    const char* t = c.attribute("t").value();
+    const pugi::xml_node vn = child(c, "v");
+    if (!*t) {
+      // A plain number, what nearly every cell holds: its digits are read where they stand.
+      if (!vn) return {};
+      pugi::xml_node only = vn.first_child();
+      if (only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
+        const char* raw = only.value();
+        char16_t wide[40];
+        qsizetype n = 0;
+        while (n < 40 && raw[n] && static_cast<unsigned char>(raw[n]) < 0x80) {
+          wide[n] = static_cast<char16_t>(raw[n]);
+          ++n;
+        }
+        if (!raw[n]) {
+          bool ok = false;
+          const double d = xlsxNumber(QStringView(wide, n), &ok);
+          return ok ? Val::num(d) : Val{};
+        }
+      }
     }
-    if (t == "s") {
+    const QString v = innerQText(vn);
+    if (!std::strcmp(t, "inlineStr")) {
+      pugi::xml_node is = child(c, "is");
+      return is ? Val::text(innerQText(is)) : Val{};
+    }
+    if (!std::strcmp(t, "s")) {
       bool ok = false;
       const int i = v.toInt(&ok);
       return ok && i >= 0 && i < shared.size() ? Val::text(shared[i]) : Val{};
     }
-    if (t == "str") return child(c, "v") ? Val::text(v) : Val{};
-    if (t == "b") return Val::truth(v == QLatin1String("1"));
-    if (t == "e") throw XlsxNoCalc{};
+    if (!std::strcmp(t, "str")) return vn ? Val::text(v) : Val{};
+    if (!std::strcmp(t, "b")) return Val::truth(v == QLatin1String("1"));
+    if (!std::strcmp(t, "e")) throw XlsxNoCalc{};
     bool ok = false;
     const double d = xlsxNumber(v, &ok);
-    return ok && child(c, "v") ? Val::num(d) : Val{};
+    return ok && vn ? Val::num(d) : Val{};
   }
 
   // The value of a cell met inside a formula.
@@ -201,10 +276,10 @@ struct XlsxCalc::Impl {
     const Key k = keyOf(col, row);
     if (const auto it = cache.find(k); it != cache.end()) return Val::of(it->second);
     if (failed.count(k)) throw XlsxNoCalc{};
-    const auto c = cells.find(k);
-    if (c == cells.end()) return {};
-    if (!child(c->second, "f")) {
-      const Val v = literal(c->second);
+    const pugi::xml_node c = cells.find(k);
+    if (!c) return {};
+    if (!child(c, "f")) {
+      const Val v = literal(c);
       cache[k] = v.plain();
       return v;
     }
@@ -215,8 +290,8 @@ struct XlsxCalc::Impl {
 
   // Works a formula cell out; caches its value, or marks it as failed.
   Val compute(Key k, int col, int row) {
-    const auto c = cells.find(k);
-    if (c == cells.end()) return {};
+    const pugi::xml_node c = cells.find(k);
+    if (!c) return {};
     struct Mark {
       Impl& d;
       Key k;
@@ -228,13 +303,13 @@ struct XlsxCalc::Impl {
       }
     } mark(*this, k);
     try {
-      const auto f = formula(c->second, col, row);
+      const pugi::xml_node f = child(c, "f");
       if (!f) {
-        const Val v = literal(c->second);
+        const Val v = literal(c);
         cache[k] = v.plain();
         return v;
       }
-      Val v = parseAll(*f);
+      Val v = workCell(c, f, col, row);
       if (v.kind == Val::Range || (v.kind == Val::Num && !std::isfinite(v.n))) throw XlsxNoCalc{};
       cache[k] = v.plain();
       return v;
@@ -277,6 +352,89 @@ struct XlsxCalc::Impl {
       }
     }
     if (const auto it = cache.find(k0); it != cache.end()) return it->second;
+    throw XlsxNoCalc{};
+  }
+
+  // The functions, given how many arguments were written and how to work out the i-th of
+  // them (when it is asked for: IF works out one branch only). The parser and a formula's
+  // shape both call it, so that they work every function out alike.
+  template <class Argument>
+  Val apply(const QString& name, const qsizetype n, Argument&& argument) {
+    auto plain = [&](int i) {
+      Val v = argument(i);
+      if (v.kind == Val::Range) throw XlsxNoCalc{};
+      return v;
+    };
+    if (name == QLatin1String("IF")) {
+      if (n < 2 || n > 3) throw XlsxNoCalc{};
+      if (truth(plain(0))) return plain(1);
+      return n == 3 ? plain(2) : Val::truth(false);
+    }
+    if (name == QLatin1String("ISNUMBER") || name == QLatin1String("ISBLANK")) {
+      if (n != 1) throw XlsxNoCalc{};
+      const Val v = plain(0);
+      return Val::truth(name == QLatin1String("ISNUMBER") ? v.kind == Val::Num : v.kind == Val::Empty);
+    }
+    if (name == QLatin1String("AND") || name == QLatin1String("OR")) {
+      const bool isAnd = name == QLatin1String("AND");
+      bool acc = isAnd;
+      for (int i = 0; i < n; ++i) {
+        const bool t = truth(plain(i));
+        acc = isAnd ? acc && t : acc || t;
+      }
+      return Val::truth(acc);
+    }
+    if (name == QLatin1String("NOT")) {
+      if (n != 1) throw XlsxNoCalc{};
+      return Val::truth(!truth(plain(0)));
+    }
+    if (name == QLatin1String("ABS")) {
+      if (n != 1) throw XlsxNoCalc{};
+      return Val::num(std::fabs(number(plain(0))));
+    }
+    if (name == QLatin1String("ROUND")) {
+      if (n != 2) throw XlsxNoCalc{};
+      const double x = number(plain(0));
+      const double dd = roundAway(number(plain(1)));
+      if (!std::isfinite(x) || !std::isfinite(dd)) throw XlsxNoCalc{};
+      const double scale = std::pow(10.0, dd);
+      const double r = roundAway(x * scale) / scale;
+      if (!std::isfinite(r)) throw XlsxNoCalc{};
+      return Val::num(r);
+    }
+    if (name == QLatin1String("SUM") || name == QLatin1String("COUNT") || name == QLatin1String("MIN") ||
+        name == QLatin1String("MAX") || name == QLatin1String("AVERAGE")) {
+      std::vector<double> nums;
+      for (int i = 0; i < n; ++i) {
+        const Val v = argument(i);
+        if (v.kind == Val::Range) {
+          const int c1 = std::min(v.c1, v.c2), c2 = std::max(v.c1, v.c2);
+          const int r1 = std::min(v.r1, v.r2), r2 = std::max(v.r1, v.r2);
+          if (static_cast<long long>(c2 - c1 + 1) * (r2 - r1 + 1) > 200000) throw XlsxNoCalc{};
+          for (int r = r1; r <= r2; ++r)
+            for (int c = c1; c <= c2; ++c) {
+              const Val x = v.elsewhere ? across(v.t, c, r) : value(c, r);
+              if (x.kind == Val::Num) nums.push_back(x.n);
+            }
+        } else if (v.kind == Val::Num) {
+          nums.push_back(v.n);
+        }
+      }
+      if (name == QLatin1String("COUNT")) return Val::num(static_cast<double>(nums.size()));
+      if (name == QLatin1String("MIN") || name == QLatin1String("MAX")) {
+        if (nums.empty()) return Val::num(0);
+        double m = nums[0];
+        for (double x : nums) m = name == QLatin1String("MIN") ? std::min(m, x) : std::max(m, x);
+        return Val::num(m);
+      }
+      double total = 0;
+      for (double x : nums) total += x;
+      if (name == QLatin1String("AVERAGE")) {
+        if (nums.empty()) throw XlsxNoCalc{};
+        return Val::num(total / static_cast<double>(nums.size()));
+      }
+      return Val::num(total);
+    }
     throw XlsxNoCalc{};
   }
 
@@ -509,83 +667,7 @@ struct XlsxCalc::Impl {
       }
       if (!closed) throw XlsxNoCalc{};
       if (args.size() == 1 && args[0].trimmed().isEmpty()) args.clear();
-      const auto n = args.size();
-      auto plain = [&](int i) {
-        Val v = argument(args[i]);
-        if (v.kind == Val::Range) throw XlsxNoCalc{};
-        return v;
-      };
-      if (name == QLatin1String("IF")) {
-        if (n < 2 || n > 3) throw XlsxNoCalc{};
-        if (truth(plain(0))) return plain(1);
-        return n == 3 ? plain(2) : Val::truth(false);
-      }
-      if (name == QLatin1String("ISNUMBER") || name == QLatin1String("ISBLANK")) {
-        if (n != 1) throw XlsxNoCalc{};
-        const Val v = plain(0);
-        return Val::truth(name == QLatin1String("ISNUMBER") ? v.kind == Val::Num : v.kind == Val::Empty);
-      }
-      if (name == QLatin1String("AND") || name == QLatin1String("OR")) {
-        const bool isAnd = name == QLatin1String("AND");
-        bool acc = isAnd;
-        for (int i = 0; i < n; ++i) {
-          const bool t = truth(plain(i));
-          acc = isAnd ? acc && t : acc || t;
-        }
-        return Val::truth(acc);
-      }
-      if (name == QLatin1String("NOT")) {
-        if (n != 1) throw XlsxNoCalc{};
-        return Val::truth(!truth(plain(0)));
-      }
-      if (name == QLatin1String("ABS")) {
-        if (n != 1) throw XlsxNoCalc{};
-        return Val::num(std::fabs(number(plain(0))));
-      }
-      if (name == QLatin1String("ROUND")) {
-        if (n != 2) throw XlsxNoCalc{};
-        const double x = number(plain(0));
-        const double dd = roundAway(number(plain(1)));
-        if (!std::isfinite(x) || !std::isfinite(dd)) throw XlsxNoCalc{};
-        const double scale = std::pow(10.0, dd);
-        const double r = roundAway(x * scale) / scale;
-        if (!std::isfinite(r)) throw XlsxNoCalc{};
-        return Val::num(r);
-      }
-      if (name == QLatin1String("SUM") || name == QLatin1String("COUNT") || name == QLatin1String("MIN") ||
-          name == QLatin1String("MAX") || name == QLatin1String("AVERAGE")) {
-        std::vector<double> nums;
-        for (int i = 0; i < n; ++i) {
-          const Val v = argument(args[i]);
-          if (v.kind == Val::Range) {
-            const int c1 = std::min(v.c1, v.c2), c2 = std::max(v.c1, v.c2);
-            const int r1 = std::min(v.r1, v.r2), r2 = std::max(v.r1, v.r2);
-            if (static_cast<long long>(c2 - c1 + 1) * (r2 - r1 + 1) > 200000) throw XlsxNoCalc{};
-            for (int r = r1; r <= r2; ++r)
-              for (int c = c1; c <= c2; ++c) {
-                const Val x = v.elsewhere ? d.across(v.t, c, r) : d.value(c, r);
-                if (x.kind == Val::Num) nums.push_back(x.n);
-              }
-          } else if (v.kind == Val::Num) {
-            nums.push_back(v.n);
-          }
-        }
-        if (name == QLatin1String("COUNT")) return Val::num(static_cast<double>(nums.size()));
-        if (name == QLatin1String("MIN") || name == QLatin1String("MAX")) {
-          if (nums.empty()) return Val::num(0);
-          double m = nums[0];
-          for (double x : nums) m = name == QLatin1String("MIN") ? std::min(m, x) : std::max(m, x);
-          return Val::num(m);
-        }
-        double total = 0;
-        for (double x : nums) total += x;
-        if (name == QLatin1String("AVERAGE")) {
-          if (nums.empty()) throw XlsxNoCalc{};
-          return Val::num(total / static_cast<double>(nums.size()));
-        }
-        return Val::num(total);
-      }
-      throw XlsxNoCalc{};
+      return d.apply(name, args.size(), [&](int i) { return argument(args[i]); });
     }
   };
 
@@ -598,9 +680,528 @@ struct XlsxCalc::Impl {
     return v;
   }
 
+  // ------------------------------------------------------------ formula shapes
+
+  // A formula read once into a tree, to be worked out at every row that holds a copy of it.
+  // Each digit run right after a letter (at most seven digits, no leading zero) is a slot:
+  // the shape's key writes it counted from the formula's own row, so that a formula copied
+  // down reads the same at every row. A shape is kept for its key only when every slot is
+  // the row of a cell reference; any other formula is parsed afresh, as it always was.
+  struct Node {
+    enum Op { Num, Str, Bool, Cell, Area, Neg, Plus, Add, Sub, Mul, Div, Pow, Cat, Cmp, Call } op = Num;
+    // Levels of nesting the parser enters before it works this node out.
+    int nest = 0;
+    int height = 1;
+    int a = -1, b = -1;
+    double n = 0;
+    QString t;  // a text, a function's name, or the sheet a reference names
+    bool sheet = false;
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    bool rel1 = false, rel2 = false;  // the row counts from the formula's own row
+    const char* cmp = nullptr;
+    std::vector<int> args;  // -1: an empty argument
+  };
+  struct Shape {
+    std::vector<Node> nodes;
+    int root = -1;
+  };
+  // Formulas nested deeper than this are parsed each time: their trees are not kept.
+  static constexpr int kMaxHeight = 64;
+  struct NoShape {};
+  std::unordered_map<std::u16string, std::unique_ptr<Shape>> shapes;
+
+  static bool asciiLetter(char16_t u) { return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'); }
+  static bool asciiDigit(char16_t u) { return u >= '0' && u <= '9'; }
+
+  // The key of the formula at `row` (its UTF-8 text, each byte a key character, so that a
+  // formula is keyed from the sheet's bytes without a QString), and where its slots stand,
+  // when `marks` is given (in the units of the text read); false when the formula has no key
+  // (it holds the character the key marks slots with). Both encodings agree on every ASCII
+  // character and on nothing else, so they find the same slots.
+  template <class Ch>
+  static bool shapeKey(const Ch* f, qsizetype n, int row, std::u16string& key, std::vector<qsizetype>* marks) {
+    auto unit = [&](qsizetype i) -> char16_t {
+      if constexpr (sizeof(Ch) == 1) return static_cast<unsigned char>(f[i]);
+      else return static_cast<char16_t>(f[i]);
+    };
+    // A slot of one digit writes at most ten key characters.
+    key.resize(static_cast<size_t>(n) * 10 + 1);
+    char16_t* out = key.data();
+    for (qsizetype i = 0; i < n;) {
+      const char16_t u = unit(i);
+      if (u == 1) return false;
+      if (asciiDigit(u) && i > 0 && asciiLetter(unit(i - 1))) {
+        qsizetype j = i;
+        long long v = 0;
+        while (j < n && asciiDigit(unit(j))) {
+          if (j - i < 8) v = v * 10 + (unit(j) - '0');
+          ++j;
+        }
+        if (j - i <= 7 && (u != '0' || j - i == 1)) {
+          if (marks) marks->push_back(i);
+          *out++ = 1;
+          long long rel = v - row;
+          if (rel < 0) {
+            *out++ = u'-';
+            rel = -rel;
+          }
+          char16_t back[24];
+          int k = 0;
+          do {
+            back[k++] = static_cast<char16_t>('0' + rel % 10);
+            rel /= 10;
+          } while (rel);
+          while (k) *out++ = back[--k];
+          *out++ = 1;
+        } else {
+          for (qsizetype x = i; x < j; ++x) *out++ = unit(x);
+        }
+        i = j;
+        continue;
+      }
+      *out++ = u;
+      ++i;
+    }
+    key.resize(static_cast<size_t>(out - key.data()));
+    return true;
+  }
+
+  // Reads a formula's shape as the parser reads the formula, working nothing out; throws
+  // NoShape wherever the parser would refuse the text, and for what is nested too deeply.
+  struct Reader {
+    struct Context {
+      Shape& s;
+      const std::vector<qsizetype>& marks;
+      int row;
+      size_t used = 0;  // slots taken as rows of references
+      int depth = 0;
+    };
+    Context& x;
+    const QString& text;
+    qsizetype base;  // where text stands in the whole formula
+    int pos = 0;
+
+    struct Deep {
+      Context& x;
+      explicit Deep(Context& c) : x(c) {
+        if (++x.depth > kMaxNesting) {
+          --x.depth;
+          throw NoShape{};
+        }
+      }
+      ~Deep() { --x.depth; }
+    };
+
+    int add(Node node) {
+      int h = 0;
+      if (node.a >= 0) h = std::max(h, x.s.nodes[size_t(node.a)].height);
+      if (node.b >= 0) h = std::max(h, x.s.nodes[size_t(node.b)].height);
+      for (const int k : node.args)
+        if (k >= 0) h = std::max(h, x.s.nodes[size_t(k)].height);
+      node.height = h + 1;
+      if (node.height > kMaxHeight) throw NoShape{};
+      x.s.nodes.push_back(std::move(node));
+      return static_cast<int>(x.s.nodes.size()) - 1;
+    }
+    int add(Node::Op op, int a, int b = -1) {
+      Node node;
+      node.op = op;
+      node.a = a;
+      node.b = b;
+      return add(std::move(node));
+    }
+    void nested(int node) { ++x.s.nodes[size_t(node)].nest; }
+
+    void spaces() {
+      while (pos < text.size() && text[pos] == QLatin1Char(' ')) ++pos;
+    }
+    bool eat(const char* op) {
+      spaces();
+      int n = 0;
+      for (; op[n]; ++n)
+        if (pos + n >= text.size() || text[pos + n].unicode() != static_cast<unsigned char>(op[n])) return false;
+      pos += n;
+      return true;
+    }
+
+    int comparison() {
+      Deep deep(x);
+      int left = join();
+      for (;;) {
+        const char* ops[] = {"<>", "<=", ">=", "=", "<", ">"};
+        const char* op = nullptr;
+        for (const char* o : ops)
+          if (eat(o)) {
+            op = o;
+            break;
+          }
+        if (!op) {
+          nested(left);
+          return left;
+        }
+        const int right = join();
+        left = add(Node::Cmp, left, right);
+        x.s.nodes[size_t(left)].cmp = op;
+      }
+    }
+    int join() {
+      int left = sum();
+      while (eat("&")) {
+        const int right = sum();
+        left = add(Node::Cat, left, right);
+      }
+      return left;
+    }
+    int sum() {
+      int left = product();
+      for (;;) {
+        if (eat("+")) {
+          const int right = product();
+          left = add(Node::Add, left, right);
+        } else if (eat("-")) {
+          const int right = product();
+          left = add(Node::Sub, left, right);
+        } else {
+          return left;
+        }
+      }
+    }
+    int product() {
+      int left = power();
+      for (;;) {
+        if (eat("*")) {
+          const int right = power();
+          left = add(Node::Mul, left, right);
+        } else if (eat("/")) {
+          const int right = power();
+          left = add(Node::Div, left, right);
+        } else {
+          return left;
+        }
+      }
+    }
+    int power() {
+      int left = unary();
+      while (eat("^")) {
+        const int right = unary();
+        left = add(Node::Pow, left, right);
+      }
+      return left;
+    }
+    int unary() {
+      Deep deep(x);
+      int node;
+      if (eat("-")) node = add(Node::Neg, unary());
+      else if (eat("+")) node = add(Node::Plus, unary());
+      else node = atom();
+      nested(node);
+      return node;
+    }
+
+    // The row digits of a reference's corner starting at i: whether they are a slot (the row
+    // then counts from the formula's row); i moves past them.
+    bool rowSlot(qsizetype& i) {
+      if (i < text.size() && text[i] == QLatin1Char('$')) ++i;
+      while (i < text.size() && asciiLetter(text[i].unicode())) ++i;
+      if (i < text.size() && text[i] == QLatin1Char('$')) ++i;
+      const qsizetype start = base + i;
+      while (i < text.size() && asciiDigit(text[i].unicode())) ++i;
+      const bool slot = std::binary_search(x.marks.begin(), x.marks.end(), start);
+      if (slot) ++x.used;
+      return slot;
+    }
+
+    int atom() {
+      spaces();
+      if (pos >= text.size()) throw NoShape{};
+      const QChar c = text[pos];
+      if (c == QLatin1Char('(')) {
+        ++pos;
+        const int v = comparison();
+        if (!eat(")")) throw NoShape{};
+        return v;
+      }
+      if (c == QLatin1Char('"')) {
+        QString out;
+        ++pos;
+        for (;;) {
+          if (pos >= text.size()) throw NoShape{};
+          if (text[pos] == QLatin1Char('"')) {
+            if (pos + 1 < text.size() && text[pos + 1] == QLatin1Char('"')) {
+              out += QLatin1Char('"');
+              pos += 2;
+              continue;
+            }
+            ++pos;
+            Node node;
+            node.op = Node::Str;
+            node.t = out;
+            return add(std::move(node));
+          }
+          out += text[pos++];
+        }
+      }
+      if (const auto m = xlsxRefAt(text, pos)) {
+        const int end = pos + m->length;
+        const bool call = end < text.size() && text[end] == QLatin1Char('(');
+        if (!call && m->columnPart) {
+          const auto& ref = m->ref;
+          if (!ref || ref->external) throw NoShape{};
+          Node node;
+          node.op = ref->kind == XlsxRef::Area ? Node::Area : Node::Cell;
+          node.c1 = ref->c1, node.r1 = ref->r1, node.c2 = ref->c2, node.r2 = ref->r2;
+          if (ref->sheet) {
+            node.t = *ref->sheet;
+            node.sheet = true;
+          }
+          qsizetype i = pos + ref->prefix.size();
+          node.rel1 = rowSlot(i);
+          if (node.op == Node::Area) {
+            ++i;  // ":"
+            node.rel2 = rowSlot(i);
+          }
+          if (node.rel1) node.r1 -= x.row;
+          if (node.rel2) node.r2 -= x.row;
+          pos = end;
+          return add(std::move(node));
+        }
+      }
+      if (c.isDigit() || (c == QLatin1Char('.') && pos + 1 < text.size() && text[pos + 1].isDigit())) {
+        static const QRegularExpression num(
+            QStringLiteral("\\d+(?:\\.\\d*)?(?:[eE][+-]?\\d+)?|\\.\\d+(?:[eE][+-]?\\d+)?"));
+        const auto m =
+            num.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch()) throw NoShape{};
+        pos += static_cast<int>(m.capturedLength(0));
+        Node node;
+        node.op = Node::Num;
+        node.n = m.captured(0).toDouble();
+        return add(std::move(node));
+      }
+      if ((c.isLetter() && c.unicode() < 128) || c == QLatin1Char('_')) {
+        const int start = pos;
+        while (pos < text.size() && ((text[pos].unicode() < 128 && text[pos].isLetterOrNumber()) ||
+                                     text[pos] == QLatin1Char('_') || text[pos] == QLatin1Char('.')))
+          ++pos;
+        const QString name = text.mid(start, pos - start).toUpper();
+        if (name == QLatin1String("TRUE") || name == QLatin1String("FALSE")) {
+          Node node;
+          node.op = Node::Bool;
+          node.n = name == QLatin1String("TRUE") ? 1 : 0;
+          return add(std::move(node));
+        }
+        spaces();
+        if (pos >= text.size() || text[pos] != QLatin1Char('(')) throw NoShape{};
+        return call(name);
+      }
+      throw NoShape{};
+    }
+
+    int call(const QString& name) {
+      Deep deep(x);
+      ++pos;  // "("
+      QStringList args;
+      std::vector<int> starts;
+      int depth = 0;
+      int start = pos;
+      bool closed = false;
+      while (pos < text.size()) {
+        const QChar ch = text[pos];
+        if (ch == QLatin1Char('"')) {
+          ++pos;
+          while (pos < text.size() && text[pos] != QLatin1Char('"')) ++pos;
+          if (pos < text.size()) ++pos;
+          continue;
+        }
+        if (ch == QLatin1Char('(')) ++depth;
+        if (ch == QLatin1Char(')')) {
+          if (depth == 0) {
+            args << text.mid(start, pos - start);
+            starts.push_back(start);
+            ++pos;
+            closed = true;
+            break;
+          }
+          --depth;
+        }
+        if (ch == QLatin1Char(',') && depth == 0) {
+          args << text.mid(start, pos - start);
+          starts.push_back(start);
+          start = pos + 1;
+        }
+        ++pos;
+      }
+      if (!closed) throw NoShape{};
+      if (args.size() == 1 && args[0].trimmed().isEmpty()) args.clear();
+      static const char* const known[] = {"IF",    "ISNUMBER", "ISBLANK", "AND", "OR",  "NOT",    "ABS",
+                                          "ROUND", "SUM",      "COUNT",   "MIN", "MAX", "AVERAGE"};
+      if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return name == QLatin1String(k); }))
+        throw NoShape{};
+      Node node;
+      node.op = Node::Call;
+      node.t = name;
+      for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i].trimmed().isEmpty()) {
+          node.args.push_back(-1);
+          continue;
+        }
+        Reader r{x, args[i], base + starts[size_t(i)]};
+        const int v = r.comparison();
+        r.spaces();
+        if (r.pos != args[i].size()) throw NoShape{};
+        node.args.push_back(v);
+      }
+      const int at = add(std::move(node));
+      nested(at);
+      return at;
+    }
+  };
+
+  // Enters the node's levels of nesting one by one, as the parser enters them.
+  struct Enter {
+    Impl& d;
+    int n = 0;
+    Enter(Impl& dd, int levels) : d(dd) {
+      for (; n < levels; ++n)
+        if (++d.nesting > kMaxNesting) {
+          d.nesting -= n + 1;
+          throw XlsxCalcTooDeep();
+        }
+    }
+    ~Enter() { d.nesting -= n; }
+  };
+
+  static bool rowInSheet(int r) { return r >= 1 && r <= kXlsxMaxRow; }
+
+  // Works a node out at `row`, in the order the parser works the formula out.
+  Val eval(const Shape& s, int at, int row) {
+    const Node& node = s.nodes[size_t(at)];
+    Enter enter(*this, node.nest);
+    switch (node.op) {
+      case Node::Num: return Val::num(node.n);
+      case Node::Str: return Val::text(node.t);
+      case Node::Bool: return Val::truth(node.n != 0);
+      case Node::Cell: {
+        const int r = node.rel1 ? row + node.r1 : node.r1;
+        if (!rowInSheet(r)) throw XlsxNoCalc{};
+        if (node.sheet) return across(node.t, node.c1, r);
+        return value(node.c1, r);
+      }
+      case Node::Area: {
+        Val v;
+        v.kind = Val::Range;
+        v.c1 = node.c1, v.c2 = node.c2;
+        v.r1 = node.rel1 ? row + node.r1 : node.r1;
+        v.r2 = node.rel2 ? row + node.r2 : node.r2;
+        if (!rowInSheet(v.r1) || !rowInSheet(v.r2)) throw XlsxNoCalc{};
+        if (node.sheet) {
+          v.t = node.t;
+          v.elsewhere = true;
+        }
+        return v;
+      }
+      case Node::Neg: return Val::num(-number(eval(s, node.a, row)));
+      case Node::Plus: return Val::num(number(eval(s, node.a, row)));
+      case Node::Add: {
+        Val left = eval(s, node.a, row);
+        return Val::num(number(left) + number(eval(s, node.b, row)));
+      }
+      case Node::Sub: {
+        Val left = eval(s, node.a, row);
+        return Val::num(number(left) - number(eval(s, node.b, row)));
+      }
+      case Node::Mul: {
+        Val left = eval(s, node.a, row);
+        return Val::num(number(left) * number(eval(s, node.b, row)));
+      }
+      case Node::Div: {
+        Val left = eval(s, node.a, row);
+        const double a = number(left), b = number(eval(s, node.b, row));
+        if (b == 0) throw XlsxNoCalc{};
+        return Val::num(a / b);
+      }
+      case Node::Pow: {
+        Val left = eval(s, node.a, row);
+        return Val::num(std::pow(number(left), number(eval(s, node.b, row))));
+      }
+      case Node::Cat: {
+        Val left = eval(s, node.a, row);
+        const Val right = eval(s, node.b, row);
+        return Val::text(textForm(left) + textForm(right));
+      }
+      case Node::Cmp: {
+        Val left = eval(s, node.a, row);
+        const Val right = eval(s, node.b, row);
+        return Val::truth(Parser::compare(left, right, node.cmp));
+      }
+      case Node::Call:
+        return apply(node.t, static_cast<qsizetype>(node.args.size()), [&](int i) -> Val {
+          const int k = node.args[size_t(i)];
+          if (k < 0) return {};
+          return eval(s, k, row);
+        });
+    }
+    throw XlsxNoCalc{};
+  }
+
+  std::u16string keyBuffer;  // reused: a key is only read before the formula is worked out
+
+  // The formula's value, from its shape when one is kept for its key. `bytes` is the
+  // formula's UTF-8 text; `text` gives it as a QString, asked for only when it is parsed.
+  template <class Text>
+  Val work(const char* bytes, qsizetype size, int row, Text&& text) {
+    std::u16string& key = keyBuffer;
+    if (!shapeKey(bytes, size, row, key, nullptr)) return parseAll(text());
+    auto it = shapes.find(key);
+    if (it == shapes.end()) {
+      const QString f = text();
+      std::u16string own = key;
+      std::vector<qsizetype> marks;
+      shapeKey(reinterpret_cast<const char16_t*>(f.constData()), f.size(), row, keyBuffer, &marks);
+      auto shape = std::make_unique<Shape>();
+      Reader::Context context{*shape, marks, row};
+      try {
+        Reader r{context, f, 0};
+        shape->root = r.comparison();
+        r.spaces();
+        if (r.pos != f.size()) throw NoShape{};
+      } catch (const NoShape&) {
+        shape.reset();
+      }
+      // A slot that is no reference's row (a digit of a name or a text) would be read as
+      // one at another row: the shape is not kept.
+      if (shape && context.used != marks.size()) shape.reset();
+      it = shapes.emplace(std::move(own), std::move(shape)).first;
+      if (!it->second) return parseAll(f);
+    }
+    if (!it->second) return parseAll(text());
+    const Shape& shape = *it->second;
+    Val v = eval(shape, shape.root, row);
+    if (v.kind == Val::Range) throw XlsxNoCalc{};
+    return v;
+  }
+
+  // The value of the formula element f of the cell at col, row.
+  Val workCell(pugi::xml_node c, pugi::xml_node f, int col, int row) {
+    const bool copy = std::strcmp(f.attribute("t").value(), "shared") == 0 && !f.attribute("ref");
+    pugi::xml_node only = f.first_child();
+    if (!copy && only && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata) &&
+        !only.next_sibling()) {
+      const char* raw = only.value();
+      return work(raw, static_cast<qsizetype>(std::strlen(raw)), row, [&] { return innerQText(f); });
+    }
+    const QString text = *formula(c, col, row);
+    const QByteArray bytes = text.toUtf8();
+    return work(bytes.constData(), bytes.size(), row, [&] { return text; });
+  }
+
   void store(pugi::xml_node c, const XlsxValue& v) {
-    for (const char* k : {"v", "is"})
-      while (pugi::xml_node x = child(c, k)) c.remove_child(x);
+    // Every stored result goes, in one walk over the cell's children.
+    for (pugi::xml_node x = c.first_child(); x;) {
+      const pugi::xml_node next = x.next_sibling();
+      if (isNamed(x, "v") || isNamed(x, "is")) c.remove_child(x);
+      x = next;
+    }
     c.remove_attribute("t");
     QString text;
     const std::string vname = prefixOf(c) + "v";
@@ -616,7 +1217,16 @@ struct XlsxCalc::Impl {
       c.append_attribute("t") = "str";
       if (std::holds_alternative<QString>(v)) text = clean(std::get<QString>(v));
     }
-    c.append_child(vname.c_str()).append_child(pugi::node_pcdata).set_value(text.toStdString().c_str());
+    // A figure is ASCII: copied as it is, without a UTF-8 copy between.
+    char plain[64];
+    qsizetype n = 0;
+    while (n < text.size() && n < 63 && text[n].unicode() < 0x80) {
+      plain[n] = static_cast<char>(text[n].unicode());
+      ++n;
+    }
+    plain[n] = 0;
+    const std::string other = n == text.size() ? std::string() : text.toStdString();
+    c.append_child(vname.c_str()).append_child(pugi::node_pcdata).set_value(n == text.size() ? plain : other.c_str());
   }
 };
 
@@ -627,7 +1237,7 @@ XlsxValue XlsxCalc::valueAt(int col, int row) {
   const Key k = keyOf(col, row);
   if (const auto it = d_->cache.find(k); it != d_->cache.end()) return it->second;
   if (d_->failed.count(k)) throw XlsxNoCalc{};
-  if (d_->cells.find(k) == d_->cells.end()) return XlsxEmpty{};
+  if (!d_->cells.find(k)) return XlsxEmpty{};
   return d_->top(col, row);
 }
 
@@ -645,7 +1255,7 @@ int XlsxCalc::run(const std::function<bool(const QString&)>& drop) {
       if (t == "array" || t == "dataTable") continue;
       const auto pos = xlsxCellPos(c.attribute("r").value());
       if (!pos) continue;
-      if (d_->cells[keyOf(pos->col, pos->row)] != c) continue;
+      if (d_->cells.find(keyOf(pos->col, pos->row)) != c) continue;
       try {
         const XlsxValue v = valueAt(pos->col, pos->row);
         d_->store(c, v);

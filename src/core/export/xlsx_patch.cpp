@@ -75,14 +75,23 @@ void setText(pugi::xml_node n, const std::string& text) {
   n.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
-void setText(pugi::xml_node n, const QString& text) { setText(n, clean(text).toStdString()); }
+void setText(pugi::xml_node n, const QString& text) {
+  const QByteArray bytes = clean(text).toUtf8();
+  // An element that holds one text and nothing else keeps that text node, rewritten: the
+  // same document as one whose text is removed and written anew.
+  pugi::xml_node only = n.first_child();
+  if (only && only.type() == pugi::node_pcdata && !only.next_sibling() && only.set_value(bytes.constData())) return;
+  setText(n, bytes.toStdString());
+}
 
 // The text of n's elements in document order. Iterative: a crafted part may nest elements a
 // hundred thousand deep, past what the stack holds.
 std::string innerText(pugi::xml_node n) {
   if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return n.value();
-  std::string out;
   pugi::xml_node c = n.first_child();
+  // Nearly every element read holds one text and nothing else.
+  if (c && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) && !c.next_sibling()) return c.value();
+  std::string out;
   while (c) {
     if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
       out += c.value();
@@ -95,6 +104,35 @@ std::string innerText(pugi::xml_node n) {
     c = c.next_sibling();
   }
   return out;
+}
+
+QString innerQText(pugi::xml_node n) {
+  const char* one = nullptr;
+  if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+    one = n.value();
+  } else if (pugi::xml_node c = n.first_child();
+             c && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) && !c.next_sibling()) {
+    one = c.value();
+  }
+  if (one) return QString::fromUtf8(one, static_cast<qsizetype>(std::strlen(one)));
+  return QString::fromStdString(innerText(n));
+}
+
+double storedNumber(pugi::xml_node n, bool* ok) {
+  // Nearly every stored number is one short run of printable ASCII: no space to trim, and
+  // read where it stands.
+  pugi::xml_node only = n.first_child();
+  if (only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
+    const char* raw = only.value();
+    char16_t wide[40];
+    qsizetype k = 0;
+    while (k < 40 && raw[k] > 0x20 && raw[k] < 0x7f) {
+      wide[k] = static_cast<char16_t>(raw[k]);
+      ++k;
+    }
+    if (!raw[k]) return xlsxNumber(QStringView(wide, k), ok);
+  }
+  return xlsxNumber(innerQText(n).trimmed(), ok);
 }
 
 QString clean(const QString& text) {
@@ -821,6 +859,20 @@ std::optional<QString> reachesOutside(const QString& formula) {
   return std::nullopt;
 }
 
+// A whole number of at most fifteen digits without a sign or a leading zero, copied to out:
+// a number as isNumber takes it and as numberText writes it, told without either.
+bool wholeCount(const QString& text, char* out) {
+  const qsizetype n = text.size();
+  if (n < 1 || n > 15 || (n > 1 && text[0] == u'0')) return false;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    if (u < '0' || u > '9') return false;
+    out[i] = static_cast<char>(u);
+  }
+  out[n] = 0;
+  return true;
+}
+
 bool formulaText(const QString& text) { return text.startsWith(QLatin1Char('=')) && !text.mid(1).trimmed().isEmpty(); }
 
 }  // namespace
@@ -853,12 +905,18 @@ void XlsxSheet::write(int col, int r, const QString& value, bool asText) {
   refuseWrite(c, col, r, text, asText);
   if (!c && text.isEmpty()) return;
   if (!c) c = cellOrNew(col, r);
-  for (const char* k : {"f", "v", "is"})
-    while (pugi::xml_node x = child(c, k)) c.remove_child(x);
+  // The cell's formula and stored value go, in one walk over its children.
+  for (pugi::xml_node x = c.first_child(); x;) {
+    const pugi::xml_node next = x.next_sibling();
+    if (isNamed(x, "f") || isNamed(x, "v") || isNamed(x, "is")) c.remove_child(x);
+    x = next;
+  }
   c.remove_attribute("t");
   if (text.isEmpty()) return;
   if (formulaText(text) && !asText) {
     c.append_child(name("f").c_str()).append_child(pugi::node_pcdata).set_value(s(text.mid(1)).c_str());
+  } else if (char digits[16]; !asText && wholeCount(text, digits)) {
+    c.append_child(name("v").c_str()).append_child(pugi::node_pcdata).set_value(digits);
   } else if (!asText && isNumber(text)) {
     c.append_child(name("v").c_str()).append_child(pugi::node_pcdata).set_value(s(numberText(text)).c_str());
   } else {
@@ -893,9 +951,9 @@ std::optional<QString> XlsxSheet::formulaOf(pugi::xml_node c) {
     if (!mpos) return std::nullopt;
     return xlsxTranslate(q(innerText(child(it->second, "f")).c_str()), pos->row - mpos->row, pos->col - mpos->col);
   }
-  const std::string t = innerText(f);
-  if (t.empty()) return std::nullopt;
-  return QString::fromStdString(t);
+  QString t = innerQText(f);
+  if (t.isEmpty()) return std::nullopt;
+  return t;
 }
 
 void XlsxSheet::fixDimension() {

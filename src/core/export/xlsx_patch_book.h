@@ -36,6 +36,10 @@ void setText(pugi::xml_node n, const std::string& text);
 void setText(pugi::xml_node n, const QString& text);
 // All the text below an element.
 std::string innerText(pugi::xml_node n);
+// The same text as a QString, read without a std::string between.
+QString innerQText(pugi::xml_node n);
+// The element's text, trimmed, read as a number (xlsxNumber).
+double storedNumber(pugi::xml_node n, bool* ok);
 // Removes the characters XML 1.0 forbids.
 QString clean(const QString& text);
 QString q(const char* s);

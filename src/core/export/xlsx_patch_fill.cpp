@@ -63,8 +63,7 @@ void XlsxSheet::unshareColumn(int col) {
       const auto pos = xlsxCellPos(c.attribute("r").value());
       const auto range = xlsxRangeOf(QString::fromUtf8(f.attribute("ref").value()));
       if (!pos || !range) continue;
-      groups[f.attribute("si").value()] =
-          Group{range->c1, range->c2, pos->col, pos->row, QString::fromStdString(innerText(f))};
+      groups[f.attribute("si").value()] = Group{range->c1, range->c2, pos->col, pos->row, innerQText(f)};
     }
   }
   std::map<std::string, Group> chosen;
@@ -335,7 +334,7 @@ ColumnStats ColumnStats::of(const XlsxSheet& sheet, int col) {
       continue;
     }
     bool ok = false;
-    const double v = xlsxNumber(QString::fromStdString(innerText(child(c, "v"))).trimmed(), &ok);
+    const double v = storedNumber(child(c, "v"), &ok);
     if (!ok || !std::isfinite(v)) continue;
     ++st.numbers;
     st.lo = std::min(st.lo, v);
@@ -508,10 +507,10 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
     const char* t = c.attribute("t").value();
     if (!std::strcmp(t, "inlineStr")) {
       if (!is) return std::nullopt;
-      return QString::fromStdString(innerText(is));
+      return innerQText(is);
     }
     if (!v) return std::nullopt;
-    const QString vt = QString::fromStdString(innerText(v));
+    const QString vt = innerQText(v);
     if (!std::strcmp(t, "s")) {
       bool ok = false;
       const int i = vt.toInt(&ok);
@@ -567,8 +566,16 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
     double sum = 0;
     for (int r = e; r <= j; ++r) {
       bool okn = false;
-      const auto tx = text(cellAt(lengthCol, r));
-      const double v = tx ? xlsxNumber(tx->trimmed(), &okn) : 0;
+      pugi::xml_node lc = cellAt(lengthCol, r);
+      double v = 0;
+      if (pugi::xml_node only = lc ? lc.first_child() : pugi::xml_node();
+          only && isNamed(only, "v") && !only.next_sibling() && !*lc.attribute("t").value()) {
+        // A plain stored number, the cell's one child: read where its digits stand.
+        v = storedNumber(only, &okn);
+      } else {
+        const auto tx = text(lc);
+        v = tx ? xlsxNumber(tx->trimmed(), &okn) : 0;
+      }
       if (okn && std::isfinite(v)) sum += v;
       t->sums[r] = sum;
     }
@@ -608,7 +615,7 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
         if (letters.match(tx).hasMatch() && h >= 100 && l > 0 && std::fabs(h - l) <= h / 4) {
           pugi::xml_node c = cellAt(col, r);
           std::optional<QString> raw;
-          if (std::strcmp(c.attribute("t").value(), "s") == 0) raw = QString::fromStdString(innerText(child(c, "v")));
+          if (std::strcmp(c.attribute("t").value(), "s") == 0) raw = innerQText(child(c, "v"));
           t->notes.push_back({col, raw, r, tx});
         }
       }
@@ -653,19 +660,20 @@ void tallyAfter(const std::shared_ptr<Tally>& t, XlsxSheet& sheet, int insertRow
       const QString want = seq->at(r);
       QString current;
       if (c) {
-        if (pugi::xml_node is = child(c, "is")) current = QString::fromStdString(innerText(is));
-        else current = QString::fromStdString(innerText(child(c, "v")));
+        if (pugi::xml_node is = child(c, "is")) current = innerQText(is);
+        else current = innerQText(child(c, "v"));
       }
       if (!c || want != current || std::strcmp(c.attribute("t").value(), "s") == 0) sheet.write(nb.col, r, want);
     }
     renumbered << columnLetters(nb.col);
   }
+  // The running lengths after the edit, which only the depth notes are placed by.
   std::map<int, double> sums;
   double sum = 0;
-  for (int r = t->first; r <= newLast; ++r) {
+  for (int r = t->first; r <= newLast && !t->notes.empty(); ++r) {
     pugi::xml_node c = sheet.cell(t->lengthCol, r);
     bool ok = false;
-    const double v = c ? xlsxNumber(QString::fromStdString(innerText(child(c, "v"))).trimmed(), &ok) : 0;
+    const double v = c ? storedNumber(child(c, "v"), &ok) : 0;
     if (ok && std::isfinite(v)) sum += v;
     sums[r] = sum;
   }
@@ -675,9 +683,9 @@ void tallyAfter(const std::shared_ptr<Tally>& t, XlsxSheet& sheet, int insertRow
     auto holds = [&](pugi::xml_node c) {
       if (!c) return false;
       const std::string ty = c.attribute("t").value();
-      if (ty == "s") return note.raw && QString::fromStdString(innerText(child(c, "v"))) == *note.raw;
-      if (ty == "inlineStr") return QString::fromStdString(innerText(child(c, "is"))).trimmed() == note.text;
-      return QString::fromStdString(innerText(child(c, "v"))).trimmed() == note.text;
+      if (ty == "s") return note.raw && innerQText(child(c, "v")) == *note.raw;
+      if (ty == "inlineStr") return innerQText(child(c, "is")).trimmed() == note.text;
+      return innerQText(child(c, "v")).trimmed() == note.text;
     };
     int at;
     if (holds(sheet.cell(note.col, note.row + n))) at = note.row + n;
@@ -810,7 +818,7 @@ QString renameSheet(XlsxBook& book, const QString& oldName, const Json& op, QStr
       if ((!std::strcmp(name, "f") || !std::strcmp(name, "formula") || !std::strcmp(name, "formula1") ||
            !std::strcmp(name, "formula2") || !std::strcmp(name, "definedName")) &&
           !hasElementChild(e)) {
-        const QString old = QString::fromStdString(innerText(e));
+        const QString old = innerQText(e);
         const QString now = renamed(old);
         if (now != old) {
           setText(e, now);

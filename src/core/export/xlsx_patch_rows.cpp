@@ -31,7 +31,7 @@ QString brokenTail(const RowShift& move) {
                        : QStringLiteral(", which would move below the last row");
 }
 
-QString textOf(pugi::xml_node n) { return QString::fromStdString(innerText(n)); }
+QString textOf(pugi::xml_node n) { return innerQText(n); }
 
 struct FCell {
   pugi::xml_node cell, f;
@@ -503,9 +503,19 @@ void moveCells(pugi::xml_document& doc, const RowShift& move) {
   if (!data) return;
   const std::vector<pugi::xml_node> rows = kids(data, "row");
   for (pugi::xml_node row : rows) {
-    const QString rt = QString::fromUtf8(row.attribute("r").value());
+    const char* rt = row.attribute("r").value();
     bool ok = false;
-    const int r = rt.toInt(&ok);
+    int r = 0;
+    // Digits alone, what every row number is, are read as they stand; anything else as
+    // QString::toInt reads it.
+    size_t digits = 0;
+    while (digits < 10 && rt[digits] >= '0' && rt[digits] <= '9') ++digits;
+    if (digits >= 1 && digits <= 9 && !rt[digits]) {
+      for (size_t i = 0; i < digits; ++i) r = r * 10 + (rt[i] - '0');
+      ok = true;
+    } else {
+      r = QString::fromUtf8(rt).toInt(&ok);
+    }
     if (!ok) throw XlsxRefused(QStringLiteral("the sheet has rows without numbers"));
     const auto nr = move.row(r);
     if (!nr) {

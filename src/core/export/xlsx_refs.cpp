@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
 
 namespace {
 
@@ -376,7 +377,8 @@ std::optional<XlsxRefMatch> xlsxRefAt(const QString& text, int pos) {
 namespace {
 
 // Every reference of the formula offered to `change` with where it stands (start and end);
-// the text comes back with the references it rewrote. Where the references stand does not
+// the text comes back with the references it rewrote (the text `change` gives, or the text
+// of the reference it gives). Where the references stand does not
 // depend on what `change` gives.
 template <class Change>
 QString mapRefsAt(const QString& formula, Change&& change) {
@@ -424,7 +426,15 @@ QString mapRefsAt(const QString& formula, Change&& change) {
             if (const auto text = change(i, end, *ref)) {
               if (!changed) out.reserve(n + 16);
               out += QStringView(formula).mid(copied, i - copied);
-              out += *text;
+              if constexpr (std::is_same_v<std::decay_t<decltype(*text)>, XlsxRef>) {
+                // A moved reference is written in place, as its text() would write it.
+                RefText t;
+                putAddress(t, *text, text->c1, text->r1, text->c2, text->r2);
+                out += text->prefix;
+                out.append(reinterpret_cast<const QChar*>(t.at), t.n);
+              } else {
+                out += *text;
+              }
               copied = end;
               changed = true;
             }
@@ -575,7 +585,7 @@ QString RowShift::rowsText() const {
 
 QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& ownSheet, const RowShift& move,
                          QStringList* breaking, bool repoint, const std::function<void(const QString&)>& widened) {
-  return mapRefsAt(formula, [&](qsizetype, qsizetype, const XlsxRef& ref) -> std::optional<QString> {
+  return mapRefsAt(formula, [&](qsizetype, qsizetype, const XlsxRef& ref) -> std::optional<XlsxRef> {
     if (ref.external || ref.kind == XlsxRef::Columns) return std::nullopt;
     if (!move.targets(ref.sheet ? ref.sheet : ownSheet)) return std::nullopt;
     XlsxRef r = ref;
@@ -585,7 +595,7 @@ QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& o
         r.r1 = *nr;
       } else if (!nr && repoint && !r.ar1) {
         r.r1 = move.first;
-        return r.text();
+        return r;
       } else {
         if (breaking) breaking->append(ref.text());
         return std::nullopt;
@@ -615,7 +625,7 @@ QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& o
       if (widens && widened) widened(r.text());
     }
     if (r.sameAddress(ref)) return std::nullopt;
-    return r.text();
+    return r;
   });
 }
 

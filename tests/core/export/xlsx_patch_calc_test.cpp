@@ -157,6 +157,67 @@ TEST(XlsxCalculator, LongChainsAreWorkedOutAndNestingIsBounded) {
   EXPECT_EQ(fine.calc->run(), 1);
 }
 
+// Formulas copied down a column read alike but for their rows: each must still work out as
+// it is written at its own row, whichever of them is met first.
+TEST(XlsxCalculator, CopiedFormulasWorkOutAtTheirOwnRows) {
+  auto row = [](int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; };
+  auto num = [](const std::string& ref, int v) { return "<c r=\"" + ref + "\"><v>" + std::to_string(v) + "</v></c>"; };
+  std::string rows;
+  for (int r = 1; r <= 6; ++r) {
+    const std::string n = std::to_string(r), up = std::to_string(r - 1);
+    rows += row(r, num("A" + n, r * 10) +
+                       fcell(("B" + n).c_str(), r == 1 ? std::string("A1") : "B" + up + "+A" + n) +  // running total
+                       fcell(("C" + n).c_str(), "\"row" + n + "\"&A" + n) +  // a row number inside a text
+                       fcell(("D" + n).c_str(), "$A$1+A" + n) +              // a fixed row beside a moving one
+                       fcell(("E" + n).c_str(), "SUM(A$1:A" + n + ")") +     // a growing range
+                       fcell(("F" + n).c_str(), "A" + up + "*2") +           // above the first row at row 1
+                       fcell(("G" + n).c_str(), "IF(A" + n + ">30,A0" + n + ",-A" + n + ")"));  // a leading zero
+  }
+  struct Case {
+    int col, row;
+    XlsxValue want;  // XlsxEmpty: cannot be worked out
+  } cases[] = {
+      {6, 6, 100.0},
+      {6, 1, XlsxEmpty{}},
+      {6, 2, 20.0},  // the later row first, then the one that fails
+      {2, 6, 210.0},
+      {2, 1, 10.0},
+      {2, 4, 100.0},
+      {3, 2, QString("row220")},
+      {3, 5, QString("row550")},
+      {4, 3, 40.0},
+      {4, 1, 20.0},
+      {5, 4, 100.0},
+      {5, 6, 210.0},
+      {7, 5, 50.0},
+      {7, 2, -20.0},
+  };
+  Calc k(rows);
+  for (const auto& c : cases) {
+    if (std::holds_alternative<XlsxEmpty>(c.want)) {
+      EXPECT_THROW(k.calc->valueAt(c.col, c.row), XlsxNoCalc) << c.col << "," << c.row;
+    } else {
+      EXPECT_EQ(k.calc->valueAt(c.col, c.row), c.want) << c.col << "," << c.row;
+    }
+  }
+  // Run in row order, each family gives every row its own figure.
+  Calc all(rows);
+  all.calc->run();
+  EXPECT_STREQ(all.cell("B6").child_value("v"), "210");
+  EXPECT_STREQ(all.cell("C3").child_value("v"), "row330");
+  EXPECT_STREQ(all.cell("E2").child_value("v"), "30");
+  EXPECT_STREQ(all.cell("F1").child_value("v"), "99");  // kept as it was
+  EXPECT_STREQ(all.cell("F3").child_value("v"), "40");
+  // Nesting adds up along a chain of copies as it does along any chain of cells.
+  std::string deep;
+  for (int r = 1; r <= 40; ++r)
+    deep += row(r, fcell(("A" + std::to_string(r)).c_str(),
+                         std::string(12, '(') + (r < 40 ? "A" + std::to_string(r + 1) + "+1" : std::string("1")) +
+                             std::string(12, ')')));
+  Calc chain(deep);
+  EXPECT_THROW(chain.calc->run(), XlsxCalcTooDeep);
+}
+
 }  // namespace
 
 TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
