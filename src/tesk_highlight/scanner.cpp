@@ -21,7 +21,8 @@ Scanner::Scanner(const QString& text, const LanguageRegistry* registry, TokenBuf
 bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
   const engine::FastPattern* fast = engine::fastMatchersEnabled ? a.fast() : nullptr;
   if (fast) {
-    const int end = fast->matchAt(_s, _n, p, &_budget);
+    int end = fast->quickAt(_s, _n, p, &_budget);
+    if (end == engine::FastPattern::kUndecided) end = fast->matchAt(_s, _n, p, &_budget);
     if (end < 0) return false;
     const auto& fastSlots = fast->captureSlots();
     m.caps.resize(2 + fastSlots.size());
