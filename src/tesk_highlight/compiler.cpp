@@ -311,10 +311,11 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
                                         const Grammar& grammar) {
   if (alternatives.empty()) return std::nullopt;
   std::vector<FirstChars> sets;
-  std::vector<std::optional<Preceding>> before;
+  std::vector<std::optional<Preceding>> before, filter;
   for (const auto& a : alternatives) {
     sets.push_back(firstCharsOf(a->pattern, grammar.ignoreCase));
     before.push_back(precedingCharsOf(a->pattern, grammar.ignoreCase));
+    filter.push_back(before.back() ? before.back() : precedingFilterOf(a->pattern, grammar.ignoreCase));
   }
   // A look-behind dispatches an alternative by the character before only when what it
   // begins with says little; otherwise it filters the alternative's tries.
@@ -328,12 +329,12 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
   for (size_t i = 0; i < alternatives.size(); ++i) {
     const FirstChars& s = sets[i];
     const int idx = int(i);
-    if (before[i] && !broad(i)) {
+    if (filter[i] && !broad(i)) {
       Dispatch::Before& b = d.before[i];
       b.active = true;
-      for (int w = 0; w < 4; ++w) b.ascii[w] = before[i]->chars.ascii[w];
-      b.nonAscii = before[i]->chars.nonAscii;
-      b.atStart = before[i]->atStart;
+      for (int w = 0; w < 4; ++w) b.ascii[w] = filter[i]->chars.ascii[w];
+      b.nonAscii = filter[i]->chars.nonAscii;
+      b.atStart = filter[i]->atStart;
     }
     if (before[i] && broad(i)) {
       for (int c = 0; c < 128; ++c)
