@@ -39,6 +39,18 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
   return true;
 }
 
+bool Scanner::attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m) {
+  if (d.secondFails(idx, p, _s, _n)) {
+    // the fast matcher's one step on the literal, and its note of a read at the end
+    if (!_budget.spent()) {
+      --_budget.remaining;
+      if (p + d.second[size_t(idx)].length > _n) _budget.touchedEnd = true;
+    }
+    return false;
+  }
+  return tryAlternative(*state.alternatives[size_t(idx)], p, m);
+}
+
 bool Scanner::find(CompiledState& state, int pos, Match& m) {
   if (!state.dispatch) {
     if (!state.regex) return false;
@@ -72,14 +84,14 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
         c < 128 ? (ls ? d.lineStart[size_t(c)] : d.midLine[size_t(c)]) : (ls ? d.lineStartNonAscii : d.midLineNonAscii);
     if (!after) {
       for (int idx : list)
-        if (d.allows(idx, p, prev) && tryAlternative(*state.alternatives[size_t(idx)], p, m)) return true;
+        if (d.allows(idx, p, prev) && attempt(d, state, idx, p, m)) return true;
       continue;
     }
     // Both lists, in the grammar's order.
     size_t i = 0, j = 0;
     while (i < list.size() || j < after->size()) {
       const int idx = j >= after->size() || (i < list.size() && list[i] < (*after)[j]) ? list[i++] : (*after)[j++];
-      if (d.allows(idx, p, prev) && tryAlternative(*state.alternatives[size_t(idx)], p, m)) return true;
+      if (d.allows(idx, p, prev) && attempt(d, state, idx, p, m)) return true;
     }
   }
   // Every position up to the end was tried: a longer text gives this search more.

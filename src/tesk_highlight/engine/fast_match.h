@@ -90,6 +90,12 @@ class FastPattern {
     shared->remaining -= steps;
     return end;
   }
+  // The literal the pattern begins with, when it begins with one, and whether it ignores ASCII
+  // case; nullptr otherwise.
+  const std::u16string* leadingText(bool* ignoreCase) const {
+    *ignoreCase = _leadFold;
+    return _lead == Lead::Text || _lead == Lead::TextStart ? _leadText : nullptr;
+  }
   int groupCount() const { return _count; }
   const std::vector<int>& captureSlots() const { return _slots; }
 
