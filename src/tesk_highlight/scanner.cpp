@@ -133,6 +133,9 @@ void Scanner::emitCaptured(const Match& m, int base, int scope, const CaptureMap
 }
 
 int Scanner::occurrence(int from, int limit, int s, int len) const {
+  // The group's own text where the search begins (the usual case: groups in order) is the
+  // first occurrence.
+  if (s == from && s + len <= limit) return s;
   int last = limit - len;
   // The group's own text stands at s: no occurrence is looked for past it.
   if (s >= from && s < last) last = s;
