@@ -370,7 +370,9 @@ HighlightResult Highlighter::highlight(const QString& text, const GrammarPtr& gr
   CompiledGrammar& compiled = CompiledGrammar::of(grammar);
   CompiledState& root = compiled.root();
   auto scopes = std::make_shared<ScopeTable>();
-  TokenBuffer tokens(std::max(16, int(text.size()) / 6));
+  // Room for a token per five code units: most texts need less, and a buffer that has to double
+  // near the end of a scan (fresh memory, zeroed and copied into) costs more than the slack.
+  TokenBuffer tokens(std::max(16, int(text.size()) / 5));
   Scanner scanner(text, _registry, tokens, *scopes);
   scanner.scan(root);
   HighlightResult r;
@@ -389,7 +391,7 @@ GrowingHighlight::~GrowingHighlight() = default;
 
 int GrowingHighlight::scanWhole() {
   _scopes = std::make_shared<ScopeTable>();
-  _tokens = TokenBuffer(std::max(16, int(_text.size()) / 6));
+  _tokens = TokenBuffer(std::max(16, int(_text.size()) / 5));
   _points.clear();
   _whole = true;
   if (!_grammar) {
