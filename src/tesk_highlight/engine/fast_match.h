@@ -35,10 +35,10 @@ class FastPattern {
   // What matchAt(text, length, pos, shared) answers, spending the same steps, for a pattern
   // that is one literal, one character of a set or one greedy run of a set, and for one that
   // begins with a literal of two or more code units that does not stand at pos; kUndecided,
-  // having spent nothing, for the others, which matchAt must answer. Inline, so that a scan,
-  // which tries a pattern at almost every token, makes no call for these.
+  // having spent nothing, for the others, which matchAt must answer. Always inline, so that a
+  // scan, which tries a pattern at almost every token, makes no call for these.
   static constexpr int kUndecided = -2;
-  int quickAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
+  [[gnu::always_inline]] int quickAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
     if (_lead == Lead::None || pos < 0 || pos >= length || shared->spent()) return kUndecided;
     // every node charges one step as it begins
     int64_t steps = 1;
@@ -74,6 +74,8 @@ class FastPattern {
         const int c = text[pos];
         if (_leadSet->has(c)) end = pos + 1;
         else if (isLineTerminator(c)) end = pos;
+        // a budget of one step ends the try on the branch's step
+        if (shared->remaining < steps) end = -1;
         break;
       }
       case Lead::Run: {
