@@ -1391,6 +1391,16 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
       r._leadMin = rep->min;
       r._leadMax = rep->max;
       r._lead = FastPattern::Lead::Run;
+    } else if (const auto* run = dynamic_cast<const Repeat*>(head);
+               run && !run->lazy && run->next && dynamic_cast<const Literal*>(run->next) && !run->next->next &&
+               !static_cast<const Literal*>(run->next)->text.empty() && !meets(run->set, run->next)) {
+      const auto* then = static_cast<const Literal*>(run->next);
+      r._leadSet = &run->set;
+      r._leadMin = run->min;
+      r._leadMax = run->max;
+      r._leadText = &then->text;
+      r._leadFold = then->ignoreCase;
+      r._lead = FastPattern::Lead::RunText;
     } else if (const auto* alt = dynamic_cast<const Alternation*>(head);
                alt && !dynamic_cast<const GuardedAlternation*>(head) && !head->next && alt->alternatives.size() == 2) {
       const FastNode* first = alt->alternatives[0];

@@ -68,6 +68,36 @@ class FastPattern {
       case Lead::Set:
         if (_leadSet->has(text[pos])) end = pos + 1;
         break;
+      case Lead::RunText: {
+        const int room = length - pos;
+        const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
+        int i = 0;
+        while (i < limit && _leadSet->has(text[pos + i])) ++i;
+        if (i == room && (_leadMax < 0 || i < _leadMax)) shared->touchedEnd = true;
+        steps += i / 4;
+        const int64_t budget = std::min(kAttemptBudget, shared->remaining);
+        if (steps > budget || i < _leadMin) break;
+        // the literal's step; when it fails, the run counts the giving back it saves
+        ++steps;
+        const int at = pos + i, len = int(_leadText->size());
+        bool same = steps <= budget;
+        if (same && at + len > length) {
+          shared->touchedEnd = true;
+          same = false;
+        }
+        for (int k = 0; k < len && same; ++k) {
+          int a = text[at + k], b = (*_leadText)[size_t(k)];
+          if (_leadFold) {
+            if (a >= 'A' && a <= 'Z') a += 32;
+            if (b >= 'A' && b <= 'Z') b += 32;
+          }
+          same = a == b;
+        }
+        if (same) end = at + len;
+        else steps += i - _leadMin;
+        if (steps > budget) end = -1;
+        break;
+      }
       case Lead::SetOrLineEnd: {
         // the alternation's step and its first branch's
         steps = 2;
@@ -111,7 +141,8 @@ class FastPattern {
   // The whole pattern when it is one literal (Text), one character of a set (Set) or one
   // greedy run of a set (Run); TextStart: it begins with the literal, of two or more code units.
   // SetOrLineEnd: one character of a set or else the end of a line ("\"|$").
-  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd };
+  // RunText: a greedy run of a set, then a literal that cannot begin with one of its characters.
+  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd, RunText };
   Lead _lead = Lead::None;
   bool _leadFold = false;  // the literal ignores ASCII case
   const std::u16string* _leadText = nullptr;
