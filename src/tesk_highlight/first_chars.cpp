@@ -503,7 +503,7 @@ std::optional<Preceding> precedingFilterOf(const QString& pattern, bool ignoreCa
   std::vector<Piece> inner;
   if (!splitPieces(body, inner, &alternation) || alternation || inner.empty()) return std::nullopt;
   auto text = [&](size_t k) { return body.mid(inner[k].start, inner[k].end - inner[k].start); };
-  // The characters one piece stands for, when it is one character, an escape or a class.
+  // The characters the k-th atom stands for, when it is one character, an escape or a class.
   auto setOf = [&](size_t k, FirstChars* set) {
     if (inner[k].group) return false;
     const QStringView t = text(k);
@@ -522,8 +522,8 @@ std::optional<Preceding> precedingFilterOf(const QString& pattern, bool ignoreCa
     out.atStart = true;
     return out;
   }
-  // "(?<=[=:][ \t]*)": a repeated last piece that may stand no times leaves the character
-  // before it to stand there instead, back to a piece that must stand once.
+  // "(?<=[=:][ \t]*)": a repeated last atom that may stand no times leaves the character
+  // before it to stand there instead, back to an atom that must stand once.
   for (size_t k = inner.size(); k > 0;) {
     const QStringView q = text(k - 1);
     const bool quantifier = !inner[k - 1].group && (q == u'*' || q == u'+' || q == u'?');
