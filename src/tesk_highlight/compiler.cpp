@@ -311,10 +311,11 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
                                         const Grammar& grammar) {
   if (alternatives.empty()) return std::nullopt;
   std::vector<FirstChars> sets;
-  std::vector<std::optional<Preceding>> before;
+  std::vector<std::optional<Preceding>> before, filter;
   for (const auto& a : alternatives) {
     sets.push_back(firstCharsOf(a->pattern, grammar.ignoreCase));
     before.push_back(precedingCharsOf(a->pattern, grammar.ignoreCase));
+    filter.push_back(before.back() ? before.back() : precedingFilterOf(a->pattern, grammar.ignoreCase));
   }
   // A look-behind dispatches an alternative by the character before only when what it
   // begins with says little; otherwise it filters the alternative's tries.
@@ -325,15 +326,27 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
   }
   Dispatch d;
   d.before.resize(alternatives.size());
+  d.second.resize(alternatives.size());
+  for (size_t i = 0; i < alternatives.size() && engine::fastMatchersEnabled; ++i) {
+    const engine::FastPattern* fast = alternatives[i]->fast();
+    bool fold = false;
+    const std::u16string* text = fast ? fast->leadingText(&fold) : nullptr;
+    if (!text || text->size() < 2) continue;
+    Dispatch::Second& sc = d.second[i];
+    sc.a = sc.b = (*text)[1];
+    if (fold && sc.a >= 'a' && sc.a <= 'z') sc.b = char16_t(sc.a - 32);
+    if (fold && sc.a >= 'A' && sc.a <= 'Z') sc.b = char16_t(sc.a + 32);
+    sc.length = int(text->size());
+  }
   for (size_t i = 0; i < alternatives.size(); ++i) {
     const FirstChars& s = sets[i];
     const int idx = int(i);
-    if (before[i] && !broad(i)) {
+    if (filter[i] && !broad(i)) {
       Dispatch::Before& b = d.before[i];
       b.active = true;
-      for (int w = 0; w < 4; ++w) b.ascii[w] = before[i]->chars.ascii[w];
-      b.nonAscii = before[i]->chars.nonAscii;
-      b.atStart = before[i]->atStart;
+      for (int w = 0; w < 4; ++w) b.ascii[w] = filter[i]->chars.ascii[w];
+      b.nonAscii = filter[i]->chars.nonAscii;
+      b.atStart = filter[i]->atStart;
     }
     if (before[i] && broad(i)) {
       for (int c = 0; c < 128; ++c)

@@ -492,4 +492,54 @@ std::optional<Preceding> precedingCharsOf(const QString& pattern, bool ignoreCas
   return out;
 }
 
+std::optional<Preceding> precedingFilterOf(const QString& pattern, bool ignoreCase) {
+  if (auto known = precedingCharsOf(pattern, ignoreCase)) return known;
+  const bool negative = pattern.startsWith(QLatin1String("(?<!"));
+  if (!negative && !pattern.startsWith(QLatin1String("(?<="))) return std::nullopt;
+  std::vector<Piece> top;
+  bool alternation = false;
+  if (!splitPieces(pattern, top, &alternation) || alternation || top.empty() || !top[0].group) return std::nullopt;
+  const QStringView body = QStringView(pattern).mid(4, top[0].end - 5);
+  std::vector<Piece> inner;
+  if (!splitPieces(body, inner, &alternation) || alternation || inner.empty()) return std::nullopt;
+  auto text = [&](size_t k) { return body.mid(inner[k].start, inner[k].end - inner[k].start); };
+  // The characters the k-th atom stands for, when it is one character, an escape or a class.
+  auto setOf = [&](size_t k, FirstChars* set) {
+    if (inner[k].group) return false;
+    const QStringView t = text(k);
+    if (t.size() == 1 && QStringLiteral("*+?{}^$|().").contains(t[0])) return false;
+    if (t == QLatin1String("\\b") || t == QLatin1String("\\B")) return false;
+    *set = firstCharsOf(t.toString(), ignoreCase);
+    return !set->isEmpty() && !set->atEnd && !set->lineStartOnly;
+  };
+  Preceding out;
+  if (negative) {
+    // "(?<![\w.])": any character but those, and nothing (the start of the text).
+    FirstChars set;
+    if (inner.size() != 1 || !setOf(0, &set)) return std::nullopt;
+    for (int w = 0; w < 4; ++w) out.chars.ascii[w] = ~set.ascii[w];
+    out.chars.nonAscii = true;
+    out.atStart = true;
+    return out;
+  }
+  // "(?<=[=:][ \t]*)": a repeated last atom that may stand no times leaves the character
+  // before it to stand there instead, back to an atom that must stand once.
+  for (size_t k = inner.size(); k > 0;) {
+    const QStringView q = text(k - 1);
+    const bool quantifier = !inner[k - 1].group && (q == u'*' || q == u'+' || q == u'?');
+    FirstChars set;
+    if (!quantifier) {
+      if (!setOf(k - 1, &set)) return std::nullopt;
+      out.chars.addAll(set);
+      return out;
+    }
+    // a lazy or a repeated quantifier, or one with nothing to repeat: not read here
+    if (k < 2 || !setOf(k - 2, &set)) return std::nullopt;
+    out.chars.addAll(set);
+    if (q == u'+') return out;
+    k -= 2;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tesk

@@ -47,4 +47,10 @@ struct Preceding {
 };
 std::optional<Preceding> precedingCharsOf(const QString& pattern, bool ignoreCase);
 
+// The same, and also for a look-behind that ends in repeats that may stand no times
+// ("(?<=[=:][ \t]*)": one of "=: \t") or for a negative one of one character or class
+// ("(?<![\w.])": any other character, or the start of the text): enough to leave out the
+// tries where the look-behind cannot hold, not to find a match by the character before.
+std::optional<Preceding> precedingFilterOf(const QString& pattern, bool ignoreCase);
+
 }  // namespace tesk

@@ -21,7 +21,8 @@ Scanner::Scanner(const QString& text, const LanguageRegistry* registry, TokenBuf
 bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
   const engine::FastPattern* fast = engine::fastMatchersEnabled ? a.fast() : nullptr;
   if (fast) {
-    const int end = fast->matchAt(_s, _n, p, &_budget);
+    int end = fast->quickAt(_s, _n, p, &_budget);
+    if (end == engine::FastPattern::kUndecided) end = fast->matchAt(_s, _n, p, &_budget);
     if (end < 0) return false;
     const auto& fastSlots = fast->captureSlots();
     m.caps.resize(2 + fastSlots.size());
@@ -36,6 +37,18 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
   m.alternative = &a;
   m.base = 0;
   return true;
+}
+
+bool Scanner::attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m) {
+  if (d.secondFails(idx, p, _s, _n)) {
+    // the fast matcher's one step on the literal, and its note of a read at the end
+    if (!_budget.spent()) {
+      --_budget.remaining;
+      if (p + d.second[size_t(idx)].length > _n) _budget.touchedEnd = true;
+    }
+    return false;
+  }
+  return tryAlternative(*state.alternatives[size_t(idx)], p, m);
 }
 
 bool Scanner::find(CompiledState& state, int pos, Match& m) {
@@ -71,14 +84,14 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
         c < 128 ? (ls ? d.lineStart[size_t(c)] : d.midLine[size_t(c)]) : (ls ? d.lineStartNonAscii : d.midLineNonAscii);
     if (!after) {
       for (int idx : list)
-        if (d.allows(idx, p, prev) && tryAlternative(*state.alternatives[size_t(idx)], p, m)) return true;
+        if (d.allows(idx, p, prev) && attempt(d, state, idx, p, m)) return true;
       continue;
     }
     // Both lists, in the grammar's order.
     size_t i = 0, j = 0;
     while (i < list.size() || j < after->size()) {
       const int idx = j >= after->size() || (i < list.size() && list[i] < (*after)[j]) ? list[i++] : (*after)[j++];
-      if (d.allows(idx, p, prev) && tryAlternative(*state.alternatives[size_t(idx)], p, m)) return true;
+      if (d.allows(idx, p, prev) && attempt(d, state, idx, p, m)) return true;
     }
   }
   // Every position up to the end was tried: a longer text gives this search more.
@@ -120,6 +133,9 @@ void Scanner::emitCaptured(const Match& m, int base, int scope, const CaptureMap
 }
 
 int Scanner::occurrence(int from, int limit, int s, int len) const {
+  // The group's own text where the search begins (the usual case: groups in order) is the
+  // first occurrence.
+  if (s == from && s + len <= limit) return s;
   int last = limit - len;
   // The group's own text stands at s: no occurrence is looked for past it.
   if (s >= from && s < last) last = s;
@@ -354,7 +370,9 @@ HighlightResult Highlighter::highlight(const QString& text, const GrammarPtr& gr
   CompiledGrammar& compiled = CompiledGrammar::of(grammar);
   CompiledState& root = compiled.root();
   auto scopes = std::make_shared<ScopeTable>();
-  TokenBuffer tokens(std::max(16, int(text.size()) / 6));
+  // Room for a token per five code units: most texts need less, and a buffer that has to double
+  // near the end of a scan (fresh memory, zeroed and copied into) costs more than the slack.
+  TokenBuffer tokens(std::max(16, int(text.size()) / 5));
   Scanner scanner(text, _registry, tokens, *scopes);
   scanner.scan(root);
   HighlightResult r;
@@ -373,7 +391,7 @@ GrowingHighlight::~GrowingHighlight() = default;
 
 int GrowingHighlight::scanWhole() {
   _scopes = std::make_shared<ScopeTable>();
-  _tokens = TokenBuffer(std::max(16, int(_text.size()) / 6));
+  _tokens = TokenBuffer(std::max(16, int(_text.size()) / 5));
   _points.clear();
   _whole = true;
   if (!_grammar) {

@@ -75,6 +75,8 @@ class Scanner {
  private:
   bool find(CompiledState& state, int pos, Match& m);
   bool tryAlternative(const Alternative& a, int p, Match& m);
+  // The try of a state's alternative found by its dispatch.
+  inline bool attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m);
   void emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order);
   void keyword(const CompiledKeywords& keywords, const Match& m, int scope);
   // Where the text of [s, s + len) first stands at or after `from`, ending by `limit`; -1 when

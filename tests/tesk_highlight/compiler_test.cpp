@@ -92,6 +92,32 @@ TEST(FirstChars, ReadsWhatMustStandBeforeAMatch) {
     EXPECT_EQ(before(p), "none") << p;
 }
 
+// The filter reading answers where the one above does, and also for trailing repeats that may
+// stand no times and for a negative look-behind of one class; patterns it cannot bound stay
+// unfiltered, since a wrong answer would drop matches.
+TEST(FirstChars, BoundsTheCharacterBeforeForAFilter) {
+  auto filter = [](const char* pattern) -> std::string {
+    const auto p = precedingFilterOf(QString::fromLatin1(pattern), false);
+    if (!p) return "none";
+    return chars(p->chars) + (p->atStart ? " start" : "") + (p->chars.nonAscii ? " wide" : "");
+  };
+  EXPECT_EQ(filter("(?<=<script\\b[^>]*>)"), ">");
+  EXPECT_EQ(filter("(?<=[=:][ \\t]*)(?:on|off)"), "\t :=");
+  EXPECT_EQ(filter("(?<=a+)x"), "a");
+  EXPECT_EQ(filter("(?<=ab?)x"), "ab");
+  EXPECT_EQ(filter("(?<=[ab]c*d?)x"), "abcd");
+  for (const char* p : {"(?<=a*)x", "(?<=a?)x", "(?<=a*?)x", "(?<=(a)*)x", "(?<=a{2})x", "(?<=a\\b)x", "(?<!ab)x",
+                        "(?<!a|b)x", "(?<!(a))x", "(?<!.)x", "x(?<!a)", "(?<!a)x|y"})
+    EXPECT_EQ(filter(p), "none") << p;
+  // "(?<![\w.])": anything but a word character or a dot, or nothing at all
+  const auto negative = precedingFilterOf(QStringLiteral("(?<![\\w.])\\d+"), false);
+  ASSERT_TRUE(negative.has_value());
+  EXPECT_TRUE(negative->atStart);
+  EXPECT_TRUE(negative->chars.nonAscii);
+  for (int c : {'a', 'Z', '5', '_', '.'}) EXPECT_FALSE(negative->chars.has(c)) << char(c);
+  for (int c : {' ', '(', '-', '\n', ','}) EXPECT_TRUE(negative->chars.has(c)) << char(c);
+}
+
 // Alternatives that begin with a look-behind: broad ones are found by the character before
 // (at the start of the text, after line ends, after the listed characters only), narrow
 // ones keep their first-character lists with the look-behind as a filter, and both keep the

@@ -293,3 +293,54 @@ TEST(FastMatcher, StepBudgetEndsRunawayMatches) {
   EXPECT_EQ(word->matchAt(QStringLiteral("f(x)"), 0, &fresh), 1);
   EXPECT_LT(fresh.remaining, 50000);
 }
+
+// A scan answers the simplest patterns in place of the matcher: it must give the same end,
+// spend the same steps and note a read at the end of the text where the matcher does, on
+// budgets that last and on ones that run out within the try.
+TEST(FastMatcher, AnswersInPlaceAsTheMatcherWould) {
+  struct Case {
+    const char16_t* pattern;
+    bool ignoreCase;
+  };
+  const Case cases[] = {
+      {u"\"", false},      {u"<!--", false},         {u"<!doctype[^>]*>", true},
+      {u"<\\?", false},    {u"[{}\\[\\],:]", false}, {u"[^\\s\"'<>/=]+", false},
+      {u"a{2,3}", false},  {u"[a-z]*", false},       {u"\"|$", false},
+      {u"[\"']|$", false}, {u"X|$", true},           {u"/?>", false},
+      {u"ab|cd", false},   {u"(ab)", false},         {u"\\s*=", false},
+  };
+  const QString texts[] = {
+      QStringLiteral("<!-- x --><!DOCTYPE html><?xml?>{\"k\": [1, 2]}\n"),
+      QStringLiteral("aaa bcd abab <!doc\r\nx\"'\u00e9 a=b  =/>"),
+      QStringLiteral("xX\n<!-"),
+      QString(40, u'a'),
+  };
+  int decided = 0;
+  for (const Case& c : cases) {
+    const auto fast = compileFastPattern(QString::fromUtf16(c.pattern), c.ignoreCase, false);
+    ASSERT_TRUE(fast) << QString::fromUtf16(c.pattern).toStdString();
+    for (const QString& t : texts) {
+      const auto* s = reinterpret_cast<const char16_t*>(t.utf16());
+      const int n = int(t.size());
+      for (int64_t room : {int64_t(1000000), int64_t(1), int64_t(3)}) {
+        for (int p = 0; p <= n; ++p) {
+          StepBudget quick{room}, full{room};
+          const int q = fast->quickAt(s, n, p, &quick);
+          if (q == FastPattern::kUndecided) {
+            EXPECT_EQ(quick.remaining, room);
+            EXPECT_FALSE(quick.touchedEnd);
+            continue;
+          }
+          ++decided;
+          const int e = fast->matchAt(s, n, p, &full);
+          const std::string where = QString::fromUtf16(c.pattern).toStdString() + " at " + std::to_string(p) + " of " +
+                                    std::to_string(n) + ", budget " + std::to_string(room);
+          EXPECT_EQ(q, e) << where;
+          EXPECT_EQ(quick.remaining, full.remaining) << where;
+          EXPECT_EQ(quick.touchedEnd, full.touchedEnd) << where;
+        }
+      }
+    }
+  }
+  EXPECT_GT(decided, 500);
+}

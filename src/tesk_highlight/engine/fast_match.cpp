@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace tesk::engine {
 
@@ -39,6 +40,7 @@ struct FastNode {
 
 struct FastPattern::Holder {
   std::vector<std::unique_ptr<FastNode>> nodes;
+  std::deque<CharSet> leadSets;  // sets made for the pattern's inline form
   std::vector<int>* slotsRef = nullptr;
 };
 
@@ -162,6 +164,10 @@ struct GroupStep {
 };
 struct GroupBranch {
   std::vector<GroupStep> steps;
+  // The ASCII code units the first step accepts, and the code units it reads: where that many
+  // stand and the first is another ASCII one, the branch fails on its first step.
+  uint32_t first[4] = {0, 0, 0, 0};
+  int need = 0;
 };
 
 struct GroupRepeat : FastNode {
@@ -186,7 +192,15 @@ struct GroupRepeat : FastNode {
       *in.steps = steps;
       return -1;
     }
+    const int c0 = p < in.n ? in.s[p] : 128;
     for (const GroupBranch& b : branches) {
+      if (c0 < 128 && b.need > 0 && b.need <= in.n - p && !((b.first[c0 >> 5] >> (c0 & 31)) & 1u)) {
+        if (++steps > limit) {
+          *in.steps = steps;
+          return -1;
+        }
+        continue;
+      }
       int q = p;
       bool ok = true;
       for (const GroupStep& st : b.steps) {
@@ -888,6 +902,19 @@ struct Parser {
         }
         b.steps.push_back(st);
       }
+      if (!b.steps.empty()) {
+        const GroupStep& st = b.steps.front();
+        CharSet first;
+        if (st.set) {
+          first = *st.set;
+          b.need = 1;
+        } else if (!st.text->empty()) {
+          first.add((*st.text)[0]);
+          if (st.ignoreCase) first.foldCase();
+          b.need = int(st.text->size());
+        }
+        std::copy(first.ascii, first.ascii + 4, b.first);
+      }
       g->branches.push_back(std::move(b));
     }
     if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set)
@@ -1349,6 +1376,50 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
       result->_slots.assign(size_t(2 * p.count), -1);
     }
     result->_head = piece.head;
+    FastPattern& r = *result;
+    const FastNode* head = piece.head;
+    if (const auto* lit = dynamic_cast<const Literal*>(head)) {
+      r._leadText = &lit->text;
+      r._leadFold = lit->ignoreCase;
+      if (!head->next && !lit->text.empty()) r._lead = FastPattern::Lead::Text;
+      else if (lit->text.size() >= 2) r._lead = FastPattern::Lead::TextStart;
+    } else if (const auto* one = dynamic_cast<const One*>(head); one && !head->next) {
+      r._leadSet = &one->set;
+      r._lead = FastPattern::Lead::Set;
+    } else if (const auto* rep = dynamic_cast<const Repeat*>(head); rep && !head->next && !rep->lazy) {
+      r._leadSet = &rep->set;
+      r._leadMin = rep->min;
+      r._leadMax = rep->max;
+      r._lead = FastPattern::Lead::Run;
+    } else if (const auto* run = dynamic_cast<const Repeat*>(head);
+               run && !run->lazy && run->next && dynamic_cast<const Literal*>(run->next) && !run->next->next &&
+               !static_cast<const Literal*>(run->next)->text.empty() && !meets(run->set, run->next)) {
+      const auto* then = static_cast<const Literal*>(run->next);
+      r._leadSet = &run->set;
+      r._leadMin = run->min;
+      r._leadMax = run->max;
+      r._leadText = &then->text;
+      r._leadFold = then->ignoreCase;
+      r._lead = FastPattern::Lead::RunText;
+    } else if (const auto* alt = dynamic_cast<const Alternation*>(head);
+               alt && !dynamic_cast<const GuardedAlternation*>(head) && !head->next && alt->alternatives.size() == 2) {
+      const FastNode* first = alt->alternatives[0];
+      const FastNode* second = alt->alternatives[1];
+      const auto* firstLit = dynamic_cast<const Literal*>(first);
+      const auto* firstOne = dynamic_cast<const One*>(first);
+      if (first && !first->next && second && !second->next && dynamic_cast<const LineEnd*>(second)) {
+        if (firstOne) {
+          r._leadSet = &firstOne->set;
+          r._lead = FastPattern::Lead::SetOrLineEnd;
+        } else if (firstLit && firstLit->text.size() == 1) {
+          auto& set = result->_holder->leadSets.emplace_back();
+          set.add(firstLit->text[0]);
+          if (firstLit->ignoreCase) set.foldCase();
+          r._leadSet = &set;
+          r._lead = FastPattern::Lead::SetOrLineEnd;
+        }
+      }
+    }
     return result;
   } catch (const Unsupported&) {
     return nullptr;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "tesk_highlight/engine/char_set.h"
 #include "tesk_highlight/engine/step_budget.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tesk::engine {
@@ -29,6 +32,102 @@ class FastPattern {
   int matchAt(const QString& text, int pos, StepBudget* shared = nullptr) const {
     return matchAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), pos, shared);
   }
+  // What matchAt(text, length, pos, shared) answers, spending the same steps, for a pattern
+  // that is one literal, one character of a set or one greedy run of a set, and for one that
+  // begins with a literal of two or more code units that does not stand at pos; kUndecided,
+  // having spent nothing, for the others, which matchAt must answer. Always inline, so that a
+  // scan, which tries a pattern at almost every token, makes no call for these.
+  static constexpr int kUndecided = -2;
+  [[gnu::always_inline]] int quickAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
+    if (_lead == Lead::None || pos < 0 || pos >= length || shared->spent()) return kUndecided;
+    // every node charges one step as it begins
+    int64_t steps = 1;
+    int end = -1;
+    switch (_lead) {
+      case Lead::None: return kUndecided;
+      case Lead::Text:
+      case Lead::TextStart: {
+        const int len = int(_leadText->size());
+        if (pos + len > length) {
+          shared->touchedEnd = true;
+          break;
+        }
+        bool same = true;
+        for (int i = 0; i < len && same; ++i) {
+          int a = text[pos + i], b = (*_leadText)[size_t(i)];
+          if (_leadFold) {
+            if (a >= 'A' && a <= 'Z') a += 32;
+            if (b >= 'A' && b <= 'Z') b += 32;
+          }
+          same = a == b;
+        }
+        if (same && _lead == Lead::TextStart) return kUndecided;
+        if (same) end = pos + len;
+        break;
+      }
+      case Lead::Set:
+        if (_leadSet->has(text[pos])) end = pos + 1;
+        break;
+      case Lead::RunText: {
+        const int room = length - pos;
+        const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
+        int i = 0;
+        while (i < limit && _leadSet->has(text[pos + i])) ++i;
+        if (i == room && (_leadMax < 0 || i < _leadMax)) shared->touchedEnd = true;
+        steps += i / 4;
+        const int64_t budget = std::min(kAttemptBudget, shared->remaining);
+        if (steps > budget || i < _leadMin) break;
+        // the literal's step; when it fails, the run counts the giving back it saves
+        ++steps;
+        const int at = pos + i, len = int(_leadText->size());
+        bool same = steps <= budget;
+        if (same && at + len > length) {
+          shared->touchedEnd = true;
+          same = false;
+        }
+        for (int k = 0; k < len && same; ++k) {
+          int a = text[at + k], b = (*_leadText)[size_t(k)];
+          if (_leadFold) {
+            if (a >= 'A' && a <= 'Z') a += 32;
+            if (b >= 'A' && b <= 'Z') b += 32;
+          }
+          same = a == b;
+        }
+        if (same) end = at + len;
+        else steps += i - _leadMin;
+        if (steps > budget) end = -1;
+        break;
+      }
+      case Lead::SetOrLineEnd: {
+        // the alternation's step and its first branch's
+        steps = 2;
+        const int c = text[pos];
+        if (_leadSet->has(c)) end = pos + 1;
+        else if (isLineTerminator(c)) end = pos;
+        // a budget of one step ends the try on the branch's step
+        if (shared->remaining < steps) end = -1;
+        break;
+      }
+      case Lead::Run: {
+        const int room = length - pos;
+        const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
+        int i = 0;
+        while (i < limit && _leadSet->has(text[pos + i])) ++i;
+        if (i == room && (_leadMax < 0 || i < _leadMax)) shared->touchedEnd = true;
+        steps += i / 4;
+        if (i >= _leadMin && steps <= std::min(kAttemptBudget, shared->remaining)) end = pos + i;
+        break;
+      }
+    }
+    shared->remaining -= steps;
+    return end;
+  }
+  // The literal the pattern begins with, when it begins with one, and whether it ignores ASCII
+  // case; nullptr otherwise.
+  const std::u16string* leadingText(bool* ignoreCase) const {
+    *ignoreCase = _leadFold;
+    return _lead == Lead::Text || _lead == Lead::TextStart ? _leadText : nullptr;
+  }
   int groupCount() const { return _count; }
   const std::vector<int>& captureSlots() const { return _slots; }
 
@@ -39,6 +138,16 @@ class FastPattern {
   FastPattern() = default;
   std::unique_ptr<Holder> _holder;
   FastNode* _head = nullptr;
+  // The whole pattern when it is one literal (Text), one character of a set (Set) or one
+  // greedy run of a set (Run); TextStart: it begins with the literal, of two or more code units.
+  // SetOrLineEnd: one character of a set or else the end of a line ("\"|$").
+  // RunText: a greedy run of a set, then a literal that cannot begin with one of its characters.
+  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd, RunText };
+  Lead _lead = Lead::None;
+  bool _leadFold = false;  // the literal ignores ASCII case
+  const std::u16string* _leadText = nullptr;
+  const CharSet* _leadSet = nullptr;
+  int _leadMin = 0, _leadMax = -1;
   int _count = 0;
   mutable std::vector<int> _slots;
   mutable bool _slotsSet = false;  // a match has set slots since they were last reset
