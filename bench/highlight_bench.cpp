@@ -338,11 +338,13 @@ void registerAdversarial() {
          return g.editing.lineComment ? repeated(*g.editing.lineComment + kFiller, kMegabyte) : QString();
        }},
   };
-  for (const auto& [name, shape] : shapes)
-    benchmark::RegisterBenchmark(("BM_Adversarial/" + name).c_str(),
+  for (const auto& entry : shapes) {
+    const auto& shape = entry.second;
+    benchmark::RegisterBenchmark(("BM_Adversarial/" + entry.first).c_str(),
                                  [shape](benchmark::State& s) { adversarial(s, shape); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+  }
   for (char c : std::string("!#$%&*+,-./:;<=>?@\\^_|~")) {
     benchmark::RegisterBenchmark(
         (std::string("BM_Adversarial/RunOf") + c).c_str(),
