@@ -102,7 +102,9 @@ void AuthGate::onUser(const std::optional<CloudUser>& user) {
   if (!qobject_cast<DashboardScreen*>(content_)) showDashboard();
 }
 
-void AuthGate::showDashboard() { show(new DashboardScreen); }
+// Built inside the gate, its widgets are styled where they stay: built outside, they would
+// be styled again as the screen joins the gate.
+void AuthGate::showDashboard() { show(new DashboardScreen(this)); }
 
 void AuthGate::show(QWidget* w) { replaceIn(this, content_, w); }
 

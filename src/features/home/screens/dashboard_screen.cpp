@@ -317,9 +317,11 @@ void DashboardScreen::build() {
   signIn_ = new QToolButton;
   signIn_->setObjectName("home-guest-sign-in");
   setStyleProperty(signIn_, "brandOutline", true);
-  signIn_->setVisible(AppOwner::isGuest());
   connect(signIn_, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/login")); });
   row->addWidget(signIn_);
+  // Only once it has a parent: shown without one, it would be a window of its own, styled
+  // and sized alone before it joins the bar.
+  signIn_->setVisible(AppOwner::isGuest());
   auto* menu = new QToolButton;
   menu->setObjectName("home-menu-button");
   menu->setText(QStringLiteral("\u2630"));
