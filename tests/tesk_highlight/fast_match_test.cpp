@@ -344,3 +344,49 @@ TEST(FastMatcher, AnswersInPlaceAsTheMatcherWould) {
   }
   EXPECT_GT(decided, 500);
 }
+
+// Passing a run eight code units at a time stops where the unit-by-unit walk would (or leaves
+// a short remainder, or what follows a run of spaces, to it), whatever the set, the start, the
+// limit and the units from 128 up.
+TEST(FastMatcher, BlockRunsStopWhereTheWalkWould) {
+  auto setOf = [](const char* members, bool inverted) {
+    CharSet s;
+    for (const char* c = members; *c; ++c) s.add(*c);
+    if (inverted) s.invert();
+    return s;
+  };
+  const CharSet sets[] = {setOf("\"\\\n", true), setOf("<>", true), setOf(" ", false),
+                          setOf(" \tab", false), setOf("", true),   setOf("xyz", false)};
+  const std::u16string texts[] = {
+      u"",
+      u"abc",
+      u"0123456789abcdef\"tail",
+      u"        \"key\": 1",
+      u"                    x",
+      u"plain text with no stops at all, long enough for blocks",
+      u"x\u00e9y\u4e2dz 0123456789abcdefgh\\n",
+      u"                \u2028  ",
+      u"abcdefg<abcdefgh>",
+      u"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"",
+  };
+  for (const CharSet& set : sets) {
+    const BlockRun run = BlockRun::of(set.ascii);
+    for (const std::u16string& text : texts) {
+      const int n = int(text.size());
+      for (int p = 0; p <= n; ++p) {
+        for (int limit : {p, std::min(n, p + 7), std::min(n, p + 8), std::min(n, p + 17), n}) {
+          int first = p;
+          while (first < limit && text[size_t(first)] < 128 && set.bit(text[size_t(first)])) ++first;
+          const int r = run.pass(text.data(), p, limit);
+          SCOPED_TRACE(testing::Message()
+                       << "text " << QString::fromStdU16String(text).toStdString() << " from " << p << " to " << limit);
+          EXPECT_GE(r, p);
+          EXPECT_LE(r, first);
+          // a run of spaces only passes whole blocks of spaces
+          const bool spaceStop = run.mode == BlockRun::Mode::Spaces && text[size_t(r)] != u' ';
+          EXPECT_TRUE(r == first || limit - r < 8 || run.mode == BlockRun::Mode::None || spaceStop);
+        }
+      }
+    }
+  }
+}

@@ -249,6 +249,7 @@ struct GroupRepeat : FastNode {
   // The set of the first branch when that branch is one character of it: a run of such
   // characters is taken as that many turns in one loop.
   const CharSet* _runSet = nullptr;
+  BlockRun _runBlocks;  // the run's ASCII part, passed eight code units at a time
 
   // Greedy turns from p without recording them: the end of the last and the count.
   int turns(const Input& in, int p, int* count) const {
@@ -257,7 +258,7 @@ struct GroupRepeat : FastNode {
       if (_runSet) {
         const int room = in.n - last;
         const int limit = max < 0 || max - k > room ? room : max - k;
-        int i = 0;
+        int i = _runBlocks.pass(in.s, last, last + limit) - last;
         while (i < limit && _runSet->has(in.s[last + i])) ++i;
         // each of these turns costs the body's entry and its one step
         if (i > 0 && over(in, int64_t(i) * (alternation ? 2 : 1))) {
@@ -917,8 +918,10 @@ struct Parser {
       }
       g->branches.push_back(std::move(b));
     }
-    if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set)
+    if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set) {
       g->_runSet = g->branches.front().steps[0].set;
+      g->_runBlocks = BlockRun::of(g->_runSet->ascii);
+    }
     g->min = min;
     g->max = max;
     g->lazy = lazy;
