@@ -67,8 +67,11 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
     // Most positions of a string or a comment have nothing to try: a run of them mid-line is
     // passed without looking at the lists.
     if (p > 0 && (d.inRun(_s[p - 1]) || (!d.anyAfter && !engine::isLineTerminator(_s[p - 1])))) {
-      p = d.runBlocks.pass(_s, p, _n);
-      while (p < _n && d.inRun(_s[p])) ++p;
+      if (p < _n && d.inRun(_s[p])) {
+        // a run that goes on is taken eight code units at a time
+        p = d.runBlocks.pass(_s, p + 1, _n);
+        while (p < _n && d.inRun(_s[p])) ++p;
+      }
       if (p >= _n) break;
     }
     const int prev = p == 0 ? 10 : _s[p - 1];

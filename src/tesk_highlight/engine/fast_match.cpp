@@ -576,6 +576,7 @@ struct RunLookbehind : FastNode {
   // step the node would take).
   bool _headOne = false;
   const CharSet* _tailOne = nullptr;
+  CharSet _tailUnit;  // the set of a tail that is a literal of one code unit
 
   // When at most four ASCII code units stop the walk, they are also compared eight code
   // units at a time (any unit from 128 up stops that comparison too); 0 otherwise.
@@ -595,8 +596,25 @@ struct RunLookbehind : FastNode {
   }
 
   // The start of the stretch before r that holds none of the stop units nor any from 128
-  // up, taken in blocks of eight (the rest is left to the unit-by-unit walk).
+  // up, taken in blocks of eight: where a block holds one, the position just after the last
+  // such unit of it (the rest is left to the unit-by-unit walk).
   int passBlocks(const char16_t* s, int r) const {
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi16(short(_stops[0])), b = _mm_set1_epi16(short(_stops[1]));
+    const __m128i c = _mm_set1_epi16(short(_stops[2])), d = _mm_set1_epi16(short(_stops[3]));
+    const __m128i wide = _mm_set1_epi16(127);
+    while (r >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + r - 8));
+      // a unit from 128 up reads as negative or above 127 as a signed 16-bit lane
+      const __m128i big = _mm_or_si128(_mm_cmpgt_epi16(v, wide), _mm_cmplt_epi16(v, _mm_setzero_si128()));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
+                                                    _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, d))),
+                                       big);
+      const int mask = _mm_movemask_epi8(hit);
+      if (mask) return r - 8 + (31 - __builtin_clz(unsigned(mask))) / 2 + 1;
+      r -= 8;
+    }
+#else
     using Units = uint16_t __attribute__((vector_size(16)));
     const Units a = {_stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0]};
     const Units b = {_stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1]};
@@ -612,6 +630,7 @@ struct RunLookbehind : FastNode {
       if (w[0] | w[1]) break;
       r -= 8;
     }
+#endif
     return r;
   }
 
@@ -1308,6 +1327,13 @@ struct Parser {
       l->tailMin = t.min;
       l->tailMax = t.max;
       if (const auto* one = dynamic_cast<const One*>(t.head); one && one->next == l->tailEnd) l->_tailOne = &one->set;
+      // a literal of one code unit tests as the set of it (the same one step)
+      if (const auto* lit = dynamic_cast<const Literal*>(t.head);
+          lit && lit->text.size() == 1 && lit->next == l->tailEnd) {
+        l->_tailUnit.add(lit->text[0]);
+        if (lit->ignoreCase) l->_tailUnit.foldCase();
+        l->_tailOne = &l->_tailUnit;
+      }
     }
     return assertion(l, piece);
   }
