@@ -16,7 +16,9 @@ Scanner::Scanner(const QString& text, const LanguageRegistry* registry, TokenBuf
       _registry(registry),
       _tokens(tokens),
       _scopes(scopes),
-      _budget{kScanBudget + kScanBudgetPerChar * int64_t(_n)} {}
+      _budget{kScanBudget + kScanBudgetPerChar * int64_t(_n)} {
+  _budget.walk = &_walk;
+}
 
 bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
   const engine::FastPattern* fast = engine::fastMatchersEnabled ? a.fast() : nullptr;
@@ -251,6 +253,7 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
 int Scanner::scan(CompiledState& root, const ScanPoint* from) {
   _budget.remaining = kScanBudget + kScanBudgetPerChar * int64_t(_n);
   _budget.touchedEnd = false;
+  _walk.clear();
   _embedEnds.clear();
   _frames.clear();
   int emptyCount = 0, lastEmpty = -1, pos = 0;

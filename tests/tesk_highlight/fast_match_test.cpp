@@ -390,3 +390,47 @@ TEST(FastMatcher, BlockRunsStopWhereTheWalkWould) {
     }
   }
 }
+
+// A scan keeps the last look-behind walk for the look-behinds tried after it at the same
+// place: with that memory each one answers, spends and notes what it does without it, in any
+// order, on any budget.
+TEST(FastMatcher, LookBehindsThatShareAWalkAnswerAsAlone) {
+  const char16_t* patterns[] = {u"(?<=<script\\b[^>]*>)", u"(?<=<style\\b[^>]*>)", u"(?<=<b[^>]*>)x",
+                                u"(?<=<x\\b[^<>]*>)",     u"(?<!<p\\b[^>]*>)",     u"(?<=[ab]<s[^>]*>)"};
+  std::vector<std::unique_ptr<FastPattern>> fast;
+  for (const char16_t* p : patterns) {
+    fast.push_back(compileFastPattern(q(p), true, false));
+    ASSERT_TRUE(fast.back()) << QString::fromUtf16(p).toStdString();
+  }
+  const std::u16string texts[] = {
+      u"<script>x</script><style type=\"a\">y</style>",
+      u"<p class=x>text<b>bold</b> and <SCRIPT src=\"a.js\"></SCRIPT>",
+      u"plain > text < with > stray <<script <style>> marks <x <y>z",
+      u"<div \u00e9t\u00e9=\"\u4e2d\">\u2028<script\u00e9></script><stylex></style>",
+      u"a<s>b<sx y>x<scripts>x<style\n>x",
+      u"<b><b><b><b><b><b><b><b><b><b>xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx>x",
+  };
+  const int64_t budgets[] = {1, 3, 7, 20, 1000000};
+  for (const std::u16string& text : texts) {
+    const int n = int(text.size());
+    for (int64_t start : budgets) {
+      RunWalk walk;
+      StepBudget shared{start, false, &walk};
+      StepBudget alone{start, false, nullptr};
+      for (int p = 0; p <= n; ++p) {
+        // in the grammar's order at each place, then again in the other order
+        for (int round = 0; round < 2; ++round) {
+          for (size_t k = 0; k < fast.size(); ++k) {
+            const FastPattern& f = *fast[round == 0 ? k : fast.size() - 1 - k];
+            const int a = f.matchAt(text.data(), n, p, &alone);
+            const int b = f.matchAt(text.data(), n, p, &shared);
+            SCOPED_TRACE(testing::Message() << "at " << p << " budget " << start << " pattern " << k);
+            ASSERT_EQ(a, b);
+            ASSERT_EQ(alone.remaining, shared.remaining);
+            ASSERT_EQ(alone.touchedEnd, shared.touchedEnd);
+          }
+        }
+      }
+    }
+  }
+}

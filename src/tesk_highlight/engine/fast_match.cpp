@@ -16,7 +16,8 @@ struct Input {
   int n;
   int64_t* steps;
   int64_t limit;
-  bool* atEnd;  // set when the match reads at the end of the text
+  bool* atEnd;              // set when the match reads at the end of the text
+  RunWalk* walk = nullptr;  // the caller's memory of the last look-behind walk, if any
 
   // Whether p is at or past the end, noting that the match read there.
   bool past(int p) const {
@@ -658,29 +659,49 @@ struct RunLookbehind : FastNode {
       if (_headOne) return !over(in) && !over(in);  // headFirst is the head's set
       return !over(in) && headEndsAt(in, q);
     };
-    // The walk passes the ASCII code units of the run that begin no head in one tight loop,
-    // with a copy of the bitmap of those that stop it (they end the run or begin a head).
-    uint32_t stopBits[4];
-    std::copy(_walkStop, _walkStop + 4, stopBits);
-    const char16_t* s = in.s;
+    // Another look-behind that walks the same run may have walked it from e already: its
+    // stops are tried again here, and the same steps charged, without the walk.
+    RunWalk* memo = run->parts.empty() ? in.walk : nullptr;
     int r = e;
-    while (r > 0) {
-      if (_stopCount > 0) r = passBlocks(s, r);
-      if (r == 0) break;
-      int c = s[r - 1];
-      while (c < 128 && !((stopBits[c >> 5] >> (c & 31)) & 1u)) {
-        if (--r == 0) break;
-        c = s[r - 1];
+    if (memo && memo->end == e && memo->text == in.s && memo->length == in.n && memo->runInverted == run->inverted &&
+        std::equal(_walkStop, _walkStop + 4, memo->stops) && std::equal(run->ascii, run->ascii + 4, memo->run)) {
+      for (int t : memo->tries)
+        if (tryAt(t)) return true;
+      r = memo->start;
+    } else {
+      if (memo) {
+        memo->end = -1;
+        memo->tries.clear();
       }
-      if (r == 0) break;
-      if (c < 128) {
-        if (!run->bit(c)) break;
-        if (tryAt(r - 1)) return true;  // a character of the run that begins a head
-      } else {
-        if (!run->has(c)) break;
+      // The walk passes the ASCII code units of the run that begin no head in one tight loop,
+      // with a copy of the bitmap of those that stop it (they end the run or begin a head).
+      uint32_t stopBits[4];
+      std::copy(_walkStop, _walkStop + 4, stopBits);
+      const char16_t* s = in.s;
+      while (r > 0) {
+        if (_stopCount > 0) r = passBlocks(s, r);
+        if (r == 0) break;
+        int c = s[r - 1];
+        while (c < 128 && !((stopBits[c >> 5] >> (c & 31)) & 1u)) {
+          if (--r == 0) break;
+          c = s[r - 1];
+        }
+        if (r == 0) break;
+        if (c < 128 ? !run->bit(c) : !run->has(c)) break;
+        // a character of the run that may begin a head
+        if (memo) memo->tries.push_back(r - 1);
         if (tryAt(r - 1)) return true;
+        --r;
       }
-      --r;
+      if (memo) {
+        memo->text = in.s;
+        memo->length = in.n;
+        memo->end = e;
+        std::copy(_walkStop, _walkStop + 4, memo->stops);
+        std::copy(run->ascii, run->ascii + 4, memo->run);
+        memo->runInverted = run->inverted;
+        memo->start = r;
+      }
     }
     if (over(in, (e - r) / 4)) return false;
     // heads that begin before the run and end in it, or where it begins
@@ -1376,7 +1397,7 @@ int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* 
   int64_t steps = 0;
   const int64_t limit = shared ? std::min(kAttemptBudget, shared->remaining) : kAttemptBudget;
   bool atEnd = false;
-  const int end = _head->m(Input{text, length, &steps, limit, &atEnd}, pos);
+  const int end = _head->m(Input{text, length, &steps, limit, &atEnd, shared ? shared->walk : nullptr}, pos);
   if (shared) {
     shared->remaining -= steps;
     if (atEnd) shared->touchedEnd = true;
