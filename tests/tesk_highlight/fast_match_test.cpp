@@ -393,10 +393,12 @@ TEST(FastMatcher, BlockRunsStopWhereTheWalkWould) {
 
 // A scan keeps the last look-behind walk for the look-behinds tried after it at the same
 // place: with that memory each one answers, spends and notes what it does without it, in any
-// order, on any budget.
+// order, on any budget, and one tried inside another's walk leaves that walk's record alone.
 TEST(FastMatcher, LookBehindsThatShareAWalkAnswerAsAlone) {
   const char16_t* patterns[] = {u"(?<=<script\\b[^>]*>)", u"(?<=<style\\b[^>]*>)", u"(?<=<b[^>]*>)x",
-                                u"(?<=<x\\b[^<>]*>)",     u"(?<!<p\\b[^>]*>)",     u"(?<=[ab]<s[^>]*>)"};
+                                u"(?<=<x\\b[^<>]*>)", u"(?<!<p\\b[^>]*>)", u"(?<=[ab]<s[^>]*>)",
+                                // ones whose head holds another that walks the same run
+                                u"(?<=<(?<=<[^>]*)[^>]*>)", u"(?<=a(?<=<[^>]*)[^>]*>)", u"(?<=a[^>]*>)"};
   std::vector<std::unique_ptr<FastPattern>> fast;
   for (const char16_t* p : patterns) {
     fast.push_back(compileFastPattern(q(p), true, false));

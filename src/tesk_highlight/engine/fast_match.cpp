@@ -661,7 +661,14 @@ struct RunLookbehind : FastNode {
     };
     // Another look-behind that walks the same run may have walked it from e already: its
     // stops are tried again here, and the same steps charged, without the walk.
-    RunWalk* memo = run->parts.empty() ? in.walk : nullptr;
+    RunWalk* memo = run->parts.empty() && in.walk && !in.walk->busy ? in.walk : nullptr;
+    struct Busy {
+      RunWalk* walk;
+      ~Busy() {
+        if (walk) walk->busy = false;
+      }
+    } busy{memo};
+    if (memo) memo->busy = true;
     int r = e;
     if (memo && memo->end == e && memo->text == in.s && memo->length == in.n && memo->runInverted == run->inverted &&
         std::equal(_walkStop, _walkStop + 4, memo->stops) && std::equal(run->ascii, run->ascii + 4, memo->run)) {

@@ -11,8 +11,6 @@ namespace tesk::engine {
 //
 // touchedEnd: set by a call that read at the end of the text (a character past it, or an
 // assertion such as "$" or "\b" there), whose outcome a longer text could change.
-struct StepBudget;
-
 // What a look-behind's walk back over a run found from one place: where the run begins and
 // the places in it where the walk stopped to try a head, last first. A scan tries several
 // look-behinds at the same place that walk the same run ("<script\b[^>]*>", "<style\b[^>]*>"):
@@ -28,6 +26,9 @@ struct RunWalk {
   bool runInverted = false;  // the run holds every unit from 128 up (else none)
   int start = 0;             // where the run begins
   std::vector<int> tries;    // the places where a head was tried, last first
+  // A walk is under way: a look-behind inside a head it tries walks without the memory, so
+  // that the walk's record is not overwritten while it is made or read.
+  bool busy = false;
   void clear() { end = -1; }
 };
 
