@@ -375,6 +375,7 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
       d.quietRun[c >> 5] |= 1u << (c & 31);
     d.runByte[c] = uint8_t((d.quietRun[c >> 5] >> (c & 31)) & 1u);
   }
+  d.runBlocks = engine::BlockRun::of(d.quietRun);
   return d;
 }
 

@@ -115,6 +115,9 @@ struct Dispatch {
   uint32_t quietRun[4] = {0, 0, 0, 0};
   // The same as a byte per code unit, read in the scan's tightest loop.
   uint8_t runByte[128] = {};
+  // The run's ASCII units eight at a time, for the long runs of a string's or a comment's body
+  // and of a line's indentation.
+  engine::BlockRun runBlocks;
   bool inRun(int c) const { return c < 128 && runByte[c]; }
   bool quiet(int c, bool lineStart) const {
     const uint32_t* q = lineStart ? quietLineStart : quietMid;

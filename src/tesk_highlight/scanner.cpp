@@ -16,7 +16,9 @@ Scanner::Scanner(const QString& text, const LanguageRegistry* registry, TokenBuf
       _registry(registry),
       _tokens(tokens),
       _scopes(scopes),
-      _budget{kScanBudget + kScanBudgetPerChar * int64_t(_n)} {}
+      _budget{kScanBudget + kScanBudgetPerChar * int64_t(_n)} {
+  _budget.walk = &_walk;
+}
 
 bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
   const engine::FastPattern* fast = engine::fastMatchersEnabled ? a.fast() : nullptr;
@@ -67,7 +69,11 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
     // Most positions of a string or a comment have nothing to try: a run of them mid-line is
     // passed without looking at the lists.
     if (p > 0 && (d.inRun(_s[p - 1]) || (!d.anyAfter && !engine::isLineTerminator(_s[p - 1])))) {
-      while (p < _n && d.inRun(_s[p])) ++p;
+      if (p < _n && d.inRun(_s[p])) {
+        // a run that goes on is taken eight code units at a time
+        p = d.runBlocks.pass(_s, p + 1, _n);
+        while (p < _n && d.inRun(_s[p])) ++p;
+      }
       if (p >= _n) break;
     }
     const int prev = p == 0 ? 10 : _s[p - 1];
@@ -247,6 +253,7 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
 int Scanner::scan(CompiledState& root, const ScanPoint* from) {
   _budget.remaining = kScanBudget + kScanBudgetPerChar * int64_t(_n);
   _budget.touchedEnd = false;
+  _walk.clear();
   _embedEnds.clear();
   _frames.clear();
   int emptyCount = 0, lastEmpty = -1, pos = 0;

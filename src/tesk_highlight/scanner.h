@@ -126,6 +126,7 @@ class Scanner {
   Match _keywordMatch;
   std::vector<int> _order;
   engine::StepBudget _budget;
+  engine::RunWalk _walk;
   std::vector<ScanPoint>* _points = nullptr;
 };
 

@@ -344,3 +344,95 @@ TEST(FastMatcher, AnswersInPlaceAsTheMatcherWould) {
   }
   EXPECT_GT(decided, 500);
 }
+
+// Passing a run eight code units at a time stops where the unit-by-unit walk would (or leaves
+// a short remainder, or what follows a run of spaces, to it), whatever the set, the start, the
+// limit and the units from 128 up.
+TEST(FastMatcher, BlockRunsStopWhereTheWalkWould) {
+  auto setOf = [](const char* members, bool inverted) {
+    CharSet s;
+    for (const char* c = members; *c; ++c) s.add(*c);
+    if (inverted) s.invert();
+    return s;
+  };
+  const CharSet sets[] = {setOf("\"\\\n", true), setOf("<>", true), setOf(" ", false),
+                          setOf(" \tab", false), setOf("", true),   setOf("xyz", false)};
+  const std::u16string texts[] = {
+      u"",
+      u"abc",
+      u"0123456789abcdef\"tail",
+      u"        \"key\": 1",
+      u"                    x",
+      u"plain text with no stops at all, long enough for blocks",
+      u"x\u00e9y\u4e2dz 0123456789abcdefgh\\n",
+      u"                \u2028  ",
+      u"abcdefg<abcdefgh>",
+      u"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"",
+  };
+  for (const CharSet& set : sets) {
+    const BlockRun run = BlockRun::of(set.ascii);
+    for (const std::u16string& text : texts) {
+      const int n = int(text.size());
+      for (int p = 0; p <= n; ++p) {
+        for (int limit : {p, std::min(n, p + 7), std::min(n, p + 8), std::min(n, p + 17), n}) {
+          int first = p;
+          while (first < limit && text[size_t(first)] < 128 && set.bit(text[size_t(first)])) ++first;
+          const int r = run.pass(text.data(), p, limit);
+          SCOPED_TRACE(testing::Message()
+                       << "text " << QString::fromStdU16String(text).toStdString() << " from " << p << " to " << limit);
+          EXPECT_GE(r, p);
+          EXPECT_LE(r, first);
+          // a run of spaces only passes whole blocks of spaces
+          const bool spaceStop = run.mode == BlockRun::Mode::Spaces && text[size_t(r)] != u' ';
+          EXPECT_TRUE(r == first || limit - r < 8 || run.mode == BlockRun::Mode::None || spaceStop);
+        }
+      }
+    }
+  }
+}
+
+// A scan keeps the last look-behind walk for the look-behinds tried after it at the same
+// place: with that memory each one answers, spends and notes what it does without it, in any
+// order, on any budget, and one tried inside another's walk leaves that walk's record alone.
+TEST(FastMatcher, LookBehindsThatShareAWalkAnswerAsAlone) {
+  const char16_t* patterns[] = {u"(?<=<script\\b[^>]*>)", u"(?<=<style\\b[^>]*>)", u"(?<=<b[^>]*>)x",
+                                u"(?<=<x\\b[^<>]*>)", u"(?<!<p\\b[^>]*>)", u"(?<=[ab]<s[^>]*>)",
+                                // ones whose head holds another that walks the same run
+                                u"(?<=<(?<=<[^>]*)[^>]*>)", u"(?<=a(?<=<[^>]*)[^>]*>)", u"(?<=a[^>]*>)"};
+  std::vector<std::unique_ptr<FastPattern>> fast;
+  for (const char16_t* p : patterns) {
+    fast.push_back(compileFastPattern(q(p), true, false));
+    ASSERT_TRUE(fast.back()) << QString::fromUtf16(p).toStdString();
+  }
+  const std::u16string texts[] = {
+      u"<script>x</script><style type=\"a\">y</style>",
+      u"<p class=x>text<b>bold</b> and <SCRIPT src=\"a.js\"></SCRIPT>",
+      u"plain > text < with > stray <<script <style>> marks <x <y>z",
+      u"<div \u00e9t\u00e9=\"\u4e2d\">\u2028<script\u00e9></script><stylex></style>",
+      u"a<s>b<sx y>x<scripts>x<style\n>x",
+      u"<b><b><b><b><b><b><b><b><b><b>xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx>x",
+  };
+  const int64_t budgets[] = {1, 3, 7, 20, 1000000};
+  for (const std::u16string& text : texts) {
+    const int n = int(text.size());
+    for (int64_t start : budgets) {
+      RunWalk walk;
+      StepBudget shared{start, false, &walk};
+      StepBudget alone{start, false, nullptr};
+      for (int p = 0; p <= n; ++p) {
+        // in the grammar's order at each place, then again in the other order
+        for (int round = 0; round < 2; ++round) {
+          for (size_t k = 0; k < fast.size(); ++k) {
+            const FastPattern& f = *fast[round == 0 ? k : fast.size() - 1 - k];
+            const int a = f.matchAt(text.data(), n, p, &alone);
+            const int b = f.matchAt(text.data(), n, p, &shared);
+            SCOPED_TRACE(testing::Message() << "at " << p << " budget " << start << " pattern " << k);
+            ASSERT_EQ(a, b);
+            ASSERT_EQ(alone.remaining, shared.remaining);
+            ASSERT_EQ(alone.touchedEnd, shared.touchedEnd);
+          }
+        }
+      }
+    }
+  }
+}

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tesk::engine {
 
 // A set of UTF-16 code units: a 128-bit bitmap for ASCII and a list of range parts
@@ -108,6 +112,72 @@ struct CharSet {
     s.ascii[0] &= ~((1u << 10) | (1u << 13));
     s.parts.push_back(CharPart{{8232, 8233}, true});
     return s;
+  }
+};
+
+// A run of ASCII code units passed eight at a time: the first unit of a block that is one of
+// a few stop units or any from 128 up ends it (a unit from 128 up is left to the caller's
+// unit-by-unit test). Made from the ASCII members of a run's set: the stops are the ASCII
+// units outside it, and with more than four of them a block passes only when it is all
+// spaces (when the space is in the set; the indentation of a line), or never.
+struct BlockRun {
+  enum class Mode : uint8_t { None, Stops, Spaces };
+  Mode mode = Mode::None;
+  char16_t stops[4] = {0, 0, 0, 0};
+
+  static BlockRun of(const uint32_t ascii[4]) {
+    BlockRun b;
+    int count = 0;
+    for (int c = 0; c < 128; ++c)
+      if (!((ascii[c >> 5] >> (c & 31)) & 1u)) {
+        if (count < 4) b.stops[count] = char16_t(c);
+        ++count;
+      }
+    // every ASCII unit in the set: the NUL unit stops a block too, which only ends it early
+    if (count == 0) count = 1;
+    if (count <= 4) {
+      b.mode = Mode::Stops;
+      for (int i = count; i < 4; ++i) b.stops[i] = b.stops[0];
+    } else if (ascii[1] & 1u) {
+      b.mode = Mode::Spaces;
+    }
+    return b;
+  }
+
+  // The first position from p that is a stop unit, one from 128 up, or (when fewer than
+  // eight units remain before limit) the start of that remainder: every unit of
+  // [p, result) is an ASCII member of the set. The units after it are the caller's to test.
+  int pass(const char16_t* s, int p, int limit) const {
+#if defined(__SSE2__)
+    if (mode == Mode::Stops) {
+      const __m128i a = _mm_set1_epi16(short(stops[0])), b = _mm_set1_epi16(short(stops[1]));
+      const __m128i c = _mm_set1_epi16(short(stops[2])), d = _mm_set1_epi16(short(stops[3]));
+      const __m128i wide = _mm_set1_epi16(127);
+      while (p + 8 <= limit) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        // a unit from 128 up reads as negative or above 127 as a signed 16-bit lane
+        const __m128i big = _mm_or_si128(_mm_cmpgt_epi16(v, wide), _mm_cmplt_epi16(v, _mm_setzero_si128()));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
+                                                      _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, d))),
+                                         big);
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask) return p + __builtin_ctz(unsigned(mask)) / 2;
+        p += 8;
+      }
+    } else if (mode == Mode::Spaces) {
+      const __m128i space = _mm_set1_epi16(32);
+      while (p + 8 <= limit) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, space)) ^ 0xffff;
+        if (mask) return p + __builtin_ctz(unsigned(mask)) / 2;
+        p += 8;
+      }
+    }
+#else
+    (void)s;
+    (void)limit;
+#endif
+    return p;
   }
 };
 

@@ -16,7 +16,8 @@ struct Input {
   int n;
   int64_t* steps;
   int64_t limit;
-  bool* atEnd;  // set when the match reads at the end of the text
+  bool* atEnd;              // set when the match reads at the end of the text
+  RunWalk* walk = nullptr;  // the caller's memory of the last look-behind walk, if any
 
   // Whether p is at or past the end, noting that the match read there.
   bool past(int p) const {
@@ -249,6 +250,7 @@ struct GroupRepeat : FastNode {
   // The set of the first branch when that branch is one character of it: a run of such
   // characters is taken as that many turns in one loop.
   const CharSet* _runSet = nullptr;
+  BlockRun _runBlocks;  // the run's ASCII part, passed eight code units at a time
 
   // Greedy turns from p without recording them: the end of the last and the count.
   int turns(const Input& in, int p, int* count) const {
@@ -257,7 +259,7 @@ struct GroupRepeat : FastNode {
       if (_runSet) {
         const int room = in.n - last;
         const int limit = max < 0 || max - k > room ? room : max - k;
-        int i = 0;
+        int i = _runBlocks.pass(in.s, last, last + limit) - last;
         while (i < limit && _runSet->has(in.s[last + i])) ++i;
         // each of these turns costs the body's entry and its one step
         if (i > 0 && over(in, int64_t(i) * (alternation ? 2 : 1))) {
@@ -575,6 +577,7 @@ struct RunLookbehind : FastNode {
   // step the node would take).
   bool _headOne = false;
   const CharSet* _tailOne = nullptr;
+  CharSet _tailUnit;  // the set of a tail that is a literal of one code unit
 
   // When at most four ASCII code units stop the walk, they are also compared eight code
   // units at a time (any unit from 128 up stops that comparison too); 0 otherwise.
@@ -594,8 +597,25 @@ struct RunLookbehind : FastNode {
   }
 
   // The start of the stretch before r that holds none of the stop units nor any from 128
-  // up, taken in blocks of eight (the rest is left to the unit-by-unit walk).
+  // up, taken in blocks of eight: where a block holds one, the position just after the last
+  // such unit of it (the rest is left to the unit-by-unit walk).
   int passBlocks(const char16_t* s, int r) const {
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi16(short(_stops[0])), b = _mm_set1_epi16(short(_stops[1]));
+    const __m128i c = _mm_set1_epi16(short(_stops[2])), d = _mm_set1_epi16(short(_stops[3]));
+    const __m128i wide = _mm_set1_epi16(127);
+    while (r >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + r - 8));
+      // a unit from 128 up reads as negative or above 127 as a signed 16-bit lane
+      const __m128i big = _mm_or_si128(_mm_cmpgt_epi16(v, wide), _mm_cmplt_epi16(v, _mm_setzero_si128()));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
+                                                    _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, d))),
+                                       big);
+      const int mask = _mm_movemask_epi8(hit);
+      if (mask) return r - 8 + (31 - __builtin_clz(unsigned(mask))) / 2 + 1;
+      r -= 8;
+    }
+#else
     using Units = uint16_t __attribute__((vector_size(16)));
     const Units a = {_stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0], _stops[0]};
     const Units b = {_stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1], _stops[1]};
@@ -611,6 +631,7 @@ struct RunLookbehind : FastNode {
       if (w[0] | w[1]) break;
       r -= 8;
     }
+#endif
     return r;
   }
 
@@ -638,29 +659,56 @@ struct RunLookbehind : FastNode {
       if (_headOne) return !over(in) && !over(in);  // headFirst is the head's set
       return !over(in) && headEndsAt(in, q);
     };
-    // The walk passes the ASCII code units of the run that begin no head in one tight loop,
-    // with a copy of the bitmap of those that stop it (they end the run or begin a head).
-    uint32_t stopBits[4];
-    std::copy(_walkStop, _walkStop + 4, stopBits);
-    const char16_t* s = in.s;
+    // Another look-behind that walks the same run may have walked it from e already: its
+    // stops are tried again here, and the same steps charged, without the walk.
+    RunWalk* memo = run->parts.empty() && in.walk && !in.walk->busy ? in.walk : nullptr;
+    struct Busy {
+      RunWalk* walk;
+      ~Busy() {
+        if (walk) walk->busy = false;
+      }
+    } busy{memo};
+    if (memo) memo->busy = true;
     int r = e;
-    while (r > 0) {
-      if (_stopCount > 0) r = passBlocks(s, r);
-      if (r == 0) break;
-      int c = s[r - 1];
-      while (c < 128 && !((stopBits[c >> 5] >> (c & 31)) & 1u)) {
-        if (--r == 0) break;
-        c = s[r - 1];
+    if (memo && memo->end == e && memo->text == in.s && memo->length == in.n && memo->runInverted == run->inverted &&
+        std::equal(_walkStop, _walkStop + 4, memo->stops) && std::equal(run->ascii, run->ascii + 4, memo->run)) {
+      for (int t : memo->tries)
+        if (tryAt(t)) return true;
+      r = memo->start;
+    } else {
+      if (memo) {
+        memo->end = -1;
+        memo->tries.clear();
       }
-      if (r == 0) break;
-      if (c < 128) {
-        if (!run->bit(c)) break;
-        if (tryAt(r - 1)) return true;  // a character of the run that begins a head
-      } else {
-        if (!run->has(c)) break;
+      // The walk passes the ASCII code units of the run that begin no head in one tight loop,
+      // with a copy of the bitmap of those that stop it (they end the run or begin a head).
+      uint32_t stopBits[4];
+      std::copy(_walkStop, _walkStop + 4, stopBits);
+      const char16_t* s = in.s;
+      while (r > 0) {
+        if (_stopCount > 0) r = passBlocks(s, r);
+        if (r == 0) break;
+        int c = s[r - 1];
+        while (c < 128 && !((stopBits[c >> 5] >> (c & 31)) & 1u)) {
+          if (--r == 0) break;
+          c = s[r - 1];
+        }
+        if (r == 0) break;
+        if (c < 128 ? !run->bit(c) : !run->has(c)) break;
+        // a character of the run that may begin a head
+        if (memo) memo->tries.push_back(r - 1);
         if (tryAt(r - 1)) return true;
+        --r;
       }
-      --r;
+      if (memo) {
+        memo->text = in.s;
+        memo->length = in.n;
+        memo->end = e;
+        std::copy(_walkStop, _walkStop + 4, memo->stops);
+        std::copy(run->ascii, run->ascii + 4, memo->run);
+        memo->runInverted = run->inverted;
+        memo->start = r;
+      }
     }
     if (over(in, (e - r) / 4)) return false;
     // heads that begin before the run and end in it, or where it begins
@@ -917,8 +965,10 @@ struct Parser {
       }
       g->branches.push_back(std::move(b));
     }
-    if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set)
+    if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set) {
       g->_runSet = g->branches.front().steps[0].set;
+      g->_runBlocks = BlockRun::of(g->_runSet->ascii);
+    }
     g->min = min;
     g->max = max;
     g->lazy = lazy;
@@ -1305,6 +1355,13 @@ struct Parser {
       l->tailMin = t.min;
       l->tailMax = t.max;
       if (const auto* one = dynamic_cast<const One*>(t.head); one && one->next == l->tailEnd) l->_tailOne = &one->set;
+      // a literal of one code unit tests as the set of it (the same one step)
+      if (const auto* lit = dynamic_cast<const Literal*>(t.head);
+          lit && lit->text.size() == 1 && lit->next == l->tailEnd) {
+        l->_tailUnit.add(lit->text[0]);
+        if (lit->ignoreCase) l->_tailUnit.foldCase();
+        l->_tailOne = &l->_tailUnit;
+      }
     }
     return assertion(l, piece);
   }
@@ -1347,7 +1404,7 @@ int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* 
   int64_t steps = 0;
   const int64_t limit = shared ? std::min(kAttemptBudget, shared->remaining) : kAttemptBudget;
   bool atEnd = false;
-  const int end = _head->m(Input{text, length, &steps, limit, &atEnd}, pos);
+  const int end = _head->m(Input{text, length, &steps, limit, &atEnd, shared ? shared->walk : nullptr}, pos);
   if (shared) {
     shared->remaining -= steps;
     if (atEnd) shared->touchedEnd = true;

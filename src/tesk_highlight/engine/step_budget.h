@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tesk::engine {
 
@@ -10,9 +11,32 @@ namespace tesk::engine {
 //
 // touchedEnd: set by a call that read at the end of the text (a character past it, or an
 // assertion such as "$" or "\b" there), whose outcome a longer text could change.
+// What a look-behind's walk back over a run found from one place: where the run begins and
+// the places in it where the walk stopped to try a head, last first. A scan tries several
+// look-behinds at the same place that walk the same run ("<script\b[^>]*>", "<style\b[^>]*>"):
+// the first walk is kept, the others read it and try their own heads at those places, and
+// charge the steps they would have. Valid for one text: its owner clears it when it starts
+// on a text.
+struct RunWalk {
+  const char16_t* text = nullptr;
+  int length = -1;
+  int end = -1;              // where the walk began (the look-behind's body ends there)
+  uint32_t stops[4] = {};    // the ASCII units that stop the walk
+  uint32_t run[4] = {};      // the run's ASCII units
+  bool runInverted = false;  // the run holds every unit from 128 up (else none)
+  int start = 0;             // where the run begins
+  std::vector<int> tries;    // the places where a head was tried, last first
+  // A walk is under way: a look-behind inside a head it tries walks without the memory, so
+  // that the walk's record is not overwritten while it is made or read.
+  bool busy = false;
+  void clear() { end = -1; }
+};
+
 struct StepBudget {
   int64_t remaining = 0;
   bool touchedEnd = false;
+  // A scan's memory of the last look-behind walk, nullptr for none.
+  RunWalk* walk = nullptr;
   bool spent() const { return remaining <= 0; }
 };
 
