@@ -294,6 +294,46 @@ TEST(FastMatcher, StepBudgetEndsRunawayMatches) {
   EXPECT_LT(fresh.remaining, 50000);
 }
 
+// A repeated group stops at a unit none of its branches begins with. Where the longest branch
+// does not fit before the end (the stop unit is the text's last), each branch is tried on
+// its own; one unit further on it is not. The two must end alike and cost the same steps,
+// on every budget that runs out within the try.
+TEST(FastMatcher, AGroupThatCannotGoOnCostsWhatItsBranchesWould) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* text;  // ends at the stop unit
+  };
+  const Case cases[] = {
+      {u"(?:[^\"\\\\\n]|\\\\.)*\"", u"ab\""},
+      {u"(?:[^\"\\\\\n]|\\\\.)*\"", u"a\\\"b\\\\\""},
+      {u"(?:[^\"\\\\\n]|\\\\.)*\"", u"\""},
+      {u"\"(?=(?:[^\"\\\\\n]|\\\\.)*\"[ \t]*:)", u"\"key\""},
+      {u"(?:ab|cd)*x", u"abcdx"},
+      {u"(?:ab|Cd)*x", u"x"},
+      {u"(?:ab)*x", u"ababx"},
+      {u"(?:ab|cd){2,}x", u"abx"},
+  };
+  for (const Case& c : cases) {
+    const auto fast = compileFastPattern(q(c.pattern), false, false);
+    ASSERT_TRUE(fast) << q(c.pattern).toStdString();
+    const QString last = q(c.text), further = last + u'z';
+    StepBudget whole{1000000};
+    const int expected = fast->matchAt(last, 0, &whole);
+    const int64_t cost = 1000000 - whole.remaining;
+    EXPECT_GT(cost, 2) << q(c.pattern).toStdString();
+    for (int64_t room = 1; room <= cost + 2; ++room) {
+      StepBudget atLast{room}, before{room};
+      const int a = fast->matchAt(last, 0, &atLast), b = fast->matchAt(further, 0, &before);
+      const std::string where = q(c.pattern).toStdString() + " budget " + std::to_string(room);
+      EXPECT_EQ(a, b) << where;
+      EXPECT_EQ(atLast.remaining, before.remaining) << where;
+      if (room >= cost) {
+        EXPECT_EQ(a, expected) << where;
+      }
+    }
+  }
+}
+
 // A scan answers the simplest patterns in place of the matcher: it must give the same end,
 // spend the same steps and note a read at the end of the text where the matcher does, on
 // budgets that last and on ones that run out within the try.

@@ -194,6 +194,13 @@ struct GroupRepeat : FastNode {
       return -1;
     }
     const int c0 = p < in.n ? in.s[p] : 128;
+    if (_quickFail && c0 < 128 && _maxNeed <= in.n - p && !((_anyFirst[c0 >> 5] >> (c0 & 31)) & 1u)) {
+      // every branch fails on its first step, each charging one: the loop below would stop
+      // at the first step over the limit, which is one past the limit or past where it began
+      const int64_t cost = int64_t(branches.size());
+      *in.steps = steps + cost > limit ? std::max(steps, limit) + 1 : steps + cost;
+      return -1;
+    }
     for (const GroupBranch& b : branches) {
       if (c0 < 128 && b.need > 0 && b.need <= in.n - p && !((b.first[c0 >> 5] >> (c0 & 31)) & 1u)) {
         if (++steps > limit) {
@@ -250,6 +257,11 @@ struct GroupRepeat : FastNode {
   // The set of the first branch when that branch is one character of it: a run of such
   // characters is taken as that many turns in one loop.
   const CharSet* _runSet = nullptr;
+  // Every branch reads a known first unit (need > 0): a unit none of them begins with, where
+  // the longest of them fits, fails the whole body without trying the branches one by one.
+  bool _quickFail = false;
+  int _maxNeed = 0;
+  uint32_t _anyFirst[4] = {0, 0, 0, 0};
   BlockRun _runBlocks;  // the run's ASCII part, passed eight code units at a time
 
   // Greedy turns from p without recording them: the end of the last and the count.
@@ -964,6 +976,12 @@ struct Parser {
         std::copy(first.ascii, first.ascii + 4, b.first);
       }
       g->branches.push_back(std::move(b));
+    }
+    g->_quickFail = true;
+    for (const GroupBranch& b : g->branches) {
+      g->_quickFail = g->_quickFail && b.need > 0;
+      g->_maxNeed = std::max(g->_maxNeed, b.need);
+      for (int w = 0; w < 4; ++w) g->_anyFirst[w] |= b.first[w];
     }
     if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set) {
       g->_runSet = g->branches.front().steps[0].set;
