@@ -27,13 +27,22 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
     if (end == engine::FastPattern::kUndecided) end = fast->matchAt(_s, _n, p, &_budget);
     if (end < 0) return false;
     const auto& fastSlots = fast->captureSlots();
-    m.caps.resize(2 + fastSlots.size());
+    // most patterns have no groups: the two bounds are all there is to write
+    if (m.caps.size() != 2 + fastSlots.size()) m.caps.resize(2 + fastSlots.size());
     m.caps[0] = p;
     m.caps[1] = end;
-    std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
-  } else {
-    if (!a.alone().matchAt(_s, _n, p, m.caps, &_budget)) return false;
+    if (!fastSlots.empty()) std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
+    m.start = p;
+    m.end = end;
+    m.alternative = &a;
+    m.base = 0;
+    return true;
   }
+  return tryWhole(a, p, m);
+}
+
+bool Scanner::tryWhole(const Alternative& a, int p, Match& m) {
+  if (!a.alone().matchAt(_s, _n, p, m.caps, &_budget)) return false;
   m.start = m.caps[0];
   m.end = m.caps[1];
   m.alternative = &a;
@@ -115,12 +124,8 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
   return false;
 }
 
-void Scanner::emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures,
-                           const std::vector<int>& order) {
-  if (captures.empty()) {
-    _tokens.emitToken(m.end, scope);
-    return;
-  }
+void Scanner::emitGroups(const Match& m, int base, int scope, const CaptureMap& captures,
+                         const std::vector<int>& order) {
   int cursor = m.start;
   for (int n : order) {
     int s, e;

@@ -75,9 +75,20 @@ class Scanner {
  private:
   bool find(CompiledState& state, int pos, Match& m);
   bool tryAlternative(const Alternative& a, int p, Match& m);
+  // The try by the full engine, for a pattern the fast matcher does not take.
+  [[gnu::noinline]] bool tryWhole(const Alternative& a, int p, Match& m);
   // The try of a state's alternative found by its dispatch.
   inline bool attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m);
-  void emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order);
+  // A match without groups to colour is one token, written here without a call: most
+  // tokens are such, and the groups' walk needs a frame that costs more than the token.
+  void emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order) {
+    if (captures.empty()) {
+      _tokens.emitToken(m.end, scope);
+      return;
+    }
+    emitGroups(m, base, scope, captures, order);
+  }
+  void emitGroups(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order);
   void keyword(const CompiledKeywords& keywords, const Match& m, int scope);
   // Where the text of [s, s + len) first stands at or after `from`, ending by `limit`; -1 when
   // it does not.
