@@ -97,7 +97,16 @@ TEST_F(VolumeScreen, TheWorkedExampleThroughTheDialogs) {
   EXPECT_TRUE(nav->findChild<QWidget*>("volume_empty_sections"));
   EXPECT_TRUE(nav->findChild<QWidget*>("volume_empty_string"));
   EXPECT_TRUE(nav->findChild<QWidget*>("volume_empty_extras"));
+  // Empty lists have no totals: each shows "—" under the hint, not a 0 that reads as a result.
+  auto totalTexts = [&](const char* name) {
+    QStringList out;
+    for (auto* l : nav->findChildren<CutLabel*>(name)) out << l->fullText();
+    return out;
+  };
+  EXPECT_EQ(totalTexts("totals_length"), (QStringList{"\u2014", "\u2014"}));
+  EXPECT_EQ(totalTexts("totals_volume"), (QStringList{"\u2014", "\u2014"}));
   enterWorkedExample();
+  EXPECT_FALSE(totalTexts("totals_volume").contains("\u2014"));
   const VolumeController& c = screen->controller();
   ASSERT_EQ(c.wellSections().size(), 2);
   ASSERT_EQ(c.stringComponents().size(), 2);

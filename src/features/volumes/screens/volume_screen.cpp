@@ -115,6 +115,9 @@ const QString kDash = QStringLiteral("\u2014");
 // A total shown under a list, or NaN ("—") when an entry that is no usable value leaves it
 // not computed.
 double shownOrNan(double v, bool computed) { return computed ? v : std::numeric_limits<double>::quiet_NaN(); }
+// An empty list has no total: it shows "—" beside the hint that says what to add, never 0.
+bool wellTotalShown(const QList<WellSectionModel>& s) { return !s.isEmpty() && volumecalc::wellComputable(s); }
+bool stringTotalShown(const QList<StringComponentModel>& s) { return !s.isEmpty() && volumecalc::stringComputable(s); }
 QString count(std::optional<long long> n, const char* unit) {
   return n ? QString::number(*n) + QString::fromLatin1(unit) : kDash;
 }
@@ -682,14 +685,14 @@ bool AdvancedVolumeScreen::replaceChangedCards() {
   }
   if (changed) {
     swap(geometry_, sectionTotals_,
-         new SectionTotalsWidget(c.totalWellDepth(),
-                                 shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
+         new SectionTotalsWidget(shownOrNan(c.totalWellDepth(), !sections.isEmpty()),
+                                 shownOrNan(c.totalEmptyHoleVol(), wellTotalShown(sections)),
                                  reportsTexts(l).exTotalMd(), killSheetsTexts(l).ksTotalVolume(), parent));
     QWidget* head = indicator_->parentWidget();
     swap(head->layout(), indicator_, new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head));
     swap(string_, stringTotals_,
-         new SectionTotalsWidget(c.totalStringLen(),
-                                 shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
+         new SectionTotalsWidget(shownOrNan(c.totalStringLen(), !comps.isEmpty()),
+                                 shownOrNan(c.totalStringVolume(), stringTotalShown(comps)),
                                  killSheetsTexts(l).ksTotalLength(), killSheetsTexts(l).ksTotalCapacity(), parent));
     made << sectionTotals_ << indicator_ << stringTotals_;
   }
@@ -742,8 +745,8 @@ void AdvancedVolumeScreen::rebuildAll() {
   if (sections.isEmpty())
     geometry_->addWidget(
         emptyHint(sharedViewsTexts(l).uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
-  sectionTotals_ = new SectionTotalsWidget(c.totalWellDepth(),
-                                           shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
+  sectionTotals_ = new SectionTotalsWidget(shownOrNan(c.totalWellDepth(), !sections.isEmpty()),
+                                           shownOrNan(c.totalEmptyHoleVol(), wellTotalShown(sections)),
                                            reportsTexts(l).exTotalMd(), killSheetsTexts(l).ksTotalVolume(), parent);
   geometry_->addWidget(sectionTotals_);
 
@@ -770,7 +773,7 @@ void AdvancedVolumeScreen::rebuildAll() {
     string_->addWidget(
         emptyHint(killSheetsTexts(l).ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));
   stringTotals_ = new SectionTotalsWidget(
-      c.totalStringLen(), shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
+      shownOrNan(c.totalStringLen(), !comps.isEmpty()), shownOrNan(c.totalStringVolume(), stringTotalShown(comps)),
       killSheetsTexts(l).ksTotalLength(), killSheetsTexts(l).ksTotalCapacity(), parent);
   string_->addWidget(stringTotals_);
   rebuildExtrasAndResults();
