@@ -334,7 +334,9 @@ void DashboardScreen::build() {
   scroll->setObjectName("dashboardScroll");
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
+  // Room below the last row for the assistant's floating button (58 px at 24 from the edge), so
+  // a short window can scroll the last tile's title out from under it.
+  column->setContentsMargins(0, 0, 0, 82);
   column->setSpacing(0);
   bannerHost_ = new QVBoxLayout;
   bannerHost_->setContentsMargins(16, 16, 16, 0);
