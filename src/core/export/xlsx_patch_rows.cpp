@@ -416,16 +416,16 @@ bool shiftDrawing(pugi::xml_document& doc, const RowShift& move, QStringList& br
     pugi::xml_node sr = child(from, "row"), er = child(to, "row");
     if (!from || !sr) continue;
     const int sRow = textOf(sr).trimmed().toInt() + 1;
-    const std::optional<int> eRow = er ? std::optional<int>(textOf(er).trimmed().toInt() + 1) : std::nullopt;
+    const int eRow = er ? textOf(er).trimmed().toInt() + 1 : 0;
     const auto s2 = move.row(sRow);
-    const auto e2 = eRow ? move.row(*eRow) : std::nullopt;
-    if (s2 || (eRow && e2)) {
+    const auto e2 = er ? move.row(eRow) : std::nullopt;
+    if (s2 || (er && e2)) {
       if (way != "oneCell" || !s2) {
         put(sr, from, s2.value_or(move.first), !s2);
         if (er) put(er, to, e2.value_or(move.first), !e2);
       } else if (*s2 != sRow) {
         put(sr, from, *s2, false);
-        if (er && eRow) put(er, to, *eRow + (*s2 - sRow), false);
+        if (er) put(er, to, eRow + (*s2 - sRow), false);
       }
     } else {
       QString name = QStringLiteral("a picture");

@@ -22,7 +22,12 @@ std::map<QString, std::shared_ptr<const AcademyCatalog>>& cache() {
 
 [[noreturn]] void fail(const std::string& what) { throw AcademyFormatError(what); }
 
-std::string keyName(std::string_view key) { return "\"" + std::string(key) + "\""; }
+std::string keyName(std::string_view key) {
+  std::string out;
+  out.reserve(key.size() + 2);
+  out.append(1, '"').append(key).append(1, '"');
+  return out;
+}
 
 Json decode(const QByteArray& bytes, const char* what) {
   auto j = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));

@@ -39,9 +39,9 @@ int MudTankBoardLayout::nextFreeSlot(const QList<MudTank>& tanks) {
 }
 
 MudTank MudTankBoardLayout::applyDefaultIfNeeded(const MudTank& tank, int slot) {
-  if (tank.isPlaced()) return tank;
-  const BoardRect r = defaultPlace(slot);
   MudTank t = tank;
+  if (t.isPlaced()) return t;
+  const BoardRect r = defaultPlace(slot);
   t.boardX = r.x;
   t.boardY = r.y;
   t.boardWidth = r.width;

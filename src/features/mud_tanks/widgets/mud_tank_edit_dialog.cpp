@@ -613,7 +613,7 @@ void MudTankEditDialog::_setDimensionUnit(DimensionUnit unit) {
   width_->setText(_fmtDim(w.value_or(0)));
   depth_->setText(_fmtDim(d.value_or(0)));
   diameter_->setText(_fmtDim(di.value_or(0)));
-  if (lv) level_->setText(*lv == 0 ? QStringLiteral("0") : _fmtDim(*lv));
+  if (const double v = lv.value_or(0); lv) level_->setText(v == 0 ? QStringLiteral("0") : _fmtDim(v));
   _relabelDimensions();
   _refreshTip();
 }

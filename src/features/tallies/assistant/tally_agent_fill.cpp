@@ -587,8 +587,11 @@ QList<StringItem> TallyAgentFill::rowsOf(const Json& rowsValue, TallyKind kind, 
     const QString serial = str(at(*entry, "serial"));
     Json copy = *entry;
     for (const char* k : kLengthKeys) copy[k] = nullptr;
+    // Both ends are set above unless a length is.
+    const bool haveLength = length.has_value();
+    const double fixedLength = length.value_or(0.0), lo = from.value_or(0.0), hi = to.value_or(0.0);
     for (int i = 1; i <= count; ++i) {
-      const double l = length ? *length : to2(*from + draws.next() * (*to - *from));
+      const double l = haveLength ? fixedLength : to2(lo + draws.next() * (hi - lo));
       copy["length_ft"] = l;
       copy["serial"] = serial.isEmpty() ? std::string() : json::toStd(QStringLiteral("%1-%2").arg(serial).arg(i));
       out.append(rowOf(copy, kind));

@@ -17,7 +17,11 @@ namespace {
 template <class E, size_t N>
 struct Names {
   std::array<const char*, N> names;
-  QString of(E v) const { return QString::fromLatin1(names[static_cast<size_t>(v)]); }
+  // A value outside the enum (a cast from a number no member has) names nothing.
+  QString of(E v) const {
+    const auto i = static_cast<size_t>(v);
+    return i < N ? QString::fromLatin1(names[i]) : QString();
+  }
   std::optional<E> find(const QString& name) const {
     for (size_t i = 0; i < N; ++i)
       if (name == QLatin1String(names[i])) return static_cast<E>(i);

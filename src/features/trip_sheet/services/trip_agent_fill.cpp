@@ -176,7 +176,7 @@ std::optional<TripComponentP> TripAgentFill::component(const Json& m) {
   c.od = od;
   c.innerDiameter = id;
   c.weight = weight;
-  c.closedEndDisplacement = closed ? *closed : TripComponent::closedEndFrom(steel, id);
+  c.closedEndDisplacement = closed.value_or(TripComponent::closedEndFrom(steel, id));
   c.length = length;
   c.unit = u;
   c.unitLength = unitLength;
