@@ -9,6 +9,7 @@
 namespace tesk::engine {
 
 bool fastMatchersEnabled = true;
+bool escapedRunsEnabled = true;
 
 namespace {
 struct Input {
@@ -291,9 +292,10 @@ struct GroupRepeat : FastNode {
     return last;
   }
 
-  int m(const Input& in, int p) const override {
-    if (over(in)) return -1;
-    if (!lazy && next && _onlyAfterLast < 0) {
+  // Whether a greedy repeat's continuation can only follow its last turn (or there is none).
+  bool onlyAfterLast() const {
+    if (!next) return true;
+    if (_onlyAfterLast < 0) {
       bool meet = false;
       for (const GroupBranch& b : branches) {
         const GroupStep& st = b.steps.front();
@@ -308,7 +310,12 @@ struct GroupRepeat : FastNode {
       }
       _onlyAfterLast = meet ? 0 : 1;
     }
-    if (!lazy && (!next || _onlyAfterLast == 1)) {
+    return _onlyAfterLast == 1;
+  }
+
+  int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
+    if (!lazy && onlyAfterLast()) {
       int count = 0;
       const int last = turns(in, p, &count);
       if (count < min) return -1;
@@ -376,6 +383,176 @@ struct GroupRepeat : FastNode {
       if (r <= q) return -1;
       q = r;
     }
+  }
+};
+
+// A greedy, unbounded repeat of two branches, one unit of a set or an escape (a unit, then
+// one unit of another set): "(?:[^"\\\n]|\\.)*", the body of a quoted string. Where what
+// follows can begin with neither (the closing quote), the run is walked in one loop, eight
+// units at a time where it can, up to the first unit that is neither in the set nor the
+// escape, charging the steps the general nodes would: two for a unit of the run (the body's
+// entry and its branch), four for an escape, three where the walk stops, tested against the
+// limit where they test it. A continuation of literals, units of sets and greedy runs that
+// give nothing back is matched in the same loop, with the steps its nodes would take.
+struct EscapedRun final : GroupRepeat {
+  const CharSet* run = nullptr;
+  int escape = 0;  // an ASCII unit outside the run, of one case
+  const CharSet* escaped = nullptr;
+  // A step of a straight continuation: one code unit of exact case, a literal, one unit of a
+  // set, or a greedy run of a set that what follows cannot begin with.
+  struct TailStep {
+    enum Kind : uint8_t { Unit, Text, OneOf, Run } kind = Unit;
+    char16_t unit = 0;
+    const Literal* literal = nullptr;
+    const CharSet* set = nullptr;
+    int min = 0, max = -1;
+  };
+  // Whether the continuation is such a chain (found on the first match, once it is linked).
+  mutable int8_t _straightTail = -1;
+  mutable std::vector<TailStep> _tail;
+
+  void prepareTail() const {
+    _straightTail = 1;
+    for (const FastNode* n = next; n && _straightTail; n = n->next) {
+      TailStep t;
+      if (const auto* lit = dynamic_cast<const Literal*>(n)) {
+        const bool folds =
+            lit->ignoreCase && lit->text.size() == 1 && ((lit->text[0] | 32) >= 'a' && (lit->text[0] | 32) <= 'z');
+        if (lit->text.size() == 1 && !folds) {
+          t.unit = lit->text[0];
+        } else {
+          t.kind = TailStep::Text;
+          t.literal = lit;
+        }
+      } else if (const auto* one = dynamic_cast<const One*>(n)) {
+        t.kind = TailStep::OneOf;
+        t.set = &one->set;
+      } else if (const auto* rep = dynamic_cast<const Repeat*>(n);
+                 rep && !rep->lazy && (!n->next || !meets(rep->set, n->next))) {
+        t.kind = TailStep::Run;
+        t.set = &rep->set;
+        t.min = rep->min;
+        t.max = rep->max;
+      } else {
+        _straightTail = 0;
+      }
+      _tail.push_back(t);
+    }
+    if (!_straightTail) _tail.clear();
+  }
+
+  // The straight continuation from p: its end, or -1 with the steps of its failure (each run
+  // that went before counting the giving back it saves).
+  int tailFrom(const Input& in, int p, int64_t steps) const {
+    const int64_t limit = in.limit;
+    const char16_t* s = in.s;
+    const int n = in.n;
+    int64_t giveBack = 0;
+    int r = p;
+    const size_t count = _tail.size();
+    size_t k = 0;
+    // each step that holds goes on to the next; one that fails leaves the loop early
+    for (; k < count; ++k) {
+      const TailStep& t = _tail[k];
+      if (++steps > limit) break;
+      if (t.kind == TailStep::Unit) {
+        if (in.past(r) || s[r] != t.unit) break;
+        ++r;
+        continue;
+      }
+      if (t.kind == TailStep::OneOf) {
+        if (in.past(r) || !t.set->has(s[r])) break;
+        ++r;
+        continue;
+      }
+      if (t.kind == TailStep::Text) {
+        const int len = int(t.literal->text.size());
+        if (len > 0 && in.past(r + len - 1)) break;
+        const char16_t* text = t.literal->text.data();
+        bool same = true;
+        for (int i = 0; i < len && same; ++i) {
+          int a = s[r + i], b = text[i];
+          if (t.literal->ignoreCase) {
+            if (a >= 'A' && a <= 'Z') a += 32;
+            if (b >= 'A' && b <= 'Z') b += 32;
+          }
+          same = a == b;
+        }
+        if (!same) break;
+        r += len;
+        continue;
+      }
+      const int room = n - r;
+      const int most = t.max < 0 || t.max > room ? room : t.max;
+      int i = 0;
+      while (i < most && t.set->has(s[r + i])) ++i;
+      if (i == room && (t.max < 0 || i < t.max)) *in.atEnd = true;
+      steps += i / 4;
+      if (steps > limit || i < t.min) break;
+      giveBack += i - t.min;
+      r += i;
+    }
+    if (k == count) {
+      *in.steps = steps;
+      return r;
+    }
+    *in.steps = steps + giveBack;
+    return -1;
+  }
+
+  int m(const Input& in, int p) const override {
+    if (lazy || !onlyAfterLast()) return GroupRepeat::m(in, p);
+    if (_straightTail < 0) prepareTail();
+    int64_t steps = *in.steps;
+    const int64_t limit = in.limit;
+    if (++steps > limit) {
+      *in.steps = steps;
+      return -1;
+    }
+    const char16_t* s = in.s;
+    const int n = in.n;
+    int q = p, turns = 0;
+    for (;;) {
+      int i = _runBlocks.pass(s, q, n) - q;
+      while (q + i < n && run->has(s[q + i])) ++i;
+      if (i > 0) {
+        // the body's entry and its first branch for each unit of the run
+        steps += 2 * int64_t(i);
+        if (steps > limit) {
+          *in.steps = steps;
+          return -1;
+        }
+        q += i;
+        turns += i;
+      }
+      // Another turn is tried: the body's entry, then the branches. One that runs over the
+      // limit ends the turns, and the continuation is tried (and fails on its first step).
+      if (++steps > limit) break;
+      if (q >= n) {
+        // both branches read at the end
+        if (++steps > limit) break;
+        *in.atEnd = true;
+        if (++steps > limit) break;
+        break;
+      }
+      if (s[q] != escape) {
+        // the unit begins neither branch: one step each
+        steps = std::min(steps + 2, limit + 1);
+        break;
+      }
+      // the run's branch fails, then the escape and the unit after it
+      if (++steps > limit || ++steps > limit || ++steps > limit) break;
+      if (in.past(q + 1) || !escaped->has(s[q + 1])) break;
+      q += 2;
+      ++turns;
+    }
+    if (turns < min) {
+      *in.steps = steps;
+      return -1;
+    }
+    if (_straightTail) return tailFrom(in, q, steps);
+    *in.steps = steps;
+    return cont(in, q);
   }
 };
 
@@ -945,11 +1122,9 @@ struct Parser {
     }
     if (!deterministic(p)) throw Unsupported{};
     link(p.dangling, nullptr);
-    auto* g = make<GroupRepeat>();
-    g->body = p.head;
-    g->alternation = dynamic_cast<Alternation*>(p.head) != nullptr;
-    for (FastNode* a :
-         g->alternation ? static_cast<Alternation*>(p.head)->alternatives : std::vector<FastNode*>{p.head}) {
+    const bool alternation = dynamic_cast<Alternation*>(p.head) != nullptr;
+    std::vector<GroupBranch> branches;
+    for (FastNode* a : alternation ? static_cast<Alternation*>(p.head)->alternatives : std::vector<FastNode*>{p.head}) {
       GroupBranch b;
       for (FastNode* n = a; n; n = n->next) {
         GroupStep st;
@@ -975,8 +1150,29 @@ struct Parser {
         }
         std::copy(first.ascii, first.ascii + 4, b.first);
       }
-      g->branches.push_back(std::move(b));
+      branches.push_back(std::move(b));
     }
+    // A unit of a set or an escape, repeated greedily without bound: its own node.
+    const bool escapedRun = escapedRunsEnabled && alternation && !lazy && max < 0 && branches.size() == 2 &&
+                            branches[0].steps.size() == 1 && branches[0].steps[0].set &&
+                            branches[1].steps.size() == 2 && branches[1].steps[0].text &&
+                            branches[1].steps[0].text->size() == 1 && branches[1].steps[1].set &&
+                            (*branches[1].steps[0].text)[0] < 128 &&
+                            !(branches[1].steps[0].ignoreCase && ((*branches[1].steps[0].text)[0] | 32) >= 'a' &&
+                              ((*branches[1].steps[0].text)[0] | 32) <= 'z');
+    GroupRepeat* g = nullptr;
+    if (escapedRun) {
+      auto* e = make<EscapedRun>();
+      e->run = branches[0].steps[0].set;
+      e->escape = (*branches[1].steps[0].text)[0];
+      e->escaped = branches[1].steps[1].set;
+      g = e;
+    } else {
+      g = make<GroupRepeat>();
+    }
+    g->body = p.head;
+    g->alternation = alternation;
+    g->branches = std::move(branches);
     g->_quickFail = true;
     for (const GroupBranch& b : g->branches) {
       g->_quickFail = g->_quickFail && b.need > 0;
