@@ -398,28 +398,50 @@ struct EscapedRun final : GroupRepeat {
   const CharSet* run = nullptr;
   int escape = 0;  // an ASCII unit outside the run, of one case
   const CharSet* escaped = nullptr;
+  uint32_t runAscii[4] = {0, 0, 0, 0};  // the run's ASCII members, read in place
+
+  static bool inSet(const uint32_t ascii[4], const CharSet* set, int c) {
+    return c < 128 ? ((ascii[c >> 5] >> (c & 31)) & 1u) != 0 : set->has(c);
+  }
+
   // A step of a straight continuation: one code unit of exact case, a literal, one unit of a
-  // set, or a greedy run of a set that what follows cannot begin with.
+  // set, or a greedy run of a set that what follows cannot begin with. The sets' ASCII
+  // members are copied in, so that the steps read one array.
   struct TailStep {
     enum Kind : uint8_t { Unit, Text, OneOf, Run } kind = Unit;
     char16_t unit = 0;
-    const Literal* literal = nullptr;
-    const CharSet* set = nullptr;
     int min = 0, max = -1;
+    uint32_t ascii[4] = {0, 0, 0, 0};
+    const CharSet* set = nullptr;
+    const Literal* literal = nullptr;
   };
-  // Whether the continuation is such a chain (found on the first match, once it is linked).
-  mutable int8_t _straightTail = -1;
-  mutable std::vector<TailStep> _tail;
+  static constexpr int kMaxTail = 6;
+  // How the node matches, found on the first match (the node is linked after it is made):
+  // Unknown, General (the continuation may begin inside the run: the group's own way),
+  // Own (the walk here, then the continuation's nodes) or Straight (the continuation too).
+  enum class Mode : uint8_t { Unknown, General, Own, Straight };
+  mutable Mode _mode = Mode::Unknown;
+  mutable int _tailCount = 0;
+  mutable TailStep _tail[kMaxTail];
 
-  void prepareTail() const {
-    _straightTail = 1;
-    for (const FastNode* n = next; n && _straightTail; n = n->next) {
-      TailStep t;
+  void prepare() const {
+    if (lazy || !onlyAfterLast()) {
+      _mode = Mode::General;
+      return;
+    }
+    bool straight = true;
+    int count = 0;
+    for (const FastNode* n = next; n && straight; n = n->next) {
+      if (count == kMaxTail) {
+        straight = false;
+        break;
+      }
+      TailStep& t = _tail[count++];
       if (const auto* lit = dynamic_cast<const Literal*>(n)) {
-        const bool folds =
-            lit->ignoreCase && lit->text.size() == 1 && ((lit->text[0] | 32) >= 'a' && (lit->text[0] | 32) <= 'z');
+        const int u = lit->text[0];
+        const bool folds = lit->ignoreCase && (u | 32) >= 'a' && (u | 32) <= 'z';
         if (lit->text.size() == 1 && !folds) {
-          t.unit = lit->text[0];
+          t.unit = char16_t(u);
         } else {
           t.kind = TailStep::Text;
           t.literal = lit;
@@ -434,11 +456,12 @@ struct EscapedRun final : GroupRepeat {
         t.min = rep->min;
         t.max = rep->max;
       } else {
-        _straightTail = 0;
+        straight = false;
       }
-      _tail.push_back(t);
+      if (t.set) std::copy(t.set->ascii, t.set->ascii + 4, t.ascii);
     }
-    if (!_straightTail) _tail.clear();
+    _tailCount = straight ? count : 0;
+    _mode = straight ? Mode::Straight : Mode::Own;
   }
 
   // The straight continuation from p: its end, or -1 with the steps of its failure (each run
@@ -449,8 +472,8 @@ struct EscapedRun final : GroupRepeat {
     const int n = in.n;
     int64_t giveBack = 0;
     int r = p;
-    const size_t count = _tail.size();
-    size_t k = 0;
+    const int count = _tailCount;
+    int k = 0;
     // each step that holds goes on to the next; one that fails leaves the loop early
     for (; k < count; ++k) {
       const TailStep& t = _tail[k];
@@ -461,7 +484,7 @@ struct EscapedRun final : GroupRepeat {
         continue;
       }
       if (t.kind == TailStep::OneOf) {
-        if (in.past(r) || !t.set->has(s[r])) break;
+        if (in.past(r) || !inSet(t.ascii, t.set, s[r])) break;
         ++r;
         continue;
       }
@@ -485,7 +508,7 @@ struct EscapedRun final : GroupRepeat {
       const int room = n - r;
       const int most = t.max < 0 || t.max > room ? room : t.max;
       int i = 0;
-      while (i < most && t.set->has(s[r + i])) ++i;
+      while (i < most && inSet(t.ascii, t.set, s[r + i])) ++i;
       if (i == room && (t.max < 0 || i < t.max)) *in.atEnd = true;
       steps += i / 4;
       if (steps > limit || i < t.min) break;
@@ -501,8 +524,8 @@ struct EscapedRun final : GroupRepeat {
   }
 
   int m(const Input& in, int p) const override {
-    if (lazy || !onlyAfterLast()) return GroupRepeat::m(in, p);
-    if (_straightTail < 0) prepareTail();
+    if (_mode == Mode::Unknown) prepare();
+    if (_mode == Mode::General) return GroupRepeat::m(in, p);
     int64_t steps = *in.steps;
     const int64_t limit = in.limit;
     if (++steps > limit) {
@@ -513,17 +536,17 @@ struct EscapedRun final : GroupRepeat {
     const int n = in.n;
     int q = p, turns = 0;
     for (;;) {
-      int i = _runBlocks.pass(s, q, n) - q;
-      while (q + i < n && run->has(s[q + i])) ++i;
-      if (i > 0) {
+      int e = _runBlocks.pass(s, q, n);
+      while (e < n && inSet(runAscii, run, s[e])) ++e;
+      if (e > q) {
         // the body's entry and its first branch for each unit of the run
-        steps += 2 * int64_t(i);
+        steps += 2 * int64_t(e - q);
         if (steps > limit) {
           *in.steps = steps;
           return -1;
         }
-        q += i;
-        turns += i;
+        turns += e - q;
+        q = e;
       }
       // Another turn is tried: the body's entry, then the branches. One that runs over the
       // limit ends the turns, and the continuation is tried (and fails on its first step).
@@ -550,7 +573,7 @@ struct EscapedRun final : GroupRepeat {
       *in.steps = steps;
       return -1;
     }
-    if (_straightTail) return tailFrom(in, q, steps);
+    if (_mode == Mode::Straight) return tailFrom(in, q, steps);
     *in.steps = steps;
     return cont(in, q);
   }
@@ -1166,6 +1189,7 @@ struct Parser {
       e->run = branches[0].steps[0].set;
       e->escape = (*branches[1].steps[0].text)[0];
       e->escaped = branches[1].steps[1].set;
+      std::copy(e->run->ascii, e->run->ascii + 4, e->runAscii);
       g = e;
     } else {
       g = make<GroupRepeat>();
