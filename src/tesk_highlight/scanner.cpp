@@ -62,7 +62,7 @@ bool Scanner::attempt(const Dispatch& d, const CompiledState& state, int idx, in
   return tryAlternative(*state.alternatives[size_t(idx)], p, m);
 }
 
-bool Scanner::find(CompiledState& state, int pos, Match& m) {
+inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
   if (!state.dispatch) {
     if (!state.regex) return false;
     if (!state.regex->search(_s, _n, pos, m.caps, &_budget)) return false;

@@ -73,7 +73,7 @@ class Scanner {
   };
 
  private:
-  bool find(CompiledState& state, int pos, Match& m);
+  [[gnu::always_inline]] inline bool find(CompiledState& state, int pos, Match& m);
   bool tryAlternative(const Alternative& a, int p, Match& m);
   // The try by the full engine, for a pattern the fast matcher does not take.
   [[gnu::noinline]] bool tryWhole(const Alternative& a, int p, Match& m);
