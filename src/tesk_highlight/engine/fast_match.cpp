@@ -416,15 +416,15 @@ struct EscapedRun final : GroupRepeat {
     const Literal* literal = nullptr;
   };
   static constexpr int kMaxTail = 6;
-  // How the node matches, found on the first match (the node is linked after it is made):
-  // Unknown, General (the continuation may begin inside the run: the group's own way),
-  // Own (the walk here, then the continuation's nodes) or Straight (the continuation too).
-  enum class Mode : uint8_t { Unknown, General, Own, Straight };
-  mutable Mode _mode = Mode::Unknown;
-  mutable int _tailCount = 0;
-  mutable TailStep _tail[kMaxTail];
+  // How the node matches, found once the whole pattern is linked: General (the
+  // continuation may begin inside the run: the group's own way), Own (the walk here, then the
+  // continuation's nodes) or Straight (the continuation too).
+  enum class Mode : uint8_t { General, Own, Straight };
+  Mode _mode = Mode::General;
+  int _tailCount = 0;
+  TailStep _tail[kMaxTail];
 
-  void prepare() const {
+  void prepare() {
     if (lazy || !onlyAfterLast()) {
       _mode = Mode::General;
       return;
@@ -524,7 +524,6 @@ struct EscapedRun final : GroupRepeat {
   }
 
   int m(const Input& in, int p) const override {
-    if (_mode == Mode::Unknown) prepare();
     if (_mode == Mode::General) return GroupRepeat::m(in, p);
     int64_t steps = *in.steps;
     const int64_t limit = in.limit;
@@ -1666,6 +1665,9 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
     if (p.pos < source.size()) return nullptr;
     if (!piece.head) return nullptr;
     Parser::link(piece.dangling, nullptr);
+    // every node is linked now: the escaped runs look at what follows them
+    for (const auto& n : result->_holder->nodes)
+      if (auto* run = dynamic_cast<EscapedRun*>(n.get())) run->prepare();
     if (needsCaptures) {
       result->_count = p.count;
       result->_slots.assign(size_t(2 * p.count), -1);
