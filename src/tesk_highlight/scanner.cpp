@@ -26,12 +26,14 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
     int end = fast->quickAt(_s, _n, p, &_budget);
     if (end == engine::FastPattern::kUndecided) end = fast->matchAt(_s, _n, p, &_budget);
     if (end < 0) return false;
-    const auto& fastSlots = fast->captureSlots();
-    // most patterns have no groups: the two bounds are all there is to write
-    if (m.caps.size() != 2 + fastSlots.size()) m.caps.resize(2 + fastSlots.size());
-    m.caps[0] = p;
-    m.caps[1] = end;
-    if (!fastSlots.empty()) std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
+    // Most matches have no groups that anything reads: their bounds are all there is to write.
+    if (a._groupsRead) {
+      const auto& fastSlots = fast->captureSlots();
+      if (m.caps.size() != 2 + fastSlots.size()) m.caps.resize(2 + fastSlots.size());
+      m.caps[0] = p;
+      m.caps[1] = end;
+      if (!fastSlots.empty()) std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
+    }
     m.start = p;
     m.end = end;
     m.alternative = &a;
