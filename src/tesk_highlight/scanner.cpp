@@ -26,7 +26,7 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
     int end = fast->quickAt(_s, _n, p, &_budget);
     if (end == engine::FastPattern::kUndecided) end = fast->matchAt(_s, _n, p, &_budget);
     if (end < 0) return false;
-    // Most matches have no groups that anything reads: their bounds are all there is to write.
+    // Most matches have no groups that anything reads: their slots are left as they were.
     if (a._groupsRead) {
       const auto& fastSlots = fast->captureSlots();
       if (m.caps.size() != 2 + fastSlots.size()) m.caps.resize(2 + fastSlots.size());
