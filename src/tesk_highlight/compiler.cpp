@@ -110,7 +110,8 @@ const EcmaRegex& Alternative::alone() const {
 
 const engine::FastPattern* Alternative::compileFast() const {
   _fastTried = true;
-  _fast = engine::compileFastPattern(pattern, grammar->grammar().ignoreCase, needsCaptures());
+  _groupsRead = needsCaptures();
+  _fast = engine::compileFastPattern(pattern, grammar->grammar().ignoreCase, _groupsRead);
   return _fast.get();
 }
 

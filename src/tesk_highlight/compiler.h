@@ -58,6 +58,9 @@ struct Alternative {
   mutable std::unique_ptr<engine::EcmaRegex> _alone;
   mutable std::unique_ptr<engine::FastPattern> _fast;
   mutable bool _fastTried = false;
+  // Whether a match's groups are read (its colours, or a region's end made from them): known
+  // with the fast form. A match whose groups are not read leaves them unwritten.
+  mutable bool _groupsRead = true;
   mutable std::optional<FirstChars> _first;
   mutable CompiledState* _inner = nullptr;
 };

@@ -26,12 +26,14 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
     int end = fast->quickAt(_s, _n, p, &_budget);
     if (end == engine::FastPattern::kUndecided) end = fast->matchAt(_s, _n, p, &_budget);
     if (end < 0) return false;
-    const auto& fastSlots = fast->captureSlots();
-    // most patterns have no groups: the two bounds are all there is to write
-    if (m.caps.size() != 2 + fastSlots.size()) m.caps.resize(2 + fastSlots.size());
-    m.caps[0] = p;
-    m.caps[1] = end;
-    if (!fastSlots.empty()) std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
+    // Most matches have no groups that anything reads: their slots are left as they were.
+    if (a._groupsRead) {
+      const auto& fastSlots = fast->captureSlots();
+      if (m.caps.size() != 2 + fastSlots.size()) m.caps.resize(2 + fastSlots.size());
+      m.caps[0] = p;
+      m.caps[1] = end;
+      if (!fastSlots.empty()) std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
+    }
     m.start = p;
     m.end = end;
     m.alternative = &a;
@@ -62,7 +64,7 @@ bool Scanner::attempt(const Dispatch& d, const CompiledState& state, int idx, in
   return tryAlternative(*state.alternatives[size_t(idx)], p, m);
 }
 
-bool Scanner::find(CompiledState& state, int pos, Match& m) {
+inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
   if (!state.dispatch) {
     if (!state.regex) return false;
     if (!state.regex->search(_s, _n, pos, m.caps, &_budget)) return false;

@@ -59,7 +59,9 @@ class Scanner {
 
   struct Match {
     int start = -1, end = -1;
-    std::vector<int> caps;  // pairs per group of the matcher that found it
+    // Pairs per group of the matcher that found it; not written for a match of an alternative
+    // whose groups nothing reads (see Alternative::_groupsRead).
+    std::vector<int> caps;
     const Alternative* alternative = nullptr;
     int base = 0;
     bool group(int n, int* s, int* e) const {
@@ -73,7 +75,8 @@ class Scanner {
   };
 
  private:
-  bool find(CompiledState& state, int pos, Match& m);
+  // Made once per token, inside the scan's loop: a call of its own cost more than its setup.
+  [[gnu::always_inline]] inline bool find(CompiledState& state, int pos, Match& m);
   bool tryAlternative(const Alternative& a, int p, Match& m);
   // The try by the full engine, for a pattern the fast matcher does not take.
   [[gnu::noinline]] bool tryWhole(const Alternative& a, int p, Match& m);

@@ -334,6 +334,64 @@ TEST(FastMatcher, AGroupThatCannotGoOnCostsWhatItsBranchesWould) {
   }
 }
 
+// A repeat of "a unit of a set or an escape" has its own node, which walks the run in one
+// loop and matches a straight continuation in place. It must end where the general nodes
+// end, spend the steps they spend and note a read at the end of the text where they do, on
+// every budget that runs out within the try: at a stop, in an escape, at the end, in the
+// continuation, and where the continuation is not straight or could begin inside the run.
+TEST(FastMatcher, AnEscapedRunCostsWhatTheGeneralNodesWould) {
+  struct Case {
+    const char16_t* pattern;
+    bool ignoreCase;
+    std::vector<std::u16string> texts;
+  };
+  const std::u16string longRun = u"abcdefghijklmnopqrstuvwxyz0123456789";
+  const Case cases[] = {
+      {u"(?:[^\"\\\\\n]|\\\\.)*\"",
+       false,
+       {u"ab\"", u"a\\\"b\\\\\"", u"\"", u"ab", u"a\\", u"a\\\n\"", u"\u00e9\u4e00\"x",
+        longRun + u"\\\"" + longRun + u"\"", longRun, u"ab\ncd\""}},
+      {u"\"(?=(?:[^\"\\\\\n]|\\\\.)*\"[ \t]*:)",
+       false,
+       {u"\"key\"  :", u"\"key\" x", u"\"ke\\\"y\"\t:", u"\"key", u"\"key\"", u"\"key\" \t",
+        longRun + u"\"" + longRun + u"\":"}},
+      {u"(?:[^'\\\\]|\\\\[\\s\\S])+'", false, {u"'", u"a'", u"\\\n'", u"\\", u"ab"}},
+      {u"(?:[^\"\\\\]|\\\\.)*(?=\")", false, {u"ab\"", u"ab"}},
+      {u"(?:[^<\\\\]|\\\\.)*</b>", false, {u"x\\<y</b>", u"x</b", u"x</i>"}},
+      {u"(?:[^x\\\\]|\\\\.)*END[a-z]", true, {u"abXend", u"abxENDq", u"abxend", u"abxEND1"}},
+      {u"(?:[^\"\\\\]|\\\\.)*[\"']", false, {u"ab'c\"", u"ab"}},
+      {u"(?:[^\"\\\\]|\\\\.)*\"a*a", false, {u"x\"aaa", u"x\"b"}},
+      {u"(?:[^\"\\\\]|\\\\.)*\" +x", false, {u"x\"  x", u"x\"x", u"x\"  y", u"x\"  "}},
+      {u"(?:[^\"\\\\]|\\\\.)*?\"", false, {u"ab\"", u"ab"}},
+  };
+  int compared = 0;
+  for (const Case& c : cases) {
+    const QString pattern = q(c.pattern);
+    escapedRunsEnabled = false;
+    const auto general = compileFastPattern(pattern, c.ignoreCase, false);
+    escapedRunsEnabled = true;
+    const auto own = compileFastPattern(pattern, c.ignoreCase, false);
+    ASSERT_TRUE(general && own) << pattern.toStdString();
+    for (const std::u16string& t : c.texts) {
+      const QString text = QString::fromStdU16String(t);
+      StepBudget whole{1000000};
+      general->matchAt(text, 0, &whole);
+      const int64_t cost = 1000000 - whole.remaining;
+      for (int64_t room = 1; room <= cost + 2; ++room) {
+        StepBudget a{room}, b{room};
+        const int ea = general->matchAt(text, 0, &a), eb = own->matchAt(text, 0, &b);
+        const std::string where =
+            pattern.toStdString() + " on " + text.toStdString() + ", budget " + std::to_string(room);
+        EXPECT_EQ(ea, eb) << where;
+        EXPECT_EQ(a.remaining, b.remaining) << where;
+        EXPECT_EQ(a.touchedEnd, b.touchedEnd) << where;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 300);
+}
+
 // A scan answers the simplest patterns in place of the matcher: it must give the same end,
 // spend the same steps and note a read at the end of the text where the matcher does, on
 // budgets that last and on ones that run out within the try.

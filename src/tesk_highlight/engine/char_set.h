@@ -124,6 +124,9 @@ struct BlockRun {
   enum class Mode : uint8_t { None, Stops, Spaces };
   Mode mode = Mode::None;
   char16_t stops[4] = {0, 0, 0, 0};
+  // Each stop unit in all eight lanes, read as they are by the loop instead of spread on
+  // every call.
+  uint16_t lanes[4][8] = {};
 
   static BlockRun of(const uint32_t ascii[4]) {
     BlockRun b;
@@ -138,6 +141,8 @@ struct BlockRun {
     if (count <= 4) {
       b.mode = Mode::Stops;
       for (int i = count; i < 4; ++i) b.stops[i] = b.stops[0];
+      for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 8; ++k) b.lanes[i][k] = b.stops[i];
     } else if (ascii[1] & 1u) {
       b.mode = Mode::Spaces;
     }
@@ -150,17 +155,19 @@ struct BlockRun {
   int pass(const char16_t* s, int p, int limit) const {
 #if defined(__SSE2__)
     if (mode == Mode::Stops) {
-      const __m128i a = _mm_set1_epi16(short(stops[0])), b = _mm_set1_epi16(short(stops[1]));
-      const __m128i c = _mm_set1_epi16(short(stops[2])), d = _mm_set1_epi16(short(stops[3]));
-      const __m128i wide = _mm_set1_epi16(127);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[0]));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[1]));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[2]));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[3]));
+      // adding this with saturation sets a lane's top bit exactly when its unit is from 128 up
+      const __m128i wide = _mm_set1_epi16(0x7f80);
       while (p + 8 <= limit) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-        // a unit from 128 up reads as negative or above 127 as a signed 16-bit lane
-        const __m128i big = _mm_or_si128(_mm_cmpgt_epi16(v, wide), _mm_cmplt_epi16(v, _mm_setzero_si128()));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
                                                       _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, d))),
-                                         big);
-        const int mask = _mm_movemask_epi8(hit);
+                                         _mm_adds_epu16(v, wide));
+        // the high byte of each lane: a stop sets both of its bytes, a wide unit the high one
+        const int mask = _mm_movemask_epi8(hit) & 0xaaaa;
         if (mask) return p + __builtin_ctz(unsigned(mask)) / 2;
         p += 8;
       }

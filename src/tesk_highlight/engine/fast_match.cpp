@@ -9,6 +9,7 @@
 namespace tesk::engine {
 
 bool fastMatchersEnabled = true;
+bool escapedRunsEnabled = true;
 
 namespace {
 struct Input {
@@ -291,9 +292,10 @@ struct GroupRepeat : FastNode {
     return last;
   }
 
-  int m(const Input& in, int p) const override {
-    if (over(in)) return -1;
-    if (!lazy && next && _onlyAfterLast < 0) {
+  // Whether a greedy repeat's continuation can only follow its last turn (or there is none).
+  bool onlyAfterLast() const {
+    if (!next) return true;
+    if (_onlyAfterLast < 0) {
       bool meet = false;
       for (const GroupBranch& b : branches) {
         const GroupStep& st = b.steps.front();
@@ -308,7 +310,12 @@ struct GroupRepeat : FastNode {
       }
       _onlyAfterLast = meet ? 0 : 1;
     }
-    if (!lazy && (!next || _onlyAfterLast == 1)) {
+    return _onlyAfterLast == 1;
+  }
+
+  int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
+    if (!lazy && onlyAfterLast()) {
       int count = 0;
       const int last = turns(in, p, &count);
       if (count < min) return -1;
@@ -376,6 +383,198 @@ struct GroupRepeat : FastNode {
       if (r <= q) return -1;
       q = r;
     }
+  }
+};
+
+// A greedy, unbounded repeat of two branches, one unit of a set or an escape (a unit, then
+// one unit of another set): "(?:[^"\\\n]|\\.)*", the body of a quoted string. Where what
+// follows can begin with neither (the closing quote), the run is walked in one loop, eight
+// units at a time where it can, up to the first unit that is neither in the set nor the
+// escape, charging the steps the general nodes would: two for a unit of the run (the body's
+// entry and its branch), four for an escape, three where the walk stops, tested against the
+// limit where they test it. A continuation of literals, units of sets and greedy runs that
+// give nothing back is matched in the same loop, with the steps its nodes would take.
+struct EscapedRun final : GroupRepeat {
+  const CharSet* run = nullptr;
+  int escape = 0;  // an ASCII unit outside the run, of one case
+  const CharSet* escaped = nullptr;
+  uint32_t runAscii[4] = {0, 0, 0, 0};  // the run's ASCII members, read in place
+
+  static bool inSet(const uint32_t ascii[4], const CharSet* set, int c) {
+    return c < 128 ? ((ascii[c >> 5] >> (c & 31)) & 1u) != 0 : set->has(c);
+  }
+
+  // A step of a straight continuation: one code unit of exact case, a literal, one unit of a
+  // set, or a greedy run of a set that what follows cannot begin with. The sets' ASCII
+  // members are copied in, so that the steps read one array.
+  struct TailStep {
+    enum Kind : uint8_t { Unit, Text, OneOf, Run } kind = Unit;
+    char16_t unit = 0;
+    int min = 0, max = -1;
+    uint32_t ascii[4] = {0, 0, 0, 0};
+    const CharSet* set = nullptr;
+    const Literal* literal = nullptr;
+  };
+  static constexpr int kMaxTail = 6;
+  // How the node matches, found once the whole pattern is linked: General (the
+  // continuation may begin inside the run: the group's own way), Own (the walk here, then the
+  // continuation's nodes) or Straight (the continuation too).
+  enum class Mode : uint8_t { General, Own, Straight };
+  Mode _mode = Mode::General;
+  int _tailCount = 0;
+  TailStep _tail[kMaxTail];
+
+  void prepare() {
+    if (lazy || !onlyAfterLast()) {
+      _mode = Mode::General;
+      return;
+    }
+    bool straight = true;
+    int count = 0;
+    for (const FastNode* n = next; n && straight; n = n->next) {
+      if (count == kMaxTail) {
+        straight = false;
+        break;
+      }
+      TailStep& t = _tail[count++];
+      if (const auto* lit = dynamic_cast<const Literal*>(n)) {
+        const int u = lit->text[0];
+        const bool folds = lit->ignoreCase && (u | 32) >= 'a' && (u | 32) <= 'z';
+        if (lit->text.size() == 1 && !folds) {
+          t.unit = char16_t(u);
+        } else {
+          t.kind = TailStep::Text;
+          t.literal = lit;
+        }
+      } else if (const auto* one = dynamic_cast<const One*>(n)) {
+        t.kind = TailStep::OneOf;
+        t.set = &one->set;
+      } else if (const auto* rep = dynamic_cast<const Repeat*>(n);
+                 rep && !rep->lazy && (!n->next || !meets(rep->set, n->next))) {
+        t.kind = TailStep::Run;
+        t.set = &rep->set;
+        t.min = rep->min;
+        t.max = rep->max;
+      } else {
+        straight = false;
+      }
+      if (t.set) std::copy(t.set->ascii, t.set->ascii + 4, t.ascii);
+    }
+    _tailCount = straight ? count : 0;
+    _mode = straight ? Mode::Straight : Mode::Own;
+  }
+
+  // The straight continuation from p: its end, or -1 with the steps of its failure (each run
+  // that went before counting the giving back it saves).
+  int tailFrom(const Input& in, int p, int64_t steps) const {
+    const int64_t limit = in.limit;
+    const char16_t* s = in.s;
+    const int n = in.n;
+    int64_t giveBack = 0;
+    int r = p;
+    const int count = _tailCount;
+    int k = 0;
+    // each step that holds goes on to the next; one that fails leaves the loop early
+    for (; k < count; ++k) {
+      const TailStep& t = _tail[k];
+      if (++steps > limit) break;
+      if (t.kind == TailStep::Unit) {
+        if (in.past(r) || s[r] != t.unit) break;
+        ++r;
+        continue;
+      }
+      if (t.kind == TailStep::OneOf) {
+        if (in.past(r) || !inSet(t.ascii, t.set, s[r])) break;
+        ++r;
+        continue;
+      }
+      if (t.kind == TailStep::Text) {
+        const int len = int(t.literal->text.size());
+        if (len > 0 && in.past(r + len - 1)) break;
+        const char16_t* text = t.literal->text.data();
+        bool same = true;
+        for (int i = 0; i < len && same; ++i) {
+          int a = s[r + i], b = text[i];
+          if (t.literal->ignoreCase) {
+            if (a >= 'A' && a <= 'Z') a += 32;
+            if (b >= 'A' && b <= 'Z') b += 32;
+          }
+          same = a == b;
+        }
+        if (!same) break;
+        r += len;
+        continue;
+      }
+      const int room = n - r;
+      const int most = t.max < 0 || t.max > room ? room : t.max;
+      int i = 0;
+      while (i < most && inSet(t.ascii, t.set, s[r + i])) ++i;
+      if (i == room && (t.max < 0 || i < t.max)) *in.atEnd = true;
+      steps += i / 4;
+      if (steps > limit || i < t.min) break;
+      giveBack += i - t.min;
+      r += i;
+    }
+    if (k == count) {
+      *in.steps = steps;
+      return r;
+    }
+    *in.steps = steps + giveBack;
+    return -1;
+  }
+
+  int m(const Input& in, int p) const override {
+    if (_mode == Mode::General) return GroupRepeat::m(in, p);
+    int64_t steps = *in.steps;
+    const int64_t limit = in.limit;
+    if (++steps > limit) {
+      *in.steps = steps;
+      return -1;
+    }
+    const char16_t* s = in.s;
+    const int n = in.n;
+    int q = p, turns = 0;
+    for (;;) {
+      int e = _runBlocks.pass(s, q, n);
+      while (e < n && inSet(runAscii, run, s[e])) ++e;
+      if (e > q) {
+        // the body's entry and its first branch for each unit of the run
+        steps += 2 * int64_t(e - q);
+        if (steps > limit) {
+          *in.steps = steps;
+          return -1;
+        }
+        turns += e - q;
+        q = e;
+      }
+      // Another turn is tried: the body's entry, then the branches. One that runs over the
+      // limit ends the turns, and the continuation is tried (and fails on its first step).
+      if (++steps > limit) break;
+      if (q >= n) {
+        // both branches read at the end
+        if (++steps > limit) break;
+        *in.atEnd = true;
+        if (++steps > limit) break;
+        break;
+      }
+      if (s[q] != escape) {
+        // the unit begins neither branch: one step each
+        steps = std::min(steps + 2, limit + 1);
+        break;
+      }
+      // the run's branch fails, then the escape and the unit after it
+      if (++steps > limit || ++steps > limit || ++steps > limit) break;
+      if (in.past(q + 1) || !escaped->has(s[q + 1])) break;
+      q += 2;
+      ++turns;
+    }
+    if (turns < min) {
+      *in.steps = steps;
+      return -1;
+    }
+    if (_mode == Mode::Straight) return tailFrom(in, q, steps);
+    *in.steps = steps;
+    return cont(in, q);
   }
 };
 
@@ -945,11 +1144,9 @@ struct Parser {
     }
     if (!deterministic(p)) throw Unsupported{};
     link(p.dangling, nullptr);
-    auto* g = make<GroupRepeat>();
-    g->body = p.head;
-    g->alternation = dynamic_cast<Alternation*>(p.head) != nullptr;
-    for (FastNode* a :
-         g->alternation ? static_cast<Alternation*>(p.head)->alternatives : std::vector<FastNode*>{p.head}) {
+    const bool alternation = dynamic_cast<Alternation*>(p.head) != nullptr;
+    std::vector<GroupBranch> branches;
+    for (FastNode* a : alternation ? static_cast<Alternation*>(p.head)->alternatives : std::vector<FastNode*>{p.head}) {
       GroupBranch b;
       for (FastNode* n = a; n; n = n->next) {
         GroupStep st;
@@ -975,8 +1172,30 @@ struct Parser {
         }
         std::copy(first.ascii, first.ascii + 4, b.first);
       }
-      g->branches.push_back(std::move(b));
+      branches.push_back(std::move(b));
     }
+    // A unit of a set or an escape, repeated greedily without bound: its own node.
+    const bool escapedRun = escapedRunsEnabled && alternation && !lazy && max < 0 && branches.size() == 2 &&
+                            branches[0].steps.size() == 1 && branches[0].steps[0].set &&
+                            branches[1].steps.size() == 2 && branches[1].steps[0].text &&
+                            branches[1].steps[0].text->size() == 1 && branches[1].steps[1].set &&
+                            (*branches[1].steps[0].text)[0] < 128 &&
+                            !(branches[1].steps[0].ignoreCase && ((*branches[1].steps[0].text)[0] | 32) >= 'a' &&
+                              ((*branches[1].steps[0].text)[0] | 32) <= 'z');
+    GroupRepeat* g = nullptr;
+    if (escapedRun) {
+      auto* e = make<EscapedRun>();
+      e->run = branches[0].steps[0].set;
+      e->escape = (*branches[1].steps[0].text)[0];
+      e->escaped = branches[1].steps[1].set;
+      std::copy(e->run->ascii, e->run->ascii + 4, e->runAscii);
+      g = e;
+    } else {
+      g = make<GroupRepeat>();
+    }
+    g->body = p.head;
+    g->alternation = alternation;
+    g->branches = std::move(branches);
     g->_quickFail = true;
     for (const GroupBranch& b : g->branches) {
       g->_quickFail = g->_quickFail && b.need > 0;
@@ -1446,6 +1665,9 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
     if (p.pos < source.size()) return nullptr;
     if (!piece.head) return nullptr;
     Parser::link(piece.dangling, nullptr);
+    // every node is linked now: the escaped runs look at what follows them
+    for (const auto& n : result->_holder->nodes)
+      if (auto* run = dynamic_cast<EscapedRun*>(n.get())) run->prepare();
     if (needsCaptures) {
       result->_count = p.count;
       result->_slots.assign(size_t(2 * p.count), -1);

@@ -158,5 +158,9 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
 
 // Process-wide switch; on from start-up.
 extern bool fastMatchersEnabled;
+// Whether patterns compiled from now on give a greedy repeat of "a unit of a set or an escape"
+// ("(?:[^"\\\n]|\\.)*") its own node; off, the general nodes match it, at the same cost in
+// steps. On from start-up.
+extern bool escapedRunsEnabled;
 
 }  // namespace tesk::engine
