@@ -255,17 +255,20 @@ std::unique_ptr<CompiledState> CompiledGrammar::compileState(const Rules& rules,
     next += n + 1;
     state->alternatives.push_back(std::move(a));
   };
-  auto orderOf = [](const CaptureMap& m) {
-    std::vector<int> o;
-    for (const auto& [k, v] : m) o.push_back(k);
-    return o;
+  auto orderOf = [](Alternative& a, const CaptureMap& m) {
+    a.captureOrder.clear();
+    a.captureNames.clear();
+    for (const auto& [k, v] : m) {
+      a.captureOrder.push_back(k);
+      a.captureNames.push_back(&v);
+    }
   };
   if (region) {
     auto a = std::make_unique<Alternative>();
     a->kind = AlternativeKind::End;
     a->pattern = end ? *end : region->end;
     a->region = region;
-    a->captureOrder = orderOf(region->endCaptures);
+    orderOf(*a, region->endCaptures);
     addAlternative(std::move(a));
   }
   QStringList active;
@@ -286,7 +289,7 @@ std::unique_ptr<CompiledState> CompiledGrammar::compileState(const Rules& rules,
         a->kind = AlternativeKind::Region;
         a->pattern = r->begin;
         a->region = r;
-        a->captureOrder = orderOf(r->beginCaptures);
+        orderOf(*a, r->beginCaptures);
         break;
       }
       case RuleKind::Token: {
@@ -294,7 +297,7 @@ std::unique_ptr<CompiledState> CompiledGrammar::compileState(const Rules& rules,
         a->kind = AlternativeKind::Token;
         a->pattern = t->pattern;
         a->token = t;
-        a->captureOrder = orderOf(t->captures);
+        orderOf(*a, t->captures);
         break;
       }
       default: throw std::logic_error("includes and blocks are flattened first");

@@ -696,7 +696,7 @@ struct RunLookbehind : FastNode {
   bool fixedHeadBefore(const Input& in, int e) const {
     const int len = headMin, lastEnd = e - runMin;
     // The head tried at t, where one of its first units stands and it ends by lastEnd.
-    auto headAt = [&](int t) {
+    auto headAt = [&](int t) __attribute__((always_inline)) {
       if (_headOne) return !over(in) && !over(in);  // headFirst is the head's set
       if (!_headLiteral) return !over(in) && headEndsAt(in, t + len);
       // the try's step and the literal's, then its units and the boundary after it
