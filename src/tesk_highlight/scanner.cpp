@@ -135,7 +135,8 @@ void Scanner::emitGroups(const Match& m, int base, int scope, const std::vector<
     // Only an occurrence inside the match counts, so only the match is searched: a group
     // outside it (in a look-behind) would otherwise scan the rest of the text per token.
     if (cursor + len > m.end) continue;
-    const int found = occurrence(cursor, m.end, s, len);
+    // the group where the search begins (the usual case) is answered here, without the call
+    const int found = s == cursor ? s : occurrence(cursor, m.end, s, len);
     if (found < 0) continue;
     _tokens.emitToken(found, scope);
     _tokens.emitToken(found + len, push(scope, *names[k]));
@@ -196,6 +197,9 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
 
 CompiledState* Scanner::enter(const Alternative& a, const Match& m, int base) {
   const RegionRule& region = *a.region;
+  // Most regions make no end from their begin match and take no grammar named by it: their
+  // state is the alternative's own, found without the copies below.
+  if (!region.endRefsBegin && !(region.embedGroup && _registry)) return &a.grammar->inner(a);
   std::optional<QString> override;
   if (region.endRefsBegin) {
     override = substituteBeginRefs(region.end, [&](int n) -> std::optional<QString> {
