@@ -374,7 +374,13 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
   for (int c = 0; c < 128; ++c) {
     if (d.midLine[size_t(c)].empty()) d.quietMid[c >> 5] |= 1u << (c & 31);
     if (d.lineStart[size_t(c)].empty()) d.quietLineStart[c >> 5] |= 1u << (c & 31);
-    if (d.midLine[size_t(c)].empty() && d.after[size_t(c)].empty() && c != '\n' && c != '\r')
+  }
+  // A line's end stops a run where a line's start has other alternatives than its middle;
+  // where it has the same, what follows a line end is quiet when its own unit is, and a run
+  // goes on across lines.
+  const bool sameAtLineStart = std::equal(d.quietMid, d.quietMid + 4, d.quietLineStart);
+  for (int c = 0; c < 128; ++c) {
+    if (d.midLine[size_t(c)].empty() && d.after[size_t(c)].empty() && (sameAtLineStart || (c != '\n' && c != '\r')))
       d.quietRun[c >> 5] |= 1u << (c & 31);
     d.runByte[c] = uint8_t((d.quietRun[c >> 5] >> (c & 31)) & 1u);
   }
