@@ -256,17 +256,20 @@ std::unique_ptr<CompiledState> CompiledGrammar::compileState(const Rules& rules,
     next += n + 1;
     state->alternatives.push_back(std::move(a));
   };
-  auto orderOf = [](const CaptureMap& m) {
-    std::vector<int> o;
-    for (const auto& [k, v] : m) o.push_back(k);
-    return o;
+  auto orderOf = [](Alternative& a, const CaptureMap& m) {
+    a.captureOrder.clear();
+    a.captureNames.clear();
+    for (const auto& [k, v] : m) {
+      a.captureOrder.push_back(k);
+      a.captureNames.push_back(&v);
+    }
   };
   if (region) {
     auto a = std::make_unique<Alternative>();
     a->kind = AlternativeKind::End;
     a->pattern = end ? *end : region->end;
     a->region = region;
-    a->captureOrder = orderOf(region->endCaptures);
+    orderOf(*a, region->endCaptures);
     addAlternative(std::move(a));
   }
   QStringList active;
@@ -287,7 +290,7 @@ std::unique_ptr<CompiledState> CompiledGrammar::compileState(const Rules& rules,
         a->kind = AlternativeKind::Region;
         a->pattern = r->begin;
         a->region = r;
-        a->captureOrder = orderOf(r->beginCaptures);
+        orderOf(*a, r->beginCaptures);
         break;
       }
       case RuleKind::Token: {
@@ -295,7 +298,7 @@ std::unique_ptr<CompiledState> CompiledGrammar::compileState(const Rules& rules,
         a->kind = AlternativeKind::Token;
         a->pattern = t->pattern;
         a->token = t;
-        a->captureOrder = orderOf(t->captures);
+        orderOf(*a, t->captures);
         break;
       }
       default: throw std::logic_error("includes and blocks are flattened first");
@@ -372,7 +375,13 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
   for (int c = 0; c < 128; ++c) {
     if (d.midLine[size_t(c)].empty()) d.quietMid[c >> 5] |= 1u << (c & 31);
     if (d.lineStart[size_t(c)].empty()) d.quietLineStart[c >> 5] |= 1u << (c & 31);
-    if (d.midLine[size_t(c)].empty() && d.after[size_t(c)].empty() && c != '\n' && c != '\r')
+  }
+  // A line's end stops a run where a line's start has other alternatives than its middle;
+  // where it has the same, what follows a line end is quiet when its own unit is, and a run
+  // goes on across lines.
+  const bool sameAtLineStart = std::equal(d.quietMid, d.quietMid + 4, d.quietLineStart);
+  for (int c = 0; c < 128; ++c) {
+    if (d.midLine[size_t(c)].empty() && d.after[size_t(c)].empty() && (sameAtLineStart || (c != '\n' && c != '\r')))
       d.quietRun[c >> 5] |= 1u << (c & 31);
     d.runByte[c] = uint8_t((d.quietRun[c >> 5] >> (c & 31)) & 1u);
   }

@@ -40,6 +40,8 @@ struct Alternative {
   CompiledGrammar* grammar = nullptr;
   QString pattern;
   std::vector<int> captureOrder;
+  // The scope of each group in captureOrder (the rule's own names, which outlive the scan).
+  std::vector<const QString*> captureNames;
   AlternativeKind kind = AlternativeKind::Token;
   int groupIndex = 0;
   std::shared_ptr<const TokenRule> token;

@@ -126,20 +126,22 @@ inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
   return false;
 }
 
-void Scanner::emitGroups(const Match& m, int base, int scope, const CaptureMap& captures,
-                         const std::vector<int>& order) {
+void Scanner::emitGroups(const Match& m, int base, int scope, const std::vector<int>& order,
+                         const std::vector<const QString*>& names) {
   int cursor = m.start;
-  for (int n : order) {
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int n = order[k];
     int s, e;
     if (!m.group(base + n, &s, &e) || e <= s) continue;
     const int len = e - s;
     // Only an occurrence inside the match counts, so only the match is searched: a group
     // outside it (in a look-behind) would otherwise scan the rest of the text per token.
     if (cursor + len > m.end) continue;
-    const int found = occurrence(cursor, m.end, s, len);
+    // the group where the search begins (the usual case) is answered here, without the call
+    const int found = s == cursor ? s : occurrence(cursor, m.end, s, len);
     if (found < 0) continue;
     _tokens.emitToken(found, scope);
-    _tokens.emitToken(found + len, push(scope, captures.at(n)));
+    _tokens.emitToken(found + len, push(scope, *names[k]));
     cursor = found + len;
   }
   _tokens.emitToken(m.end, scope);
@@ -184,8 +186,12 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
     r.start = r.caps[0];
     r.end = r.caps[1];
     _order.clear();
-    for (const auto& [n, name] : o.rule->captures) _order.push_back(n);
-    emitCaptured(r, 0, push(scope, o.rule->scope), o.rule->captures, _order);
+    _orderNames.clear();
+    for (const auto& [n, name] : o.rule->captures) {
+      _order.push_back(n);
+      _orderNames.push_back(&name);
+    }
+    emitCaptured(r, 0, push(scope, o.rule->scope), _order, _orderNames);
     return;
   }
   _tokens.emitToken(m.end, scope);
@@ -193,6 +199,9 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
 
 CompiledState* Scanner::enter(const Alternative& a, const Match& m, int base) {
   const RegionRule& region = *a.region;
+  // Most regions make no end from their begin match and take no grammar named by it: their
+  // state is the alternative's own, found without the copies below.
+  if (!region.endRefsBegin && !(region.embedGroup && _registry)) return &a.grammar->inner(a);
   std::optional<QString> override;
   if (region.endRefsBegin) {
     override = substituteBeginRefs(region.end, [&](int n) -> std::optional<QString> {
@@ -335,7 +344,7 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
     switch (a.kind) {
       case AlternativeKind::Keyword: keyword(*a.keywords, found, f.scope); break;
       case AlternativeKind::Token:
-        emitCaptured(found, found.base, push(f.scope, a.token->scope), a.token->captures, a.captureOrder);
+        emitCaptured(found, found.base, push(f.scope, a.token->scope), a.captureOrder, a.captureNames);
         break;
       case AlternativeKind::Region: {
         CompiledState* inner = f.depth < kMaxDepth ? enter(a, found, found.base) : nullptr;
@@ -343,7 +352,7 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
           const RegionRule& region = *a.region;
           const int r = push(f.scope, region.scope);
           const int d = push(r, region.beginScope);
-          emitCaptured(found, found.base, d, region.beginCaptures, a.captureOrder);
+          emitCaptured(found, found.base, d, a.captureOrder, a.captureNames);
           ScanFrame nf{inner, r, fi, f.depth + 1, -1, ++_serial};
           nf.embedOwner = inner->embedded ? int(_frames.size()) : f.embedOwner;
           _frames.push_back(nf);
@@ -357,7 +366,7 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
         const ScanFrame& o = _frames[size_t(oi)];
         const RegionRule& region = *a.region;
         const int e = push(o.scope, region.endScope);
-        emitCaptured(found, found.base, e, region.endCaptures, a.captureOrder);
+        emitCaptured(found, found.base, e, a.captureOrder, a.captureNames);
         if (o.parent >= 0) _frames.resize(size_t(o.parent) + 1);
         break;
       }

@@ -84,14 +84,17 @@ class Scanner {
   inline bool attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m);
   // A match without groups to colour is one token, written here without a call: most
   // tokens are such, and the groups' walk needs a frame that costs more than the token.
-  void emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order) {
-    if (captures.empty()) {
+  void emitCaptured(const Match& m, int base, int scope, const std::vector<int>& order,
+                    const std::vector<const QString*>& names) {
+    if (order.empty()) {
       _tokens.emitToken(m.end, scope);
       return;
     }
-    emitGroups(m, base, scope, captures, order);
+    emitGroups(m, base, scope, order, names);
   }
-  void emitGroups(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order);
+  // The groups of `order` with their scopes (`names`, one per group) in the match's token.
+  void emitGroups(const Match& m, int base, int scope, const std::vector<int>& order,
+                  const std::vector<const QString*>& names);
   void keyword(const CompiledKeywords& keywords, const Match& m, int scope);
   // Where the text of [s, s + len) first stands at or after `from`, ending by `limit`; -1 when
   // it does not.
@@ -139,6 +142,7 @@ class Scanner {
   // Kept between calls so that a keyword's fallback rules allocate nothing once warm.
   Match _keywordMatch;
   std::vector<int> _order;
+  std::vector<const QString*> _orderNames;
   engine::StepBudget _budget;
   engine::RunWalk _walk;
   std::vector<ScanPoint>* _points = nullptr;

@@ -156,6 +156,41 @@ TEST(Dispatch, LookBehindsFindTheirPlacesInTheGrammarsOrder) {
   EXPECT_EQ(hl::path(r, "tail"), "head");
 }
 
+// A scan passes a run of units no alternative begins with, and goes on across a line's end
+// only where a line's start has no other alternatives than its middle: a rule for line starts
+// must still be tried after a run that ends a line.
+TEST(Dispatch, QuietRunsCrossLineEndsOnlyWhereLineStartsAddNothing) {
+  auto bit = [](const Dispatch& d, int c) { return ((d.quietRun[c >> 5] >> (c & 31)) & 1u) != 0; };
+  auto anywhere = grammarWith(
+      {token(QStringLiteral("#[a-z]*"), QStringLiteral("h")), token(QStringLiteral("<"), QStringLiteral("p"))});
+  const auto& a = CompiledGrammar::of(anywhere).root().dispatch;
+  ASSERT_TRUE(a.has_value());
+  EXPECT_TRUE(bit(*a, '\n') && bit(*a, '\r') && bit(*a, ' '));
+  EXPECT_FALSE(bit(*a, '#') || bit(*a, '<'));
+  auto atStart = grammarWith(
+      {token(QStringLiteral("^#[a-z]*"), QStringLiteral("m")), token(QStringLiteral("<"), QStringLiteral("p"))});
+  const auto& b = CompiledGrammar::of(atStart).root().dispatch;
+  ASSERT_TRUE(b.has_value());
+  EXPECT_FALSE(bit(*b, '\n') || bit(*b, '\r'));
+  EXPECT_TRUE(bit(*b, '#'));  // quiet mid-line, where nothing begins with it
+  Highlighter h(nullptr);
+  const QString text = QStringLiteral("text  x #mid\n\n   \r\n#one two<\nx #no\n\n#two\r\n#three      \n<");
+  const HighlightResult r = h.highlight(text, anywhere);
+  EXPECT_EQ(hl::path(r, "#mid"), "h");
+  EXPECT_EQ(hl::path(r, "#one"), "h");
+  EXPECT_EQ(hl::path(r, "<"), "p");
+  EXPECT_EQ(hl::path(r, "#no"), "h");
+  EXPECT_EQ(hl::path(r, "#three"), "h");
+  EXPECT_EQ(hl::path(r, "<", 1), "p");
+  const HighlightResult s = h.highlight(text, atStart);
+  EXPECT_EQ(hl::path(s, "#mid"), "");
+  EXPECT_EQ(hl::path(s, "#one"), "m");
+  EXPECT_EQ(hl::path(s, "#no"), "");
+  EXPECT_EQ(hl::path(s, "#two"), "m");
+  EXPECT_EQ(hl::path(s, "#three"), "m");
+  EXPECT_EQ(hl::path(s, "<", 1), "p");
+}
+
 TEST(Compiler, EmptyStateFindsNothing) {
   auto g = grammarWith({});
   CompiledState& root = CompiledGrammar::of(g).root();

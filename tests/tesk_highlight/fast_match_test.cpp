@@ -534,3 +534,68 @@ TEST(FastMatcher, LookBehindsThatShareAWalkAnswerAsAlone) {
     }
   }
 }
+
+// A look-behind whose head is one literal (before a word boundary or not) compares it in place,
+// and finds the heads that begin before its run eight units at a time: it must answer, spend
+// and note the end as the nodes and the unit-by-unit loop would. A second boundary keeps the
+// head on its nodes (a boundary costs no step), and a text led by units that stop the run and
+// begin no head (">") puts the same places past the first eight units, where the block test
+// is made.
+TEST(FastMatcher, LookBehindHeadsComparedInPlaceCostWhatTheirNodesWould) {
+  struct Pair {
+    const char16_t* inPlace;
+    const char16_t* onNodes;
+  };
+  const Pair pairs[] = {
+      {u"(?<=<script\\b[^>]*>)", u"(?<=<script\\b\\b[^>]*>)"},
+      {u"(?<=<s\\B[^>]*>)x", u"(?<=<s\\B\\B[^>]*>)x"},
+      {u"(?<!<ab\\b[^<>]*)", u"(?<!<ab\\b\\b[^<>]*)"},
+      {u"(?<=<st\\b[^>]{2,}>)", u"(?<=<st\\b\\b[^>]{2,}>)"},
+      // heads as long as the block and longer, and of a first unit in either case
+      {u"(?<=<abcdefg\\b[^>]*>)", u"(?<=<abcdefg\\b\\b[^>]*>)"},
+      {u"(?<=<abcdefghi\\b[^>]*>)", u"(?<=<abcdefghi\\b\\b[^>]*>)"},
+      {u"(?<=s\\b[^>]*>)", u"(?<=s\\b\\b[^>]*>)"},
+  };
+  const std::u16string texts[] = {
+      u"<script>x</script><style type=\"a\">y</style>",
+      u"<p class=x>text<b>bold</b> and <SCRIPT src=\"a.js\"></SCRIPT>",
+      u"<s<s<s<s>x<st<st ab>x<ab<ab>s>S >",
+      u"<abcdefghi><abcdefghij x><abcdefghi\u00e9>s s>",
+      u"<a<bcd>xyz><abcdefg>y<abcdefgh>a<ab<abcdefg <abcdef>",
+      u"a<s>b<sx y>x<scripts>x<s\n>x<\u00e9s>",
+      u"<st  >x<st>x<st   y>x<ab>x<ab\u4e2d>",
+  };
+  const int64_t budgets[] = {1, 2, 3, 5, 9, 20, 1000000};
+  const std::u16string lead = u">>>>>>>>>>>";
+  const int shift = int(lead.size());
+  for (const bool ignoreCase : {false, true}) {
+    for (const Pair& pair : pairs) {
+      const auto inPlace = compileFastPattern(q(pair.inPlace), ignoreCase, false);
+      const auto onNodes = compileFastPattern(q(pair.onNodes), ignoreCase, false);
+      ASSERT_TRUE(inPlace && onNodes) << QString::fromUtf16(pair.inPlace).toStdString();
+      for (const std::u16string& text : texts) {
+        const std::u16string led = lead + text;
+        const int n = int(text.size());
+        for (int64_t start : budgets) {
+          for (int p = 0; p <= n; ++p) {
+            SCOPED_TRACE(testing::Message() << QString::fromUtf16(pair.inPlace).toStdString() << " on "
+                                            << QString::fromStdU16String(text).toStdString() << " at " << p
+                                            << " budget " << start << " ignoring case " << ignoreCase);
+            StepBudget a{start, false, nullptr}, b{start, false, nullptr}, c{start, false, nullptr};
+            const int x = inPlace->matchAt(text.data(), n, p, &a);
+            const int y = onNodes->matchAt(text.data(), n, p, &b);
+            const int z = inPlace->matchAt(led.data(), n + shift, p + shift, &c);
+            ASSERT_EQ(x, y);
+            ASSERT_EQ(a.remaining, b.remaining);
+            ASSERT_EQ(a.touchedEnd, b.touchedEnd);
+            // (at the start the ">" before would end a tail)
+            if (p == 0) continue;
+            ASSERT_EQ(z < 0 ? z : z - shift, x);
+            ASSERT_EQ(c.remaining, a.remaining);
+            ASSERT_EQ(c.touchedEnd, a.touchedEnd);
+          }
+        }
+      }
+    }
+  }
+}

@@ -787,6 +787,19 @@ struct RunLookbehind : FastNode {
   // A head or a tail of one character of a set, tested in place of running its node (with the
   // step the node would take).
   bool _headOne = false;
+  // A head that is one literal, alone or before a word boundary: compared in place, with the
+  // one step its node takes (a boundary takes none).
+  const Literal* _headLiteral = nullptr;
+  bool _headBoundary = false, _headBoundaryNegated = false;
+  uint32_t _headFirstBits[4] = {0, 0, 0, 0};  // headFirst's ASCII units
+  // The walk's shape, for a memory of a walk to be told apart from another's: the units that
+  // stop it and the run's ASCII units, two to a word.
+  uint64_t _shape[4] = {0, 0, 0, 0};
+  bool _memoOk = false;  // the run holds no range from 128 up (its shape says all of it)
+  // The one or two units (a letter in either case) every head begins with, when so; 0 units
+  // otherwise.
+  int _headUnits = 0;
+  char16_t _headUnit[2] = {0, 0};
   const CharSet* _tailOne = nullptr;
   CharSet _tailUnit;  // the set of a tail that is a literal of one code unit
 
@@ -797,6 +810,23 @@ struct RunLookbehind : FastNode {
 
   void prepareWalk() {
     for (int w = 0; w < 4; ++w) _walkStop[w] = ~run->ascii[w] | headFirst.ascii[w];
+    std::copy(headFirst.ascii, headFirst.ascii + 4, _headFirstBits);
+    for (int w = 0; w < 2; ++w) {
+      _shape[w] = uint64_t(_walkStop[2 * w]) | uint64_t(_walkStop[2 * w + 1]) << 32;
+      _shape[w + 2] = uint64_t(run->ascii[2 * w]) | uint64_t(run->ascii[2 * w + 1]) << 32;
+    }
+    _memoOk = run->parts.empty();
+    if (!headFirst.inverted && headFirst.parts.empty()) {
+      int count = 0;
+      for (int c = 0; c < 128; ++c)
+        if (headFirst.bit(c)) {
+          if (count < 2) _headUnit[count] = char16_t(c);
+          ++count;
+        }
+      if (count == 1) _headUnit[1] = _headUnit[0];
+      _headUnits = count <= 2 ? count : 0;
+    }
+
     int count = 0;
     for (int c = 0; c < 128 && count <= 4; ++c)
       if ((_walkStop[c >> 5] >> (c & 31)) & 1u) {
@@ -864,15 +894,37 @@ struct RunLookbehind : FastNode {
   // most `runMin` before e) or where the run begins.
   bool fixedHeadBefore(const Input& in, int e) const {
     const int len = headMin, lastEnd = e - runMin;
-    auto tryAt = [&](int t) {
-      const int q = t + len;
-      if (q > lastEnd || !headFirst.has(in.s[t])) return false;
+    // The head tried at t, where one of its first units stands and it ends by lastEnd.
+    auto headAt = [&](int t) __attribute__((always_inline)) {
       if (_headOne) return !over(in) && !over(in);  // headFirst is the head's set
-      return !over(in) && headEndsAt(in, q);
+      if (!_headLiteral) return !over(in) && headEndsAt(in, t + len);
+      // the try's step and the literal's, then its units and the boundary after it
+      if (over(in) || over(in)) return false;
+      const int q = t + len;
+      if (in.past(q - 1)) return false;
+      const char16_t* text = _headLiteral->text.data();
+      for (int i = 0; i < len; ++i) {
+        int a = in.s[t + i], b = text[i];
+        if (_headLiteral->ignoreCase) {
+          if (a >= 'A' && a <= 'Z') a += 32;
+          if (b >= 'A' && b <= 'Z') b += 32;
+        }
+        if (a != b) return false;
+      }
+      if (!_headBoundary) return true;
+      const bool before = isWordChar(in.s[q - 1]);
+      const bool after = !in.past(q) && isWordChar(in.s[q]);
+      return (before != after) != _headBoundaryNegated;
+    };
+    auto tryAt = [&](int t) {
+      if (t + len > lastEnd) return false;
+      const int c = in.s[t];
+      if (c < 128 ? !((_headFirstBits[c >> 5] >> (c & 31)) & 1u) : !headFirst.has(c)) return false;
+      return headAt(t);
     };
     // Another look-behind that walks the same run may have walked it from e already: its
     // stops are tried again here, and the same steps charged, without the walk.
-    RunWalk* memo = run->parts.empty() && in.walk && !in.walk->busy ? in.walk : nullptr;
+    RunWalk* memo = _memoOk && in.walk && !in.walk->busy ? in.walk : nullptr;
     struct Busy {
       RunWalk* walk;
       ~Busy() {
@@ -881,8 +933,8 @@ struct RunLookbehind : FastNode {
     } busy{memo};
     if (memo) memo->busy = true;
     int r = e;
-    if (memo && memo->end == e && memo->text == in.s && memo->length == in.n && memo->runInverted == run->inverted &&
-        std::equal(_walkStop, _walkStop + 4, memo->stops) && std::equal(run->ascii, run->ascii + 4, memo->run)) {
+    if (memo && memo->end == e && memo->text == in.s && memo->length == in.n &&
+        memo->sameShape(_shape, run->inverted)) {
       for (int t : memo->tries)
         if (tryAt(t)) return true;
       r = memo->start;
@@ -915,16 +967,38 @@ struct RunLookbehind : FastNode {
         memo->text = in.s;
         memo->length = in.n;
         memo->end = e;
-        std::copy(_walkStop, _walkStop + 4, memo->stops);
-        std::copy(run->ascii, run->ascii + 4, memo->run);
+        for (int w = 0; w < 4; ++w) memo->shape[w] = _shape[w];
         memo->runInverted = run->inverted;
         memo->start = r;
       }
     }
     if (over(in, (e - r) / 4)) return false;
     // heads that begin before the run and end in it, or where it begins
-    for (int t = r - 1; t >= 0 && t >= r - len; --t)
-      if (tryAt(t)) return true;
+    const int low = std::max(0, r - len), high = std::min(r - 1, lastEnd - len);
+#if defined(__SSE2__)
+    if (_headUnits > 0 && r >= 8 && len <= 8) {
+      // The eight units before r tested at once; the heads are tried where their first unit
+      // stands, last first, as the loop below would.
+      if (high < low) return false;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.s + r - 8));
+      const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(_headUnit[0]))),
+                                       _mm_cmpeq_epi16(v, _mm_set1_epi16(short(_headUnit[1]))));
+      // lane i holds the unit at r - 8 + i, with two bits of the mask
+      const int first = low - (r - 8), last = high - (r - 8);
+      unsigned hits = unsigned(_mm_movemask_epi8(hit)) & ((2u << (2 * last + 1)) - 1) & ~((1u << (2 * first)) - 1);
+      while (hits) {
+        const int lane = (31 - __builtin_clz(hits)) / 2;
+        if (headAt(r - 8 + lane)) return true;
+        hits &= (1u << (2 * lane)) - 1;
+      }
+      return false;
+    }
+#endif
+    for (int t = high; t >= low; --t) {
+      const int c = in.s[t];
+      if (c < 128 ? !((_headFirstBits[c >> 5] >> (c & 31)) & 1u) : !headFirst.has(c)) continue;
+      if (headAt(t)) return true;
+    }
     return false;
   }
 
@@ -1582,6 +1656,14 @@ struct Parser {
       l->headMax = h.max;
       l->headFirstKnown = firstOf(h.head, &l->headFirst);
       l->_headOne = dynamic_cast<const One*>(h.head) && h.head->next == l->headEnd;
+      if (const auto* lit = dynamic_cast<const Literal*>(h.head); lit && !lit->text.empty()) {
+        const auto* boundary = dynamic_cast<const WordBoundary*>(lit->next);
+        if (lit->next == l->headEnd || (boundary && boundary->next == l->headEnd)) {
+          l->_headLiteral = lit;
+          l->_headBoundary = boundary != nullptr;
+          l->_headBoundaryNegated = boundary && boundary->negated;
+        }
+      }
       l->prepareWalk();
     }
     if (!after.empty()) {

@@ -20,9 +20,9 @@ namespace tesk::engine {
 struct RunWalk {
   const char16_t* text = nullptr;
   int length = -1;
-  int end = -1;              // where the walk began (the look-behind's body ends there)
-  uint32_t stops[4] = {};    // the ASCII units that stop the walk
-  uint32_t run[4] = {};      // the run's ASCII units
+  int end = -1;  // where the walk began (the look-behind's body ends there)
+  // The walk's shape: the ASCII units that stop it, then the run's, two 32-unit words to each
+  uint64_t shape[4] = {};
   bool runInverted = false;  // the run holds every unit from 128 up (else none)
   int start = 0;             // where the run begins
   std::vector<int> tries;    // the places where a head was tried, last first
@@ -30,6 +30,10 @@ struct RunWalk {
   // that the walk's record is not overwritten while it is made or read.
   bool busy = false;
   void clear() { end = -1; }
+  bool sameShape(const uint64_t* other, bool inverted) const {
+    return ((shape[0] ^ other[0]) | (shape[1] ^ other[1]) | (shape[2] ^ other[2]) | (shape[3] ^ other[3])) == 0 &&
+           runInverted == inverted;
+  }
 };
 
 struct StepBudget {
