@@ -314,6 +314,7 @@ private:
         else m_last = node;
         at->next = node;
     }
+    // The items' nodes move into the list: the items are not read again.
     MdNodes nodes(Item *first, Item *stop, int *maxDepth = nullptr);
     MdNodes takeBetween(Item *after, Item *stop, int *maxDepth);
     int depthBetween(Item *after, Item *stop) const
@@ -477,7 +478,9 @@ MdNodes InlineParser::nodes(Item *first, Item *stop, int *maxDepth)
             continue;
         }
         if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src)));
-        scratch.push_back(it->node);
+        // Every caller is done with the items (they are unlinked, or the parse ends): the
+        // node moves, and no count goes up here to come down again when the items are reset.
+        scratch.push_back(std::move(it->node));
     }
     if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src)));
     if (maxDepth) *maxDepth = d;
