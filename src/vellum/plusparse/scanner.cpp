@@ -66,9 +66,19 @@ void splitLines(QStringView text, Lines &out)
     const char16_t *p = b; // where the current line starts
     const char16_t *q = b;
 #if defined(__SSE2__)
-    // Sixteen characters a step, a line for every line feed among them.
+    // Sixteen characters a step, a line for every line feed among them; the inside of a long
+    // line 32 a step.
     const __m128i lf = _mm_set1_epi16(u'\n');
     for (; e - q >= 16; q += 16) {
+        while (e - q >= 32) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(q);
+            const __m128i any = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), lf)),
+                _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), lf)));
+            if (_mm_movemask_epi8(any)) break;
+            q += 32;
+        }
+        if (e - q < 16) break;
         const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), lf);
         const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 8)), lf);
         for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))); mask; mask &= mask - 1) {
