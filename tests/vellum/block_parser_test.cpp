@@ -1,6 +1,7 @@
 // Block parsing: paragraphs, headings, fences, quotes and alerts, lists and task lines, pipe
 // tables, display formulas, footnotes and HTML blocks, compared as tree dumps.
 #include "md_test_util.h"
+#include "vellum/plusparse/line_views.h"
 
 #include <gtest/gtest.h>
 
@@ -616,6 +617,27 @@ TEST(BlockParser, DocumentLinesNormaliseBreaks)
     EXPECT_EQ(vellum::documentLines(QString()), QStringList{QString()});
     EXPECT_EQ(vellum::documentLines(QStringLiteral("x\u0000y")), QStringList{QStringLiteral("x\uFFFDy")});
     EXPECT_EQ(mdtest::doc("a\r\nb"), mdtest::doc("a\nb"));
+}
+
+// The text is split sixteen characters a step: line feeds at every place of a step, in
+// runs, first and last give the lines that splitting at each line feed gives.
+TEST(BlockParser, LinesSplitAtEveryLineFeed)
+{
+    const QString bodies[] = {QString(40, u'a'), QStringLiteral("\u0416\u0416 x\u3000y")};
+    for (const QString &body : bodies) {
+        for (int at = 0; at <= body.size(); ++at) {
+            for (const QString &feeds : {QStringLiteral("\n"), QStringLiteral("\n\n\n")}) {
+                for (const QString &tail : {QString(), QStringLiteral("\n"), QString(17, u'z') + u'\n' + u'z'}) {
+                    const QString text = body.left(at) + feeds + body.mid(at) + tail;
+                    vellum::Lines lines;
+                    vellum::splitLines(text, lines);
+                    QStringList got;
+                    for (QStringView l : lines) got << l.toString();
+                    ASSERT_EQ(got, text.split(u'\n')) << text.toStdString();
+                }
+            }
+        }
+    }
 }
 
 int quoteDepth(const vellum::MdNodes &blocks)

@@ -327,6 +327,35 @@ TEST(CodeSpans, FinderMatchesTheDirectScan)
     EXPECT_FALSE(vellum::isMathBody(u"+ - ( )\t\n"));
 }
 
+// A bare URL's word ends at any space, ASCII or not, wherever it falls among the
+// characters before it: "_a_" inside the URL stays text and "_b_" after the space is
+// emphasis. A character that is no space (a hyphen, U+2010) keeps the word going.
+TEST(InlineParser, BareUrlsEndAtEverySpace)
+{
+    auto count = [](const std::string &s, const std::string &what) {
+        size_t n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+        return n;
+    };
+    const char *spaces[] = {" ", "\t", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x83", "\xE2\x80\xAF", "\xE3\x80\x80"};
+    for (const char *url : {"http://x.y/", "www.x.y/"}) {
+        for (int pad = 0; pad <= 9; ++pad) {
+            // The letters after "_a_" put the space at every place of a step of eight.
+            for (int fill = 0; fill <= 17; ++fill) {
+                const std::string head =
+                    std::string(size_t(pad), 'x') + " " + url + "_a_" + std::string(size_t(fill), 'y');
+                for (const char *space : spaces) {
+                    const std::string dump = mdtest::inl((head + space + "_b_").c_str());
+                    EXPECT_EQ(count(dump, "Italic"), 1u) << head << space << "_b_\n" << dump;
+                    EXPECT_NE(dump.find("_a_"), std::string::npos) << dump;
+                }
+                const std::string joined = mdtest::inl((head + "\xE2\x80\x90_b_").c_str());
+                EXPECT_EQ(count(joined, "Italic"), 0u) << joined;
+            }
+        }
+    }
+}
+
 TEST(InlineParser, EmptyTextGivesNoNodes) { EXPECT_EQ(mdtest::inl(""), ""); }
 
 struct DefCase {

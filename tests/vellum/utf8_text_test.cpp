@@ -68,4 +68,25 @@ TEST(Utf8Text, DecodesAsQtDoes)
     EXPECT_TRUE(textFromUtf8(QByteArray()).isEmpty());
 }
 
+// The string is made at the size of its text, so a step of sixteen bytes near the end may
+// hold more bytes than the units left to write: ASCII or two-byte letters followed by
+// letters of three and four bytes, which make fewer units than bytes.
+TEST(Utf8Text, FewerUnitsThanBytesNearTheEnd)
+{
+    const QByteArray heads[] = {"a", "\xD0\x96"};
+    const QByteArray tails[] = {"\xE2\x82\xAC", "\xF0\x9F\x9B\xA2", "\xE6\x9D\xA1"};
+    for (const QByteArray &head : heads) {
+        for (const QByteArray &tail : tails) {
+            for (int h = 0; h <= 20; ++h) {
+                for (int t = 1; t <= 8; ++t) {
+                    const QByteArray text = head.repeated(h) + tail.repeated(t);
+                    const QString got = textFromUtf8(text);
+                    ASSERT_EQ(got, QString::fromUtf8(text)) << text.toHex().toStdString();
+                    EXPECT_EQ(got.capacity(), got.size()) << text.toHex().toStdString();
+                }
+            }
+        }
+    }
+}
+
 } // namespace

@@ -94,6 +94,37 @@ namespace {
 inline bool continuation(uchar c) { return (c & 0xC0) == 0x80; }
 // Noncharacters are left to Qt, whatever it makes of them.
 inline bool nonCharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+
+// The UTF-16 units of valid UTF-8: one for every byte that is not a continuation byte, and a
+// second for every lead of four bytes (a surrogate pair). Of other text it counts no fewer
+// units than the decoder writes before it leaves the text to Qt.
+qsizetype utf16Units(const uchar *s, qsizetype n)
+{
+    qsizetype units = n;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Continuation bytes are 0x80..0xBF: as signed bytes, below -64. Each byte lane counts
+    // its leads of four bytes up and its continuation bytes down (a comparison gives -1),
+    // for at most 127 steps before the lanes are summed.
+    const __m128i below = _mm_set1_epi8(-64), four = _mm_set1_epi8(char(0xF0)), zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        __m128i up = zero, down = zero;
+        for (int step = 0; step < 127 && i + 16 <= n; ++step, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            down = _mm_sub_epi8(down, _mm_cmplt_epi8(v, below));
+            up = _mm_sub_epi8(up, _mm_cmpeq_epi8(_mm_max_epu8(v, four), v));
+        }
+        const __m128i u = _mm_sad_epu8(up, zero), d = _mm_sad_epu8(down, zero);
+        units += qsizetype(_mm_cvtsi128_si32(u) + _mm_extract_epi16(u, 4)) -
+                 qsizetype(_mm_cvtsi128_si32(d) + _mm_extract_epi16(d, 4));
+    }
+#endif
+    for (; i < n; ++i) {
+        if ((s[i] & 0xC0) == 0x80) --units;
+        else if (s[i] >= 0xF0) ++units;
+    }
+    return units;
+}
 } // namespace
 
 QString textFromUtf8(QByteArrayView utf8)
@@ -106,8 +137,13 @@ QString textFromUtf8(QByteArrayView utf8)
         t.squeeze();
         return t;
     }
-    QString out(n, Qt::Uninitialized); // never more units than bytes
+    // The string is made at its final size: a string cut down after decoding leaves a block
+    // of another size than the next text of the same length asks for, and the allocator then
+    // maps (and the decoder faults in) fresh pages for every text above its mapping threshold.
+    const qsizetype units = utf16Units(s, n);
+    QString out(units, Qt::Uninitialized);
     char16_t *const d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const dEnd = d + units;
     char16_t *o = d;
     qsizetype i = 0;
 #if defined(__SSE2__)
@@ -120,9 +156,10 @@ QString textFromUtf8(QByteArrayView utf8)
             ++i;
 #if defined(__SSE2__)
             // ASCII sixteen bytes a step, to the first other byte. A step writes all sixteen
-            // units, which fit: the units written never outnumber the bytes read. A lone
-            // byte (the space between two words of another script) is not worth a step.
-            if (i + 16 <= n && s[i] < 0x80) {
+            // units, so it runs only while they fit (valid text before an invalid byte never
+            // makes more units than the count). A lone byte (the space between two words of
+            // another script) is not worth a step.
+            if (i + 16 <= n && o + 16 <= dEnd && s[i] < 0x80) {
                 do {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
@@ -136,7 +173,7 @@ QString textFromUtf8(QByteArrayView utf8)
                     }
                     i += 16;
                     o += 16;
-                } while (i + 16 <= n);
+                } while (i + 16 <= n && o + 16 <= dEnd);
             }
 #endif
             continue;
@@ -145,8 +182,8 @@ QString textFromUtf8(QByteArrayView utf8)
 #if defined(__SSE2__)
             // Two-byte letters come in words (Cyrillic, Arabic, Greek): eight byte pairs a
             // step, each a lead in C2..DF and a continuation byte, up to the first pair that is
-            // not. A step writes eight units, which fit as above.
-            if (i + 16 <= n) {
+            // not. A step writes eight units, while they fit as above.
+            if (i + 16 <= n && o + 8 <= dEnd) {
                 const __m128i shape = _mm_set1_epi16(short(0xC0E0)), want = _mm_set1_epi16(short(0x80C0));
                 const __m128i overlong = _mm_set1_epi16(0x1E), low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F);
                 int pairs;
@@ -161,7 +198,7 @@ QString textFromUtf8(QByteArrayView utf8)
                     pairs = bad ? __builtin_ctz(bad) / 2 : 8;
                     i += 2 * pairs;
                     o += pairs;
-                } while (pairs == 8 && i + 16 <= n);
+                } while (pairs == 8 && i + 16 <= n && o + 8 <= dEnd);
                 continue;
             }
 #endif
@@ -193,8 +230,8 @@ QString textFromUtf8(QByteArrayView utf8)
         t.squeeze();
         return t;
     }
-    out.truncate(o - d);
-    out.squeeze();
+    // Valid text makes exactly the units counted.
+    if (o != dEnd) out.truncate(o - d);
     return out;
 }
 

@@ -212,15 +212,31 @@ public:
     explicit BareUrls(QStringView t) : m_t(t) { }
     bool contains(qsizetype index)
     {
-        for (qsizetype i = m_scanned; i < index && i < m_t.size(); ++i) {
-            const int c = m_t[i].unicode();
-            if (isUnicodeWhitespace(c)) {
-                m_wordStart = i + 1;
-                m_inUrl = false;
-            } else if (c == '/' && !m_inUrl && i - 2 >= m_wordStart && m_t[i - 1] == u'/' && m_t[i - 2] == u':') {
-                m_inUrl = true;
+        const qsizetype end = std::min(index, m_t.size());
+        qsizetype i = m_scanned;
+#if defined(__SSE2__)
+        // Eight characters a step: only a space (every one is at most U+0020, U+00A0 or in
+        // U+1680..U+3000) or a "/" changes what is known, and words between them are
+        // skipped whole.
+        const char16_t *p = m_t.utf16();
+        const __m128i low = _mm_set1_epi16(0x20), nbsp = _mm_set1_epi16(short(0xA0)), wideFrom = _mm_set1_epi16(0x1680),
+                      wideSpan = _mm_set1_epi16(0x3000 - 0x1680), slash = _mm_set1_epi16(u'/'),
+                      zero = _mm_setzero_si128();
+        for (; i + 8 <= end; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, low), zero), _mm_cmpeq_epi16(v, nbsp)),
+                    _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, wideFrom), wideSpan), zero),
+                        _mm_cmpeq_epi16(v, slash)));
+            // Two bits of the mask for every character.
+            for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask;) {
+                const int bit = __builtin_ctz(mask);
+                see(i + bit / 2);
+                mask &= ~(3u << bit);
             }
         }
+#endif
+        for (; i < end; ++i) see(i);
         if (index > m_scanned) m_scanned = index;
         if (m_inUrl) return true;
         return index - m_wordStart >= 4 &&
@@ -228,6 +244,17 @@ public:
     }
 
 private:
+    void see(qsizetype i)
+    {
+        const int c = m_t[i].unicode();
+        if (isUnicodeWhitespace(c)) {
+            m_wordStart = i + 1;
+            m_inUrl = false;
+        } else if (c == '/' && !m_inUrl && i - 2 >= m_wordStart && m_t[i - 1] == u'/' && m_t[i - 2] == u':') {
+            m_inUrl = true;
+        }
+    }
+
     QStringView m_t;
     qsizetype m_scanned = 0;
     qsizetype m_wordStart = 0;
@@ -314,6 +341,7 @@ private:
         else m_last = node;
         at->next = node;
     }
+    // The items' nodes move into the list: the items are not read again.
     MdNodes nodes(Item *first, Item *stop, int *maxDepth = nullptr);
     MdNodes takeBetween(Item *after, Item *stop, int *maxDepth);
     int depthBetween(Item *after, Item *stop) const
@@ -477,7 +505,9 @@ MdNodes InlineParser::nodes(Item *first, Item *stop, int *maxDepth)
             continue;
         }
         if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src)));
-        scratch.push_back(it->node);
+        // Every caller is done with the items (they are unlinked, or the parse ends): the
+        // node moves, and no count goes up here to come down again when the items are reset.
+        scratch.push_back(std::move(it->node));
     }
     if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src)));
     if (maxDepth) *maxDepth = d;

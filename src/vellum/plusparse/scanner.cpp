@@ -29,30 +29,6 @@ QString textOf(const QString &owner, QStringView v)
 }
 
 namespace {
-// The first LF in [p, e), or e.
-const char16_t *findLineFeed(const char16_t *p, const char16_t *e)
-{
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    // Long lines 32 characters a step, then 8.
-    while (e - p >= 32) {
-        const __m128i *v = reinterpret_cast<const __m128i *>(p);
-        const __m128i any = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), lf)),
-            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), lf)));
-        if (_mm_movemask_epi8(any)) break;
-        p += 32;
-    }
-    while (e - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, lf));
-        if (mask) return p + (__builtin_ctz(unsigned(mask)) >> 1);
-        p += 8;
-    }
-#endif
-    while (p < e && *p != u'\n') ++p;
-    return p;
-}
 // The LFs in [p, e).
 size_t countLineFeeds(const char16_t *p, const char16_t *e)
 {
@@ -87,13 +63,37 @@ void splitLines(QStringView text, Lines &out)
     // Counted first, so a long text's line list is allocated once, at its size.
     const size_t count = 1 + countLineFeeds(b, e);
     out.reserve(out.size() + count);
-    const char16_t *p = b;
-    for (;;) {
-        const char16_t *nl = findLineFeed(p, e);
-        out.push_back(QStringView(p, nl - p));
-        if (nl == e) return;
-        p = nl + 1;
+    const char16_t *p = b; // where the current line starts
+    const char16_t *q = b;
+#if defined(__SSE2__)
+    // Sixteen characters a step, a line for every line feed among them; the inside of a long
+    // line 32 a step.
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; e - q >= 16; q += 16) {
+        while (e - q >= 32) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(q);
+            const __m128i any = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), lf)),
+                _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), lf)));
+            if (_mm_movemask_epi8(any)) break;
+            q += 32;
+        }
+        if (e - q < 16) break;
+        const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), lf);
+        const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 8)), lf);
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))); mask; mask &= mask - 1) {
+            const char16_t *nl = q + __builtin_ctz(mask);
+            out.push_back(QStringView(p, nl - p));
+            p = nl + 1;
+        }
     }
+#endif
+    for (; q < e; ++q) {
+        if (*q != u'\n') continue;
+        out.push_back(QStringView(p, q - p));
+        p = q + 1;
+    }
+    out.push_back(QStringView(p, e - p));
 }
 
 std::optional<FenceOpen> fenceOpen(QStringView s)
