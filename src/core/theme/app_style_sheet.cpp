@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -39,13 +40,62 @@ constexpr std::pair<AppAccent, const char*> kAccents[] = {
     {AppAccent::green, "green"},      {AppAccent::red, "red"},
     {AppAccent::blueGrey, "blueGrey"}};
 
+// The widgets each colour property is set on, by class, and at which strengths (none: at
+// every one). Qt tries a widget only against the rules naming a class it is, so a rule
+// written for QWidget is tried on every widget of every screen; these rules name only the
+// classes the views set them on: text is toned on labels and frames, and on buttons at full
+// strength (a tone's plain name); boxes, badges and rules tinted or outlined are frames and
+// labels, and a few tool buttons, buttons and fields are tinted or outlined at one or two
+// strengths.
+struct Reach {
+  const char* className;
+  std::vector<int> percents;
+};
+const std::vector<Reach>& reachOf(const char* property) {
+  static const std::vector<Reach> tone{{"QFrame", {}}, {"QAbstractButton", {100}}};
+  static const std::vector<Reach> tint{{"QFrame", {}}, {"QToolButton", {100}}};
+  static const std::vector<Reach> rim{{"QFrame", {}}, {"QAbstractButton", {40, 100}}, {"QLineEdit", {100}}};
+  static const std::vector<Reach> none{};
+  const auto is = [property](const char* name) { return qstrcmp(property, name) == 0; };
+  return is("tone") ? tone : is("tint") ? tint : is("rim") ? rim : none;
+}
+
+bool reaches(const Reach& r, int percent) {
+  return r.percents.empty() || std::find(r.percents.begin(), r.percents.end(), percent) != r.percents.end();
+}
+
+// Appends one colour rule: the property at that value on each class it reaches, each also as
+// `prefixes` name it (inside the app bar, inside a tinted container), then its declaration
+// ("color: ", "background: ") with the colour.
+// Written by appending: the sheet has a few hundred of these and is built at every start.
+void appendColourRule(QString& out, const char* property, QStringView value, int percent, QLatin1String declaration,
+                      const QColor& c, std::initializer_list<const char*> prefixes = {""}) {
+  bool first = true;
+  for (const char* prefix : prefixes)
+    for (const Reach& r : reachOf(property)) {
+      if (!reaches(r, percent)) continue;
+      if (!first) out += QLatin1String(", ");
+      first = false;
+      out += QLatin1String(prefix);
+      out += QLatin1String(r.className);
+      out += QLatin1Char('[');
+      out += QLatin1String(property);
+      out += QLatin1String("=\"");
+      out += value;
+      out += QLatin1String("\"]");
+    }
+  out += QLatin1String(" { ");
+  out += declaration;
+  out += styleColor(c);
+  out += QLatin1String("; }\n");
+}
+
 // A text colour by property. The other selectors outrank the rules that colour every label
 // inside the app bar or a tinted container, as a widget's own colour did.
 QString tone(const QString& name, const QColor& c) {
-  return QStringLiteral(
-             "QWidget[tone=\"%1\"], QWidget#appBar QWidget[tone=\"%1\"],"
-             " QWidget[surface] QWidget[tone=\"%1\"] { color: %2; }\n")
-      .arg(name, styleColor(c));
+  QString out;
+  appendColourRule(out, "tone", name, 100, QLatin1String("color: "), c, {"", "QWidget#appBar ", "QWidget[surface] "});
+  return out;
 }
 
 QString surface(const QString& name, const QColor& c) {
@@ -110,26 +160,20 @@ std::vector<std::pair<QString, QColor>> namedColours(const ColorScheme& s) {
   return out;
 }
 
+// A colour's name at a strength, as the properties carry it: "accent-teal/15".
+QString strength(const QString& name, int percent) { return name + QLatin1Char('/') + QString::number(percent); }
+
 QString strengthRules(const ColorScheme& s) {
   using C = ColorScheme;
   QString out;
   for (const auto& [name, c] : namedColours(s)) {
     const Strengths& st = strengthsOf(name);
     for (int p : st.tint)
-      out += QStringLiteral("QWidget[tint=\"%1/%2\"] { background: %3; }\n")
-                 .arg(name)
-                 .arg(p)
-                 .arg(styleColor(withOpacity(c, p)));
+      appendColourRule(out, "tint", strength(name, p), p, QLatin1String("background: "), withOpacity(c, p));
     for (int p : st.rim)
-      out += QStringLiteral("QWidget[rim=\"%1/%2\"] { border: 1px solid %3; }\n")
-                 .arg(name)
-                 .arg(p)
-                 .arg(styleColor(withOpacity(c, p)));
+      appendColourRule(out, "rim", strength(name, p), p, QLatin1String("border: 1px solid "), withOpacity(c, p));
     for (int p : st.tone)
-      out += QStringLiteral("QWidget[tone=\"%1/%2\"] { color: %3; }\n")
-                 .arg(name)
-                 .arg(p)
-                 .arg(styleColor(withOpacity(c, p)));
+      appendColourRule(out, "tone", strength(name, p), p, QLatin1String("color: "), withOpacity(c, p));
   }
   // The named colours that have no text rule of their own above.
   out += tone(QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline));
@@ -162,18 +206,22 @@ bool setStyleColour(QWidget* w, const char* property, const QColor& c, int perce
     return false;
   }
   const QByteArray p(property);
-  if (p == "tone" && percent == 100) {
-    setStyleProperty(w, property, name);
-    return true;
+  const bool fullTone = p == "tone" && percent == 100;
+  if (!fullTone) {
+    const Strengths& st = strengthsOf(name);
+    const std::vector<int>* steps = p == "tint" ? &st.tint : p == "rim" ? &st.rim : p == "tone" ? &st.tone : nullptr;
+    if (!steps || std::find(steps->begin(), steps->end(), percent) == steps->end()) {
+      qWarning("setStyleColour: no %s rule for %s at %d %%", property, qPrintable(name), percent);
+      return false;
+    }
   }
-  const Strengths& st = strengthsOf(name);
-  const std::vector<int>* steps = p == "tint" ? &st.tint : p == "rim" ? &st.rim : p == "tone" ? &st.tone : nullptr;
-  const bool known = steps && std::find(steps->begin(), steps->end(), percent) != steps->end();
-  if (!known) {
-    qWarning("setStyleColour: no %s rule for %s at %d %%", property, qPrintable(name), percent);
+  const std::vector<Reach>& reach = reachOf(property);
+  if (std::none_of(reach.begin(), reach.end(),
+                   [w, percent](const Reach& r) { return w->inherits(r.className) && reaches(r, percent); })) {
+    qWarning("setStyleColour: no %s rule reaches a %s at %d %%", property, w->metaObject()->className(), percent);
     return false;
   }
-  setStyleProperty(w, property, QStringLiteral("%1/%2").arg(name).arg(percent));
+  setStyleProperty(w, property, fullTone ? name : QStringLiteral("%1/%2").arg(name).arg(percent));
   return true;
 }
 
@@ -274,9 +322,10 @@ QString componentRules(const ColorScheme& s) {
   QString out;
   // Components that carry their whole look.
   const QColor outlineVariant = C::or_(s.outlineVariant, C::or_(s.outline, s.onSurface));
+  // A tappable row's tint and a choice tile are TapFrames: their rules name QFrame only.
   out += QStringLiteral(
              "QWidget[surface=\"primaryContainerSoft\"] { background: %1; border: 1px solid %2; }\n"
-             "QWidget[hoverTint=\"true\"]:hover { background: %3; }\n")
+             "QFrame[hoverTint=\"true\"]:hover { background: %3; }\n")
              .arg(styleColor(withOpacity(s.primaryContainer, 50)), styleColor(outlineVariant),
                   styleColor(withOpacity(s.onSurface, 6)));
   out += QStringLiteral(
@@ -297,8 +346,8 @@ QString componentRules(const ColorScheme& s) {
              "QPushButton[pill=\"true\"][selected=\"true\"] { background: %3; color: %4; font-weight: 700; border: "
              "none; }\n"
              "QToolButton[filledTool=\"true\"] { background: %5; border: none; color: %7; }\n"
-             "QWidget[choiceTile=\"true\"] { background: %9; border: 1px solid %10; border-radius: 12px; }\n"
-             "QWidget[choiceTile=\"true\"][selected=\"true\"] { background: %3; border: 2px solid %11; }\n"
+             "QFrame[choiceTile=\"true\"] { background: %9; border: 1px solid %10; border-radius: 12px; }\n"
+             "QFrame[choiceTile=\"true\"][selected=\"true\"] { background: %3; border: 2px solid %11; }\n"
              "QToolButton[filledTool=\"true\"]:disabled { background: %8; }\n")
              .arg(styleColor(outlineVariant), styleColor(s.onSurface),
                   styleColor(C::or_(s.secondaryContainer, C::or_(s.surfaceContainerHighest, s.surface))),
@@ -336,13 +385,14 @@ QString paperRules() {
   QString out;
   // Colours that stay the same in either theme ("paper"). The tank board's cards stay white,
   // with light greys and dark ink on them, so the drawings read the same by day and by night.
+  // The greys written on them are labels' (paperTone names QLabel only).
   out += QStringLiteral(
              "QWidget[paper=\"white\"] { background: white; }\n"
              "QWidget[paper=\"pale\"] { background: #FAFAFA; }\n"
              "QWidget[paper=\"grey\"] { background: #EEEEEE; }\n"
              "QWidget[paper=\"rule\"] { background: #E0E0E0; }\n"
-             "QWidget[paperTone=\"muted\"] { color: #757575; }\n"
-             "QWidget[paperTone=\"ink\"] { color: #212121; }\n"
+             "QLabel[paperTone=\"muted\"] { color: #757575; }\n"
+             "QLabel[paperTone=\"ink\"] { color: #212121; }\n"
              "QPushButton[paper=\"blue\"] { background: #1565C0; color: white; }\n"
              // A trip's problem chip, and the grey grip of a picking sheet.
              "QWidget[paper=\"warningChip\"] { background: #FFE0B2; color: #5D3A00; }\n"

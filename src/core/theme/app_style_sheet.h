@@ -67,7 +67,14 @@ class QWidget;
 // "outlineVariant", "outline", "primary", "error", "success" (a good reading's green; the
 // tones "outlineVariant", "outline" and "success" also at full strength) or a surface ("surface",
 // "lowest", "low", "container", "high", "highest"), and <percent> one of
-// the strengths the views use (see kTintSteps in the source; setStyleColour refuses others).
+// the strengths the views use (see strengthsOf in the source; setStyleColour refuses others).
+//
+// Each colour rule names the classes its property is set on, not QWidget, so that the other
+// widgets are not tried against it: tone on labels and frames (QFrame), and on buttons
+// (QAbstractButton) at full strength; tint on frames and labels, and on tool buttons at 100 %; rim on frames
+// and labels, on buttons at 40 and 100 %, and on line edits at 100 %; paperTone on labels;
+// hoverTint and choiceTile on frames (TapFrame). setStyleColour refuses a widget its rule
+// does not reach.
 //
 // Otherwise shapes (radii, padding) and type sizes stay with the view; only colours live here.
 QString appWidgetRules(const ColorScheme& scheme);
@@ -89,6 +96,6 @@ QString styleColourName(const QColor& c);
 QColor styleColourNamed(const QString& name);
 
 // Sets `property` ("tint", "rim" or "tone") to `c` at `percent` per cent by its name, as
-// setStyleProperty does. Returns false, and sets nothing, for a colour the scheme does not name
-// or a strength the style sheet has no rule for.
+// setStyleProperty does. Returns false, and sets nothing, for a colour the scheme does not name,
+// a strength the style sheet has no rule for or a widget whose class that rule does not reach.
 bool setStyleColour(QWidget* w, const char* property, const QColor& c, int percent);

@@ -8,7 +8,9 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <functional>
@@ -177,6 +179,50 @@ TEST(StyleProperties, AColourTheSchemeDoesNotNameSetsNothing) {
   EXPECT_FALSE(setStyleColour(&l, "glow", schemeInForce().primary, 15));
   EXPECT_FALSE(l.property("tint").isValid());
   EXPECT_EQ(styleColourNamed(styleColourName(schemeInForce().primary)).rgba(), schemeInForce().primary.rgba());
+}
+
+// A colour rule names the classes its property is set on: a widget of such a class shows it,
+// and one whose class (or strength on that class) no rule names is refused, not left unstyled.
+TEST(StyleProperties, AColourRuleReachesTheClassesItNamesAndIsRefusedElsewhere) {
+  ThemeSwitch theme;
+  const ColorScheme& s = schemeInForce();
+  const QColor outline = ColorScheme::or_(s.outline, s.onSurface);
+  struct Reach {
+    const char* what;
+    QWidget* widget;
+    const char* property;
+    QColor colour;
+    int percent;
+    bool taken;
+  };
+  QWidget page;
+  page.resize(300, 300);
+  auto* tool = new QToolButton(&page);
+  auto* button = new QPushButton("Go", &page);
+  auto* field = new QLineEdit(&page);
+  auto* plain = new QWidget(&page);
+  const Reach cases[] = {
+      {"tool button tinted at 100", tool, "tint", s.primary, 100, true},
+      {"tool button tinted at 10", new QToolButton(&page), "tint", s.primary, 10, false},
+      {"button outlined at 40", button, "rim", outline, 40, true},
+      {"button toned", button, "tone", s.primary, 100, true},
+      {"field outlined at 100", field, "rim", outline, 100, true},
+      {"field outlined at 40", new QLineEdit(&page), "rim", outline, 40, false},
+      {"plain widget tinted", plain, "tint", s.primary, 10, false},
+      {"plain widget toned", plain, "tone", s.primary, 100, false},
+  };
+  for (const Reach& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(setStyleColour(c.widget, c.property, c.colour, c.percent), c.taken);
+    EXPECT_EQ(c.widget->property(c.property).isValid(), c.taken);
+  }
+  tool->setGeometry(10, 10, 40, 40);
+  button->setGeometry(10, 60, 120, 40);
+  field->setGeometry(10, 110, 120, 30);
+  page.show();
+  EXPECT_EQ(tool->palette().color(QPalette::Button).rgb(), s.primary.rgb());
+  EXPECT_EQ(button->palette().color(button->foregroundRole()).rgb(), s.primary.rgb());
+  EXPECT_EQ(field->grab().toImage().pixelColor(60, 0).rgb(), outline.rgb());
 }
 
 }  // namespace
