@@ -549,8 +549,12 @@ QList<StringItem> TallyAgentFill::rowsOf(const Json& rowsValue, TallyKind kind, 
     if (length && *length <= 0)
       throw TallyInputError(QStringLiteral("Row %1 of %2 has joints of 0 ft.").arg(n).arg(where), rowShape(),
                             QStringLiteral("length_ft"));
-    std::optional<double> from = num(at(*entry, "length_from_ft"));
-    std::optional<double> to = num(at(*entry, "length_to_ft"));
+    // The range a count of joints is drawn from, each end given or not (a plain pair: g++ 12 loses
+    // track of an optional reset on one path and warns at -O3).
+    const std::optional<double> fromGiven = num(at(*entry, "length_from_ft")),
+                                toGiven = num(at(*entry, "length_to_ft"));
+    bool hasFrom = fromGiven.has_value(), hasTo = toGiven.has_value();
+    double fromFt = fromGiven.value_or(0.0), toFt = toGiven.value_or(0.0);
     bool dropped = false;
     if (length && range && isJoint(type) && !range->contains(*length) && !context.typed(*length)) {
       notes << QStringLiteral(
@@ -558,8 +562,8 @@ QList<StringItem> TallyAgentFill::rowsOf(const Json& rowsValue, TallyKind kind, 
                    .arg(count)
                    .arg(label, numberText(*length), numberText(range->min), numberText(range->max));
       length.reset();
-      from.reset();
-      to.reset();
+      hasFrom = false;
+      hasTo = false;
       dropped = true;
     }
     if (out.size() + (countValue ? count : 1) > kMaxRows)
@@ -571,14 +575,14 @@ QList<StringItem> TallyAgentFill::rowsOf(const Json& rowsValue, TallyKind kind, 
       out.append(rowOf(one, kind));
       continue;
     }
-    if (!countValue && !length && !from && !dropped) {
+    if (!countValue && !length && !hasFrom && !dropped) {
       out.append(rowOf(*entry, kind));
       continue;
     }
-    if (!length && (!from || !to)) {
+    if (!length && (!hasFrom || !hasTo)) {
       const auto [low, high] = typicalLengths(type, kind);
-      if (!from) from = low;
-      if (!to) to = high;
+      if (!hasFrom) fromFt = low;
+      if (!hasTo) toFt = high;
       const QString head = QStringLiteral("%1 × %2:").arg(count).arg(label);
       const bool noted = std::any_of(notes.begin(), notes.end(), [&](const QString& s) { return s.startsWith(head); });
       if (!noted) notes << QStringLiteral("%1 %2–%3 ft").arg(head, numberText(low), numberText(high));
@@ -589,7 +593,7 @@ QList<StringItem> TallyAgentFill::rowsOf(const Json& rowsValue, TallyKind kind, 
     for (const char* k : kLengthKeys) copy[k] = nullptr;
     // Both ends are set above unless a length is.
     const bool haveLength = length.has_value();
-    const double fixedLength = length.value_or(0.0), lo = from.value_or(0.0), hi = to.value_or(0.0);
+    const double fixedLength = length.value_or(0.0), lo = fromFt, hi = toFt;
     for (int i = 1; i <= count; ++i) {
       const double l = haveLength ? fixedLength : to2(lo + draws.next() * (hi - lo));
       copy["length_ft"] = l;

@@ -162,8 +162,8 @@ std::optional<TripComponentP> TripAgentFill::component(const Json& m) {
   if (const auto s = number(either(m, "steel_displacement", "displacement_dry"))) steel = *s;
   else if (weight) steel = *weight / 2747;
   else if (od > id) steel = (od * od - id * id) / 1029.4;
-  std::optional<double> closed = number(either(m, "closed_end_displacement", "displacement_wet"));
-  if (closed && *closed <= 0) closed.reset();
+  // A closed-end figure of 0 or less is no figure: the steel and the bore give it instead.
+  const double closed = number(either(m, "closed_end_displacement", "displacement_wet")).value_or(0.0);
 
   std::optional<double> perRowFigure = number(either(m, "per_row", "row_units"));
   if (!perRowFigure) perRowFigure = firstCount;
@@ -176,7 +176,7 @@ std::optional<TripComponentP> TripAgentFill::component(const Json& m) {
   c.od = od;
   c.innerDiameter = id;
   c.weight = weight;
-  c.closedEndDisplacement = closed.value_or(TripComponent::closedEndFrom(steel, id));
+  c.closedEndDisplacement = closed > 0 ? closed : TripComponent::closedEndFrom(steel, id);
   c.length = length;
   c.unit = u;
   c.unitLength = unitLength;
