@@ -392,6 +392,62 @@ TEST(FastMatcher, AnEscapedRunCostsWhatTheGeneralNodesWould) {
   EXPECT_GT(compared, 300);
 }
 
+// The start of a tag, answered in place, ends where the nodes end, spends what they spend
+// (also on a budget that runs out within the try, which it leaves to them), notes a read at
+// the end where they do and leaves the same group slots, at every position of each text.
+TEST(FastMatcher, AnOpeningAnsweredInPlaceCostsWhatTheNodesWould) {
+  const char16_t* patterns[] = {u"(</?)([A-Za-z][\\w:.-]*)", u"(</?)([A-Za-z][\\w]{2,3})", u"(a[?]?)([b-d]\\d+)"};
+  const std::u16string longName(40, u'n');
+  const std::u16string texts[] = {
+      u"<div class=\"x\"></div>",
+      u"</a>",
+      u"<",
+      u"</",
+      u"<1",
+      u"</ 5",
+      u"x<a",
+      u"<ab:c.d-e",
+      u"<ab\u00e9c",
+      u"</" + longName + u">",
+      u"a?b12 ab3 a?",
+      u"ab",
+      u"a?c",
+      u"abc4x",
+  };
+  int decided = 0;
+  for (const char16_t* source : patterns) {
+    const QString pattern = q(source);
+    quickOpeningsEnabled = false;
+    const auto general = compileFastPattern(pattern, false, true);
+    quickOpeningsEnabled = true;
+    const auto own = compileFastPattern(pattern, false, true);
+    ASSERT_TRUE(general && own) << pattern.toStdString();
+    for (const std::u16string& t : texts) {
+      const int n = int(t.size());
+      for (int p = 0; p <= n; ++p) {
+        StepBudget whole{1000000};
+        general->matchAt(t.data(), n, p, &whole);
+        const int64_t cost = 1000000 - whole.remaining;
+        for (int64_t room = 1; room <= cost + 2; ++room) {
+          StepBudget a{room}, b{room};
+          const int ea = general->matchAt(t.data(), n, p, &a);
+          int eb = own->quickAt(t.data(), n, p, &b);
+          if (eb != FastPattern::kUndecided) ++decided;
+          else eb = own->matchAt(t.data(), n, p, &b);
+          const std::string where = pattern.toStdString() + " at " + std::to_string(p) + " of " +
+                                    QString::fromStdU16String(t).toStdString() + ", budget " + std::to_string(room);
+          EXPECT_EQ(ea, eb) << where;
+          EXPECT_EQ(a.remaining, b.remaining) << where;
+          EXPECT_EQ(a.touchedEnd, b.touchedEnd) << where;
+          EXPECT_EQ(general->captureSlots(), own->captureSlots()) << where;
+        }
+      }
+    }
+  }
+  // the patterns are answered in place wherever the budget lasts
+  EXPECT_GT(decided, 0);
+}
+
 // A scan answers the simplest patterns in place of the matcher: it must give the same end,
 // spend the same steps and note a read at the end of the text where the matcher does, on
 // budgets that last and on ones that run out within the try.

@@ -10,6 +10,7 @@ namespace tesk::engine {
 
 bool fastMatchersEnabled = true;
 bool escapedRunsEnabled = true;
+bool quickOpeningsEnabled = true;
 
 namespace {
 struct Input {
@@ -1709,6 +1710,44 @@ struct Parser {
 
 }  // namespace
 
+// Whether the chain from n is the start of a tag as FastPattern::openingAt answers it: a mark
+// of group 1, one unit of exact case, an optional unit that what follows cannot begin with,
+// the marks ending group 1 and beginning group 2, one unit of a set, a greedy run and the
+// mark ending group 2. Fills in the pattern's sets when so.
+bool FastPattern::openingOf(const FastNode* n) {
+  FastPattern* r = this;
+  auto markOf = [&n](int slot) {
+    const auto* mark = dynamic_cast<const CaptureMark*>(n);
+    if (!mark || mark->slot != slot) return false;
+    n = n->next;
+    return true;
+  };
+  if (r->groupCount() != 2 || !markOf(0)) return false;
+  const auto* lit = dynamic_cast<const Literal*>(n);
+  if (!lit || lit->text.size() != 1 || (lit->ignoreCase && (lit->text[0] | 32) >= 'a' && (lit->text[0] | 32) <= 'z'))
+    return false;
+  n = n->next;
+  const auto* optional = dynamic_cast<const Repeat*>(n);
+  if (!optional || optional->lazy || optional->min != 0 || optional->max != 1 || meets(optional->set, n->next))
+    return false;
+  n = n->next;
+  if (!markOf(1) || !markOf(2)) return false;
+  const auto* one = dynamic_cast<const One*>(n);
+  if (!one) return false;
+  n = n->next;
+  const auto* run = dynamic_cast<const Repeat*>(n);
+  if (!run || run->lazy) return false;
+  n = n->next;
+  if (!markOf(3) || n) return false;
+  r->_leadUnit = lit->text[0];
+  r->_leadOptional = &optional->set;
+  r->_leadSet = &one->set;
+  r->_leadRun = &run->set;
+  r->_leadMin = run->min;
+  r->_leadMax = run->max;
+  return true;
+}
+
 FastPattern::~FastPattern() = default;
 
 int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
@@ -1780,6 +1819,8 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
       r._leadText = &then->text;
       r._leadFold = then->ignoreCase;
       r._lead = FastPattern::Lead::RunText;
+    } else if (quickOpeningsEnabled && r.openingOf(head)) {
+      r._lead = FastPattern::Lead::Opening;
     } else if (const auto* alt = dynamic_cast<const Alternation*>(head);
                alt && !dynamic_cast<const GuardedAlternation*>(head) && !head->next && alt->alternatives.size() == 2) {
       const FastNode* first = alt->alternatives[0];
