@@ -808,6 +808,12 @@ struct RunLookbehind : FastNode {
   // units at a time (any unit from 128 up stops that comparison too); 0 otherwise.
   int _stopCount = 0;
   char16_t _stops[4] = {0, 0, 0, 0};
+  // Each stop unit in all eight lanes, read as they are by the walk instead of spread on
+  // every call.
+  uint16_t _stopLanes[4][8] = {};
+  // The head's literal with its ASCII capitals made small when it ignores case: the text's
+  // unit is the only one folded as they are compared.
+  std::u16string _headFolded;
 
   void prepareWalk() {
     for (int w = 0; w < 4; ++w) _walkStop[w] = ~run->ascii[w] | headFirst.ascii[w];
@@ -836,6 +842,14 @@ struct RunLookbehind : FastNode {
       }
     _stopCount = count <= 4 ? count : 0;
     for (int i = count; _stopCount > 0 && i < 4; ++i) _stops[i] = _stops[0];
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 8; ++k) _stopLanes[i][k] = _stops[i];
+    if (_headLiteral) {
+      _headFolded = _headLiteral->text;
+      if (_headLiteral->ignoreCase)
+        for (char16_t& u : _headFolded)
+          if (u >= 'A' && u <= 'Z') u = char16_t(u + 32);
+    }
   }
 
   // The start of the stretch before r that holds none of the stop units nor any from 128
@@ -843,8 +857,10 @@ struct RunLookbehind : FastNode {
   // such unit of it (the rest is left to the unit-by-unit walk).
   int passBlocks(const char16_t* s, int r) const {
 #if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi16(short(_stops[0])), b = _mm_set1_epi16(short(_stops[1]));
-    const __m128i c = _mm_set1_epi16(short(_stops[2])), d = _mm_set1_epi16(short(_stops[3]));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_stopLanes[0]));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_stopLanes[1]));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_stopLanes[2]));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_stopLanes[3]));
     const __m128i wide = _mm_set1_epi16(127);
     while (r >= 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + r - 8));
@@ -903,14 +919,15 @@ struct RunLookbehind : FastNode {
       if (over(in) || over(in)) return false;
       const int q = t + len;
       if (in.past(q - 1)) return false;
-      const char16_t* text = _headLiteral->text.data();
-      for (int i = 0; i < len; ++i) {
-        int a = in.s[t + i], b = text[i];
-        if (_headLiteral->ignoreCase) {
-          if (a >= 'A' && a <= 'Z') a += 32;
-          if (b >= 'A' && b <= 'Z') b += 32;
+      const char16_t* text = _headFolded.data();
+      if (_headLiteral->ignoreCase) {
+        for (int i = 0; i < len; ++i) {
+          const int a = in.s[t + i];
+          if ((unsigned(a - 'A') < 26u ? a + 32 : a) != text[i]) return false;
         }
-        if (a != b) return false;
+      } else {
+        for (int i = 0; i < len; ++i)
+          if (in.s[t + i] != text[i]) return false;
       }
       if (!_headBoundary) return true;
       const bool before = isWordChar(in.s[q - 1]);
