@@ -919,14 +919,15 @@ struct RunLookbehind : FastNode {
       if (over(in) || over(in)) return false;
       const int q = t + len;
       if (in.past(q - 1)) return false;
+      // every caller has found one of the head's first units at t: the literal's first unit
       const char16_t* text = _headFolded.data();
       if (_headLiteral->ignoreCase) {
-        for (int i = 0; i < len; ++i) {
+        for (int i = 1; i < len; ++i) {
           const int a = in.s[t + i];
           if ((unsigned(a - 'A') < 26u ? a + 32 : a) != text[i]) return false;
         }
       } else {
-        for (int i = 0; i < len; ++i)
+        for (int i = 1; i < len; ++i)
           if (in.s[t + i] != text[i]) return false;
       }
       if (!_headBoundary) return true;
