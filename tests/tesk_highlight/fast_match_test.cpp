@@ -509,8 +509,18 @@ TEST(FastMatcher, BlockRunsStopWhereTheWalkWould) {
     if (inverted) s.invert();
     return s;
   };
-  const CharSet sets[] = {setOf("\"\\\n", true), setOf("<>", true), setOf(" ", false),
-                          setOf(" \tab", false), setOf("", true),   setOf("xyz", false)};
+  CharSet word = CharSet::word();
+  word.add('-');
+  const CharSet sets[] = {setOf("\"\\\n", true),
+                          setOf("<>", true),
+                          setOf(" ", false),
+                          setOf(" \tab", false),
+                          setOf("", true),
+                          setOf("xyz", false),
+                          setOf("{};\n#@", true),
+                          word,
+                          setOf("\"'<>/= \t\n\r", true),
+                          setOf("acegikmoqsuwy", false)};
   const std::u16string texts[] = {
       u"",
       u"abc",
@@ -522,23 +532,30 @@ TEST(FastMatcher, BlockRunsStopWhereTheWalkWould) {
       u"                \u2028  ",
       u"abcdefg<abcdefgh>",
       u"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"",
+      u"  color: #fff; background: @x {a-b_c9} \u00e9t\u00e9 --var-name-long-enough",
+      u"\x01\x7f~`^[]|\\ word-with-dashes_and_digits_0123456789 ",
   };
+  // more than four stops in a few stretches are passed a stretch at a time when asked for
+  EXPECT_EQ(BlockRun::of(sets[6].ascii, true).mode, BlockRun::Mode::Ranges);
+  EXPECT_EQ(BlockRun::of(sets[7].ascii, true).mode, BlockRun::Mode::Ranges);
   for (const CharSet& set : sets) {
-    const BlockRun run = BlockRun::of(set.ascii);
-    for (const std::u16string& text : texts) {
-      const int n = int(text.size());
-      for (int p = 0; p <= n; ++p) {
-        for (int limit : {p, std::min(n, p + 7), std::min(n, p + 8), std::min(n, p + 17), n}) {
-          int first = p;
-          while (first < limit && text[size_t(first)] < 128 && set.bit(text[size_t(first)])) ++first;
-          const int r = run.pass(text.data(), p, limit);
-          SCOPED_TRACE(testing::Message()
-                       << "text " << QString::fromStdU16String(text).toStdString() << " from " << p << " to " << limit);
-          EXPECT_GE(r, p);
-          EXPECT_LE(r, first);
-          // a run of spaces only passes whole blocks of spaces
-          const bool spaceStop = run.mode == BlockRun::Mode::Spaces && text[size_t(r)] != u' ';
-          EXPECT_TRUE(r == first || limit - r < 8 || run.mode == BlockRun::Mode::None || spaceStop);
+    for (const bool ranges : {false, true}) {
+      const BlockRun run = BlockRun::of(set.ascii, ranges);
+      for (const std::u16string& text : texts) {
+        const int n = int(text.size());
+        for (int p = 0; p <= n; ++p) {
+          for (int limit : {p, std::min(n, p + 7), std::min(n, p + 8), std::min(n, p + 17), n}) {
+            int first = p;
+            while (first < limit && text[size_t(first)] < 128 && set.bit(text[size_t(first)])) ++first;
+            const int r = run.pass(text.data(), p, limit);
+            SCOPED_TRACE(testing::Message() << "text " << QString::fromStdU16String(text).toStdString() << " from " << p
+                                            << " to " << limit);
+            EXPECT_GE(r, p);
+            EXPECT_LE(r, first);
+            // a run of spaces only passes whole blocks of spaces
+            const bool spaceStop = run.mode == BlockRun::Mode::Spaces && text[size_t(r)] != u' ';
+            EXPECT_TRUE(r == first || limit - r < 8 || run.mode == BlockRun::Mode::None || spaceStop);
+          }
         }
       }
     }

@@ -1297,7 +1297,7 @@ struct Parser {
     }
     if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set) {
       g->_runSet = g->branches.front().steps[0].set;
-      g->_runBlocks = BlockRun::of(g->_runSet->ascii);
+      g->_runBlocks = BlockRun::of(g->_runSet->ascii, true);
     }
     g->min = min;
     g->max = max;
