@@ -448,6 +448,48 @@ TEST(FastMatcher, AnOpeningAnsweredInPlaceCostsWhatTheNodesWould) {
   EXPECT_GT(decided, 0);
 }
 
+// A look-behind of line starts and single units, tried in place, answers, spends and notes a
+// read at the end as its nodes do, at every position and on every budget up to its cost.
+TEST(FastMatcher, AUnitLookBehindCostsWhatItsNodesWould) {
+  struct Case {
+    const char16_t* pattern;
+    bool ignoreCase;
+  };
+  const Case cases[] = {
+      {u"(?<=^|[{};])[ \\t]*x", false}, {u"(?<![\\w-])[a-z]+", false}, {u"(?<=[{;]|^)a", false},
+      {u"(?<=Q|b|;)c", true},           {u"(?<=\\n|x|y|z)y", false},   {u"(?<!^)b", false},
+  };
+  const std::u16string texts[] = {u"a{ x;x\n x}x", u"ab-cd e_f g", u"{a;a\na", u"qcBc;C\u00e9c", u"\nyxyzy", u"bab\nb"};
+  int compared = 0;
+  for (const Case& c : cases) {
+    const QString pattern = q(c.pattern);
+    unitLookbehindsEnabled = false;
+    const auto general = compileFastPattern(pattern, c.ignoreCase, false);
+    unitLookbehindsEnabled = true;
+    const auto own = compileFastPattern(pattern, c.ignoreCase, false);
+    ASSERT_TRUE(general && own) << pattern.toStdString();
+    for (const std::u16string& t : texts) {
+      const int n = int(t.size());
+      for (int p = 0; p <= n; ++p) {
+        StepBudget whole{1000000};
+        general->matchAt(t.data(), n, p, &whole);
+        const int64_t cost = 1000000 - whole.remaining;
+        for (int64_t room = 1; room <= cost + 2; ++room) {
+          StepBudget a{room}, b{room};
+          const int ea = general->matchAt(t.data(), n, p, &a), eb = own->matchAt(t.data(), n, p, &b);
+          const std::string where = pattern.toStdString() + " at " + std::to_string(p) + " of " +
+                                    QString::fromStdU16String(t).toStdString() + ", budget " + std::to_string(room);
+          EXPECT_EQ(ea, eb) << where;
+          EXPECT_EQ(a.remaining, b.remaining) << where;
+          EXPECT_EQ(a.touchedEnd, b.touchedEnd) << where;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
 // A scan answers the simplest patterns in place of the matcher: it must give the same end,
 // spend the same steps and note a read at the end of the text where the matcher does, on
 // budgets that last and on ones that run out within the try.

@@ -11,6 +11,7 @@ namespace tesk::engine {
 bool fastMatchersEnabled = true;
 bool escapedRunsEnabled = true;
 bool quickOpeningsEnabled = true;
+bool unitLookbehindsEnabled = true;
 
 namespace {
 struct Input {
@@ -747,8 +748,72 @@ struct Lookbehind : FastNode {
   EndAt* marker = nullptr;
   int min = 0, max = 0;
   bool negated = false;
+  // A body of alternatives that are each one line start, one unit of a set or a literal of
+  // one unit ("^|[{};]", "[\w-]"): tried in place, each node's step charged where it would
+  // charge it, without the calls.
+  struct Unit {
+    bool lineStart = false;
+    const CharSet* set = nullptr;  // else a literal of one unit
+    int unit = 0;
+    bool ignoreCase = false;
+  };
+  std::vector<Unit> _units;
+  bool _unitsOnly = false;
+  bool _alternation = false;  // the body is an alternation (one step on entry)
+
+  void prepare() {
+    std::vector<const FastNode*> alts;
+    const auto* alt = dynamic_cast<const Alternation*>(body);
+    if (alt) alts.assign(alt->alternatives.begin(), alt->alternatives.end());
+    else alts.push_back(body);
+    for (const FastNode* a : alts) {
+      Unit u;
+      if (!a || a->next != marker) return;
+      if (dynamic_cast<const LineStart*>(a)) {
+        u.lineStart = true;
+      } else if (const auto* one = dynamic_cast<const One*>(a)) {
+        u.set = &one->set;
+      } else if (const auto* lit = dynamic_cast<const Literal*>(a); lit && lit->text.size() == 1) {
+        u.unit = lit->text[0];
+        u.ignoreCase = lit->ignoreCase;
+        if (u.ignoreCase && u.unit >= 'A' && u.unit <= 'Z') u.unit += 32;
+      } else {
+        return;
+      }
+      _units.push_back(u);
+    }
+    _alternation = alt != nullptr;
+    _unitsOnly = true;
+  }
+
+  // The body tried at q, ending at p, as its nodes would try it.
+  bool unitsAt(const Input& in, int q, int p) const {
+    if (_alternation && over(in)) return false;
+    for (const Unit& u : _units) {
+      if (u.lineStart) {
+        if ((q == 0 || isLineTerminator(in.s[q - 1])) && q == p) return true;
+        continue;
+      }
+      if (over(in) || in.past(q)) continue;
+      int c = in.s[q];
+      if (u.set) {
+        if (!u.set->has(c)) continue;
+      } else {
+        if (u.ignoreCase && c >= 'A' && c <= 'Z') c += 32;
+        if (c != u.unit) continue;
+      }
+      if (q + 1 == p) return true;
+    }
+    return false;
+  }
+
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
+    if (_unitsOnly) {
+      bool holds = false;
+      for (int len = min; len <= max && p - len >= 0 && !holds; ++len) holds = unitsAt(in, p - len, p);
+      return holds != negated ? cont(in, p) : -1;
+    }
     const int saved = marker->target;
     marker->target = p;
     bool holds = false;
@@ -1610,6 +1675,7 @@ struct Parser {
         l->min = body.min;
         l->max = body.max;
         l->negated = negated;
+        if (unitLookbehindsEnabled) l->prepare();
         return assertion(l, piece);
       }
       if (a == ':') {

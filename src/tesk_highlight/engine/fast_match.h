@@ -224,5 +224,9 @@ extern bool escapedRunsEnabled;
 // tag ("(</?)([A-Za-z][\w:.-]*)"); off, matchAt's nodes answer them, at the same cost in
 // steps. On from start-up.
 extern bool quickOpeningsEnabled;
+// Whether patterns compiled from now on try a look-behind of single units and line starts
+// ("(?<=^|[{};])") in place; off, its nodes try it, at the same cost in steps. On from
+// start-up.
+extern bool unitLookbehindsEnabled;
 
 }  // namespace tesk::engine
