@@ -868,6 +868,8 @@ struct RunLookbehind : FastNode {
   char16_t _headUnit[2] = {0, 0};
   const CharSet* _tailOne = nullptr;
   CharSet _tailUnit;  // the set of a tail that is a literal of one code unit
+  // A tail of one unit (_tailOne) and a head of one length that begins with known units.
+  bool _oneBeforeHead = false;
 
   // When at most four ASCII code units stop the walk, they are also compared eight code
   // units at a time (any unit from 128 up stops that comparison too); 0 otherwise.
@@ -1087,6 +1089,12 @@ struct RunLookbehind : FastNode {
   }
 
   bool holds(const Input& in, int p) const {
+    if (_oneBeforeHead) {
+      // the usual shape, a tail of one unit after a head of one length: its one try, without
+      // the loop over the tail's lengths (whose marks a tail of one unit never reads)
+      if (p < 1 || over(in) || !_tailOne->has(in.s[p - 1])) return false;
+      return fixedHeadBefore(in, p - 1);
+    }
     const int saved = tail ? tailEnd->target : 0;
     if (tail) tailEnd->target = p;
     bool found = false;
@@ -1767,6 +1775,8 @@ struct Parser {
         l->_tailOne = &l->_tailUnit;
       }
     }
+    l->_oneBeforeHead =
+        l->_tailOne && l->tailMin == 1 && l->tailMax == 1 && l->head && l->headFirstKnown && l->headMin == l->headMax;
     return assertion(l, piece);
   }
 
