@@ -392,6 +392,104 @@ TEST(FastMatcher, AnEscapedRunCostsWhatTheGeneralNodesWould) {
   EXPECT_GT(compared, 300);
 }
 
+// The start of a tag, answered in place, ends where the nodes end, spends what they spend
+// (also on a budget that runs out within the try, which it leaves to them), notes a read at
+// the end where they do and leaves the same group slots, at every position of each text.
+TEST(FastMatcher, AnOpeningAnsweredInPlaceCostsWhatTheNodesWould) {
+  const char16_t* patterns[] = {u"(</?)([A-Za-z][\\w:.-]*)", u"(</?)([A-Za-z][\\w]{2,3})", u"(a[?]?)([b-d]\\d+)"};
+  const std::u16string longName(40, u'n');
+  const std::u16string texts[] = {
+      u"<div class=\"x\"></div>",
+      u"</a>",
+      u"<",
+      u"</",
+      u"<1",
+      u"</ 5",
+      u"x<a",
+      u"<ab:c.d-e",
+      u"<ab\u00e9c",
+      u"</" + longName + u">",
+      u"a?b12 ab3 a?",
+      u"ab",
+      u"a?c",
+      u"abc4x",
+  };
+  int decided = 0;
+  for (const char16_t* source : patterns) {
+    const QString pattern = q(source);
+    quickOpeningsEnabled = false;
+    const auto general = compileFastPattern(pattern, false, true);
+    quickOpeningsEnabled = true;
+    const auto own = compileFastPattern(pattern, false, true);
+    ASSERT_TRUE(general && own) << pattern.toStdString();
+    for (const std::u16string& t : texts) {
+      const int n = int(t.size());
+      for (int p = 0; p <= n; ++p) {
+        StepBudget whole{1000000};
+        general->matchAt(t.data(), n, p, &whole);
+        const int64_t cost = 1000000 - whole.remaining;
+        for (int64_t room = 1; room <= cost + 2; ++room) {
+          StepBudget a{room}, b{room};
+          const int ea = general->matchAt(t.data(), n, p, &a);
+          int eb = own->quickAt(t.data(), n, p, &b);
+          if (eb != FastPattern::kUndecided) ++decided;
+          else eb = own->matchAt(t.data(), n, p, &b);
+          const std::string where = pattern.toStdString() + " at " + std::to_string(p) + " of " +
+                                    QString::fromStdU16String(t).toStdString() + ", budget " + std::to_string(room);
+          EXPECT_EQ(ea, eb) << where;
+          EXPECT_EQ(a.remaining, b.remaining) << where;
+          EXPECT_EQ(a.touchedEnd, b.touchedEnd) << where;
+          EXPECT_EQ(general->captureSlots(), own->captureSlots()) << where;
+        }
+      }
+    }
+  }
+  // the patterns are answered in place wherever the budget lasts
+  EXPECT_GT(decided, 0);
+}
+
+// A look-behind of line starts and single units, tried in place, answers, spends and notes a
+// read at the end as its nodes do, at every position and on every budget up to its cost.
+TEST(FastMatcher, AUnitLookBehindCostsWhatItsNodesWould) {
+  struct Case {
+    const char16_t* pattern;
+    bool ignoreCase;
+  };
+  const Case cases[] = {
+      {u"(?<=^|[{};])[ \\t]*x", false}, {u"(?<![\\w-])[a-z]+", false}, {u"(?<=[{;]|^)a", false},
+      {u"(?<=Q|b|;)c", true},           {u"(?<=\\n|x|y|z)y", false},   {u"(?<!^)b", false},
+  };
+  const std::u16string texts[] = {u"a{ x;x\n x}x", u"ab-cd e_f g", u"{a;a\na", u"qcBc;C\u00e9c", u"\nyxyzy", u"bab\nb"};
+  int compared = 0;
+  for (const Case& c : cases) {
+    const QString pattern = q(c.pattern);
+    unitLookbehindsEnabled = false;
+    const auto general = compileFastPattern(pattern, c.ignoreCase, false);
+    unitLookbehindsEnabled = true;
+    const auto own = compileFastPattern(pattern, c.ignoreCase, false);
+    ASSERT_TRUE(general && own) << pattern.toStdString();
+    for (const std::u16string& t : texts) {
+      const int n = int(t.size());
+      for (int p = 0; p <= n; ++p) {
+        StepBudget whole{1000000};
+        general->matchAt(t.data(), n, p, &whole);
+        const int64_t cost = 1000000 - whole.remaining;
+        for (int64_t room = 1; room <= cost + 2; ++room) {
+          StepBudget a{room}, b{room};
+          const int ea = general->matchAt(t.data(), n, p, &a), eb = own->matchAt(t.data(), n, p, &b);
+          const std::string where = pattern.toStdString() + " at " + std::to_string(p) + " of " +
+                                    QString::fromStdU16String(t).toStdString() + ", budget " + std::to_string(room);
+          EXPECT_EQ(ea, eb) << where;
+          EXPECT_EQ(a.remaining, b.remaining) << where;
+          EXPECT_EQ(a.touchedEnd, b.touchedEnd) << where;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
 // A scan answers the simplest patterns in place of the matcher: it must give the same end,
 // spend the same steps and note a read at the end of the text where the matcher does, on
 // budgets that last and on ones that run out within the try.
@@ -453,8 +551,18 @@ TEST(FastMatcher, BlockRunsStopWhereTheWalkWould) {
     if (inverted) s.invert();
     return s;
   };
-  const CharSet sets[] = {setOf("\"\\\n", true), setOf("<>", true), setOf(" ", false),
-                          setOf(" \tab", false), setOf("", true),   setOf("xyz", false)};
+  CharSet word = CharSet::word();
+  word.add('-');
+  const CharSet sets[] = {setOf("\"\\\n", true),
+                          setOf("<>", true),
+                          setOf(" ", false),
+                          setOf(" \tab", false),
+                          setOf("", true),
+                          setOf("xyz", false),
+                          setOf("{};\n#@", true),
+                          word,
+                          setOf("\"'<>/= \t\n\r", true),
+                          setOf("acegikmoqsuwy", false)};
   const std::u16string texts[] = {
       u"",
       u"abc",
@@ -466,23 +574,30 @@ TEST(FastMatcher, BlockRunsStopWhereTheWalkWould) {
       u"                \u2028  ",
       u"abcdefg<abcdefgh>",
       u"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"",
+      u"  color: #fff; background: @x {a-b_c9} \u00e9t\u00e9 --var-name-long-enough",
+      u"\x01\x7f~`^[]|\\ word-with-dashes_and_digits_0123456789 ",
   };
+  // more than four stops in a few stretches are passed a stretch at a time when asked for
+  EXPECT_EQ(BlockRun::of(sets[6].ascii, true).mode, BlockRun::Mode::Ranges);
+  EXPECT_EQ(BlockRun::of(sets[7].ascii, true).mode, BlockRun::Mode::Ranges);
   for (const CharSet& set : sets) {
-    const BlockRun run = BlockRun::of(set.ascii);
-    for (const std::u16string& text : texts) {
-      const int n = int(text.size());
-      for (int p = 0; p <= n; ++p) {
-        for (int limit : {p, std::min(n, p + 7), std::min(n, p + 8), std::min(n, p + 17), n}) {
-          int first = p;
-          while (first < limit && text[size_t(first)] < 128 && set.bit(text[size_t(first)])) ++first;
-          const int r = run.pass(text.data(), p, limit);
-          SCOPED_TRACE(testing::Message()
-                       << "text " << QString::fromStdU16String(text).toStdString() << " from " << p << " to " << limit);
-          EXPECT_GE(r, p);
-          EXPECT_LE(r, first);
-          // a run of spaces only passes whole blocks of spaces
-          const bool spaceStop = run.mode == BlockRun::Mode::Spaces && text[size_t(r)] != u' ';
-          EXPECT_TRUE(r == first || limit - r < 8 || run.mode == BlockRun::Mode::None || spaceStop);
+    for (const bool ranges : {false, true}) {
+      const BlockRun run = BlockRun::of(set.ascii, ranges);
+      for (const std::u16string& text : texts) {
+        const int n = int(text.size());
+        for (int p = 0; p <= n; ++p) {
+          for (int limit : {p, std::min(n, p + 7), std::min(n, p + 8), std::min(n, p + 17), n}) {
+            int first = p;
+            while (first < limit && text[size_t(first)] < 128 && set.bit(text[size_t(first)])) ++first;
+            const int r = run.pass(text.data(), p, limit);
+            SCOPED_TRACE(testing::Message() << "text " << QString::fromStdU16String(text).toStdString() << " from " << p
+                                            << " to " << limit);
+            EXPECT_GE(r, p);
+            EXPECT_LE(r, first);
+            // a run of spaces only passes whole blocks of spaces
+            const bool spaceStop = run.mode == BlockRun::Mode::Spaces && text[size_t(r)] != u' ';
+            EXPECT_TRUE(r == first || limit - r < 8 || run.mode == BlockRun::Mode::None || spaceStop);
+          }
         }
       }
     }

@@ -118,17 +118,26 @@ struct CharSet {
 // A run of ASCII code units passed eight at a time: the first unit of a block that is one of
 // a few stop units or any from 128 up ends it (a unit from 128 up is left to the caller's
 // unit-by-unit test). Made from the ASCII members of a run's set: the stops are the ASCII
-// units outside it, and with more than four of them a block passes only when it is all
-// spaces (when the space is in the set; the indentation of a line), or never.
+// units outside it. Up to four of them are compared one by one; more, when they make up to
+// eight stretches of consecutive units, a stretch at a time (Ranges); otherwise a block passes
+// only when it is all spaces (when the space is in the set; the indentation of a line), or
+// never.
 struct BlockRun {
-  enum class Mode : uint8_t { None, Stops, Spaces };
+  enum class Mode : uint8_t { None, Stops, Spaces, Ranges };
   Mode mode = Mode::None;
   char16_t stops[4] = {0, 0, 0, 0};
   // Each stop unit in all eight lanes, read as they are by the loop instead of spread on
   // every call.
   uint16_t lanes[4][8] = {};
+  // Ranges: each stretch's first unit and its width less one, in all eight lanes.
+  static constexpr int kMaxRanges = 8;
+  int ranges = 0;
+  uint16_t rangeLow[kMaxRanges][8] = {};
+  uint16_t rangeWidth[kMaxRanges][8] = {};
 
-  static BlockRun of(const uint32_t ascii[4]) {
+  // Ranges only when asked for: for runs that are mostly short (the quiet runs of a scan) the
+  // stretches cost more than the units they pass.
+  static BlockRun of(const uint32_t ascii[4], bool ranges = false) {
     BlockRun b;
     int count = 0;
     for (int c = 0; c < 128; ++c)
@@ -143,8 +152,29 @@ struct BlockRun {
       for (int i = count; i < 4; ++i) b.stops[i] = b.stops[0];
       for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 8; ++k) b.lanes[i][k] = b.stops[i];
-    } else if (ascii[1] & 1u) {
-      b.mode = Mode::Spaces;
+    } else {
+      int low[kMaxRanges + 1], high[kMaxRanges + 1];
+      int n = 0;
+      for (int c = 0; c < 128 && n <= kMaxRanges; ++c) {
+        if ((ascii[c >> 5] >> (c & 31)) & 1u) continue;
+        if (n > 0 && high[n - 1] == c - 1) {
+          high[n - 1] = c;
+        } else if (n < kMaxRanges + 1) {
+          low[n] = high[n] = c;
+          ++n;
+        }
+      }
+      if (ranges && n <= kMaxRanges) {
+        b.mode = Mode::Ranges;
+        b.ranges = n;
+        for (int i = 0; i < n; ++i)
+          for (int k = 0; k < 8; ++k) {
+            b.rangeLow[i][k] = uint16_t(low[i]);
+            b.rangeWidth[i][k] = uint16_t(high[i] - low[i]);
+          }
+      } else if (ascii[1] & 1u) {
+        b.mode = Mode::Spaces;
+      }
     }
     return b;
   }
@@ -167,6 +197,23 @@ struct BlockRun {
                                                       _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, d))),
                                          _mm_adds_epu16(v, wide));
         // the high byte of each lane: a stop sets both of its bytes, a wide unit the high one
+        const int mask = _mm_movemask_epi8(hit) & 0xaaaa;
+        if (mask) return p + __builtin_ctz(unsigned(mask)) / 2;
+        p += 8;
+      }
+    } else if (mode == Mode::Ranges) {
+      const __m128i wide = _mm_set1_epi16(0x7f80);
+      const __m128i zero = _mm_setzero_si128();
+      while (p + 8 <= limit) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        __m128i hit = _mm_adds_epu16(v, wide);
+        for (int i = 0; i < ranges; ++i) {
+          // a unit is in a stretch when its distance above the first unit, taken unsigned,
+          // is at most the width: subtracting the width with saturation then leaves zero
+          const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rangeLow[i]));
+          const __m128i width = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rangeWidth[i]));
+          hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, low), width), zero));
+        }
         const int mask = _mm_movemask_epi8(hit) & 0xaaaa;
         if (mask) return p + __builtin_ctz(unsigned(mask)) / 2;
         p += 8;

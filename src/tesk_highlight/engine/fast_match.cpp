@@ -10,6 +10,8 @@ namespace tesk::engine {
 
 bool fastMatchersEnabled = true;
 bool escapedRunsEnabled = true;
+bool quickOpeningsEnabled = true;
+bool unitLookbehindsEnabled = true;
 
 namespace {
 struct Input {
@@ -746,8 +748,72 @@ struct Lookbehind : FastNode {
   EndAt* marker = nullptr;
   int min = 0, max = 0;
   bool negated = false;
+  // A body of alternatives that are each one line start, one unit of a set or a literal of
+  // one unit ("^|[{};]", "[\w-]"): tried in place, each node's step charged where it would
+  // charge it, without the calls.
+  struct Unit {
+    bool lineStart = false;
+    const CharSet* set = nullptr;  // else a literal of one unit
+    int unit = 0;
+    bool ignoreCase = false;
+  };
+  std::vector<Unit> _units;
+  bool _unitsOnly = false;
+  bool _alternation = false;  // the body is an alternation (one step on entry)
+
+  void prepare() {
+    std::vector<const FastNode*> alts;
+    const auto* alt = dynamic_cast<const Alternation*>(body);
+    if (alt) alts.assign(alt->alternatives.begin(), alt->alternatives.end());
+    else alts.push_back(body);
+    for (const FastNode* a : alts) {
+      Unit u;
+      if (!a || a->next != marker) return;
+      if (dynamic_cast<const LineStart*>(a)) {
+        u.lineStart = true;
+      } else if (const auto* one = dynamic_cast<const One*>(a)) {
+        u.set = &one->set;
+      } else if (const auto* lit = dynamic_cast<const Literal*>(a); lit && lit->text.size() == 1) {
+        u.unit = lit->text[0];
+        u.ignoreCase = lit->ignoreCase;
+        if (u.ignoreCase && u.unit >= 'A' && u.unit <= 'Z') u.unit += 32;
+      } else {
+        return;
+      }
+      _units.push_back(u);
+    }
+    _alternation = alt != nullptr;
+    _unitsOnly = true;
+  }
+
+  // The body tried at q, ending at p, as its nodes would try it.
+  bool unitsAt(const Input& in, int q, int p) const {
+    if (_alternation && over(in)) return false;
+    for (const Unit& u : _units) {
+      if (u.lineStart) {
+        if ((q == 0 || isLineTerminator(in.s[q - 1])) && q == p) return true;
+        continue;
+      }
+      if (over(in) || in.past(q)) continue;
+      int c = in.s[q];
+      if (u.set) {
+        if (!u.set->has(c)) continue;
+      } else {
+        if (u.ignoreCase && c >= 'A' && c <= 'Z') c += 32;
+        if (c != u.unit) continue;
+      }
+      if (q + 1 == p) return true;
+    }
+    return false;
+  }
+
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
+    if (_unitsOnly) {
+      bool holds = false;
+      for (int len = min; len <= max && p - len >= 0 && !holds; ++len) holds = unitsAt(in, p - len, p);
+      return holds != negated ? cont(in, p) : -1;
+    }
     const int saved = marker->target;
     marker->target = p;
     bool holds = false;
@@ -802,11 +868,19 @@ struct RunLookbehind : FastNode {
   char16_t _headUnit[2] = {0, 0};
   const CharSet* _tailOne = nullptr;
   CharSet _tailUnit;  // the set of a tail that is a literal of one code unit
+  // A tail of one unit (_tailOne) and a head of one length that begins with known units.
+  bool _oneBeforeHead = false;
 
   // When at most four ASCII code units stop the walk, they are also compared eight code
   // units at a time (any unit from 128 up stops that comparison too); 0 otherwise.
   int _stopCount = 0;
   char16_t _stops[4] = {0, 0, 0, 0};
+  // Each stop unit in all eight lanes, read as they are by the walk instead of spread on
+  // every call.
+  uint16_t _stopLanes[4][8] = {};
+  // The head's literal with its ASCII capitals made small when it ignores case: the text's
+  // unit is the only one folded as they are compared.
+  std::u16string _headFolded;
 
   void prepareWalk() {
     for (int w = 0; w < 4; ++w) _walkStop[w] = ~run->ascii[w] | headFirst.ascii[w];
@@ -835,6 +909,14 @@ struct RunLookbehind : FastNode {
       }
     _stopCount = count <= 4 ? count : 0;
     for (int i = count; _stopCount > 0 && i < 4; ++i) _stops[i] = _stops[0];
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 8; ++k) _stopLanes[i][k] = _stops[i];
+    if (_headLiteral) {
+      _headFolded = _headLiteral->text;
+      if (_headLiteral->ignoreCase)
+        for (char16_t& u : _headFolded)
+          if (u >= 'A' && u <= 'Z') u = char16_t(u + 32);
+    }
   }
 
   // The start of the stretch before r that holds none of the stop units nor any from 128
@@ -842,8 +924,10 @@ struct RunLookbehind : FastNode {
   // such unit of it (the rest is left to the unit-by-unit walk).
   int passBlocks(const char16_t* s, int r) const {
 #if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi16(short(_stops[0])), b = _mm_set1_epi16(short(_stops[1]));
-    const __m128i c = _mm_set1_epi16(short(_stops[2])), d = _mm_set1_epi16(short(_stops[3]));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_stopLanes[0]));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_stopLanes[1]));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_stopLanes[2]));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_stopLanes[3]));
     const __m128i wide = _mm_set1_epi16(127);
     while (r >= 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + r - 8));
@@ -902,14 +986,16 @@ struct RunLookbehind : FastNode {
       if (over(in) || over(in)) return false;
       const int q = t + len;
       if (in.past(q - 1)) return false;
-      const char16_t* text = _headLiteral->text.data();
-      for (int i = 0; i < len; ++i) {
-        int a = in.s[t + i], b = text[i];
-        if (_headLiteral->ignoreCase) {
-          if (a >= 'A' && a <= 'Z') a += 32;
-          if (b >= 'A' && b <= 'Z') b += 32;
+      // every caller has found one of the head's first units at t: the literal's first unit
+      const char16_t* text = _headFolded.data();
+      if (_headLiteral->ignoreCase) {
+        for (int i = 1; i < len; ++i) {
+          const int a = in.s[t + i];
+          if ((unsigned(a - 'A') < 26u ? a + 32 : a) != text[i]) return false;
         }
-        if (a != b) return false;
+      } else {
+        for (int i = 1; i < len; ++i)
+          if (in.s[t + i] != text[i]) return false;
       }
       if (!_headBoundary) return true;
       const bool before = isWordChar(in.s[q - 1]);
@@ -1003,6 +1089,12 @@ struct RunLookbehind : FastNode {
   }
 
   bool holds(const Input& in, int p) const {
+    if (_oneBeforeHead) {
+      // the usual shape, a tail of one unit after a head of one length: its one try, without
+      // the loop over the tail's lengths (whose marks a tail of one unit never reads)
+      if (p < 1 || over(in) || !_tailOne->has(in.s[p - 1])) return false;
+      return fixedHeadBefore(in, p - 1);
+    }
     const int saved = tail ? tailEnd->target : 0;
     if (tail) tailEnd->target = p;
     bool found = false;
@@ -1278,7 +1370,7 @@ struct Parser {
     }
     if (g->branches.front().steps.size() == 1 && g->branches.front().steps[0].set) {
       g->_runSet = g->branches.front().steps[0].set;
-      g->_runBlocks = BlockRun::of(g->_runSet->ascii);
+      g->_runBlocks = BlockRun::of(g->_runSet->ascii, true);
     }
     g->min = min;
     g->max = max;
@@ -1591,6 +1683,7 @@ struct Parser {
         l->min = body.min;
         l->max = body.max;
         l->negated = negated;
+        if (unitLookbehindsEnabled) l->prepare();
         return assertion(l, piece);
       }
       if (a == ':') {
@@ -1682,6 +1775,8 @@ struct Parser {
         l->_tailOne = &l->_tailUnit;
       }
     }
+    l->_oneBeforeHead =
+        l->_tailOne && l->tailMin == 1 && l->tailMax == 1 && l->head && l->headFirstKnown && l->headMin == l->headMax;
     return assertion(l, piece);
   }
 
@@ -1708,6 +1803,44 @@ struct Parser {
 };
 
 }  // namespace
+
+// Whether the chain from n is the start of a tag as FastPattern::openingAt answers it: a mark
+// of group 1, one unit of exact case, an optional unit that what follows cannot begin with,
+// the marks ending group 1 and beginning group 2, one unit of a set, a greedy run and the
+// mark ending group 2. Fills in the pattern's sets when so.
+bool FastPattern::openingOf(const FastNode* n) {
+  FastPattern* r = this;
+  auto markOf = [&n](int slot) {
+    const auto* mark = dynamic_cast<const CaptureMark*>(n);
+    if (!mark || mark->slot != slot) return false;
+    n = n->next;
+    return true;
+  };
+  if (r->groupCount() != 2 || !markOf(0)) return false;
+  const auto* lit = dynamic_cast<const Literal*>(n);
+  if (!lit || lit->text.size() != 1 || (lit->ignoreCase && (lit->text[0] | 32) >= 'a' && (lit->text[0] | 32) <= 'z'))
+    return false;
+  n = n->next;
+  const auto* optional = dynamic_cast<const Repeat*>(n);
+  if (!optional || optional->lazy || optional->min != 0 || optional->max != 1 || meets(optional->set, n->next))
+    return false;
+  n = n->next;
+  if (!markOf(1) || !markOf(2)) return false;
+  const auto* one = dynamic_cast<const One*>(n);
+  if (!one) return false;
+  n = n->next;
+  const auto* run = dynamic_cast<const Repeat*>(n);
+  if (!run || run->lazy) return false;
+  n = n->next;
+  if (!markOf(3) || n) return false;
+  r->_leadUnit = lit->text[0];
+  r->_leadOptional = &optional->set;
+  r->_leadSet = &one->set;
+  r->_leadRun = &run->set;
+  r->_leadMin = run->min;
+  r->_leadMax = run->max;
+  return true;
+}
 
 FastPattern::~FastPattern() = default;
 
@@ -1780,6 +1913,8 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
       r._leadText = &then->text;
       r._leadFold = then->ignoreCase;
       r._lead = FastPattern::Lead::RunText;
+    } else if (quickOpeningsEnabled && r.openingOf(head)) {
+      r._lead = FastPattern::Lead::Opening;
     } else if (const auto* alt = dynamic_cast<const Alternation*>(head);
                alt && !dynamic_cast<const GuardedAlternation*>(head) && !head->next && alt->alternatives.size() == 2) {
       const FastNode* first = alt->alternatives[0];

@@ -108,6 +108,7 @@ class FastPattern {
         if (shared->remaining < steps) end = -1;
         break;
       }
+      case Lead::Opening: return openingAt(text, length, pos, shared);
       case Lead::Run: {
         const int room = length - pos;
         const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
@@ -119,6 +120,58 @@ class FastPattern {
         break;
       }
     }
+    shared->remaining -= steps;
+    return end;
+  }
+  // quickAt for a pattern of two groups, one unit and an optional unit, then one unit of a set
+  // and a greedy run of a set ("(</?)([A-Za-z][\w:.-]*)", the start of a tag): the steps the
+  // nodes would take are counted first, and a try that would go over the budget is left to
+  // matchAt, which then spends what the nodes spend.
+  [[gnu::always_inline]] int openingAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
+    // the first group's mark and the unit
+    int64_t steps = 2;
+    int end = -1;
+    bool atEnd = false;
+    if (text[pos] == _leadUnit) {
+      int q = pos + 1;
+      const int i = q < length && _leadOptional->has(text[q]) ? 1 : 0;
+      atEnd = q == length;
+      q += i;
+      const int split = q;
+      // the optional unit's repeat, the two marks and the one unit of the second group; where
+      // that unit fails, the repeat counts the giving back it saves
+      steps += 4;
+      if (q >= length) atEnd = true;
+      if (q < length && _leadSet->has(text[q])) {
+        ++q;
+        const int room = length - q;
+        const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
+        int j = 0;
+        while (j < limit && _leadRun->has(text[q + j])) ++j;
+        if (j == room && (_leadMax < 0 || j < _leadMax)) atEnd = true;
+        // the run, then the closing mark
+        steps += 1 + j / 4;
+        if (j >= _leadMin) {
+          ++steps;
+          end = q + j;
+          _slots[0] = pos;
+          _slots[1] = split;
+          _slots[2] = split;
+          _slots[3] = end;
+        } else {
+          steps += i;
+        }
+      } else {
+        steps += i;
+      }
+    }
+    if (steps > std::min(kAttemptBudget, shared->remaining)) {
+      if (end >= 0) std::fill(_slots.begin(), _slots.end(), -1);
+      return kUndecided;
+    }
+    if (end < 0 && _slotsSet) std::fill(_slots.begin(), _slots.end(), -1);
+    _slotsSet = end >= 0;
+    if (atEnd) shared->touchedEnd = true;
     shared->remaining -= steps;
     return end;
   }
@@ -136,17 +189,22 @@ class FastPattern {
  private:
   friend std::unique_ptr<FastPattern> compileFastPattern(const QString&, bool, bool);
   FastPattern() = default;
+  bool openingOf(const FastNode* head);
   std::unique_ptr<Holder> _holder;
   FastNode* _head = nullptr;
   // The whole pattern when it is one literal (Text), one character of a set (Set) or one
   // greedy run of a set (Run); TextStart: it begins with the literal, of two or more code units.
   // SetOrLineEnd: one character of a set or else the end of a line ("\"|$").
   // RunText: a greedy run of a set, then a literal that cannot begin with one of its characters.
-  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd, RunText };
+  // Opening: "(</?)([A-Za-z][\w:.-]*)" (see openingAt).
+  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd, RunText, Opening };
   Lead _lead = Lead::None;
   bool _leadFold = false;  // the literal ignores ASCII case
   const std::u16string* _leadText = nullptr;
   const CharSet* _leadSet = nullptr;
+  const CharSet* _leadOptional = nullptr;  // Opening: the optional unit's set, and the run's
+  const CharSet* _leadRun = nullptr;
+  char16_t _leadUnit = 0;
   int _leadMin = 0, _leadMax = -1;
   int _count = 0;
   mutable std::vector<int> _slots;
@@ -162,5 +220,13 @@ extern bool fastMatchersEnabled;
 // ("(?:[^"\\\n]|\\.)*") its own node; off, the general nodes match it, at the same cost in
 // steps. On from start-up.
 extern bool escapedRunsEnabled;
+// Whether patterns compiled from now on are answered in place when they are the start of a
+// tag ("(</?)([A-Za-z][\w:.-]*)"); off, matchAt's nodes answer them, at the same cost in
+// steps. On from start-up.
+extern bool quickOpeningsEnabled;
+// Whether patterns compiled from now on try a look-behind of single units and line starts
+// ("(?<=^|[{};])") in place; off, its nodes try it, at the same cost in steps. On from
+// start-up.
+extern bool unitLookbehindsEnabled;
 
 }  // namespace tesk::engine
