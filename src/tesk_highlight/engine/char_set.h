@@ -235,6 +235,18 @@ struct BlockRun {
   }
 };
 
+// Whether the len units at s are the literal's, ASCII letters folded when asked.
+[[gnu::always_inline]] inline bool sameUnits(const char16_t* s, const char16_t* literal, int len, bool foldAscii) {
+  for (int i = 0; i < len; ++i) {
+    int a = s[i], b = literal[i];
+    if (foldAscii) {
+      if (a >= 'A' && a <= 'Z') a += 32;
+      if (b >= 'A' && b <= 'Z') b += 32;
+    }
+    if (a != b) return false;
+  }
+  return true;
+}
 inline bool isLineTerminator(int c) { return c == 10 || c == 13 || c == 0x2028 || c == 0x2029; }
 inline bool isWordChar(int c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';

@@ -57,14 +57,7 @@ struct Literal : FastNode {
     if (over(in)) return -1;
     const int len = int(text.size());
     if (len > 0 && in.past(p + len - 1)) return -1;
-    for (int i = 0; i < len; ++i) {
-      int a = in.s[p + i], b = text[i];
-      if (ignoreCase) {
-        if (a >= 'A' && a <= 'Z') a += 32;
-        if (b >= 'A' && b <= 'Z') b += 32;
-      }
-      if (a != b) return -1;
-    }
+    if (!sameUnits(in.s + p, text.data(), len, ignoreCase)) return -1;
     return cont(in, p + len);
   }
 };
@@ -233,14 +226,7 @@ struct GroupRepeat : FastNode {
           break;
         }
         const char16_t* t = st.text->data();
-        for (int i = 0; i < len && ok; ++i) {
-          int a = in.s[q + i], c = t[i];
-          if (st.ignoreCase) {
-            if (a >= 'A' && a <= 'Z') a += 32;
-            if (c >= 'A' && c <= 'Z') c += 32;
-          }
-          ok = a == c;
-        }
+        ok = sameUnits(in.s + q, t, len, st.ignoreCase);
         if (!ok) break;
         q += len;
       }
@@ -494,16 +480,7 @@ struct EscapedRun final : GroupRepeat {
         const int len = int(t.literal->text.size());
         if (len > 0 && in.past(r + len - 1)) break;
         const char16_t* text = t.literal->text.data();
-        bool same = true;
-        for (int i = 0; i < len && same; ++i) {
-          int a = s[r + i], b = text[i];
-          if (t.literal->ignoreCase) {
-            if (a >= 'A' && a <= 'Z') a += 32;
-            if (b >= 'A' && b <= 'Z') b += 32;
-          }
-          same = a == b;
-        }
-        if (!same) break;
+        if (!sameUnits(s + r, text, len, t.literal->ignoreCase)) break;
         r += len;
         continue;
       }

@@ -52,15 +52,7 @@ class FastPattern {
           shared->touchedEnd = true;
           break;
         }
-        bool same = true;
-        for (int i = 0; i < len && same; ++i) {
-          int a = text[pos + i], b = (*_leadText)[size_t(i)];
-          if (_leadFold) {
-            if (a >= 'A' && a <= 'Z') a += 32;
-            if (b >= 'A' && b <= 'Z') b += 32;
-          }
-          same = a == b;
-        }
+        const bool same = sameUnits(text + pos, _leadText->data(), len, _leadFold);
         if (same && _lead == Lead::TextStart) return kUndecided;
         if (same) end = pos + len;
         break;
@@ -85,14 +77,7 @@ class FastPattern {
           shared->touchedEnd = true;
           same = false;
         }
-        for (int k = 0; k < len && same; ++k) {
-          int a = text[at + k], b = (*_leadText)[size_t(k)];
-          if (_leadFold) {
-            if (a >= 'A' && a <= 'Z') a += 32;
-            if (b >= 'A' && b <= 'Z') b += 32;
-          }
-          same = a == b;
-        }
+        same = same && sameUnits(text + at, _leadText->data(), len, _leadFold);
         if (same) end = at + len;
         else steps += i - _leadMin;
         if (steps > budget) end = -1;
