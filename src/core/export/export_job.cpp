@@ -22,6 +22,17 @@ ExportFailure::ExportFailure(ExportStage stage, ReportFormat format, ReportLayou
 
 QString ExportFailure::causeText() const { return errorText(cause_); }
 
+std::optional<QString> ExportFailure::notReadyReason() const {
+  if (!cause_) return std::nullopt;
+  try {
+    std::rethrow_exception(cause_);
+  } catch (const SheetNotReady& e) {
+    return e.reason();
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
 QString ExportFailure::toString() const {
   return QStringLiteral("Export failed at ") + enumName(stage_) + QStringLiteral(" (") + enumName(format_) +
          QStringLiteral(", ") + enumName(layout_) + QStringLiteral("): ") + causeText();
@@ -318,7 +329,7 @@ QCoro::Task<OutFile> ExportJob::make(std::function<void(ExportStage)> onStage) c
     failure.emplace(stage, format, layout, error);
   }
   try {
-    if (record) record(*failure, kind);
+    if (record && !failure->notReadyReason()) record(*failure, kind);
   } catch (...) {
   }
   throw *failure;

@@ -23,6 +23,8 @@ class ExportFailure : public std::exception {
   std::exception_ptr cause() const { return cause_; }
   const QString& stack() const { return stack_; }
   QString causeText() const;
+  // What the sheet still lacks, when the cause is a SheetNotReady.
+  std::optional<QString> notReadyReason() const;
   QString toString() const;
   const char* what() const noexcept override { return what_.c_str(); }
 
@@ -33,6 +35,18 @@ class ExportFailure : public std::exception {
   std::exception_ptr cause_;
   QString stack_;
   std::string what_;
+};
+
+// A sheet that cannot give a report yet (nothing to calculate from, or entries that contradict
+// each other). The reason is in the reader's language and says what is missing; trying again
+// or another format cannot help, so it is no fault to record.
+class SheetNotReady : public std::runtime_error {
+ public:
+  explicit SheetNotReady(const QString& reason) : std::runtime_error(reason.toStdString()), reason_(reason) {}
+  const QString& reason() const { return reason_; }
+
+ private:
+  QString reason_;
 };
 
 // A check that found a problem; its text reads "Bad state: " + the sentence.
@@ -53,7 +67,7 @@ struct ExportJob {
   // Runs report, render and check, announcing each; throws ExportFailure.
   QCoro::Task<OutFile> make(std::function<void(ExportStage)> onStage) const;
 
-  // Called once for every failure with the kind key (empty when the report builder or
+  // Called once for every failure but a SheetNotReady, with the kind key (empty when the report builder or
   // the cleaning failed). Replaceable; its own errors are swallowed.
   static std::function<void(const ExportFailure&, const QString& kind)> record;
   // The localized name of the user's unit set for non-English exports. The app shell

@@ -337,7 +337,11 @@ void ExportSheet::buildFailed() {
     connect(b, &QPushButton::clicked, this, std::move(then));
     row->addWidget(b);
   };
-  if (failure_) {
+  if (failure_ && failure_->notReadyReason()) {
+    // Nothing to offer but closing: the sheet needs the entries the reason names first.
+    failedMessage_->setText(reportsTexts(s).exportFailMake(displayNameOf(failure_->format())) + QLatin1Char('\n') +
+                            *failure_->notReadyReason());
+  } else if (failure_) {
     failedMessage_->setText(reportsTexts(s).exportFailMake(displayNameOf(failure_->format())));
     add(QStringLiteral("export-retry"), reportsTexts(s).exportTryAgain(), true, [this] { start(action_, origin_); });
     if (layout_ == ReportLayout::multiPage)

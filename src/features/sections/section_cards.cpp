@@ -63,6 +63,11 @@ void addFactorTags(FlowLayout* flow, QWidget* parent, const AppLocalizations& l,
 
 StringLengthStatus stringLengthStatus(double stringLength, double wellDepth) {
   StringLengthStatus s;
+  // No string entered has no length to show: a dash, not a zero a crew could read as measured.
+  if (!std::isfinite(stringLength)) {
+    s.length = QStringLiteral("\u2014");
+    return s;
+  }
   s.length = UnitText::api(QStringLiteral("ft"), 2, stringLength);
   if (!(wellDepth > 0) || !std::isfinite(wellDepth) || !std::isfinite(stringLength)) return s;
   const double d = stringLength - wellDepth;

@@ -52,6 +52,7 @@ struct SheetRun {
   std::vector<QString> kept;
   bool done = false;
   bool failBuild = false;
+  QString notReady;
   int builds = 0;
   SheetReport report = fx::tally(12);
   QCoro::Task<void> task;
@@ -68,6 +69,7 @@ struct SheetRun {
       ReportBuilder build = [this]() -> QCoro::Task<SheetReport> {
         ++builds;
         if (failBuild) throw std::runtime_error("cannot calculate");
+        if (!notReady.isEmpty()) throw SheetNotReady(notReady);
         SheetReport r = report;  // a copy: GCC 12 moves from a co_returned member
         co_return r;
       };
@@ -195,6 +197,31 @@ TEST(ExportSheetTest, CancelKeepsTheChoicesAndAShareSavesInstead) {
   EXPECT_EQ(run.kept, std::vector<QString>{QStringLiteral("Pipe_tally.xlsx")});
   EXPECT_EQ(tempFiles(run.io.folder.path()) + tempFiles(run.io.temp.path()), 0);
   EXPECT_TRUE(QDir(run.io.temp.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A sheet that lacks entries says which, and offers no retry or other format: neither can help.
+// Such a sheet is no fault to record.
+TEST(ExportSheetTest, ASheetNotReadySaysWhatItLacksAndOffersOnlyClosing) {
+  SheetRun run;
+  int recorded = 0;
+  struct KeepRecord {
+    decltype(ExportJob::record) kept = ExportJob::record;
+    ~KeepRecord() { ExportJob::record = kept; }
+  } keepRecord;
+  ExportJob::record = [&](const ExportFailure&, const QString&) { ++recorded; };
+  run.notReady = QStringLiteral("No well sections added yet.");
+  run.click("export-save");
+  run.settle();
+  EXPECT_EQ(run.visible(), QStringLiteral("export-failed"));
+  EXPECT_EQ(run.find<QLabel>("export-failed-message")->text(),
+            QStringLiteral("The PDF could not be made from this sheet.\nNo well sections added yet."));
+  EXPECT_EQ(run.failedButtons(), QStringList{});
+  EXPECT_EQ(recorded, 0);
+  EXPECT_TRUE(run.kept.empty());
+  run.notReady.clear();
+  run.failBuild = true;
+  run.click("export-close");
+  EXPECT_TRUE(run.done);
 }
 
 TEST(ExportSheetTest, FailuresOfferTheWaysOutThatFit) {

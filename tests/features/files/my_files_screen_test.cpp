@@ -384,6 +384,23 @@ TEST(MyFiles, FilterButtonAndTheNoMatchState) {
   EXPECT_EQ(h.screen->fileRows().size(), 1);
 }
 
+// The empty folder's hint wraps and is given the height its lines need, wide or narrow.
+TEST(MyFiles, TheEmptyHintShowsAllItsLines) {
+  StoreHost h(false);
+  autoUpload(false);
+  h.openScreen();
+  for (int width : {1000, 420}) {
+    h.nav->window()->resize(width, 720);
+    h.nav->resize(width, 720);
+    h.pump();
+    auto* hint = h.screen->findChild<QLabel*>("myFilesEmpty");
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(hint->isVisibleTo(h.screen));
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << width;
+    EXPECT_GT(hint->heightForWidth(hint->width()), hint->fontMetrics().height()) << "one line at " << width;
+  }
+}
+
 TEST(SharedScreen, EachPermissionOffersOnlyWhatItAllows) {
   StoreHost h(false);
   const Json files = Json::array({Json{
@@ -711,12 +728,6 @@ TEST(StoreShots, ScreensForAPersonToLookAt) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   StoreHost h(false);
   autoUpload(false);
-  settle(h.env.service.createFolder("Rig 7/Logs"));
-  settle(h.env.service.createFolder("Kestrove/Trip sheets"));
-  putFile(h, "Casing tally 2025-03-07.xlsx", QByteArray(24000, 'x'));
-  putFile(h, "Kill sheet Well 3.pdf", QByteArray(180000, 'k'), QString(), BrainWhere::both);
-  putFile(h, "\u062A\u0642\u0631\u064A\u0631 \u0627\u0644\u062D\u0641\u0631.pdf", QByteArray(5000, 'a'));
-  h.env.cloud->put("Mud report.docx", QByteArray(9000, 'm'));
   const QSize size(1000, 720);
   auto inNav = [](QWidget* page) {
     auto* w = new QWidget;
@@ -726,6 +737,24 @@ TEST(StoreShots, ScreensForAPersonToLookAt) {
     QObject::connect(nav, &QObject::destroyed, [] {});
     return w;
   };
+  shots::capture(
+      "my-files-empty",
+      [&] {
+        auto* screen = new MyFilesScreen;
+        auto* w = inNav(screen);
+        loop::until([&] {
+          h.pump(1);
+          return screen->files().has_value() && !screen->busy();
+        });
+        return w;
+      },
+      size);
+  settle(h.env.service.createFolder("Rig 7/Logs"));
+  settle(h.env.service.createFolder("Kestrove/Trip sheets"));
+  putFile(h, "Casing tally 2025-03-07.xlsx", QByteArray(24000, 'x'));
+  putFile(h, "Kill sheet Well 3.pdf", QByteArray(180000, 'k'), QString(), BrainWhere::both);
+  putFile(h, "\u062A\u0642\u0631\u064A\u0631 \u0627\u0644\u062D\u0641\u0631.pdf", QByteArray(5000, 'a'));
+  h.env.cloud->put("Mud report.docx", QByteArray(9000, 'm'));
   shots::capture(
       "my-files",
       [&] {

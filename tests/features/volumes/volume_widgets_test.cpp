@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +114,11 @@ TEST_F(VolumeWidgets, StringLengthAgainstTheWellDepth) {
   EXPECT_EQ(red.kind(), K::exceeding);
   StringLengthIndicator muted(10000, 0);
   EXPECT_FALSE(muted.findChild<QLabel*>("string_length_status"));
+  // No string entered: a dash and no status, never "0.00 ft".
+  const auto none = sectioncards::stringLengthStatus(std::numeric_limits<double>::quiet_NaN(), 10000);
+  EXPECT_EQ(none.kind, K::none);
+  EXPECT_EQ(none.length, QStringLiteral("\u2014"));
+  EXPECT_TRUE(none.status.isEmpty());
 }
 
 TEST_F(VolumeWidgets, ComponentCardFactorsGiveBackTheVolume) {

@@ -1,4 +1,5 @@
 #include "core/auth/app_owner.h"
+#include "core/export/export_job.h"
 #include "core/sheets/sheet_hub.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
@@ -105,4 +106,43 @@ TEST(VolumeWorkspaceTest, AFailedOldStoreReadIsTriedAgain) {
   EXPECT_TRUE(settle(w.listSaved()).isEmpty());
   env.session.store->failWhen = nullptr;
   EXPECT_EQ(entryNames(settle(w.listSaved())), QStringList{"Kept"});
+}
+
+// An export of a sheet that cannot be calculated says what the sheet lacks, in the words the
+// screen uses, instead of failing without a reason.
+TEST(VolumeWorkspaceTest, AReportOfASheetThatCannotBeCalculatedSaysWhatIsMissing) {
+  SheetStoreEnv env;
+  WellSectionModel well;
+  well.od = "9 5/8";
+  well.id = "8.681";
+  well.md = "10000";
+  StringComponentModel pipe;
+  pipe.od = "5";
+  pipe.id = "4.276";
+  pipe.length = "12000";
+  const struct {
+    bool section, component;
+    const char* reason;
+  } cases[] = {
+      {false, false, "No well sections added yet.\nNo string components added yet."},
+      {true, false, "No string components added yet."},
+      {false, true, "No well sections added yet."},
+      {true, true, "Drill string (12000 ft) is longer than the well (10000 ft MD)."},
+  };
+  for (const auto& k : cases) {
+    AutoSaved<VolumeController> c;
+    if (k.section) c.addWellSection(well);
+    if (k.component) c.addStringComponent(pipe);
+    VolumeWorkspace w(c);
+    try {
+      settle(w.buildReport());
+      ADD_FAILURE() << "a report was made for " << k.reason;
+    } catch (const SheetNotReady& e) {
+      EXPECT_EQ(e.reason().toStdString(), k.reason);
+    }
+  }
+  AutoSaved<VolumeController> c;
+  fill(c);
+  VolumeWorkspace w(c);
+  EXPECT_FALSE(settle(w.buildReport()).headline.empty());
 }

@@ -688,14 +688,22 @@ void MyFilesScreen::rebuildRows() {
     label->setObjectName(QStringLiteral("myFilesEmpty"));
     label->setAlignment(Qt::AlignCenter);
     label->setMaximumWidth(480);
-    v->addWidget(label, 0, Qt::AlignCenter);
+    // Centred by stretches, not by an alignment flag: an aligned item is given its size hint,
+    // which for wrapped text is one guess at a width and a height that does not fit it.
+    auto* line = new QHBoxLayout;
+    line->addStretch(1);
+    line->addWidget(label, 4);
+    line->addStretch(1);
+    v->addLayout(line);
     if (!browsing() && filter_.count() > 0) {
       auto* clear = sheetviews::textButton(fileStoreTexts(l).brainFilterClear(), box);
       clear->setObjectName(QStringLiteral("myFilesClearFilter"));
       connect(clear, &QPushButton::clicked, this, [this] { setFilter(filter_.cleared()); });
       v->addWidget(clear, 0, Qt::AlignCenter);
     }
-    centred(box);
+    rowsLayout_->addStretch();
+    rowsLayout_->addWidget(box);
+    rowsLayout_->addStretch();
     return;
   }
   for (const QString& p : folderList) rowsLayout_->addWidget(folderTile(p));

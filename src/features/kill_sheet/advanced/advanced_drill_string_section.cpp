@@ -59,7 +59,8 @@ void AdvancedDrillStringSectionWidget::rebuild(bool force) {
   const AppLocalizations& l = l10n::stringsFor(this);
   const AdvancedCalculations calc = controller_->calc();
   const QColor tint = AppColorScheme::accent(schemeInForce(), AppAccent::orange);
-  auto* indicator = new StringLengthIndicator(calc.totalDrillStringLength(), depth, this);
+  auto* indicator = new StringLengthIndicator(
+      s.drillStrings.isEmpty() ? std::numeric_limits<double>::quiet_NaN() : calc.totalDrillStringLength(), depth, this);
   indicator->setObjectName(QStringLiteral("string_length_indicator"));
   column_->addWidget(
       advparts::titleRow(killSheetsTexts(l).ksStringData(), CardIcon::dragHandle, tint, indicator, this));

@@ -15,6 +15,7 @@
 #include "l10n/report_export_texts.h"
 #include "l10n/reports_texts.h"
 #include "l10n/screen_help_texts.h"
+#include "l10n/shared_views_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,18 @@ std::vector<QString> VolumeReport::checksFor(bool strokesAvailable, bool hasPump
   if (wellDepth > 0 && stringLength > 0 && wellDepth - stringLength > t)
     out.push_back(reportExportTexts(s).exCkOffBottomVol(fixed(wellDepth - stringLength, 0) + QStringLiteral(" ft")));
   return out;
+}
+
+QString VolumeReport::notReadyReason(const VolumeController& c) {
+  if (c.canCalculate()) return {};
+  const AppLocalizations& s = AppStrings::current();
+  QStringList missing;
+  if (c.wellSections().isEmpty()) missing << sharedViewsTexts(s).uiNoWellSections();
+  if (c.stringComponents().isEmpty()) missing << killSheetsTexts(s).ksNoStringComponents();
+  if (missing.isEmpty())
+    missing << reportExportTexts(s).exCkStringLong(fixed(c.totalStringLen(), 0) + QStringLiteral(" ft"),
+                                                   fixed(c.totalWellDepth(), 0) + QStringLiteral(" ft"));
+  return missing.join(QLatin1Char('\n'));
 }
 
 QCoro::Task<SheetReport> VolumeReport::build(VolumeController& controller) {

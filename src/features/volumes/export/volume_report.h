@@ -20,6 +20,8 @@ class VolumeReport {
  public:
   static QCoro::Task<SheetReport> build(VolumeController& controller);
   static SheetReport buildNow(VolumeController& controller);
+  // What the sheet lacks before it can be calculated, in the reader's language; empty once it can.
+  static QString notReadyReason(const VolumeController& controller);
   static std::vector<QString> checksFor(bool strokesAvailable, bool hasPumps, double stringLength, double wellDepth);
   static ReportRow _interval(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes,
                              double volume);

@@ -689,7 +689,9 @@ bool AdvancedVolumeScreen::replaceChangedCards() {
                                  shownOrNan(c.totalEmptyHoleVol(), wellTotalShown(sections)),
                                  reportsTexts(l).exTotalMd(), killSheetsTexts(l).ksTotalVolume(), parent));
     QWidget* head = indicator_->parentWidget();
-    swap(head->layout(), indicator_, new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head));
+    swap(head->layout(), indicator_,
+         new StringLengthIndicator(shownOrNan(c.totalStringLen(), !c.stringComponents().isEmpty()), c.totalWellDepth(),
+                                   head));
     swap(string_, stringTotals_,
          new SectionTotalsWidget(shownOrNan(c.totalStringLen(), !comps.isEmpty()),
                                  shownOrNan(c.totalStringVolume(), stringTotalShown(comps)),
@@ -755,7 +757,8 @@ void AdvancedVolumeScreen::rebuildAll() {
   auto* hr = new QHBoxLayout(head);
   hr->setContentsMargins(0, 0, 0, 0);
   hr->addWidget(sectionHeader(killSheetsTexts(l).ksStringData(), CardIcon::dragHandle, head), 1);
-  indicator_ = new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head);
+  indicator_ = new StringLengthIndicator(shownOrNan(c.totalStringLen(), !c.stringComponents().isEmpty()),
+                                         c.totalWellDepth(), head);
   hr->addWidget(indicator_);
   string_->addWidget(head);
   auto* addComp =

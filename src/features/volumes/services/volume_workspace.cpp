@@ -1,6 +1,7 @@
 #include "features/volumes/services/volume_workspace.h"
 
 #include "core/database/firestore_service.h"
+#include "core/export/export_job.h"
 #include "core/utils/error_text.h"
 #include "core/utils/json.h"
 #include "features/volumes/controllers/volume_controller.h"
@@ -136,7 +137,12 @@ QCoro::Task<bool> VolumeWorkspace::restoreDraft() {
 QCoro::Task<SheetReport> VolumeWorkspace::buildReport() {
   QPointer<VolumeController> controller = controller_;
   if (controller && !controller->results() && controller->canCalculate()) controller->calculate();
-  if (!controller || !controller->results()) throw std::logic_error("Hole volumes cannot be calculated from this data");
+  if (!controller) throw std::logic_error("The hole volumes sheet is gone");
+  if (!controller->results()) {
+    const QString reason = VolumeReport::notReadyReason(*controller);
+    if (reason.isEmpty()) throw std::logic_error("Hole volumes cannot be calculated from this data");
+    throw SheetNotReady(reason);
+  }
   SheetReport report = VolumeReport::buildNow(*controller);
   co_return report;
 }
