@@ -545,8 +545,10 @@ int compareWithPygments(const Options& options) {
     }
     const QString& text = corpus.text;
     const QByteArray utf8 = text.toUtf8();
+    // A text read back with --from was gathered by an earlier run: its file count is not known here.
     const QString what =
-        corpus.sample ? QStringLiteral("sample x%1").arg((utf8.size() + corpus.realBytes - 1) / corpus.realBytes)
+        !options.fromDir.isEmpty() ? QStringLiteral("a saved text of %1 KB").arg(corpus.realBytes / 1024)
+        : corpus.sample ? QStringLiteral("sample x%1").arg((utf8.size() + corpus.realBytes - 1) / corpus.realBytes)
         : corpus.realBytes < kMegabyte * 7 / 8
             ? QStringLiteral("%1 files, %2 KB real, repeated").arg(corpus.files).arg(corpus.realBytes / 1024)
             : QStringLiteral("%1 files").arg(corpus.files);
