@@ -21,6 +21,7 @@
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
+#include "l10n/common_labels_texts.h"
 #include "l10n/export_sheet_texts.h"
 #include "l10n/file_store_texts.h"
 #include "l10n/report_export_texts.h"
@@ -204,9 +205,8 @@ ExportSheet::ExportSheet(ReportBuilder build, KeepFile keep, QString folder, QWi
   failedMessage_->setAlignment(Qt::AlignCenter);
   failedButtons_ = new QWidget(failed_);
   new QHBoxLayout(failedButtons_);
-  auto* close = new QPushButton(failed_);
+  auto* close = close_ = new QPushButton(failed_);
   close->setObjectName(QStringLiteral("export-close"));
-  close->setText(QApplication::translate("QPlatformTheme", "Close"));
   fcol->addWidget(icon);
   fcol->addWidget(failedMessage_);
   fcol->addWidget(failedButtons_, 0, Qt::AlignHCenter);
@@ -277,6 +277,7 @@ void ExportSheet::retranslate() {
   branding_->setText(reportsTexts(s).exportBranding() + QLatin1Char('\n') + reportsTexts(s).exportBrandingHint() +
                      (layoutDirection() == Qt::RightToLeft ? QStringLiteral("  \u2039") : QStringLiteral("  \u203A")));
   share_->setText(exportSheetTexts(s).exportShareAction());
+  close_->setText(commonLabelsTexts(s).commonClose());
   // Texts stand at the reading side whatever script they are in.
   const Qt::Alignment start = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
   for (QLabel* l : {title_, formatHint_, layoutHint_, colorHint_}) l->setAlignment(start);

@@ -93,6 +93,7 @@ class ExportSheet : public DialogBody {
   ExportSpinner* spinner_;
   QLabel* stageText_;
   QPushButton* cancel_;
+  QPushButton* close_;
   QLabel* failedMessage_;
   QWidget* failedButtons_;
 };

@@ -28,6 +28,9 @@
 #include "core/runtime/one_shot.h"
 #include "support/export_readback.h"
 #include "support/qt_dialogs.h"
+#include "core/l10n/app_strings.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/shared_views_texts.h"
 
 namespace fx = report_fixture;
 
@@ -508,6 +511,26 @@ TEST(ExportSheetTest, Shots) {
             new ExportSheet([]() -> QCoro::Task<SheetReport> { co_return fx::tally(3); }, {}, QString(), nullptr);
         sheet->start(ExportAction::save);
         for (int i = 0; i < 40 && sheet->stage() != ExportStage::deliver; ++i) {
+          env.clock.advance(std::chrono::milliseconds(16));
+          QCoreApplication::processEvents();
+        }
+        return sheet;
+      },
+      QSize(560, 300));
+  // A sheet that lacks its entries: the reason under the failure, and only Close.
+  shots::capture(
+      QStringLiteral("export-sheet-not-ready"),
+      [&env] {
+        auto* sheet = new ExportSheet(
+            []() -> QCoro::Task<SheetReport> {
+              const AppLocalizations& l = AppStrings::current();
+              throw SheetNotReady(sharedViewsTexts(l).uiNoWellSections() + QLatin1Char('\n') +
+                                  killSheetsTexts(l).ksNoStringComponents());
+              co_return fx::tally(1);
+            },
+            {}, QString(), nullptr);
+        sheet->start(ExportAction::save);
+        for (int i = 0; i < 40; ++i) {
           env.clock.advance(std::chrono::milliseconds(16));
           QCoreApplication::processEvents();
         }

@@ -7,6 +7,7 @@
 #include "core/widgets/elided_button.h"
 #include "features/shared/help/help_drawing.h"
 #include "l10n/account_help_texts.h"
+#include "l10n/common_labels_texts.h"
 #include "l10n/report_export_texts.h"
 #include "l10n/screen_help_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -278,7 +279,7 @@ void ScreenHelpSheet::build() {
     connect(gotIt, &QPushButton::clicked, this, &DialogBody::dismiss);
     bar->addWidget(gotIt, 1);
   } else {
-    auto* close = new QPushButton(QCoreApplication::translate("QPlatformTheme", "Close"), bar_);
+    auto* close = new QPushButton(commonLabelsTexts(s).commonClose(), bar_);
     close->setObjectName(QStringLiteral("help_close"));
     close->setProperty("outlined", true);
     connect(close, &QPushButton::clicked, this, &DialogBody::dismiss);
