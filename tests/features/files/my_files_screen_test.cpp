@@ -737,16 +737,21 @@ TEST(StoreShots, ScreensForAPersonToLookAt) {
     QObject::connect(nav, &QObject::destroyed, [] {});
     return w;
   };
+  // The store screen in its navigator, once its listing is in.
+  auto listed = [&](MyFilesScreen*& screen) {
+    screen = new MyFilesScreen;
+    auto* w = inNav(screen);
+    loop::until([&] {
+      h.pump(1);
+      return screen->files().has_value() && !screen->busy();
+    });
+    return w;
+  };
   shots::capture(
       "my-files-empty",
       [&] {
-        auto* screen = new MyFilesScreen;
-        auto* w = inNav(screen);
-        loop::until([&] {
-          h.pump(1);
-          return screen->files().has_value() && !screen->busy();
-        });
-        return w;
+        MyFilesScreen* screen = nullptr;
+        return listed(screen);
       },
       size);
   settle(h.env.service.createFolder("Rig 7/Logs"));
@@ -758,12 +763,8 @@ TEST(StoreShots, ScreensForAPersonToLookAt) {
   shots::capture(
       "my-files",
       [&] {
-        auto* screen = new MyFilesScreen;
-        auto* w = inNav(screen);
-        loop::until([&] {
-          h.pump(1);
-          return screen->files().has_value() && !screen->busy();
-        });
+        MyFilesScreen* screen = nullptr;
+        QWidget* w = listed(screen);
         const BrainUpload u = makeBrainUpload("Photo 2025-03-07 0905.jpg", "image/jpeg", 2400000);
         screen->uploads()->start({u});
         screen->uploads()->sent(u, 1000000, 2400000);
