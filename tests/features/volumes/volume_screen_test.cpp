@@ -3,6 +3,7 @@
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/hole_volumes_texts.h"
 #include "l10n/report_export_texts.h"
 #include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -211,6 +212,20 @@ TEST_F(VolumeScreen, ArabicResultsKeepFiguresAndNamesInOneRun) {
   for (auto* label : sheet->findChildren<QLabel*>())
     for (const char* english : {"inside", "Total", "Vol ", "Hole Cap", "String Disp"})
       EXPECT_FALSE(label->text().contains(english)) << screenText(label->text());
+}
+
+// In Arabic the refusal names what is missing in Arabic too, not in English words.
+TEST_F(VolumeScreen, TheRefusalSpeaksTheReadersLanguage) {
+  LanguageSwitch ar("ar");
+  press("volume_calculate");
+  auto* body = nav->findChild<QLabel*>("alert_body");
+  ASSERT_TRUE(body);
+  const AppLocalizations& l = l10n::stringsFor(nav);
+  ASSERT_TRUE(localeNameOf(l).startsWith("ar"));
+  EXPECT_TRUE(body->text().contains(holeVolumesTexts(l).volNeedSections())) << screenText(body->text());
+  EXPECT_TRUE(body->text().contains(holeVolumesTexts(l).volNeedString())) << screenText(body->text());
+  EXPECT_FALSE(body->text().contains("at least")) << screenText(body->text());
+  press("ok");
 }
 
 TEST_F(VolumeScreen, CalculateRefusesMissingInputsAndAStringPastBottom) {

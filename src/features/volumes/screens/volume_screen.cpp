@@ -1070,8 +1070,8 @@ QCoro::Task<void> AdvancedVolumeScreen::calculate() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const VolumeController& c = *controller_;
   QStringList missing;
-  if (c.wellSections().isEmpty()) missing << QStringLiteral("Well Geometry (at least 1 section)");
-  if (c.stringComponents().isEmpty()) missing << QStringLiteral("String Data (at least 1 component)");
+  if (c.wellSections().isEmpty()) missing << holeVolumesTexts(l).volNeedSections();
+  if (c.stringComponents().isEmpty()) missing << holeVolumesTexts(l).volNeedString();
   if (!missing.isEmpty()) {
     QString body = sharedViewsTexts(l).uiFillBeforeCalc();
     for (const QString& m : missing) body += QStringLiteral("\u2022 ") + m + QLatin1Char('\n');
@@ -1081,17 +1081,15 @@ QCoro::Task<void> AdvancedVolumeScreen::calculate() {
   }
   const double len = c.totalStringLen(), depth = c.totalWellDepth();
   if (len > depth + 0.01) {
-    const QString body = QStringLiteral("Total string length (") + UnitText::api(QStringLiteral("ft"), 2, len) +
-                         QStringLiteral(") exceeds total well depth (") +
-                         UnitText::api(QStringLiteral("ft"), 2, depth) +
-                         QStringLiteral(").\n\nPlease check your input.");
+    const QString body = holeVolumesTexts(l).volDepthExceeded(UnitText::api(QStringLiteral("ft"), 2, len),
+                                                              UnitText::api(QStringLiteral("ft"), 2, depth));
     co_await showDialog<VolumeAlert>(this, assistantChatTexts(l).uiDepthExceeded(), body,
                                      ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)),
                                      holeVolumesTexts(l).ok());
     co_return;
   }
   if (len < depth - 0.01)
-    note(QStringLiteral("Note: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, depth - len));
+    note(holeVolumesTexts(l).volBitOffBottom(UnitText::api(QStringLiteral("ft"), 2, depth - len)));
   controller_->calculate();
   if (!self) co_return;
   if (QWidget* f = focusWidget()) f->clearFocus();
