@@ -122,6 +122,8 @@ public:
         DefinitionSink *sink, bool nodesToo = false);
 
     MdNodes blocks(const Utf8Lines &lines);
+    // Told that the whole text holds no "[^": no block's content is searched for references.
+    void noFootnoteReferences() { m_noteRefs = false; }
     void run(Ctx &c, LoopState &st, BlockList &out, Resume *resume);
     // A top-level list resumed at an item, and an open top-level fence resumed at a line;
     // both return the index to go on at.
@@ -203,7 +205,8 @@ private:
     const MarkdownHtml &m_html;
     const MarkdownDefinitions &m_defs;
     DefinitionSink *m_sink;
-    bool m_nodes; // builds nodes
+    bool m_nodes;           // builds nodes
+    bool m_noteRefs = true; // the text may hold a footnote reference
     int m_depth = 0;
     Utf8Lines m_scratch;
 };

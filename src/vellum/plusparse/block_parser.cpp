@@ -596,7 +596,7 @@ void fillInlines(BlockList &blocks, const MarkdownDefinitions &definitions, cons
 
 MdNodes Parser::inlineNodes(const QByteArray &owner, Utf8View v)
 {
-    if (m_sink) scanFootnoteReferences(v, *m_sink);
+    if (m_sink && m_noteRefs) scanFootnoteReferences(v, *m_sink);
     if (!m_nodes) return {};
     if (m_sink) return {tree::makeShortLived<Pending>(bytesOf(owner, v))};
     return parseInline(owner, v, m_defs, m_html);
@@ -1741,43 +1741,37 @@ bool plainUtf8(QByteArrayView utf8)
     qsizetype i = 0;
     quint64 carry = 0; // continuation bytes the last step's leads ask of this one
 #if defined(__SSE2__)
-    const __m128i c0 = _mm_set1_epi8(char(0xC0)), x80 = _mm_set1_epi8(char(0x80)), c2 = _mm_set1_epi8(char(0xC2)),
-                  e0 = _mm_set1_epi8(char(0xE0)), f0 = _mm_set1_epi8(char(0xF0)), f5 = _mm_set1_epi8(char(0xF5)),
-                  ed = _mm_set1_epi8(char(0xED)), ef = _mm_set1_epi8(char(0xEF)), f4 = _mm_set1_epi8(char(0xF4));
+    const __m128i c0 = _mm_set1_epi8(char(0xC0)), x80 = _mm_set1_epi8(char(0x80)), fe = _mm_set1_epi8(char(0xFE)),
+                  e0 = _mm_set1_epi8(char(0xE0)), f0 = _mm_set1_epi8(char(0xF0)), ed = _mm_set1_epi8(char(0xED)),
+                  ef = _mm_set1_epi8(char(0xEF));
     auto atLeast = [](__m128i v, __m128i m) { return _mm_cmpeq_epi8(_mm_max_epu8(v, m), v); };
     for (; i + 64 <= n; i += 64) {
         const __m128i *p = reinterpret_cast<const __m128i *>(s + i);
-        const __m128i v0 = _mm_loadu_si128(p), v1 = _mm_loadu_si128(p + 1), v2 = _mm_loadu_si128(p + 2),
-                      v3 = _mm_loadu_si128(p + 3);
-        if (!carry && !_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3)))) continue;
-        quint64 cont = 0, lead = 0, lead3 = 0, lead4 = 0, bad = 0, check = 0;
-        const __m128i vs[4] = {v0, v1, v2, v3};
+        const __m128i vs[4] = {
+            _mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
+        if (!carry && !_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(vs[0], vs[1]), _mm_or_si128(vs[2], vs[3]))))
+            continue;
+        quint64 cont = 0, lead = 0, three = 0, four = 0, rare = 0;
         for (int k = 0; k < 4; ++k) {
             const __m128i v = vs[k];
-            const __m128i geC2 = atLeast(v, c2), geE0 = atLeast(v, e0), geF0 = atLeast(v, f0), geF5 = atLeast(v, f5);
-            const __m128i isCont = _mm_cmpeq_epi8(_mm_and_si128(v, c0), x80);
-            const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
+            const __m128i geF0 = atLeast(v, f0);
+            // Bytes that lead nothing (C0, C1, F5 and above) and the leads looked at one by one.
+            const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, fe), c0), geF0),
+                _mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_or_si128(_mm_cmpeq_epi8(v, ed), _mm_cmpeq_epi8(v, ef))));
             const int sh = 16 * k;
-            cont |= quint64(unsigned(_mm_movemask_epi8(isCont))) << sh;
-            lead |= quint64(unsigned(_mm_movemask_epi8(_mm_andnot_si128(geF5, geC2)))) << sh;
-            lead3 |= quint64(unsigned(_mm_movemask_epi8(geE0))) << sh;
-            lead4 |= quint64(unsigned(_mm_movemask_epi8(_mm_andnot_si128(geF5, geF0)))) << sh;
-            // C0, C1 and F5..FF lead nothing.
-            bad |= quint64(unsigned(
-                       _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(_mm_or_si128(isCont, geC2), high), geF5))))
-                   << sh;
-            check |= quint64(unsigned(
-                         _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, ef), _mm_cmpeq_epi8(v, f4))))))
-                     << sh;
+            cont |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, c0), x80)))) << sh;
+            lead |= quint64(unsigned(_mm_movemask_epi8(atLeast(v, c0)))) << sh;
+            three |= quint64(unsigned(_mm_movemask_epi8(atLeast(v, e0)))) << sh;
+            four |= quint64(unsigned(_mm_movemask_epi8(geF0))) << sh;
+            rare |= quint64(unsigned(_mm_movemask_epi8(odd))) << sh;
         }
-        // geE0 counted E0 and above, of which F5 and above are bad anyway.
-        const quint64 three = lead3 & lead, four = lead4;
         const quint64 want = (lead << 1) | (three << 2) | (four << 3) | carry;
-        if (bad || cont != want) return false;
+        if (cont != want) return false;
         carry = (lead >> 63) | (three >> 62) | (four >> 61);
-        for (quint64 m = check | four; m; m &= m - 1)
-            if (!leadFits(s, i + __builtin_ctzll(m), n)) return false;
+        for (quint64 m = rare; m; m &= m - 1) {
+            const qsizetype k = i + __builtin_ctzll(m);
+            if (s[k] < 0xC2 || s[k] > 0xF4 || !leadFits(s, k, n)) return false;
+        }
     }
 #endif
     // The rest byte by byte, the continuation bytes asked of it first.
@@ -1826,6 +1820,7 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
     {
         LineStore store;
         block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink, true);
+        if (!containsPair(Utf8View(text), '[', '^')) p.noFootnoteReferences();
         block::Ctx c(&lines, nullptr);
         block::LoopState st;
         p.run(c, st, out, nullptr);
@@ -1881,6 +1876,7 @@ void collectIntoSink(const QByteArray &text, const Utf8Lines &lines, const Markd
 {
     LineStore store;
     block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
+    if (!containsPair(Utf8View(text), '[', '^')) p.noFootnoteReferences();
     p.blocks(lines);
 }
 

@@ -714,30 +714,50 @@ QByteArray encodeText(QStringView s)
     return out;
 }
 
+namespace {
+// QString::fromUtf8, which drops a byte order mark at the head: here it is a character of the
+// text like any other.
+QString fromUtf8Keeping(QByteArrayView bytes)
+{
+    const uchar *s = reinterpret_cast<const uchar *>(bytes.data());
+    if (bytes.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        return QChar(0xFEFF) + fromUtf8Keeping(bytes.sliced(3));
+    return QString::fromUtf8(bytes);
+}
+} // namespace
+
 QString decodeText(QByteArrayView bytes)
 {
     const uchar *s = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
+    // Most texts the tree's fields take are ASCII, which Latin-1 decodes as well and faster.
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)))) break;
+#endif
+    while (i < n && s[i] < 0x80) ++i;
+    if (i == n) return QString::fromLatin1(bytes.data(), n);
     // A surrogate's bytes lead with ED and go on with A0..BF.
-    const void *ed = n ? std::memchr(s, 0xED, size_t(n)) : nullptr;
+    const void *ed = std::memchr(s + i, 0xED, size_t(n - i));
     bool surrogates = false;
     for (const uchar *q = static_cast<const uchar *>(ed); q && !surrogates;) {
         const qsizetype at = q - s;
         if (at + 1 < n && s[at + 1] >= 0xA0 && s[at + 1] <= 0xBF) surrogates = true;
         q = at + 1 < n ? static_cast<const uchar *>(std::memchr(s + at + 1, 0xED, size_t(n - at - 1))) : nullptr;
     }
-    if (!surrogates) return QString::fromUtf8(bytes);
+    if (!surrogates) return fromUtf8Keeping(bytes);
     QString out;
     out.reserve(n);
     qsizetype from = 0;
-    for (qsizetype i = 0; i + 2 < n; ++i) {
-        if (s[i] != 0xED || s[i + 1] < 0xA0 || s[i + 1] > 0xBF || !continuation(s[i + 2])) continue;
-        out += QString::fromUtf8(bytes.sliced(from, i - from));
-        out += QChar(char16_t(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
-        i += 2;
-        from = i + 1;
+    for (qsizetype k = 0; k + 2 < n; ++k) {
+        if (s[k] != 0xED || s[k + 1] < 0xA0 || s[k + 1] > 0xBF || !continuation(s[k + 2])) continue;
+        out += fromUtf8Keeping(bytes.sliced(from, k - from));
+        out += QChar(char16_t(((s[k] & 0x0F) << 12) | ((s[k + 1] & 0x3F) << 6) | (s[k + 2] & 0x3F)));
+        k += 2;
+        from = k + 1;
     }
-    out += QString::fromUtf8(bytes.sliced(from));
+    out += fromUtf8Keeping(bytes.sliced(from));
     return out;
 }
 
@@ -764,6 +784,13 @@ bool containsPair(Utf8View s, char a, char b)
         if (!_mm_movemask_epi8(hit)) continue;
         for (qsizetype j = k; j < k + 64; ++j)
             if (p[j] == a && p[j + 1] == b) return true;
+    }
+    // A line is mostly shorter than a step of 64: sixteen bytes a step.
+    for (; k + 17 <= n; k += 16) {
+        unsigned m =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)), va)));
+        for (; m; m &= m - 1)
+            if (p[k + __builtin_ctz(m) + 1] == b) return true;
     }
 #endif
     for (; k + 1 < n; ++k)
