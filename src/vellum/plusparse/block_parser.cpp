@@ -1752,6 +1752,20 @@ bool plainUtf8(QByteArrayView utf8)
         if (!carry && !_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(vs[0], vs[1]), _mm_or_si128(vs[2], vs[3]))))
             continue;
         quint64 cont = 0, lead = 0, three = 0, four = 0, rare = 0;
+        const __m128i top = _mm_max_epu8(_mm_max_epu8(vs[0], vs[1]), _mm_max_epu8(vs[2], vs[3]));
+        if (!_mm_movemask_epi8(atLeast(top, e0))) {
+            // Leads of two bytes at most (the scripts of Europe and the Near East).
+            for (int k = 0; k < 4; ++k) {
+                const __m128i v = vs[k];
+                const int sh = 16 * k;
+                cont |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, c0), x80)))) << sh;
+                lead |= quint64(unsigned(_mm_movemask_epi8(atLeast(v, c0)))) << sh;
+                rare |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, fe), c0)))) << sh;
+            }
+            if (rare || cont != ((lead << 1) | carry)) return false;
+            carry = lead >> 63;
+            continue;
+        }
         for (int k = 0; k < 4; ++k) {
             const __m128i v = vs[k];
             const __m128i geF0 = atLeast(v, f0);
