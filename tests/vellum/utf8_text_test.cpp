@@ -94,11 +94,11 @@ TEST(Utf8Text, FewerUnitsThanBytesNearTheEnd)
 }
 
 // The parser reads UTF-8 in place only where that gives what decoding first gives: every
-// piece, well-formed or not, at every place of a 64-byte step and next to emphasis (whose
+// sequence, well-formed or not, at every place of a 64-byte step and next to emphasis (whose
 // flanking reads the character beside it), parses as the text QString::fromUtf8 makes.
 TEST(Utf8Text, BytesParseAsTheirDecodedText)
 {
-    const QByteArray pieces[] = {
+    const QByteArray sequences[] = {
         "\xC3\xA9",
         "\xE2\x82\xAC",
         "\xF0\x9F\x9B\xA2",
@@ -128,7 +128,7 @@ TEST(Utf8Text, BytesParseAsTheirDecodedText)
     };
     const auto &html = MarkdownHtml::defaults();
     int wrong = 0;
-    for (const QByteArray &p : pieces) {
+    for (const QByteArray &p : sequences) {
         for (int lead = 0; lead <= 70; ++lead) {
             for (const QByteArray &tail : {QByteArray(), QByteArray("*b* c"), QByteArray("\n\n- item*") + p}) {
                 const QByteArray text = QByteArray(lead, 'a') + " *x*" + p + tail;

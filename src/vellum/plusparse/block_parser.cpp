@@ -1822,8 +1822,7 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
     const QByteArray text = normalizedUtf8(input);
     // With a carriage return or a NUL in the text the collection reads other lines than the
     // parse (it keeps the NUL), so the two run as the separate calls do.
-    if (!text.isSharedWith(input) && !(text.isEmpty() && input.isEmpty()))
-        return documentOfUtf8(input, MarkdownDefinitions::collectUtf8(input, html), html);
+    if (!text.isSharedWith(input)) return documentOfUtf8(input, MarkdownDefinitions::collectUtf8(input, html), html);
     Utf8Lines lines;
     documentLineViews(Utf8View(text), lines);
     if (!containsPair(Utf8View(text), ']', ':')) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
