@@ -44,43 +44,11 @@ bool AppendBuffer::append(QStringView more, bool replaceNul)
     return moved;
 }
 
-bool Utf8AppendBuffer::isPrefixOf(QStringView text) const
+bool extendsText(const QString &text, const QString &last)
 {
-    if (!m_exact || text.size() < m_units) return false;
-    const unsigned char *b = reinterpret_cast<const unsigned char *>(m_data);
-    qsizetype k = 0;
-    for (qsizetype i = 0; i < m_units; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u < 0x80) {
-            if (k >= m_used || b[k] != u) return false;
-            ++k;
-            continue;
-        }
-        char32_t cp = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < m_units && QChar::isLowSurrogate(text[i + 1].unicode()))
-            cp = QChar::surrogateToUcs4(u, text[++i].unicode());
-        unsigned char e[4];
-        int n;
-        if (cp < 0x800) {
-            e[0] = uchar(0xC0 | (cp >> 6));
-            e[1] = uchar(0x80 | (cp & 0x3F));
-            n = 2;
-        } else if (cp < 0x10000) {
-            e[0] = uchar(0xE0 | (cp >> 12));
-            e[1] = uchar(0x80 | ((cp >> 6) & 0x3F));
-            e[2] = uchar(0x80 | (cp & 0x3F));
-            n = 3;
-        } else {
-            e[0] = uchar(0xF0 | (cp >> 18));
-            e[1] = uchar(0x80 | ((cp >> 12) & 0x3F));
-            e[2] = uchar(0x80 | ((cp >> 6) & 0x3F));
-            e[3] = uchar(0x80 | (cp & 0x3F));
-            n = 4;
-        }
-        if (k + n > m_used || std::memcmp(b + k, e, size_t(n)) != 0) return false;
-        k += n;
-    }
-    return k == m_used;
+    if (text.size() < last.size()) return false;
+    if (text.constData() == last.constData() && text.data_ptr().d == last.data_ptr().d) return true;
+    return last.isEmpty() || std::memcmp(text.constData(), last.constData(), size_t(last.size()) * sizeof(QChar)) == 0;
 }
 
 void Utf8AppendBuffer::clear()

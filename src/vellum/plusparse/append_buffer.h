@@ -29,6 +29,10 @@ private:
     qsizetype m_used = 0;
 };
 
+// Whether text starts with last: at once when it extends last in the same buffer (a string
+// never changes a buffer that another string shares), else by comparing.
+bool extendsText(const QString &text, const QString &last);
+
 // The same for a text given as UTF-16 and kept as UTF-8, the form the parser reads.
 class Utf8AppendBuffer {
 public:
@@ -37,10 +41,8 @@ public:
     // The UTF-16 units appended so far.
     qsizetype units() const { return m_units; }
     const QByteArray &owner() const { return m_buf; }
-    // Whether text starts with the units appended so far. Never so once a lone surrogate was
-    // appended (its encoding stands for no unit of its own).
-    bool isPrefixOf(QStringView text) const;
-    // Whether every unit appended so far has an encoding of its own (no lone surrogate).
+    // Whether every unit appended so far has an encoding of its own (no lone surrogate): only
+    // then does a text that starts with those units extend this one.
     bool exact() const { return m_exact; }
     void clear();
     // Appends the encoding of more, turning NUL into U+FFFD when asked; true when the text

@@ -1902,6 +1902,7 @@ struct IncrementalDocument::State {
     // the same buffer needs no comparing), and its encoding, which the parse reads.
     QString last;
     Utf8AppendBuffer copy;
+    bool raw = false; // the texts so far held no carriage return, so the copy is theirs unit for unit
     std::optional<block::TopLevel> top;
     const MarkdownHtml *html = nullptr;
     MarkdownDefinitions defs;
@@ -1927,14 +1928,10 @@ MdDocument IncrementalDocument::update(
         s.doc = MdDocument();
         return s.doc;
     }
-    // The text extends the last one in the same buffer: a string never changes a buffer that
-    // another string shares, and the segment cache only writes past what it handed out, so
-    // the part parsed before is unchanged without comparing it.
-    const bool sameBuffer = s.valid && text.data_ptr().d == s.last.data_ptr().d &&
-                            text.constData() == s.last.constData() && text.size() >= s.last.size() &&
-                            s.last.size() == s.copy.units() && s.copy.exact();
-    bool resume = s.valid && s.html == &html && (sameBuffer || s.copy.isPrefixOf(text)) &&
-                  !QStringView(text).mid(s.copy.units()).contains(QLatin1Char('\r'));
+    // A text that extends the last one in the same buffer (as segments cut from
+    // MarkdownSegmentCache do: it only writes past what it handed out) needs no comparing.
+    bool resume = s.valid && s.html == &html && s.raw && s.copy.exact() && s.last.size() == s.copy.units() &&
+                  extendsText(text, s.last) && !QStringView(text).mid(s.copy.units()).contains(QLatin1Char('\r'));
     if (resume && definitions != s.defs) {
         // Blocks parsed before stay only when they looked up none of the labels that changed.
         resume = !definitions.changedKeys(s.defs).intersects(s.lookups);
@@ -1950,6 +1947,7 @@ MdDocument IncrementalDocument::update(
         s.top.emplace(html, nullptr, true);
         s.copy.clear();
         s.copy.append(normalizedText(text));
+        s.raw = !text.contains(QLatin1Char('\r'));
     }
     s.last = text;
     s.html = &html;

@@ -98,6 +98,7 @@ MarkdownDefinitions MarkdownDefinitions::fromSink(const DefinitionSink &sink)
 }
 
 struct DefinitionCollector::State {
+    QString last; // the last text given, whose encoding `text` holds
     Utf8AppendBuffer text;
     const MarkdownHtml *html = nullptr;
     bool valid = false;
@@ -148,15 +149,18 @@ MarkdownDefinitions DefinitionCollector::update(const QString &text, const Markd
 {
     State &s = *m;
     // While valid, the stored text is the last text as it was given.
-    const bool grows = s.valid && s.html == &html &&
-                       ((sameUpTo >= s.text.units() && text.size() >= s.text.units()) || s.text.isPrefixOf(text));
+    const bool grows = s.valid && s.html == &html && s.text.exact() && s.last.size() == s.text.units() &&
+                       ((sameUpTo >= s.text.units() && text.size() >= s.text.units()) || extendsText(text, s.last));
     // What was kept holds no carriage return, so only the new part needs looking at.
     if (QStringView(text).mid(grows ? s.text.units() : 0).contains(QLatin1Char('\r'))) {
         s.valid = false;
         s.result = MarkdownDefinitions::collect(text, html);
         return s.result;
     }
-    if (grows && text.size() == s.text.units()) return s.result;
+    if (grows && text.size() == s.text.units()) {
+        s.last = text;
+        return s.result;
+    }
     bool resume = grows;
     if (!grows) {
         s.text.clear();
@@ -167,6 +171,7 @@ MarkdownDefinitions DefinitionCollector::update(const QString &text, const Markd
         s.result = MarkdownDefinitions::empty();
     }
     if (s.text.append(QStringView(text).mid(s.text.units()))) resume = false; // the text moved
+    s.last = text;
     s.html = &html;
     s.valid = true;
     if (!s.marked) {
