@@ -4,7 +4,7 @@
 // text, and MB/s counts those bytes for all.
 //
 // The rows, each timed from the bytes to its product with everything it builds freed again:
-//   vellum html   parseMarkdownUtf8 (bytes -> QString -> definitions -> tree), then HTML
+//   vellum html   parseMarkdownUtf8 (bytes -> definitions -> tree over the bytes), then HTML
 //                 (bench/markdown_html.cpp)
 //   vellum tree   parseMarkdownUtf8 alone (the tree is what the app's views render)
 //   cmark html    cmark_parse_document + cmark_render_html
@@ -14,8 +14,9 @@
 // Each document runs every row once per round, the order turning from round to round, and
 // the figures are medians over the rounds: processor time of the thread (what the work
 // costs; a loaded machine moves it least) and wall time beside it. Peak memory is the
-// highest heap in use during one run above the heap before it (the decoded text, the tree
-// and the HTML included; the input bytes, which the caller holds before and after, not).
+// highest heap in use during one run above the heap before it (the parse's own buffers, the
+// tree and the HTML included; the input bytes, which the caller holds before and after and
+// vellum's tree shares, not).
 // Every allocation of the process is counted, Qt's, ours and the peers', so the figures
 // compare like with like.
 //

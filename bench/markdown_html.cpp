@@ -71,6 +71,28 @@ class Writer {
       if (len > kPiece) ++from;
     }
   }
+  // A text node: UTF-8 goes out as it is, with the escapes.
+  void text(const MdText* t) {
+    if (!t->isUtf8()) {
+      text(t->view());
+      return;
+    }
+    const QByteArrayView s = t->utf8();
+    const char* p = s.data();
+    const size_t n = size_t(s.size());
+    size_t from = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char c = static_cast<unsigned char>(p[i]);
+      if (c >= 0x80 || !kEscapes[c]) continue;
+      out_.append(p + from, i - from);
+      if (c == '&') out_.append("&amp;", 5);
+      else if (c == '<') out_.append("&lt;", 4);
+      else if (c == '>') out_.append("&gt;", 4);
+      else out_.append("&quot;", 6);
+      from = i + 1;
+    }
+    out_.append(p + from, n - from);
+  }
   void piece(QStringView s) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
@@ -160,7 +182,7 @@ class Writer {
 
   void inlineNode(const MdNodePtr& n) {
     switch (n->kind) {
-      case MdKind::Text: text(mdAs<MdText>(n)->view()); break;
+      case MdKind::Text: text(mdAs<MdText>(n)); break;
       case MdKind::Bold: styled("strong", n); break;
       case MdKind::Italic: styled("em", n); break;
       case MdKind::Strike: styled("del", n); break;

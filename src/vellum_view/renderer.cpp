@@ -877,7 +877,7 @@ void plainInto(const MdNodes &nodes, QString &out, int depth)
     for (const MdNodePtr &n : nodes) {
         if (!n) continue;
         switch (n->kind) {
-        case MdKind::Text: out += mdAs<MdText>(n)->view(); break;
+        case MdKind::Text: mdAs<MdText>(n)->appendTo(out); break;
         case MdKind::InlineCode: out += mdAs<MdInlineCode>(n)->text; break;
         case MdKind::InlineLatex: out += mdAs<MdInlineLatex>(n)->text; break;
         case MdKind::SourceTag: out += mdAs<MdSourceTag>(n)->label; break;

@@ -2,7 +2,11 @@
 // and runs of two-byte letters broken by other characters at every place in a step, every
 // length of sequence) and for everything it leaves to Qt (broken, overlong and truncated
 // sequences, surrogates, noncharacters, a byte order mark).
+#include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/chars.h"
+#include "vellum/plusparse/definitions.h"
+#include "vellum/plusparse/html_tags.h"
+#include "vellum/plusparse/inline_parser.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -86,6 +90,79 @@ TEST(Utf8Text, FewerUnitsThanBytesNearTheEnd)
                 }
             }
         }
+    }
+}
+
+// The parser reads UTF-8 in place only where that gives what decoding first gives: every
+// sequence, well-formed or not, at every place of a 64-byte step and next to emphasis (whose
+// flanking reads the character beside it), parses as the text QString::fromUtf8 makes.
+TEST(Utf8Text, BytesParseAsTheirDecodedText)
+{
+    const QByteArray sequences[] = {
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xF0\x9F\x9B\xA2",
+        "\xC2\xA0",         // a space beside the run
+        "\xE3\x80\x80",     // an ideographic space
+        "\xE2\x80\x94",     // a dash (punctuation)
+        "\xE0\xA4\x95",     // a lead with a narrower second byte, in range
+        "\xED\x9F\xBF",     // the last code point before the surrogates
+        "\xF4\x8F\xBF\xBD", // U+10FFFD
+        "\xEF\xBB\xBF",     // a byte order mark inside the text
+        "\xEF\xBF\xBD",
+        "\xC3",
+        "\xE2\x82",
+        "\xF0\x9F\x9B",
+        "\x80",
+        "\xC0\xAF",
+        "\xC1\xBF",
+        "\xE0\x80\xAF",
+        "\xF0\x80\x80\xAF",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xEF\xBF\xBE",
+        "\xEF\xB7\x90",
+        "\xF0\x9F\xBF\xBF",
+        "\xFF",
+    };
+    const auto &html = MarkdownHtml::defaults();
+    int wrong = 0;
+    for (const QByteArray &p : sequences) {
+        for (int lead = 0; lead <= 70; ++lead) {
+            for (const QByteArray &tail : {QByteArray(), QByteArray("*b* c"), QByteArray("\n\n- item*") + p}) {
+                const QByteArray text = QByteArray(lead, 'a') + " *x*" + p + tail;
+                for (const QByteArray &t : {text, QByteArray("\xEF\xBB\xBF") + text}) {
+                    const QString got = dumpDocument(parseMarkdownUtf8(t, html));
+                    if (got == dumpDocument(parseMarkdown(QString::fromUtf8(t), html))) continue;
+                    ADD_FAILURE() << "bytes " << t.toHex().toStdString();
+                    if (++wrong == 5) return;
+                }
+            }
+        }
+    }
+}
+
+// A string is parsed from its bytes, yet its texts come back unit for unit: lone surrogates
+// (which UTF-8 has no form for), byte order marks inside the text, characters of every length.
+TEST(Utf8Text, TextsKeepTheUnitsTheyWereGiven)
+{
+    const QString cases[] = {
+        QStringLiteral("x ") + QChar(0xFEFF) + QStringLiteral("y"),
+        QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"),
+        QStringLiteral("x") + QChar(0xDE00) + QStringLiteral("y"),
+        QStringLiteral("x") + QChar(0xDE00) + QChar(0xD83D) + QStringLiteral(" y"),
+        QStringLiteral("x \U0001F6A2 \u00e9\u20ac y"),
+        QStringLiteral("x\u00a0y\u3000z"),
+    };
+    const auto &html = MarkdownHtml::defaults();
+    for (const QString &c : cases) {
+        EXPECT_EQ(plainText(parseInline(c, MarkdownDefinitions::empty(), html)), c);
+        const MdDocument d = parseMarkdown(c, html);
+        ASSERT_EQ(d.blocks.size(), 1u);
+        const auto *p = mdAs<MdParagraph>(d.blocks[0]);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(plainText(p->children), c);
     }
 }
 

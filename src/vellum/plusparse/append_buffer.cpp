@@ -44,4 +44,50 @@ bool AppendBuffer::append(QStringView more, bool replaceNul)
     return moved;
 }
 
+bool extendsText(const QString &text, const QString &last)
+{
+    if (text.size() < last.size()) return false;
+    if (text.constData() == last.constData() && text.data_ptr().d == last.data_ptr().d) return true;
+    return last.isEmpty() || std::memcmp(text.constData(), last.constData(), size_t(last.size()) * sizeof(QChar)) == 0;
+}
+
+void Utf8AppendBuffer::clear()
+{
+    m_buf = QByteArray();
+    m_data = nullptr;
+    m_used = 0;
+    m_units = 0;
+    m_exact = true;
+}
+
+bool Utf8AppendBuffer::append(QStringView more, bool replaceNul)
+{
+    if (more.isEmpty()) return false;
+    m_units += more.size();
+    // A lone surrogate (a high one at the end waiting for its pair, too) makes the buffer no
+    // longer comparable unit by unit: the next text is taken whole.
+    for (qsizetype i = 0; i < more.size(); ++i) {
+        const char16_t u = more[i].unicode();
+        if (!QChar::isSurrogate(u)) continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < more.size() && QChar::isLowSurrogate(more[i + 1].unicode())) ++i;
+        else m_exact = false;
+    }
+    QByteArray bytes = encodeText(more);
+    if (replaceNul && bytes.contains('\0')) bytes.replace(QByteArray("\0", 1), QByteArray("\xEF\xBF\xBD"));
+    bool moved = false;
+    if (m_used + bytes.size() > m_buf.size()) {
+        const qsizetype capacity = std::max<qsizetype>({256, (m_used + bytes.size()) * 2});
+        QByteArray grown(capacity, Qt::Uninitialized);
+        char *data = grown.data();
+        if (m_used) std::memcpy(data, m_data, size_t(m_used));
+        m_buf = std::move(grown);
+        m_data = data;
+        moved = true;
+    }
+    // Past m_used nothing has been handed out, so writing there changes no shared string.
+    if (!bytes.isEmpty()) std::memcpy(m_data + m_used, bytes.constData(), size_t(bytes.size()));
+    m_used += bytes.size();
+    return moved;
+}
+
 } // namespace vellum

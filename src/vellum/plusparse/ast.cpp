@@ -1,5 +1,7 @@
 #include "vellum/plusparse/ast.h"
 
+#include "vellum/plusparse/utf8_view.h"
+
 #include <QRegularExpression>
 
 #include <limits>
@@ -64,10 +66,30 @@ MdText::MdText(QString t) : MdNode(Kind)
     (new (room) QString::DataPointer())->swap(own);
 }
 
+MdText::MdText(QByteArray t) : MdNode(Kind)
+{
+    if (t.isEmpty()) return;
+    QByteArray::DataPointer &dp = t.data_ptr();
+    // As above; and a text of 2 GB or more (which the size's flag bit cannot hold) too.
+    if (!dp.d_ptr() || reinterpret_cast<const char *>(dp.data()) - reinterpret_cast<const char *>(dp.d_ptr()) >
+                           qsizetype(std::numeric_limits<std::uint32_t>::max())) {
+        t = QByteArray(t.constData(), t.size());
+    }
+    QByteArray::DataPointer &own = t.data_ptr();
+    m_d = own.d_ptr();
+    m_offset = std::uint32_t(reinterpret_cast<const char *>(own.data()) - reinterpret_cast<const char *>(m_d));
+    m_size = std::uint32_t(own.size) | kUtf8;
+    alignas(QByteArray::DataPointer) unsigned char room[sizeof(QByteArray::DataPointer)];
+    (new (room) QByteArray::DataPointer())->swap(own);
+}
+
 MdText::~MdText()
 {
     // A pointer adopting the node's reference gives it up as any string does.
-    if (m_d) {
+    if (!m_d) return;
+    if (isUtf8()) {
+        const QByteArray::DataPointer drop(static_cast<QTypedArrayData<char> *>(m_d), nullptr, 0);
+    } else {
         const QString::DataPointer drop(static_cast<QTypedArrayData<char16_t> *>(m_d), nullptr, 0);
     }
 }
@@ -75,9 +97,24 @@ MdText::~MdText()
 QString MdText::text() const
 {
     if (!m_d) return QString();
+    if (isUtf8()) return decodeText(utf8());
     m_d->ref();
     return QString(QString::DataPointer(
         static_cast<QTypedArrayData<char16_t> *>(m_d), const_cast<char16_t *>(view().utf16()), qsizetype(m_size)));
+}
+
+QByteArray MdText::utf8Bytes() const
+{
+    if (!m_d || !isUtf8()) return QByteArray();
+    m_d->ref();
+    return QByteArray(QByteArray::DataPointer(
+        static_cast<QTypedArrayData<char> *>(m_d), const_cast<char *>(utf8().data()), utf8().size()));
+}
+
+void MdText::appendTo(QString &out) const
+{
+    if (isUtf8()) out += decodeText(utf8());
+    else out += view();
 }
 
 MdNodePtr MdHorizontalRule::shared()

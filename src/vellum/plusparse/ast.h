@@ -5,6 +5,8 @@
 // each). Texts in the tree often share the buffer of the parsed text (a node keeps it
 // alive); like any QString they end at their size, so code that needs a terminating NUL
 // copies first.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -360,23 +362,41 @@ struct MdCustomBlock : MdNode { VELLUM_KIND(CustomBlock) QString type; QString c
 // clang-format on
 // The text of a run. Most texts are stretches of the parsed text, so a text keeps a reference
 // on the buffer it lies in and its place there, in two thirds of a QString's room (a tree
-// holds tens of thousands of them).
+// holds tens of thousands of them). The parser's texts are UTF-8 (stretches of the bytes it
+// read); a text made from a QString keeps that string's UTF-16 buffer.
 struct MdText : MdNode {
     VELLUM_KIND(Text)
     explicit MdText(QString t);
+    explicit MdText(QByteArray utf8);
     ~MdText();
     MdText(const MdText &) = delete;
     MdText &operator=(const MdText &) = delete;
-    // A string sharing the buffer.
+    // The text as a string: decoded from UTF-8, or sharing the buffer of a UTF-16 text.
     QString text() const;
+    // Appends the text to out (decoding it when it is UTF-8).
+    void appendTo(QString &out) const;
+    bool isUtf8() const noexcept { return (m_size & kUtf8) != 0; }
+    bool isEmpty() const noexcept { return (m_size & ~kUtf8) == 0; }
+    // A byte array sharing the buffer of a UTF-8 text (empty for a UTF-16 one).
+    QByteArray utf8Bytes() const;
+    // The bytes of a UTF-8 text (empty for a UTF-16 one).
+    QByteArrayView utf8() const noexcept
+    {
+        return m_d && isUtf8()
+                   ? QByteArrayView(reinterpret_cast<const char *>(m_d) + m_offset, qsizetype(m_size & ~kUtf8))
+                   : QByteArrayView();
+    }
+    // The units of a UTF-16 text (empty for a UTF-8 one).
     QStringView view() const noexcept
     {
-        return m_d ? QStringView(reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(m_d) + m_offset),
+        return m_d && !isUtf8()
+                   ? QStringView(reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(m_d) + m_offset),
                          qsizetype(m_size))
                    : QStringView();
     }
 
 private:
+    static constexpr std::uint32_t kUtf8 = 0x80000000u; // in m_size
     QArrayData *m_d = nullptr;
     std::uint32_t m_offset = 0; // in bytes from the buffer's head
     std::uint32_t m_size = 0;

@@ -26,7 +26,11 @@ struct HtmlTagSyntax;
 // holds neither), and its lines with a final empty line dropped.
 QString normalizedText(const QString &input);
 void documentLineViews(QStringView text, Lines &out);
+// The same for UTF-8 (NUL becomes the encoding of U+FFFD).
+QByteArray normalizedUtf8(const QByteArray &input);
+void documentLineViews(Utf8View text, Utf8Lines &out);
 std::optional<QStringView> stripBlockTagsView(QStringView line, const MarkdownHtml &html);
+std::optional<Utf8View> stripBlockTagsView(Utf8View line, const MarkdownHtml &html);
 
 namespace block {
 
@@ -38,10 +42,10 @@ using BlockList = MdNodes;
 class LatexIndex {
 public:
     // The first line at or after i that holds "\]", or -1.
-    int closerFrom(const Lines &lines, int i);
+    int closerFrom(const Utf8Lines &lines, int i);
     // Whether any of the lines [from, to) holds formula text.
-    bool mathBetween(const Lines &lines, int from, int to);
-    void patch(const Lines &lines, int k);
+    bool mathBetween(const Utf8Lines &lines, int from, int to);
+    void patch(const Utf8Lines &lines, int k);
     // Forget what was learnt about lines at n and after (they are about to change).
     void truncate(int n);
 
@@ -57,28 +61,28 @@ private:
 // element or a formula) goes into a copy, so the caller's lines never change.
 class Ctx {
 public:
-    explicit Ctx(const Lines &lines, LineReads *reads = nullptr);
+    explicit Ctx(const Utf8Lines &lines, LineReads *reads = nullptr);
     // Lines the context owns and rewrites in place (a parse that is resumed later).
-    explicit Ctx(Lines *own, LineReads *reads);
+    explicit Ctx(Utf8Lines *own, LineReads *reads);
     int size() const { return int(lines().size()); }
-    const Lines &lines() const { return m_inPlace ? *m_inPlace : m_owned ? m_own : *m_base; }
-    QStringView at(int i) const
+    const Utf8Lines &lines() const { return m_inPlace ? *m_inPlace : m_owned ? m_own : *m_base; }
+    Utf8View at(int i) const
     {
         if (m_reads) m_reads->see(i);
         return lines()[size_t(i)];
     }
     LineAccess access() const { return LineAccess(lines(), m_reads); }
-    void rewrite(int i, QStringView v);
+    void rewrite(int i, Utf8View v);
     LineReads *reads() const { return m_reads; }
 
     LatexIndex latex;
     std::vector<std::pair<QString, int>> lastClose;
 
 private:
-    const Lines *m_base;
-    Lines m_own;
+    const Utf8Lines *m_base;
+    Utf8Lines m_own;
     bool m_owned = false;
-    Lines *m_inPlace = nullptr;
+    Utf8Lines *m_inPlace = nullptr;
     LineReads *m_reads;
 };
 
@@ -87,7 +91,7 @@ struct LoopState {
     int i = 0;
     int formulaLimit = INT_MAX;
     int commentFrom = -1, commentNext = -1;
-    QStringView commentRest;
+    Utf8View commentRest;
     int restLine = -1, restCount = 0;
     int tailLine = -1;
 };
@@ -95,7 +99,7 @@ struct LoopState {
 struct Marker {
     ListMarker m;
     qsizetype restStart = -1;
-    QStringView rest;
+    Utf8View rest;
 };
 
 // Told where each top-level block starts (and, inside a top-level list or an open fence,
@@ -114,10 +118,12 @@ public:
     // With a sink the definitions go there, and no nodes are built; unless `nodesToo`, when
     // the tree is built as well with its inline content left to fillInlines (the definitions
     // the inline content needs are known only once every block has been read).
-    Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs,
+    Parser(const QByteArray &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs,
         DefinitionSink *sink, bool nodesToo = false);
 
-    MdNodes blocks(const Lines &lines);
+    MdNodes blocks(const Utf8Lines &lines);
+    // Told that the whole text holds no "[^": no block's content is searched for references.
+    void noFootnoteReferences() { m_noteRefs = false; }
     void run(Ctx &c, LoopState &st, BlockList &out, Resume *resume);
     // A top-level list resumed at an item, and an open top-level fence resumed at a line;
     // both return the index to go on at.
@@ -130,25 +136,25 @@ private:
         int next;
         bool formula = false;
         QString text;
-        std::optional<QStringView> tail;
+        std::optional<Utf8View> tail;
     };
     struct HtmlResult {
         int next;
         MdNodePtr node;
-        std::optional<QStringView> rest;
+        std::optional<Utf8View> rest;
     };
     struct HtmlContent {
         bool closed;
-        Lines lines;
+        Utf8Lines lines;
         int next;
-        std::optional<QStringView> rest;
+        std::optional<Utf8View> rest;
     };
 
     // The line the block loop is at.
     struct LineAt {
-        QStringView line, lt; // as it is, and without its indent
+        Utf8View line, lt; // as it is, and without its indent
         int indent;
-        QChar first; // of lt
+        Utf8Unit first; // of lt
         bool skipHtml;
     };
     // The steps of the block loop: each takes the line when its kind of block starts there
@@ -167,13 +173,15 @@ private:
     bool listAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resume *resume);
 
     bool nestOk() const { return m_depth < kMaxBlockDepth; }
-    QString text(QStringView v) const;
-    QString joined(const Lines &lines, size_t from, size_t to) const;
-    MdNodes inlineNodes(QStringView v);
+    QString text(Utf8View v) const;
+    QByteArray joined(const Utf8Lines &lines, size_t from, size_t to) const;
+    MdNodes inlineNodes(Utf8View v);
+    MdNodes inlineNodes(const QByteArray &owner, Utf8View v);
+    // Content the HTML helpers cut as strings.
     MdNodes inlineNodes(const QString &owner, QStringView v);
 
     bool startsBlock(Ctx &c, int index, bool inParagraph);
-    std::optional<LatexResult> blockLatex(Ctx &c, int index, QStringView text, bool wantFormula);
+    std::optional<LatexResult> blockLatex(Ctx &c, int index, Utf8View text, bool wantFormula);
     int fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out, Resume *resume, int from = -1);
     int paragraph(Ctx &c, int i, BlockList &out);
     int blockQuote(Ctx &c, int i, BlockList &out);
@@ -181,25 +189,26 @@ private:
     int list(Ctx &c, int i, const Marker &first, BlockList &out, Resume *resume, std::vector<MdListItem> items = {},
         const Marker *resumeAt = nullptr, int resumeLine = -1);
     std::optional<int> footnotes(Ctx &c, int i, BlockList &out);
-    std::vector<MdTableCell> tableRow(QStringView line);
+    std::vector<MdTableCell> tableRow(Utf8View line);
 
-    std::optional<HtmlResult> htmlBlock(Ctx &c, int i, QStringView lt);
-    HtmlContent htmlContent(Ctx &c, int i, QStringView lt, const ParsedHtmlTag &tag, bool nested);
-    MdNodePtr htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const Lines &content, bool closed);
+    std::optional<HtmlResult> htmlBlock(Ctx &c, int i, Utf8View lt);
+    HtmlContent htmlContent(Ctx &c, int i, Utf8View lt, const ParsedHtmlTag &tag, bool nested);
+    MdNodePtr htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const Utf8Lines &content, bool closed);
     MdNodePtr htmlCodeBlock(const QString &content, bool closed);
     std::vector<MdListItem> htmlListItems(const QString &content);
     MdNodePtr htmlTable(const ParsedHtmlTag &tag, const QString &content, bool closed);
     int lastCloseLine(Ctx &c, const QString &name);
 
-    const QString &m_owner;
+    const QByteArray &m_owner;
     LeadingRunScope m_runs;
     LineStore &m_store;
     const MarkdownHtml &m_html;
     const MarkdownDefinitions &m_defs;
     DefinitionSink *m_sink;
-    bool m_nodes; // builds nodes
+    bool m_nodes;           // builds nodes
+    bool m_noteRefs = true; // the text may hold a footnote reference
     int m_depth = 0;
-    Lines m_scratch;
+    Utf8Lines m_scratch;
 };
 
 // Parses the inline content that a Parser with a sink and `nodesToo` left in `blocks`.
@@ -214,9 +223,9 @@ public:
     TopLevel(const MarkdownHtml &html, DefinitionSink *sink, bool documentLines);
     ~TopLevel() override;
     // The whole of text (views into owner), from the start.
-    void parse(const QString &owner, QStringView text, const MarkdownDefinitions &defs);
+    void parse(const QByteArray &owner, Utf8View text, const MarkdownDefinitions &defs);
     // text grew by appending, the earlier part unchanged and at the same place.
-    void parseOn(const QString &owner, QStringView text, const MarkdownDefinitions &defs);
+    void parseOn(const QByteArray &owner, Utf8View text, const MarkdownDefinitions &defs);
     const BlockList &blocks() const { return m_out; }
     // How much of the sink stays when the next text is parsed on.
     struct SinkMark {
@@ -248,14 +257,14 @@ private:
     void rollBack(const SinkMark &m);
     bool unstable() const;
     void settle();
-    void split(QStringView text, qsizetype from);
-    void run(const QString &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items);
+    void split(Utf8View text, qsizetype from);
+    void run(const QByteArray &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items);
 
     const MarkdownHtml &m_html;
     DefinitionSink *m_sink;
     bool m_documentLines;
-    const QChar *m_base = nullptr;
-    Lines m_lines;
+    const char *m_base = nullptr;
+    Utf8Lines m_lines;
     LineReads m_reads;
     std::unique_ptr<Ctx> m_ctx;
     BlockList m_out;

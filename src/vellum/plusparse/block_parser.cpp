@@ -65,6 +65,46 @@ void documentLineViews(QStringView text, Lines &out)
     if (out.size() >= 2 && out.back().isEmpty()) out.pop_back();
 }
 
+QByteArray normalizedUtf8(const QByteArray &input)
+{
+    const char *p = input.constData();
+    const qsizetype n = input.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i crv = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    for (; i + 64 <= n; i += 64) {
+        const __m128i *v = reinterpret_cast<const __m128i *>(p + i);
+        const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
+                      d = _mm_loadu_si128(v + 3);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, crv), _mm_cmpeq_epi8(a, zero)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(b, crv), _mm_cmpeq_epi8(b, zero))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, crv), _mm_cmpeq_epi8(c, zero)),
+                _mm_or_si128(_mm_cmpeq_epi8(d, crv), _mm_cmpeq_epi8(d, zero))));
+        if (_mm_movemask_epi8(hit)) break;
+    }
+#endif
+    bool cr = false, nul = false;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\r') cr = true;
+        else if (c == 0) nul = true;
+    }
+    if (!cr && !nul) return input;
+    QByteArray text = input;
+    if (cr) {
+        text.replace("\r\n", "\n");
+        text.replace('\r', '\n');
+    }
+    if (nul) text.replace(QByteArray("\0", 1), QByteArray("\xEF\xBF\xBD"));
+    return text;
+}
+
+void documentLineViews(Utf8View text, Utf8Lines &out)
+{
+    splitLines(text, out);
+    if (out.size() >= 2 && out.back().isEmpty()) out.pop_back();
+}
+
 QStringList documentLines(const QString &input)
 {
     const QString text = normalizedText(input);
@@ -76,11 +116,11 @@ QStringList documentLines(const QString &input)
     return lines;
 }
 
-std::optional<QStringView> stripBlockTagsView(QStringView v, const MarkdownHtml &html)
+namespace {
+template <class V> std::optional<V> stripBlockTagsT(V v, const MarkdownHtml &html)
 {
-    qsizetype a = 0, b = v.size();
-    while (a < b && isTrimChar(v[a])) ++a;
-    while (b > a && isTrimChar(v[b - 1])) --b;
+    qsizetype a = trimStart(v);
+    qsizetype b = trimEnd(v, -1, a);
     bool removed = false;
     auto isWrapper = [&](const std::optional<ParsedHtmlTag> &t) {
         if (!t) return false;
@@ -89,27 +129,34 @@ std::optional<QStringView> stripBlockTagsView(QStringView v, const MarkdownHtml 
     };
     for (;;) {
         if (a >= b || v[a] != u'<') break;
-        const QStringView cur = v.mid(a, b - a);
+        const V cur = v.mid(a, b - a);
         auto t = htmlTagAt(cur, 0);
         if (!isWrapper(t)) break;
         a += t->end;
         removed = true;
-        while (a < b && isTrimChar(v[a])) ++a;
+        a = trimStart(v.left(b), a);
     }
     for (;;) {
         if (b <= a || v[b - 1] != u'>') break;
-        const QStringView cur = v.mid(a, b - a);
+        const V cur = v.mid(a, b - a);
         const qsizetype lt = cur.lastIndexOf(QChar(u'<'));
         if (lt < 0) break;
         auto t = htmlTagAt(cur, lt);
         if (!isWrapper(t) || t->end != cur.size()) break;
         b = a + lt;
         removed = true;
-        while (b > a && isTrimChar(v[b - 1])) --b;
+        b = trimEnd(v, b, a);
     }
     if (!removed) return std::nullopt;
     return v.mid(a, b - a);
 }
+} // namespace
+
+std::optional<QStringView> stripBlockTagsView(QStringView v, const MarkdownHtml &html)
+{
+    return stripBlockTagsT(v, html);
+}
+std::optional<Utf8View> stripBlockTagsView(Utf8View v, const MarkdownHtml &html) { return stripBlockTagsT(v, html); }
 
 std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &html)
 {
@@ -121,10 +168,10 @@ std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &h
 namespace block {
 
 namespace {
-bool holdsCloser(QStringView l) { return containsPair(l, u'\\', u']'); }
+bool holdsCloser(Utf8View l) { return containsPair(l, '\\', ']'); }
 } // namespace
 
-int LatexIndex::closerFrom(const Lines &lines, int i)
+int LatexIndex::closerFrom(const Utf8Lines &lines, int i)
 {
     const int n = int(lines.size());
     if (i < m_from || i > m_to) {
@@ -144,7 +191,7 @@ int LatexIndex::closerFrom(const Lines &lines, int i)
     return -1;
 }
 
-bool LatexIndex::mathBetween(const Lines &lines, int from, int to)
+bool LatexIndex::mathBetween(const Utf8Lines &lines, int from, int to)
 {
     if (to <= from) return false;
     if (!(m_mathFrom >= 0 && m_mathFrom <= from && (m_math < 0 || from <= m_math))) {
@@ -157,7 +204,7 @@ bool LatexIndex::mathBetween(const Lines &lines, int from, int to)
     return m_math >= 0 && m_math < to;
 }
 
-void LatexIndex::patch(const Lines &lines, int k)
+void LatexIndex::patch(const Utf8Lines &lines, int k)
 {
     if (k < m_from || k >= m_to) return;
     const bool has = holdsCloser(lines[size_t(k)]);
@@ -186,13 +233,13 @@ namespace {
 struct FenceTracker {
     std::optional<FenceOpen> open;
     int depth = 0;
-    void add(QStringView line)
+    void add(Utf8View line)
     {
         const qsizetype f = firstNonSpaceTab(line);
         if (f >= line.size()) return;
         if ((!open || depth == 0) && !mayAffectFence(line[f])) return;
         int k = 0;
-        const QStringView rest = unquotedView(line, &k);
+        const Utf8View rest = unquotedView(line, &k);
         if (open && k >= depth) {
             if (isFenceClose(rest, *open)) open.reset();
             return;
@@ -202,7 +249,7 @@ struct FenceTracker {
             open.reset();
             return;
         }
-        const QChar c = rest[0];
+        const auto c = rest[0];
         if (c != u'`' && c != u'~' && c != u'*' && c != u'+' && c != u'-' && !isAsciiDigit(c.unicode())) {
             open.reset();
             return;
@@ -214,13 +261,13 @@ struct FenceTracker {
     }
 };
 
-bool endsInParagraph(const Lines &collected)
+bool endsInParagraph(const Utf8Lines &collected)
 {
     if (collected.empty()) return false;
-    const QStringView t = collected.back();
+    const Utf8View t = collected.back();
     qsizetype i = 0;
     for (;;) {
-        while (i < t.size() && isTrimChar(t[i])) ++i;
+        i = trimStart(t, i);
         if (i >= t.size()) break;
         if (t[i] == u'>') {
             ++i;
@@ -234,16 +281,16 @@ bool endsInParagraph(const Lines &collected)
         }
         break;
     }
-    const QStringView rest = t.mid(i);
+    const Utf8View rest = t.mid(i);
     if (rest.isEmpty()) return false;
     int level = 0;
     if (fenceOpen(rest) || (headingView(rest, &level), level) || isHr(rest) || setextUnderlineLevel(rest)) return false;
-    const QStringView r = trimRightView(rest);
+    const Utf8View r = trimRightView(rest);
     if (r.startsWith(u'|') && r.endsWith(u'|')) return false;
     return true;
 }
 
-void trimBlankEnds(Lines &lines)
+void trimBlankEnds(Utf8Lines &lines)
 {
     size_t a = 0;
     while (a < lines.size() && isBlank(lines[a])) ++a;
@@ -253,27 +300,27 @@ void trimBlankEnds(Lines &lines)
 
 // A line behind four spaces, so that a nested parse can only continue a paragraph with it.
 // A line already of that shape (a lazy line one level up) is its own result.
-QStringView lazyLine(QStringView l, LineStore &store)
+Utf8View lazyLine(Utf8View l, LineStore &store)
 {
-    if (l.size() > 4 && l.startsWith(QLatin1String("    ")) && !isTrimChar(l[4])) return l;
-    QString s;
-    const QStringView t = trimLeftView(l);
+    if (l.size() > 4 && l.startsWith(QLatin1String("    ")) && !trimCharAt(l, 4)) return l;
+    QByteArray s;
+    const Utf8View t = trimLeftView(l);
     s.reserve(t.size() + 4);
-    s += QLatin1String("    ");
-    s += t;
+    s += "    ";
+    s.append(t.data(), t.size());
     return store.keep(std::move(s));
 }
 
-bool holdsFootnoteOpener(QStringView t) { return containsPair(t, u'[', u'^'); }
+bool holdsFootnoteOpener(Utf8View t) { return containsPair(t, '[', '^'); }
 
-std::vector<QStringView> splitPipesScanning(QStringView t)
+std::vector<Utf8View> splitPipesScanning(Utf8View t)
 {
-    std::vector<QStringView> cells;
-    CodeSpanFinder spans(t);
+    std::vector<Utf8View> cells;
+    Utf8CodeSpanFinder spans(t);
     qsizetype closeParen = -2;
     qsizetype i = 0, cell = 0;
     while (i < t.size()) {
-        const QChar ch = t[i];
+        const auto ch = t[i];
         if (ch == u'`') {
             const int n = spans.runLength(i);
             if (auto s = spans.at(i)) i = s->closeAt + n;
@@ -302,13 +349,13 @@ std::vector<QStringView> splitPipesScanning(QStringView t)
     return cells;
 }
 
-std::vector<QStringView> splitPipes(QStringView line)
+std::vector<Utf8View> splitPipes(Utf8View line)
 {
-    QStringView t = trimView(line);
+    Utf8View t = trimView(line);
     if (t.startsWith(QLatin1Char('|'))) t = t.mid(1);
     if (t.endsWith(QLatin1Char('|'))) t.chop(1);
     if (!t.contains(QLatin1Char('\\')) && !t.contains(QLatin1Char('`'))) {
-        std::vector<QStringView> cells;
+        std::vector<Utf8View> cells;
         qsizetype from = 0;
         for (;;) {
             const qsizetype bar = t.indexOf(QChar(u'|'), from);
@@ -322,26 +369,26 @@ std::vector<QStringView> splitPipes(QStringView line)
     return splitPipesScanning(t);
 }
 
-bool isTableSeparator(QStringView line)
+bool isTableSeparator(Utf8View line)
 {
-    const QStringView t = trimView(line);
+    const Utf8View t = trimView(line);
     if (!t.contains(QLatin1Char('-')) || !t.contains(QLatin1Char('|'))) return false;
     const auto cells = splitPipes(t);
     if (cells.empty()) return false;
-    for (QStringView cell : cells) {
-        const QStringView c = trimView(cell);
+    for (Utf8View cell : cells) {
+        const Utf8View c = trimView(cell);
         if (c.isEmpty() || !c.contains(QLatin1Char('-'))) return false;
-        for (QChar ch : c)
+        for (const auto ch : c)
             if (ch != u'-' && ch != u':') return false;
     }
     return true;
 }
 
-std::vector<MdAlign> parseAligns(QStringView line)
+std::vector<MdAlign> parseAligns(Utf8View line)
 {
     std::vector<MdAlign> out;
-    for (QStringView cell : splitPipes(line)) {
-        const QStringView c = trimView(cell);
+    for (Utf8View cell : splitPipes(line)) {
+        const Utf8View c = trimView(cell);
         const bool l = c.startsWith(QLatin1Char(':')), r = c.endsWith(QLatin1Char(':'));
         out.push_back(l && r ? MdAlign::center : r ? MdAlign::right : l ? MdAlign::left : MdAlign::none);
     }
@@ -374,10 +421,10 @@ MdNodes unwrapLeadingParagraph(MdNodes content)
 
 // ---- Contexts ---------------------------------------------------------------------------
 
-Ctx::Ctx(const Lines &lines, LineReads *reads) : m_base(&lines), m_reads(reads) { }
-Ctx::Ctx(Lines *own, LineReads *reads) : m_base(own), m_inPlace(own), m_reads(reads) { }
+Ctx::Ctx(const Utf8Lines &lines, LineReads *reads) : m_base(&lines), m_reads(reads) { }
+Ctx::Ctx(Utf8Lines *own, LineReads *reads) : m_base(own), m_inPlace(own), m_reads(reads) { }
 
-void Ctx::rewrite(int i, QStringView v)
+void Ctx::rewrite(int i, Utf8View v)
 {
     if (m_inPlace) {
         (*m_inPlace)[size_t(i)] = v;
@@ -394,13 +441,13 @@ void Ctx::rewrite(int i, QStringView v)
 
 // ---- The parser -------------------------------------------------------------------------
 
-Parser::Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs,
+Parser::Parser(const QByteArray &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs,
     DefinitionSink *sink, bool nodesToo)
     : m_owner(owner), m_runs(owner), m_store(store), m_html(html), m_defs(defs), m_sink(sink),
       m_nodes(!sink || nodesToo)
 { }
 
-QString Parser::text(QStringView v) const { return textOf(m_owner, v); }
+QString Parser::text(Utf8View v) const { return v.toString(); }
 
 namespace {
 
@@ -416,12 +463,13 @@ struct Pending : MdText {
         QString label;
         MdNodes children;
     };
-    explicit Pending(QString t) : MdText(std::move(t)) { }
-    bool notes() const { return view().data() == notesMark().constData(); }
-    static const QString &notesMark()
+    explicit Pending(QByteArray t) : MdText(std::move(t)) { }
+    bool notes() const { return utf8().data() == notesMark().constData(); }
+    QByteArray bytes() const { return utf8Bytes(); }
+    static const QByteArray &notesMark()
     {
         // A buffer of its own (not a literal's), which a placeholder's text shares.
-        static const QString mark = QString(QLatin1String("footnotes"));
+        static const QByteArray mark = QByteArray("footnotes", 9);
         return mark;
     }
 };
@@ -449,7 +497,7 @@ public:
     void fill(MdNodes &v)
     {
         if (v.size() == 1 && v[0]->kind == MdKind::Text && !pending(v[0]).notes()) {
-            parseInlineInto(v, pending(v[0]).text(), m_defs, m_html);
+            parseInlineInto(v, pending(v[0]).bytes(), m_defs, m_html);
             return;
         }
         // One pass in the order of the text, each placeholder dying as soon as its content
@@ -473,7 +521,7 @@ public:
                     out.push_back(std::move(b));
                 }
             } else {
-                MdNodes parsed = parseInline(p.text(), m_defs, m_html);
+                MdNodes parsed = parseInline(p.bytes(), m_defs, m_html);
                 out.insert(out.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
             }
             n.reset();
@@ -546,42 +594,49 @@ void fillInlines(BlockList &blocks, const MarkdownDefinitions &definitions, cons
     InlineFiller(definitions, html).fill(blocks);
 }
 
-MdNodes Parser::inlineNodes(const QString &owner, QStringView v)
+MdNodes Parser::inlineNodes(const QByteArray &owner, Utf8View v)
 {
-    if (m_sink) scanFootnoteReferences(v, *m_sink);
+    if (m_sink && m_noteRefs) scanFootnoteReferences(v, *m_sink);
     if (!m_nodes) return {};
-    if (m_sink) return {tree::makeShortLived<Pending>(textOf(owner, v))};
-    return parseInline(textOf(owner, v), m_defs, m_html);
+    if (m_sink) return {tree::makeShortLived<Pending>(bytesOf(owner, v))};
+    return parseInline(owner, v, m_defs, m_html);
 }
 
-MdNodes Parser::inlineNodes(QStringView v) { return inlineNodes(m_owner, v); }
+MdNodes Parser::inlineNodes(Utf8View v) { return inlineNodes(m_owner, v); }
 
-QString Parser::joined(const Lines &lines, size_t from, size_t to) const
+MdNodes Parser::inlineNodes(const QString &owner, QStringView v)
 {
-    if (from >= to) return QString();
-    if (to - from == 1) return text(lines[from]);
+    Q_UNUSED(owner);
+    const QByteArray bytes = encodeText(v);
+    return inlineNodes(bytes, Utf8View(bytes));
+}
+
+QByteArray Parser::joined(const Utf8Lines &lines, size_t from, size_t to) const
+{
+    if (from >= to) return QByteArray();
+    if (to - from == 1) return bytesOf(m_owner, lines[from]);
     // Consecutive lines of the text itself need no copy.
-    const QChar *b = m_owner.constData();
-    const QChar *e = b + m_owner.size();
+    const char *b = m_owner.constData();
+    const char *e = b + m_owner.size();
     bool contiguous = lines[from].data() >= b && lines[to - 1].data() + lines[to - 1].size() <= e;
     for (size_t k = from + 1; contiguous && k < to; ++k)
         contiguous = lines[k].data() == lines[k - 1].data() + lines[k - 1].size() + 1;
     if (contiguous) {
-        const QChar *s = lines[from].data();
+        const char *s = lines[from].data();
         return sharedSlice(m_owner, s - b, lines[to - 1].data() + lines[to - 1].size() - s);
     }
     qsizetype total = qsizetype(to - from) - 1;
     for (size_t k = from; k < to; ++k) total += lines[k].size();
-    QString out;
+    QByteArray out;
     out.reserve(total);
     for (size_t k = from; k < to; ++k) {
-        if (k > from) out += QLatin1Char('\n');
-        out += lines[k];
+        if (k > from) out += '\n';
+        out.append(lines[k].data(), lines[k].size());
     }
     return out;
 }
 
-MdNodes Parser::blocks(const Lines &input)
+MdNodes Parser::blocks(const Utf8Lines &input)
 {
     Ctx c(input);
     BlockList out;
@@ -605,12 +660,12 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
     const int n = c.size();
     while (st.i < n) {
         if (resume && st.i != st.restLine && st.i != st.tailLine) resume->unitStart(st.i, st, out);
-        const QStringView line = c.at(st.i);
+        const Utf8View line = c.at(st.i);
         if (isBlank(line)) {
             ++st.i;
             continue;
         }
-        LineAt l{line, trimLeftView(line), indentation(line), QChar(), st.restLine == st.i && st.restCount > 32};
+        LineAt l{line, trimLeftView(line), indentation(line), Utf8Unit{0}, st.restLine == st.i && st.restCount > 32};
         l.first = l.lt[0];
         // The kinds of block in the order they are tried; a paragraph when none starts here.
         const bool taken = fenceAt(c, st, l, out, resume) || commentAt(c, st, l) || htmlAt(c, st, l, out) ||
@@ -637,7 +692,7 @@ bool Parser::commentAt(Ctx &c, LoopState &st, LineAt &l)
     if (l.first != u'<' || !l.lt.startsWith(QLatin1String("<!--"))) return false;
     const int i = st.i;
     int next;
-    QStringView rest;
+    Utf8View rest;
     if (st.commentFrom >= 0 && i > st.commentFrom && i < st.commentNext - 1) {
         next = st.commentNext;
         rest = st.commentRest;
@@ -726,7 +781,7 @@ bool Parser::headingAt(LoopState &st, const LineAt &l, BlockList &out)
 {
     if (l.first != u'#') return false;
     int level = 0;
-    const QStringView h = headingView(l.lt, &level);
+    const Utf8View h = headingView(l.lt, &level);
     if (!level) return false;
     out.push_back(tree::make<MdHeading>(level, inlineNodes(h)));
     ++st.i;
@@ -784,18 +839,18 @@ bool Parser::listAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resu
     if (!nestOk()) return false;
     Marker m;
     if (!listMarkerView(l.line, m.m, m.restStart)) return false;
-    m.rest = m.restStart >= 0 ? l.line.mid(m.restStart) : QStringView();
+    m.rest = m.restStart >= 0 ? l.line.mid(m.restStart) : Utf8View();
     st.i = list(c, st.i, m, out, resume);
     return true;
 }
 
-std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, QStringView text, bool wantFormula)
+std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8View text, bool wantFormula)
 {
-    QStringView rest = text;
+    Utf8View rest = text;
     while (rest.startsWith(QLatin1String("\\["))) rest = rest.mid(2);
     const qsizetype k = rest.indexOf(QLatin1String("\\]"));
     if (k >= 0) {
-        const QStringView f = trimView(rest.left(k));
+        const Utf8View f = trimView(rest.left(k));
         if (isBlank(rest.mid(k + 2)) && isMathBody(f))
             return LatexResult{index + 1, true, wantFormula ? this->text(f) : QString(), std::nullopt};
         return LatexResult{index + 1, false, QString(), std::nullopt};
@@ -805,30 +860,30 @@ std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, QString
         c.access().reachedEnd();
         return std::nullopt;
     }
-    const QStringView closing = c.at(j);
+    const Utf8View closing = c.at(j);
     const qsizetype pos = closing.indexOf(QLatin1String("\\]"));
-    const QStringView before = closing.left(pos);
+    const Utf8View before = closing.left(pos);
     const bool math = isMathBody(rest) || c.latex.mathBetween(c.lines(), index + 1, j) || isMathBody(before);
     if (!math) return LatexResult{j + 1, false, QString(), std::nullopt};
     if (!wantFormula) return LatexResult{j + 1, true, QString(), std::nullopt};
-    Lines collected;
+    Utf8Lines collected;
     if (!isBlank(rest)) collected.push_back(rest);
     for (int l = index + 1; l < j; ++l) collected.push_back(c.at(l));
     if (!isBlank(before)) collected.push_back(before);
-    const QString all = joined(collected, 0, collected.size());
-    const QStringView f = trimView(all);
+    const QByteArray all = joined(collected, 0, collected.size());
+    const Utf8View f = trimView(Utf8View(all));
     if (!isMathBody(f)) return LatexResult{j + 1, false, QString(), std::nullopt};
-    return LatexResult{j + 1, true, textOf(all, f), closing.mid(pos + 2)};
+    return LatexResult{j + 1, true, f.toString(), closing.mid(pos + 2)};
 }
 
 bool Parser::startsBlock(Ctx &c, int index, bool inParagraph)
 {
-    const QStringView line = c.at(index);
+    const Utf8View line = c.at(index);
     const qsizetype f = firstNonSpaceTab(line);
     if (f >= line.size() || indentation(line) >= 4) return false;
-    const QChar ch = line[f];
+    const auto ch = line[f];
     if (!mayStartBlock(ch)) return false;
-    const QStringView rest = line.mid(f);
+    const Utf8View rest = line.mid(f);
     switch (ch.unicode()) {
     case '#': {
         int level = 0;
@@ -882,11 +937,11 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
     const int closeIndent = std::max(3, indent);
     int j = from >= 0 ? from : i + 1;
     bool closed = false;
-    Lines content; // only an indented fence's lines change; the others are the lines themselves
+    Utf8Lines content; // only an indented fence's lines change; the others are the lines themselves
     for (; j < n; ++j) {
         // The last line may still grow: a later parse goes on from it.
         if (resume && indent == 0 && j == n - 1) resume->fenceTail(f, j, out);
-        const QStringView l = c.at(j);
+        const Utf8View l = c.at(j);
         if (indentation(l) <= closeIndent && isFenceClose(l, f)) {
             closed = true;
             break;
@@ -894,7 +949,8 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
         if (indent > 0) content.push_back(stripIndentView(l, indent, m_store));
     }
     if (!m_nodes) return closed ? j + 1 : j; // no references in code, and no nodes kept
-    const QString code = indent > 0 ? joined(content, 0, content.size()) : joined(c.lines(), size_t(i) + 1, size_t(j));
+    const QString code =
+        decodeText(indent > 0 ? joined(content, 0, content.size()) : joined(c.lines(), size_t(i) + 1, size_t(j)));
     if (closed) ++j;
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
     out.push_back(tree::make<MdCodeBlock>(lang, code, closed));
@@ -904,13 +960,13 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
 int Parser::paragraph(Ctx &c, int i, BlockList &out)
 {
     const int n = c.size();
-    Lines &parts = m_scratch;
+    Utf8Lines &parts = m_scratch;
     const size_t base = parts.size();
     parts.push_back(trimLeftView(c.at(i)));
     int level = 0;
     int j = i + 1;
     for (; j < n; ++j) {
-        const QStringView l = c.at(j);
+        const Utf8View l = c.at(j);
         if (isBlank(l)) break;
         if (indentation(l) < 4) {
             if (int lv = setextUnderlineLevel(l)) {
@@ -928,31 +984,30 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
         bool refs = false;
         for (size_t k = base; k < parts.size() && !refs; ++k) refs = holdsFootnoteOpener(parts[k]);
         if (refs) {
-            const QString all = joined(parts, base, parts.size());
-            inlineNodes(all, level ? trimRightView(all) : QStringView(all));
+            const QByteArray all = joined(parts, base, parts.size());
+            inlineNodes(all, level ? trimRightView(Utf8View(all)) : Utf8View(all));
         }
         parts.resize(base);
         return j;
     }
-    const QString all = joined(parts, base, parts.size());
+    const QByteArray all = joined(parts, base, parts.size());
     parts.resize(base);
-    if (level) out.push_back(tree::make<MdHeading>(level, inlineNodes(all, trimRightView(all))));
-    else out.push_back(tree::make<MdParagraph>(inlineNodes(all, all)));
+    if (level) out.push_back(tree::make<MdHeading>(level, inlineNodes(all, trimRightView(Utf8View(all)))));
+    else out.push_back(tree::make<MdParagraph>(inlineNodes(all, Utf8View(all))));
     return j;
 }
 
 int Parser::blockQuote(Ctx &c, int i, BlockList &out)
 {
     const int n = c.size();
-    Lines collected;
+    Utf8Lines collected;
     FenceTracker tracker;
     bool prevLazy = false;
     int j = i;
     for (; j < n; ++j) {
-        const QStringView l = c.at(j);
+        const Utf8View l = c.at(j);
         if (isBlank(l)) break;
-        qsizetype a = 0;
-        while (a < l.size() && isTrimChar(l[a])) ++a;
+        const qsizetype a = trimStart(l);
         if (a < l.size() && l[a] == u'>') {
             qsizetype s = a + 1;
             if (s < l.size() && (l[s] == u' ' || l[s] == u'\t')) ++s;
@@ -971,7 +1026,7 @@ int Parser::blockQuote(Ctx &c, int i, BlockList &out)
     std::optional<MdAlert> alert;
     if (!collected.empty() && collected.front().contains(QLatin1Char('!'))) {
         if (auto kind = alertTypeFromMarker(collected.front().toString())) {
-            const Lines body(collected.begin() + 1, collected.end());
+            const Utf8Lines body(collected.begin() + 1, collected.end());
             alert = MdAlert{*kind, blocks(body)};
         }
     }
@@ -979,12 +1034,12 @@ int Parser::blockQuote(Ctx &c, int i, BlockList &out)
     return std::max(j, i + 1);
 }
 
-std::vector<MdTableCell> Parser::tableRow(QStringView line)
+std::vector<MdTableCell> Parser::tableRow(Utf8View line)
 {
     const auto texts = splitPipes(line);
     std::vector<MdTableCell> cells;
     cells.reserve(texts.size());
-    for (QStringView cell : texts) cells.push_back(MdTableCell{inlineNodes(trimView(cell))});
+    for (Utf8View cell : texts) cells.push_back(MdTableCell{inlineNodes(trimView(cell))});
     return cells;
 }
 
@@ -996,7 +1051,7 @@ std::optional<int> Parser::tryTable(Ctx &c, int i, BlockList &out)
         int j = i + 2;
         if (holdsFootnoteOpener(c.at(i))) tableRow(trimView(c.at(i)));
         for (; j < n; ++j) {
-            const QStringView t = trimView(c.at(j));
+            const Utf8View t = trimView(c.at(j));
             if (t.isEmpty() || !t.contains(QLatin1Char('|'))) break;
             if (holdsFootnoteOpener(t)) tableRow(t);
         }
@@ -1007,7 +1062,7 @@ std::optional<int> Parser::tryTable(Ctx &c, int i, BlockList &out)
     std::vector<MdTableRow> rows;
     int j = i + 2;
     for (; j < n; ++j) {
-        const QStringView t = trimView(c.at(j));
+        const Utf8View t = trimView(c.at(j));
         if (t.isEmpty() || !t.contains(QLatin1Char('|'))) break;
         rows.push_back(MdTableRow{tableRow(t)});
     }
@@ -1028,7 +1083,7 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
     for (;;) {
         if (resume && !items.empty()) resume->itemStart(firstMarker, int(items.size()), marker, markerLine, out);
         const int contentColumn = marker.m.contentColumn;
-        Lines collected;
+        Utf8Lines collected;
         FenceTracker tracker;
         if (!marker.m.empty) {
             collected.push_back(marker.rest);
@@ -1046,11 +1101,11 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
         bool prevLazy = false;
         int lastConsumed = j - 1;
         for (; j < n; ++j) {
-            const QStringView l = c.at(j);
+            const Utf8View l = c.at(j);
             if (isBlank(l)) {
                 if (collected.empty()) break;
-                collected.push_back(QStringView());
-                tracker.add(QStringView());
+                collected.push_back(Utf8View());
+                tracker.add(Utf8View());
                 continue;
             }
             const int ind = indentation(l);
@@ -1083,9 +1138,9 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
         next = std::max(lastConsumed + 1, markerLine + 1);
         bool single = false;
         if (collected.size() == 1) {
-            const QStringView only = collected.front();
+            const Utf8View only = collected.front();
             const qsizetype f = firstNonSpaceTab(only);
-            single = f <= 3 && f < only.size() && !mayStartBlock(only[f]) && !only.contains(QLatin1Char('|'));
+            single = f <= 3 && f < only.size() && !mayStartBlockAt(only, f) && !only.contains(QLatin1Char('|'));
         }
         MdListItem item;
         if (single) item.children = inlineNodes(trimLeftView(collected.front()));
@@ -1099,7 +1154,7 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
         if (!listMarkerView(c.at(k), m.m, m.restStart) || m.m.ordered != first.ordered || m.m.marker != first.marker ||
             m.m.indent > siblingLimit)
             break;
-        m.rest = m.restStart >= 0 ? c.at(k).mid(m.restStart) : QStringView();
+        m.rest = m.restStart >= 0 ? c.at(k).mid(m.restStart) : Utf8View();
         marker = m;
         markerLine = k;
     }
@@ -1150,10 +1205,11 @@ int Parser::lastCloseLine(Ctx &c, const QString &name)
     for (const auto &e : c.lastClose)
         if (e.first == name) return e.second;
     int found = -1;
-    const QString needle = QStringLiteral("</") + name;
-    const Lines &lines = c.lines();
+    const QByteArray needleBytes = (QStringLiteral("</") + name).toLatin1(); // tag names are ASCII
+    const QLatin1String needle(needleBytes.constData(), needleBytes.size());
+    const Utf8Lines &lines = c.lines();
     for (int l = int(lines.size()) - 1; l >= 0 && found < 0; --l) {
-        const QStringView line = lines[size_t(l)];
+        const Utf8View line = lines[size_t(l)];
         qsizetype k = line.size();
         while (k > 0 && (k = line.lastIndexOf(needle, k - 1, Qt::CaseInsensitive)) >= 0) {
             auto t = htmlTagAt(line, k);
@@ -1168,13 +1224,13 @@ int Parser::lastCloseLine(Ctx &c, const QString &name)
     return found;
 }
 
-Parser::HtmlContent Parser::htmlContent(Ctx &c, int i, QStringView lt, const ParsedHtmlTag &tag, bool nested)
+Parser::HtmlContent Parser::htmlContent(Ctx &c, int i, Utf8View lt, const ParsedHtmlTag &tag, bool nested)
 {
     HtmlContent r{false, {}, c.size(), std::nullopt};
     int depth = 1;
     const int n = c.size();
     for (int li = i; li < n; ++li) {
-        const QStringView L = li == i ? lt : c.at(li);
+        const Utf8View L = li == i ? lt : c.at(li);
         const qsizetype start = li == i ? tag.end : 0;
         qsizetype pos = start;
         while ((pos = L.indexOf(QLatin1Char('<'), pos)) >= 0) {
@@ -1182,9 +1238,9 @@ Parser::HtmlContent Parser::htmlContent(Ctx &c, int i, QStringView lt, const Par
             if (t && t->name == tag.name && !t->selfClosing && (nested || t->closing)) {
                 if (t->closing) {
                     if (--depth == 0) {
-                        const QStringView before = L.mid(start, pos - start);
+                        const Utf8View before = L.mid(start, pos - start);
                         if (li != i || !isBlank(before)) r.lines.push_back(before);
-                        const QStringView rest = trimView(L.mid(t->end));
+                        const Utf8View rest = trimView(L.mid(t->end));
                         if (!rest.isEmpty()) r.rest = rest;
                         r.closed = true;
                         r.next = li + 1;
@@ -1199,14 +1255,14 @@ Parser::HtmlContent Parser::htmlContent(Ctx &c, int i, QStringView lt, const Par
             }
             ++pos;
         }
-        const QStringView whole = L.mid(start);
+        const Utf8View whole = L.mid(start);
         if (li != i || !isBlank(whole)) r.lines.push_back(whole);
     }
     trimBlankEnds(r.lines);
     return r;
 }
 
-std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, QStringView lt)
+std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, Utf8View lt)
 {
     auto tag = htmlTagAt(lt, 0);
     if (!tag) return std::nullopt;
@@ -1217,7 +1273,7 @@ std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, QStringView l
     if (s->kind == K::blockContent) {
         auto stripped = stripBlockTagsView(lt, m_html);
         if (!stripped) return std::nullopt;
-        return HtmlResult{i + 1, nullptr, stripped->isEmpty() ? std::nullopt : std::optional<QStringView>(*stripped)};
+        return HtmlResult{i + 1, nullptr, stripped->isEmpty() ? std::nullopt : std::optional<Utf8View>(*stripped)};
     }
     if (tag->closing) return std::nullopt;
     switch (s->kind) {
@@ -1262,14 +1318,15 @@ std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, QStringView l
     }
 }
 
-MdNodePtr Parser::htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const Lines &content, bool closed)
+MdNodePtr Parser::htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const Utf8Lines &content, bool closed)
 {
-    const QString all = joined(content, 0, content.size());
+    const QByteArray bytes = joined(content, 0, content.size());
+    const QString all = decodeText(bytes);
     switch (s.kind) {
     case HtmlTagKind::heading: {
         int level = 1;
         if (tag.name.size() == 2 && tag.name[1] >= u'1' && tag.name[1] <= u'6') level = tag.name[1].unicode() - '0';
-        return tree::make<MdHeading>(level, inlineNodes(all, trimView(all)));
+        return tree::make<MdHeading>(level, inlineNodes(bytes, trimView(Utf8View(bytes))));
     }
     case HtmlTagKind::quote: return tree::make<MdBlockQuote>(blocks(content), std::nullopt);
     case HtmlTagKind::codeBlock: return htmlCodeBlock(all, closed);
@@ -1347,9 +1404,10 @@ std::vector<MdListItem> Parser::htmlListItems(const QString &content)
     for (QString &text : texts) {
         text.replace(openList, QStringLiteral("\n\\1"));
         text.replace(closeList, QStringLiteral("\\1\n"));
-        Lines all, lines;
-        splitLines(text, all);
-        for (QStringView l : all)
+        const QByteArray bytes = encodeText(text);
+        Utf8Lines all, lines;
+        splitLines(Utf8View(bytes), all);
+        for (Utf8View l : all)
             if (!isBlank(l)) lines.push_back(trimLeftView(l));
         MdListItem item;
         item.children = unwrapLeadingParagraph(blocks(lines));
@@ -1537,15 +1595,15 @@ void TopLevel::fenceTail(const FenceOpen &fence, int next, const BlockList &out)
     m_cur.next = next;
 }
 
-void TopLevel::split(QStringView text, qsizetype from)
+void TopLevel::split(Utf8View text, qsizetype from)
 {
-    Lines more;
+    Utf8Lines more;
     splitLines(text.mid(from), more);
     m_lines.insert(m_lines.end(), more.begin(), more.end());
     if (m_documentLines && m_lines.size() >= 2 && m_lines.back().isEmpty()) m_lines.pop_back();
 }
 
-void TopLevel::parse(const QString &owner, QStringView text, const MarkdownDefinitions &defs)
+void TopLevel::parse(const QByteArray &owner, Utf8View text, const MarkdownDefinitions &defs)
 {
     m_base = text.data();
     m_lines.clear();
@@ -1556,7 +1614,7 @@ void TopLevel::parse(const QString &owner, QStringView text, const MarkdownDefin
     run(owner, defs, Checkpoint(), {});
 }
 
-void TopLevel::parseOn(const QString &owner, QStringView text, const MarkdownDefinitions &defs)
+void TopLevel::parseOn(const QByteArray &owner, Utf8View text, const MarkdownDefinitions &defs)
 {
     Checkpoint from = std::move(m_first);
     m_lines.resize(size_t(from.keep));
@@ -1582,7 +1640,7 @@ void TopLevel::parseOn(const QString &owner, QStringView text, const MarkdownDef
 }
 
 void TopLevel::run(
-    const QString &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items)
+    const QByteArray &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items)
 {
     m_haveFirst = false;
     m_reads = LineReads();
@@ -1606,15 +1664,17 @@ void TopLevel::run(
 
 } // namespace block
 
+struct DefinitionsAccess {
+    static MarkdownDefinitions fromSink(const DefinitionSink &sink) { return MarkdownDefinitions::fromSink(sink); }
+};
+
 MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
-    Lines v;
-    v.reserve(size_t(lines.size()));
-    for (const QString &l : lines) v.push_back(QStringView(l));
+    const EncodedLines v(lines);
     LineStore store;
-    const QString none;
+    const QByteArray none;
     block::Parser p(none, store, html, definitions, nullptr);
-    return p.blocks(v);
+    return p.blocks(v.views);
 }
 
 namespace {
@@ -1622,7 +1682,7 @@ namespace {
 // The document of `text` split into `lines`, which the parse takes over: rewritten lines need
 // no copy of the list, and the list is gone before the tree's own list of blocks is made.
 MdDocument documentOf(
-    const QString &text, Lines &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+    const QByteArray &text, Utf8Lines &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     LineStore store;
     block::Parser p(text, store, html, definitions, nullptr);
@@ -1632,7 +1692,157 @@ MdDocument documentOf(
         block::LoopState st;
         p.run(c, st, out, nullptr);
     }
-    Lines().swap(lines);
+    Utf8Lines().swap(lines);
+    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
+}
+
+MdDocument documentOfUtf8(const QByteArray &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    if (input.isEmpty()) return {};
+    const QByteArray text = normalizedUtf8(input);
+    Utf8Lines lines;
+    documentLineViews(Utf8View(text), lines);
+    return documentOf(text, lines, definitions, html);
+}
+
+// Whether the sequence that starts with a lead byte at s[k] (n bytes in all) is one the
+// parser reads as Qt decodes it: the second byte in range for E0, ED, F0 and F4, and no
+// noncharacter (U+FDD0..U+FDEF, and the last two code points of every plane).
+inline bool leadFits(const uchar *s, qsizetype k, qsizetype n)
+{
+    const uchar c = s[k];
+    if (k + 1 >= n) return false;
+    const uchar b = s[k + 1];
+    switch (c) {
+    case 0xE0: return b >= 0xA0;
+    case 0xED: return b <= 0x9F;
+    case 0xEF:
+        if (k + 2 >= n) return false;
+        return !(b == 0xB7 && s[k + 2] >= 0x90 && s[k + 2] <= 0xAF) && !(b == 0xBF && s[k + 2] >= 0xBE);
+    default: break;
+    }
+    if (c >= 0xF0) {
+        if ((c == 0xF0 && b < 0x90) || (c == 0xF4 && b > 0x8F)) return false;
+        return !(k + 3 < n && (b & 0x0F) == 0x0F && s[k + 2] == 0xBF && s[k + 3] >= 0xBE);
+    }
+    return true;
+}
+
+// Whether the bytes are UTF-8 that QString::fromUtf8 decodes unit for unit as the parser
+// reads them: well-formed, no noncharacter and no byte order mark at the head (which the
+// decoder drops). Sixty-four bytes a step: the continuation bytes must be exactly those the
+// lead bytes ask for, and the few leads with a narrower second byte (and those of four
+// bytes, for the noncharacters) are looked at one by one.
+bool plainUtf8(QByteArrayView utf8)
+{
+    const uchar *s = reinterpret_cast<const uchar *>(utf8.data());
+    const qsizetype n = utf8.size();
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return false;
+    qsizetype i = 0;
+    quint64 carry = 0; // continuation bytes the last step's leads ask of this one
+#if defined(__SSE2__)
+    const __m128i c0 = _mm_set1_epi8(char(0xC0)), x80 = _mm_set1_epi8(char(0x80)), fe = _mm_set1_epi8(char(0xFE)),
+                  e0 = _mm_set1_epi8(char(0xE0)), f0 = _mm_set1_epi8(char(0xF0)), ed = _mm_set1_epi8(char(0xED)),
+                  ef = _mm_set1_epi8(char(0xEF));
+    auto atLeast = [](__m128i v, __m128i m) { return _mm_cmpeq_epi8(_mm_max_epu8(v, m), v); };
+    for (; i + 64 <= n; i += 64) {
+        const __m128i *p = reinterpret_cast<const __m128i *>(s + i);
+        const __m128i vs[4] = {
+            _mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
+        if (!carry && !_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(vs[0], vs[1]), _mm_or_si128(vs[2], vs[3]))))
+            continue;
+        quint64 cont = 0, lead = 0, three = 0, four = 0, rare = 0;
+        const __m128i top = _mm_max_epu8(_mm_max_epu8(vs[0], vs[1]), _mm_max_epu8(vs[2], vs[3]));
+        if (!_mm_movemask_epi8(atLeast(top, e0))) {
+            // Leads of two bytes at most (the scripts of Europe and the Near East).
+            for (int k = 0; k < 4; ++k) {
+                const __m128i v = vs[k];
+                const int sh = 16 * k;
+                cont |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, c0), x80)))) << sh;
+                lead |= quint64(unsigned(_mm_movemask_epi8(atLeast(v, c0)))) << sh;
+                rare |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, fe), c0)))) << sh;
+            }
+            if (rare || cont != ((lead << 1) | carry)) return false;
+            carry = lead >> 63;
+            continue;
+        }
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = vs[k];
+            const __m128i geF0 = atLeast(v, f0);
+            // Bytes that lead nothing (C0, C1, F5 and above) and the leads looked at one by one.
+            const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, fe), c0), geF0),
+                _mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_or_si128(_mm_cmpeq_epi8(v, ed), _mm_cmpeq_epi8(v, ef))));
+            const int sh = 16 * k;
+            cont |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, c0), x80)))) << sh;
+            lead |= quint64(unsigned(_mm_movemask_epi8(atLeast(v, c0)))) << sh;
+            three |= quint64(unsigned(_mm_movemask_epi8(atLeast(v, e0)))) << sh;
+            four |= quint64(unsigned(_mm_movemask_epi8(geF0))) << sh;
+            rare |= quint64(unsigned(_mm_movemask_epi8(odd))) << sh;
+        }
+        const quint64 want = (lead << 1) | (three << 2) | (four << 3) | carry;
+        if (cont != want) return false;
+        carry = (lead >> 63) | (three >> 62) | (four >> 61);
+        for (quint64 m = rare; m; m &= m - 1) {
+            const qsizetype k = i + __builtin_ctzll(m);
+            if (s[k] < 0xC2 || s[k] > 0xF4 || !leadFits(s, k, n)) return false;
+        }
+    }
+#endif
+    // The rest byte by byte, the continuation bytes asked of it first.
+    for (; carry && i < n; carry >>= 1, ++i)
+        if ((carry & 1) && (s[i] & 0xC0) != 0x80) return false;
+    if (carry & ~quint64(0)) {
+        // Asked for beyond the end (carry bits left with no byte to check).
+        return false;
+    }
+    while (i < n) {
+        const uchar c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) len = 3;
+        else if (c >= 0xF0 && c <= 0xF4) len = 4;
+        else return false;
+        if (i + len > n) return false;
+        for (int k = 1; k < len; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+        if (!leadFits(s, i, n)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// The whole parse of UTF-8 text the parser reads as it is (see plainUtf8), definitions and all.
+MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
+{
+    if (input.isEmpty()) return {};
+    const QByteArray text = normalizedUtf8(input);
+    // With a carriage return or a NUL in the text the collection reads other lines than the
+    // parse (it keeps the NUL), so the two run as the separate calls do.
+    if (!text.isSharedWith(input)) return documentOfUtf8(input, MarkdownDefinitions::collectUtf8(input, html), html);
+    Utf8Lines lines;
+    documentLineViews(Utf8View(text), lines);
+    if (!containsPair(Utf8View(text), ']', ':')) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
+    // One pass over the blocks builds them and collects the definitions; the inline content,
+    // which needs every definition, is parsed after it.
+    DefinitionSink sink;
+    block::BlockList out;
+    {
+        LineStore store;
+        block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink, true);
+        if (!containsPair(Utf8View(text), '[', '^')) p.noFootnoteReferences();
+        block::Ctx c(&lines, nullptr);
+        block::LoopState st;
+        p.run(c, st, out, nullptr);
+    }
+    Utf8Lines().swap(lines);
+    const MarkdownDefinitions definitions = DefinitionsAccess::fromSink(sink);
+    sink = DefinitionSink();
+    block::fillInlines(out, definitions, html);
+    tree::retireShortLived();
     return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
 }
 
@@ -1641,62 +1851,45 @@ MdDocument documentOf(
 MdDocument parseDocument(const QString &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     if (input.isEmpty()) return {};
-    const QString text = normalizedText(input);
-    Lines lines;
-    documentLineViews(text, lines);
-    return documentOf(text, lines, definitions, html);
+    return documentOfUtf8(encodeText(input), definitions, html);
 }
 
 MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
 {
     if (input.isEmpty()) return {};
-    const QString text = normalizedText(input);
-    // With a carriage return or a NUL in the text the collection reads other lines than the
-    // parse (it keeps the NUL), so the two run as the separate calls do.
-    if (!text.isSharedWith(input)) return parseDocument(input, MarkdownDefinitions::collect(input, html), html);
-    Lines lines;
-    documentLineViews(text, lines);
-    if (!containsPair(text, u']', u':')) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
-    // One pass over the blocks builds them and collects the definitions; the inline content,
-    // which needs every definition, is parsed after it.
-    DefinitionSink sink;
-    block::BlockList out;
-    {
-        LineStore store;
-        block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink, true);
-        block::Ctx c(&lines, nullptr);
-        block::LoopState st;
-        p.run(c, st, out, nullptr);
-    }
-    Lines().swap(lines);
-    const MarkdownDefinitions definitions = MarkdownDefinitions::fromSink(sink);
-    sink = DefinitionSink();
-    block::fillInlines(out, definitions, html);
-    tree::retireShortLived();
-    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
+    return parseUtf8(encodeText(input), html);
+}
+
+MdDocument parseMarkdownUtf8(const QByteArray &utf8, const MarkdownHtml &html)
+{
+    // Text that decodes as it reads is parsed in place: the tree's texts share its buffer.
+    // Other bytes are read as QString::fromUtf8 decodes them.
+    if (!plainUtf8(utf8)) return parseMarkdown(QString::fromUtf8(utf8), html);
+    if (!const_cast<QByteArray &>(utf8).data_ptr().d_ptr())
+        return parseUtf8(QByteArray(utf8.constData(), utf8.size()), html);
+    return parseUtf8(utf8, html);
 }
 
 MdDocument parseMarkdownUtf8(QByteArrayView utf8, const MarkdownHtml &html)
 {
-    return parseMarkdown(textFromUtf8(utf8), html);
+    if (!plainUtf8(utf8)) return parseMarkdown(QString::fromUtf8(utf8), html);
+    return parseUtf8(utf8.toByteArray(), html);
 }
 
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink)
 {
-    Lines v;
-    v.reserve(size_t(lines.size()));
-    for (const QString &l : lines) v.push_back(QStringView(l));
+    const EncodedLines v(lines);
     LineStore store;
-    const QString none;
+    const QByteArray none;
     block::Parser p(none, store, html, MarkdownDefinitions::empty(), &sink);
-    p.blocks(v);
+    p.blocks(v.views);
 }
 
-void collectIntoSink(
-    const QString &text, const std::vector<QStringView> &lines, const MarkdownHtml &html, DefinitionSink &sink)
+void collectIntoSink(const QByteArray &text, const Utf8Lines &lines, const MarkdownHtml &html, DefinitionSink &sink)
 {
     LineStore store;
     block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
+    if (!containsPair(Utf8View(text), '[', '^')) p.noFootnoteReferences();
     p.blocks(lines);
 }
 
@@ -1705,21 +1898,17 @@ void collectIntoSink(
 namespace vellum {
 
 struct IncrementalDocument::State {
-    // The text parsed: the caller's own string while each text extends the last within one
-    // buffer (segments cut from MarkdownSegmentCache do), else a copy that grows here.
-    QString shared;
-    AppendBuffer copy;
-    bool usesShared = false;
-    bool preferCopy = false; // the caller's texts grow in buffers of their own
-    int moves = 0;           // updates in a row whose text grew in another buffer
+    // The last text given (which shares the caller's buffer, so a text that extends it in
+    // the same buffer needs no comparing), and its encoding, which the parse reads.
+    QString last;
+    Utf8AppendBuffer copy;
+    bool raw = false; // the texts so far held no carriage return, so the copy is theirs unit for unit
     std::optional<block::TopLevel> top;
     const MarkdownHtml *html = nullptr;
     MarkdownDefinitions defs;
     QSet<QString> lookups;
     MdDocument doc;
     bool valid = false;
-
-    qsizetype size() const { return usesShared ? shared.size() : copy.size(); }
 };
 
 IncrementalDocument::IncrementalDocument() : m(std::make_unique<State>()) { }
@@ -1727,71 +1916,45 @@ IncrementalDocument::~IncrementalDocument() = default;
 
 const QSet<QString> &IncrementalDocument::lookups() const { return m->lookups; }
 
-namespace {
-bool holdsCrOrNul(QStringView t)
-{
-    for (QChar c : t)
-        if (c == u'\r' || c.unicode() == 0) return true;
-    return false;
-}
-} // namespace
-
 MdDocument IncrementalDocument::update(
     const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     State &s = *m;
     if (text.isEmpty()) {
         s.valid = false;
-        s.shared = QString();
+        s.last = QString();
         s.copy.clear();
         s.lookups.clear();
         s.doc = MdDocument();
         return s.doc;
     }
-    // The text extends the last one in the same buffer: a string never changes a buffer that
-    // another string shares, and the segment cache only writes past what it handed out, so
-    // the part parsed before is unchanged without comparing it.
-    const bool sameBuffer = s.valid && s.usesShared && text.data_ptr().d == s.shared.data_ptr().d &&
-                            text.constData() == s.shared.constData() && text.size() >= s.shared.size() &&
-                            !holdsCrOrNul(QStringView(text).mid(s.shared.size()));
-    bool resume = s.valid && s.html == &html &&
-                  (sameBuffer || (!s.usesShared && s.copy.isPrefixOf(text) &&
-                                     !QStringView(text).mid(s.copy.size()).contains(QLatin1Char('\r'))));
+    // A text that extends the last one in the same buffer (as segments cut from
+    // MarkdownSegmentCache do: it only writes past what it handed out) needs no comparing.
+    bool resume = s.valid && s.html == &html && s.raw && s.copy.exact() && s.last.size() == s.copy.units() &&
+                  extendsText(text, s.last) && !QStringView(text).mid(s.copy.units()).contains(QLatin1Char('\r'));
     if (resume && definitions != s.defs) {
         // Blocks parsed before stay only when they looked up none of the labels that changed.
         resume = !definitions.changedKeys(s.defs).intersects(s.lookups);
     }
-    if (resume && text.size() == s.size()) {
+    if (resume && text.size() == s.copy.units()) {
         s.defs = definitions;
+        s.last = text;
         return s.doc;
     }
-    if (resume && !sameBuffer && s.copy.append(QStringView(text).mid(s.copy.size()), true))
-        resume = false; // the copy moved
-    if (resume && sameBuffer) {
-        s.shared = text;
-        s.moves = 0;
-    }
-    // A text that grew in another buffer is parsed whole; the segment cache moves its buffer
-    // now and then, a caller that makes a new string every time does so at every update, and
-    // for that one a growing copy of its own pays off.
-    if (!resume && s.valid && s.usesShared && text.startsWith(s.shared) && ++s.moves >= 2) s.preferCopy = true;
+    if (resume && s.copy.append(QStringView(text).mid(s.copy.units()), true)) resume = false; // the copy moved
     if (!resume) {
         s.lookups.clear();
         s.top.emplace(html, nullptr, true);
-        const QString normal = normalizedText(text);
-        s.usesShared = !s.preferCopy && normal.data_ptr().d && normal.constData() == text.constData();
         s.copy.clear();
-        s.shared = QString();
-        if (s.usesShared) s.shared = text;
-        else s.copy.append(normal);
+        s.copy.append(normalizedText(text));
+        s.raw = !text.contains(QLatin1Char('\r'));
     }
+    s.last = text;
     s.html = &html;
     s.defs = definitions;
     const MarkdownDefinitions recording = s.defs.recording(&s.lookups);
-    const QString &owner = s.usesShared ? s.shared : s.copy.owner();
-    const QStringView view = s.usesShared ? QStringView(s.shared) : s.copy.view();
-    if (resume) s.top->parseOn(owner, view, recording);
-    else s.top->parse(owner, view, recording);
+    if (resume) s.top->parseOn(s.copy.owner(), s.copy.view(), recording);
+    else s.top->parse(s.copy.owner(), s.copy.view(), recording);
     s.valid = true;
     s.doc = MdDocument{MdNodes(s.top->blocks().begin(), s.top->blocks().end())};
     return s.doc;

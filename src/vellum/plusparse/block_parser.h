@@ -2,6 +2,7 @@
 // The block parser: a Markdown text into an MdDocument.
 #include "vellum/plusparse/ast.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QSet>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "vellum/plusparse/utf8_view.h"
 
 namespace vellum {
 
@@ -20,16 +23,18 @@ MdDocument parseDocument(const QString &text, const MarkdownDefinitions &definit
 // A whole text with the definitions it makes: what parseDocument gives with
 // MarkdownDefinitions::collect of the same text, the text split into lines once for both.
 MdDocument parseMarkdown(const QString &text, const MarkdownHtml &html);
-// The same from UTF-8 bytes (decoded as QString::fromUtf8 does, into a string no larger than
-// the text, which the tree shares).
+// The same from UTF-8 bytes, read as QString::fromUtf8 decodes them. The tree's texts are
+// stretches of the bytes: of the caller's own buffer when it is given as a QByteArray (the
+// tree keeps it alive), else of a copy.
+MdDocument parseMarkdownUtf8(const QByteArray &utf8, const MarkdownHtml &html);
 MdDocument parseMarkdownUtf8(QByteArrayView utf8, const MarkdownHtml &html);
 MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
 QStringList documentLines(const QString &text);
 // Definition-collection mode: builds nothing, fills the sink.
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink);
-// The same over views of `text` (which owns them).
+// The same over views of the UTF-8 `text` (which owns them).
 void collectIntoSink(
-    const QString &text, const std::vector<QStringView> &lines, const MarkdownHtml &html, DefinitionSink &sink);
+    const QByteArray &text, const std::vector<Utf8View> &lines, const MarkdownHtml &html, DefinitionSink &sink);
 
 // Wrapper tags stripped from both ends of a line, or none when it has none.
 std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &html);

@@ -1,6 +1,7 @@
 #include "vellum/plusparse/chars.h"
 
 #include <QChar>
+#include <cstring>
 #include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -283,8 +284,9 @@ QString mdTrimRight(QStringView s)
 
 namespace {
 // Length of the run of characters at the start of [p, p + n) that are space or tab (or ">",
-// with quotes), and how many tabs and ">" it holds. Eight characters a step where the
-// processor allows: deep indents and long quote-marker runs are scanned at every nesting level.
+// with quotes), and how many tabs and ">" it holds. Eight characters (or sixteen bytes) a
+// step where the processor allows: deep indents and long quote-marker runs are scanned at
+// every nesting level.
 inline int pop16(unsigned x)
 {
     x = x - ((x >> 1) & 0x5555u);
@@ -301,6 +303,12 @@ inline int lanesSum(__m128i acc)
     int sum = 0;
     for (short l : lanes) sum += l;
     return sum;
+}
+// Byte lanes: the sum of the sixteen counts (each at most 255 before they are summed).
+inline int byteLanesSum(__m128i acc)
+{
+    const __m128i s = _mm_sad_epu8(acc, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4);
 }
 #endif
 
@@ -351,62 +359,111 @@ qsizetype leadingRun(const char16_t *p, qsizetype n, bool quotes, int *tabs, int
     return i;
 }
 
+qsizetype leadingRun(const uchar *p, qsizetype n, bool quotes, int *tabs, int *gts)
+{
+    qsizetype i = 0;
+    int t = 0, g = 0;
+#if defined(__SSE2__)
+    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), gt = _mm_set1_epi8('>');
+    __m128i tabAcc = _mm_setzero_si128(), gtAcc = _mm_setzero_si128();
+    int steps = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i isTab = _mm_cmpeq_epi8(v, tab);
+        const __m128i isGt = quotes ? _mm_cmpeq_epi8(v, gt) : _mm_setzero_si128();
+        const __m128i in = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sp), isTab), isGt);
+        const unsigned inMask = unsigned(_mm_movemask_epi8(in));
+        if (inMask != 0xFFFFu) {
+            const int stop = __builtin_ctz(~inMask & 0xFFFFu);
+            const unsigned keep = (1u << stop) - 1u;
+            t += byteLanesSum(tabAcc) + pop16(unsigned(_mm_movemask_epi8(isTab)) & keep);
+            g += byteLanesSum(gtAcc) + pop16(unsigned(_mm_movemask_epi8(isGt)) & keep);
+            if (tabs) *tabs = t;
+            if (gts) *gts = g;
+            return i + stop;
+        }
+        // Matches are 0xFF per lane; subtracting counts them lane by lane, up to 255.
+        tabAcc = _mm_sub_epi8(tabAcc, isTab);
+        gtAcc = _mm_sub_epi8(gtAcc, isGt);
+        if (++steps == 255) {
+            t += byteLanesSum(tabAcc);
+            g += byteLanesSum(gtAcc);
+            tabAcc = gtAcc = _mm_setzero_si128();
+            steps = 0;
+        }
+    }
+    t += byteLanesSum(tabAcc);
+    g += byteLanesSum(gtAcc);
+#endif
+    for (; i < n; ++i) {
+        const uchar c = p[i];
+        if (c == '\t') ++t;
+        else if (quotes && c == '>') ++g;
+        else if (c != ' ') break;
+    }
+    if (tabs) *tabs = t;
+    if (gts) *gts = g;
+    return i;
+}
+
 inline const char16_t *units(QStringView s) { return reinterpret_cast<const char16_t *>(s.data()); }
+inline const uchar *units(Utf8View s) { return s.bytes(); }
 
 // Runs at least this long are looked up; shorter ones cost less to scan than to look up.
 constexpr qsizetype kShortRun = 32;
-} // namespace
 
-struct LeadingRunCache {
-    const char16_t *begin = nullptr, *end = nullptr;
+template <class U> struct RunCache {
+    const U *begin = nullptr, *end = nullptr;
     // The runs of the view of a line that was asked about last, by the line's end: where
     // the view starts, where its run of spaces and tabs ends and how many tabs it holds, and
     // where its run of spaces, tabs and ">" ends and how many ">" it holds.
     // And from where on the line holds no "|", once that was asked.
     struct Entry {
-        const char16_t *from;
-        const char16_t *spaceEnd;
+        const U *from;
+        const U *spaceEnd;
         int tabs;
-        const char16_t *quoteEnd;
+        const U *quoteEnd;
         int markers;
-        const char16_t *barFreeFrom = nullptr;
+        const U *barFreeFrom = nullptr;
     };
-    std::unordered_map<const char16_t *, Entry> entries;
+    std::unordered_map<const U *, Entry> entries;
 };
 
-namespace {
-thread_local LeadingRunCache *t_runs = nullptr;
+thread_local RunCache<char16_t> *t_runs16 = nullptr;
+thread_local RunCache<uchar> *t_runs8 = nullptr;
+inline RunCache<char16_t> *&current(const char16_t *) { return t_runs16; }
+inline RunCache<uchar> *&current(const uchar *) { return t_runs8; }
 
-struct LeadingRuns {
-    using Entry = LeadingRunCache::Entry;
+template <class U> struct LeadingRuns {
+    using Entry = typename RunCache<U>::Entry;
 
-    static Entry scan(const char16_t *p, qsizetype n)
+    static Entry scan(const U *p, qsizetype n)
     {
         int tabs = 0, markers = 0;
         const qsizetype space = leadingRun(p, n, false, &tabs, nullptr);
         qsizetype quote = space;
-        if (space < n && p[space] == u'>') quote += leadingRun(p + space, n - space, true, nullptr, &markers);
+        if (space < n && p[space] == U('>')) quote += leadingRun(p + space, n - space, true, nullptr, &markers);
         return {p, p + space, tabs, p + quote, markers, nullptr};
     }
 
     // The runs of [p, p + n) from what was learnt about the same line, or false when the
     // view is not of the text being parsed.
-    static bool lookUp(const char16_t *p, qsizetype n, Entry &out)
+    static bool lookUp(const U *p, qsizetype n, Entry &out)
     {
-        LeadingRunCache *c = t_runs;
+        RunCache<U> *c = current(p);
         if (!c || p < c->begin || p + n > c->end) return false;
         auto [it, fresh] = c->entries.try_emplace(p + n);
         Entry &e = it->second;
         if (fresh || p < e.from || p > e.quoteEnd) {
-            const char16_t *barFree = e.barFreeFrom; // a fact about the line, kept
+            const U *barFree = e.barFreeFrom; // a fact about the line, kept
             e = scan(p, n);
             e.barFreeFrom = fresh ? nullptr : barFree;
         } else if (p != e.from) {
             // A nested block took a few characters off the front.
             int tabs = 0, markers = 0;
-            for (const char16_t *q = e.from; q < p; ++q) {
-                if (*q == u'>') ++markers;
-                else if (*q == u'\t') ++tabs;
+            for (const U *q = e.from; q < p; ++q) {
+                if (*q == U('>')) ++markers;
+                else if (*q == U('\t')) ++tabs;
             }
             e.markers -= markers;
             if (p <= e.spaceEnd) {
@@ -423,9 +480,9 @@ struct LeadingRuns {
     }
 
     // leadingRun, with long runs of the parsed text looked up.
-    static qsizetype run(const char16_t *p, qsizetype n, bool quotes, int *tabs, int *markers)
+    static qsizetype run(const U *p, qsizetype n, bool quotes, int *tabs, int *markers)
     {
-        if (n > kShortRun && t_runs) {
+        if (n > kShortRun && current(p)) {
             int t = 0, g = 0;
             const qsizetype head = leadingRun(p, kShortRun, quotes, &t, &g);
             if (head < kShortRun) {
@@ -447,29 +504,20 @@ struct LeadingRuns {
         return leadingRun(p, n, quotes, tabs, markers);
     }
 };
-} // namespace
 
-LeadingRunScope::LeadingRunScope(QStringView text) : m_cache(new LeadingRunCache), m_outer(t_runs)
+template <class U> qsizetype runOf(const U *p, qsizetype n, bool quotes, int *tabs, int *markers)
 {
-    m_cache->begin = units(text);
-    m_cache->end = m_cache->begin + text.size();
-    t_runs = m_cache;
+    return LeadingRuns<U>::run(p, n, quotes, tabs, markers);
 }
 
-LeadingRunScope::~LeadingRunScope()
+template <class V> bool containsBarT(V v)
 {
-    t_runs = m_outer;
-    delete m_cache;
-}
-
-bool containsBar(QStringView v)
-{
-    const char16_t *p = units(v), *e = p + v.size();
-    LeadingRunCache *c = t_runs;
+    const auto *p = units(v), *e = p + v.size();
+    auto *c = current(p);
     if (c && v.size() > kShortRun && p >= c->begin && e <= c->end) {
         const auto it = c->entries.find(e);
         if (it != c->entries.end()) {
-            LeadingRunCache::Entry &en = it->second;
+            auto &en = it->second;
             if (en.barFreeFrom && p >= en.barFreeFrom) return false;
             const bool bar = v.contains(QChar(u'|'));
             if (!bar) en.barFreeFrom = p;
@@ -478,23 +526,276 @@ bool containsBar(QStringView v)
     }
     return v.contains(QChar(u'|'));
 }
+} // namespace
 
-qsizetype quoteRun(QStringView s, int *markers) { return LeadingRuns::run(units(s), s.size(), true, nullptr, markers); }
+LeadingRunScope::LeadingRunScope(QStringView text) : m_utf8(false)
+{
+    auto *c = new RunCache<char16_t>;
+    c->begin = units(text);
+    c->end = c->begin + text.size();
+    m_outer = t_runs16;
+    m_cache = c;
+    t_runs16 = c;
+}
+
+LeadingRunScope::LeadingRunScope(Utf8View text) : m_utf8(true)
+{
+    auto *c = new RunCache<uchar>;
+    c->begin = units(text);
+    c->end = c->begin + text.size();
+    m_outer = t_runs8;
+    m_cache = c;
+    t_runs8 = c;
+}
+
+LeadingRunScope::~LeadingRunScope()
+{
+    if (m_utf8) {
+        t_runs8 = static_cast<RunCache<uchar> *>(m_outer);
+        delete static_cast<RunCache<uchar> *>(m_cache);
+    } else {
+        t_runs16 = static_cast<RunCache<char16_t> *>(m_outer);
+        delete static_cast<RunCache<char16_t> *>(m_cache);
+    }
+}
+
+bool containsBar(QStringView v) { return containsBarT(v); }
+bool containsBar(Utf8View v) { return containsBarT(v); }
+
+qsizetype quoteRun(QStringView s, int *markers) { return runOf(units(s), s.size(), true, nullptr, markers); }
+qsizetype quoteRun(Utf8View s, int *markers) { return runOf(units(s), s.size(), true, nullptr, markers); }
 
 bool isBlankSlow(QStringView s)
 {
-    for (qsizetype i = LeadingRuns::run(units(s), s.size(), false, nullptr, nullptr); i < s.size(); ++i)
+    for (qsizetype i = runOf(units(s), s.size(), false, nullptr, nullptr); i < s.size(); ++i)
         if (!isTrimChar(s[i])) return false;
+    return true;
+}
+
+bool isBlankSlow(Utf8View s)
+{
+    for (qsizetype i = runOf(units(s), s.size(), false, nullptr, nullptr); i < s.size();) {
+        const int k = trimCharAt(s, i);
+        if (!k) return false;
+        i += k;
+    }
     return true;
 }
 
 int indentationSlow(QStringView s)
 {
     int tabs = 0;
-    const qsizetype run = LeadingRuns::run(units(s), s.size(), false, &tabs, nullptr);
+    const qsizetype run = runOf(units(s), s.size(), false, &tabs, nullptr);
     return int(run) + 3 * tabs;
 }
 
-qsizetype firstNonSpaceTabSlow(QStringView s) { return LeadingRuns::run(units(s), s.size(), false, nullptr, nullptr); }
+int indentationSlow(Utf8View s)
+{
+    int tabs = 0;
+    const qsizetype run = runOf(units(s), s.size(), false, &tabs, nullptr);
+    return int(run) + 3 * tabs;
+}
+
+qsizetype firstNonSpaceTabSlow(QStringView s) { return runOf(units(s), s.size(), false, nullptr, nullptr); }
+qsizetype firstNonSpaceTabSlow(Utf8View s) { return runOf(units(s), s.size(), false, nullptr, nullptr); }
+
+// ---- UTF-8 ----------------------------------------------------------------------------
+
+namespace {
+// The code point of the sequence at p (n bytes available) and its length; an ill-formed
+// sequence is U+FFFD of one byte (the text is checked before it is parsed, so this is rare).
+inline char32_t decodeAt(const uchar *p, qsizetype n, int *len)
+{
+    const uchar c = p[0];
+    *len = 1;
+    if (c < 0x80) return c;
+    if (c >= 0xC2 && c <= 0xDF && n >= 2 && continuation(p[1])) {
+        *len = 2;
+        return char32_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+    }
+    if (c >= 0xE0 && c <= 0xEF && n >= 3 && continuation(p[1]) && continuation(p[2])) {
+        *len = 3;
+        return char32_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+    }
+    if (c >= 0xF0 && c <= 0xF4 && n >= 4 && continuation(p[1]) && continuation(p[2]) && continuation(p[3])) {
+        *len = 4;
+        return char32_t(((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
+    }
+    return 0xFFFD;
+}
+
+// The start of the sequence that ends just before index i.
+inline qsizetype sequenceStart(const uchar *p, qsizetype i)
+{
+    qsizetype s = i - 1;
+    while (s > 0 && i - s < 4 && continuation(p[s])) --s;
+    return s;
+}
+} // namespace
+
+int codePointAt(Utf8View t, qsizetype i)
+{
+    if (i < 0 || i >= t.size()) return -1;
+    int len;
+    return int(decodeAt(t.bytes() + i, t.size() - i, &len));
+}
+
+int codePointBefore(Utf8View t, qsizetype i)
+{
+    if (i < 1 || i > t.size()) return -1;
+    const uchar *p = t.bytes();
+    if (p[i - 1] < 0x80) return p[i - 1];
+    const qsizetype s = sequenceStart(p, i);
+    int len;
+    const char32_t cp = decodeAt(p + s, i - s, &len);
+    return s + len == i ? int(cp) : 0xFFFD;
+}
+
+qsizetype nextCodePoint(Utf8View t, qsizetype i)
+{
+    int len;
+    decodeAt(t.bytes() + i, t.size() - i, &len);
+    return i + len;
+}
+
+int trimCharAtSlow(Utf8View s, qsizetype i)
+{
+    const uchar c = s.bytes()[i];
+    if (c < 0x80) return isTrimCharSlow(c) ? 1 : 0;
+    // NEL, NBSP (C2), U+1680 (E1), U+2000.. (E2), U+3000 (E3), the byte order mark (EF).
+    if (c != 0xC2 && c != 0xE1 && c != 0xE2 && c != 0xE3 && c != 0xEF) return 0;
+    int len;
+    const char32_t cp = decodeAt(s.bytes() + i, s.size() - i, &len);
+    return cp <= 0xFFFF && isTrimCharSlow(char16_t(cp)) ? len : 0;
+}
+
+int trimCharBeforeSlow(Utf8View s, qsizetype i)
+{
+    const uchar *p = s.bytes();
+    if (p[i - 1] < 0x80) return isTrimCharSlow(p[i - 1]) ? 1 : 0;
+    const qsizetype st = sequenceStart(p, i);
+    int len;
+    const char32_t cp = decodeAt(p + st, i - st, &len);
+    return st + len == i && cp <= 0xFFFF && isTrimCharSlow(char16_t(cp)) ? len : 0;
+}
+
+QByteArray encodeText(QStringView s)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
+    const qsizetype n = s.size();
+    qsizetype lone = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0xD800 || u > 0xDFFF) continue;
+        if (u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        lone = i;
+        break;
+    }
+    if (lone < 0) return s.toUtf8();
+    QByteArray out = s.left(lone).toUtf8();
+    for (qsizetype i = lone; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            out += QStringView(p + i, 2).toUtf8();
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            out += QStringView(p + i, 1).toUtf8();
+        }
+    }
+    return out;
+}
+
+namespace {
+// QString::fromUtf8, which drops a byte order mark at the head: here it is a character of the
+// text like any other.
+QString fromUtf8Keeping(QByteArrayView bytes)
+{
+    const uchar *s = reinterpret_cast<const uchar *>(bytes.data());
+    if (bytes.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        return QChar(0xFEFF) + fromUtf8Keeping(bytes.sliced(3));
+    return QString::fromUtf8(bytes);
+}
+} // namespace
+
+QString decodeText(QByteArrayView bytes)
+{
+    const uchar *s = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    // Most texts the tree's fields take are ASCII, which Latin-1 decodes as well and faster.
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)))) break;
+#endif
+    while (i < n && s[i] < 0x80) ++i;
+    if (i == n) return QString::fromLatin1(bytes.data(), n);
+    // A surrogate's bytes lead with ED and go on with A0..BF.
+    const void *ed = std::memchr(s + i, 0xED, size_t(n - i));
+    bool surrogates = false;
+    for (const uchar *q = static_cast<const uchar *>(ed); q && !surrogates;) {
+        const qsizetype at = q - s;
+        if (at + 1 < n && s[at + 1] >= 0xA0 && s[at + 1] <= 0xBF) surrogates = true;
+        q = at + 1 < n ? static_cast<const uchar *>(std::memchr(s + at + 1, 0xED, size_t(n - at - 1))) : nullptr;
+    }
+    if (!surrogates) return fromUtf8Keeping(bytes);
+    QString out;
+    out.reserve(n);
+    qsizetype from = 0;
+    for (qsizetype k = 0; k + 2 < n; ++k) {
+        if (s[k] != 0xED || s[k + 1] < 0xA0 || s[k + 1] > 0xBF || !continuation(s[k + 2])) continue;
+        out += fromUtf8Keeping(bytes.sliced(from, k - from));
+        out += QChar(char16_t(((s[k] & 0x0F) << 12) | ((s[k + 1] & 0x3F) << 6) | (s[k + 2] & 0x3F)));
+        k += 2;
+        from = k + 1;
+    }
+    out += fromUtf8Keeping(bytes.sliced(from));
+    return out;
+}
+
+QString mdTrim(Utf8View s)
+{
+    const qsizetype a = trimStart(s);
+    return s.mid(a, trimEnd(s, -1, a) - a).toString();
+}
+QString mdTrimLeft(Utf8View s) { return s.mid(trimStart(s)).toString(); }
+QString mdTrimRight(Utf8View s) { return s.left(trimEnd(s)).toString(); }
+
+bool containsPair(Utf8View s, char a, char b)
+{
+    const char *p = s.data();
+    const qsizetype n = s.size();
+    qsizetype k = 0;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    for (; k + 65 <= n; k += 64) {
+        const __m128i *v = reinterpret_cast<const __m128i *>(p + k);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v), va), _mm_cmpeq_epi8(_mm_loadu_si128(v + 1), va)),
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v + 2), va), _mm_cmpeq_epi8(_mm_loadu_si128(v + 3), va)));
+        if (!_mm_movemask_epi8(hit)) continue;
+        for (qsizetype j = k; j < k + 64; ++j)
+            if (p[j] == a && p[j + 1] == b) return true;
+    }
+    // A line is mostly shorter than a step of 64: sixteen bytes a step.
+    for (; k + 17 <= n; k += 16) {
+        unsigned m =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)), va)));
+        for (; m; m &= m - 1)
+            if (p[k + __builtin_ctz(m) + 1] == b) return true;
+    }
+#endif
+    for (; k + 1 < n; ++k)
+        if (p[k] == a && p[k + 1] == b) return true;
+    return false;
+}
 
 } // namespace vellum

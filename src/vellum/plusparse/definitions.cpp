@@ -50,13 +50,19 @@ bool hasDefinitionMark(const QString &s) { return containsPair(s, u']', u':'); }
 MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const MarkdownHtml &html)
 {
     if (!hasDefinitionMark(text)) return empty();
-    QString t = text;
-    if (t.contains(QLatin1Char('\r'))) {
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return collectUtf8(encodeText(text), html);
+}
+
+MarkdownDefinitions MarkdownDefinitions::collectUtf8(const QByteArray &text, const MarkdownHtml &html)
+{
+    if (!containsPair(Utf8View(text), ']', ':')) return empty();
+    QByteArray t = text;
+    if (t.contains('\r')) {
+        t.replace("\r\n", "\n");
+        t.replace('\r', '\n');
     }
-    Lines lines;
-    splitLines(t, lines);
+    Utf8Lines lines;
+    splitLines(Utf8View(t), lines);
     DefinitionSink sink;
     collectIntoSink(t, lines, html, sink);
     return fromSink(sink);
@@ -92,7 +98,8 @@ MarkdownDefinitions MarkdownDefinitions::fromSink(const DefinitionSink &sink)
 }
 
 struct DefinitionCollector::State {
-    AppendBuffer text;
+    QString last; // the last text given, whose encoding `text` holds
+    Utf8AppendBuffer text;
     const MarkdownHtml *html = nullptr;
     bool valid = false;
     qsizetype markFrom = 0; // the text before holds no "]:"
@@ -142,15 +149,18 @@ MarkdownDefinitions DefinitionCollector::update(const QString &text, const Markd
 {
     State &s = *m;
     // While valid, the stored text is the last text as it was given.
-    const bool grows = s.valid && s.html == &html &&
-                       ((sameUpTo >= s.text.size() && text.size() >= s.text.size()) || s.text.isPrefixOf(text));
+    const bool grows = s.valid && s.html == &html && s.text.exact() && s.last.size() == s.text.units() &&
+                       ((sameUpTo >= s.text.units() && text.size() >= s.text.units()) || extendsText(text, s.last));
     // What was kept holds no carriage return, so only the new part needs looking at.
-    if (QStringView(text).mid(grows ? s.text.size() : 0).contains(QLatin1Char('\r'))) {
+    if (QStringView(text).mid(grows ? s.text.units() : 0).contains(QLatin1Char('\r'))) {
         s.valid = false;
         s.result = MarkdownDefinitions::collect(text, html);
         return s.result;
     }
-    if (grows && text.size() == s.text.size()) return s.result;
+    if (grows && text.size() == s.text.units()) {
+        s.last = text;
+        return s.result;
+    }
     bool resume = grows;
     if (!grows) {
         s.text.clear();
@@ -160,15 +170,15 @@ MarkdownDefinitions DefinitionCollector::update(const QString &text, const Markd
         s.sink = DefinitionSink();
         s.result = MarkdownDefinitions::empty();
     }
-    const qsizetype before = s.text.size();
-    if (s.text.append(QStringView(text).mid(before))) resume = false; // the text moved
+    if (s.text.append(QStringView(text).mid(s.text.units()))) resume = false; // the text moved
+    s.last = text;
     s.html = &html;
     s.valid = true;
     if (!s.marked) {
         // A text without "]:" defines nothing: look only at what is new (and the character
         // before it, which may be the "]").
         const qsizetype from = std::max<qsizetype>(0, s.markFrom - 1);
-        if (!containsPair(s.text.view().mid(from), u']', u':')) {
+        if (!containsPair(s.text.view().mid(from), ']', ':')) {
             s.markFrom = s.text.size();
             return s.result;
         }
@@ -324,7 +334,8 @@ QString unescapeBackslashes(const QString &text)
     return out;
 }
 
-bool startsDefinition(QStringView line)
+namespace {
+template <class V> bool startsDefinitionT(V line)
 {
     const qsizetype f = firstNonSpaceTab(line);
     if (f > 3 || f >= line.size() || line[f] != u'[') return false;
@@ -338,20 +349,26 @@ bool startsDefinition(QStringView line)
     }
     return false;
 }
+} // namespace
+
+bool startsDefinition(QStringView line) { return startsDefinitionT(line); }
+bool startsDefinition(Utf8View line) { return startsDefinitionT(line); }
 
 namespace {
 
-Lines viewsOf(const QStringList &lines)
+// Whether a footnote label holds a space (of any script) or a "[".
+bool holdsSpaceOrOpen(Utf8View label)
 {
-    Lines v;
-    v.reserve(size_t(lines.size()));
-    for (const QString &l : lines) v.push_back(QStringView(l));
-    return v;
+    for (qsizetype k = 0; k < label.size(); k = nextCodePoint(label, k)) {
+        const int cp = codePointAt(label, k);
+        if (cp == '[' || isUnicodeWhitespace(cp)) return true;
+    }
+    return false;
 }
 
 // Whether the label that starts at f can end in "]:" on the line itself; -1 when it cannot
 // be a definition at all, 1 when it may be one, 0 when the label runs past the line.
-int labelEndsHere(QStringView first, qsizetype f)
+int labelEndsHere(Utf8View first, qsizetype f)
 {
     qsizetype j = f + 1;
     while (j < first.size() && j - f <= 1001) {
@@ -371,18 +388,18 @@ int labelEndsHere(QStringView first, qsizetype f)
 std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index)
 {
     if (index < 0 || index >= lines.size()) return std::nullopt;
-    const QStringView first = lines[index];
+    const Utf8View first = lines[index];
     const qsizetype f = firstNonSpaceTab(first);
     if (f > 3 || f >= first.size() || first[f] != u'[') return std::nullopt;
     if (labelEndsHere(first, f) < 0) return std::nullopt;
-    QString joined = first.toString();
+    QByteArray joined = first.toByteArray();
     for (int k = index + 1; k < lines.size() && k < index + 10; ++k) {
-        const QStringView l = lines[k];
+        const Utf8View l = lines[k];
         if (isBlank(l)) break;
-        joined += QLatin1Char('\n');
-        joined += l;
+        joined += '\n';
+        joined.append(l.data(), l.size());
     }
-    const QStringView t(joined);
+    const Utf8View t(joined);
     const qsizetype n = t.size();
     qsizetype j = f + 1;
     qsizetype close = -1;
@@ -469,9 +486,9 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
         if (canEnd) return LinkDefinitionMatch{plain, raw, lineAfter(destEnd)};
         return std::nullopt;
     }
-    const QChar open = t[p];
+    const char16_t open = t[p];
     if (open == u'"' || open == u'\'' || open == u'(') {
-        const QChar closeCh = open == u'(' ? QChar(u')') : open;
+        const char16_t closeCh = open == u'(' ? u')' : open;
         qsizetype k = p + 1;
         bool bad = false;
         while (k < n && t[k] != closeCh) {
@@ -496,14 +513,14 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
 
 std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, int index)
 {
-    const Lines v = viewsOf(lines);
-    return linkDefinitionAt(LineAccess(v), index);
+    const EncodedLines v(lines);
+    return linkDefinitionAt(LineAccess(v.views), index);
 }
 
 namespace {
-bool interruptsParagraph(QStringView line)
+bool interruptsParagraph(Utf8View line)
 {
-    const QStringView lt = trimLeftView(line);
+    const Utf8View lt = trimLeftView(line);
     int level = 0;
     if (lt.startsWith(QLatin1String("\\[")) || lt.startsWith(QLatin1Char('>')) || (headingView(lt, &level), level) ||
         isHr(line) || fenceOpen(lt))
@@ -518,24 +535,23 @@ bool interruptsParagraph(QStringView line)
 std::optional<FootnoteDefinitionView> footnoteDefinitionView(const LineAccess &lines, int index, LineStore &store)
 {
     if (index < 0 || index >= lines.size()) return std::nullopt;
-    const QStringView line = lines[index];
+    const Utf8View line = lines[index];
     const qsizetype f = firstNonSpaceTab(line);
     if (f > 3 || f + 1 >= line.size() || line[f] != u'[' || line[f + 1] != u'^') return std::nullopt;
     const qsizetype close = line.indexOf(QLatin1Char(']'), f + 2);
     if (close < 0 || close == f + 2 || close + 1 >= line.size() || line[close + 1] != u':') return std::nullopt;
-    const QStringView label = line.mid(f + 2, close - f - 2);
-    for (QChar ch : label)
-        if (isUnicodeWhitespace(ch.unicode()) || ch == u'[') return std::nullopt;
+    const Utf8View label = line.mid(f + 2, close - f - 2);
+    if (holdsSpaceOrOpen(label)) return std::nullopt;
     FootnoteDefinitionView m;
     m.rawLabel = label;
-    QStringView firstContent = line.mid(close + 2);
+    Utf8View firstContent = line.mid(close + 2);
     if (firstContent.startsWith(QLatin1Char(' ')) || firstContent.startsWith(QLatin1Char('\t')))
         firstContent = firstContent.mid(1);
     m.lines.push_back(firstContent);
     const int n = lines.size();
     int j = index + 1;
     while (j < n) {
-        const QStringView l = lines[j];
+        const Utf8View l = lines[j];
         if (!isBlank(l)) {
             if (indentation(l) < 4 && (startsDefinition(l) || interruptsParagraph(l))) break;
             m.lines.push_back(stripIndentView(l, 4, store));
@@ -545,7 +561,7 @@ std::optional<FootnoteDefinitionView> footnoteDefinitionView(const LineAccess &l
         int k = j;
         while (k < n && isBlank(lines[k])) ++k;
         if (k >= n || indentation(lines[k]) < 4) break;
-        for (; j < k; ++j) m.lines.push_back(QStringView());
+        for (; j < k; ++j) m.lines.push_back(Utf8View());
     }
     while (m.lines.size() > 1 && isBlank(m.lines.back())) m.lines.pop_back();
     // Trailing blank lines belong to nothing.
@@ -555,22 +571,22 @@ std::optional<FootnoteDefinitionView> footnoteDefinitionView(const LineAccess &l
 
 std::optional<FootnoteDefinitionMatch> footnoteDefinitionAt(const QStringList &lines, int index)
 {
-    const Lines v = viewsOf(lines);
+    const EncodedLines v(lines);
     LineStore store;
-    auto d = footnoteDefinitionView(LineAccess(v), index, store);
+    auto d = footnoteDefinitionView(LineAccess(v.views), index, store);
     if (!d) return std::nullopt;
     FootnoteDefinitionMatch m;
     m.rawLabel = d->rawLabel.toString();
-    for (QStringView l : d->lines) m.lines << l.toString();
+    for (Utf8View l : d->lines) m.lines << l.toString();
     m.next = d->next;
     return m;
 }
 
-std::pair<int, QStringView> htmlCommentEndView(const LineAccess &lines, int index)
+std::pair<int, Utf8View> htmlCommentEndView(const LineAccess &lines, int index)
 {
     const int n = lines.size();
     for (int l = index; l < n; ++l) {
-        const QStringView line = lines[l];
+        const Utf8View line = lines[l];
         qsizetype from = 0;
         if (l == index) {
             const qsizetype open = line.indexOf(QLatin1String("<!--"));
@@ -580,13 +596,13 @@ std::pair<int, QStringView> htmlCommentEndView(const LineAccess &lines, int inde
         if (hit >= 0) return {l + 1, line.mid(hit + 3)};
     }
     lines.reachedEnd();
-    return {n, QStringView()};
+    return {n, Utf8View()};
 }
 
 std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index)
 {
-    const Lines v = viewsOf(lines);
-    auto r = htmlCommentEndView(LineAccess(v), index);
+    const EncodedLines v(lines);
+    auto r = htmlCommentEndView(LineAccess(v.views), index);
     return {r.first, r.second.toString()};
 }
 
@@ -594,15 +610,15 @@ namespace {
 
 // The first of "\\", "`" and "[" at or after i, or n: the only characters the scan for
 // references stops at.
-qsizetype nextReferenceStop(const char16_t *p, qsizetype i, qsizetype n)
+qsizetype nextReferenceStop(const char *p, qsizetype i, qsizetype n)
 {
 #if defined(__SSE2__)
-    const __m128i slash = _mm_set1_epi16(u'\\'), tick = _mm_set1_epi16(u'`'), open = _mm_set1_epi16(u'[');
-    for (; i + 8 <= n; i += 8) {
+    const __m128i slash = _mm_set1_epi8('\\'), tick = _mm_set1_epi8('`'), open = _mm_set1_epi8('[');
+    for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         const unsigned hit = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, slash), _mm_cmpeq_epi16(v, tick)), _mm_cmpeq_epi16(v, open))));
-        if (hit) return i + __builtin_ctz(hit) / 2;
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, tick)), _mm_cmpeq_epi8(v, open))));
+        if (hit) return i + __builtin_ctz(hit);
     }
 #endif
     while (i < n && p[i] != u'\\' && p[i] != u'`' && p[i] != u'[') ++i;
@@ -611,15 +627,15 @@ qsizetype nextReferenceStop(const char16_t *p, qsizetype i, qsizetype n)
 
 } // namespace
 
-void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
+void scanFootnoteReferences(Utf8View text, DefinitionSink &sink)
 {
-    if (!containsPair(text, u'[', u'^')) return;
-    CodeSpanFinder spans(text);
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
+    if (!containsPair(text, '[', '^')) return;
+    Utf8CodeSpanFinder spans(text);
+    const char *units = text.data();
     qsizetype i = 0;
     qsizetype nextClose = -2;
     while ((i = nextReferenceStop(units, i, text.size())) < text.size()) {
-        const QChar c = text[i];
+        const char16_t c = text[i];
         if (c == u'\\') {
             i += 2;
             continue;
@@ -634,14 +650,8 @@ void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
             if (nextClose != -1 && nextClose < i + 2) nextClose = text.indexOf(QChar(u']'), i + 2);
             const qsizetype close = nextClose;
             if (close > i + 2 && !(close + 1 < text.size() && text[close + 1] == u'(')) {
-                const QStringView label = text.mid(i + 2, close - i - 2);
-                bool ok = true;
-                for (QChar ch : label)
-                    if (isUnicodeWhitespace(ch.unicode()) || ch == u'[') {
-                        ok = false;
-                        break;
-                    }
-                if (ok) {
+                const Utf8View label = text.mid(i + 2, close - i - 2);
+                if (!holdsSpaceOrOpen(label)) {
                     sink.reference(normalizeLabel(label.toString()));
                     i = close + 1;
                     continue;

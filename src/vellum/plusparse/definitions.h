@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+#include "vellum/plusparse/utf8_view.h"
 #include <optional>
 
 namespace vellum {
@@ -32,6 +34,8 @@ public:
     MarkdownDefinitions();
     static const MarkdownDefinitions &empty();
     static MarkdownDefinitions collect(const QString &text, const MarkdownHtml &html);
+    // The same for UTF-8 text as the parser reads it.
+    static MarkdownDefinitions collectUtf8(const QByteArray &text, const MarkdownHtml &html);
     static MarkdownDefinitions collectLines(const QStringList &lines, const MarkdownHtml &html);
 
     std::optional<MdLinkDefinition> link(const QString &label) const;
@@ -53,6 +57,7 @@ public:
 private:
     friend class DefinitionCollector;
     friend MdDocument parseMarkdown(const QString &text, const MarkdownHtml &html);
+    friend struct DefinitionsAccess;
     static MarkdownDefinitions fromSink(const DefinitionSink &sink);
     struct Data {
         QHash<QString, MdLinkDefinition> links;
@@ -104,7 +109,8 @@ struct FootnoteDefinitionMatch {
 };
 std::optional<FootnoteDefinitionMatch> footnoteDefinitionAt(const QStringList &lines, int index);
 bool startsDefinition(QStringView line);
+bool startsDefinition(Utf8View line);
 std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index);
-void scanFootnoteReferences(QStringView text, DefinitionSink &sink);
+void scanFootnoteReferences(Utf8View text, DefinitionSink &sink);
 
 } // namespace vellum

@@ -44,7 +44,8 @@ std::optional<QString> namedEntity(QStringView name)
     return r;
 }
 
-std::optional<EntityMatch> entityAt(QStringView t, qsizetype i)
+namespace {
+template <class V> std::optional<EntityMatch> entityT(V t, qsizetype i)
 {
     const qsizetype n = t.size();
     if (i < 0 || i + 1 >= n || t[i] != u'&') return std::nullopt;
@@ -68,10 +69,14 @@ std::optional<EntityMatch> entityAt(QStringView t, qsizetype i)
     while (j < n && j - i - 1 <= 32 && isAsciiAlnum(t[j].unicode())) ++j;
     const qsizetype len = j - i - 1;
     if (len < 1 || len > 32 || j >= n || t[j] != u';') return std::nullopt;
-    auto r = namedEntity(t.mid(i + 1, len));
+    auto r = namedEntity(t.mid(i + 1, len).toString());
     if (!r) return std::nullopt;
     return EntityMatch{j + 1, *r};
 }
+} // namespace
+
+std::optional<EntityMatch> entityAt(QStringView t, qsizetype i) { return entityT(t, i); }
+std::optional<EntityMatch> entityAt(Utf8View t, qsizetype i) { return entityT(t, i); }
 
 QString decodeEntities(const QString &text)
 {

@@ -43,13 +43,11 @@ bool ParsedHtmlTag::isVoid() const { return selfClosing || isVoidElementName(nam
 
 namespace {
 
-bool isWs(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+bool isWs(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
 bool attrStart(char16_t c) { return isAsciiLetter(c) || c == '_' || c == ':'; }
 bool attrPart(char16_t c) { return attrStart(c) || isAsciiDigit(c) || c == '.' || c == '-'; }
 
-} // namespace
-
-std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos)
+template <class V> std::optional<ParsedHtmlTag> tagAt(V t, qsizetype pos)
 {
     if (pos < 0 || pos >= t.size()) return std::nullopt;
     const qsizetype end = std::min<qsizetype>(t.size(), pos + 2000);
@@ -65,7 +63,7 @@ std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos)
     while (i < end && (isAsciiAlnum(t[i].unicode()) || t[i] == u'-')) ++i;
     tag.name = t.mid(ns, i - ns).toString().toLower();
     if (tag.closing) {
-        while (i < end && isWs(t[i])) ++i;
+        while (i < end && isWs(t[i].unicode())) ++i;
         if (i < end && t[i] == u'>') {
             tag.end = i + 1;
             return tag;
@@ -74,9 +72,9 @@ std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos)
     }
     for (;;) {
         const qsizetype before = i;
-        while (i < end && isWs(t[i])) ++i;
+        while (i < end && isWs(t[i].unicode())) ++i;
         if (i >= end) return std::nullopt;
-        const QChar c = t[i];
+        const auto c = t[i];
         if (c == u'>') {
             tag.end = i + 1;
             return tag;
@@ -94,14 +92,14 @@ std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos)
         while (i < end && attrPart(t[i].unicode())) ++i;
         const QString an = t.mid(as, i - as).toString().toLower();
         qsizetype j = i;
-        while (j < end && isWs(t[j])) ++j;
+        while (j < end && isWs(t[j].unicode())) ++j;
         QString value;
         if (j < end && t[j] == u'=') {
             ++j;
-            while (j < end && isWs(t[j])) ++j;
+            while (j < end && isWs(t[j].unicode())) ++j;
             if (j >= end) return std::nullopt;
             if (t[j] == u'"' || t[j] == u'\'') {
-                const QChar quote = t[j];
+                const auto quote = t[j];
                 qsizetype k = j + 1;
                 while (k < end && t[k] != quote) ++k;
                 if (k >= end) return std::nullopt;
@@ -131,13 +129,13 @@ std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos)
     }
 }
 
-std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
-    QStringView t, const QString &name, qsizetype from, bool nested)
+template <class V>
+std::optional<std::pair<qsizetype, qsizetype>> closeTagT(V t, const QString &name, qsizetype from, bool nested)
 {
     int depth = 0;
     qsizetype i = std::max<qsizetype>(from, 0);
     while ((i = t.indexOf(QChar(u'<'), i)) >= 0) {
-        auto tag = htmlTagAt(t, i);
+        auto tag = tagAt(t, i);
         if (!tag || tag->name != name || tag->selfClosing || (!nested && !tag->closing)) {
             ++i;
             continue;
@@ -151,6 +149,21 @@ std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
         i = tag->end;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos) { return tagAt(t, pos); }
+std::optional<ParsedHtmlTag> htmlTagAt(Utf8View t, qsizetype pos) { return tagAt(t, pos); }
+std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
+    QStringView t, const QString &name, qsizetype from, bool nested)
+{
+    return closeTagT(t, name, from, nested);
+}
+std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
+    Utf8View t, const QString &name, qsizetype from, bool nested)
+{
+    return closeTagT(t, name, from, nested);
 }
 
 bool htmlContentIsRaw(const HtmlTagSyntax &s)

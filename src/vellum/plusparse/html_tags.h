@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include "vellum/plusparse/utf8_view.h"
 #include <optional>
 #include <utility>
 
@@ -47,9 +49,17 @@ bool isVoidElementName(QStringView name);
 
 // The tag starting with the "<" at position; reads at most 2000 characters.
 std::optional<ParsedHtmlTag> htmlTagAt(QStringView text, qsizetype position);
+inline std::optional<ParsedHtmlTag> htmlTagAt(const QString &text, qsizetype position)
+{
+    return htmlTagAt(QStringView(text), position);
+}
+// The same in UTF-8: the end is a byte index, the names and values are decoded.
+std::optional<ParsedHtmlTag> htmlTagAt(Utf8View text, qsizetype position);
 // Start and end of the closing tag matching an element whose opening tag ends at from.
 std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
     QStringView text, const QString &name, qsizetype from, bool nested);
+std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
+    Utf8View text, const QString &name, qsizetype from, bool nested);
 bool htmlContentIsRaw(const HtmlTagSyntax &s);
 MdAlign htmlAlign(const HtmlAttributes &attributes);
 

@@ -30,31 +30,25 @@ struct TriggerTable {
 };
 const TriggerTable kTriggers;
 
-inline bool isTrigger(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    return c < 128 && kTriggers.t[c];
-}
+inline bool isTrigger(Utf8Unit ch) { return ch.b < 128 && kTriggers.t[ch.b]; }
 
-bool intrawordUnderscore(QStringView t, qsizetype i)
+bool intrawordUnderscore(Utf8View t, qsizetype i)
 {
     return t[i] == u'_' && i > 0 && i + 1 < t.size() && isAsciiAlnum(t[i - 1].unicode()) &&
            isAsciiAlnum(t[i + 1].unicode());
 }
 
-qsizetype nextTrigger(QStringView t, qsizetype i)
+qsizetype nextTrigger(Utf8View t, qsizetype i)
 {
 #if defined(__SSE2__)
-    // Sixteen characters a step, narrowed to bytes: a character above 255 becomes 255 (or 0
-    // from 0x8000 on), neither of them a trigger.
-    const char16_t *p = t.utf16();
+    // Sixteen bytes a step (no byte of a longer sequence is a trigger).
+    const char *p = t.data();
     const __m128i lf = _mm_set1_epi8('\n'), bang = _mm_set1_epi8('!'), amp = _mm_set1_epi8('&'),
                   star = _mm_set1_epi8('*'), lt = _mm_set1_epi8('<'), tilde = _mm_set1_epi8('~'),
                   under = _mm_set1_epi8('_'), tick = _mm_set1_epi8('`'), open = _mm_set1_epi8('['),
                   two = _mm_set1_epi8(2), zero = _mm_setzero_si128();
     while (i + 16 <= t.size()) {
-        const __m128i v = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         // "[", "\\" and "]" are one range.
         const __m128i brackets = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, open), two), zero);
         __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, bang)),
@@ -79,7 +73,7 @@ qsizetype nextTrigger(QStringView t, qsizetype i)
 struct TextRun {
     qsizetype s = -1, e = -1;
     bool owned = false;
-    QString str;
+    QByteArray str;
 
     bool empty() const { return owned ? str.isEmpty() : s >= e; }
     qsizetype size() const { return owned ? str.size() : (s >= e ? 0 : e - s); }
@@ -89,14 +83,14 @@ struct TextRun {
         owned = false;
         str.clear();
     }
-    void own(QStringView src)
+    void own(Utf8View src)
     {
         if (owned) return;
         owned = true;
-        str = s < e ? src.mid(s, e - s).toString() : QString();
+        str = s < e ? src.mid(s, e - s).toByteArray() : QByteArray();
         s = e = -1;
     }
-    void addSource(QStringView src, qsizetype a, qsizetype b)
+    void addSource(Utf8View src, qsizetype a, qsizetype b)
     {
         if (a >= b) return;
         if (!owned) {
@@ -111,23 +105,19 @@ struct TextRun {
             }
             own(src);
         }
-        str += src.mid(a, b - a);
+        str.append(src.data() + a, b - a);
     }
-    void addOther(QStringView src, QStringView x)
+    void addOther(Utf8View src, Utf8View x)
     {
         if (x.isEmpty()) return;
         own(src);
-        str += x;
+        str.append(x.data(), x.size());
     }
-    void addOther(QStringView src, QChar c)
-    {
-        own(src);
-        str += c;
-    }
-    void add(QStringView src, const TextRun &o)
+    void addOther(Utf8View src, const QString &x) { addOther(src, Utf8View(encodeText(x))); }
+    void add(Utf8View src, const TextRun &o)
     {
         if (o.empty()) return;
-        if (o.owned) addOther(src, o.str);
+        if (o.owned) addOther(src, Utf8View(o.str));
         else addSource(src, o.s, o.e);
     }
     void chop(qsizetype n)
@@ -140,9 +130,10 @@ struct TextRun {
         if (owned) str.remove(0, n);
         else if (s < e) s += std::min(n, e - s);
     }
-    QString take(const QString &src)
+    // src: the buffer the source view starts at offset `off` of.
+    QByteArray take(const QByteArray &src, qsizetype off)
     {
-        QString out = owned ? std::move(str) : sharedSlice(src, s, e - s);
+        QByteArray out = owned ? std::move(str) : sharedSlice(src, off + s, e - s);
         // A string grown by appending keeps room it will never use: the tree holds it.
         if (owned && out.capacity() > out.size() + 8) out.squeeze();
         clear();
@@ -209,34 +200,34 @@ private:
 
 class BareUrls {
 public:
-    explicit BareUrls(QStringView t) : m_t(t) { }
+    explicit BareUrls(Utf8View t) : m_t(t) { }
     bool contains(qsizetype index)
     {
         const qsizetype end = std::min(index, m_t.size());
-        qsizetype i = m_scanned;
+        qsizetype i = std::max(m_scanned, m_resume);
 #if defined(__SSE2__)
-        // Eight characters a step: only a space (every one is at most U+0020, U+00A0 or in
-        // U+1680..U+3000) or a "/" changes what is known, and words between them are
-        // skipped whole.
-        const char16_t *p = m_t.utf16();
-        const __m128i low = _mm_set1_epi16(0x20), nbsp = _mm_set1_epi16(short(0xA0)), wideFrom = _mm_set1_epi16(0x1680),
-                      wideSpan = _mm_set1_epi16(0x3000 - 0x1680), slash = _mm_set1_epi16(u'/'),
-                      zero = _mm_setzero_si128();
-        for (; i + 8 <= end; i += 8) {
+        // Sixteen bytes a step: only a space (every one is at most U+0020 or leads with C2,
+        // E1, E2 or E3) or a "/" changes what is known, and words between them are skipped
+        // whole.
+        const char *p = m_t.data();
+        const __m128i low = _mm_set1_epi8(0x20), c2 = _mm_set1_epi8(char(0xC2)), e1 = _mm_set1_epi8(char(0xE1)),
+                      two = _mm_set1_epi8(2), slash = _mm_set1_epi8('/'), zero = _mm_setzero_si128();
+        while (i + 16 <= end) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, low), zero), _mm_cmpeq_epi16(v, nbsp)),
-                    _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, wideFrom), wideSpan), zero),
-                        _mm_cmpeq_epi16(v, slash)));
-            // Two bits of the mask for every character.
-            for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask;) {
-                const int bit = __builtin_ctz(mask);
-                see(i + bit / 2);
-                mask &= ~(3u << bit);
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(v, low), zero), _mm_cmpeq_epi8(v, c2)),
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, e1), two), zero), _mm_cmpeq_epi8(v, slash)));
+            qsizetype next = i + 16;
+            for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
+                const qsizetype k = i + __builtin_ctz(mask);
+                const qsizetype after = see(k);
+                if (after > next) next = after;
             }
+            i = next;
         }
 #endif
-        for (; i < end; ++i) see(i);
+        while (i < end) i = see(i);
+        m_resume = i;
         if (index > m_scanned) m_scanned = index;
         if (m_inUrl) return true;
         return index - m_wordStart >= 4 &&
@@ -244,19 +235,31 @@ public:
     }
 
 private:
-    void see(qsizetype i)
+    // Looks at the character at i; gives the index after it.
+    qsizetype see(qsizetype i)
     {
-        const int c = m_t[i].unicode();
+        const unsigned char c = m_t[i].b;
+        if (c >= 0x80) {
+            if (c != 0xC2 && (c < 0xE1 || c > 0xE3)) return i + 1;
+            const qsizetype after = nextCodePoint(m_t, i);
+            if (isUnicodeWhitespace(codePointAt(m_t, i))) {
+                m_wordStart = after;
+                m_inUrl = false;
+            }
+            return after;
+        }
         if (isUnicodeWhitespace(c)) {
             m_wordStart = i + 1;
             m_inUrl = false;
         } else if (c == '/' && !m_inUrl && i - 2 >= m_wordStart && m_t[i - 1] == u'/' && m_t[i - 2] == u':') {
             m_inUrl = true;
         }
+        return i + 1;
     }
 
-    QStringView m_t;
+    Utf8View m_t;
     qsizetype m_scanned = 0;
+    qsizetype m_resume = 0; // where the scan goes on (past a character the last one ended in)
     qsizetype m_wordStart = 0;
     bool m_inUrl = false;
 };
@@ -276,10 +279,23 @@ std::optional<double> plainNumber(const QString &v)
     return d;
 }
 
+// A view's buffer: the owner when the view lies in it, else a copy of the view.
+QByteArray holderOf(const QByteArray &owner, Utf8View v)
+{
+    const char *b = owner.constData();
+    if (v.data() >= b && v.data() + v.size() <= b + owner.size()) return owner;
+    return v.toByteArray();
+}
+
 class InlineParser {
 public:
-    InlineParser(const QString &text, const MarkdownDefinitions &defs, const MarkdownHtml &html, int depthBudget)
-        : m_src(text), m_t(m_src), m_defs(defs), m_html(html), m_urls(m_t), m_codeSpans(m_t), m_budget(depthBudget)
+    // `text` lies in `owner` (or is copied): the texts of the nodes share owner's buffer.
+    InlineParser(const QByteArray &owner, Utf8View text, const MarkdownDefinitions &defs, const MarkdownHtml &html,
+        int depthBudget)
+        : m_src(holderOf(owner, text)),
+          m_off(m_src.constData() == owner.constData() && !owner.isNull() ? text.data() - owner.constData() : 0),
+          m_t(m_src.constData() + m_off, text.size()), m_defs(defs), m_html(html), m_urls(m_t), m_codeSpans(m_t),
+          m_budget(depthBudget)
     { }
 
     // `from`: where the first trigger is (the text before it is plain).
@@ -310,7 +326,8 @@ private:
         appendRaw(it);
     }
     void addSource(qsizetype a, qsizetype b) { m_pending.addSource(m_t, a, b); }
-    void addOther(QStringView x) { m_pending.addOther(m_t, x); }
+    void addOther(Utf8View x) { m_pending.addOther(m_t, x); }
+    void addOther(const QString &x) { m_pending.addOther(m_t, x); }
     void appendRaw(Item *it)
     {
         it->prev = m_last;
@@ -405,7 +422,7 @@ private:
     std::optional<Target> inlineTarget(qsizetype p, const Bracket &b, qsizetype labelEnd);
     std::optional<std::pair<QString, qsizetype>> referenceAt(qsizetype q);
     MdNodePtr linkOrImage(Bracket *b, const QString &dest, int *depth);
-    MdNodePtr extension(Bracket *b, QStringView label);
+    MdNodePtr extension(Bracket *b, Utf8View label);
     qsizetype mathCloser(qsizetype s, bool paren);
     // The first character at or after s that gives a formula body content (-1: none), memoised
     // so that many openers before one far closer do not each rescan the text between.
@@ -420,18 +437,21 @@ private:
     }
     qsizetype m_mathCharFrom = -1, m_mathChar = -1;
     std::optional<std::pair<qsizetype, qsizetype>> closeTag(const QString &name, qsizetype from, bool nested);
-    MdNodes parseNested(const QString &text, int *depth);
+    MdNodes parseNested(const QByteArray &text, int *depth);
+    // A stretch of the text sharing its buffer.
+    QByteArray slice(qsizetype pos, qsizetype len) const { return sharedSlice(m_src, m_off + pos, len); }
     void splice(const MdNodes &ns, int depth);
 
-    bool canOpen(qsizetype i, qsizetype n, QChar c);
-    bool canClose(qsizetype i, qsizetype n, QChar c);
+    bool canOpen(qsizetype i, qsizetype n, char16_t c);
+    bool canClose(qsizetype i, qsizetype n, char16_t c);
 
-    const QString m_src;
-    QStringView m_t;
+    const QByteArray m_src;
+    const qsizetype m_off; // where the text starts in m_src
+    Utf8View m_t;
     const MarkdownDefinitions &m_defs;
     const MarkdownHtml &m_html;
     BareUrls m_urls;
-    CodeSpanFinder m_codeSpans;
+    Utf8CodeSpanFinder m_codeSpans;
     int m_budget;
 
     static Stack<Item> &itemStack()
@@ -459,7 +479,7 @@ private:
             items.release(itemMark, [](Item &it) {
                 // Only what holds memory needs letting go; make() hands the rest out anew.
                 it.node.reset();
-                if (!it.text.str.isNull()) it.text.str = QString();
+                if (!it.text.str.isNull()) it.text.str = QByteArray();
                 it.text.s = it.text.e = -1;
                 it.text.owned = false;
                 it.prev = it.next = nullptr;
@@ -504,12 +524,12 @@ MdNodes InlineParser::nodes(Item *first, Item *stop, int *maxDepth)
             text.add(m_t, it->text);
             continue;
         }
-        if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src)));
+        if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src, m_off)));
         // Every caller is done with the items (they are unlinked, or the parse ends): the
         // node moves, and no count goes up here to come down again when the items are reset.
         scratch.push_back(std::move(it->node));
     }
-    if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src)));
+    if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src, m_off)));
     if (maxDepth) *maxDepth = d;
     MdNodes out(std::make_move_iterator(scratch.begin() + qsizetype(base)), std::make_move_iterator(scratch.end()));
     scratch.resize(base);
@@ -528,7 +548,7 @@ MdNodes InlineParser::takeBetween(Item *after, Item *stop, int *maxDepth)
     return out;
 }
 
-bool InlineParser::canOpen(qsizetype i, qsizetype n, QChar c)
+bool InlineParser::canOpen(qsizetype i, qsizetype n, char16_t c)
 {
     const int next = codePointAt(m_t, i + n);
     if (next < 0 || isUnicodeWhitespace(next)) return false;
@@ -541,7 +561,7 @@ bool InlineParser::canOpen(qsizetype i, qsizetype n, QChar c)
     return (prevSpace || isUnicodePunctuation(prev)) && !m_urls.contains(i);
 }
 
-bool InlineParser::canClose(qsizetype i, qsizetype n, QChar c)
+bool InlineParser::canClose(qsizetype i, qsizetype n, char16_t c)
 {
     const int prev = codePointBefore(m_t, i);
     if (prev < 0 || isUnicodeWhitespace(prev)) return false;
@@ -556,7 +576,7 @@ bool InlineParser::canClose(qsizetype i, qsizetype n, QChar c)
 
 qsizetype InlineParser::delimiterRun(qsizetype i)
 {
-    const QChar c = m_t[i];
+    const char16_t c = m_t[i];
     qsizetype n = 0;
     while (i + n < m_t.size() && m_t[i + n] == c) ++n;
     const bool o = canOpen(i, n, c), cl = canClose(i, n, c);
@@ -565,7 +585,7 @@ qsizetype InlineParser::delimiterRun(qsizetype i)
     if (o || cl) {
         const int len = int(std::min<qsizetype>(n, 1 << 28));
         Delim *d = m_storage.delims.make();
-        *d = Delim{it, c.unicode(), len, len, o, cl};
+        *d = Delim{it, c, len, len, o, cl};
         pushDelimiter(d);
     }
     return i + n;
@@ -688,13 +708,13 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
             ++j;
         }
         if (j >= n) return std::nullopt;
-        dest = sharedSlice(m_src, i + 1, j - i - 1);
+        dest = m_t.mid(i + 1, j - i - 1).toString();
         i = j + 1;
     } else {
         qsizetype j = i;
         int depth = 0;
         while (j < n && m_t[j].unicode() >= 33) {
-            const QChar c = m_t[j];
+            const char16_t c = m_t[j];
             if (c == u'\\' && j + 1 < n && isAsciiPunctuation(m_t[j + 1].unicode())) {
                 j += 2;
                 continue;
@@ -708,13 +728,13 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
             ++j;
         }
         if (depth != 0) return std::nullopt;
-        dest = sharedSlice(m_src, i, j - i);
+        dest = m_t.mid(i, j - i).toString();
         i = j;
     }
     const bool skipped = skipWs(i);
     if (skipped && i < n && (m_t[i] == u'"' || m_t[i] == u'\'' || m_t[i] == u'(')) {
-        const QChar open = m_t[i];
-        const QChar close = open == u'(' ? QChar(u')') : open;
+        const char16_t open = m_t[i];
+        const char16_t close = open == u'(' ? u')' : open;
         qsizetype j = i + 1;
         while (j < n && m_t[j] != close) {
             if (m_t[j] == u'\\' && j + 1 < n) {
@@ -742,7 +762,7 @@ std::optional<InlineParser::Target> InlineParser::inlineTarget(qsizetype p, cons
     int depth = 0;
     qsizetype end = -1;
     while (j < m_t.size()) {
-        const QChar c = m_t[j];
+        const char16_t c = m_t[j];
         if (c == u'\n') return std::nullopt;
         if (c == u'\\') {
             j += 2;
@@ -760,7 +780,7 @@ std::optional<InlineParser::Target> InlineParser::inlineTarget(qsizetype p, cons
         ++j;
     }
     if (end < 0) return std::nullopt;
-    const QString dest = textOf(m_src, trimView(m_t.mid(p + 1, end - p - 1)));
+    const QString dest = trimView(m_t.mid(p + 1, end - p - 1)).toString();
     if (dest.isEmpty() || dest.startsWith(QLatin1Char('<'))) return std::nullopt;
     const qsizetype labelLen = labelEnd - b.labelStart;
     if (labelLen < 1000 && m_defs.link(m_t.mid(b.labelStart, labelLen).toString())) return std::nullopt;
@@ -772,7 +792,7 @@ std::optional<std::pair<QString, qsizetype>> InlineParser::referenceAt(qsizetype
     if (q >= m_t.size() || m_t[q] != u'[') return std::nullopt;
     qsizetype j = q + 1;
     while (j < m_t.size() && j - q <= 1000) {
-        const QChar c = m_t[j];
+        const char16_t c = m_t[j];
         if (c == u'\\') {
             j += 2;
             continue;
@@ -788,11 +808,11 @@ std::optional<std::pair<QString, qsizetype>> InlineParser::referenceAt(qsizetype
     return std::nullopt;
 }
 
-bool isExtensionLabel(QStringView label)
+bool isExtensionLabel(Utf8View label)
 {
     if (label.startsWith(u'^')) return true;
     if (label.isEmpty()) return false;
-    for (QChar c : label)
+    for (const auto c : label)
         if (!isAsciiDigit(c.unicode())) return false;
     return true;
 }
@@ -826,10 +846,10 @@ MdNodePtr InlineParser::linkOrImage(Bracket *b, const QString &dest, int *depth)
     return tree::make<MdLink>(std::move(ns), dest, false);
 }
 
-MdNodePtr InlineParser::extension(Bracket *b, QStringView label)
+MdNodePtr InlineParser::extension(Bracket *b, Utf8View label)
 {
     bool digits = !label.isEmpty();
-    for (QChar c : label)
+    for (const auto c : label)
         if (!isAsciiDigit(c.unicode())) {
             digits = false;
             break;
@@ -840,12 +860,12 @@ MdNodePtr InlineParser::extension(Bracket *b, QStringView label)
         removeDelimitersAbove(b->bottomSeq);
         std::optional<QString> url;
         if (auto def = m_defs.link(label.toString())) url = def->destination;
-        return tree::make<MdSourceTag>(textOf(m_src, label), url);
+        return tree::make<MdSourceTag>(label.toString(), url);
     }
     if (label.size() >= 2 && label[0] == u'^') {
-        const QStringView rest = label.mid(1);
-        for (qsizetype k = 0; k < rest.size(); ++k) {
-            const int cp = rest[k].unicode();
+        const Utf8View rest = label.mid(1);
+        for (qsizetype k = 0; k < rest.size(); k = nextCodePoint(rest, k)) {
+            const int cp = codePointAt(rest, k);
             if (isUnicodeWhitespace(cp) || cp == '[') return nullptr;
         }
         if (auto num = m_defs.footnote(rest.toString())) {
@@ -872,7 +892,7 @@ qsizetype InlineParser::closeBracket(qsizetype i)
     }
     flush();
     const qsizetype labelLen = i - b->labelStart;
-    const QStringView labelView = m_t.mid(b->labelStart, labelLen);
+    const Utf8View labelView = m_t.mid(b->labelStart, labelLen);
     MdNodePtr node;
     int depth = 1;
     qsizetype cont = i + 1;
@@ -957,12 +977,12 @@ qsizetype InlineParser::backslash(qsizetype i)
         addSource(i, i + 1);
         return i + 1;
     }
-    const QChar c = m_t[i + 1];
+    const char16_t c = m_t[i + 1];
     if (c == u'(' || c == u'[') {
         const qsizetype k = mathCloser(i + 2, c == u'(');
         const qsizetype mc = k >= 0 ? nextMathChar(i + 2) : -1;
         if (mc >= 0 && mc < k) {
-            const QString body = textOf(m_src, trimView(m_t.mid(i + 2, k - i - 2)));
+            const QString body = trimView(m_t.mid(i + 2, k - i - 2)).toString();
             {
                 if (c == u'(') appendNode(tree::make<MdInlineLatex>(body));
                 else appendNode(tree::make<MdBlockLatex>(body));
@@ -976,7 +996,7 @@ qsizetype InlineParser::backslash(qsizetype i)
         while (j < m_t.size() && (m_t[j] == u' ' || m_t[j] == u'\t')) ++j;
         return j;
     }
-    if (isAsciiPunctuation(c.unicode())) {
+    if (isAsciiPunctuation(c)) {
         addSource(i + 1, i + 2);
         return i + 2;
     }
@@ -1001,12 +1021,16 @@ qsizetype InlineParser::codeSpan(qsizetype i)
 {
     const int n = m_codeSpans.runLength(i);
     if (auto span = m_codeSpans.at(i)) {
-        const QStringView raw = m_t.mid(i + n, span->closeAt - i - n);
+        const Utf8View raw = m_t.mid(i + n, span->closeAt - i - n);
         QString code;
-        if (raw.contains(QChar(u'\n'))) code = codeSpanContent(raw);
-        else if (raw.size() >= 2 && raw.front() == u' ' && raw.back() == u' ' && !raw.trimmed().isEmpty())
-            code = sharedSlice(m_src, i + n + 1, raw.size() - 2);
-        else code = sharedSlice(m_src, i + n, raw.size());
+        if (raw.contains(QChar(u'\n'))) {
+            code = codeSpanContent(raw);
+        } else {
+            code = raw.toString();
+            if (code.size() >= 2 && code.front() == u' ' && code.back() == u' ' &&
+                !QStringView(code).trimmed().isEmpty())
+                code = code.mid(1, code.size() - 2);
+        }
         appendNode(tree::make<MdInlineCode>(std::move(code)));
         return span->closeAt + n;
     }
@@ -1031,9 +1055,9 @@ std::optional<std::pair<qsizetype, qsizetype>> InlineParser::closeTag(const QStr
     auto it = m_lastClose.find(name);
     if (it == m_lastClose.end()) {
         qsizetype last = -1;
-        const char16_t *p = reinterpret_cast<const char16_t *>(m_t.data());
+        const char *p = m_t.data();
         for (qsizetype k = m_t.size() - 2; k >= 0; --k) {
-            if (p[k] != u'<' || p[k + 1] != u'/') continue;
+            if (p[k] != '<' || p[k + 1] != '/') continue;
             auto tag = htmlTagAt(m_t, k);
             if (tag && tag->closing && tag->name == name) {
                 last = k;
@@ -1046,13 +1070,13 @@ std::optional<std::pair<qsizetype, qsizetype>> InlineParser::closeTag(const QStr
     return matchingCloseTag(m_t, name, from, nested);
 }
 
-MdNodes InlineParser::parseNested(const QString &text, int *depth)
+MdNodes InlineParser::parseNested(const QByteArray &text, int *depth)
 {
     if (text.isEmpty()) {
         *depth = 0;
         return {};
     }
-    InlineParser child(text, m_defs, m_html, m_budget - 1);
+    InlineParser child(text, Utf8View(text), m_defs, m_html, m_budget - 1);
     return child.run(depth);
 }
 
@@ -1061,9 +1085,9 @@ void InlineParser::splice(const MdNodes &ns, int depth)
     for (const auto &n : ns) {
         if (auto t = mdAs<MdText>(n)) {
             // Text of a nested parse is usually a stretch of this source.
-            const QChar *b = m_t.data();
-            const QStringView v = t->view();
-            const QChar *p = v.data();
+            const char *b = m_t.data();
+            const Utf8View v(t->utf8());
+            const char *p = v.data();
             if (p >= b && p + v.size() <= b + m_t.size()) addSource(p - b, p - b + v.size());
             else addOther(v);
         } else appendNode(n, depth);
@@ -1090,7 +1114,8 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     case K::rule: return -1;
     case K::checkbox:
         if (tag.attribute(QStringLiteral("type")).toLower() != u"checkbox") return -1;
-        m_pending.addOther(m_t, tag.has(QStringLiteral("checked")) ? QChar(0x2611) : QChar(0x2610));
+        m_pending.addOther(
+            m_t, tag.has(QStringLiteral("checked")) ? Utf8View("\xE2\x98\x91", 3) : Utf8View("\xE2\x98\x90", 3));
         return tag.end;
     default: break;
     }
@@ -1113,7 +1138,8 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     if (m_budget <= 1) return -1;
     auto close = closeTag(tag.name, tag.end, !htmlContentIsRaw(*s));
     if (!close) return -1;
-    const QString content = sharedSlice(m_src, tag.end, close->first - tag.end);
+    const QByteArray bytes = slice(tag.end, close->first - tag.end);
+    const QString content = decodeText(bytes);
     int d = 0;
     switch (s->kind) {
     case K::hidden: return close->second;
@@ -1126,7 +1152,7 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     case K::superscript:
     case K::subscript:
     case K::highlight: {
-        MdNodes ch = parseNested(content, &d);
+        MdNodes ch = parseNested(bytes, &d);
         MdNodePtr n;
         switch (s->kind) {
         case K::bold: n = tree::make<MdBold>(std::move(ch)); break;
@@ -1141,7 +1167,7 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
         return close->second;
     }
     case K::link: {
-        MdNodes ch = parseNested(content, &d);
+        MdNodes ch = parseNested(bytes, &d);
         bool has = false;
         const QString href = tag.attribute(QStringLiteral("href"), &has);
         if (!has) splice(ch, d);
@@ -1152,19 +1178,19 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     }
     if (element) {
         MdNodes ch;
-        if (!s->raw) ch = parseNested(content, &d);
+        if (!s->raw) ch = parseNested(bytes, &d);
         appendNode(makeElement(content, std::move(ch)), d + 1);
         return close->second;
     }
-    splice(parseNested(content, &d), d);
+    splice(parseNested(bytes, &d), d);
     return close->second;
 }
 
-bool isEmailAt(QStringView t, qsizetype from, qsizetype *gt)
+bool isEmailAt(Utf8View t, qsizetype from, qsizetype *gt)
 {
-    static const QString localChars = QStringLiteral(".!#$%&'*+/=?^_`{|}~-");
+    static const QByteArrayView localChars(".!#$%&'*+/=?^_`{|}~-");
     qsizetype j = from;
-    while (j < t.size() && (isAsciiAlnum(t[j].unicode()) || localChars.contains(t[j]))) ++j;
+    while (j < t.size() && (isAsciiAlnum(t[j].unicode()) || (t[j] < 0x80 && localChars.contains(char(t[j].b))))) ++j;
     if (j == from || j >= t.size() || t[j] != u'@') return false;
     ++j;
     for (;;) {
@@ -1207,16 +1233,17 @@ qsizetype InlineParser::angle(qsizetype i)
                 ++k;
             }
             if (k < n && m_t[k] == u'>') {
-                const QString link = sharedSlice(m_src, i + 1, k - i - 1);
-                appendNode(tree::make<MdLink>(MdNodes{tree::make<MdText>(link)}, link, true));
+                const QByteArray link = slice(i + 1, k - i - 1);
+                appendNode(tree::make<MdLink>(MdNodes{tree::make<MdText>(link)}, decodeText(link), true));
                 return k + 1;
             }
         }
     }
     qsizetype gt = -1;
     if (isEmailAt(m_t, i + 1, &gt)) {
-        const QString addr = sharedSlice(m_src, i + 1, gt - i - 1);
-        appendNode(tree::make<MdLink>(MdNodes{tree::make<MdText>(addr)}, QStringLiteral("mailto:") + addr, true));
+        const QByteArray addr = slice(i + 1, gt - i - 1);
+        appendNode(
+            tree::make<MdLink>(MdNodes{tree::make<MdText>(addr)}, QStringLiteral("mailto:") + decodeText(addr), true));
         return gt + 1;
     }
     if (auto tag = htmlTagAt(m_t, i)) {
@@ -1243,7 +1270,7 @@ MdNodes InlineParser::run(int *maxDepth, qsizetype from)
         i = from;
     }
     while (i < n) {
-        const QChar c = m_t[i];
+        const Utf8Unit c = m_t[i];
         if (!isTrigger(c) || intrawordUnderscore(m_t, i)) {
             const qsizetype j = nextTrigger(m_t, i + 1);
             addSource(i, j);
@@ -1291,31 +1318,43 @@ MdNodes InlineParser::run(int *maxDepth, qsizetype from)
 
 } // namespace
 
-MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+MdNodes parseInline(
+    const QByteArray &owner, Utf8View text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     if (text.isEmpty()) return {};
     const qsizetype first = nextTrigger(text, 0);
-    if (first >= text.size()) return {tree::make<MdText>(text)};
-    InlineParser p(text, definitions, html, kMaxInlineDepth);
+    if (first >= text.size()) return {tree::make<MdText>(bytesOf(owner, text))};
+    InlineParser p(owner, text, definitions, html, kMaxInlineDepth);
     int depth = 0;
     return p.run(&depth, first);
 }
 
-void parseInlineInto(
-    MdNodes &out, const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+MdNodes parseInline(const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
-    const QString t = text; // before `out`, which may own it, changes
+    return parseInline(text, Utf8View(text), definitions, html);
+}
+
+MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    const QByteArray bytes = encodeText(text);
+    return parseInline(bytes, Utf8View(bytes), definitions, html);
+}
+
+void parseInlineInto(
+    MdNodes &out, const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    const QByteArray t = text; // before `out`, which may own it, changes
     if (t.isEmpty()) {
         out = MdNodes();
         return;
     }
-    const qsizetype first = nextTrigger(t, 0);
+    const qsizetype first = nextTrigger(Utf8View(t), 0);
     if (first >= t.size()) {
         out.clear();
         out.push_back(tree::make<MdText>(t));
         return;
     }
-    InlineParser p(t, definitions, html, kMaxInlineDepth);
+    InlineParser p(t, Utf8View(t), definitions, html, kMaxInlineDepth);
     int depth = 0;
     out = p.run(&depth, first);
 }
@@ -1325,7 +1364,7 @@ QString plainText(const MdNodes &nodes)
     QString out;
     for (const auto &n : nodes) {
         switch (n->kind) {
-        case MdKind::Text: out += mdAs<MdText>(n)->view(); break;
+        case MdKind::Text: mdAs<MdText>(n)->appendTo(out); break;
         case MdKind::InlineCode: out += mdAs<MdInlineCode>(n)->text; break;
         case MdKind::InlineLatex: out += mdAs<MdInlineLatex>(n)->text; break;
         case MdKind::Image: out += mdAs<MdImage>(n)->alt; break;

@@ -2,7 +2,10 @@
 // The inline parser: one paragraph, heading, cell or item line into inline nodes.
 #include "vellum/plusparse/ast.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include "vellum/plusparse/utf8_view.h"
 
 namespace vellum {
 
@@ -10,9 +13,14 @@ class MarkdownDefinitions;
 class MarkdownHtml;
 
 MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
-// The same into `out`, whose room a single text node reuses; `text` may belong to a node in it.
+// The same of UTF-8 text: of `text`, whose buffer the texts of the nodes share, or of a view
+// into `owner` (a copy is made when the view lies elsewhere).
+MdNodes parseInline(const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
+MdNodes parseInline(
+    const QByteArray &owner, Utf8View text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
+// parseInline into `out`, whose room a single text node reuses; `text` may belong to a node in it.
 void parseInlineInto(
-    MdNodes &out, const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
+    MdNodes &out, const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
 // The text of inline nodes without their markup.
 QString plainText(const MdNodes &nodes);
 

@@ -2,10 +2,14 @@
 // The parsers' working form of a text: lines as views into one buffer, never copies. Lines
 // the parser makes itself (a lazy line behind four spaces, an indent taken out through a
 // tab) live in a LineStore that the parse owns, so a view stays valid for the whole parse.
+// The parser reads UTF-8 (Utf8Lines); the UTF-16 forms serve the streaming scanners.
 // Internal to vellum/plusparse.
 #include "vellum/plusparse/chars.h"
+#include "vellum/plusparse/utf8_view.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <deque>
 #include <vector>
@@ -13,6 +17,7 @@
 namespace vellum {
 
 using Lines = std::vector<QStringView>;
+using Utf8Lines = std::vector<Utf8View>;
 
 class LineStore {
 public:
@@ -21,53 +26,78 @@ public:
         m_strings.push_back(std::move(s));
         return QStringView(m_strings.back());
     }
+    Utf8View keep(QByteArray s)
+    {
+        m_bytes.push_back(std::move(s));
+        return Utf8View(m_bytes.back());
+    }
 
 private:
     std::deque<QString> m_strings;
+    std::deque<QByteArray> m_bytes;
 };
 
 // A string that shares the buffer of `owner` (no copy) for the part the view covers, or a
 // copy when the view lies elsewhere. Shared strings end at their size, not at a NUL.
 QString sharedSlice(const QString &owner, qsizetype pos, qsizetype len);
 QString textOf(const QString &owner, QStringView v);
+QByteArray sharedSlice(const QByteArray &owner, qsizetype pos, qsizetype len);
+QByteArray bytesOf(const QByteArray &owner, Utf8View v);
+
+// Lines given as strings, encoded for the parser's scanners.
+struct EncodedLines {
+    std::vector<QByteArray> bytes;
+    Utf8Lines views;
+    explicit EncodedLines(const QStringList &lines)
+    {
+        bytes.reserve(size_t(lines.size()));
+        views.reserve(size_t(lines.size()));
+        for (const QString &l : lines) {
+            bytes.push_back(encodeText(l));
+            views.push_back(Utf8View(bytes.back()));
+        }
+    }
+};
 
 // Splits at LF into views of `text`.
 void splitLines(QStringView text, Lines &out);
+void splitLines(Utf8View text, Utf8Lines &out);
 
-inline QStringView trimView(QStringView s)
+template <class V> V trimViewT(V s)
 {
-    qsizetype a = 0, b = s.size();
-    while (a < b && isTrimChar(s[a])) ++a;
-    while (b > a && isTrimChar(s[b - 1])) --b;
-    return s.mid(a, b - a);
+    const qsizetype a = trimStart(s);
+    return s.mid(a, trimEnd(s, -1, a) - a);
 }
-inline QStringView trimLeftView(QStringView s)
-{
-    qsizetype a = firstNonSpaceTab(s);
-    while (a < s.size() && isTrimChar(s[a])) ++a;
-    return s.mid(a);
-}
-inline QStringView trimRightView(QStringView s)
-{
-    qsizetype b = s.size();
-    while (b > 0 && isTrimChar(s[b - 1])) --b;
-    return s.left(b);
-}
+inline QStringView trimView(QStringView s) { return trimViewT(s); }
+inline Utf8View trimView(Utf8View s) { return trimViewT(s); }
+inline QStringView trimView(const QString &s) { return trimViewT(QStringView(s)); }
+template <class V> V trimLeftViewT(V s) { return s.mid(trimStart(s, firstNonSpaceTab(s))); }
+inline QStringView trimLeftView(QStringView s) { return trimLeftViewT(s); }
+inline Utf8View trimLeftView(Utf8View s) { return trimLeftViewT(s); }
+template <class V> V trimRightViewT(V s) { return s.left(trimEnd(s)); }
+inline QStringView trimRightView(QStringView s) { return trimRightViewT(s); }
+inline Utf8View trimRightView(Utf8View s) { return trimRightViewT(s); }
+inline QStringView trimRightView(const QString &s) { return trimRightViewT(QStringView(s)); }
 
 // stripIndent without a copy unless a tab has to be split into spaces.
 QStringView stripIndentView(QStringView line, int columns, LineStore &store);
+Utf8View stripIndentView(Utf8View line, int columns, LineStore &store);
 // The line without its leading run of spaces, tabs and ">", and the count of ">" in it.
 QStringView unquotedView(QStringView line, int *depth);
+Utf8View unquotedView(Utf8View line, int *depth);
 // An ATX heading's text and level (0 when the line is no heading).
 QStringView headingView(QStringView leftTrimmed, int *level);
+Utf8View headingView(Utf8View leftTrimmed, int *level);
 QStringView stripClosingHashesView(QStringView text);
+Utf8View stripClosingHashesView(Utf8View text);
 // listMarkerAt without copying the rest: false when there is no marker; restStart is -1
 // for an empty marker.
 struct ListMarker;
 bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart);
+bool listMarkerView(Utf8View line, ListMarker &m, qsizetype &restStart);
 // "[x] ", "[X] ", "[ ] " (checkbox) and "(x) ", "(X) ", "( ) " (radio): 1 for checked or
 // selected, 0 for open, -1 for no marker.
-inline int taskMarker(QStringView t, char16_t open, char16_t close)
+template <class V> int taskMarker(V t, char16_t open, char16_t close)
 {
     if (t.size() < 4 || t[0] != open || t[2] != close || t[3] != u' ') return -1;
     if (t[1] == u'x' || t[1] == u'X') return 1;
@@ -98,9 +128,9 @@ struct LineReads {
 
 class LineAccess {
 public:
-    explicit LineAccess(const Lines &lines, LineReads *reads = nullptr) : m_lines(&lines), m_reads(reads) { }
+    explicit LineAccess(const Utf8Lines &lines, LineReads *reads = nullptr) : m_lines(&lines), m_reads(reads) { }
     int size() const { return int(m_lines->size()); }
-    QStringView operator[](int i) const
+    Utf8View operator[](int i) const
     {
         if (m_reads) m_reads->see(i);
         return (*m_lines)[size_t(i)];
@@ -112,18 +142,18 @@ public:
     }
 
 private:
-    const Lines *m_lines;
+    const Utf8Lines *m_lines;
     LineReads *m_reads;
 };
 
 struct LinkDefinitionMatch;
 std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index);
 struct FootnoteDefinitionView {
-    QStringView rawLabel;
-    Lines lines;
+    Utf8View rawLabel;
+    Utf8Lines lines;
     int next = 0;
 };
 std::optional<FootnoteDefinitionView> footnoteDefinitionView(const LineAccess &lines, int index, LineStore &store);
-std::pair<int, QStringView> htmlCommentEndView(const LineAccess &lines, int index);
+std::pair<int, Utf8View> htmlCommentEndView(const LineAccess &lines, int index);
 
 } // namespace vellum

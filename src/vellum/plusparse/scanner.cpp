@@ -28,6 +28,23 @@ QString textOf(const QString &owner, QStringView v)
     return v.toString();
 }
 
+QByteArray sharedSlice(const QByteArray &owner, qsizetype pos, qsizetype len)
+{
+    if (len <= 0) return QByteArray();
+    if (pos == 0 && len == owner.size()) return owner;
+    QByteArray::DataPointer d = const_cast<QByteArray &>(owner).data_ptr();
+    d.ptr += pos;
+    d.size = len;
+    return QByteArray(std::move(d));
+}
+
+QByteArray bytesOf(const QByteArray &owner, Utf8View v)
+{
+    const char *b = owner.constData();
+    if (v.data() >= b && v.data() + v.size() <= b + owner.size()) return sharedSlice(owner, v.data() - b, v.size());
+    return v.toByteArray();
+}
+
 namespace {
 // The LFs in [p, e).
 size_t countLineFeeds(const char16_t *p, const char16_t *e)
@@ -96,39 +113,131 @@ void splitLines(QStringView text, Lines &out)
     out.push_back(QStringView(p, e - p));
 }
 
-std::optional<FenceOpen> fenceOpen(QStringView s)
+namespace {
+// The LFs in [p, e).
+size_t countLineFeeds(const char *p, const char *e)
+{
+    size_t count = 0;
+#if defined(__SSE2__)
+    // Matches are -1 a lane; subtracting them counts them lane by lane, 64 bytes a step and
+    // at most 63 steps before the lanes (at most 252 each) are added up.
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (e - p >= 64) {
+        __m128i acc = _mm_setzero_si128();
+        for (int steps = 0; steps < 63 && e - p >= 64; ++steps, p += 64) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(p);
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(v), lf));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(v + 1), lf));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(v + 2), lf));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(v + 3), lf));
+        }
+        const __m128i sum = _mm_sad_epu8(acc, _mm_setzero_si128());
+        count += size_t(_mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4));
+    }
+#endif
+    for (; p < e; ++p) count += *p == '\n';
+    return count;
+}
+} // namespace
+
+void splitLines(Utf8View text, Utf8Lines &out)
+{
+    const char *b = text.data();
+    const char *e = b + text.size();
+    const size_t count = 1 + countLineFeeds(b, e);
+    out.reserve(out.size() + count);
+    const char *p = b; // where the current line starts
+    const char *q = b;
+#if defined(__SSE2__)
+    // Sixteen bytes a step, a line for every line feed among them; the inside of a long line
+    // 64 a step.
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; e - q >= 16; q += 16) {
+        while (e - q >= 64) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(q);
+            const __m128i any = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v), lf), _mm_cmpeq_epi8(_mm_loadu_si128(v + 1), lf)),
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v + 2), lf), _mm_cmpeq_epi8(_mm_loadu_si128(v + 3), lf)));
+            if (_mm_movemask_epi8(any)) break;
+            q += 64;
+        }
+        if (e - q < 16) break;
+        const __m128i hit = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), lf);
+        for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
+            const char *nl = q + __builtin_ctz(mask);
+            out.push_back(Utf8View(p, nl - p));
+            p = nl + 1;
+        }
+    }
+#endif
+    for (; q < e; ++q) {
+        if (*q != '\n') continue;
+        out.push_back(Utf8View(p, q - p));
+        p = q + 1;
+    }
+    out.push_back(Utf8View(p, e - p));
+}
+
+namespace {
+// U+2E3B (a three-em dash, a rule on its own) at i: its length, else 0.
+int emDashAt(QStringView s, qsizetype i) { return i < s.size() && s[i] == QChar(0x2E3B) ? 1 : 0; }
+int emDashAt(Utf8View s, qsizetype i)
+{
+    return i + 2 < s.size() && s[i] == 0xE2 && s[i + 1] == 0xB8 && s[i + 2] == 0xBB ? 3 : 0;
+}
+
+QStringView spacesBefore(int over, QStringView rest, LineStore &store)
+{
+    QString s(over, QLatin1Char(' '));
+    s += rest;
+    return store.keep(std::move(s));
+}
+Utf8View spacesBefore(int over, Utf8View rest, LineStore &store)
+{
+    QByteArray s(over, ' ');
+    s.append(rest.data(), rest.size());
+    return store.keep(std::move(s));
+}
+
+template <class V> std::optional<FenceOpen> fenceOpenT(V s)
 {
     if (s.size() < 3) return std::nullopt;
-    const QChar c = s[0];
+    const auto c = s[0];
     if (c != u'`' && c != u'~') return std::nullopt;
     qsizetype n = 0;
     while (n < s.size() && s[n] == c) ++n;
     if (n < 3) return std::nullopt;
     QString info = mdTrim(s.mid(n));
     if (c == u'`' && info.contains(QLatin1Char('`'))) return std::nullopt;
-    return FenceOpen{c, info, int(std::min<qsizetype>(n, 1 << 30))};
+    return FenceOpen{QChar(c.unicode()), info, int(std::min<qsizetype>(n, 1 << 30))};
 }
 
-bool isFenceClose(QStringView line, const FenceOpen &f)
+template <class V> bool isFenceCloseT(V line, const FenceOpen &f)
 {
-    qsizetype a = 0, b = line.size();
-    while (a < b && isTrimChar(line[a])) ++a;
-    while (b > a && isTrimChar(line[b - 1])) --b;
+    const qsizetype a = trimStart(line), b = trimEnd(line, -1, a);
     if (b - a < f.length) return false;
     for (qsizetype i = a; i < b; ++i)
-        if (line[i] != f.fenceChar) return false;
+        if (line[i] != f.fenceChar.unicode()) return false;
     return true;
 }
 
-QStringView stripClosingHashesView(QStringView text)
+template <class V> V stripClosingHashesT(V text)
 {
     qsizetype e = text.size();
     while (e > 0 && text[e - 1] == u'#') --e;
     if (e == text.size()) return text;
-    if (e == 0) return QStringView();
+    if (e == 0) return V();
     if (text[e - 1] == u' ' || text[e - 1] == u'\t') return trimRightView(text.left(e));
     return text;
 }
+} // namespace
+
+std::optional<FenceOpen> fenceOpen(QStringView s) { return fenceOpenT(s); }
+std::optional<FenceOpen> fenceOpen(Utf8View s) { return fenceOpenT(s); }
+bool isFenceClose(QStringView line, const FenceOpen &f) { return isFenceCloseT(line, f); }
+bool isFenceClose(Utf8View line, const FenceOpen &f) { return isFenceCloseT(line, f); }
+QStringView stripClosingHashesView(QStringView text) { return stripClosingHashesT(text); }
+Utf8View stripClosingHashesView(Utf8View text) { return stripClosingHashesT(text); }
 
 QString stripClosingHashes(const QString &text)
 {
@@ -136,20 +245,25 @@ QString stripClosingHashes(const QString &text)
     return v.size() == text.size() ? text : v.toString();
 }
 
-QStringView headingView(QStringView s, int *level)
+namespace {
+template <class V> V headingT(V s, int *level)
 {
     *level = 0;
     qsizetype n = 0;
     while (n < s.size() && s[n] == u'#') ++n;
-    if (n < 1 || n > 6) return QStringView();
+    if (n < 1 || n > 6) return V();
     if (n == s.size()) {
         *level = int(n);
-        return QStringView();
+        return V();
     }
-    if (s[n] != u' ' && s[n] != u'\t') return QStringView();
+    if (s[n] != u' ' && s[n] != u'\t') return V();
     *level = int(n);
     return stripClosingHashesView(trimView(s.mid(n + 1)));
 }
+} // namespace
+
+QStringView headingView(QStringView s, int *level) { return headingT(s, level); }
+Utf8View headingView(Utf8View s, int *level) { return headingT(s, level); }
 
 std::optional<HeadingLine> isHeading(QStringView s)
 {
@@ -159,17 +273,17 @@ std::optional<HeadingLine> isHeading(QStringView s)
     return HeadingLine{t.toString(), level};
 }
 
-bool isHr(QStringView line)
+namespace {
+template <class V> bool isHrT(V line)
 {
     const qsizetype f = firstNonSpaceTab(line);
     if (f >= line.size()) return false;
-    const QChar first = line[f];
-    if (first != u'*' && first != u'-' && first != u'_' && first != QChar(0x2E3B)) return false;
-    qsizetype a = f, b = line.size(); // spaces and tabs are trim characters too
-    while (a < b && isTrimChar(line[a])) ++a;
-    while (b > a && isTrimChar(line[b - 1])) --b;
-    if (b - a == 1 && line[a] == QChar(0x2E3B)) return true;
-    const QChar m = line[a];
+    const auto first = line[f];
+    if (first != u'*' && first != u'-' && first != u'_' && !emDashAt(line, f)) return false;
+    // spaces and tabs are trim characters too
+    const qsizetype a = trimStart(line, f), b = trimEnd(line, -1, a);
+    if (b > a && b - a == emDashAt(line, a)) return true;
+    const auto m = line[a];
     if (m != u'-' && m != u'*' && m != u'_') return false;
     int count = 0;
     for (qsizetype i = a; i < b; ++i) {
@@ -179,20 +293,19 @@ bool isHr(QStringView line)
     return count >= 3;
 }
 
-int setextUnderlineLevel(QStringView line)
+template <class V> int setextT(V line)
 {
     const qsizetype f = firstNonSpaceTab(line);
     if (f > 3 || f >= line.size()) return 0;
-    const QChar c = line[f];
+    const auto c = line[f];
     if (c != u'=' && c != u'-') return 0;
-    qsizetype b = line.size();
-    while (b > f && isTrimChar(line[b - 1])) --b;
+    const qsizetype b = trimEnd(line, -1, f);
     for (qsizetype i = f; i < b; ++i)
         if (line[i] != c) return 0;
     return c == u'=' ? 1 : 2;
 }
 
-QStringView stripIndentView(QStringView line, int columns, LineStore &store)
+template <class V> V stripIndentT(V line, int columns, LineStore &store)
 {
     qsizetype i = 0;
     int used = 0;
@@ -202,10 +315,7 @@ QStringView stripIndentView(QStringView line, int columns, LineStore &store)
             ++i;
         } else if (line[i] == u'\t') {
             if (used + 4 > columns) {
-                const int over = used + 4 - columns;
-                QString s(over, QLatin1Char(' '));
-                s += line.mid(i + 1);
-                return store.keep(std::move(s));
+                return spacesBefore(used + 4 - columns, line.mid(i + 1), store);
             }
             used += 4;
             ++i;
@@ -214,18 +324,31 @@ QStringView stripIndentView(QStringView line, int columns, LineStore &store)
     return line.mid(i);
 }
 
-QString stripIndent(QStringView line, int columns)
-{
-    LineStore store;
-    return stripIndentView(line, columns, store).toString();
-}
-
-QStringView unquotedView(QStringView line, int *depth)
+template <class V> V unquotedT(V line, int *depth)
 {
     int d = 0;
     const qsizetype i = quoteRun(line, &d);
     if (depth) *depth = d;
     return line.mid(i);
+}
+} // namespace
+
+bool isHr(QStringView line) { return isHrT(line); }
+bool isHr(Utf8View line) { return isHrT(line); }
+int setextUnderlineLevel(QStringView line) { return setextT(line); }
+int setextUnderlineLevel(Utf8View line) { return setextT(line); }
+QStringView stripIndentView(QStringView line, int columns, LineStore &store)
+{
+    return stripIndentT(line, columns, store);
+}
+Utf8View stripIndentView(Utf8View line, int columns, LineStore &store) { return stripIndentT(line, columns, store); }
+QStringView unquotedView(QStringView line, int *depth) { return unquotedT(line, depth); }
+Utf8View unquotedView(Utf8View line, int *depth) { return unquotedT(line, depth); }
+
+QString stripIndent(QStringView line, int columns)
+{
+    LineStore store;
+    return stripIndentView(line, columns, store).toString();
 }
 
 QString unquoted(QStringView line, int *depth) { return unquotedView(line, depth).toString(); }
@@ -236,7 +359,8 @@ bool startsAfterIndent(QStringView line)
     return f <= 3 && f < line.size() && line[f] == u'[';
 }
 
-bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart)
+namespace {
+template <class V> bool listMarkerT(V line, ListMarker &m, qsizetype &restStart)
 {
     restStart = -1;
     const qsizetype i = firstNonSpaceTab(line);
@@ -244,9 +368,9 @@ bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart)
     if (i >= line.size()) return false;
     m.indent = cols;
     qsizetype after;
-    const QChar c = line[i];
+    const auto c = line[i];
     if (c == u'*' || c == u'+' || c == u'-') {
-        m.marker = c;
+        m.marker = QChar(c.unicode());
         after = i + 1;
     } else {
         qsizetype j = i;
@@ -255,7 +379,7 @@ bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart)
         if (digits < 1 || digits > 9 || j >= line.size() || (line[j] != u'.' && line[j] != u')')) return false;
         m.ordered = true;
         m.start = line.mid(i, digits).toInt();
-        m.marker = line[j];
+        m.marker = QChar(line[j].unicode());
         after = j + 1;
     }
     const int markerEnd = cols + int(after - i);
@@ -289,6 +413,10 @@ bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart)
     }
     return true;
 }
+} // namespace
+
+bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart) { return listMarkerT(line, m, restStart); }
+bool listMarkerView(Utf8View line, ListMarker &m, qsizetype &restStart) { return listMarkerT(line, m, restStart); }
 
 std::optional<ListMarker> listMarkerAt(QStringView line)
 {
@@ -338,7 +466,21 @@ bool mayStartBlock(QChar ch)
            c == '|';
 }
 
-std::optional<CodeSpan> codeSpanAt(QStringView t, qsizetype i, qsizetype end)
+bool mayStartBlock(Utf8Unit b)
+{
+    // The lead byte of U+2E3B stands for it (the caller reads on).
+    if (b.b >= 128) return b.b == 0xE2;
+    return mayStartBlock(QChar(b.unicode()));
+}
+
+bool mayStartBlockAt(QStringView line, qsizetype i) { return mayStartBlock(line[i]); }
+bool mayStartBlockAt(Utf8View line, qsizetype i)
+{
+    return line[i] < 0x80 ? mayStartBlock(QChar(line[i].unicode())) : emDashAt(line, i) > 0;
+}
+
+namespace {
+template <class V> std::optional<CodeSpan> codeSpanT(V t, qsizetype i, qsizetype end)
 {
     if (end < 0 || end > t.size()) end = t.size();
     if (i < 0 || i >= end || t[i] != u'`') return std::nullopt;
@@ -357,17 +499,21 @@ std::optional<CodeSpan> codeSpanAt(QStringView t, qsizetype i, qsizetype end)
     }
     return std::nullopt;
 }
+} // namespace
 
-CodeSpanFinder::CodeSpanFinder(QStringView text) : m_text(text) { }
+std::optional<CodeSpan> codeSpanAt(QStringView t, qsizetype i, qsizetype end) { return codeSpanT(t, i, end); }
+std::optional<CodeSpan> codeSpanAt(Utf8View t, qsizetype i, qsizetype end) { return codeSpanT(t, i, end); }
 
-int CodeSpanFinder::runLength(qsizetype i) const
+template <class V> BasicCodeSpanFinder<V>::BasicCodeSpanFinder(V text) : m_text(text) { }
+
+template <class V> int BasicCodeSpanFinder<V>::runLength(qsizetype i) const
 {
     qsizetype n = 0;
     while (i + n < m_text.size() && m_text[i + n] == u'`') ++n;
     return int(std::min<qsizetype>(n, 1 << 30));
 }
 
-std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
+template <class V> std::optional<CodeSpan> BasicCodeSpanFinder<V>::at(qsizetype i, qsizetype end)
 {
     if (end < 0 || end > m_text.size()) end = m_text.size();
     if (i < 0 || i >= end || m_text[i] != u'`') return std::nullopt;
@@ -398,7 +544,7 @@ std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
     return CodeSpan{starts[cur], n};
 }
 
-CodeSpanFinder::Runs *CodeSpanFinder::runsOf(int n)
+template <class V> typename BasicCodeSpanFinder<V>::Runs *BasicCodeSpanFinder<V>::runsOf(int n)
 {
     if (n <= kShortRuns) {
         Runs &r = m_short[size_t(n - 1)];
@@ -407,6 +553,9 @@ CodeSpanFinder::Runs *CodeSpanFinder::runsOf(int n)
     const auto it = m_long.find(n);
     return it == m_long.end() ? nullptr : &it->second;
 }
+
+template class BasicCodeSpanFinder<QStringView>;
+template class BasicCodeSpanFinder<Utf8View>;
 
 QString codeSpanContent(QStringView raw)
 {
@@ -417,15 +566,23 @@ QString codeSpanContent(QStringView raw)
     return s;
 }
 
-bool isMathBody(QStringView body)
+namespace {
+// A character beyond ASCII gives a formula body content, and so does any byte of one.
+template <class V> bool isMathBodyT(V body)
 {
-    for (QChar ch : body) {
+    for (const auto ch : body) {
         const char16_t c = ch.unicode();
         if (c == '\t' || c == '\n' || c == ' ' || isAsciiPunctuation(c)) continue;
         return true;
     }
     return false;
 }
+} // namespace
+
+bool isMathBody(QStringView body) { return isMathBodyT(body); }
+bool isMathBody(Utf8View body) { return isMathBodyT(body); }
+
+QString codeSpanContent(Utf8View raw) { return codeSpanContent(QStringView(raw.toString())); }
 
 namespace {
 bool wordPart(QChar ch)

@@ -2,6 +2,8 @@
 // Line scanners of the block parser and the span scanners the inline parser shares.
 #include <QString>
 #include <QStringView>
+
+#include "vellum/plusparse/utf8_view.h"
 #include <array>
 #include <optional>
 #include <unordered_map>
@@ -22,10 +24,14 @@ struct HeadingLine {
 
 std::optional<FenceOpen> fenceOpen(QStringView leftTrimmedLine);
 bool isFenceClose(QStringView line, const FenceOpen &fence);
+std::optional<FenceOpen> fenceOpen(Utf8View leftTrimmedLine);
+bool isFenceClose(Utf8View line, const FenceOpen &fence);
 std::optional<HeadingLine> isHeading(QStringView leftTrimmedLine);
 QString stripClosingHashes(const QString &text);
 bool isHr(QStringView line);
 int setextUnderlineLevel(QStringView line); // 0 when none
+bool isHr(Utf8View line);
+int setextUnderlineLevel(Utf8View line);
 QString stripIndent(QStringView line, int columns);
 // The line without its leading run of spaces, tabs and ">".
 QString unquoted(QStringView line, int *depth = nullptr);
@@ -50,6 +56,12 @@ std::optional<std::pair<QString, bool>> radioMarker(QStringView text);
 // Characters that may begin a block that interrupts a paragraph.
 bool mayAffectFence(QChar c);
 bool mayStartBlock(QChar c);
+inline bool mayAffectFence(Utf8Unit b) { return mayAffectFence(QChar(b.unicode())); }
+// A byte beyond ASCII may start a block when it may lead U+2E3B; mayStartBlockAt reads the
+// whole character.
+bool mayStartBlock(Utf8Unit b);
+bool mayStartBlockAt(QStringView line, qsizetype i);
+bool mayStartBlockAt(Utf8View line, qsizetype i);
 
 // Code spans: the closing run's index and length.
 struct CodeSpan {
@@ -57,13 +69,15 @@ struct CodeSpan {
     int length;
 };
 std::optional<CodeSpan> codeSpanAt(QStringView text, qsizetype index, qsizetype end = -1);
+std::optional<CodeSpan> codeSpanAt(Utf8View text, qsizetype index, qsizetype end = -1);
 QString codeSpanContent(QStringView raw);
+QString codeSpanContent(Utf8View raw);
 
 // Answers codeSpanAt for many openers of one text in linear total time: the backtick
 // runs are indexed once by length, so an opener never rescans the rest of the text.
-class CodeSpanFinder {
+template <class V> class BasicCodeSpanFinder {
 public:
-    explicit CodeSpanFinder(QStringView text);
+    explicit BasicCodeSpanFinder(V text);
     std::optional<CodeSpan> at(qsizetype index, qsizetype end = -1);
     int runLength(qsizetype index) const;
 
@@ -77,13 +91,19 @@ private:
     static constexpr int kShortRuns = 8;
     Runs *runsOf(int n);
 
-    QStringView m_text;
+    V m_text;
     bool m_indexed = false;
     std::array<Runs, kShortRuns> m_short;
     std::unordered_map<int, Runs> m_long;
 };
 
+extern template class BasicCodeSpanFinder<QStringView>;
+extern template class BasicCodeSpanFinder<Utf8View>;
+using CodeSpanFinder = BasicCodeSpanFinder<QStringView>;
+using Utf8CodeSpanFinder = BasicCodeSpanFinder<Utf8View>;
+
 bool isMathBody(QStringView body);
+bool isMathBody(Utf8View body);
 
 // Money amounts next to a "$" (so "$5 and $10" is no formula).
 bool leadsPrice(QStringView text, qsizetype d);
