@@ -167,3 +167,53 @@ TEST(Utf8Text, TextsKeepTheUnitsTheyWereGiven)
 }
 
 } // namespace
+
+// The grammar's limits are in characters as a QString counts them, whatever bytes a character
+// takes: a reference label shorter than 1000 units links, one of 1000 does not; a tag is read
+// within 2000 units of its "<", so the two views of one text find the same tags.
+TEST(Utf8Text, LimitsCountCharactersNotBytes)
+{
+    const auto &html = MarkdownHtml::defaults();
+    auto repeat = [](const char *c, int n) {
+        QString s;
+        for (int i = 0; i < n; ++i) s += QString::fromUtf8(c);
+        return s;
+    };
+    const struct {
+        const char *character;
+        int count;
+        bool links;
+    } labels[] = {
+        {"\xC3\xA9", 600, true},     // 1200 bytes
+        {"\xE4\xB8\xAD", 999, true}, // 2997 bytes
+        {"\xE4\xB8\xAD", 1000, false},
+        {"\xF0\x9F\x9B\xA2", 499, true}, // 998 units in 1996 bytes
+        {"\xF0\x9F\x9B\xA2", 500, false},
+        {"a", 999, true},
+        {"a", 1000, false},
+    };
+    for (const auto &k : labels) {
+        const QString label = repeat(k.character, k.count);
+        for (const QString &use : {QStringLiteral("[%1]").arg(label), QStringLiteral("[x][%1]").arg(label)}) {
+            const QString text = QStringLiteral("[%1]: /u\n\n%2\n").arg(label, use);
+            const QString dump = dumpDocument(parseMarkdownUtf8(text.toUtf8(), html));
+            EXPECT_EQ(dump.contains(QLatin1String("Link href=\"/u\"")), k.links)
+                << k.count << " of " << k.character << (use.startsWith(QLatin1String("[x]")) ? " (full)" : "");
+        }
+    }
+    for (const int n : {600, 1990, 2000, 2100}) {
+        for (const char *c : {"\xE4\xB8\xAD", "\xF0\x9F\x9B\xA2", "a"}) {
+            const QString tag = QStringLiteral("<span title=\"%1\">").arg(repeat(c, n));
+            const QString unquoted = QStringLiteral("<span title=%1>").arg(repeat(c, n));
+            for (const QString &t : {tag, unquoted}) {
+                const QByteArray bytes = t.toUtf8();
+                const auto units = htmlTagAt(QStringView(t), 0);
+                const auto read = htmlTagAt(Utf8View(bytes), 0);
+                ASSERT_EQ(read.has_value(), units.has_value()) << n << " of " << c;
+                if (read) {
+                    EXPECT_EQ(read->end, bytes.size());
+                }
+            }
+        }
+    }
+}

@@ -370,17 +370,20 @@ bool holdsSpaceOrOpen(Utf8View label)
 // be a definition at all, 1 when it may be one, 0 when the label runs past the line.
 int labelEndsHere(Utf8View first, qsizetype f)
 {
-    qsizetype j = f + 1;
-    while (j < first.size() && j - f <= 1001) {
+    // The window is in UTF-16 units (as a QString counts a label), not in bytes.
+    qsizetype j = f + 1, units = 1;
+    while (j < first.size() && units <= 1001) {
         if (first[j] == u'\\') {
+            units += 1 + (j + 1 < first.size() ? utf16UnitsOf(first[j + 1].b) : 0);
             j += 2;
             continue;
         }
         if (first[j] == u'[') return -1;
         if (first[j] == u']') return j + 1 < first.size() && first[j + 1] == u':' ? 1 : -1;
+        units += utf16UnitsOf(first[j].b);
         ++j;
     }
-    return j - f > 1001 ? -1 : 0;
+    return units > 1001 ? -1 : 0;
 }
 
 } // namespace
@@ -401,10 +404,11 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
     }
     const Utf8View t(joined);
     const qsizetype n = t.size();
-    qsizetype j = f + 1;
+    qsizetype j = f + 1, units = 1;
     qsizetype close = -1;
-    while (j < n && j - f <= 1001) {
+    while (j < n && units <= 1001) {
         if (t[j] == u'\\') {
+            units += 1 + (j + 1 < n ? utf16UnitsOf(t[j + 1].b) : 0);
             j += 2;
             continue;
         }
@@ -413,6 +417,7 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
             close = j;
             break;
         }
+        units += utf16UnitsOf(t[j].b);
         ++j;
     }
     if (close < 0 || close + 1 >= n || t[close + 1] != u':') return std::nullopt;

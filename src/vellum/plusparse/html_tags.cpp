@@ -2,6 +2,7 @@
 
 #include "vellum/plusparse/chars.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace vellum {
@@ -50,7 +51,17 @@ bool attrPart(char16_t c) { return attrStart(c) || isAsciiDigit(c) || c == '.' |
 template <class V> std::optional<ParsedHtmlTag> tagAt(V t, qsizetype pos)
 {
     if (pos < 0 || pos >= t.size()) return std::nullopt;
-    const qsizetype end = std::min<qsizetype>(t.size(), pos + 2000);
+    // A tag is read within 2000 UTF-16 units of its "<", in either view: over UTF-8 the window
+    // grows by the bytes a character takes beyond the units it counts (only attribute values
+    // hold characters beyond ASCII; any other place ends the tag at once).
+    qsizetype end = std::min<qsizetype>(t.size(), pos + 2000);
+    auto widen = [&](qsizetype k) {
+        if constexpr (std::is_same_v<V, Utf8View>) {
+            const unsigned char b = t[k].b;
+            if ((b & 0xC0) == 0x80) end = std::min<qsizetype>(t.size(), end + 1);
+            else if (b >= 0xF0) --end; // four bytes count two units: its three followers widen by three
+        }
+    };
     if (end - pos < 2 || t[pos] != u'<') return std::nullopt;
     ParsedHtmlTag tag;
     qsizetype i = pos + 1;
@@ -101,7 +112,7 @@ template <class V> std::optional<ParsedHtmlTag> tagAt(V t, qsizetype pos)
             if (t[j] == u'"' || t[j] == u'\'') {
                 const auto quote = t[j];
                 qsizetype k = j + 1;
-                while (k < end && t[k] != quote) ++k;
+                while (k < end && t[k] != quote) widen(k++);
                 if (k >= end) return std::nullopt;
                 value = t.mid(j + 1, k - j - 1).toString();
                 i = k + 1;
@@ -112,7 +123,7 @@ template <class V> std::optional<ParsedHtmlTag> tagAt(V t, qsizetype pos)
                     if (u < 0x20 || u == 0x7F || u == ' ' || u == '"' || u == '\'' || u == '<' || u == '=' ||
                         u == '>' || u == '`')
                         break;
-                    ++k;
+                    widen(k++);
                 }
                 if (k == j) return std::nullopt;
                 value = t.mid(j, k - j).toString();

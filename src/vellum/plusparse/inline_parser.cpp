@@ -21,6 +21,18 @@ namespace vellum {
 
 namespace {
 
+// Whether a label is shorter than the 1000 characters a reference label may have, counted as a
+// QString counts them (UTF-16 units), not in bytes. It stops once the answer is known, within
+// 3000 bytes, so a bracket far from its opener costs no more than a near one.
+bool shorterThan1000(Utf8View label)
+{
+    if (label.size() < 1000) return true;
+    qsizetype units = 0;
+    for (const Utf8Unit u : label)
+        if ((units += utf16UnitsOf(u.b)) >= 1000) return false;
+    return true;
+}
+
 struct TriggerTable {
     bool t[128] = {};
     TriggerTable()
@@ -783,17 +795,20 @@ std::optional<InlineParser::Target> InlineParser::inlineTarget(qsizetype p, cons
     const QString dest = trimView(m_t.mid(p + 1, end - p - 1)).toString();
     if (dest.isEmpty() || dest.startsWith(QLatin1Char('<'))) return std::nullopt;
     const qsizetype labelLen = labelEnd - b.labelStart;
-    if (labelLen < 1000 && m_defs.link(m_t.mid(b.labelStart, labelLen).toString())) return std::nullopt;
+    if (shorterThan1000(m_t.mid(b.labelStart, labelLen)) && m_defs.link(m_t.mid(b.labelStart, labelLen).toString()))
+        return std::nullopt;
     return Target{end + 1, decodeEntities(unescapeBackslashes(dest))};
 }
 
 std::optional<std::pair<QString, qsizetype>> InlineParser::referenceAt(qsizetype q)
 {
     if (q >= m_t.size() || m_t[q] != u'[') return std::nullopt;
-    qsizetype j = q + 1;
-    while (j < m_t.size() && j - q <= 1000) {
+    // At most 1000 characters as a QString counts them (UTF-16 units), not bytes.
+    qsizetype j = q + 1, units = 1;
+    while (j < m_t.size() && units <= 1000) {
         const char16_t c = m_t[j];
         if (c == u'\\') {
+            units += 1 + (j + 1 < m_t.size() ? utf16UnitsOf(m_t[j + 1].b) : 0);
             j += 2;
             continue;
         }
@@ -803,6 +818,7 @@ std::optional<std::pair<QString, qsizetype>> InlineParser::referenceAt(qsizetype
             if (!label.isEmpty() && isBlank(label)) return std::nullopt;
             return std::make_pair(label, j + 1);
         }
+        units += utf16UnitsOf(m_t[j].b);
         ++j;
     }
     return std::nullopt;
@@ -918,7 +934,7 @@ qsizetype InlineParser::closeBracket(qsizetype i)
         if (ref && !ref->first.isEmpty()) {
             lookup = ref->first;
             explicitRef = true;
-        } else if (!b->bracketAfter && labelLen < 1000 && !isExtensionLabel(labelView)) {
+        } else if (!b->bracketAfter && shorterThan1000(labelView) && !isExtensionLabel(labelView)) {
             lookup = labelView.toString();
         }
         if (lookup && lookup->size() < 1000) {

@@ -29,6 +29,10 @@ struct Utf8Unit {
     constexpr operator char16_t() const noexcept { return b; }
 };
 
+// The UTF-16 units a byte of the parser's text stands for: one for the first byte of a character,
+// two for the first of four (a surrogate pair), none for the bytes that follow.
+constexpr qsizetype utf16UnitsOf(unsigned char b) noexcept { return (b & 0xC0) == 0x80 ? 0 : 1 + (b >= 0xF0); }
+
 class Utf8View {
 public:
     using value_type = Utf8Unit;
