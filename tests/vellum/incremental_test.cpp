@@ -210,3 +210,31 @@ TEST(Incremental, DefinitionArrivingLaterReachesEarlierBlocks)
 }
 
 } // namespace
+
+// A fence that grows is decoded only where it grew, into room after the units its earlier
+// blocks show: every document given out keeps the text it had, and each equals a fresh parse,
+// with characters of every length and chunks that end inside a surrogate pair.
+TEST(Incremental, AGrowingFenceLeavesTheDocumentsGivenBeforeAsTheyWere)
+{
+    const auto &html = MarkdownHtml::defaults();
+    QString doc = QStringLiteral("Intro\n\n```text\n");
+    for (int i = 0; i < 120; ++i)
+        doc += QStringLiteral("line %1 é € ").arg(i) + QString::fromUtf8("\xF0\x9F\x9B\xA2") +
+               (i % 7 == 0 ? QStringLiteral("\n\n") : QStringLiteral("\n"));
+    doc +=
+        QStringLiteral("```\nAfter\n\n~~~\nsecond ") + QString::fromUtf8("\xF0\x9F\x9B\xA2") + QStringLiteral(" x\n");
+    IncrementalDocument kept;
+    std::vector<std::pair<MdDocument, std::string>> given;
+    QRandomGenerator rng(7);
+    for (qsizetype at = 0; at < doc.size();) {
+        at = std::min<qsizetype>(doc.size(), at + 1 + rng.bounded(9));
+        const QString text = doc.left(at);
+        const MarkdownDefinitions defs = MarkdownDefinitions::collect(text, html);
+        MdDocument d = kept.update(text, defs, html);
+        const std::string dump = dumpDocument(d).toStdString();
+        ASSERT_EQ(dump, dumpDocument(parseDocument(text, defs, html)).toStdString()) << at;
+        given.emplace_back(std::move(d), dump);
+    }
+    for (size_t k = 0; k < given.size(); ++k)
+        ASSERT_EQ(dumpDocument(given[k].first).toStdString(), given[k].second) << "document " << k;
+}

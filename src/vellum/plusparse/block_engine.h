@@ -111,6 +111,9 @@ public:
     virtual void itemStart(
         const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) = 0;
     virtual void fenceTail(const FenceOpen &fence, int next, const BlockList &out) = 0;
+    // The text of a fence's code, `code` being its bytes (a slice of `owner` when its lines are
+    // the text's own); decoded whole unless a parse that resumes knows what came before.
+    virtual QString fenceCode(const QByteArray &owner, const QByteArray &code);
 };
 
 class Parser {
@@ -236,6 +239,7 @@ public:
     void unitStart(int i, const LoopState &st, const BlockList &out) override;
     void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) override;
     void fenceTail(const FenceOpen &fence, int next, const BlockList &out) override;
+    QString fenceCode(const QByteArray &owner, const QByteArray &code) override;
 
 private:
     struct Checkpoint {
@@ -270,6 +274,13 @@ private:
     BlockList m_out;
     Checkpoint m_cur, m_first;
     bool m_haveFirst = false;
+    // The last fence decoded, by where its bytes start in the text: a reply that grows inside
+    // an open fence decodes only the lines that came, into room kept at the end of the units
+    // (the blocks made before hold the same units at their own, shorter, size).
+    struct FenceCode {
+        qsizetype start = -1, bytes = 0;
+        QString::DataPointer units;
+    } m_fence;
 };
 
 } // namespace block

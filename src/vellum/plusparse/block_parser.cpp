@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -949,8 +950,13 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
         if (indent > 0) content.push_back(stripIndentView(l, indent, m_store));
     }
     if (!m_nodes) return closed ? j + 1 : j; // no references in code, and no nodes kept
-    const QString code =
-        decodeText(indent > 0 ? joined(content, 0, content.size()) : joined(c.lines(), size_t(i) + 1, size_t(j)));
+    QString code;
+    if (indent > 0) {
+        code = decodeText(joined(content, 0, content.size()));
+    } else {
+        const QByteArray bytes = joined(c.lines(), size_t(i) + 1, size_t(j));
+        code = resume ? resume->fenceCode(m_owner, bytes) : decodeText(bytes);
+    }
     if (closed) ++j;
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
     out.push_back(tree::make<MdCodeBlock>(lang, code, closed));
@@ -1588,6 +1594,46 @@ void TopLevel::itemStart(const Marker &first, int items, const Marker &marker, i
     m_cur.markerLine = markerLine;
 }
 
+QString Resume::fenceCode(const QByteArray &owner, const QByteArray &code)
+{
+    Q_UNUSED(owner);
+    return decodeText(code);
+}
+
+QString TopLevel::fenceCode(const QByteArray &owner, const QByteArray &code)
+{
+    const char *b = owner.constData();
+    const char *p = code.constData();
+    const qsizetype start = p >= b && p + code.size() <= b + owner.size() ? p - b : -1;
+    FenceCode &f = m_fence;
+    // The text only grew since the last parse: the same start with at least as many bytes holds
+    // the bytes decoded then, unchanged, and only the rest needs decoding.
+    if (start < 0 || start != f.start || code.size() < f.bytes || f.units.size == 0) {
+        QString whole = decodeText(code);
+        f.start = start;
+        f.bytes = code.size();
+        f.units = whole.data_ptr();
+        return whole;
+    }
+    if (code.size() > f.bytes) {
+        const QString more = decodeText(QByteArrayView(code.constData() + f.bytes, code.size() - f.bytes));
+        const qsizetype n = more.size();
+        if (f.units.freeSpaceAtEnd() < n + 1) {
+            // Room for as much again, so a growing fence is copied now and then, not at every line.
+            QString grown;
+            grown.reserve(std::max<qsizetype>(2 * (f.units.size + n), 256));
+            grown.append(QStringView(f.units.data(), f.units.size));
+            f.units = grown.data_ptr();
+        }
+        std::memcpy(f.units.data() + f.units.size, more.constData(), size_t(n) * sizeof(char16_t));
+        f.units.size += n;
+        f.units.data()[f.units.size] = u'\0';
+        f.bytes = code.size();
+    }
+    QString::DataPointer d = f.units;
+    return QString(std::move(d));
+}
+
 void TopLevel::fenceTail(const FenceOpen &fence, int next, const BlockList &out)
 {
     if (!startCheckpoint(Checkpoint::Kind::fence, m_cur.st, next, out)) return;
@@ -1605,6 +1651,7 @@ void TopLevel::split(Utf8View text, qsizetype from)
 
 void TopLevel::parse(const QByteArray &owner, Utf8View text, const MarkdownDefinitions &defs)
 {
+    m_fence = FenceCode();
     m_base = text.data();
     m_lines.clear();
     split(text, 0);
