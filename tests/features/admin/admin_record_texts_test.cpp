@@ -12,6 +12,7 @@
 #include "features/admin/services/admin_api.h"
 #include "features/admin/views/admin_ai_usage_tab.h"
 #include "features/admin/views/admin_feedback_tab.h"
+#include "features/admin/views/admin_models_tab.h"
 #include "features/admin/views/admin_problems_tab.h"
 #include "features/admin/views/admin_report_session_screen.h"
 #include "features/admin/views/admin_reports_tab.h"
