@@ -4,6 +4,7 @@
 #include "features/assistant/agent_chat_panel.h"
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/message_list.h"
+#include "features/assistant/tool_pill.h"
 #include "support/run_until.h"
 #include "core/runtime/fake_clock.h"
 #include "fakes/delivery_stand_ins.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -146,6 +148,97 @@ TEST_F(Panel, OnlyAnAttachmentSendsAnEmptyTextAndEditingResendsAtOnce) {
   EXPECT_EQ(service.calls.last(), QStringLiteral("resend:1"));
   EXPECT_EQ(service.sentTexts.last(), QStringLiteral("new question"));
   EXPECT_TRUE(child("chatEditing")->isHidden());
+}
+
+// A tool line reads its engine step in words, with the step's icon; the same line moving on
+// is the same pill, whose label fades over to the next; its mark tells running, done, and
+// tried another way.
+TEST_F(Panel, AToolPillNamesItsStepFadesToTheNextAndMarksItsState) {
+  FakeClock clock;
+  clock.install();
+  service.add(ChatRole::user, QStringLiteral("pit gain 10 bbl"));
+  ChatMessage& step = service.add(ChatRole::tool, QStringLiteral("understanding"));
+  step.toolName = QStringLiteral("vessio_step");
+  step.isStreaming = true;
+  service.notify();
+  QCoreApplication::processEvents();
+  ToolPill* pill = panel->messageList()->findChild<ToolPill*>(QStringLiteral("toolPill"));
+  ASSERT_NE(pill, nullptr);
+  const QPointer<ToolPill> same(pill);
+  struct Step {
+    const char* key;
+    const char* text;
+    const char* icon;
+  };
+  // clang-format off
+  const Step steps[] = {
+      {"understanding",     "On it! Understanding your request…", "auto_awesome"},
+      {"backup",            "Still working on your answer…",      "sync_alt"},
+      {"checking_files",    "Checking the files…",                "find_in_page"},
+      {"reviewing",         "Checking the result…",               "fact_check"},
+      {"a_key_of_tomorrow", "On it! Understanding your request…", "auto_awesome"},
+      {"searching",         "Searching current sources…",         "travel_explore"},
+  };
+  // clang-format on
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.key);
+    service.chat[1].content = QString::fromLatin1(st.key);
+    service.notify();
+    clock.advance(std::chrono::milliseconds(200));
+    ASSERT_EQ(panel->messageList()->findChild<ToolPill*>(QStringLiteral("toolPill")), same.data());
+    EXPECT_EQ(pill->text(), s(st.text));
+    EXPECT_EQ(pill->shownIcon(), QString::fromLatin1(st.icon));
+    EXPECT_EQ(pill->shownMark(), toolpill::Mark::running);
+  }
+
+  // From searching to writing: the icon at once, the words in 200 ms.
+  service.chat[1].content = QStringLiteral("writing");
+  service.notify();
+  auto* label = pill->findChild<CrossFadeLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(pill->shownIcon(), QStringLiteral("auto_awesome"));
+  EXPECT_EQ(label->text(), s("Writing the answer…"));
+  EXPECT_EQ(label->fadingText(), s("Searching current sources…"));
+  clock.advance(std::chrono::milliseconds(100));
+  EXPECT_NEAR(label->progress(), 0.5, 0.1);
+  clock.advance(std::chrono::milliseconds(100));
+  EXPECT_TRUE(label->fadingText().isEmpty());
+  service.chat[1].isStreaming = false;
+  service.notify();
+  EXPECT_EQ(same.data(), pill);
+  EXPECT_EQ(pill->shownMark(), toolpill::Mark::done);
+
+  // A tool call's own line: its status text while it runs, its end, or another way.
+  struct Call {
+    const char* tool;
+    const char* content;
+    bool streaming;
+    toolpill::Mark mark;
+    const char* icon;
+  };
+  // clang-format off
+  const Call calls[] = {
+      {"query_database", "Querying drilling database...",                    true,  toolpill::Mark::running, "storage"},
+      {"query_database", "Querying drilling database — trying another way", false, toolpill::Mark::retried, "storage"},
+      {"query_database", "Querying drilling database — trying another way", true,  toolpill::Mark::running, "storage"},
+      {"export_data",    "Prepared the export",                              false, toolpill::Mark::done,    "download"},
+      {"reconnecting",   "Reconnecting…",                                    false, toolpill::Mark::ownIcon, "wifi_off"},
+      {"manage_tally",   "Tally built",                                      false, toolpill::Mark::done,    "settings"},
+  };
+  // clang-format on
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.content);
+    service.chat[1].toolName = QString::fromLatin1(c.tool);
+    service.chat[1].content = s(c.content);
+    service.chat[1].isStreaming = c.streaming;
+    service.notify();
+    clock.advance(std::chrono::milliseconds(200));
+    auto* shown = panel->messageList()->findChild<ToolPill*>(QStringLiteral("toolPill"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), s(c.content));
+    EXPECT_EQ(shown->shownMark(), c.mark);
+    EXPECT_EQ(shown->shownIcon(), QString::fromLatin1(c.icon));
+  }
 }
 
 TEST_F(Panel, APrefillReplacesTheTypedTextAnEmptyOneIsIgnored) {
