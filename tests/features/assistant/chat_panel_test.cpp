@@ -150,6 +150,78 @@ TEST_F(Panel, OnlyAnAttachmentSendsAnEmptyTextAndEditingResendsAtOnce) {
   EXPECT_TRUE(child("chatEditing")->isHidden());
 }
 
+// The input bar's buttons by the turn, the edit and the draft: while a turn runs the main
+// button stops it, and what the user typed meanwhile goes with "Add to the request" beside it.
+TEST_F(Panel, StopAddToRequestAndSendFollowTheTurnTheEditAndTheDraft) {
+  struct Case {
+    const char* name;
+    bool busy, editing, text, loading;
+    bool stop, add, sendWorks;  // sendWorks: the arrow, where it is shown
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"idle, nothing",                false, false, false, false, false, false, false},
+      {"idle, text, a file loading",   false, false, true,  true,  false, false, false},
+      {"idle, text",                   false, false, true,  false, false, false, true},
+      {"busy, nothing",                true,  false, false, false, true,  false, false},
+      {"busy, text, a file loading",   true,  false, true,  true,  true,  false, false},
+      {"busy, text",                   true,  false, true,  false, true,  true,  false},
+      {"busy, editing, text",          true,  true,  true,  false, false, false, true},
+      {"busy, editing, nothing",       true,  true,  false, false, true,  false, false},
+      {"idle, editing, text",          false, true,  true,  false, false, false, true},
+      {"idle, editing, nothing",       false, true,  false, false, false, false, false},
+  };
+  // clang-format on
+  const ChatMessage asked = service.add(ChatRole::user, QStringLiteral("old question"));
+  auto* stop = child<QToolButton>("chatStop");
+  auto* send = child<QToolButton>("chatSend");
+  auto* add = child<QToolButton>("chatAddToRequest");
+  ASSERT_TRUE(stop && send && add);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.loading = c.busy;
+    service.notify();
+    if (c.editing) panel->editMessage(asked);
+    input()->setPlainText(c.text ? QStringLiteral("and the SICP?") : QString());
+    if (c.loading) panel->intake().beginLoading({QStringLiteral("big.pdf")});
+    EXPECT_EQ(!stop->isHidden(), c.stop);
+    EXPECT_EQ(!send->isHidden(), !c.stop);
+    EXPECT_EQ(!add->isHidden(), c.add);
+    if (!c.stop) {
+      EXPECT_EQ(send->isEnabled(), c.sendWorks);
+    }
+    if (c.loading) panel->intake().finishOneLoading();
+    if (c.editing) QTest::mouseClick(child<QToolButton>("chatEditing.cancel"), Qt::LeftButton);
+    input()->clear();
+  }
+  EXPECT_TRUE(service.calls.filter(QStringLiteral("resend")).isEmpty());
+
+  // A turn runs and the user types the next question: it waits in the queue for the turn's
+  // end, and the stop button stays to stop the turn.
+  service.loading = true;
+  service.notify();
+  QTest::keyClicks(input(), QStringLiteral("and the SICP?"));
+  ASSERT_FALSE(add->isHidden());
+  EXPECT_EQ(add->toolTip(), s("Add to the request"));
+  EXPECT_EQ(add->accessibleName(), s("Add to the request"));
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(service.queued.size(), 1);
+  EXPECT_EQ(service.queued[0].text, QStringLiteral("and the SICP?"));
+  EXPECT_TRUE(input()->toPlainText().isEmpty());
+  EXPECT_FALSE(child("chatQueued")->isHidden());
+  EXPECT_TRUE(add->isHidden());
+  QTest::mouseClick(stop, Qt::LeftButton);
+  EXPECT_EQ(service.calls.last(), s("stop:Stopped"));
+  EXPECT_TRUE(service.sentTexts.isEmpty());
+
+  // The keypad's Enter, like Shift+Enter, is a new line in the field.
+  QTest::keyClicks(input(), QStringLiteral("a"));
+  QTest::keyClick(input(), Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::keyClick(input(), Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("a\n\n"));
+  EXPECT_EQ(service.queued.size(), 1);
+}
+
 // A tool line reads its engine step in words, with the step's icon; the same line moving on
 // is the same pill, whose label fades over to the next; its mark tells running, done, and
 // tried another way.
