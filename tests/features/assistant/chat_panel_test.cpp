@@ -514,8 +514,8 @@ TEST_F(Panel, TheTaskRowShowsProgressThenTheResultCardAboveTheTypingDots) {
   auto* card = list->findChild<QWidget*>(QStringLiteral("taskResultCard"));
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(list->taskRow(), card);
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("taskResultCard.emoji"))->text(), s("\U0001F4D0"));
   EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("taskResultCard.title"))->text(), s("Hole Volumes"));
-  EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("taskResultCard.icon"))->pixmap().isNull());
   QStringList labels;
   for (QLabel* l : card->findChildren<QLabel*>(QStringLiteral("taskResultRow.label"))) labels << l->text();
   EXPECT_EQ(labels, QStringList({s("Total Well Volume Bbl"), s("Dp Internal Volume Bbl")}));
