@@ -413,6 +413,7 @@ void DashboardScreen::build() {
     auto* b = new BadgedButton(QStringLiteral("home-admin-button"), QStringLiteral("admin_panel_settings"));
     const AppLocalizations& l = l10n::stringsFor(this);
     b->setToolTip(settingsSharedTexts(l).adminDashboard());
+    b->setAccessibleName(b->toolTip());
     b->setBadge(accountHelpTexts(l).newTag());
     connect(b, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/admin_dashboard")); });
     return b;
@@ -454,10 +455,12 @@ void DashboardScreen::build() {
   // size follows the longest of the new titles.
   l10n::retranslate(this, [this, profile](const AppLocalizations& l) {
     profile->setToolTip(accountHelpTexts(l).profileButton());
+    profile->setAccessibleName(profile->toolTip());
     signIn_->setText(signInTexts(l).guestSignInChip());
-    if (auto* admin = qobject_cast<QToolButton*>(admin_->child())) {
+    if (auto* admin = qobject_cast<BadgedButton*>(admin_->child())) {
       admin->setToolTip(settingsSharedTexts(l).adminDashboard());
-      static_cast<BadgedButton*>(admin)->setBadge(accountHelpTexts(l).newTag());
+      admin->setAccessibleName(admin->toolTip());
+      admin->setBadge(accountHelpTexts(l).newTag());
     }
     updateMenu();
     for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setTitle(kTiles[i].title(l));
@@ -487,6 +490,7 @@ void DashboardScreen::updateMenu() {
   // The tooltip gives the exact count, also where the badge says "99+".
   menu_->setToolTip(unread < 1 ? settingsSharedTexts(l).settingsAndHelp()
                                : settingsSharedTexts(l).settingsNewCount(unread));
+  menu_->setAccessibleName(menu_->toolTip());
   menu_->setBadge(unreadBadge(unread));
 }
 
