@@ -238,6 +238,9 @@ FloatingAgentButton::FloatingAgentButton(AgentPanelPort* service, std::function<
 }
 
 FloatingAgentButton::~FloatingAgentButton() {
+  // Its children go after this body has run, and the focus moves as they go: the focus
+  // listener is not to hear of it.
+  disconnect(qApp, nullptr, this, nullptr);
   for (TimerId t :
        {doneTimer_, hintTimer_, greetTimer_, dismissTimer_, nudgeTimer_, snapTimer_, snapFrameTimer_, longPressTimer_})
     if (t) Timers::instance().cancel(t);
@@ -596,7 +599,8 @@ void FloatingAgentButton::layoutSlot() {
       slotClose_->setToolTip(assistantChatTexts(l).vessioHideGreetings());
       slotClose_->setAccessibleName(assistantChatTexts(l).vessioHideGreetings());
     }
-    slotText_->setText(text);
+    // Read in the language's direction, also where it begins with a Latin name ("Vessio").
+    slotText_->setText(layoutDirection() == Qt::RightToLeft ? QChar(0x200F) + text : text);
     // A greeting that offers something reads lighter than one that only greets.
     const int weight = bubble && actionable ? 500 : 600;
     const QColor ink = content == Content::done ? doneInk : s.onSurface;
