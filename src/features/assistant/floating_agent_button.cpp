@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -82,7 +81,6 @@ class EdgeTab : public QAbstractButton {
     right_ = right;
     update();
   }
-  bool right() const { return right_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
