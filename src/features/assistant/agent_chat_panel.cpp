@@ -46,7 +46,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -1099,8 +1101,8 @@ QWidget* AgentChatPanel::buildInputBar(QWidget* c) {
       QStringLiteral("QPlainTextEdit{background:transparent;color:%1;font-size:11pt}").arg(hex(s.onSurface)));
   input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->installEventFilter(this);
-  send_ = iconButton(QStringLiteral("arrow_upward"), QStringLiteral("Send"), QStringLiteral("chatSend"), s.onPrimary,
-                     bar, 20);
+  send_ = iconButton(QStringLiteral("arrow_upward"), commonLabelsTexts(l).commonSend(), QStringLiteral("chatSend"),
+                     s.onPrimary, bar, 20);
   send_->setStyleSheet(
       QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}QToolButton:disabled{background:%2}")
           .arg(hex(s.primary), hex(withOpacity(s.onSurface, 12))));
@@ -1112,11 +1114,18 @@ QWidget* AgentChatPanel::buildInputBar(QWidget* c) {
     icon.addPixmap(material::pixmap(QStringLiteral("arrow_upward"), withOpacity(s.onSurface, 38), 20), QIcon::Disabled);
     send_->setIcon(icon);
   }
-  stop_ = iconButton(QStringLiteral("crop_square"), assistantChatTexts(l).assistantStop(), QStringLiteral("chatStop"),
+  // While a turn runs the main button stops it; what the user typed meanwhile goes with the
+  // add-to-request button beside it, which queues it for when the turn ends.
+  stop_ = iconButton(QStringLiteral("stop"), assistantChatTexts(l).assistantStop(), QStringLiteral("chatStop"),
                      s.onPrimary, bar, 20);
-  stop_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}").arg(hex(s.error)));
+  stop_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}").arg(hex(s.primary)));
+  addToRequest_ = iconButton(QStringLiteral("playlist_add"), assistantPanelTexts(l).assistantAddToRequest(),
+                             QStringLiteral("chatAddToRequest"), ColorScheme::or_(s.onSecondary, s.onPrimary), bar, 20);
+  addToRequest_->setStyleSheet(
+      QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}").arg(hex(s.secondary)));
   row->addWidget(attach_, 0, Qt::AlignBottom);
   row->addWidget(input_, 1);
+  row->addWidget(addToRequest_, 0, Qt::AlignBottom);
   row->addWidget(stop_, 0, Qt::AlignBottom);
   row->addWidget(send_, 0, Qt::AlignBottom);
   auto* barBox = new QWidget(c);
@@ -1129,6 +1138,7 @@ QWidget* AgentChatPanel::buildInputBar(QWidget* c) {
     rebuild();
   });
   connect(send_, &QToolButton::clicked, this, [this] { send(); });
+  connect(addToRequest_, &QToolButton::clicked, this, [this] { send(); });
   connect(stop_, &QToolButton::clicked, this,
           [this] { service_->stopGenerating(assistantChatTexts(l10n::stringsFor(this)).assistantStopped()); });
   connect(input_, &QPlainTextEdit::textChanged, this, [this] {
@@ -1307,11 +1317,7 @@ void AgentChatPanel::rebuild() {
   composer_->setVisible(!history);
   attachBand_->setVisible(attachOpen_);
   editingBanner_->setVisible(editing_.has_value());
-  const bool busy = service_->isLoading();
-  const bool stopShown = busy && !hasText_ && intake_.pending().isEmpty();
-  stop_->setVisible(stopShown);
-  send_->setVisible(!stopShown);
-  send_->setEnabled(hasText_ || !intake_.pending().isEmpty());
+  updateControls();
   const AppLocalizations& tl = l10n::stringsFor(this);
   // The long hint only where it fits whole (a cut hint reads as a broken one).
   const QString longHint = assistantPanelTexts(tl).vessioInputHintLong();
@@ -1383,10 +1389,8 @@ void AgentChatPanel::rebuildStrip() {
   const QStringList& loading = intake_.loadingNames();
   const bool any = !pending.isEmpty() || !loading.isEmpty();
   strip_->setVisible(any);
-  if (!any) {
-    if (send_) send_->setEnabled(hasText_);
-    return;
-  }
+  updateControls();
+  if (!any) return;
   const ColorScheme& s = scheme();
   for (qsizetype i = 0; i < pending.size(); ++i) {
     const AttachedFile f = pending[i];
@@ -1432,7 +1436,24 @@ void AgentChatPanel::rebuildStrip() {
     lay->addWidget(tile);
   }
   static_cast<QHBoxLayout*>(lay)->addStretch();
-  if (send_) send_->setEnabled(hasText_ || !pending.isEmpty());
+}
+
+AgentChatPanel::Controls AgentChatPanel::controls() const {
+  Controls c;
+  c.canSend = (hasText_ || !intake_.pending().isEmpty()) && !intake_.loading();
+  // Stop stays while a turn runs, unless an edit is ready to go again in its place.
+  c.stop = service_->isLoading() && (!editing_ || !c.canSend);
+  c.addToRequest = c.stop && c.canSend;
+  return c;
+}
+
+void AgentChatPanel::updateControls() {
+  if (!send_) return;
+  const Controls c = controls();
+  stop_->setVisible(c.stop);
+  send_->setVisible(!c.stop);
+  send_->setEnabled(c.canSend);
+  addToRequest_->setVisible(c.addToRequest);
 }
 
 void AgentChatPanel::resizeEvent(QResizeEvent* e) {
@@ -1466,9 +1487,20 @@ void AgentChatPanel::dropEvent(QDropEvent* e) {
 }
 
 bool AgentChatPanel::eventFilter(QObject* watched, QEvent* event) {
+  // A narrower field (the add-to-request button beside it, a resized panel) wraps its text
+  // into more lines: its height follows.
+  if (watched == input_ && event->type() == QEvent::Resize &&
+      static_cast<QResizeEvent*>(event)->oldSize().width() != input_->width())
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<AgentChatPanel>(this)] {
+          if (self) self->adjustInputHeight();
+        },
+        Qt::QueuedConnection);
   if (watched == input_ && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier)) {
+    // The main Enter key sends; Shift+Enter and the keypad's Enter are the field's new line.
+    if (k->key() == Qt::Key_Return && !(k->modifiers() & (Qt::ShiftModifier | Qt::KeypadModifier))) {
       send();
       return true;
     }

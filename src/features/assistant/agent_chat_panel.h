@@ -82,6 +82,17 @@ class AgentChatPanel : public QWidget {
   bool dragging() const { return dragging_; }
   ChatMessageList* messageList() const { return list_; }
 
+  // What the input bar offers now: the send arrow works only with something to send and no
+  // file still being read; while a turn runs its place is the stop button (unless an edit is
+  // ready to go again), with the add-to-request button beside it once something is typed.
+  struct Controls {
+    bool canSend = false;
+    bool stop = false;
+    bool addToRequest = false;
+    bool operator==(const Controls&) const = default;
+  };
+  Controls controls() const;
+
   void send();
   void editMessage(const ChatMessage& message);
   void suggestion(const QString& text, bool pickFile);
@@ -102,6 +113,7 @@ class AgentChatPanel : public QWidget {
   void rebuild();
   void rebuildStrip();
   void rebuildQueue();
+  void updateControls();
   void draftChanged();
   void notify(const QString& text);
   void adjustInputHeight();
@@ -142,6 +154,7 @@ class AgentChatPanel : public QWidget {
   QPlainTextEdit* input_ = nullptr;
   QToolButton* send_ = nullptr;
   QToolButton* stop_ = nullptr;
+  QToolButton* addToRequest_ = nullptr;
   QToolButton* attach_ = nullptr;
   QWidget* dropOverlay_ = nullptr;
   QToolButton* historyButton_ = nullptr;

@@ -1,19 +1,39 @@
 #include "features/assistant/floating_agent_button.h"
 
+#include "agent/memory/vessio_habits.h"
+#include "core/cloud/firebase_ready.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/l10n/localization_scope.h"
+#include "core/platform/preferences.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/drop_shadow.h"
 #include "core/widgets/material_icons.h"
-#include "core/platform/preferences.h"
+#include "core/widgets/progress_ring.h"
+#include "features/profile/services/profile_service.h"
+#include "features/profile/widgets/profile_avatar.h"
 #include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QSet>
+#include <QTextEdit>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 
@@ -35,7 +55,117 @@ void ReducedMotion::setForTests(std::optional<bool> on) { gReduced = on; }
 
 namespace {
 constexpr double kSnapMs = 380;
+
+// The user is typing: the focus is in a text field, or inside one.
+bool userTyping() {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w))
+      return true;
+  return false;
+}
+
+// The hidden button's tab: 20 by 64 flush with the window's edge, in a touch area of 34 by 64.
+// A tap brings the button back; a drag up or down moves it along the edge.
+class EdgeTab : public QAbstractButton {
+ public:
+  EdgeTab(std::function<void(double)> drag, std::function<void()> dragEnd, QWidget* parent)
+      : QAbstractButton(parent), drag_(std::move(drag)), dragEnd_(std::move(dragEnd)) {
+    setObjectName(QStringLiteral("agentEdgeTab"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    resize(34, 64);
+  }
+  void setRight(bool right) {
+    if (right == right_) return;
+    right_ = right;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& s = schemeInForce();
+    const QRectF tab = right_ ? QRectF(width() - 20, 0, 20, 64) : QRectF(0, 0, 20, 64);
+    // Round on the side that faces into the window, square against its edge.
+    QPainterPath path;
+    path.addRoundedRect(tab.adjusted(right_ ? 0 : -14, 0, right_ ? 14 : 0, 0), 14, 14);
+    QPainterPath clip;
+    clip.addRect(tab);
+    path = path.intersected(clip);
+    p.fillPath(path.translated(0, 1.5), withOpacity(Qt::black, 18));  // a low lift off the page
+    p.fillPath(path, withOpacity(s.primary, 90));
+    if (hasFocus()) {
+      p.setPen(QPen(s.onPrimary, 1.5));
+      p.drawPath(path);
+    }
+    material::paint(p, right_ ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
+                    QRectF(tab.center().x() - 9, tab.center().y() - 9, 18, 18), s.onPrimary);
+  }
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+  void mousePressEvent(QMouseEvent* e) override {
+    lastY_ = e->globalPosition().y();
+    travel_ = 0;
+    dragging_ = false;
+    QAbstractButton::mousePressEvent(e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    const double dy = e->globalPosition().y() - lastY_;
+    lastY_ = e->globalPosition().y();
+    travel_ += dy;
+    if (!dragging_ && std::abs(travel_) < 6) return;
+    if (!dragging_) {
+      dragging_ = true;
+      setDown(false);
+      if (drag_) drag_(travel_);
+      return;
+    }
+    if (drag_) drag_(dy);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (dragging_) {  // a drag is no tap
+      dragging_ = false;
+      setDown(false);
+      e->accept();
+      if (dragEnd_) dragEnd_();
+      return;
+    }
+    QAbstractButton::mouseReleaseEvent(e);
+  }
+
+ private:
+  std::function<void(double)> drag_;
+  std::function<void()> dragEnd_;
+  bool right_ = true;
+  bool dragging_ = false;
+  double lastY_ = 0, travel_ = 0;
+};
+
 }  // namespace
+
+GreetingSource GreetingSource::app() {
+  GreetingSource g;
+  g.currentUid = []() -> std::optional<QString> {
+    const std::optional<CloudUser> user = FirebaseReady::currentUser();
+    return user ? std::optional<QString>(user->uid) : std::nullopt;
+  };
+  g.greetingName = [] { return ProfileService::instance().greetingName(); };
+  g.habits = [] { return VessioHabits::top(); };
+  g.topRoute = []() -> std::optional<QString> {
+    Navigator* nav = AppNavigators::main();
+    if (!nav || !nav->top()) return std::nullopt;
+    return nav->top()->name();
+  };
+  g.openRoute = [](const QString& route) {
+    if (Navigator* nav = AppNavigators::main()) startDetached(nav->pushNamed(route), QStringLiteral("Vessio greeting"));
+  };
+  g.editProfile = [] {
+    if (Navigator* nav = AppNavigators::main()) startDetached(showEditProfileSheet(nav), QStringLiteral("Profile"));
+  };
+  return g;
+}
 
 ButtonPlaceStore ButtonPlaceStore::preferences() {
   static const QString kX = QStringLiteral("agent_btn_x"), kY = QStringLiteral("agent_btn_y");
@@ -57,21 +187,58 @@ FloatingAgentButton::FloatingAgentButton(AgentPanelPort* service, std::function<
   setObjectName(QStringLiteral("floatingAgentButton"));
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(false);
+  source_ = GreetingSource::app();
+  // The slot beside the button: the status pill while a turn runs or just ended, else a
+  // greeting or nudge bubble (or, while the button is hidden, the hint where it went).
   slot_ = new QWidget(this);
   slot_->setObjectName(QStringLiteral("agentButtonSlot"));
+  slot_->setAttribute(Qt::WA_StyledBackground);
   auto* h = new QHBoxLayout(slot_);
-  h->setContentsMargins(12, 8, 12, 8);
+  h->setContentsMargins(12, 8, 6, 8);
+  h->setSpacing(8);
+  slotRing_ = new ProgressRing(slot_, 14, 2);
+  slotRing_->setObjectName(QStringLiteral("agentButtonSlot.spinner"));
+  slotRing_->setFixedSize(14, 14);
+  slotIcon_ = new QLabel(slot_);
+  slotIcon_->setObjectName(QStringLiteral("agentButtonSlot.icon"));
+  slotIcon_->setFixedSize(16, 16);
   slotText_ = new QLabel(slot_);
   slotText_->setObjectName(QStringLiteral("agentButtonSlot.text"));
   slotText_->setWordWrap(true);
-  h->addWidget(slotText_);
+  slotText_->setTextFormat(Qt::PlainText);
+  slotChevron_ = new QLabel(slot_);
+  slotChevron_->setObjectName(QStringLiteral("agentButtonSlot.chevron"));
+  slotChevron_->setFixedSize(18, 18);
+  slotClose_ = new QToolButton(slot_);
+  slotClose_->setObjectName(QStringLiteral("agentButtonSlot.close"));
+  slotClose_->setAutoRaise(true);
+  slotClose_->setFixedSize(24, 24);
+  slotClose_->setIconSize(QSize(16, 16));
+  slotClose_->setCursor(Qt::PointingHandCursor);
+  connect(slotClose_, &QToolButton::clicked, this, [this] { closeBubble(); });
+  h->addWidget(slotRing_, 0, Qt::AlignVCenter);
+  h->addWidget(slotIcon_, 0, Qt::AlignVCenter);
+  h->addWidget(slotText_, 1);
+  h->addWidget(slotChevron_, 0, Qt::AlignVCenter);
+  h->addWidget(slotClose_, 0, Qt::AlignVCenter);
+  addDropShadow(slot_, 14, 3, withOpacity(Qt::black, 30));
   slot_->hide();
+  tab_ = new EdgeTab([this](double dy) { moveTabBy(dy); }, [this] { endTabDrag(); }, this);
+  connect(static_cast<EdgeTab*>(tab_), &QAbstractButton::clicked, this, [this] { showAgain(); });
+  tab_->hide();
   connect(service_, &AgentPanelPort::changed, this, [this] { onService(); });
   lastBusy_ = service_->isLoading();
   nudgeTimer_ = Timers::instance().repeating(milliseconds(180000), [this] { showNudge(); });
+  // A nudge makes way as soon as the user starts typing.
+  connect(qApp, &QApplication::focusChanged, this, [this] {
+    if (greeting_ && greetingIsNudge_ && userTyping()) hideGreetings();
+  });
 }
 
 FloatingAgentButton::~FloatingAgentButton() {
+  // Its children go after this body has run, and the focus moves as they go: the focus
+  // listener is not to hear of it.
+  disconnect(qApp, nullptr, this, nullptr);
   for (TimerId t :
        {doneTimer_, hintTimer_, greetTimer_, dismissTimer_, nudgeTimer_, snapTimer_, snapFrameTimer_, longPressTimer_})
     if (t) Timers::instance().cancel(t);
@@ -228,6 +395,7 @@ void FloatingAgentButton::endDrag() {
 
 void FloatingAgentButton::hideButton() {
   hideGreetings();
+  AppStats::instance().count(QStringLiteral("vz_button_hidden"));
   service_->toggleFloatingButton(false);
   if (hintTimer_) Timers::instance().cancel(hintTimer_);
   hint_ = true;
@@ -244,6 +412,7 @@ void FloatingAgentButton::hideButton() {
 void FloatingAgentButton::showAgain() {
   if (hintTimer_) Timers::instance().cancel(hintTimer_);
   hintTimer_ = 0;
+  AppStats::instance().count(QStringLiteral("vz_button_restored"));
   hint_ = false;
   service_->toggleFloatingButton(true);
   layoutSlot();
@@ -262,7 +431,12 @@ void FloatingAgentButton::scheduleGreeting() {
       return;
     greeted().insert(*uid);
     const AppLocalizations& l = l10n::stringsFor(this);
-    queue_ = buildGreetings(std::nullopt, std::nullopt, std::nullopt,
+    // The most recent chat, for the offer to continue it.
+    const QList<StoredChat> chats = service_->sessions();
+    const StoredChat* last = chats.isEmpty() ? nullptr : &chats.first();
+    queue_ = buildGreetings(last ? std::optional<QDateTime>(last->createdAt) : std::nullopt,
+                            last ? std::optional<QString>(last->id) : std::nullopt,
+                            last ? std::optional<QString>(last->preview) : std::nullopt,
                             source_.greetingName ? source_.greetingName() : std::nullopt, Clock::instance().now(), l,
                             source_.habits ? source_.habits() : QStringList{});
     showNextGreeting();
@@ -301,9 +475,10 @@ void FloatingAgentButton::hideGreetings() {
 void FloatingAgentButton::showNudge() {
   if (!source_.currentUid || !source_.currentUid() || panelOpen_ || service_->panelOpen() ||
       !service_->showGreetings() || !service_->showFloatingButton() || service_->isLoading() || greeting_ ||
-      !queue_.isEmpty() || greetTimer_)
+      !queue_.isEmpty() || greetTimer_ || userTyping())
     return;
   greeting_ = buildNudge(nudges_++, source_.topRoute ? source_.topRoute() : std::nullopt, l10n::stringsFor(this));
+  AppStats::instance().count(QStringLiteral("vz_nudge_shown"));
   greetingIsNudge_ = true;
   if (dismissTimer_) Timers::instance().cancel(dismissTimer_);
   dismissTimer_ = Timers::instance().singleShot(milliseconds(30000), [this] {
@@ -312,6 +487,53 @@ void FloatingAgentButton::showNudge() {
     layoutSlot();
   });
   layoutSlot();
+}
+
+void FloatingAgentButton::tapGreeting() {
+  if (!greeting_) return;
+  const Greeting tapped = *greeting_;
+  AppStats::instance().count(greetingIsNudge_ ? QStringLiteral("vz_nudge_tap") : QStringLiteral("vz_greeting_tap"));
+  hideGreetings();
+  switch (tapped.action) {
+    case GreetingAction::none: break;
+    case GreetingAction::openChat: service_->openPanel(); break;
+    case GreetingAction::openRoute:
+      if (tapped.target && source_.openRoute) source_.openRoute(*tapped.target);
+      break;
+    case GreetingAction::openSession:
+      // The chat opens at once; the stored one takes its place as it loads.
+      if (tapped.target) service_->loadSession(*tapped.target);
+      service_->openPanel();
+      break;
+    case GreetingAction::editProfile:
+      if (source_.editProfile) source_.editProfile();
+      break;
+  }
+}
+
+void FloatingAgentButton::closeBubble() {
+  if (!service_->showFloatingButton()) {  // the hint where the button went
+    if (hintTimer_) Timers::instance().cancel(hintTimer_);
+    hintTimer_ = 0;
+    hint_ = false;
+    layoutSlot();
+    update();
+    return;
+  }
+  hideGreetings();
+}
+
+void FloatingAgentButton::moveTabBy(double dy) {
+  // Along the edge over the window's whole height: the tab is not held below the app bar.
+  const double top = std::max(0.0, double(height()) - kButtonSize);
+  position_.setY(std::clamp(position_.y() + dy, 0.0, top));
+  layoutSlot();
+  update();
+}
+
+void FloatingAgentButton::endTabDrag() {
+  if (store_.save) store_.save(position_);
+  emit placeChanged();
 }
 
 QRectF FloatingAgentButton::tabRect() const {
@@ -324,46 +546,81 @@ QRectF FloatingAgentButton::tabRect() const {
 void FloatingAgentButton::layoutSlot() {
   const ColorScheme& s = schemeInForce();
   const AppLocalizations& l = l10n::stringsFor(this);
-  QString text;
-  QString name;
+  enum class Content { none, working, done, greeting, hint };
+  Content content = Content::none;
   const bool shown = service_->showFloatingButton();
   if (!shown) {
-    if (hint_ && !panelOpen_) {
-      text = assistantChatTexts(l).vessioHiddenHint();
-      name = QStringLiteral("agentHiddenHint");
-    }
+    if (hint_ && !panelOpen_) content = Content::hint;
   } else if (!panelOpen_) {
-    if (service_->isLoading()) {
-      text = assistantChatTexts(l).vessioStillWorking();
-      name = QStringLiteral("vz-working");
-    } else if (done_) {
-      text = assistantChatTexts(l).vessioDone();
-      name = QStringLiteral("vz-done");
-    } else if (greeting_) {
-      text = greeting_->text;
-      name = QStringLiteral("agentGreeting");
-    }
+    if (service_->isLoading()) content = Content::working;
+    else if (done_) content = Content::done;
+    else if (greeting_) content = Content::greeting;
   }
-  if (text.isEmpty()) {
+  const QString text = content == Content::hint       ? assistantChatTexts(l).vessioHiddenHint()
+                       : content == Content::working  ? assistantChatTexts(l).vessioStillWorking()
+                       : content == Content::done     ? assistantChatTexts(l).vessioDone()
+                       : content == Content::greeting ? greeting_->text
+                                                      : QString();
+  const QPointF at = shownPosition();
+  const bool right = at.x() + kButtonSize / 2 > width() / 2.0;
+  const bool above = at.y() > 150;
+  // The hidden button's tab, on the button's side.
+  auto* tab = static_cast<EdgeTab*>(tab_);
+  tab->setVisible(!shown && !panelOpen_);
+  if (tab->isVisible()) {
+    tab->setRight(right);
+    const QRectF t = tabRect();
+    tab->setGeometry(right ? width() - 34 : 0, int(t.top()), 34, 64);
+    tab->setToolTip(assistantPanelTexts(l).vessioShowButton());
+    tab->setAccessibleName(assistantPanelTexts(l).vessioShowButton());
+    tab->raise();
+  }
+  if (content == Content::none) {
     slot_->hide();
   } else {
-    slot_->setProperty("content", name);
-    slotText_->setText(text);
-    const bool doneLook = name == QLatin1String("vz-done");
+    static const char* const kNames[] = {"", "vz-working", "vz-done", "agentGreeting", "agentHiddenHint"};
+    slot_->setProperty("content", QString::fromLatin1(kNames[int(content)]));
+    const bool bubble = content == Content::greeting || content == Content::hint;
+    const bool actionable = content == Content::greeting && greeting_->action != GreetingAction::none;
+    slotRing_->setVisible(content == Content::working);
+    static_cast<ProgressRing*>(slotRing_)->setColor(s.primary);
+    slotIcon_->setVisible(content != Content::working);
+    const QColor doneInk = AppColorScheme::onSuccessContainer(s);
+    slotIcon_->setPixmap(content == Content::done ? material::pixmap(QStringLiteral("check_circle"), doneInk, 16)
+                                                  : material::pixmap(QStringLiteral("auto_awesome"), s.primary, 16));
+    slotChevron_->setVisible(actionable);
+    if (actionable) slotChevron_->setPixmap(material::pixmap(QStringLiteral("chevron_right"), s.primary, 18));
+    slotClose_->setVisible(bubble);
+    if (bubble) {
+      slotClose_->setIcon(
+          material::icon(QStringLiteral("close"), ColorScheme::or_(s.onSurfaceVariant, s.onSurface), 16));
+      slotClose_->setToolTip(assistantChatTexts(l).vessioHideGreetings());
+      slotClose_->setAccessibleName(assistantChatTexts(l).vessioHideGreetings());
+    }
+    // Read in the language's direction, also where it begins with a Latin name ("Vessio").
+    slotText_->setText(layoutDirection() == Qt::RightToLeft ? QChar(0x200F) + text : text);
+    // A greeting that offers something reads lighter than one that only greets.
+    const int weight = bubble && actionable ? 500 : 600;
+    const QColor ink = content == Content::done ? doneInk : s.onSurface;
+    slotText_->setStyleSheet(
+        QStringLiteral("QLabel{color:%1;font-size:13.5px;font-weight:%2}").arg(ink.name()).arg(weight));
+    slotText_->setAccessibleName(text);
+    slot_->layout()->setContentsMargins(12, bubble ? 6 : 8, bubble ? 4 : 14, bubble ? 6 : 8);
+    // Round but for the corner nearest the button, which points at it.
+    // (The hint stands beside the tab, its top level with the tab's.)
+    const QString sharp = QStringLiteral("border-%1-%2-radius:4px")
+                              .arg(above && shown ? QStringLiteral("bottom") : QStringLiteral("top"),
+                                   right ? QStringLiteral("right") : QStringLiteral("left"));
+    const QColor fill = content == Content::done ? AppColorScheme::successContainer(s)
+                                                 : ColorScheme::or_(s.surfaceContainerHigh, s.surface);
     slot_->setStyleSheet(
-        QStringLiteral(
-            "#agentButtonSlot{background:%1;border-radius:16px}QLabel{color:%2;font-size:10.5pt;font-weight:600}")
-            .arg((doneLook ? ColorScheme::or_(s.tertiaryContainer, s.surface)
-                           : ColorScheme::or_(s.surfaceContainerHigh, s.surface))
-                     .name(),
-                 s.onSurface.name()));
-    const double maxW = std::clamp(double(width()) - 32, 120.0, 290.0);
+        QStringLiteral("#agentButtonSlot{background:%1;border-radius:16px;%2}").arg(fill.name(), sharp));
+    const double maxW = std::clamp(double(width()) - (shown ? 32 : 80), 120.0, shown ? 290.0 : 260.0);
     slot_->setMaximumWidth(int(maxW));
     slot_->adjustSize();
-    const QSize sz = slot_->sizeHint().boundedTo(QSize(int(maxW), 400));
-    const QPointF at = shownPosition();
-    const bool right = at.x() + kButtonSize / 2 > width() / 2.0;
-    const bool above = at.y() > 150;
+    QSize sz = slot_->sizeHint().boundedTo(QSize(int(maxW), 400));
+    if (slot_->layout()->hasHeightForWidth())
+      sz.setHeight(std::min(400, slot_->layout()->totalHeightForWidth(sz.width())));
     double x = right ? at.x() + kButtonSize - sz.width() : at.x();
     if (!shown) x = right ? width() - 40 - sz.width() : 40;
     double y = above ? at.y() - 10 - sz.height() : at.y() + kButtonSize + 10;
@@ -376,8 +633,8 @@ void FloatingAgentButton::layoutSlot() {
   // Clicks reach the page except on the button, the tab and the slot.
   QRegion region;
   if (shown && !panelOpen_) region += buttonRect().toAlignedRect().adjusted(-6, -6, 6, 6);
-  if (!shown && !panelOpen_) region += tabRect().toAlignedRect().adjusted(-14, 0, 14, 0);
-  if (slot_->isVisible()) region += slot_->geometry();
+  if (tab_->isVisible()) region += tab_->geometry();
+  if (slot_->isVisible()) region += slot_->geometry().adjusted(-8, -6, 8, 10);  // and its shadow
   if (dragging_) region = QRegion(rect());
   const QRegion mask = region.isEmpty() ? QRegion(-1, -1, 1, 1) : region;
   if (mask == mask_) return;
@@ -401,17 +658,7 @@ void FloatingAgentButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const ColorScheme& s = schemeInForce();
-  if (!service_->showFloatingButton()) {
-    if (panelOpen_) return;
-    const QRectF tab = tabRect();
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(s.primary, 90));
-    p.drawRoundedRect(tab, 10, 10);
-    const bool right = tab.left() > 0;
-    material::paint(p, right ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
-                    QRectF(tab.left() + 1, tab.center().y() - 9, 18, 18), s.onPrimary);
-    return;
-  }
+  if (!service_->showFloatingButton()) return;  // the tab draws itself
   if (dragging_) {
     const QPointF c = hideTargetCentre(metrics());
     const double r = overTarget_ ? 34.5 : 30;
@@ -493,16 +740,14 @@ void FloatingAgentButton::mouseReleaseEvent(QMouseEvent* e) {
     endDrag();
     return;
   }
+  const bool onSlot = slot_->isVisible() && slot_->geometry().contains(e->position().toPoint());
   if (!service_->showFloatingButton()) {
-    if (tabRect().adjusted(-14, 0, 14, 0).contains(e->position()) ||
-        (slot_->isVisible() && slot_->geometry().contains(e->position().toPoint())))
-      showAgain();
+    if (onSlot) showAgain();  // the hint brings the button back, as the tab does
     return;
   }
-  if (slot_->isVisible() && slot_->geometry().contains(e->position().toPoint())) {
-    const std::optional<Greeting> tapped = greeting_;
-    hideGreetings();
-    if (tapped && tapped->action == GreetingAction::openChat) service_->openPanel();
+  if (onSlot) {
+    // The status pill takes no taps; a bubble does, whatever its action.
+    if (slot_->property("content").toString() == QLatin1String("agentGreeting")) tapGreeting();
     return;
   }
   if (buttonRect().contains(e->position()) && onTap_) onTap_();

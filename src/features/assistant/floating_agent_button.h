@@ -34,12 +34,17 @@ struct ButtonPlaceStore {
   static ButtonPlaceStore preferences();
 };
 
-// What the greetings read of the app, injectable for tests.
+// What the greetings read of the app and where their taps lead, injectable for tests.
 struct GreetingSource {
   std::function<std::optional<QString>()> currentUid;
   std::function<std::optional<QString>()> greetingName;
   std::function<QStringList()> habits;
   std::function<std::optional<QString>()> topRoute;
+  std::function<void(const QString& route)> openRoute;  // pushes a route on the app's pages
+  std::function<void()> editProfile;                    // the profile sheet
+  // The app's: the signed-in cloud user, the profile's first name, the user's habits, the
+  // app's page navigator.
+  static GreetingSource app();
 };
 
 class FloatingAgentButton : public QWidget {
@@ -75,6 +80,12 @@ class FloatingAgentButton : public QWidget {
   void hideButton();
   void showAgain();
   void showNudge();
+  // A tap on the bubble beside the button: counted, the bubbles go, and its action runs.
+  void tapGreeting();
+  // The bubble's close button.
+  void closeBubble();
+  // The small tab at the window's edge that stands for the hidden button.
+  QWidget* edgeTab() const { return tab_; }
   // The snap's end state (tests and reduced motion).
   void finishSnap();
 
@@ -98,6 +109,8 @@ class FloatingAgentButton : public QWidget {
   void showNextGreeting();
   void hideGreetings();
   void layoutSlot();
+  void moveTabBy(double dy);
+  void endTabDrag();
   QRectF buttonRect() const { return QRectF(shownPosition(), QSizeF(kButtonSize, kButtonSize)); }
   QRectF tabRect() const;
 
@@ -124,6 +137,11 @@ class FloatingAgentButton : public QWidget {
   bool greetingIsNudge_ = false;
   int nudges_ = 0;
   QWidget* slot_ = nullptr;
+  QWidget* slotRing_ = nullptr;
+  QLabel* slotIcon_ = nullptr;
   QLabel* slotText_ = nullptr;
+  QLabel* slotChevron_ = nullptr;
+  QToolButton* slotClose_ = nullptr;
+  QWidget* tab_ = nullptr;
   QRegion mask_;  // the region that takes input and shows the button, as last set
 };

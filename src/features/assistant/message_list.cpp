@@ -15,6 +15,7 @@
 #include "features/assistant/reply_markup.h"
 #include "features/assistant/task_result_card.h"
 #include "features/assistant/text_direction.h"
+#include "features/assistant/tool_pill.h"
 #include "core/files/file_delivery.h"
 #include "core/files/out_file.h"
 #include "core/utils/json.h"
@@ -373,9 +374,11 @@ class MessageRow : public QWidget {
     return parts.join(QChar(3));
   }
   static QString shapeOf(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
+    // A tool line's pill takes new content and a new state in place, so its label can fade.
+    const bool pill = m.role == ChatRole::tool && m.exportableFiles.isEmpty();
     return QStringList{m.id,
                        QString::number(int(m.role)),
-                       m.isStreaming ? "s" : "-",
+                       m.isStreaming && !pill ? "s" : "-",
                        QString::number(m.fileAttachments.size()),
                        QString::number(m.imageBase64List.size()),
                        QString::number(m.exportableFiles.size()),
@@ -387,8 +390,8 @@ class MessageRow : public QWidget {
                        showTime ? "t" : "-",
                        wide ? "w" : "-",
                        basisShape(m),
-                       m.isStreaming ? QString() : question,
-                       m.isStreaming ? QString() : m.content,
+                       m.isStreaming || pill ? QString() : question,
+                       m.isStreaming || pill ? QString() : m.content,
                        m.role == ChatRole::assistant && MarkdownReply::looksLikeMarkdown(m.content) ? "md" : "pl"}
         .join(QChar(0));
   }
@@ -397,7 +400,12 @@ class MessageRow : public QWidget {
   bool present(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
     const QString shape = shapeOf(m, question, showTime, wide);
     if (shape == shape_) {
-      if (m.content != content_) updateText(m);
+      if (pill_) {
+        content_ = m.content;
+        pill_->setMessage(m);
+      } else if (m.content != content_) {
+        updateText(m);
+      }
       return false;
     }
     shape_ = shape;
@@ -422,6 +430,7 @@ class MessageRow : public QWidget {
     QLayoutItem* item;
     while ((item = layout()->takeAt(0))) delete item;
     markdown_ = nullptr;
+    pill_ = nullptr;
     textBox_ = nullptr;
     frozen_ = nullptr;
     pieces_.clear();
@@ -969,15 +978,12 @@ class MessageRow : public QWidget {
       v->addWidget(card);
       return;
     }
-    auto* pill = new QLabel(this);
-    pill->setObjectName(QStringLiteral("toolPill"));
-    pill->setTextFormat(Qt::PlainText);
-    pill->setText((m.isStreaming ? QStringLiteral("⋯  ") : QStringLiteral("✓  ")) + m.content);
-    pill->setStyleSheet(QStringLiteral("#toolPill{color:%1;background:%2;border-radius:12px;padding:4px 10px}")
-                            .arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface)),
-                                 hex(ColorScheme::or_(s.surfaceContainer, s.surface))));
+    // Centred in the list; the same line moving on updates the pill in place (present()).
+    pill_ = new ToolPill(m, this);
     auto* h = new QHBoxLayout;
-    h->addWidget(pill);
+    h->setContentsMargins(0, 1, 0, 1);
+    h->addStretch();
+    h->addWidget(pill_);
     h->addStretch();
     v->addLayout(h);
   }
@@ -986,6 +992,7 @@ class MessageRow : public QWidget {
   MessageListActions actions_;
   QString shape_, id_, content_;
   MarkdownReply* markdown_ = nullptr;
+  ToolPill* pill_ = nullptr;
   QWidget* textBox_ = nullptr;
   FrozenPieces* frozen_ = nullptr;
   QList<QLabel*> pieces_;  // the pieces still changing (the finished ones are in frozen_)

@@ -134,27 +134,27 @@ TaskProgressIndicator::TaskProgressIndicator(const QString& field, int collected
 
 namespace {
 
-// A task's card title and the icon before it. The icons are the app's own font's: a colour
-// emoji is tofu where the system has no emoji font, as a stock Debian has none.
+// A task's card title, led by its emoji. The titles stay English in every language.
 struct TaskTitle {
   const char* tool;
-  const char* icon;
-  const char* text;
+  const char* emoji;  // UTF-8
+  const char* name;
 };
 
+// clang-format off
+const TaskTitle kTitles[] = {
+    {agenttools::killSheet.c_str(),    "\U0001F6E2",  "Kill Sheet"},
+    {agenttools::tripSheet.c_str(),    "\U0001F4CB",  "Trip Sheet"},
+    {agenttools::holeVolumes.c_str(),  "\U0001F4D0",  "Hole Volumes"},
+    {agenttools::mudPump.c_str(),      "\u2699\uFE0F", "Mud Pump"},
+    {agenttools::showMudTanks.c_str(), "\U0001FAA3",  "Mud Tanks"},
+    {agenttools::convertUnits.c_str(), "\U0001F504",  "Unit Conversion"},
+    {agenttools::formula.c_str(),      "\U0001F9EE",  "Formula Result"},
+};
+// clang-format on
+
 const TaskTitle* taskTitle(const QString& tool) {
-  // clang-format off
-  static const QList<TaskTitle> titles = {
-      {agenttools::killSheet.c_str(),     "health_and_safety", "Kill Sheet"},
-      {agenttools::tripSheet.c_str(),     "assignment",        "Trip Sheet"},
-      {agenttools::holeVolumes.c_str(),   "square_foot",       "Hole Volumes"},
-      {agenttools::mudPump.c_str(),       "settings",          "Mud Pump"},
-      {agenttools::showMudTanks.c_str(),  "water_drop",        "Mud Tanks"},
-      {agenttools::convertUnits.c_str(),  "sync",              "Unit Conversion"},
-      {agenttools::formula.c_str(),       "calculate",         "Formula Result"},
-  };
-  // clang-format on
-  for (const TaskTitle& t : titles)
+  for (const TaskTitle& t : kTitles)
     if (tool == QLatin1String(t.tool)) return &t;
   return nullptr;
 }
@@ -163,12 +163,7 @@ const TaskTitle* taskTitle(const QString& tool) {
 
 QString TaskResultCard::title(const QString& tool) {
   const TaskTitle* t = taskTitle(tool);
-  return t ? QString::fromLatin1(t->text) : tool;
-}
-
-QString TaskResultCard::titleIcon(const QString& tool) {
-  const TaskTitle* t = taskTitle(tool);
-  return t ? QString::fromLatin1(t->icon) : QString();
+  return t ? QString::fromUtf8(t->emoji) + QLatin1Char(' ') + QString::fromLatin1(t->name) : tool;
 }
 
 QList<std::pair<QString, QString>> TaskResultCard::rows(const Json& result) {
@@ -209,21 +204,35 @@ TaskResultCard::TaskResultCard(const QString& toolName, const Json& result, std:
   auto* hh = new QHBoxLayout(head);
   hh->setContentsMargins(16, 10, 16, 10);
   const QColor onHead = ColorScheme::or_(s.onPrimaryContainer, s.onPrimary);
-  if (const QString icon = titleIcon(toolName); !icon.isEmpty()) {
-    auto* mark = new QLabel(head);
-    mark->setObjectName(QStringLiteral("taskResultCard.icon"));
-    mark->setPixmap(material::pixmap(icon, onHead, 18));
-    hh->addWidget(mark);
+  // The title is English in every language: read left to right, it stands at the chat's
+  // start side. Its emoji is drawn by the system's colour emoji font, which a text font's
+  // black-and-white symbol would otherwise come before.
+  auto* titleBox = new QWidget(head);
+  titleBox->setLayoutDirection(Qt::LeftToRight);
+  auto* tb = new QHBoxLayout(titleBox);
+  tb->setContentsMargins(0, 0, 0, 0);
+  tb->setSpacing(6);
+  const TaskTitle* known = taskTitle(toolName);
+  if (known) {
+    auto* emoji = new QLabel(QString::fromUtf8(known->emoji), titleBox);
+    emoji->setObjectName(QStringLiteral("taskResultCard.emoji"));
+    QFont f = emoji->font();
+    f.setFamilies(
+        {QStringLiteral("Segoe UI Emoji"), QStringLiteral("Noto Color Emoji"), QStringLiteral("Apple Color Emoji")});
+    f.setPointSizeF(12);
+    emoji->setFont(f);
+    tb->addWidget(emoji);
   }
-  auto* title = new QLabel(TaskResultCard::title(toolName), head);
+  auto* title = new QLabel(known ? QString::fromLatin1(known->name) : toolName, titleBox);
   title->setObjectName(QStringLiteral("taskResultCard.title"));
-  // The title is English in every language: it stands at the chat's start side.
-  title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
-                      (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+  title->setAccessibleName(TaskResultCard::title(toolName));
   title->setStyleSheet(QStringLiteral("font-weight:600;font-size:12pt;color:%1").arg(hex(onHead)));
+  tb->addWidget(title);
+  if (layoutDirection() == Qt::RightToLeft) tb->insertStretch(0);
+  else tb->addStretch();
   auto* brand = new QLabel(QStringLiteral("Kestrove"), head);
   brand->setStyleSheet(QStringLiteral("color:%1;font-size:9pt").arg(hex(s.outline)));
-  hh->addWidget(title, 1);
+  hh->addWidget(titleBox, 1);
   hh->addWidget(brand);
   v->addWidget(head);
   auto* body = new QWidget(card);

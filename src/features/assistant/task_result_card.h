@@ -26,10 +26,9 @@ class TaskResultCard : public QWidget {
   // `result`: the task's map as it returned it; its rows keep the map's order.
   TaskResultCard(const QString& toolName, const Json& result, std::function<void()> onSave,
                  std::function<void()> onExport, QWidget* parent = nullptr);
-  // "Kill Sheet" and the other titles; any other tool is its own title.
+  // "🛢 Kill Sheet" and the other titles, each led by its emoji; any other tool is its own
+  // title.
   static QString title(const QString& toolName);
-  // The app icon's name shown before a known task's title; none for any other tool.
-  static QString titleIcon(const QString& toolName);
   // The shown rows (label, value): numbers and texts only, the set-apart keys skipped.
   static QList<std::pair<QString, QString>> rows(const Json& result);
 };

@@ -4,6 +4,7 @@
 #include "features/assistant/agent_chat_panel.h"
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/message_list.h"
+#include "features/assistant/tool_pill.h"
 #include "support/run_until.h"
 #include "core/runtime/fake_clock.h"
 #include "fakes/delivery_stand_ins.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -146,6 +148,169 @@ TEST_F(Panel, OnlyAnAttachmentSendsAnEmptyTextAndEditingResendsAtOnce) {
   EXPECT_EQ(service.calls.last(), QStringLiteral("resend:1"));
   EXPECT_EQ(service.sentTexts.last(), QStringLiteral("new question"));
   EXPECT_TRUE(child("chatEditing")->isHidden());
+}
+
+// The input bar's buttons by the turn, the edit and the draft: while a turn runs the main
+// button stops it, and what the user typed meanwhile goes with "Add to the request" beside it.
+TEST_F(Panel, StopAddToRequestAndSendFollowTheTurnTheEditAndTheDraft) {
+  struct Case {
+    const char* name;
+    bool busy, editing, text, loading;
+    bool stop, add, sendWorks;  // sendWorks: the arrow, where it is shown
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"idle, nothing",                false, false, false, false, false, false, false},
+      {"idle, text, a file loading",   false, false, true,  true,  false, false, false},
+      {"idle, text",                   false, false, true,  false, false, false, true},
+      {"busy, nothing",                true,  false, false, false, true,  false, false},
+      {"busy, text, a file loading",   true,  false, true,  true,  true,  false, false},
+      {"busy, text",                   true,  false, true,  false, true,  true,  false},
+      {"busy, editing, text",          true,  true,  true,  false, false, false, true},
+      {"busy, editing, nothing",       true,  true,  false, false, true,  false, false},
+      {"idle, editing, text",          false, true,  true,  false, false, false, true},
+      {"idle, editing, nothing",       false, true,  false, false, false, false, false},
+  };
+  // clang-format on
+  const ChatMessage asked = service.add(ChatRole::user, QStringLiteral("old question"));
+  auto* stop = child<QToolButton>("chatStop");
+  auto* send = child<QToolButton>("chatSend");
+  auto* add = child<QToolButton>("chatAddToRequest");
+  ASSERT_TRUE(stop && send && add);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.loading = c.busy;
+    service.notify();
+    if (c.editing) panel->editMessage(asked);
+    input()->setPlainText(c.text ? QStringLiteral("and the SICP?") : QString());
+    if (c.loading) panel->intake().beginLoading({QStringLiteral("big.pdf")});
+    EXPECT_EQ(!stop->isHidden(), c.stop);
+    EXPECT_EQ(!send->isHidden(), !c.stop);
+    EXPECT_EQ(!add->isHidden(), c.add);
+    if (!c.stop) {
+      EXPECT_EQ(send->isEnabled(), c.sendWorks);
+    }
+    if (c.loading) panel->intake().finishOneLoading();
+    if (c.editing) QTest::mouseClick(child<QToolButton>("chatEditing.cancel"), Qt::LeftButton);
+    input()->clear();
+  }
+  EXPECT_TRUE(service.calls.filter(QStringLiteral("resend")).isEmpty());
+
+  // A turn runs and the user types the next question: it waits in the queue for the turn's
+  // end, and the stop button stays to stop the turn.
+  service.loading = true;
+  service.notify();
+  QTest::keyClicks(input(), QStringLiteral("and the SICP?"));
+  ASSERT_FALSE(add->isHidden());
+  EXPECT_EQ(add->toolTip(), s("Add to the request"));
+  EXPECT_EQ(add->accessibleName(), s("Add to the request"));
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(service.queued.size(), 1);
+  EXPECT_EQ(service.queued[0].text, QStringLiteral("and the SICP?"));
+  EXPECT_TRUE(input()->toPlainText().isEmpty());
+  EXPECT_FALSE(child("chatQueued")->isHidden());
+  EXPECT_TRUE(add->isHidden());
+  QTest::mouseClick(stop, Qt::LeftButton);
+  EXPECT_EQ(service.calls.last(), s("stop:Stopped"));
+  EXPECT_TRUE(service.sentTexts.isEmpty());
+
+  // The keypad's Enter, like Shift+Enter, is a new line in the field.
+  QTest::keyClicks(input(), QStringLiteral("a"));
+  QTest::keyClick(input(), Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::keyClick(input(), Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("a\n\n"));
+  EXPECT_EQ(service.queued.size(), 1);
+}
+
+// A tool line reads its engine step in words, with the step's icon; the same line moving on
+// is the same pill, whose label fades over to the next; its mark tells running, done, and
+// tried another way.
+TEST_F(Panel, AToolPillNamesItsStepFadesToTheNextAndMarksItsState) {
+  FakeClock clock;
+  clock.install();
+  service.add(ChatRole::user, QStringLiteral("pit gain 10 bbl"));
+  ChatMessage& step = service.add(ChatRole::tool, QStringLiteral("understanding"));
+  step.toolName = QStringLiteral("vessio_step");
+  step.isStreaming = true;
+  service.notify();
+  QCoreApplication::processEvents();
+  ToolPill* pill = panel->messageList()->findChild<ToolPill*>(QStringLiteral("toolPill"));
+  ASSERT_NE(pill, nullptr);
+  const QPointer<ToolPill> same(pill);
+  struct Step {
+    const char* key;
+    const char* text;
+    const char* icon;
+  };
+  // clang-format off
+  const Step steps[] = {
+      {"understanding",     "On it! Understanding your request…", "auto_awesome"},
+      {"backup",            "Still working on your answer…",      "sync_alt"},
+      {"checking_files",    "Checking the files…",                "find_in_page"},
+      {"reviewing",         "Checking the result…",               "fact_check"},
+      {"a_key_of_tomorrow", "On it! Understanding your request…", "auto_awesome"},
+      {"searching",         "Searching current sources…",         "travel_explore"},
+  };
+  // clang-format on
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.key);
+    service.chat[1].content = QString::fromLatin1(st.key);
+    service.notify();
+    clock.advance(std::chrono::milliseconds(200));
+    ASSERT_EQ(panel->messageList()->findChild<ToolPill*>(QStringLiteral("toolPill")), same.data());
+    EXPECT_EQ(pill->text(), s(st.text));
+    EXPECT_EQ(pill->shownIcon(), QString::fromLatin1(st.icon));
+    EXPECT_EQ(pill->shownMark(), toolpill::Mark::running);
+  }
+
+  // From searching to writing: the icon at once, the words in 200 ms.
+  service.chat[1].content = QStringLiteral("writing");
+  service.notify();
+  auto* label = pill->findChild<CrossFadeLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(pill->shownIcon(), QStringLiteral("auto_awesome"));
+  EXPECT_EQ(label->text(), s("Writing the answer…"));
+  EXPECT_EQ(label->fadingText(), s("Searching current sources…"));
+  clock.advance(std::chrono::milliseconds(100));
+  EXPECT_NEAR(label->progress(), 0.5, 0.1);
+  clock.advance(std::chrono::milliseconds(100));
+  EXPECT_TRUE(label->fadingText().isEmpty());
+  service.chat[1].isStreaming = false;
+  service.notify();
+  EXPECT_EQ(same.data(), pill);
+  EXPECT_EQ(pill->shownMark(), toolpill::Mark::done);
+
+  // A tool call's own line: its status text while it runs, its end, or another way.
+  struct Call {
+    const char* tool;
+    const char* content;
+    bool streaming;
+    toolpill::Mark mark;
+    const char* icon;
+  };
+  // clang-format off
+  const Call calls[] = {
+      {"query_database", "Querying drilling database...",                    true,  toolpill::Mark::running, "storage"},
+      {"query_database", "Querying drilling database — trying another way", false, toolpill::Mark::retried, "storage"},
+      {"query_database", "Querying drilling database — trying another way", true,  toolpill::Mark::running, "storage"},
+      {"export_data",    "Prepared the export",                              false, toolpill::Mark::done,    "download"},
+      {"reconnecting",   "Reconnecting…",                                    false, toolpill::Mark::ownIcon, "wifi_off"},
+      {"manage_tally",   "Tally built",                                      false, toolpill::Mark::done,    "settings"},
+  };
+  // clang-format on
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.content);
+    service.chat[1].toolName = QString::fromLatin1(c.tool);
+    service.chat[1].content = s(c.content);
+    service.chat[1].isStreaming = c.streaming;
+    service.notify();
+    clock.advance(std::chrono::milliseconds(200));
+    auto* shown = panel->messageList()->findChild<ToolPill*>(QStringLiteral("toolPill"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), s(c.content));
+    EXPECT_EQ(shown->shownMark(), c.mark);
+    EXPECT_EQ(shown->shownIcon(), QString::fromLatin1(c.icon));
+  }
 }
 
 TEST_F(Panel, APrefillReplacesTheTypedTextAnEmptyOneIsIgnored) {
@@ -349,8 +514,8 @@ TEST_F(Panel, TheTaskRowShowsProgressThenTheResultCardAboveTheTypingDots) {
   auto* card = list->findChild<QWidget*>(QStringLiteral("taskResultCard"));
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(list->taskRow(), card);
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("taskResultCard.emoji"))->text(), s("\U0001F4D0"));
   EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("taskResultCard.title"))->text(), s("Hole Volumes"));
-  EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("taskResultCard.icon"))->pixmap().isNull());
   QStringList labels;
   for (QLabel* l : card->findChildren<QLabel*>(QStringLiteral("taskResultRow.label"))) labels << l->text();
   EXPECT_EQ(labels, QStringList({s("Total Well Volume Bbl"), s("Dp Internal Volume Bbl")}));

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -270,6 +271,58 @@ TEST_F(ChatShots, StreamingAndFinishedReplies) {
       },
       size);
   service.loading = false;
+}
+
+// The tool pills of a turn at work (an engine step running, a finished call, one tried
+// another way, a reconnection), and the composer while the turn runs with the next question
+// typed: add-to-request beside the stop button.
+TEST_F(ChatShots, ToolPillsAndTheComposerInStopMode) {
+  ReducedMotion::setForTests(true);  // each picture shows the labels, not a fade between them
+  const QSize size(440, 640);
+  auto steps = [](FakeAgentPanel& s) {
+    s.chat.clear();
+    const QDateTime at(QDate(2026, 1, 5), QTime(9, 5));
+    s.add(ChatRole::user,
+          t("Kill sheet for well 7: SIDPP 450, SICP 600, 10.5 ppg, TVD 9,800 ft.",
+            "ورقة القتل للبئر 7: SIDPP 450 و SICP 600 و10.5 ppg وTVD 9800 قدم."),
+          at);
+    ChatMessage& a = s.add(ChatRole::tool, t("Checked your saved data", "تم فحص بياناتك المحفوظة"), at.addSecs(5));
+    a.toolName = QStringLiteral("query_database");
+    ChatMessage& b = s.add(ChatRole::tool,
+                           t("Looking up pipe in Data Sheets — trying another way",
+                             "البحث عن الأنبوب في جداول البيانات — تجربة طريقة أخرى"),
+                           at.addSecs(8));
+    b.toolName = QStringLiteral("lookup_tubular");
+    ChatMessage& c = s.add(ChatRole::tool, t("Reconnecting…", "جارٍ إعادة الاتصال…"), at.addSecs(9));
+    c.toolName = QStringLiteral("reconnecting");
+    ChatMessage& d = s.add(ChatRole::tool, QStringLiteral("checking_files"), at.addSecs(12));
+    d.toolName = QStringLiteral("vessio_step");
+    d.isStreaming = true;
+    s.loading = true;
+  };
+  shots::capture(
+      QStringLiteral("chat-tool-pills"),
+      [&] {
+        return framed(
+            &service, [&](FakeAgentPanel& s, AgentChatPanel&) { steps(s); }, size);
+      },
+      size);
+  shots::capture(
+      QStringLiteral("chat-stop-typed"),
+      [&] {
+        return framed(
+            &service,
+            [&](FakeAgentPanel& s, AgentChatPanel& panel) {
+              steps(s);
+              s.notify();
+              auto* input = panel.findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+              input->setPlainText(t("And the max pit gain before we shut in?", "وما أقصى زيادة في الحوض قبل الإغلاق؟"));
+            },
+            size);
+      },
+      size);
+  service.loading = false;
+  ReducedMotion::setForTests(std::nullopt);
 }
 
 TEST_F(ChatShots, AttachBandPendingStripQueueAndDrop) {

@@ -1,4 +1,8 @@
 // The overlay and the floating button driven offscreen on the fake clock.
+#include "core/cloud/firebase_ready.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/platform/plugin_registry.h"
+#include "fakes/fake_cloud_session.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
@@ -7,6 +11,8 @@
 #include "core/startup/first_frame.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/theme_switch.h"
+#include "fakes/window_navigator.h"
+#include "features/profile/widgets/profile_avatar.h"
 #include <QPlainTextEdit>
 #include "core/ai/agent_settings.h"
 
@@ -20,7 +26,12 @@
 #include "features/assistant/markdown_reply.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -476,4 +487,246 @@ TEST_F(Overlay, TheChatMenusMemoryEntryOpensTheMemoryPage) {
   ASSERT_TRUE(nav->top());
   EXPECT_EQ(nav->top()->name(), QStringLiteral("/memory_panel"));
   AppNavigators::setMain(nullptr);
+}
+
+namespace {
+
+// Greetings read by an account of its own (each account is greeted once a run), with the
+// app's own taps: its page navigator and the profile sheet.
+GreetingSource greeter(const QString& uid, std::optional<QString> name, QStringList habits) {
+  GreetingSource g = GreetingSource::app();
+  g.currentUid = [uid] { return std::optional<QString>(uid); };
+  g.greetingName = [name] { return name; };
+  g.habits = [habits] { return habits; };
+  return g;
+}
+
+QWidget* slotOf(FloatingAgentButton* b) { return b->findChild<QWidget*>(QStringLiteral("agentButtonSlot")); }
+
+long long counted(const char* name) {
+  const auto& counts = AppStats::instance().counts();
+  const auto it = counts.find(QString::fromLatin1(name));
+  return it == counts.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+// Each greeting's tap does what it offers, counted as a greeting tap: edit the profile, open
+// a screen, continue a chat, open the chat, or (the hello) only put the bubbles away. The
+// bubble shows the sparkle, a chevron when it offers something, and its "Hide" button.
+TEST_F(Overlay, EachGreetingsTapDoesWhatItOffersAndIsCounted) {
+  QWidget window;
+  auto* nav = fillWithNavigator(window, {800, 600});
+  nav->setRoutes({{"/volumes", [](const RouteSettings&) -> QWidget* { return new QLabel("volumes"); }}});
+  startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home"))), "test");
+  window.show();
+  AppNavigators::setMain(nav);
+  AppStats::instance().resetForTesting();
+  service.stored = {
+      StoredChat{QStringLiteral("c7"), clock.now().addDays(-1), QStringLiteral("Kill sheet for well 7"), 6}};
+  struct Row {
+    const char* uid;
+    std::optional<QString> name;
+    QStringList habits;
+    GreetingAction tap;
+  };
+  const Row rows[] = {
+      {"g-hello", QStringLiteral("Sam"), {}, GreetingAction::none},
+      {"g-profile", std::nullopt, {}, GreetingAction::editProfile},
+      {"g-route", QStringLiteral("Sam"), {QStringLiteral("/volumes")}, GreetingAction::openRoute},
+      {"g-session", QStringLiteral("Sam"), {}, GreetingAction::openSession},
+  };
+  int taps = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.uid);
+    service.calls.clear();
+    make(true);
+    FloatingAgentButton* b = overlay->button();
+    b->setGreetingSource(greeter(QString::fromLatin1(r.uid), r.name, r.habits));
+    service.notify();
+    clock.advance(1800ms);
+    for (int i = 0; i < 4 && b->currentGreeting() && b->currentGreeting()->action != r.tap; ++i)
+      clock.advance(std::chrono::milliseconds(greetingDurationMs(b->currentGreeting()->text) + 450));
+    ASSERT_TRUE(b->currentGreeting());
+    ASSERT_EQ(b->currentGreeting()->action, r.tap);
+    QWidget* slot = slotOf(b);
+    ASSERT_TRUE(slot->isVisible());
+    EXPECT_EQ(slot->findChild<QLabel*>(QStringLiteral("agentButtonSlot.text"))->text(), b->currentGreeting()->text);
+    EXPECT_TRUE(slot->findChild<QLabel*>(QStringLiteral("agentButtonSlot.icon"))->isVisible());
+    EXPECT_EQ(slot->findChild<QLabel*>(QStringLiteral("agentButtonSlot.chevron"))->isVisible(),
+              r.tap != GreetingAction::none);
+    auto* close = slot->findChild<QToolButton*>(QStringLiteral("agentButtonSlot.close"));
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Hide"));
+    QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(30, slot->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counted("vz_greeting_tap"), ++taps);
+    EXPECT_FALSE(b->currentGreeting());
+    EXPECT_FALSE(slot->isVisible());
+    clock.advance(10000ms);
+    EXPECT_FALSE(b->currentGreeting()) << "the rest of the greetings went with the tap";
+    switch (r.tap) {
+      case GreetingAction::none: EXPECT_TRUE(service.calls.isEmpty()) << service.calls.join(',').toStdString(); break;
+      case GreetingAction::editProfile:
+        ASSERT_NE(window.findChild<EditProfileSheet*>(), nullptr);
+        window.findChild<EditProfileSheet*>()->dismiss();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        break;
+      case GreetingAction::openRoute: EXPECT_EQ(nav->top()->name(), QStringLiteral("/volumes")); break;
+      case GreetingAction::openSession:
+        EXPECT_EQ(service.calls, (QStringList{QStringLiteral("load:c7"), QStringLiteral("open")}));
+        break;
+      default: break;
+    }
+    service.closePanel();
+  }
+  EXPECT_EQ(counted("vz_nudge_tap"), 0);
+
+  // A name, no habits and no chat of the week: the default offer opens the chat. Its close
+  // button only puts it away, uncounted.
+  service.stored.clear();
+  service.calls.clear();
+  make(true);
+  FloatingAgentButton* b = overlay->button();
+  b->setGreetingSource(greeter(QStringLiteral("g-chat"), QStringLiteral("Sam"), {}));
+  service.notify();
+  clock.advance(1800ms);
+  ASSERT_TRUE(b->currentGreeting());
+  clock.advance(std::chrono::milliseconds(greetingDurationMs(b->currentGreeting()->text) + 450));
+  ASSERT_TRUE(b->currentGreeting());
+  ASSERT_EQ(b->currentGreeting()->action, GreetingAction::openChat);
+  QTest::mouseClick(slotOf(b), Qt::LeftButton, {}, QPoint(30, slotOf(b)->height() / 2));
+  EXPECT_EQ(service.calls.last(), QStringLiteral("open"));
+  EXPECT_EQ(counted("vz_greeting_tap"), ++taps);
+  service.closePanel();
+  make(true);
+  b = overlay->button();
+  b->setGreetingSource(greeter(QStringLiteral("g-closed"), QStringLiteral("Sam"), {}));
+  service.notify();
+  clock.advance(1800ms);
+  ASSERT_TRUE(b->currentGreeting());
+  QTest::mouseClick(slotOf(b)->findChild<QToolButton*>(QStringLiteral("agentButtonSlot.close")), Qt::LeftButton);
+  EXPECT_FALSE(b->currentGreeting());
+  EXPECT_EQ(counted("vz_greeting_tap"), taps);
+  AppNavigators::setMain(nullptr);
+}
+
+// Without a source of its own the button greets the account signed in to the cloud client:
+// the app's greeter is the button's from the start.
+TEST_F(Overlay, TheButtonGreetsTheSignedInCloudUser) {
+  auto session = FakeCloudSession::install();
+  session->user = CloudUser{QStringLiteral("cloud-user-1"), QStringLiteral("c1@example.com")};
+  FirebaseReady::markReady();
+  make(true);
+  service.notify();
+  clock.advance(1800ms);
+  ASSERT_TRUE(overlay->button()->currentGreeting());
+  EXPECT_EQ(overlay->button()->currentGreeting()->text, QString::fromUtf8("Hello 👋"));
+  overlay.reset();
+  PluginRegistry::instance().clear();
+  FirebaseReady::resetForTesting();
+}
+
+// A nudge every 180 s is counted when shown and when tapped; it makes way as soon as the
+// user types, and none comes while the focus is in a text field.
+TEST_F(Overlay, NudgesAreCountedAndMakeWayForTyping) {
+  AppStats::instance().resetForTesting();
+  OverlayHooks hooks;
+  hooks.signedIn = [] { return true; };
+  auto* page = new QWidget;
+  auto* field = new QLineEdit(page);
+  auto* other = new QPushButton(QStringLiteral("Calculate"), page);
+  other->move(0, 40);
+  overlay = std::make_unique<KestroveAgentOverlay>(&service, page, hooks);
+  overlay->resize(1200, 900);
+  overlay->show();
+  overlay->activateWindow();
+  QApplication::setActiveWindow(overlay.get());
+  QCoreApplication::processEvents();
+  FloatingAgentButton* b = overlay->button();
+  b->setGreetingSource(greeter(QStringLiteral("n-user"), QStringLiteral("Sam"), {}));
+  other->setFocus();
+  QCoreApplication::processEvents();
+  service.notify();
+  clock.advance(20000ms);  // the greetings come and go first
+  ASSERT_FALSE(b->currentGreeting());
+  clock.advance(180000ms);
+  ASSERT_TRUE(b->currentGreeting());
+  EXPECT_EQ(b->currentGreeting()->text, QStringLiteral("Need a hand? Ask me anything about drilling"));
+  EXPECT_EQ(counted("vz_nudge_shown"), 1);
+  QTest::mouseClick(slotOf(b), Qt::LeftButton, {}, QPoint(30, slotOf(b)->height() / 2));
+  EXPECT_EQ(counted("vz_nudge_tap"), 1);
+  EXPECT_EQ(counted("vz_greeting_tap"), 0);
+  EXPECT_EQ(service.calls.last(), QStringLiteral("open"));
+  service.closePanel();
+
+  clock.advance(180000ms);
+  ASSERT_TRUE(b->currentGreeting());
+  field->setFocus();  // the user starts typing
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(b->currentGreeting());
+  clock.advance(180000ms);
+  EXPECT_FALSE(b->currentGreeting()) << "no nudge while the user types";
+  EXPECT_EQ(counted("vz_nudge_shown"), 2);
+}
+
+// Hidden, the button leaves a tab at its edge that says what it does; a tap on it (or on the
+// hint) brings the button back, a drag moves it along the edge; both ways are counted.
+TEST_F(Overlay, TheEdgeTabSaysShowVessioAndHidingAndRestoringAreCounted) {
+  AppStats::instance().resetForTesting();
+  QList<QPointF> saved;
+  OverlayHooks hooks;
+  hooks.signedIn = [] { return true; };
+  hooks.buttonPlace = [&] {
+    ButtonPlaceStore store;
+    store.save = [&](QPointF at) { saved << at; };
+    return store;
+  };
+  overlay = std::make_unique<KestroveAgentOverlay>(&service, new QWidget, hooks);
+  overlay->resize(1200, 900);
+  overlay->show();
+  QCoreApplication::processEvents();
+  FloatingAgentButton* b = overlay->button();
+  QWidget* tab = b->edgeTab();
+  ASSERT_NE(tab, nullptr);
+  EXPECT_FALSE(tab->isVisible());
+  b->hideButton();
+  EXPECT_EQ(counted("vz_button_hidden"), 1);
+  ASSERT_TRUE(tab->isVisible());
+  EXPECT_EQ(tab->toolTip(), QStringLiteral("Show Vessio"));
+  EXPECT_EQ(tab->accessibleName(), QStringLiteral("Show Vessio"));
+  EXPECT_EQ(tab->geometry(), QRect(1200 - 34, int(b->position().y() - 3), 34, 64));  // flush with the right edge
+  // The hint beside it: its close button turns it off, a tap on it brings the button back.
+  QWidget* hint = slotOf(b);
+  ASSERT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->property("content").toString(), QStringLiteral("agentHiddenHint"));
+  QTest::mouseClick(hint->findChild<QToolButton*>(QStringLiteral("agentButtonSlot.close")), Qt::LeftButton);
+  EXPECT_FALSE(b->hintShown());
+  EXPECT_FALSE(service.button);
+
+  // Dragged up by 200, the tab moves the button's place with it; the drop saves it and is no tap.
+  const double y = b->position().y();
+  // (The tab follows the finger: each point is where the finger is on the screen.)
+  const QPoint from = tab->mapToGlobal(QPoint(28, 30));
+  QTest::mousePress(tab, Qt::LeftButton, {}, QPoint(28, 30));
+  QTest::mouseMove(tab, tab->mapFromGlobal(from - QPoint(0, 10)));
+  QTest::mouseMove(tab, tab->mapFromGlobal(from - QPoint(0, 200)));
+  QTest::mouseRelease(tab, Qt::LeftButton, {}, tab->mapFromGlobal(from - QPoint(0, 200)));
+  EXPECT_EQ(b->position().y(), y - 200);
+  EXPECT_EQ(saved.last().y(), y - 200);
+  EXPECT_FALSE(service.button);
+  EXPECT_EQ(tab->y(), int(y - 203));
+  QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(28, 30));
+  EXPECT_TRUE(service.button);
+  EXPECT_EQ(counted("vz_button_restored"), 1);
+  EXPECT_FALSE(tab->isVisible());
+  EXPECT_EQ(b->position().y(), y - 200);
+
+  // A long press hides it again; the hint's tap restores it.
+  b->hideButton();
+  ASSERT_TRUE(slotOf(b)->isVisible());
+  QTest::mouseClick(slotOf(b), Qt::LeftButton, {}, QPoint(30, slotOf(b)->height() / 2));
+  EXPECT_TRUE(service.button);
+  EXPECT_EQ(counted("vz_button_hidden"), 2);
+  EXPECT_EQ(counted("vz_button_restored"), 2);
 }

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
@@ -36,11 +39,18 @@ TEST(TaskCard, RowsTitlesAndButtons) {
   using R = std::pair<QString, QString>;
   EXPECT_EQ(TaskResultCard::rows(result),
             (QList<R>{{s("Kill Mud Weight"), s("11.20")}, {s("Icp"), s("980")}, {s("Note"), s("check pump")}}));
-  EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_kill_sheet")), s("Kill Sheet"));
-  EXPECT_EQ(TaskResultCard::titleIcon(QStringLiteral("calculate_kill_sheet")), s("health_and_safety"));
-  EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_mud_pump")), s("Mud Pump"));
-  EXPECT_EQ(TaskResultCard::title(QStringLiteral("manage_tally")), s("manage_tally"));
-  EXPECT_EQ(TaskResultCard::titleIcon(QStringLiteral("manage_tally")), QString());
+  // Each known task's title is led by its emoji (the gear with its emoji selector); any other
+  // tool is its own title.
+  for (const auto& [tool, title] :
+       std::vector<std::pair<const char*, const char*>>{{"calculate_kill_sheet", "\U0001F6E2 Kill Sheet"},
+                                                        {"manage_trip_sheet", "\U0001F4CB Trip Sheet"},
+                                                        {"calculate_hole_volumes", "\U0001F4D0 Hole Volumes"},
+                                                        {"calculate_mud_pump", "\u2699\uFE0F Mud Pump"},
+                                                        {"display_mud_tanks", "\U0001FAA3 Mud Tanks"},
+                                                        {"convert_units", "\U0001F504 Unit Conversion"},
+                                                        {"calculate_formula", "\U0001F9EE Formula Result"},
+                                                        {"manage_tally", "manage_tally"}})
+    EXPECT_EQ(TaskResultCard::title(QString::fromLatin1(tool)), s(title)) << tool;
 
   int saves = 0;
   result["inputs_used"] = Json{{"tvd", 10000.0}};
@@ -52,6 +62,12 @@ TEST(TaskCard, RowsTitlesAndButtons) {
   QStringList values;
   for (QLabel* l : card.findChildren<QLabel*>(QStringLiteral("taskResultRow.value"))) values << l->text();
   EXPECT_TRUE(values.contains(s("10000.0")));  // an input as it reads back
+  // The header: the emoji apart (in the colour emoji font), then the name.
+  EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("taskResultCard.emoji"))->text(), s("\U0001F6E2"));
+  EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("taskResultCard.title"))->text(), s("Kill Sheet"));
+  TaskResultCard other(QStringLiteral("manage_tally"), result, {}, {});
+  EXPECT_EQ(other.findChild<QLabel*>(QStringLiteral("taskResultCard.emoji")), nullptr);
+  EXPECT_EQ(other.findChild<QLabel*>(QStringLiteral("taskResultCard.title"))->text(), s("manage_tally"));
 }
 
 TEST(TaskCardShots, KillSheetResult) {

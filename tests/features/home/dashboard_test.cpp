@@ -1,4 +1,15 @@
+#include "core/auth/admin_access.h"
+#include "core/auth/last_owner.h"
 #include "core/cloud/cloud_user_streams.h"
+#include "core/notifications/notification_inbox.h"
+#include "core/platform/document_store.h"
+#include "core/platform/plugin_registry.h"
+#include "fakes/fake_cloud_session.h"
+#include "fakes/memory_document_store.h"
+#include "features/profile/services/profile_service.h"
+#include "features/profile/widgets/profile_avatar.h"
+#include "support/event_loop.h"
+#include "support/settle_events.h"
 #include "core/utils/json.h"
 #include "features/auth/screens/auth_gate.h"
 #include "support/spawn.h"
@@ -36,12 +47,17 @@
 #include "core/routing/route_texts.h"
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 TEST(DashboardGrid, ColumnsByWidth) {
   EXPECT_EQ(DashboardGrid::columns(300), 2);
@@ -505,4 +521,175 @@ TEST_F(ShellTest, ATilesGuideOpensFromItsIconOrALongPressAndOpensTheFeature) {
   clock.advance(std::chrono::milliseconds(100));
   QTest::mouseRelease(academy, Qt::LeftButton, {}, QPoint(40, 80));
   ASSERT_TRUE(messenger->current());
+}
+
+namespace {
+
+// A signed-in account's world: its session and document store, the inbox following it, the
+// staff claim off. The cloud client becomes ready only once the dashboard is up, and no
+// token event comes, so the gate keeps the dashboard.
+struct SignedInWorld {
+  std::shared_ptr<MemoryDocumentStore> store = MemoryDocumentStore::install();
+  std::shared_ptr<FakeCloudSession> session = FakeCloudSession::install();
+  SignedInWorld() {
+    NotificationInbox::instance().resetForTesting();
+    AdminAccess::resetForTesting();
+    session->user = CloudUser{"u1", "u1@example.com"};
+  }
+  ~SignedInWorld() {
+    NotificationInbox::instance().resetForTesting();
+    AdminAccess::resetForTesting();
+    ProfileService::instance().onUser(std::nullopt);
+    PluginRegistry::instance().clear();
+    FirebaseReady::resetForTesting();
+    AppOwner::set(AppOwner::kGuest);
+  }
+  void signIn() {
+    AppOwner::set("u1");
+    FirebaseReady::markReady();
+    NotificationInbox::instance().start();
+  }
+  // `count` messages more, to everyone or to the user alone.
+  void messages(int count, bool personal) {
+    for (int i = 0; i < count; ++i) {
+      const QString id = QStringLiteral("%1%2").arg(personal ? "p" : "b").arg(sent_++);
+      Json m{{"title", id.toStdString()}};
+      if (personal) m["uid"] = "u1";
+      else m["audience"] = "all";
+      m["sentAt"] = DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC).addSecs(60 * sent_));
+      store->put("notifications/" + id, m);
+    }
+  }
+  int sent_ = 0;
+};
+
+QLabel* badgeOf(QWidget* in, const char* button) {
+  return in->findChild<QLabel*>(QString::fromLatin1(button) + QStringLiteral("-badge"));
+}
+
+}  // namespace
+
+TEST(DashboardAppBar, TheUnreadBadgeCountsToNinetyNine) {
+  for (const auto& [unread, badge] : std::vector<std::pair<int, const char*>>{
+           {0, ""}, {-1, ""}, {1, "1"}, {7, "7"}, {99, "99"}, {100, "99+"}, {250, "99+"}})
+    EXPECT_EQ(DashboardScreen::unreadBadge(unread), QString::fromLatin1(badge)) << unread;
+}
+
+// The app bar follows the owner, the staff claim and the inbox: a guest signs in from the
+// profile button and a signed-in user edits the profile there; the console's button with its
+// "New" badge comes the moment the claim arrives; the menu's badge counts the unread messages
+// and its tooltip gives their exact number.
+TEST_F(ShellTest, TheAppBarFollowsTheOwnerTheStaffClaimAndTheInbox) {
+  SignedInWorld world;
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  settleEvents();
+  auto* dash = app.findChild<DashboardScreen*>();
+  ASSERT_NE(dash, nullptr);
+  auto* profile = dash->findChild<QToolButton*>("home-profile-button");
+  auto* menu = dash->findChild<QToolButton*>("home-menu-button");
+  ASSERT_TRUE(profile && menu);
+  EXPECT_EQ(profile->toolTip(), QString("Your profile"));
+  EXPECT_NE(profile->findChild<ProfileAvatar*>(), nullptr);
+  EXPECT_EQ(menu->toolTip(), QString("Settings & Help"));
+  EXPECT_FALSE(badgeOf(dash, "home-menu-button")->isVisible());
+  EXPECT_EQ(dash->findChild<QToolButton*>("home-admin-button"), nullptr);
+
+  // A guest's profile button leads to the sign-in page.
+  QTest::mouseClick(profile, Qt::LeftButton);
+  settleEvents();
+  ASSERT_EQ(app.mainNavigator()->depth(), 2);
+  EXPECT_EQ(app.mainNavigator()->top()->name(), QString("/login"));
+  QTest::keyClick(app.mainNavigator()->top()->widget(), Qt::Key_Left, Qt::AltModifier);
+  ASSERT_EQ(app.mainNavigator()->depth(), 1);
+
+  // Signed in: no sign-in button, and the profile button opens the profile sheet.
+  world.signIn();
+  settleEvents();
+  EXPECT_FALSE(dash->findChild<QToolButton*>("home-guest-sign-in")->isVisible());
+  QTest::mouseClick(profile, Qt::LeftButton);
+  settleEvents();
+  auto* sheet = app.findChild<EditProfileSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(app.mainNavigator()->topPage()->widget()->isAncestorOf(dash));  // over the dashboard
+  sheet->dismiss();
+  settleEvents();
+  EXPECT_EQ(app.mainNavigator()->depth(), 1);
+
+  // Unread messages: their number on the badge, up to 99.
+  world.messages(5, false);
+  ASSERT_TRUE(loop::until([&] { return badgeOf(dash, "home-menu-button")->isVisible(); }));
+  EXPECT_EQ(badgeOf(dash, "home-menu-button")->text(), QString("5"));
+  EXPECT_EQ(menu->toolTip(), QString("Settings & Help — 5 new"));
+  world.messages(45, false);
+  world.messages(50, true);
+  ASSERT_TRUE(loop::until([] { return NotificationInbox::instance().unreadCount() == 100; }));
+  EXPECT_EQ(badgeOf(dash, "home-menu-button")->text(), QString("99+"));
+  EXPECT_EQ(menu->toolTip(), QString("Settings & Help — 100 new"));
+
+  // The staff claim arrives while the screen is open: the console's button before the menu.
+  AdminAccess::isAdmin().setValue(true);
+  settleEvents();
+  auto* admin = dash->findChild<QToolButton*>("home-admin-button");
+  ASSERT_NE(admin, nullptr);
+  EXPECT_TRUE(admin->isVisible());
+  EXPECT_EQ(admin->toolTip(), QString("Admin Dashboard"));
+  EXPECT_EQ(badgeOf(admin, "home-admin-button")->text(), QString("New"));
+  EXPECT_TRUE(badgeOf(admin, "home-admin-button")->isVisible());
+  EXPECT_LT(admin->mapTo(dash, QPoint()).x(), menu->mapTo(dash, QPoint()).x());
+  // The console's unit stays unloaded here (loading it is for its own tests): the route is
+  // what the button opens.
+  DeferredScreens::admin().setLoader([]() -> QCoro::Task<void> {
+    throw std::runtime_error("not loaded in this test");
+    co_return;
+  });
+  QTest::mouseClick(admin, Qt::LeftButton);
+  settleEvents();
+  ASSERT_EQ(app.mainNavigator()->depth(), 2);
+  EXPECT_EQ(app.mainNavigator()->top()->name(), QString("/admin_dashboard"));
+  QTest::keyClick(app.mainNavigator()->top()->widget(), Qt::Key_Left, Qt::AltModifier);
+  AdminAccess::isAdmin().setValue(false);
+  settleEvents();
+  EXPECT_EQ(dash->findChild<QToolButton*>("home-admin-button"), nullptr);
+}
+
+// Pictures of the app bar (nothing asserted): a guest, a signed-in user with a photo and
+// five unread messages, staff with the "New" badge and more than 99 unread.
+TEST_F(ShellTest, AppBarShots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS names no folder";
+  SignedInWorld world;
+  const QSize size(900, 260);
+  shots::capture(
+      "dashboard-bar-guest", [] { return new KestroveApp; }, size);
+  QImage photo(96, 96, QImage::Format_RGB32);
+  photo.fill(QColor(0x2E, 0x6B, 0x9E));
+  QPainter p(&photo);
+  p.setBrush(QColor(0xF2, 0xA9, 0x00));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QRect(24, 14, 48, 48));
+  p.drawEllipse(QRect(8, 60, 80, 70));
+  p.end();
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  photo.save(&buf, "PNG");
+  world.store->put("users/u1/profile/avatar", Json{{"data", png.toBase64().toStdString()}});
+  world.signIn();
+  // A confirmed account known on this device: the gate opens its dashboard at once.
+  world.session->claims = Json{{"emailConfirmed", true}};
+  ConfirmedAccounts::remember("u1", true);
+  ProfileService::instance().onUser(world.session->user);
+  ASSERT_TRUE(loop::until([] { return ProfileService::instance().photo().has_value(); }));
+  world.messages(5, false);
+  ASSERT_TRUE(loop::until([] { return NotificationInbox::instance().unreadCount() == 5; }));
+  shots::capture(
+      "dashboard-bar-signed-in", [] { return new KestroveApp; }, size);
+  world.messages(45, false);
+  world.messages(50, true);
+  ASSERT_TRUE(loop::until([] { return NotificationInbox::instance().unreadCount() == 100; }));
+  AdminAccess::isAdmin().setValue(true);
+  shots::capture(
+      "dashboard-bar-admin", [] { return new KestroveApp; }, size);
+  ConfirmedAccounts::resetForTesting();
 }

@@ -2,6 +2,7 @@
 
 #include "core/ai/assistant_entry.h"
 #include "core/auth/app_owner.h"
+#include "core/notifications/notification_inbox.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/routing/app_navigators.h"
@@ -15,12 +16,15 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/material_icons.h"
 #include "core/widgets/frameless_scroll.h"
 #include "core/widgets/screen_task.h"
 #include "features/custom_tabs/models/custom_tab.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "features/custom_tabs/services/custom_tabs_service.h"
+#include "features/home/widgets/admin_only.h"
 #include "features/home/widgets/assistant_tips.h"
+#include "features/profile/widgets/profile_avatar.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/assistant_chat_texts.h"
@@ -48,6 +52,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 int DashboardGrid::columns(double width) { return std::max(1, static_cast<int>(std::ceil(width / 196.0))); }
@@ -55,6 +60,70 @@ int DashboardGrid::columns(double width) { return std::max(1, static_cast<int>(s
 double DashboardGrid::cellWidth(double width) {
   const int c = columns(width);
   return (width - 16.0 * (c - 1)) / c;
+}
+
+BadgedButton::BadgedButton(const QString& name, const QString& icon, QWidget* parent) : QToolButton(parent) {
+  setObjectName(name);
+  setFixedSize(44, 40);
+  setIconSize(QSize(24, 24));
+  setIcon(material::icon(icon, Qt::white, 24));
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);  // painted again as the pointer comes and goes
+  badge_ = new QLabel(this);
+  badge_->setObjectName(name + QStringLiteral("-badge"));
+  badge_->setAlignment(Qt::AlignCenter);
+  badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Its own look: the app bar's labels are titles.
+  badge_->setStyleSheet(QStringLiteral(
+      "QLabel { background: #F06422; color: white; border-radius: 8px; padding: 0 4px; font-size: 10px; font-weight: "
+      "700; letter-spacing: 0; }"));
+  badge_->hide();
+}
+
+void BadgedButton::setBadge(const QString& text) {
+  badge_->setText(text);
+  badge_->setVisible(!text.isEmpty());
+  placeBadge();
+}
+
+void BadgedButton::placeBadge() {
+  // The icon keeps its place 10 px in from the start side; the badge starts over the icon's
+  // end half and the button widens to hold a longer one ("New", "99+") beside the icon.
+  int w = 0;
+  if (!badge_->text().isEmpty()) {
+    badge_->adjustSize();
+    w = std::max(16, badge_->sizeHint().width());
+  }
+  const int width = std::max(44, 10 + 14 + w + 2);
+  if (width != this->width()) setFixedWidth(width);
+  if (!w) return;
+  const int x = layoutDirection() == Qt::RightToLeft ? width - 10 - 14 - w : 10 + 14;
+  badge_->setGeometry(x, 3, w, 16);
+  badge_->raise();
+  update();
+}
+
+void BadgedButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const int x = layoutDirection() == Qt::RightToLeft ? width() - 10 - iconSize().width() : 10;
+  const QRect box(x, (height() - iconSize().height()) / 2, iconSize().width(), iconSize().height());
+  if (underMouse() || hasFocus()) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, isDown() ? 60 : 36));
+    p.drawEllipse(box.adjusted(-8, -8, 8, 8));
+  }
+  icon().paint(&p, box);
+}
+
+void BadgedButton::resizeEvent(QResizeEvent* e) {
+  QToolButton::resizeEvent(e);
+  placeBadge();
+}
+
+void BadgedButton::changeEvent(QEvent* e) {
+  QToolButton::changeEvent(e);
+  if (e->type() == QEvent::LayoutDirectionChange) placeBadge();
 }
 
 FeatureCard::FeatureCard(QString title, QString glyph, int styleIndex, QString route, std::function<void()> onTap,
@@ -300,13 +369,28 @@ void DashboardScreen::build() {
   bar->setFixedHeight(60);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 0, 8, 0);
+  // The profile button: the user's picture, else a person on the primary container. A guest
+  // signs in from it; a signed-in user edits the profile.
   auto* profile = new QToolButton;
   profile->setObjectName("home-profile-button");
-  profile->setText(QStringLiteral("\u263A"));
   profile->setFixedSize(40, 40);
+  profile->setCursor(Qt::PointingHandCursor);
+  {
+    const ColorScheme& cs = schemeInForce();
+    auto* fallback = new QLabel;
+    fallback->setObjectName("home-profile-fallback");
+    fallback->setAlignment(Qt::AlignCenter);
+    fallback->setPixmap(
+        material::pixmap(QStringLiteral("person"), ColorScheme::or_(cs.onPrimaryContainer, cs.onPrimary), 20));
+    fallback->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; }")
+                                .arg(ColorScheme::or_(cs.primaryContainer, cs.primary).name()));
+    auto* avatar = new ProfileAvatar(32, fallback, profile);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    avatar->move(4, 4);
+  }
   connect(profile, &QToolButton::clicked, this, [this] {
-    // Guests sign in; the profile sheet of a signed-in user comes with the accounts screens.
-    open(this, QStringLiteral("/login"));
+    if (AppOwner::isGuest()) open(this, QStringLiteral("/login"));
+    else startDetached(showEditProfileSheet(this), QStringLiteral("Profile"));
   });
   row->addWidget(profile);
   row->addStretch();
@@ -322,12 +406,23 @@ void DashboardScreen::build() {
   // Only once it has a parent: shown without one, it would be a window of its own, styled
   // and sized alone before it joins the bar.
   signIn_->setVisible(AppOwner::isGuest());
-  auto* menu = new QToolButton;
-  menu->setObjectName("home-menu-button");
-  menu->setText(QStringLiteral("\u2630"));
-  menu->setFixedSize(40, 40);
-  connect(menu, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/settings")); });
-  row->addWidget(menu);
+  // Staff only, and at once when the claim arrives while the screen is open. The server
+  // checks the claim again on every read of the console.
+  admin_ = new AdminOnly([this](QWidget*, bool isAdmin) -> QWidget* {
+    if (!isAdmin) return nullptr;
+    auto* b = new BadgedButton(QStringLiteral("home-admin-button"), QStringLiteral("admin_panel_settings"));
+    const AppLocalizations& l = l10n::stringsFor(this);
+    b->setToolTip(settingsSharedTexts(l).adminDashboard());
+    b->setAccessibleName(b->toolTip());
+    b->setBadge(accountHelpTexts(l).newTag());
+    connect(b, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/admin_dashboard")); });
+    return b;
+  });
+  row->addWidget(admin_);
+  menu_ = new BadgedButton(QStringLiteral("home-menu-button"), QStringLiteral("menu"));
+  connect(menu_, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/settings")); });
+  connect(&NotificationInbox::instance(), &ChangeNotifier::changed, this, &DashboardScreen::updateMenu);
+  row->addWidget(menu_);
   v->addWidget(bar);
 
   auto* scroll = framelessScrollArea();
@@ -358,10 +453,16 @@ void DashboardScreen::build() {
   }
   // Every text of the screen, set now and again when its language changes; the titles'
   // size follows the longest of the new titles.
-  l10n::retranslate(this, [this, profile, menu](const AppLocalizations& l) {
+  l10n::retranslate(this, [this, profile](const AppLocalizations& l) {
     profile->setToolTip(accountHelpTexts(l).profileButton());
+    profile->setAccessibleName(profile->toolTip());
     signIn_->setText(signInTexts(l).guestSignInChip());
-    menu->setToolTip(settingsSharedTexts(l).settingsAndHelp());
+    if (auto* admin = qobject_cast<BadgedButton*>(admin_->child())) {
+      admin->setToolTip(settingsSharedTexts(l).adminDashboard());
+      admin->setAccessibleName(admin->toolTip());
+      admin->setBadge(accountHelpTexts(l).newTag());
+    }
+    updateMenu();
     for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setTitle(kTiles[i].title(l));
     layoutTiles();
   });
@@ -376,6 +477,21 @@ void DashboardScreen::build() {
     connect(entry, &ChangeNotifier::changed, this, &DashboardScreen::updateBanner, Qt::UniqueConnection);
   updateBanner();
   CustomTabsService::instance().watchTabs(this, [this](const std::vector<CustomTab>& tabs) { showTabs(tabs); });
+}
+
+QString DashboardScreen::unreadBadge(int unread) {
+  if (unread < 1) return QString();
+  return unread < 100 ? QString::number(unread) : QStringLiteral("99+");
+}
+
+void DashboardScreen::updateMenu() {
+  const int unread = NotificationInbox::instance().unreadCount();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  // The tooltip gives the exact count, also where the badge says "99+".
+  menu_->setToolTip(unread < 1 ? settingsSharedTexts(l).settingsAndHelp()
+                               : settingsSharedTexts(l).settingsNewCount(unread));
+  menu_->setAccessibleName(menu_->toolTip());
+  menu_->setBadge(unreadBadge(unread));
 }
 
 void DashboardScreen::updateBanner() {

@@ -6,15 +6,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
+class AdminOnly;
 class AssistantTipsTicker;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
-class QToolButton;
 class QVBoxLayout;
 struct CustomTab;
 
@@ -118,13 +120,36 @@ class AssistantBanner : public QWidget {
   AssistantTipsTicker* tips_ = nullptr;
 };
 
-// The home screen: app bar with profile, sign-in and menu buttons, the assistant banner while
-// the assistant shows it, the eleven feature tiles and one tile per custom tab. Its texts follow
-// the language of its catalogue scope.
+// An icon button of an app bar with a small badge over its top corner at the end side; the
+// badge is a label named after the button ("<name>-badge"), hidden while its text is empty.
+class BadgedButton : public QToolButton {
+  Q_OBJECT
+ public:
+  BadgedButton(const QString& name, const QString& icon, QWidget* parent = nullptr);
+  void setBadge(const QString& text);
+  QLabel* badge() const { return badge_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  // The icon at a fixed place from the start side, whatever the badge's width.
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void placeBadge();
+  QLabel* badge_ = nullptr;
+};
+
+// The home screen: app bar with the profile, sign-in, admin and menu buttons, the assistant
+// banner while the assistant shows it, the eleven feature tiles and one tile per custom tab.
+// Its texts follow the language of its catalogue scope.
 class DashboardScreen : public QWidget {
   Q_OBJECT
  public:
   explicit DashboardScreen(QWidget* parent = nullptr);
+  // The menu button's badge for `unread` notifications: none below 1, the count up to 99,
+  // "99+" from 100.
+  static QString unreadBadge(int unread);
   QList<FeatureCard*> tiles() const { return tiles_; }
   QList<FeatureCard*> tabTiles() const { return tabTiles_; }
   AssistantBanner* banner() const { return banner_; }
@@ -143,11 +168,15 @@ class DashboardScreen : public QWidget {
   void layoutTiles(bool resized = false);
   void updateBanner();
   void showTabs(const std::vector<CustomTab>& tabs);
+  // The menu button's badge and tooltip, from the inbox's unread count.
+  void updateMenu();
   QWidget* grid_ = nullptr;
   QVBoxLayout* bannerHost_ = nullptr;
   AssistantBanner* banner_ = nullptr;
   QList<FeatureCard*> tiles_;
   QList<FeatureCard*> tabTiles_;
   QToolButton* signIn_ = nullptr;
+  BadgedButton* menu_ = nullptr;
+  AdminOnly* admin_ = nullptr;
   bool tilesPending_ = false;  // a layout asked for while the grid was not shown
 };
