@@ -2,6 +2,7 @@
 #include "agent/service/panel_state.h"
 #include "agent/service/chat_controls.h"
 #include "agent/service/chat_history.h"
+#include "agent/service/engine_state.h"
 #include "agent/bridge/school_signals.h"
 #include "agent/tasks/own_cases.h"
 
@@ -120,6 +121,11 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
   setLoading(false);
   panel_->queuedMessages.clear();
   controls_->clearPendingTurn();
+  // The draft's uploads were the last account's: they stop where they are (finished copies
+  // stay on the engine), and the next chat's link is read for the new account.
+  EngineState& engine = controls_->engine();
+  engine.earlyUploads->clear();
+  engine.linkedSession.reset();
 
   chat_->accountId = userId;
   VessioHabits::useAccount(userId);
