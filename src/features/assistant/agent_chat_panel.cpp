@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/plugin_registry.h"
 #include "core/share/share_kestrove.h"
@@ -359,6 +360,7 @@ AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks
     if (self) self->notify(text);
   };
   actions.nextStep = [this](const QString& step) {
+    AppStats::instance().count(QStringLiteral("vz_next_step_tap"));
     if (isAttachStep(step)) {
       pickFiles();
       return;
