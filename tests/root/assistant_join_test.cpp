@@ -31,11 +31,13 @@
 #include "core/ai/aichat_engine.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/routing/navigator.h"
 #include "core/runtime/clock.h"
 #include "fakes/memory_document_store.h"
 #include "features/admin/stats/stats_text.h"
 #include "features/admin/views/admin_stats_tab.h"
+#include "l10n/assistant_answers_texts.h"
 #include "agent/tools/app_tools.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +328,24 @@ TEST_F(Join, WhatTheAssistantCountsIsWhatTheStaffConsoleShows) {
   EXPECT_EQ(tiles.value("Avg answer"), admin::seconds(sum.avgTiming("vz_answer")));
   EXPECT_TRUE(sum.warnings().contains("Only 0% of the files users asked for were delivered"))
       << sum.warnings().join(" | ").toStdString();
+}
+
+// Where no model can be reached at all (the local backend serves no AI function), the reply
+// says so and what works without one, and that still works.
+TEST_F(Join, WithoutAModelTheReplySaysWhatStillWorks) {
+  standIn.clearRules();  // neither the gateway nor the knowledge service is there
+  start();
+  tapButton();
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  ask(QStringLiteral("why does the pit gain after a connection?"));
+  ASSERT_TRUE(drive([&] { return !app->agent().panel().isLoading && app->agent().chat().messages.size() >= 2; }));
+  const QString noModel = assistantAnswersTexts(AppStrings::current()).vessioNoModelHere();
+  EXPECT_EQ(app->agent().chat().messages.last().content, noModel);
+  EXPECT_FALSE(noModel.contains(QStringLiteral("Install the latest version")));
+
+  ask(QStringLiteral("convert 5 bbl to m3"));
+  ASSERT_TRUE(drive([&] { return !app->agent().panel().isLoading && app->agent().chat().messages.size() >= 4; }));
+  EXPECT_TRUE(app->agent().chat().messages.last().content.contains(QStringLiteral("0.794936")));
 }
 
 // A screen task in the chat: its progress while the assistant asks for an input, then its

@@ -435,7 +435,9 @@ QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::sha
     }
   } catch (const TurnStopped&) {
   } catch (const AssistantGatewayException& e) {
-    failure = e.status() == 413 ? assistantAnswersTexts(answers).vessioFilesTooLarge() : e.message();
+    failure = e.status() == 413 ? assistantAnswersTexts(answers).vessioFilesTooLarge()
+              : TurnRecovery::noModelHere(std::current_exception()) ? assistantAnswersTexts(answers).vessioNoModelHere()
+                                                                    : e.message();
   } catch (const AppCheckFailure& e) {
     failure = assistantAnswersTexts(answers).vessioNotVerified();
     noAnswer = true;
@@ -450,7 +452,8 @@ QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::sha
       failure = assistantAnswersTexts(answers).vessioNoConnection();
       resendLater = true;
     } else {
-      failure = e.lastError;
+      // Without a model in this build, the user learns what still works without one.
+      failure = e.noModel ? assistantAnswersTexts(answers).vessioNoModelHere() : e.lastError;
     }
     noAnswer = true;
   } catch (const std::exception& e) {

@@ -355,4 +355,19 @@ TEST_F(DraftUploads, Pictures) {
         return panel.release();
       },
       QSize(420, 640));
+  // The reply where no model can be reached (the stand-in serves no gateway).
+  shots::capture(
+      "assistant-no-model-reply",
+      [&]() -> QWidget* {
+        link.startNewChat();
+        service.panel().modeSetting = ThinkingMode::fast;
+        openPanel();
+        type(QStringLiteral("why does the pit gain after a connection?"));
+        QTest::mouseClick(button("chatSend"), Qt::LeftButton);
+        runWithClock(
+            env.clock, [&] { return !service.panel().isLoading && service.chat().messages.size() >= 2; }, 50ms, 4000);
+        idle();
+        return panel.release();
+      },
+      QSize(420, 640));
 }
