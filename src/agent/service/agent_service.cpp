@@ -13,10 +13,13 @@
 #include "agent/tool_set.h"
 #include "core/ai/ai_files_client.h"
 #include "core/cloud/cloud_user_streams.h"
+#include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
+#include "l10n/assistant_answers_texts.h"
 
 AgentService::AgentService(bool followAccount, QObject* parent)
     : AssistantEntry(parent),
@@ -59,13 +62,29 @@ AgentService::AgentService(bool followAccount, QObject* parent)
 AgentService::~AgentService() {
   turn_->kill();
   ErrorReporter::setPanelState({});
-  if (AssistantEntry::registered() == this) AssistantEntry::setRegistered(nullptr);
+  if (AssistantEntry::registered() == this) {
+    AssistantEntry::setRegistered(nullptr);
+    FirebaseEndpoints::setGatewayTextSource({});
+  }
   if (ChatFileHandoff::installed() == this) ChatFileHandoff::install(nullptr);
 }
 
 void AgentService::install() {
   AssistantEntry::setRegistered(this);
   ChatFileHandoff::install(this);
+  // The gateway's failure texts, in the user's language when they are shown.
+  FirebaseEndpoints::setGatewayTextSource([] {
+    const AppLocalizations& l = AppStrings::current();
+    return FirebaseEndpoints::GatewayErrorTexts{
+        assistantAnswersTexts(l).vessioGatewaySessionExpired(),
+        assistantAnswersTexts(l).vessioGatewayNotVerified(),
+        assistantAnswersTexts(l).vessioGatewayNotDeployed(),
+        assistantAnswersTexts(l).vessioGatewayBusy(),
+        [](int status) {
+          return assistantAnswersTexts(AppStrings::current()).vessioGatewayError(QString::number(status));
+        },
+    };
+  });
 }
 
 void AgentService::prefillInput(const QString& text) { panel_->prefill.setValue(text); }
