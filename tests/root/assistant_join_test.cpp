@@ -29,8 +29,15 @@
 #include "support/event_loop.h"
 #include "agent/agent_logic.h"
 #include "core/ai/aichat_engine.h"
+#include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/routing/navigator.h"
+#include "core/runtime/clock.h"
+#include "fakes/memory_document_store.h"
+#include "features/admin/stats/stats_text.h"
+#include "features/admin/views/admin_stats_tab.h"
+#include "l10n/assistant_answers_texts.h"
 #include "agent/tools/app_tools.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +50,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -247,6 +255,97 @@ TEST_F(Join, APlainConversionIsAnsweredInTheChatFromTheConverter) {
   ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
   ASSERT_TRUE(drive([&] { return overlay()->panel()->messageList()->taskRow() != nullptr; }));
   EXPECT_EQ(overlay()->panel()->messageList()->taskRow()->objectName(), QStringLiteral("taskResultCard"));
+}
+
+// What the assistant counts while a user works reaches the staff console: a knowledge answer
+// and its time, a request for files none of which came, and a next step tapped, sent to the
+// statistics function and added up for the day as the cloud does.
+TEST_F(Join, WhatTheAssistantCountsIsWhatTheStaffConsoleShows) {
+  AppStats::instance().resetForTesting();
+  QList<Json> sent;  // the statistics as the function received them
+  standIn.clearRules();
+  standIn.onFunction("appStats", [&](const AiStandIn::Request& r) {
+    sent << json::parse(r.body.toStdString()).value_or(Json::object());
+    return Reply::json(200, "{}");
+  });
+  standIn.onFunction("aiGateway",
+                     Reply::events({text("Which pit log should I use?\n<next>Use the last pit log</next>"), end()}));
+  // The knowledge service answers the plain question, in its own time; the rest are app jobs.
+  standIn.onFunction("assistantAnswer", [](const AiStandIn::Request& r) {
+    if (!r.body.contains("ECD")) return Reply::ndjson({R"({"result":{"route":"app"}})"});
+    Reply reply = Reply::ndjson({R"({"result":{"answer":"ECD is the equivalent circulating density.",)"
+                                 R"("sources":[],"confidence":"established","mode":"fast","basis":"general"}})"});
+    reply.steps.prepend(AiStandIn::Step::stall("answer"));
+    return reply;
+  });
+  start();
+  tapButton();
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+
+  ask(QStringLiteral("what is ECD?"));
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }));
+  env.clock.advance(2500ms);
+  standIn.release("answer");
+  ASSERT_TRUE(drive([&] { return !app->agent().panel().isLoading && shownText().contains("equivalent circulating"); }));
+
+  ask(QStringLiteral("give me 9 files of the pit volumes"));
+  ASSERT_TRUE(drive([&] { return !app->agent().panel().isLoading && shownText().contains("Which pit log"); }));
+  QPushButton* step = nullptr;
+  ASSERT_TRUE(drive([&] {
+    const auto chips = overlay()->panel()->messageList()->findChildren<QPushButton*>(QStringLiteral("nextStep"));
+    step = chips.isEmpty() ? nullptr : chips.last();
+    return step && step->isEnabled();
+  }));
+  QTest::mouseClick(step, Qt::LeftButton);
+  ASSERT_TRUE(drive([&] {
+    return !app->agent().panel().isLoading && app->agent().chat().messages.size() >= 6 &&
+           app->agent().chat().messages.last().role == MessageRole::assistant;
+  }));
+
+  auto flushing = AppStats::instance().flush();
+  ASSERT_TRUE(drive([&] { return !AppStats::instance().isSending() && !sent.isEmpty(); }));
+  std::vector<admin::DayDocument> posts;
+  for (const Json& body : sent) posts.emplace_back(QStringLiteral("post"), body);
+  const QString today = Clock::instance().now().toUTC().date().toString(Qt::ISODate);
+  cloud.store->put("app_stats_daily/" + today, admin::sumDocs(posts));
+
+  AdminStatsTab console;
+  console.resize(900, 1600);
+  console.show();
+  ASSERT_TRUE(drive([&] { return console.summary().has_value(); }));
+  QMap<QString, QString> tiles;
+  for (QWidget* tile : console.findChildren<QWidget*>(QStringLiteral("admin_stats_tile")))
+    tiles.insert(tile->property("label").toString(),
+                 tile->findChild<QLabel*>(QStringLiteral("admin_stats_tile_value"))->text());
+  EXPECT_EQ(tiles.value("Messages"), "3");
+  EXPECT_EQ(tiles.value("With files"), "0");
+  EXPECT_EQ(tiles.value("Next-step taps"), "1");
+  EXPECT_EQ(tiles.value("Files delivered"), "0 of 5 asked");
+  // The one knowledge answer took the 2.5 s the service kept it waiting, and a little more.
+  const admin::StatsSummary& sum = *console.summary();
+  EXPECT_GE(sum.avgTiming("vz_answer"), 2500);
+  EXPECT_LT(sum.avgTiming("vz_answer"), 4000);
+  EXPECT_EQ(tiles.value("Avg answer"), admin::seconds(sum.avgTiming("vz_answer")));
+  EXPECT_TRUE(sum.warnings().contains("Only 0% of the files users asked for were delivered"))
+      << sum.warnings().join(" | ").toStdString();
+}
+
+// Where no model can be reached at all (the local backend serves no AI function), the reply
+// says so and what works without one, and that still works.
+TEST_F(Join, WithoutAModelTheReplySaysWhatStillWorks) {
+  standIn.clearRules();  // neither the gateway nor the knowledge service is there
+  start();
+  tapButton();
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  ask(QStringLiteral("why does the pit gain after a connection?"));
+  ASSERT_TRUE(drive([&] { return !app->agent().panel().isLoading && app->agent().chat().messages.size() >= 2; }));
+  const QString noModel = assistantAnswersTexts(AppStrings::current()).vessioNoModelHere();
+  EXPECT_EQ(app->agent().chat().messages.last().content, noModel);
+  EXPECT_FALSE(noModel.contains(QStringLiteral("Install the latest version")));
+
+  ask(QStringLiteral("convert 5 bbl to m3"));
+  ASSERT_TRUE(drive([&] { return !app->agent().panel().isLoading && app->agent().chat().messages.size() >= 4; }));
+  EXPECT_TRUE(app->agent().chat().messages.last().content.contains(QStringLiteral("0.794936")));
 }
 
 // A screen task in the chat: its progress while the assistant asks for an input, then its

@@ -2,6 +2,7 @@
 #include "agent/service/panel_state.h"
 #include "agent/service/chat_controls.h"
 #include "agent/service/chat_history.h"
+#include "agent/service/engine_state.h"
 #include "agent/bridge/school_signals.h"
 #include "agent/tasks/own_cases.h"
 
@@ -12,10 +13,13 @@
 #include "agent/tool_set.h"
 #include "core/ai/ai_files_client.h"
 #include "core/cloud/cloud_user_streams.h"
+#include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
+#include "l10n/assistant_answers_texts.h"
 
 AgentService::AgentService(bool followAccount, QObject* parent)
     : AssistantEntry(parent),
@@ -58,13 +62,29 @@ AgentService::AgentService(bool followAccount, QObject* parent)
 AgentService::~AgentService() {
   turn_->kill();
   ErrorReporter::setPanelState({});
-  if (AssistantEntry::registered() == this) AssistantEntry::setRegistered(nullptr);
+  if (AssistantEntry::registered() == this) {
+    AssistantEntry::setRegistered(nullptr);
+    FirebaseEndpoints::setGatewayTextSource({});
+  }
   if (ChatFileHandoff::installed() == this) ChatFileHandoff::install(nullptr);
 }
 
 void AgentService::install() {
   AssistantEntry::setRegistered(this);
   ChatFileHandoff::install(this);
+  // The gateway's failure texts, in the user's language when they are shown.
+  FirebaseEndpoints::setGatewayTextSource([] {
+    const AppLocalizations& l = AppStrings::current();
+    return FirebaseEndpoints::GatewayErrorTexts{
+        assistantAnswersTexts(l).vessioGatewaySessionExpired(),
+        assistantAnswersTexts(l).vessioGatewayNotVerified(),
+        assistantAnswersTexts(l).vessioGatewayNotDeployed(),
+        assistantAnswersTexts(l).vessioGatewayBusy(),
+        [](int status) {
+          return assistantAnswersTexts(AppStrings::current()).vessioGatewayError(QString::number(status));
+        },
+    };
+  });
 }
 
 void AgentService::prefillInput(const QString& text) { panel_->prefill.setValue(text); }
@@ -120,6 +140,11 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
   setLoading(false);
   panel_->queuedMessages.clear();
   controls_->clearPendingTurn();
+  // The draft's uploads were the last account's: they stop where they are (finished copies
+  // stay on the engine), and the next chat's link is read for the new account.
+  EngineState& engine = controls_->engine();
+  engine.earlyUploads->clear();
+  engine.linkedSession.reset();
 
   chat_->accountId = userId;
   VessioHabits::useAccount(userId);

@@ -84,6 +84,7 @@ QCoro::Task<bool> Turn::answerKnowledgeQuestion(QString question) {
   const QString stepId = step.id;
   chat.messages.append(step);
   service_.notifyChanged();
+  const std::chrono::milliseconds askedAt = Clock::instance().monotonic();
   auto hideStep = [svc = &service_, stepId] {
     for (qsizetype i = 0; i < svc->chat().messages.size(); ++i)
       if (svc->chat().messages[i].id == stepId) {
@@ -145,6 +146,10 @@ QCoro::Task<bool> Turn::answerKnowledgeQuestion(QString question) {
                              : !knowledge            ? QStringLiteral("vz_answer_to_app")
                              : knowledge->fromMemory ? QStringLiteral("vz_answer_memory")
                                                      : QStringLiteral("vz_answer_pipeline"));
+  // The console's average answer time is that of the answers shown; the time spent on a
+  // question the tool turn then answered is kept apart.
+  AppStats::instance().time(knowledge ? QStringLiteral("vz_answer") : QStringLiteral("vz_answer_not_used"),
+                            Clock::instance().monotonic() - askedAt);
   if (!knowledge) co_return false;
   const QString checked = withNumberCheck(question, knowledge->answer);
   AgentMessage reply(MessageRole::assistant, checked);

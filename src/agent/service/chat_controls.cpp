@@ -22,8 +22,11 @@
 #include "core/utils/json.h"
 #include "l10n/assistant_answers_texts.h"
 
+#include <QDebug>
+#include <QMap>
 #include <QPointer>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -154,10 +157,7 @@ void ChatControls::pickTurnMode(const QString& text, const QList<AttachedFile>& 
     panel_.labelAnswers = true;
     if (automatic) panel_.turnModeNote = QStringLiteral("auto");
   } else if (automatic) {
-    std::optional<ThinkingMode> last;
-    for (qsizetype i = chat_.messages.size() - 1; i >= 0 && !last; --i)
-      if (chat_.messages[i].role == MessageRole::assistant && chat_.messages[i].answerMode)
-        last = thinkingmode::parse(*chat_.messages[i].answerMode);
+    const std::optional<ThinkingMode> last = lastAnsweredMode();
     const bool local = files.isEmpty() && (LocalCommands::navigationFor(text, 0).has_value() ||
                                            FlangeCommand::resolve(text, {}).has_value());
     const AutoPick pick = AutoRouter::pick(int(files.size()), kept, last, text, mem_.lastScreen.has_value(), local);
@@ -181,6 +181,40 @@ void ChatControls::pickTurnMode(const QString& text, const QList<AttachedFile>& 
   if (!thinkingmode::engineMode(panel_.turnMode))
     for (const AttachedFile& f : files) e.earlyUploads->remove(f);
 }
+
+std::optional<ThinkingMode> ChatControls::lastAnsweredMode() const {
+  for (qsizetype i = chat_.messages.size() - 1; i >= 0; --i)
+    if (chat_.messages[i].role == MessageRole::assistant && chat_.messages[i].answerMode)
+      return thinkingmode::parse(*chat_.messages[i].answerMode);
+  return std::nullopt;
+}
+
+// --- The draft's files on the engine -------------------------------------------------------
+
+void ChatControls::draftChanged(const QString& text, const QList<AttachedFile>& files) {
+  EngineState& e = engine();
+  const bool workbook = std::any_of(files.begin(), files.end(), isWorkbook);
+  // A build without the engine's address answers the careful modes on the gateway
+  // (pickTurnMode): nothing of the draft goes to an engine then.
+  const bool toEngine = !AiChatEndpoints::baseUrl().isEmpty() &&
+                        AutoRouter::draftGoesToEngine(int(files.size()), thinkingMode(), workbook,
+                                                      int(chat_.workFiles->files().size()), lastAnsweredMode(), text);
+  if (!toEngine) {
+    e.earlyUploads->holdOff();
+    return;
+  }
+  for (const AttachedFile& f : files) e.earlyUploads->want(f);
+}
+
+void ChatControls::draftFileRemoved(const AttachedFile& file) { engine().earlyUploads->remove(file); }
+
+void ChatControls::draftDiscarded() { engine().earlyUploads->cancelUnsent(); }
+
+std::optional<FileProgress> ChatControls::fileProgressOf(const AttachedFile& file) {
+  return engine().earlyUploads->progressOf(file);
+}
+
+ChangeNotifier& ChatControls::fileProgress() { return engine().earlyUploads->changes(); }
 
 void ChatControls::applyModeSuggestion(const QString& messageId, const QString& choice) {
   qsizetype at = -1;
@@ -275,14 +309,31 @@ EngineState& ChatControls::engine() {
                                     std::move(progress));
         },
         [engine] { return engine->newClient(); },
-        // Whether the open chat's engine copy already holds a file of that key.
-        [owner, open](QString key) -> QCoro::Task<std::optional<QString>> {
-          if (!owner) co_return std::nullopt;
+        // Whether the open chat's engine copy already holds a file of that key. A chat with
+        // no messages yet, or nobody signed in, has no engine copy to look in.
+        [owner, open, weak = std::weak_ptr<EngineState>(e_)](QString key) -> QCoro::Task<std::optional<QString>> {
+          const std::shared_ptr<EngineState> state = weak.lock();
+          if (!owner || !state || !open->accountId || open->messages.isEmpty()) co_return std::nullopt;
+          if (state->linkedSession != open->sessionId || !state->linkedFiles) {
+            state->linkedSession = open->sessionId;
+            state->linkedFiles = std::make_shared<SharedLoad<QMap<QString, QString>>>();
+          }
+          const std::shared_ptr<SharedLoad<QMap<QString, QString>>> files = state->linkedFiles;
           const QString linked = engineLinkOwner(open->accountId), chat = open->sessionId;
-          auto loading = AiChatLink::load(linked, chat);
-          const std::optional<AiChatLink> link = co_await loading;
-          if (!link || !link->files.contains(key)) co_return std::nullopt;
-          co_return link->files.value(key);
+          // A link that cannot be read counts as one without files.
+          auto loading = files->get([linked, chat]() -> QCoro::Task<QMap<QString, QString>> {
+            try {
+              auto reading = AiChatLink::load(linked, chat);
+              const std::optional<AiChatLink> link = co_await reading;
+              co_return link ? link->files : QMap<QString, QString>();
+            } catch (const std::exception& err) {
+              qDebug().noquote() << "Chat link not read for the early uploads:" << err.what();
+              co_return QMap<QString, QString>();
+            }
+          });
+          const QMap<QString, QString> inChat = co_await loading;
+          if (!inChat.contains(key)) co_return std::nullopt;
+          co_return inChat.value(key);
         },
         [engine](QString id) -> QCoro::Task<void> {
           auto deleting = engine->deleteFile(std::move(id));

@@ -11,6 +11,7 @@
 
 #include "agent/model/agent_message.h"
 #include "core/ai/agent_settings.h"
+#include "core/files/file_progress.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +19,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ChangeNotifier;
 class Connectivity;
@@ -65,6 +67,20 @@ class ChatControls {
 
   // The turn's mode, before anything of the turn is set up.
   void pickTurnMode(const QString& text, const QList<AttachedFile>& files);
+  // The mode of the latest answer that recorded one.
+  std::optional<ThinkingMode> lastAnsweredMode() const;
+
+  // The message being typed. While it would be answered on the engine its files upload
+  // there after the early-upload delay, so that sending finds them ready; while it would
+  // not, uploads still waiting for the delay are held off. A file taken off the draft, or
+  // the draft thrown away, stops its upload, or deletes the engine's copy of a finished one.
+  void draftChanged(const QString& text, const QList<AttachedFile>& files);
+  void draftFileRemoved(const AttachedFile& file);
+  void draftDiscarded();
+  // How far a draft file's upload has got; none when nothing is uploading it.
+  std::optional<FileProgress> fileProgressOf(const AttachedFile& file);
+  // Fires whenever a draft file's upload progress changes.
+  ChangeNotifier& fileProgress();
   // The user's choice on a better mode the assistant suggested.
   void applyModeSuggestion(const QString& messageId, const QString& choice);
   // A choice on an engine question or on a "Retry" offer: false when the message is neither.

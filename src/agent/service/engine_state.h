@@ -10,7 +10,9 @@
 #include "agent/engine/turn_controls.h"
 #include "core/ai/aichat_engine.h"
 #include "core/ai/engine_early_uploads.h"
+#include "core/runtime/shared_load.h"
 
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -26,6 +28,11 @@ inline QString engineLinkOwner(const std::optional<QString>& account) {
 struct EngineState {
   std::unique_ptr<AiChatEngine> engine;
   std::unique_ptr<EngineEarlyUploads> earlyUploads;
+  // The files the open chat's engine link holds (upload key -> engine file id), read once
+  // per chat for the early uploads, by every upload that asks meanwhile; read again once a
+  // turn has saved the link.
+  std::optional<QString> linkedSession;
+  std::shared_ptr<SharedLoad<QMap<QString, QString>>> linkedFiles;
   // Engine questions (clarifications) and failure messages offering "Retry", by message id.
   QSet<QString> engineQuestionIds;
   QSet<QString> retryMessageIds;

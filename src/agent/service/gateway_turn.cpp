@@ -1070,7 +1070,11 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
   } catch (...) {
   }
   countGatewayStat(refused ? QStringLiteral("vz_turn_all_refused") : QStringLiteral("vz_turn_failed"));
-  if (!refused) throw TurnFailed(gatewayTextOf(last), TurnRecovery::mayPassByItself(last));
+  if (!refused) {
+    TurnFailed failed(gatewayTextOf(last), TurnRecovery::mayPassByItself(last));
+    failed.noModel = TurnRecovery::noModelHere(last);
+    throw failed;
+  }
   const QString answer =
       refusal.isEmpty() ? QStringLiteral("I can't help with that request. Could you rephrase it?") : refusal;
   chat_.messages.append(AgentMessage(MessageRole::assistant, answer));

@@ -36,6 +36,8 @@ struct TurnFailed : std::runtime_error {
   // The last failure may pass by itself (no connection, a time-out, a busy or failing
   // server): the turn may be sent again later. Otherwise the user is told what failed.
   bool mayPassByItself = true;
+  // The gateway is not there on this build's backend: no model can be reached at all.
+  bool noModel = false;
 };
 
 struct Usage {

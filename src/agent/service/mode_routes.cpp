@@ -310,6 +310,7 @@ QCoro::Task<void> Turn::runEngineTurn(AgentMessage message, QList<AttachedFile> 
       auto saving = AiChatLink::save(*link, owner, chat);
       co_await saving;
       e.earlyUploads->handedOver();
+      e.linkedSession.reset();  // the next draft's look-up reads the link as saved now
       if (token->stopped()) {
         stopped = true;
         break;

@@ -160,6 +160,7 @@ QCoro::Task<void> Turn::run(QString text, QList<AttachedFile> files) {
   QSet<QString> tooLarge;
   const Json blocks = contentOf(text, files, user, tooLarge);
   aimAt(text, files);
+  countMessage(int(files.size()));
   if (!post(text, files, user, blocks, tooLarge)) co_return;
   putOnRecord(text);
   const std::shared_ptr<TurnToken> token = turnToken;
@@ -294,7 +295,21 @@ void Turn::aimAt(const QString& text, const QList<AttachedFile>& files) {
   turnHadAttachments = !files.isEmpty();
   serverBasis.reset();
   turn_cases::pick(service_, int(files.size()));
-  if (!files.isEmpty()) turnBudget = TaskBudget(std::max<long long>(150000, turnBudget.limit()));
+  // A message with files, or one that asks for files, gets the budget of a file job.
+  if (filesExpected > 0 || !files.isEmpty()) turnBudget = TaskBudget(std::max<long long>(150000, turnBudget.limit()));
+}
+
+void Turn::countMessage(int attachments) {
+  AppStats& stats = AppStats::instance();
+  // The staff console reads files delivered against files asked for, and the questions a
+  // file task asks per task.
+  if (filesExpected > 0) {
+    stats.count(QStringLiteral("vz_task_with_files"));
+    stats.count(QStringLiteral("vz_files_expected"), filesExpected);
+  }
+  stats.count(QStringLiteral("vz_message"));
+  stats.count(QStringLiteral("vz_mode_") + thinkingmode::name(service_.panel().thinkingMode()));
+  stats.count(attachments == 0 ? QStringLiteral("vz_message_text") : QStringLiteral("vz_message_with_files"));
 }
 
 bool Turn::post(const QString& text, const QList<AttachedFile>& files, const AgentMessage& user, const Json& blocks,
@@ -420,7 +435,9 @@ QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::sha
     }
   } catch (const TurnStopped&) {
   } catch (const AssistantGatewayException& e) {
-    failure = e.status() == 413 ? assistantAnswersTexts(answers).vessioFilesTooLarge() : e.message();
+    failure = e.status() == 413 ? assistantAnswersTexts(answers).vessioFilesTooLarge()
+              : TurnRecovery::noModelHere(std::current_exception()) ? assistantAnswersTexts(answers).vessioNoModelHere()
+                                                                    : e.message();
   } catch (const AppCheckFailure& e) {
     failure = assistantAnswersTexts(answers).vessioNotVerified();
     noAnswer = true;
@@ -435,7 +452,8 @@ QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::sha
       failure = assistantAnswersTexts(answers).vessioNoConnection();
       resendLater = true;
     } else {
-      failure = e.lastError;
+      // Without a model in this build, the user learns what still works without one.
+      failure = e.noModel ? assistantAnswersTexts(answers).vessioNoModelHere() : e.lastError;
     }
     noAnswer = true;
   } catch (const std::exception& e) {

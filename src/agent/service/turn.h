@@ -168,6 +168,9 @@ class Turn : public QObject, public TurnRecord {
   Json contentOf(const QString& text, const QList<AttachedFile>& files, AgentMessage& user, QSet<QString>& tooLarge);
   // The screen the request is a job for, the task list, the case and the budget of files.
   void aimAt(const QString& text, const QList<AttachedFile>& files);
+  // The usage counters of a message sent: its mode, whether it carried files, and the files
+  // it asks to have delivered.
+  void countMessage(int attachments);
   // The message into the chat and the model's history; false when nothing of it can be sent.
   bool post(const QString& text, const QList<AttachedFile>& files, const AgentMessage& user, const Json& blocks,
             const QSet<QString>& tooLarge);

@@ -1,6 +1,7 @@
 #include "core/ai/turn_recovery.h"
 
 #include "core/ai/ai_errors.h"
+#include "core/cloud/cloud_start.h"
 #include "core/config/app_http.h"
 #include "core/platform/cloud_session.h"
 #include "core/utils/json.h"
@@ -54,6 +55,17 @@ bool TurnRecovery::mayPassByItself(const std::exception_ptr& error) {
     return e.code() == QLatin1String("network-request-failed");
   } catch (const AssistantGatewayException& e) {
     return e.status() >= 500 || e.status() == 408 || e.status() == 429;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TurnRecovery::noModelHere(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const AssistantGatewayException& e) {
+    return e.status() == 404 && CloudStart::backend().kind != CloudBackend::Kind::project;
   } catch (...) {
     return false;
   }

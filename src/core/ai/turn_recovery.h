@@ -24,6 +24,10 @@ class TurnRecovery {
   RecoveryStep after(const std::exception_ptr& error);
   // A failure worth a plain "try again" note: time-outs, lost connections, busy servers.
   static bool mayPassByItself(const std::exception_ptr& error);
+  // A failure that says this build has no model to reach: the gateway is not there (404) on
+  // a backend that never serves the AI functions (the local backend's emulators, or none).
+  // With a project of its own the same 404 is a fault of that deployment.
+  static bool noModelHere(const std::exception_ptr& error);
 
   // The signature of a call: its name and its input in one canonical text.
   static QString signature(const QString& tool, const Json& input);

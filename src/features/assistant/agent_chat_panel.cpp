@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/plugin_registry.h"
 #include "core/share/share_kestrove.h"
@@ -30,6 +31,7 @@
 #include "l10n/file_store_texts.h"
 #include "l10n/shared_views_texts.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -157,15 +159,19 @@ QString dialogFilters() {
       "*.odt *.ods *.odp);;All files (*)");
 }
 
-// A 56-pixel thumbnail of a picture waiting to be sent, with its remove cross.
+// A 56-pixel thumbnail of a picture waiting to be sent, with its remove cross; while it
+// uploads, the share sent so far as a ring over it.
 class PhotoThumb : public QWidget {
  public:
   PhotoThumb(const QString& name, std::optional<QPixmap> picture, bool reading, std::function<void()> onRemove,
-             QWidget* parent)
+             QWidget* parent, std::optional<FileProgress> progress = std::nullopt)
       : QWidget(parent), picture_(std::move(picture)), reading_(reading) {
     setObjectName(QStringLiteral("photoThumb"));
     setFixedSize(56, 56);
-    setAccessibleName(reading ? name + QStringLiteral(", ") + fileStoreTexts(l10n::stringsFor(this)).fileAdding()
+    const AppLocalizations& l = l10n::stringsFor(this);
+    if (progress && progress->stage == FileStage::uploading) sent_ = progress->fraction.value_or(0.0);
+    setAccessibleName(reading ? name + QStringLiteral(", ") + fileStoreTexts(l).fileAdding()
+                      : sent_ ? name + QStringLiteral(", ") + fileStoreTexts(l).fileUploading(progress->percent())
                               : name);
     if (onRemove) {
       auto* x = new QToolButton(this);
@@ -191,12 +197,19 @@ class PhotoThumb : public QWidget {
       p.fillRect(rect(), withOpacity(scheme().surface, 78));
       p.setPen(QPen(scheme().primary, 3));
       p.drawArc(QRectF(11, 11, 34, 34), 90 * 16, -270 * 16);
+    } else if (sent_) {
+      p.fillRect(rect(), withOpacity(scheme().surface, 55));
+      p.setPen(QPen(withOpacity(scheme().primary, 30), 3));
+      p.drawEllipse(QRectF(11, 11, 34, 34));
+      p.setPen(QPen(scheme().primary, 3, Qt::SolidLine, Qt::RoundCap));
+      p.drawArc(QRectF(11, 11, 34, 34), 90 * 16, -int(std::max(0.03, *sent_) * 360 * 16));
     }
   }
 
  private:
   std::optional<QPixmap> picture_;
   bool reading_;
+  std::optional<double> sent_;  // the share uploaded, while uploading
 };
 
 // The lines of an empty state, each centred in `column`: its icon, then its texts, each
@@ -349,6 +362,7 @@ AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks
     if (self) self->notify(text);
   };
   actions.nextStep = [this](const QString& step) {
+    AppStats::instance().count(QStringLiteral("vz_next_step_tap"));
     if (isAttachStep(step)) {
       pickFiles();
       return;
@@ -415,6 +429,7 @@ AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks
   connect(service_, &AgentPanelPort::changed, this, [this] { onServiceChanged(); });
   connect(service_, &AgentPanelPort::attachRequested, this, [this] { pickFiles(); });
   connect(service_, &AgentPanelPort::prefillChanged, this, [this] { takePrefill(); });
+  connect(service_, &AgentPanelPort::fileProgressChanged, this, [this] { rebuildStrip(); });
   lastCount_ = service_->messages().size();
   takePrefill();
   rebuild();
@@ -1394,15 +1409,22 @@ void AgentChatPanel::rebuildStrip() {
   const ColorScheme& s = scheme();
   for (qsizetype i = 0; i < pending.size(); ++i) {
     const AttachedFile f = pending[i];
+    // The tile whose button asks this goes with the strip's rebuild, and with it this call's
+    // copy of the file: the removal runs once the click is over.
     auto remove = [this, f] {
-      intake_.removePending(f.id);
-      service_->draftFileRemoved(f);
-      draftChanged();
+      QMetaObject::invokeMethod(
+          this,
+          [this, f] {
+            intake_.removePending(f.id);
+            service_->draftFileRemoved(f);
+            draftChanged();
+          },
+          Qt::QueuedConnection);
     };
     const std::optional<FileProgress> progress = service_->fileProgressOf(f);
     if (attachedIsImage(f)) {
       if (auto pm = ChatPictures::thumbnail(f.base64, 56)) {
-        lay->addWidget(new PhotoThumb(f.name, pm, false, remove, strip_));
+        lay->addWidget(new PhotoThumb(f.name, pm, false, remove, strip_, progress));
         continue;
       }
     }

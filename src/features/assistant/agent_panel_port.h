@@ -176,4 +176,6 @@ class AgentPanelPort : public QObject {
   // The service asks the panel to open the file dialog.
   void attachRequested();
   void prefillChanged();
+  // The upload progress of a pending file changed (fileProgressOf answers anew).
+  void fileProgressChanged();
 };

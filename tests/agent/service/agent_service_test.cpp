@@ -3,9 +3,13 @@
 #include "agent/service/panel_state.h"
 #include "agent/service/turn.h"
 #include "agent/service/turn_memory.h"
+#include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/error_reporter.h"
+#include "core/l10n/app_strings.h"
+#include "core/l10n/locale_controller.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
+#include "l10n/assistant_answers_texts.h"
 #include "support/await_task.h"
 
 #include <gtest/gtest.h>
@@ -258,4 +262,41 @@ TEST(AgentMessageRecord, StoredFormRoundTripsAndReadsLeniently) {
   EXPECT_EQ(odd.content, QString());
   EXPECT_TRUE(odd.timestamp.isValid());
   EXPECT_EQ(odd.confidence, AnswerConfidence::includesEstimates);
+}
+
+// The app's assistant gives the gateway's failure texts in the user's language; without it
+// (or once it has gone) they are English.
+TEST(AgentServiceTexts, TheGatewaysFailureTextsSpeakTheUsersLanguage) {
+  DataLayerEnv env;
+  ASSERT_TRUE(AppStrings::load(QLocale(QStringLiteral("ar"))).result());
+  {
+    AgentService service(false);
+    service.install();
+    for (const char* language : {"en", "ar"}) {
+      SCOPED_TRACE(language);
+      LocaleController::instance().select(AppLanguage::find(QString::fromLatin1(language)));
+      const AppLocalizations& l = AppStrings::current();
+      struct Case {
+        int status;
+        std::optional<QString> message;
+        QString shown;
+      } cases[] = {
+          {401, QStringLiteral("expired"), assistantAnswersTexts(l).vessioGatewaySessionExpired()},
+          {403, std::nullopt, assistantAnswersTexts(l).vessioGatewayNotVerified()},
+          {404, QStringLiteral("not found"), assistantAnswersTexts(l).vessioGatewayNotDeployed()},
+          {429, QStringLiteral("slow down"), assistantAnswersTexts(l).vessioGatewayBusy()},
+          {500, QStringLiteral("Gemini is overloaded"),
+           assistantAnswersTexts(l).vessioGatewayError(QStringLiteral("500"))},
+          {502, QStringLiteral("  The answer service is restarting. "),
+           QStringLiteral("The answer service is restarting.")},
+      };
+      for (const Case& c : cases) EXPECT_EQ(FirebaseEndpoints::gatewayErrorMessage(c.status, c.message), c.shown);
+    }
+    EXPECT_NE(assistantAnswersTexts(AppStrings::current()).vessioGatewayBusy(),
+              FirebaseEndpoints::GatewayErrorTexts::english().busy);  // Arabic is in force
+  }
+  EXPECT_EQ(FirebaseEndpoints::gatewayErrorMessage(429, std::nullopt),
+            FirebaseEndpoints::GatewayErrorTexts::english().busy);
+  LocaleController::instance().select(AppLanguage::find(QStringLiteral("en")));
+  LocaleController::resetInstance();
 }

@@ -579,17 +579,30 @@ TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoN
   for (const QString& line : chat()) EXPECT_NE(line, "tool: " + assistantAnswersTexts(l).vessioReconnecting());
 }
 
-// A failure that will not pass by itself (the AI service not there for this build) is told
-// as the server says it, and the turn does not wait to be sent again.
+// A failure that will not pass by itself is told, and the turn does not wait to be sent
+// again: a gateway that refuses this build as the server says it; one that is not there at
+// all on a backend without AI functions (this build has no model) with what works without.
 TEST_F(EngineTurn, AFailureThatWillNotPassIsToldAndNotResent) {
   service.panel().modeSetting = ThinkingMode::fast;
   service.controls().setConnectivity(&connectivity);
-  standIn.onFunction("aiGateway", Reply::json(404, R"({"error":{"message":"not found"}})"));
-  send("why does the shoe limit matter during a kick?");
-  ASSERT_TRUE(drive([&] { return !service.panel().isLoading && chat().last().startsWith("vessio: "); }));
-  EXPECT_FALSE(service.controls().turnPending());
-  EXPECT_EQ(service.controls().resendAttempts(), 0);
-  EXPECT_EQ(chat().last(), "vessio: " + FirebaseEndpoints::gatewayErrorMessage(404, QStringLiteral("not found")));
+  struct Case {
+    int status;
+    QString told;
+  } cases[] = {
+      {403, FirebaseEndpoints::gatewayErrorMessage(403, QStringLiteral("refused"))},
+      {404, assistantAnswersTexts(AppStrings::current()).vessioNoModelHere()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    standIn.clearRules();
+    standIn.onFunction("aiGateway", Reply::json(c.status, c.status == 404 ? R"({"error":{"message":"not found"}})"
+                                                                          : R"({"error":{"message":"refused"}})"));
+    send("why does the shoe limit matter during a kick?");
+    ASSERT_TRUE(drive([&] { return finished && !service.panel().isLoading && chat().last().startsWith("vessio: "); }));
+    EXPECT_FALSE(service.controls().turnPending());
+    EXPECT_EQ(service.controls().resendAttempts(), 0);
+    EXPECT_EQ(chat().last(), "vessio: " + c.told);
+  }
 }
 
 TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnection) {

@@ -1,7 +1,9 @@
 // The tool turn's failover rules and its memory of calls already made.
 #include "core/ai/ai_errors.h"
 #include "core/ai/turn_recovery.h"
+#include "core/cloud/cloud_start.h"
 #include "core/config/app_http.h"
+#include "core/platform/cloud_emulators.h"
 #include "core/platform/cloud_session.h"
 #include "core/utils/json.h"
 
@@ -42,6 +44,32 @@ TEST(TurnRecovery, WhenToTryAgainAndWhenToTellTheUser) {
     EXPECT_EQ(fresh.after(c.error), c.step);
     EXPECT_EQ(TurnRecovery::mayPassByItself(c.error), c.passes);
   }
+}
+
+// A gateway that is not there means no model in this build only where the backend never
+// serves the AI functions; a project of its own without one is a fault of its deployment.
+TEST(TurnRecovery, AMissingGatewayIsNoModelOnlyWithoutAProject) {
+  CloudOptions project{"key", "app", "", "kestrove-prod", "", "", "", std::nullopt};
+  CloudOptions local = project;
+  local.projectId = "demo-kestrove";
+  local.emulators = CloudEmulators::onHost("127.0.0.1", 9099, 8080, 9199, 5001);
+  struct Case {
+    const char* what;
+    CloudOptions options;
+    int status;
+    bool noModel;
+  } cases[] = {
+      {"the local backend, 404", local, 404, true},  {"no backend at all, 404", CloudOptions{}, 404, true},
+      {"a project, 404", project, 404, false},       {"the local backend, 403", local, 403, false},
+      {"the local backend, 503", local, 503, false},
+  };
+  for (const Case& c : cases) {
+    CloudStart::setOptions(c.options);
+    EXPECT_EQ(TurnRecovery::noModelHere(err(AssistantGatewayException(c.status, "x"))), c.noModel) << c.what;
+  }
+  EXPECT_FALSE(TurnRecovery::noModelHere(err(AppHttpError(AppHttpError::Kind::network, "n"))));
+  EXPECT_FALSE(TurnRecovery::noModelHere(std::exception_ptr()));
+  CloudStart::resetForTesting();
 }
 
 TEST(TurnRecovery, ARepeatedChangingCallIsAnsweredFromTheFirstAttempt) {

@@ -55,6 +55,7 @@ AgentPanelLink::AgentPanelLink(AgentService& service, QObject* parent) : AgentPa
   });
   connect(&service_.panel().prefill, &ChangeNotifier::changed, this, &AgentPanelPort::prefillChanged);
   connect(&service_.panel().attachRequests, &ChangeNotifier::changed, this, &AgentPanelPort::attachRequested);
+  connect(&service_.controls().fileProgress(), &ChangeNotifier::changed, this, &AgentPanelPort::fileProgressChanged);
 }
 
 bool AgentPanelLink::signedIn() const { return service_.chat().accountId.has_value(); }
@@ -151,11 +152,14 @@ void AgentPanelLink::reportMessage(const QString& messageId, const QString& comm
   startDetached(std::move(reporting), QStringLiteral("Vessio"));
 }
 
-// The draft's files upload early only for the engine's turn, which is not joined here yet.
-void AgentPanelLink::draftChanged(const QString&, const QList<AttachedFile>&) {}
-void AgentPanelLink::draftFileRemoved(const AttachedFile&) {}
-void AgentPanelLink::draftDiscarded() {}
-std::optional<FileProgress> AgentPanelLink::fileProgressOf(const AttachedFile&) const { return std::nullopt; }
+void AgentPanelLink::draftChanged(const QString& text, const QList<AttachedFile>& files) {
+  service_.controls().draftChanged(text, files);
+}
+void AgentPanelLink::draftFileRemoved(const AttachedFile& file) { service_.controls().draftFileRemoved(file); }
+void AgentPanelLink::draftDiscarded() { service_.controls().draftDiscarded(); }
+std::optional<FileProgress> AgentPanelLink::fileProgressOf(const AttachedFile& file) const {
+  return service_.controls().fileProgressOf(file);
+}
 
 QList<StoredChat> AgentPanelLink::sessions() const {
   QList<StoredChat> out;
