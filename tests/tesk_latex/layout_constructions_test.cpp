@@ -151,6 +151,10 @@ TEST(Fractions, StacksSidesStylesAndAlignment)
     const auto cfrac = layOut(QStringLiteral("\\cfrac[l]{1}{xxxx}"));
     const auto cg = glyphs(cfrac.box());
     EXPECT_NEAR(cg.front()->x, 0.12, eps) << "flush left numerator";
+    // amsmath ends \cfrac with \kern-\nulldelimiterspace: the null delimiter's space after it
+    // is taken back, the one before it stays.
+    const auto dfrac = layOut(QStringLiteral("\\dfrac{1}{xxxx}"));
+    EXPECT_NEAR(cfrac.box().width, dfrac.box().width - 0.12, eps);
 }
 
 TEST(Radicals, DegreeIsTuckedIntoTheSign)

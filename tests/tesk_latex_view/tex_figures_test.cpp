@@ -79,8 +79,8 @@ const Figure mended[] = {
     {"\\text{MW}_{\\text{LOT}}", false, none, 6.9, 2.62, "rule 18b: sub shift 2.47 + 0.7 x 0.22"},
     {"\\text{TVD}_{\\text{shoe}}", false, none, 6.9, 2.55, "rule 18b: sub shift 2.47 + the text's 0.08"},
     {"P_{\\text{ann}}", false, none, 6.83, 2.55, "rule 18b: sub shift 2.47 + the text's 0.08"},
-    {"\\overbrace{1+2+\\cdots+n}^{n\\text{ terms}}", false, none, 23.58, none,
-        "brace (16.27) + limit gap 2.0 + label 4.31 + 1.0 above (rule 13a)"},
+    {"\\overbrace{1+2+\\cdots+n}^{n\\text{ terms}}", false, none, 20.95, none,
+        "the brace (13.64) + limit gap 2.0 + label 4.31 + 1.0 above (rule 13a)"},
     {"\\ce{N2 + 3H2 <=>[\\text{cat}] 2NH3}", false, none, 12.38, none,
         "the label 5.5 pt lower with text boxes of glyph height (TeX: 5-6 pt)"},
     {"\\ce{A ->[\\Delta][\\text{heat}] B}", false, none, 12.09, 6.71,
@@ -97,10 +97,13 @@ const Figure mended[] = {
     {"f'_n", false, 11.30, 7.47, 2.54, "rule 18: as f^{\\prime}_n, the subscript where f_n has it, as wide"},
     {"f'", false, 9.21, 7.47, 2.05, "rule 18: f 4.90 + italic 0.90 + prime 2.85 + script space 0.56"},
     {"y''", false, 11.44, 7.47, 2.05, "rule 18: y 4.90 + italic 0.28 + two primes 5.70 + 0.56"},
-    // Braces: 3 pt between the formula and the brace's ink (3.61 pt), 3 pt beyond it.
-    {"\\overbrace{1+2+\\cdots+n}", false, 64.35, 16.27, 0.83, "plain \\overbrace: 6.66 + 3 + 3.61 + 3"},
-    {"\\underbrace{1+2+\\cdots+n}_{n\\text{ terms}}", false, 64.35, 6.66, 17.44,
-        "plain \\underbrace: 0.83 + 3 + 3.61 + 3, label 6.0 below, 1.0 beyond (rule 13a)"},
+    // Braces: 3 pt from the formula to the brace's pieces (cmex's are boxes 1.2 pt high that the
+    // tips hang past), 3 pt beyond them; the digits are 6.44 pt high.
+    {"\\overbrace{1+2+\\cdots+n}", false, 64.35, 13.64, 0.83, "plain \\overbrace: 6.44 + 3 + 1.2 + 3"},
+    {"\\underbrace{1+2+\\cdots+n}_{n\\text{ terms}}", false, 64.35, 6.66, 15.03,
+        "plain \\underbrace: 0.83 + 3 + 1.2 + 3, then rule 13a: max(1.67, 6.0 - 4.31) + the label's 4.31 + 1.0"},
+    {"\\underbrace{a+b+\\cdots+z}_{26}", false, none, 6.94, 15.21,
+        "plain \\underbrace: 0.83 + 3 + 1.2 + 3, then rule 13a: max(1.67, 6.0 - 4.51) + 26's 4.51 + 1.0"},
     // amsmath's cases: rows 1.2 x (8.4 + 3.6), a brace of 30 pt for the 28.8 pt.
     {"\\begin{cases} 0 & x < 0 \\\\ 1 & x \\ge 0 \\end{cases}", false, none, 17.5, 12.5,
         "arraystretch 1.2; \\left\\{ of 0.901 x 28.8 gives the 30 pt brace"},
@@ -114,13 +117,29 @@ const Figure mended[] = {
         "CO_3 (19.54) then its charge (9.99), raised as on a capital: 6.83 - 2.5 + 4.65"},
     {"\\ce{A -> B}", false, 40.14, none, none, "TeX: 5 pt longer than 1.5 em; A 7.50 + 5 mu + 20 + 5 mu + B 7.08"},
     // \cfrac: display fractions with LaTeX's strut in the numerators.
-    {"\\cfrac{1}{1+\\cfrac{1}{x}}", false, none, 15.9, 21.77,
-        "rule 15: 2.5 + 0.2 + 1.2 + 3.6 up to the strut's 8.4; denominator 14.8 + 6.97 down"},
+    {"\\cfrac{1}{1+\\cfrac{1}{x}}", false, 25.34, 15.9, 21.77,
+        "rule 15: 2.5 + 0.2 + 1.2 + 3.6 up to the strut's 8.4; denominator 14.8 + 6.97 down; each \\cfrac ends in "
+        "\\kern-\\nulldelimiterspace: 1.2 + (5 + 2.22 + 7.78 + 2.22 + (1.2 + 5.72)) + 1.2 - 1.2"},
+    {"\\cfrac{1}{2}", false, 6.20, none, none, "amsmath: 1.2 + 5 + 1.2, less \\nulldelimiterspace"},
     // \mathit is the text italic.
     {"\\mathit{diff}", false, 15.99, none, none, "TeX: 4.5 pt narrower than math italic"},
-    // amsmath's \overrightarrow: the arrow row right on the formula (7.16 + the arrow's 5.20; cmsy's
-    // arrow box, 1.3 pt lower than its ink, gives pdfTeX 10.5, and the box must hold the ink).
-    {"\\overrightarrow{AB}", false, 15.34, 12.36, 0, "amsmath's arrow row on the formula"},
+    // amsmath's \overrightarrow: the arrow row stands on the formula, as high as cmsy's arrow box
+    // (0.366875 em; the barbs reach 1.4 pt past it). On cmmi's A (6.83) pdfTeX gives 10.50;
+    // Latin Modern Math's A is 7.16 high.
+    {"\\overrightarrow{AB}", false, 15.34, 10.83, 0, "amsmath: the formula's 7.16 + the arrow row's 3.67"},
+    // LaTeX's \\[dim] in an array sets a strut of the array's depth (3.6 pt, or 4.32 pt in cases'
+    // rows 1.2 apart) and dim: a deeper row (\dfrac's 6.86) keeps its own depth.
+    {"\\begin{array}{c}\\dfrac{1}{2}\\\\[4pt] x\\end{array}", false, 17.40, 18.91, 13.91,
+        "(13.21 + max(6.86, 3.6 + 4) + 8.4 + 3.6) centred on the axis"},
+    {"\\begin{cases} \\dfrac{1}{2} & x < 0 \\\\[4pt] 1 & x \\ge 0 \\end{cases}", false, none, 20.5, 15.5,
+        "rows of 35.93 (13.21 + max(6.86, 4.32 + 4) + 10.08 + 4.32): the extensible brace's least, 36 pt on the axis"},
+    // booktabs: 0.65 ex (2.80 pt) below a rule, 0.4 ex (1.72 pt) above one; rules of 0.8, 0.5 and 0.8 pt.
+    {"\\begin{tabular}{lc} \\toprule a & b \\\\ \\midrule c & d \\\\ \\bottomrule \\end{tabular}", false, none, 20.07,
+        15.07, "(0.8 + 2.80 + 12 + 1.72 + 0.5 + 2.80 + 12 + 1.72 + 0.8) centred on the axis"},
+    // physics' \braket of one state: the state with itself.
+    {"\\braket{\\psi}", false, 23.58, 7.5, 2.5, "cmsy's angles 3.89 and bar 2.78, cmmi's psi 6.51 twice"},
+    // mhchem: the count after an adduct's dot is a coefficient, a thin space before its formula.
+    {"\\ce{CaSO4.2H2O}", false, 63.93, none, none, "as before, and the thin space of 1.67 pt after the 2"},
     // \substack: baselines 5.52 apart unless rows come closer than 0.84 (then 0.84 between them).
     {"\\substack{i<n\\\\j<m}", false, 15.85, 8.44, 3.44, "4.64 + (0.33 + 0.84 + 4.64) + 1.43 on the axis"},
 };
