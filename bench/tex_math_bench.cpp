@@ -116,8 +116,7 @@ int runCounted(const std::string& what) {
   }
   // Warm: the fonts decoded, the shared tables built, the shaper's cache holding the words
   // these kinds of formulas use, from formulas of another seed.
-  for (const QString& f : test::formulaCorpus(300, 7))
-    benchmark::DoNotOptimize(layOutOne(parseOne(f)));
+  for (const QString& f : test::formulaCorpus(300, 7)) benchmark::DoNotOptimize(layOutOne(parseOne(f)));
   std::vector<std::shared_ptr<const ParseResult>> parsed;
   if (kind == 2)
     for (const QString& f : g_formulas) parsed.push_back(parseOne(f));
@@ -138,8 +137,8 @@ bool readFormulas(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                   : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   std::string count, write;
   QString from;
