@@ -173,10 +173,6 @@ private:
     void measureColumns();
     void placeColumns();
     void measureRows();
-    // True for the arrays LaTeX's array environment sets (with its strut in every row):
-    // array and tabular, amsmath's matrices and cases; not the script-size ones, which
-    // amsmath sets as alignments of their own.
-    bool latexArray() const;
     void placeRows();
     void placeCells();
     void verticalRules();
@@ -611,23 +607,12 @@ void Alignment::placeColumns()
         if (cells.size() == 1 && cells.front().full) totalWidth = std::max(totalWidth, cells.front().box.width);
 }
 
-bool Alignment::latexArray() const
-{
-    if (kind == ArrayKind::cases) return true;
-    if (kind != ArrayKind::array && kind != ArrayKind::matrix) return false;
-    const QString &e = node.env;
-    return !e.contains(QLatin1String("smallmatrix")) && !e.contains(QLatin1String("subarray")) &&
-           e != QLatin1String("itemize") && e != QLatin1String("enumerate") && e != QLatin1String("description") &&
-           e != QLatin1String("minipage") && !e.startsWith(QLatin1Char('\\'));
-}
-
 void Alignment::measureRows()
 {
     rows = grid.size();
     jotKind = kind == ArrayKind::aligned || kind == ArrayKind::gathered || kind == ArrayKind::equation ||
               kind == ArrayKind::multline;
     const double jot = jotKind ? (node.jot ? ctx2.length(*node.jot) : 0.3 * M) : 0;
-    const bool strutGap = latexArray();
     H.assign(rows, 0);
     D.assign(rows, 0);
     B.assign(rows, 0);
@@ -646,15 +631,7 @@ void Alignment::measureRows()
         }
         boxDepth[r] = D[r];
         const ArrayRow &ar = node.rows[r];
-        if (ar.gap) {
-            const double gap = ctx2.length(*ar.gap);
-            // LaTeX's array and tabular (amsmath's matrices and cases among them) end a row
-            // written \\[dim] with a rule as deep as their strut and dim together, which a
-            // deeper row already covers; the other alignments, and a space that is not
-            // positive, add the space below the row.
-            if (strutGap && gap > 0) D[r] = std::max(D[r], minDepth + gap);
-            else D[r] += gap;
-        }
+        if (ar.gap) D[r] += ctx2.length(*ar.gap);
         D[r] += rowSpace[r] * M;
         if (r + 1 < rows) D[r] += jot;
     }

@@ -71,9 +71,7 @@ Box MathList::frac(const FracNode &node, const LayoutContext &outer, const std::
         if (!spec) return Box::space(0.12 * ctx.scale());
         return delimiter(*spec, ctx, info(&node), h);
     };
-    const Box left = side(node.left);
-    // amsmath ends a \cfrac with \kern-\nulldelimiterspace: no space after it.
-    const Box right = node.continued && !node.right ? Box::space(0) : side(node.right);
+    const Box left = side(node.left), right = side(node.right);
     Box out = Box::hbox({left, stack, right});
     out.italic = right.italic;
     out.accent = 0;

@@ -8,20 +8,6 @@ namespace {
 
 void append(TokenList &out, const TokenList &t) { out.insert(out.end(), t.begin(), t.end()); }
 
-// True when the tokens hold a bar at brace depth 0 (|, \vert, \mid): a bracket of two states.
-bool hasBar(const TokenList &tokens)
-{
-    int depth = 0;
-    for (const Token &t : tokens) {
-        if (isOpenBrace(t)) ++depth;
-        else if (isCloseBrace(t)) --depth;
-        else if (depth == 0 &&
-                 (t.isChar(u'|') || t.text == QLatin1String("\\vert") || t.text == QLatin1String("\\mid")))
-            return true;
-    }
-    return false;
-}
-
 // \Braket, \set, \Set: brackets around the argument, bars at brace depth 0 replaced.
 MacroCallback braketSet(QString open, QString separator, QString close, bool allBars)
 {
@@ -103,9 +89,7 @@ void addBodies(LayerBuilder &b)
         QStringLiteral("\\Braket"), braketSet(QStringLiteral("\\left\\langle "), QStringLiteral("\\,\\middle\\vert\\,"),
                                         QStringLiteral("\\right\\rangle "), true));
     // \braket{\psi|\phi} as the braket package writes it, and \braket{\psi}{\phi} as physics
-    // writes it: a second group after the first is the ket, not a formula of its own. One
-    // group without a bar is physics' product of a state with itself, \braket{\psi} the
-    // bracket of \psi and \psi.
+    // writes it: a second group after the first is the ket, not a formula of its own.
     b.fn(QStringLiteral("\\braket"), [](MacroExpander &x, const Token &cmd) -> TokenList {
         const MacroArgument bra = x.readArgument();
         TokenList out = lexAt(QStringLiteral("\\mathinner{\\langle{"), useSpan(cmd, bra.end));
@@ -119,9 +103,6 @@ void addBodies(LayerBuilder &b)
             append(out, ket.tokens);
             if (ket.missing) return out;
             end = ket.end;
-        } else if (!hasBar(bra.tokens)) {
-            append(out, lexAt(QStringLiteral("}|{"), useSpan(cmd, end)));
-            append(out, bra.tokens);
         }
         append(out, lexAt(QStringLiteral("}\\rangle}"), useSpan(cmd, end)));
         return out;

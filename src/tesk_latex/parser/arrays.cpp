@@ -880,13 +880,9 @@ std::vector<HLine> hlines(LatexParser &p)
             p.pop();
             p.rawStringArg(true);
             h.command = n;
-            // booktabs' spaces: 0.65 ex below a rule (\belowrulesep) and 0.4 ex above one
-            // (\aboverulesep), none above the top rule or below the bottom one; the ex is the
-            // text font's, 0.430555 em.
-            constexpr double ex = 0.430555, below = 0.65 * ex, above = 0.4 * ex;
-            if (n == QLatin1String("\\toprule")) h.weight = 2, h.below = below;
-            else if (n == QLatin1String("\\bottomrule")) h.weight = 2, h.above = above;
-            else if (n == QLatin1String("\\midrule")) h.weight = 1.25, h.above = above, h.below = below;
+            if (n == QLatin1String("\\toprule")) h.weight = 2, h.below = 0.15;
+            else if (n == QLatin1String("\\bottomrule")) h.weight = 2, h.above = 0.15;
+            else if (n == QLatin1String("\\midrule")) h.weight = 1.25, h.above = 0.15, h.below = 0.15;
             else h.weight = 0, h.above = 0.25;
             rules.push_back(h);
         } else if (n == QLatin1String("\\cmidrule")) {

@@ -879,11 +879,7 @@ private:
         case u'~': return put(CHEM_TEX(u"{\\sim}"), false);
         case u'*':
         case u'\u00B7':
-        case u'.':
-            // The dot of an adduct starts a formula of its own: its count is a coefficient,
-            // set off by a thin space as at the start (CaSO4.2H2O).
-            put(CHEM_TEX(u"\\cdot "), false);
-            return coefficient();
+        case u'.': return put(CHEM_TEX(u"\\cdot "), false);
         case u'\'':
             if (base_) {
                 QStringList primes{QStringLiteral("\\prime")};
