@@ -214,19 +214,21 @@ void Math::setSelectionColor(std::optional<QColor> color)
 int Math::baseline()
 {
     if (error_) return error_->fontMetrics().ascent();
-    return int(std::ceil(render_.ascent()));
+    return int(std::ceil(render_.ascent() + render_.inkAbove()));
 }
 
 QSize Math::sizeHint() const
 {
     if (error_) return error_->sizeHint();
     const QSizeF n = const_cast<RenderMath &>(render_).naturalSize();
-    // The baseline rounded down to a whole pixel and the depth below it, each rounded up.
-    const double ascent = render_.ascent(), descent = n.height() - ascent;
+    // The baseline rounded down to a whole pixel and the depth below it, each rounded up; ink
+    // that stands past the box keeps its room.
+    const double ascent = render_.ascent() + render_.inkAbove(),
+                 descent = n.height() - render_.ascent() + render_.inkBelow();
     return QSize(int(std::ceil(n.width())), int(std::ceil(ascent) + std::ceil(descent)));
 }
 
-QPointF Math::drawOffset() const { return {0, std::ceil(render_.ascent()) - render_.ascent()}; }
+QPointF Math::drawOffset() const { return {0, std::ceil(render_.ascent() + render_.inkAbove()) - render_.ascent()}; }
 
 QSize Math::minimumSizeHint() const { return error_ ? error_->minimumSizeHint() : sizeHint(); }
 

@@ -34,6 +34,7 @@ void RenderMath::setMathLayout(std::shared_ptr<const MathLayout> layout)
 {
     if (!assignIfChanged(layout_, std::move(layout))) return;
     spanIndex_.reset();
+    inkOverflow_.reset();
     units_.reset();
     topUnits_.reset();
     parts_.reset();
@@ -123,6 +124,28 @@ double RenderMath::descent() const
     for (const auto &n : layout_->numbers) d = std::max(d, n.box.depth + n.dy);
     return d * fontSize_;
 }
+
+const std::pair<double, double> &RenderMath::inkOverflow() const
+{
+    if (!inkOverflow_) {
+        double above = 0, below = 0;
+        if (layout_ && !layout_->cut) {
+            const Box &b = layout_->box;
+            for (const ItemPtr &item : *b.items) {
+                const EmRect r = itemBounds(*item);
+                if (!std::isfinite(r.top) || !std::isfinite(r.bottom)) continue;
+                above = std::max(above, -r.top - b.height);
+                below = std::max(below, r.bottom - b.depth);
+            }
+        }
+        inkOverflow_ = {above, below};
+    }
+    return *inkOverflow_;
+}
+
+double RenderMath::inkAbove() const { return inkOverflow().first * fontSize_; }
+
+double RenderMath::inkBelow() const { return inkOverflow().second * fontSize_; }
 
 double RenderMath::numbersWidth() const
 {

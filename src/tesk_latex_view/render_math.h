@@ -153,6 +153,11 @@ public:
     bool numbersLeft() const;
     QPointF origin() const;
     QSizeF naturalSize() const { return {naturalWidth(), ascent() + descent()}; }
+    // How far the ink stands above the box's top and below its bottom, in logical pixels
+    // (0 where it stays inside): TeX boxes some constructions smaller than their ink, an
+    // over-arrow's barbs or a smashed formula, and a widget keeps room to draw it.
+    double inkAbove() const;
+    double inkBelow() const;
     // The size for a largest allowed size (the natural size, cut to the room given).
     QSizeF sizeFor(QSizeF room) const;
     void performLayout(QSizeF room);
@@ -256,6 +261,9 @@ private:
     };
     const SpanIndex &spanIndex() const;
     mutable std::optional<SpanIndex> spanIndex_;
+    // The ink's overflow above and below the box, in em.
+    const std::pair<double, double> &inkOverflow() const;
+    mutable std::optional<std::pair<double, double>> inkOverflow_;
 
     std::optional<std::vector<MathPart>> parts_;
     std::optional<QString> label_;

@@ -137,6 +137,10 @@ def main():
     # TeX: mode byte (1 math view, 2 strict errors, 4 complete input, 8 physics, 16 display).
     put("tex", "seed-constructions", "\x11\\frac{a+b}{c}+\\sqrt[3]{x^2}-\\left(\\sum_{i=0}^n i\\right)")
     put("tex", "seed-environments", "\x10\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}\\begin{aligned}a&=b\\\\c&=d\\end{aligned}")
+    put("tex", "seed-braces-row-gaps-and-rules",
+        "\x11\\overbrace{a+b}^{n}\\underbrace{x}_{2}\\begin{array}{c}\\dfrac12\\\\[4pt]x\\end{array}"
+        "\\begin{tabular}{c}\\toprule a\\\\\\midrule b\\\\\\bottomrule\\end{tabular}"
+        "\\cfrac{1}{1+\\cfrac{1}{x}}\\braket{\\psi}\\ce{CaSO4.2H2O}\\overrightarrow{AB}")
     put("tex", "seed-chemistry-units", "\x00\\ce{H2SO4 + 2NaOH -> Na2SO4 + 2H2O}\\qty{12.5}{ppg}\\SI{3}{\\meter}")
     put("tex", "seed-macros", "\x01\\def\\b#1{#1#1}\\b{\\b{y}}\\newcommand{\\c}[1]{\\mathbf{#1}}\\c{x}\\text{ and }\\color{red}{z}")
     put("tex", "failed-selection-in-a-self-calling-macro", "\x11\\def\\a{" + "x" * 40 + "\\a}\\a")

@@ -28,6 +28,7 @@ TEST(Chemistry, FormulasAndEquations)
         {"OH-", "\\mathrm{OH}^{-}"},
         {"e-", "\\mathrm{e}^{-}"},
         {"CuSO4*5H2O", "\\mathrm{CuSO}_{4}\\cdot 5\\mathrm{H}_{2}\\mathrm{O}"},
+        {"CaSO4.2H2O", "\\mathrm{CaSO}_{4}\\cdot 2\\mathrm{H}_{2}\\mathrm{O}"}, // no thin space after an adduct's count
         {"(NH4)2SO4", "(\\mathrm{NH}_{4})_{2}\\mathrm{SO}_{4}"},
         {"[Cu(NH3)4]^2+", "\\lbrack \\mathrm{Cu}(\\mathrm{NH}_{3})_{4}\\rbrack ^{2+}"},
         {"Cl-(aq)", "\\mathrm{Cl}^{-}(\\mathrm{aq})"},

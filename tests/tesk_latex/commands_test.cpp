@@ -437,8 +437,10 @@ TEST(BuiltinLayer, TokenMacrosAndSmallCommands)
         {"\\Braket{a|b|c}", "\\left\\langle a\\,\\middle\\vert\\,b\\,\\middle\\vert\\,c\\right\\rangle"},
         {"\\set{{a|b}|c}", "\\{\\,{a|b}\\mid c\\,\\}"},
         {"\\set{x|y", "\\{\\,x\\mid y"},
-        // The one-group and the two-group \braket give the same bracket; a group cut off ends it.
+        // The one-group and the two-group \braket give the same bracket; one group alone is
+        // the bracket of what it holds; a group cut off ends it.
         {"\\braket{a|b}", "\\mathinner{\\langle{a|b}\\rangle}"},
+        {"\\braket{\\psi}c", "\\mathinner{\\langle{\\psi}\\rangle}c"},
         {"\\braket{a} {b}c", "\\mathinner{\\langle{a}|{b}\\rangle}c"},
         {"\\braket{a}{b", "\\mathinner{\\langle{a}|{b"},
         {"\\TextOrMath{A}{B}", "B"},

@@ -60,7 +60,17 @@ TEST(Accents, AttachmentsRaiseAndSkew)
     const auto wide = layOut(QStringLiteral("\\widehat{xxxxxxxxxxxx}"));
     EXPECT_GE(wide.box().height, layOut(QStringLiteral("xxxxxxxxxxxx")).box().height);
     const auto arrow = layOut(QStringLiteral("\\overrightarrow{xxxxxx}"));
-    EXPECT_GE(arrow.box().width, layOut(QStringLiteral("xxxxxx")).box().width - eps);
+    const Box xs = layOut(QStringLiteral("xxxxxx")).box();
+    EXPECT_GE(arrow.box().width, xs.width - eps);
+    // amsmath's arrow row: the arrow's baseline on the formula's top, the row as high as TeX
+    // boxes an arrow (0.116875 em above the axis); the barbs stand above the box.
+    const double axis = lm().constant(QStringLiteral("axisHeight"));
+    EXPECT_NEAR(arrow.box().height, xs.height + axis + 0.116875, eps);
+    double inkTop = 0;
+    for (const ItemPtr &i : *arrow.box().items)
+        if (const auto *g = itemAs<GlyphItem>(i); g && g->info.span.start == 0)
+            inkTop = std::max(inkTop, -(g->y - lm().metrics(g->glyph).height * g->size));
+    EXPECT_NEAR(inkTop, xs.height + lm().metrics(lm().glyph(0x2192)).height, eps);
     const auto tri = layOut(QStringLiteral("\\widetriangle{x}"));
     EXPECT_EQ(count<LineItem>(tri.box()), 3);
     EXPECT_GE(tri.box().width, 0.5 - eps);
@@ -99,30 +109,56 @@ TEST(Braces, FittedShapesAndLabels)
     EXPECT_GT(sup.box().height, plain.box().height) << "a superscript of an underbrace stands over it as a limit";
     EXPECT_NEAR(sup.box().depth, plain.box().depth, 1e-6);
 
-    // The brace's ink stands 3 pt from the formula and the box reaches 3 pt beyond it, for a
-    // glyph of the font and for an assembly of its pieces (their ink lies wholly above or below
-    // their baseline), over and under.
-    for (const char *body : {"x", "1+2+\\cdots+n"}) {
-        const Box content = layOut(QString::fromLatin1(body)).box();
-        const auto over = layOut(QStringLiteral("\\overbrace{%1}").arg(QString::fromLatin1(body)));
-        const auto under = layOut(QStringLiteral("\\underbrace{%1}").arg(QString::fromLatin1(body)));
-        const auto overGlyphs = glyphs(over.box()), underGlyphs = glyphs(under.box());
-        const size_t own = glyphs(content).size();
-        double lowest = -1e9, highest = 1e9, top = 1e9, bottom = -1e9;
-        for (size_t i = own; i < overGlyphs.size(); ++i) {
-            const GlyphMetrics &m = lm().metrics(overGlyphs[i]->glyph);
-            lowest = std::max(lowest, overGlyphs[i]->y + m.depth * overGlyphs[i]->size);
-            top = std::min(top, overGlyphs[i]->y - m.height * overGlyphs[i]->size);
+    // TeX's 3 pt run from the formula to the brace's bar and from the bar to the box's edge:
+    // the bar (the thickness of the brace's extender) stands in the middle of the ink, whose
+    // tips hang past it on both sides. For a glyph of the font and for an assembly of its
+    // pieces, over and under; a bracket has no tips and keeps 3 pt from its ink.
+    const auto stretch = lm().horizontalStretch(lm().glyph(0x23DE));
+    ASSERT_TRUE(stretch);
+    double bar = 0;
+    for (const StretchPart &p : stretch->parts)
+        if (p.extender) bar = lm().metrics(p.glyph).height + lm().metrics(p.glyph).depth;
+    ASSERT_GT(bar, 0.05);
+    struct Case {
+        const char *over, *under, *body;
+        double bar; // 0: the ink is the box
+    } cases[] = {
+        {"\\overbrace", "\\underbrace", "x", bar},
+        {"\\overbrace", "\\underbrace", "1+2+\\cdots+n", bar},
+        {"\\overbracket", "\\underbracket", "1+2+\\cdots+n", 0},
+    };
+    for (const Case &c : cases) {
+        const QString body = QString::fromLatin1(c.body);
+        const Box content = layOut(body).box();
+        const auto over = layOut(QString::fromLatin1(c.over) + QLatin1Char('{') + body + QLatin1Char('}'));
+        const auto under = layOut(QString::fromLatin1(c.under) + QLatin1Char('{') + body + QLatin1Char('}'));
+        // The ink's extent of the brace's items, y down.
+        auto ink = [&](const Box &b) {
+            double top = 1e9, bottom = -1e9;
+            for (const ItemPtr &item : *b.items)
+                if (const auto *g = itemAs<GlyphItem>(item)) {
+                    if (g->info.span.start > 0) continue; // the body's own glyphs
+                    const GlyphMetrics &m = lm().metrics(g->glyph);
+                    top = std::min(top, g->y - m.height * g->size);
+                    bottom = std::max(bottom, g->y + m.depth * g->size);
+                } else if (const auto *r = itemAs<RectItem>(item); r && r->info.span.start == 0) {
+                    top = std::min(top, r->y);
+                    bottom = std::max(bottom, r->y + r->height);
+                }
+            return std::pair{top, bottom};
+        };
+        const auto [overTop, overBottom] = ink(over.box());
+        const auto [underTop, underBottom] = ink(under.box());
+        const double half = c.bar > 0 ? c.bar / 2 : (overBottom - overTop) / 2;
+        const double overBar = (overTop + overBottom) / 2 + half, underBar = (underTop + underBottom) / 2 - half;
+        EXPECT_NEAR(overBar, -(content.height + 0.3), 1e-6) << c.over << " " << c.body;
+        EXPECT_NEAR(over.box().height, content.height + 0.3 + 2 * half + 0.3, 1e-6) << c.over << " " << c.body;
+        EXPECT_NEAR(underBar, content.depth + 0.3, 1e-6) << c.under << " " << c.body;
+        EXPECT_NEAR(under.box().depth, content.depth + 0.3 + 2 * half + 0.3, 1e-6) << c.under << " " << c.body;
+        if (c.bar > 0) {
+            EXPECT_GT(overBottom, overBar + 0.05) << "the tips hang towards the formula";
+            EXPECT_GT(overTop, -over.box().height) << "and stay inside the box";
         }
-        for (size_t i = own; i < underGlyphs.size(); ++i) {
-            const GlyphMetrics &m = lm().metrics(underGlyphs[i]->glyph);
-            highest = std::min(highest, underGlyphs[i]->y - m.height * underGlyphs[i]->size);
-            bottom = std::max(bottom, underGlyphs[i]->y + m.depth * underGlyphs[i]->size);
-        }
-        EXPECT_NEAR(lowest, -(content.height + 0.3), 1e-6) << body;
-        EXPECT_NEAR(over.box().height, -top + 0.3, 1e-6) << body;
-        EXPECT_NEAR(highest, content.depth + 0.3, 1e-6) << body;
-        EXPECT_NEAR(under.box().depth, bottom + 0.3, 1e-6) << body;
     }
 }
 

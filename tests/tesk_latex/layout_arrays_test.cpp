@@ -57,6 +57,37 @@ TEST(Arrays, ColumnsTakeTheirLettersWidthsAndPads)
     EXPECT_NEAR(l.box().height + l.box().depth, 2 * (0.84 + 0.36), eps);
 }
 
+// \\[dim] adds the space below the row it ends, however deep the row already is, in every
+// kind of array and alignment; a space that is not positive takes room away. A cell 0.7 em
+// deep stands in for a tall row.
+TEST(Arrays, SpaceAfterARowBreak)
+{
+    const QString deep = QStringLiteral("\\rule[-0.7em]{1em}{1em}");
+    struct Case {
+        const char *env;
+        QString first;
+        const char *gap;
+        double added; // to the total height, em
+    } cases[] = {
+        {"array", deep, "3pt", 0.3},
+        {"array", QStringLiteral("a"), "4pt", 0.4},
+        {"array", deep, "-2pt", -0.2},
+        {"matrix", deep, "6pt", 0.6},
+        {"cases", deep, "6pt", 0.6},
+        {"aligned", deep, "4pt", 0.4},
+    };
+    for (const Case &c : cases) {
+        const QString cols = QLatin1String(c.env) == QLatin1String("array") ? QStringLiteral("{c}") : QString();
+        auto tex = [&](const QString &gap) {
+            return QStringLiteral("\\begin{%1}%2 %3 \\\\%4 x \\end{%1}").arg(QLatin1String(c.env), cols, c.first, gap);
+        };
+        const Box plain = layOut(tex(QString()), false).box();
+        const Box spaced = layOut(tex(QStringLiteral("[%1]").arg(QLatin1String(c.gap))), false).box();
+        EXPECT_NEAR(spaced.height + spaced.depth - (plain.height + plain.depth), c.added, 1e-6)
+            << c.env << " " << c.first.toStdString() << " " << c.gap;
+    }
+}
+
 TEST(Arrays, KindsChooseTheirDefaultLetters)
 {
     struct Case {

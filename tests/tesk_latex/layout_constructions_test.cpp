@@ -151,6 +151,8 @@ TEST(Fractions, StacksSidesStylesAndAlignment)
     const auto cfrac = layOut(QStringLiteral("\\cfrac[l]{1}{xxxx}"));
     const auto cg = glyphs(cfrac.box());
     EXPECT_NEAR(cg.front()->x, 0.12, eps) << "flush left numerator";
+    // Like every fraction, a \cfrac keeps the null delimiter's space on both sides.
+    EXPECT_NEAR(cfrac.box().width, layOut(QStringLiteral("\\dfrac{1}{xxxx}")).box().width, eps);
 }
 
 TEST(Radicals, DegreeIsTuckedIntoTheSign)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tesk::latex::view {
 namespace {
 
@@ -48,6 +50,29 @@ TEST(MathWidget, InkOnTheBoxTopIsNotClipped)
     EXPECT_GT(top, 0);
     EXPECT_LT(top, 128) << "the bar's top lies in the first row, not above it";
     EXPECT_GT(below, 200);
+}
+
+TEST(MathWidget, InkPastTheBoxKeepsItsRoom)
+{
+    // An over-arrow's row is as high as TeX boxes an arrow: the barbs stand past the formula's
+    // box (12.26 em/10 of ink above the baseline against a box of 10.83), and the widget keeps
+    // the room to draw them whole.
+    Math m(QStringLiteral("\\overrightarrow{AB}"));
+    m.setTextStyle({20.0, QColor(Qt::black)});
+    m.resize(m.sizeHint());
+    QImage image(m.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    m.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int first = -1;
+    for (int y = 0; y < image.height() && first < 0; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 0) {
+                first = y;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(m.baseline() - first, 24) << "the ink above the baseline, 24.5 px, drawn whole";
+    EXPECT_GT(m.baseline(), int(std::ceil(m.mathLayout()->box.height * 20)));
 }
 
 TEST(MathWidget, StyleResolution)

@@ -79,8 +79,8 @@ const Figure mended[] = {
     {"\\text{MW}_{\\text{LOT}}", false, none, 6.9, 2.62, "rule 18b: sub shift 2.47 + 0.7 x 0.22"},
     {"\\text{TVD}_{\\text{shoe}}", false, none, 6.9, 2.55, "rule 18b: sub shift 2.47 + the text's 0.08"},
     {"P_{\\text{ann}}", false, none, 6.83, 2.55, "rule 18b: sub shift 2.47 + the text's 0.08"},
-    {"\\overbrace{1+2+\\cdots+n}^{n\\text{ terms}}", false, none, 23.58, none,
-        "brace (16.27) + limit gap 2.0 + label 4.31 + 1.0 above (rule 13a)"},
+    {"\\overbrace{1+2+\\cdots+n}^{n\\text{ terms}}", false, none, 20.95, none,
+        "the brace (13.64) + limit gap 2.0 + label 4.31 + 1.0 above (rule 13a)"},
     {"\\ce{N2 + 3H2 <=>[\\text{cat}] 2NH3}", false, none, 12.38, none,
         "the label 5.5 pt lower with text boxes of glyph height (TeX: 5-6 pt)"},
     {"\\ce{A ->[\\Delta][\\text{heat}] B}", false, none, 12.09, 6.71,
@@ -97,10 +97,13 @@ const Figure mended[] = {
     {"f'_n", false, 11.30, 7.47, 2.54, "rule 18: as f^{\\prime}_n, the subscript where f_n has it, as wide"},
     {"f'", false, 9.21, 7.47, 2.05, "rule 18: f 4.90 + italic 0.90 + prime 2.85 + script space 0.56"},
     {"y''", false, 11.44, 7.47, 2.05, "rule 18: y 4.90 + italic 0.28 + two primes 5.70 + 0.56"},
-    // Braces: 3 pt between the formula and the brace's ink (3.61 pt), 3 pt beyond it.
-    {"\\overbrace{1+2+\\cdots+n}", false, 64.35, 16.27, 0.83, "plain \\overbrace: 6.66 + 3 + 3.61 + 3"},
-    {"\\underbrace{1+2+\\cdots+n}_{n\\text{ terms}}", false, 64.35, 6.66, 17.44,
-        "plain \\underbrace: 0.83 + 3 + 3.61 + 3, label 6.0 below, 1.0 beyond (rule 13a)"},
+    // Braces: 3 pt from the formula to the brace's pieces (cmex's are boxes 1.2 pt high that the
+    // tips hang past), 3 pt beyond them; the digits are 6.44 pt high.
+    {"\\overbrace{1+2+\\cdots+n}", false, 64.35, 13.64, 0.83, "plain \\overbrace: 6.44 + 3 + 1.2 + 3"},
+    {"\\underbrace{1+2+\\cdots+n}_{n\\text{ terms}}", false, 64.35, 6.66, 15.03,
+        "plain \\underbrace: 0.83 + 3 + 1.2 + 3, then rule 13a: max(1.67, 6.0 - 4.31) + the label's 4.31 + 1.0"},
+    {"\\underbrace{a+b+\\cdots+z}_{26}", false, none, 6.94, 15.21,
+        "plain \\underbrace: 0.83 + 3 + 1.2 + 3, then rule 13a: max(1.67, 6.0 - 4.51) + 26's 4.51 + 1.0"},
     // amsmath's cases: rows 1.2 x (8.4 + 3.6), a brace of 30 pt for the 28.8 pt.
     {"\\begin{cases} 0 & x < 0 \\\\ 1 & x \\ge 0 \\end{cases}", false, none, 17.5, 12.5,
         "arraystretch 1.2; \\left\\{ of 0.901 x 28.8 gives the 30 pt brace"},
@@ -118,9 +121,10 @@ const Figure mended[] = {
         "rule 15: 2.5 + 0.2 + 1.2 + 3.6 up to the strut's 8.4; denominator 14.8 + 6.97 down"},
     // \mathit is the text italic.
     {"\\mathit{diff}", false, 15.99, none, none, "TeX: 4.5 pt narrower than math italic"},
-    // amsmath's \overrightarrow: the arrow row right on the formula (7.16 + the arrow's 5.20; cmsy's
-    // arrow box, 1.3 pt lower than its ink, gives pdfTeX 10.5, and the box must hold the ink).
-    {"\\overrightarrow{AB}", false, 15.34, 12.36, 0, "amsmath's arrow row on the formula"},
+    // amsmath's \overrightarrow: the arrow row stands on the formula, as high as cmsy's arrow box
+    // (0.366875 em; the barbs reach 1.4 pt past it). On cmmi's A (6.83) pdfTeX gives 10.50;
+    // Latin Modern Math's A is 7.16 high.
+    {"\\overrightarrow{AB}", false, 15.34, 10.83, 0, "amsmath: the formula's 7.16 + the arrow row's 3.67"},
     // \substack: baselines 5.52 apart unless rows come closer than 0.84 (then 0.84 between them).
     {"\\substack{i<n\\\\j<m}", false, 15.85, 8.44, 3.44, "4.64 + (0.33 + 0.84 + 4.64) + 1.43 on the axis"},
 };
@@ -163,6 +167,22 @@ const Figure unchanged[] = {
     {"\\ce{Fe^3+}", false, 20.96, 8.95, 0.11, "today"},
 };
 
+// Spacing where the layout keeps a rule of its own and TeX's packages space otherwise: the
+// figure is the layout's, the source gives its rule and pdfTeX's figure beside it.
+const Figure ownRules[] = {
+    {"\\cfrac{1}{2}", false, 7.40, none, none,
+        "1.2 + 5 + 1.2: the null delimiter's space on both sides, as every fraction (pdfTeX: 6.20)"},
+    {"\\begin{array}{c}\\dfrac{1}{2}\\\\[4pt] x\\end{array}", false, 17.40, 20.54, 15.54,
+        "the 4 pt below the row: (13.21 + 6.86 + 4 + 8.4 + 3.6) on the axis (pdfTeX: 18.91, 13.91)"},
+    {"\\begin{tabular}{lc} \\toprule a & b \\\\ \\midrule c & d \\\\ \\bottomrule \\end{tabular}", false, none, 18.55,
+        13.55,
+        "1.5 pt beside the rules: (0.8 + 1.5 + 12 + 1.5 + 0.5 + 1.5 + 12 + 1.5 + 0.8) on the axis (pdfTeX: 20.07, "
+        "15.07)"},
+    {"\\braket{\\psi}", false, 14.41, 7.5, 2.5,
+        "the bracket of the one group: two angles of 3.89 about the psi (physics' psi with itself: 23.58)"},
+    {"\\ce{CaSO4.2H2O}", false, 62.26, none, none, "no thin space after the adduct's 2 (pdfTeX: 63.93)"},
+};
+
 } // namespace
 
 TEST(TexFigures, MendedConstructionsMatchTeX)
@@ -173,6 +193,11 @@ TEST(TexFigures, MendedConstructionsMatchTeX)
 TEST(TexFigures, ConstructionsThatMatchedStayPut)
 {
     for (const Figure &f : unchanged) check(f);
+}
+
+TEST(TexFigures, ConstructionsOnRulesOfTheirOwnStayPut)
+{
+    for (const Figure &f : ownRules) check(f);
 }
 
 // Text is measured in the 10 pt designs the figures are for: a family that also holds the

@@ -86,10 +86,16 @@ Box MathList::overStretch(const AccentNode &node, const Box &body, const LayoutC
     Box S = node.accent == QLatin1String("overlinesegment") ? segment(ctx, i, body.width)
             : node.accent == QLatin1String("widetriangle")  ? triangle(ctx, i, body.width)
                                                             : arrowShape(node.accent, ctx, i, body.width);
-    // An arrow stands right on the formula, as amsmath's \overrightarrow stacks its arrow row
-    // on the formula's row with no skip between them; the drawn shapes keep a gap.
-    S = S.raise(body.height + (arrow ? 0 : 0.5 * g) + S.depth).colored(ctx.color);
-    return centredPair(body, S, S.height, body.depth);
+    if (!arrow) {
+        S = S.raise(body.height + 0.5 * g + S.depth).colored(ctx.color);
+        return centredPair(body, S, S.height, body.depth);
+    }
+    // amsmath's \overrightarrow stacks its arrow row on the formula's row with no skip: the
+    // arrow's baseline on the formula's top. The row is as high as TeX's symbol fonts box an
+    // arrow, 0.116875 em above the axis; the arrowheads' barbs reach past that box.
+    S = S.raise(body.height).colored(ctx.color);
+    const double row = ctx.c(QStringLiteral("axisHeight")) + 0.116875 * ctx.scale();
+    return centredPair(body, S, body.height + row, body.depth);
 }
 
 Box MathList::underAccent(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &i)
@@ -203,19 +209,42 @@ Box MathList::braceShape(const BraceNode &node, const LayoutContext &ctx, double
     return stretcher_.horizontalFit(g, info(&node), width, ctx.scale()).colored(ctx.color);
 }
 
+double MathList::braceBar(const BraceNode &node, double scale) const
+{
+    const int g = font_.glyph(firstCodePoint(node.brace));
+    const auto stretch = g ? font_.horizontalStretch(g) : std::nullopt;
+    if (stretch)
+        for (const StretchPart &p : stretch->parts)
+            if (p.extender) {
+                const GlyphMetrics &m = font_.metrics(p.glyph);
+                if (m.height + m.depth > 0) return (m.height + m.depth) * scale;
+            }
+    return -1;
+}
+
 Box MathList::brace(const BraceNode &node, const LayoutContext &ctx)
 {
-    // Plain TeX's \overbrace and \underbrace: the brace's ink 3 pt from the formula and 3 pt
-    // more beyond it, whatever room the font's brace glyph leaves about its ink.
+    // Plain TeX's \overbrace and \underbrace: 3 pt from the formula to the brace's pieces and
+    // 3 pt more beyond them. A curly brace's pieces are boxes as high as its bar, and its tips
+    // hang past them, towards the formula and away from it: the font's bar (the thickness of
+    // its extender) stands in the middle of the brace's ink. Brackets and parentheses have no
+    // tips; their ink is their box.
     const Box body = nodeBox(node.body, ctx);
     Box S = braceShape(node, ctx, body.width);
     const double kern = ctx.length(Dimension(3, LengthUnit::pt));
-    if (node.over) S = S.raise(body.height + kern + S.depth);
-    else S = S.raise(-(body.depth + kern + S.height));
+    const char32_t c = firstCodePoint(node.brace);
+    const double bar = c == 0x23DE || c == 0x23DF ? braceBar(node, ctx.scale()) : -1;
+    // The bar's extent below and above the shape's baseline (y up), or its ink's.
+    const double middle = (S.height - S.depth) / 2;
+    const double barBottom = bar >= 0 ? middle - bar / 2 : -S.depth;
+    const double barTop = bar >= 0 ? middle + bar / 2 : S.height;
+    if (node.over) S = S.raise(body.height + kern - barBottom);
+    else S = S.raise(-(body.depth + kern + barTop));
     const double b = (body.width - S.width) / 2;
     const Box stack = Box::vbox({{body, 0, std::max(0.0, -b)}, {S, 0, std::max(0.0, b)}});
-    if (node.over) return stack.withSize(stack.depth, S.height + kern);
-    return stack.withSize(S.depth + kern, stack.height);
+    const double reach = kern + (barTop - barBottom) + kern;
+    if (node.over) return stack.withSize(stack.depth, std::max(stack.height, body.height + reach));
+    return stack.withSize(std::max(stack.depth, body.depth + reach), stack.height);
 }
 
 Box MathList::braceWithLabel(const ScriptsNode &node, const BraceNode &base, const LayoutContext &ctx)

@@ -246,6 +246,8 @@ public:
         const Box &arrow, const std::optional<Box> &above, const std::optional<Box> &below, const LayoutContext &ctx);
     Box brace(const BraceNode &node, const LayoutContext &ctx);
     Box braceShape(const BraceNode &node, const LayoutContext &ctx, double width);
+    // The thickness of a brace's bar (its extender's ink) at a scale; -1 without one.
+    double braceBar(const BraceNode &node, double scale) const;
     Box braceWithLabel(const ScriptsNode &node, const BraceNode &base, const LayoutContext &ctx);
     Box line(const LineNode &node, const LayoutContext &ctx);
     Box extArrow(const ExtArrowNode &node, const LayoutContext &ctx);

@@ -58,6 +58,26 @@ QString withBackslash(QStringView rest)
     return s;
 }
 
+} // namespace
+
+QString Lexer::controlWordText(QStringView letters)
+{
+    // The names every formula uses (\frac, \text, \left ...) are kept for the thread, so a
+    // parse finds them without a table and a string of its own; past that many, a name is
+    // kept for this text alone, and so is a long one. Keys are views of the kept strings' own
+    // letters.
+    constexpr qsizetype kKeptNames = 4096, kLongestKept = 32;
+    thread_local QHash<QStringView, QString> kept;
+    if (const auto it = kept.constFind(letters); it != kept.cend()) return *it;
+    if (const auto it = names_.constFind(letters); it != names_.cend()) return *it;
+    QString name = withBackslash(letters);
+    if (kept.size() < kKeptNames && letters.size() <= kLongestKept) kept.insert(QStringView(name).mid(1), name);
+    else names_.insert(letters, name);
+    return name;
+}
+
+namespace {
+
 inline bool isWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // The text of a one-character ASCII token: a string over static storage, so that the most
@@ -194,9 +214,7 @@ Token Lexer::next()
             while (pos_ < n && isLetter(text_[pos_].unicode())) ++pos_;
             const QStringView letters = QStringView(text_).mid(nameStart, pos_ - nameStart);
             if (letters == QLatin1String("verb")) return verb(s);
-            auto known = names_.constFind(letters);
-            if (known == names_.cend()) known = names_.insert(letters, withBackslash(letters));
-            QString name = *known;
+            QString name = controlWordText(letters);
             const int end = pos_;
             skipSpaceAndComments();
             return Token(TokenKind::controlWord, std::move(name), {s, end});

@@ -35,6 +35,8 @@ private:
     void skipBlanks();
     void skipSpaceAndComments();
     Token verb(int start);
+    // The text of a control word ("\\" and its letters), shared with earlier ones of the name.
+    QString controlWordText(QStringView letters);
 
     const QString text_; // const: reading must never detach the caller's string
     bool blankLinesAsPar_;

@@ -714,7 +714,11 @@ RowPtr joinRows(const NodePtr &first, const NodePtr &second)
 
 QString applyLigatures(QString t)
 {
-    if (t.size() < 1) return t;
+    // Nearly every text of a formula has none of the ligatures' characters: one pass finds
+    // that instead of eight searches.
+    if (std::none_of(t.cbegin(), t.cend(),
+            [](QChar c) { return c == QLatin1Char('`') || c == QLatin1Char('\'') || c == QLatin1Char('-'); }))
+        return t;
     t.replace(QStringLiteral("?`"), QStringLiteral("\u00BF"));
     t.replace(QStringLiteral("!`"), QStringLiteral("\u00A1"));
     t.replace(QStringLiteral("---"), QStringLiteral("\u2014"));
@@ -735,6 +739,7 @@ QString protect(QString t)
 
 QString unprotect(QString t)
 {
+    if (std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c == QChar(0xFDD0) || c == QChar(0xFDD1); })) return t;
     t.replace(QChar(0xFDD0), QLatin1Char('\''));
     t.replace(QChar(0xFDD1), QLatin1Char('`'));
     return t;
