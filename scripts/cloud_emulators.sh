@@ -313,6 +313,9 @@ EOF
 cat > "$WORK/.firebaserc" <<EOF
 {"projects": {"default": "$PROJECT"}}
 EOF
+# The address the functions' own links are made on (the reset page, a shared file's bytes):
+# their port on 127.0.0.1, whatever Host a caller names.
+printf '{"origin": "http://127.0.0.1:%s"}\n' "$P_FN" > "$WORK/functions/local_functions.json"
 
 echo "$P_HUB" > "$STATE/hub_port"
 IMPORT=()
