@@ -29,8 +29,10 @@
 #
 # Only the OS user who ran the start reaches the emulators (scripts/loopback_guard.py):
 # they run in a network namespace of their own, and their four ports (and the hub's, for
-# the saves) are relayed from the machine's loopback to connections of that user only;
-# every other port they open is out of the machine's reach. A machine that does not allow
+# the saves) are relayed from the machine's loopback to live connections of that user only
+# (root's too, when root started them), each request without a web page's Origin and
+# addressed to 127.0.0.1 and its port; [::1] is held on the same ports, and every other
+# port they open is out of the machine's reach. A machine that does not allow
 # such a namespace runs them open to every local user, and the start says so; state.json
 # says which ("sealed"). The state and data folders are the user's alone (umask 077), and
 # the auth emulator stores and saves password hashes, not the passwords
@@ -281,14 +283,26 @@ cp "$ASSETS/rules_runtime/rules_runtime.py" "$WORK/emulators/"
 # No remote fetch of the message of the day, no usage reports.
 echo '{"motd": {"fetched": 4102444800000}, "usage": false}' > "$WORK/config/configstore/firebase-tools.json"
 
+# Ports free on 127.0.0.1 and on [::1] alike: the guard holds both, so that no other user
+# listens at an address that names one of them.
 read -r P_AUTH P_FS P_FSWS P_ST P_FN P_HUB P_LOG P_EVENTARC P_TASKS < <(python3 - <<'EOF'
-import socket
-socks = []
-for _ in range(9):
+import errno, socket
+held, ports = [], []
+while len(ports) < 9:
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
-    socks.append(s)
-print(" ".join(str(s.getsockname()[1]) for s in socks))
+    held.append(s)  # kept until the end, so no port is picked twice
+    port = s.getsockname()[1]
+    try:
+        v6 = socket.socket(socket.AF_INET6)
+        v6.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        v6.bind(("::1", port))
+        held.append(v6)
+    except OSError as e:
+        if e.errno not in (errno.EADDRNOTAVAIL, errno.EAFNOSUPPORT):
+            continue  # taken on [::1]: another
+    ports.append(port)
+print(" ".join(map(str, ports)))
 EOF
 )
 cat > "$WORK/firebase.json" <<EOF
@@ -313,6 +327,9 @@ EOF
 cat > "$WORK/.firebaserc" <<EOF
 {"projects": {"default": "$PROJECT"}}
 EOF
+# The address the functions' own links are made on (the reset page, a shared file's bytes):
+# their port on 127.0.0.1, whatever Host a caller names.
+printf '{"origin": "http://127.0.0.1:%s"}\n' "$P_FN" > "$WORK/functions/local_functions.json"
 
 echo "$P_HUB" > "$STATE/hub_port"
 IMPORT=()
@@ -329,7 +346,8 @@ SEALED=false
 GUARD=()
 if seal=$(python3 "$ROOT/scripts/loopback_guard.py" --probe 2>&1); then
   SEALED=true
-  GUARD=(python3 "$ROOT/scripts/loopback_guard.py" --expose "$P_AUTH,$P_FS,$P_ST,$P_FN,$P_HUB" --)
+  # The functions' reset page posts its form back to them: their own origin passes there.
+  GUARD=(python3 "$ROOT/scripts/loopback_guard.py" --expose "$P_AUTH,$P_FS,$P_ST,$P_FN,$P_HUB" --own-origin "$P_FN" --)
 else
   log "not sealed: $seal; every user of this machine can reach these emulators and what they hold"
 fi

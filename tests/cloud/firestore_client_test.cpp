@@ -2,6 +2,7 @@
 #include "core/platform/document_query_eval.h"
 #include "core/utils/json.h"
 #include "plugins/cloud/firestore_values.h"
+#include "plugins/cloud/local_store.h"
 
 #include "core/runtime/delay.h"
 
@@ -386,6 +387,40 @@ TEST(FirestoreValues, DecoderRefusesBadInputWithACode) {
   EXPECT_THROW(
       firestore_values::decodeDocument(Json::parse(R"({"name":"projects/q/databases/(default)/documents/a/b"})"), root),
       DocumentStoreError);
+}
+
+// A stored map whose only key is one of the app's markers (another writer's, or an older
+// app's) is read as an escaped map and written back as the map it was: never as bytes, a
+// time or a transform, in the request or in the local view of the write.
+TEST(FirestoreValues, AMapThatLooksLikeAMarkerIsWrittenBackAsItWas) {
+  const QString root = "projects/p/databases/(default)/documents";
+  const char* stored[] = {
+      R"({"mapValue":{"fields":{"$bytes":{"stringValue":"AAEC"}}}})",
+      R"({"mapValue":{"fields":{"$increment":{"integerValue":"5"}}}})",
+      R"({"mapValue":{"fields":{"$serverTimestamp":{"booleanValue":true}}}})",
+      R"({"mapValue":{"fields":{"$timestamp":{"stringValue":"2026-03-01T14:05:09.123Z"}}}})",
+      R"({"mapValue":{"fields":{"$reference":{"stringValue":"users/u1"}}}})",
+      R"({"mapValue":{"fields":{"$geoPoint":{"arrayValue":{"values":[{"doubleValue":1.5},{"doubleValue":2.5}]}}}}})",
+      R"({"mapValue":{"fields":{"$arrayRemove":{"arrayValue":{"values":[{"stringValue":"x"}]}}}}})",
+      R"({"mapValue":{"fields":{"$map":{"mapValue":{"fields":{"$bytes":{"stringValue":"AAEC"}}}}}}})",
+      R"({"arrayValue":{"values":[{"mapValue":{"fields":{"$arrayUnion":{"stringValue":"y"}}}}]}})",
+  };
+  for (const char* text : stored) {
+    SCOPED_TRACE(text);
+    const Json rest = Json::parse(text);
+    const Json app = firestore_values::decodeValue(rest, root);
+    EXPECT_EQ(firestore_values::encodeValue(app, root), rest);
+    DocumentWrite w{DocumentWrite::Kind::set, "users/u1/x/y", Json{{"field", app}}, true};
+    const Json write = firestore_values::encodeWrite(w, root);
+    EXPECT_FALSE(write.contains("updateTransforms")) << write.dump();
+    EXPECT_EQ(write["update"]["fields"]["field"], rest);
+    const Json view{{"field", app}};
+    EXPECT_EQ(LocalStore::applyLocally(w, Json::object(), QDateTime::currentDateTimeUtc()), view);
+  }
+  // A document whose one field is named as a marker is a document in the local view too.
+  const DocumentWrite named{DocumentWrite::Kind::set, "users/u1/x/y", Json{{"$increment", 5}}, false};
+  const Json document{{"$increment", 5}};
+  EXPECT_EQ(LocalStore::applyLocally(named, std::nullopt, QDateTime::currentDateTimeUtc()), document);
 }
 
 TEST(FirestoreValues, FuzzedJsonNeverCrashesTheDecoder) {

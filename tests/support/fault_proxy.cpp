@@ -36,13 +36,17 @@ bool answerComplete(const QByteArray& data) {
   return false;
 }
 
-QByteArray withConnectionClose(const QByteArray& request) {
+// The request as it goes on to the emulator: addressed to the emulator's own host and port
+// (the local backend refuses a request that names another), and closed after its answer.
+QByteArray forUpstream(const QByteArray& request, const QByteArray& upstreamHost) {
   const int end = request.indexOf("\r\n\r\n");
   QList<QByteArray> lines = request.left(end).split('\n');
   QByteArray out;
   for (QByteArray line : lines) {
     if (line.endsWith('\r')) line.chop(1);
-    if (line.toLower().startsWith("connection:")) continue;
+    const QByteArray lower = line.toLower();
+    if (lower.startsWith("connection:")) continue;
+    if (lower.startsWith("host:")) line = "Host: " + upstreamHost;
     out += line + "\r\n";
   }
   out += "Connection: close\r\n\r\n";
@@ -140,7 +144,8 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
   auto* answer = new QByteArray;
   const QByteArray upstreamHost = "127.0.0.1:" + QByteArray::number(upstream_);
   const QByteArray proxyHost = "127.0.0.1:" + QByteArray::number(port());
-  connect(up, &QTcpSocket::connected, up, [up, request] { up->write(withConnectionClose(request)); });
+  connect(up, &QTcpSocket::connected, up,
+          [up, request, upstreamHost] { up->write(forUpstream(request, upstreamHost)); });
   auto finished = std::make_shared<bool>(false);
   auto finish = [=, this] {
     if (*finished) return;

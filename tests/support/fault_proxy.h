@@ -9,7 +9,7 @@
 class QTcpSocket;
 
 // A loopback HTTP proxy in front of one emulator, scripted per test. Each request is
-// read whole and, unless a rule says otherwise, sent on to the emulator with
+// read whole and, unless a rule says otherwise, sent on to the emulator with its Host and
 // "Connection: close"; the answer comes back byte for byte, with the emulator's own
 // address in headers rewritten to the proxy's. Runs on the thread that made it.
 class FaultProxy : public QObject {

@@ -17,6 +17,15 @@ namespace {
 
 bool isMarker(const Json& v, const char* key) { return v.is_object() && v.size() == 1 && v.contains(key); }
 
+// A map read from the server whose only key is one of these would read as the app's own
+// marker (bytes, a time, a transform): it is kept as {"$map": {...}} instead, and written
+// back as the map it was.
+bool isReservedKey(const std::string& key) {
+  return key == "$timestamp" || key == "$bytes" || key == "$reference" || key == "$geoPoint" ||
+         key == "$serverTimestamp" || key == "$increment" || key == "$arrayUnion" || key == "$arrayRemove" ||
+         key == "$map";
+}
+
 bool isTransform(const Json& v) {
   return isMarker(v, "$serverTimestamp") || isMarker(v, "$increment") || isMarker(v, "$arrayUnion") ||
          isMarker(v, "$arrayRemove");
@@ -138,8 +147,12 @@ Json encodeValue(const Json& v, const QString& root, int depth) {
     return Json{{"geoPointValue", Json{{"latitude", p[0].get<double>()}, {"longitude", p[1].get<double>()}}}};
   }
   if (isTransform(v)) refuse(QStringLiteral("a transform where a value belongs"));
+  const bool escaped = isMarker(v, "$map");
+  if (escaped && !v["$map"].is_object()) refuse(QStringLiteral("bad map"));
+  const Json& members = escaped ? v["$map"] : v;
   Json fields = Json::object();
-  for (auto it = v.begin(); it != v.end(); ++it) fields[it.key()] = encodeValue(it.value(), root, depth + 1);
+  for (auto it = members.begin(); it != members.end(); ++it)
+    fields[it.key()] = encodeValue(it.value(), root, depth + 1);
   return Json{{"mapValue", Json{{"fields", fields}}}};
 }
 
@@ -202,6 +215,7 @@ Json decodeValue(const Json& v, const QString& root, int depth) {
     Json out = Json::object();
     for (auto it = x["fields"].begin(); it != x["fields"].end(); ++it)
       out[it.key()] = decodeValue(it.value(), root, depth + 1);
+    if (out.size() == 1 && isReservedKey(out.begin().key())) return Json{{"$map", std::move(out)}};
     return out;
   }
   bad(QStringLiteral("unknown value type ") + QString::fromStdString(type));
@@ -262,7 +276,7 @@ Json extract(const Json& data, const QString& prefix, Json& transforms, const QS
           Json{{"fieldPath", path.toStdString()},
                {add ? "appendMissingElements" : "removeAllFromArray", encodeValue(items, root)["arrayValue"]}});
     } else if (v.is_object() && !isMarker(v, "$timestamp") && !isMarker(v, "$bytes") && !isMarker(v, "$reference") &&
-               !isMarker(v, "$geoPoint")) {
+               !isMarker(v, "$geoPoint") && !isMarker(v, "$map")) {
       out[it.key()] = extract(v, path, transforms, root, depth + 1);
     } else {
       out[it.key()] = v;

@@ -121,7 +121,8 @@ Json resolve(const Json& value, const Json* before, const Json& now) {
       }
       return out;
     }
-    if (key == "$timestamp" || key == "$bytes" || key == "$reference" || key == "$geoPoint") return value;
+    if (key == "$timestamp" || key == "$bytes" || key == "$reference" || key == "$geoPoint" || key == "$map")
+      return value;
   }
   if (value.is_object()) {
     Json out = Json::object();
@@ -266,7 +267,13 @@ std::optional<Json> LocalStore::applyLocally(const DocumentWrite& w, const std::
       [[fallthrough]];
     case DocumentWrite::Kind::set: {
       const bool mergeInto = (w.merge || w.kind == DocumentWrite::Kind::update) && before && before->is_object();
-      Json resolved = resolve(w.data, mergeInto ? &*before : nullptr, stamp);
+      if (!w.data.is_object()) return std::nullopt;  // the server refuses it too
+      // Field by field: a document whose one field is named "$increment" is no increment.
+      Json resolved = Json::object();
+      for (auto f = w.data.begin(); f != w.data.end(); ++f) {
+        const Json* b = mergeInto && before->contains(f.key()) ? &(*before)[f.key()] : nullptr;
+        resolved[f.key()] = resolve(f.value(), b, stamp);
+      }
       if (!mergeInto) return resolved;
       Json out = *before;
       for (auto f = resolved.begin(); f != resolved.end(); ++f) out[f.key()] = f.value();

@@ -4,36 +4,14 @@
 #include "core/platform/cloud_emulators.h"
 #include "core/cloud/cloud_start.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QThread>
 #include <algorithm>
 #include <coroutine>
 #include <memory>
 
 namespace {
-
-QNetworkAccessManager& manager() {
-  // One per thread; the app calls from the UI thread only.
-  static thread_local QNetworkAccessManager* m = [] {
-    auto* made = new QNetworkAccessManager;
-    made->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    return made;
-  }();
-  return *m;
-}
-
-struct CallState {
-  QByteArray body;
-  bool timedOut = false;
-  bool tooLarge = false;
-  bool closed = false;
-};
 
 // Ends a call when its client is closed; forgets it when the call ends first.
 struct ClientHold {
@@ -44,30 +22,15 @@ struct ClientHold {
   }
 };
 
-// Resumes when the reply has finished (at once when it already has).
-struct FinishedAwaiter {
-  QNetworkReply* reply;
-  bool await_ready() const noexcept { return reply->isFinished(); }
-  void await_suspend(std::coroutine_handle<> h) {
-    QObject::connect(
-        reply, &QNetworkReply::finished, reply, [h] { h.resume(); }, Qt::SingleShotConnection);
-  }
-  void await_resume() const noexcept {}
-};
-
-// Every request, sent whole or streamed: refused before anything goes out when its address
-// is not allowed or its client was closed; never redirected, never answered from a cache.
-QNetworkRequest checkedRequest(const AppHttpRequest& request, QString& where) {
-  where = QString::fromLatin1(request.method) + u' ' + AppHttp::loggable(request.url);
+// Every request, sent whole or streamed, is refused before anything goes out when its
+// address is not allowed or its client was closed. Gives the call's name for messages.
+QString checked(const AppHttpRequest& request) {
+  const QString where = QString::fromLatin1(request.method) + u' ' + AppHttp::loggable(request.url);
   if (!AppHttp::allows(request.url))
     throw AppHttpError(AppHttpError::Kind::refused, where + QStringLiteral(": address refused"));
   if (request.client && request.client->isClosed())
     throw AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the client is closed"));
-  QNetworkRequest req(request.url);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  for (const auto& [name, value] : request.headers) req.setRawHeader(name.toLatin1(), value.toUtf8());
-  return req;
+  return where;
 }
 
 }  // namespace
@@ -120,79 +83,37 @@ QString AppHttp::loggable(const QUrl& url) {
   return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
+// A whole call is a stream read to its end: the body is taken piece by piece into memory
+// and the call ends as soon as it passes the cap, so a huge answer costs the cap and what
+// the kernel buffers, never its size, however busy the app's thread is meanwhile.
 QCoro::Task<AppHttpAnswer> AppHttp::send(AppHttpRequest request, Timers& timers) {
-  QString where;
-  QNetworkRequest req = checkedRequest(request, where);
-  QNetworkReply* reply = nullptr;
-  if (request.uploadProgress) {
-    auto* body = new ProgressBody(request.body, request.uploadProgress);
-    req.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
-    reply = manager().sendCustomRequest(req, request.method, body);
-    body->setParent(reply);
-  } else {
-    reply = manager().sendCustomRequest(req, request.method, request.body);
-  }
-  auto state = std::make_shared<CallState>();
-  const qint64 maxBytes = request.maxBytes;
-  QPointer<QNetworkReply> watched(reply);
-  QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                   [reply, state, maxBytes, progress = request.downloadProgress] {
-                     if (state->tooLarge) return;
-                     const QByteArray part = reply->readAll();
-                     if (state->body.size() + part.size() > maxBytes) {
-                       state->tooLarge = true;
-                       state->body.clear();
-                       reply->abort();
-                       return;
-                     }
-                     state->body += part;
-                     if (progress) {
-                       const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                       progress(state->body.size(), length.isValid() ? length.toLongLong() : -1);
-                     }
-                   });
-  const TimerId timer = timers.singleShot(request.timeout, [watched, state] {
-    if (!watched || watched->isFinished()) return;
-    state->timedOut = true;
-    watched->abort();
-  });
-  ClientHold hold;
-  if (request.client) {
-    hold.client = request.client;
-    hold.id = request.client->track([watched, state] {
-      if (!watched || watched->isFinished()) return;
-      state->closed = true;
-      watched->abort();
-    });
-  }
-
-  FinishedAwaiter finished{reply};
-  co_await finished;
-  timers.cancel(timer);
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
-
-  if (!state->tooLarge && !state->timedOut && reply->isOpen()) {
-    const QByteArray rest = reply->readAll();
-    if (state->body.size() + rest.size() > maxBytes) state->tooLarge = true;
-    else state->body += rest;
-  }
-  if (state->tooLarge)
-    throw AppHttpError(AppHttpError::Kind::tooLarge,
-                       where + QStringLiteral(": the answer passed %1 bytes").arg(maxBytes));
-  if (state->timedOut)
-    throw AppHttpError(AppHttpError::Kind::timeout,
-                       where + QStringLiteral(": no answer within %1 s").arg(request.timeout.count() / 1000.0));
-  if (state->closed) throw AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the client was closed"));
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid() || status.toInt() <= 0) {
-    // Qt's own error text can carry the whole address; only its kind is kept.
-    const int code = static_cast<int>(reply->error());
-    throw AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": no answer (network error %1)").arg(code));
-  }
+  const qint64 maxBytes = std::max<qint64>(0, request.maxBytes);
+  const auto progress = request.downloadProgress;
+  AppHttpStream::Limits limits;
+  limits.total = request.timeout;
+  auto opening = AppHttpStream::open(std::move(request), limits, timers);
+  const std::unique_ptr<AppHttpStream> stream = co_await opening;
+  const QString where = stream->where();
+  const QByteArray announced = stream->header("content-length");
+  bool known = false;
+  const qint64 expected = announced.toLongLong(&known);
+  const auto tooLarge = [&] {
+    stream->close();
+    return AppHttpError(AppHttpError::Kind::tooLarge,
+                        where + QStringLiteral(": the answer passed %1 bytes").arg(maxBytes));
+  };
+  if (known && expected > maxBytes) throw tooLarge();
   AppHttpAnswer answer;
-  answer.status = status.toInt();
-  answer.body = std::move(state->body);
-  answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1();
+  answer.status = stream->status();
+  answer.contentType = stream->contentType();
+  while (true) {
+    auto next = stream->next(maxBytes + 1 - answer.body.size());
+    const QByteArray piece = co_await next;
+    if (piece.isEmpty()) break;
+    answer.body += piece;
+    if (answer.body.size() > maxBytes) throw tooLarge();
+    if (progress) progress(answer.body.size(), known ? expected : -1);
+  }
   co_return answer;
 }
 
@@ -219,9 +140,9 @@ QCoro::Task<AppHttpAnswer> AppHttp::postFunction(QString name, FirebaseEndpoints
 // A streamed body is read on a socket of the stream's own, speaking HTTP/1.1, so that what
 // the reader has not taken yet is bounded: the socket holds at most kSocketBuffer bytes
 // (past that it stops reading and the connection itself holds the server back) and the
-// decoded body at most kWindow. Qt's QNetworkAccessManager reads a body into memory as fast
-// as the server sends it whatever its reply's read buffer: a 300 MB body that nobody reads
-// lands whole.
+// decoded body at most kWindow, and its lines are read and measured as they come. (Qt's
+// QNetworkAccessManager, unless its reply's read buffer is bounded, reads a body into memory
+// as fast as the server sends it: a 300 MB body that nobody reads lands whole.)
 
 namespace {
 
@@ -243,8 +164,11 @@ struct AppHttpStream::State {
   QString where;
   Timers* timers = nullptr;
   std::optional<std::chrono::milliseconds> silenceLimit;
+  std::optional<std::chrono::milliseconds> totalLimit;
   TimerId silenceTimer = 0;
   TimerId headTimer = 0;
+  TimerId totalTimer = 0;
+  std::unique_ptr<ProgressBody> upload;  // a body sent in pieces, with its progress
   ClientHold hold;
   std::coroutine_handle<> waiter;
 
@@ -263,6 +187,7 @@ struct AppHttpStream::State {
   bool clientClosed = false;
   bool silent = false;
   bool headTimedOut = false;
+  bool totalTimedOut = false;
   bool badAnswer = false;
   bool dropped = false;
   int socketError = 0;
@@ -300,8 +225,10 @@ struct AppHttpStream::State {
     if (timers) {
       timers->cancel(silenceTimer);
       timers->cancel(headTimer);
+      timers->cancel(totalTimer);
     }
-    silenceTimer = headTimer = 0;
+    silenceTimer = headTimer = totalTimer = 0;
+    if (upload) upload->cancel();
     // Later, not now: this may run inside one of the socket's own signals.
     if (context) context.release()->deleteLater();
     if (socket) {
@@ -368,10 +295,17 @@ struct AppHttpStream::State {
     });
     {
       const auto send = [weak, wire] {
-        if (auto s = weak.lock(); s && s->socket) s->socket->write(wire);
+        if (auto s = weak.lock(); s && s->socket) {
+          s->socket->write(wire);
+          s->sendPiece();
+        }
       };
       if (ssl) QObject::connect(ssl, &QSslSocket::encrypted, ctx, send);
       else QObject::connect(socket, &QTcpSocket::connected, ctx, send);
+      // The next piece of a body sent in pieces once the last one has gone out.
+      QObject::connect(socket, &QIODevice::bytesWritten, ctx, [weak] {
+        if (auto s = weak.lock()) s->sendPiece();
+      });
     }
     if (request.client) {
       state->hold.client = request.client;
@@ -391,9 +325,25 @@ struct AppHttpStream::State {
         s->fail();
       });
     }
+    if (state->totalLimit) {
+      state->totalTimer = timers.singleShot(*state->totalLimit, [weak] {
+        auto s = weak.lock();
+        if (!s || s->finished) return;
+        s->totalTimer = 0;
+        s->totalTimedOut = true;
+        s->fail();
+      });
+    }
     state->armSilence(state);
     if (ssl) ssl->connectToHostEncrypted(host, port);
     else socket->connectToHost(host, port);
+  }
+
+  // Hands the socket the next piece of a body sent in pieces, once what it holds has gone.
+  void sendPiece() {
+    if (!upload || finished || !socket || socket->bytesToWrite() > 0 || upload->atEnd()) return;
+    const QByteArray piece = upload->read(ProgressBody::kPiece);
+    if (!piece.isEmpty()) socket->write(piece);
   }
 
   QByteArray header(const QByteArray& name) const {
@@ -452,7 +402,9 @@ struct AppHttpStream::State {
     while (!badAnswer && !bodyDone) {
       if (!headSeen) {
         if (!socket->canReadLine()) {
-          if (head.size() + socket->bytesAvailable() > kMaxHead) badAnswer = true;
+          // The socket holds at most kSocketBuffer: a line that has not ended by the time
+          // the head's room is taken never will within it.
+          if (head.size() + socket->bytesAvailable() >= kMaxHead) badAnswer = true;
           break;
         }
         const QByteArray line = socket->readLine(kMaxHead + 1);
@@ -466,11 +418,17 @@ struct AppHttpStream::State {
       if (room <= 0) break;  // the reader's turn
       if (framing == Framing::chunked && chunk != Chunk::data) {
         if (!socket->canReadLine()) {
-          if (socket->bytesAvailable() > kMaxChunkLine) badAnswer = true;
+          if (socket->bytesAvailable() >= kMaxChunkLine) badAnswer = true;
           break;
         }
-        const QByteArray line = socket->readLine(kMaxChunkLine + 1).trimmed();
+        // A line longer than the limit is refused whole, never read as its first part.
+        const QByteArray raw = socket->readLine(kMaxChunkLine + 1);
         moved = true;
+        if (raw.size() > kMaxChunkLine || !raw.endsWith('\n')) {
+          badAnswer = true;
+          break;
+        }
+        const QByteArray line = raw.trimmed();
         if (chunk == Chunk::size) {
           bool ok = false;
           const qint64 size = line.split(';').value(0).trimmed().toLongLong(&ok, 16);
@@ -506,10 +464,15 @@ struct AppHttpStream::State {
     return moved;
   }
 
+  // Whether what is read next is a line (the head's, a chunk's size or a trailer).
+  bool readingLines() const { return !headSeen || (framing == Framing::chunked && chunk != Chunk::data); }
+
   // The connection has ended: a body that needed more than it brought was cut short.
   void connectionEnded() {
     if (finished || bodyDone) return;
-    if (!socket || socket->bytesAvailable() > 0) return;  // what is left is read first
+    if (!socket) return;
+    // What is left is read first, unless it is part of a line whose end can no longer come.
+    if (socket->bytesAvailable() > 0 && !(readingLines() && !socket->canReadLine())) return;
     if (headSeen && framing == Framing::untilClose) bodyDone = true;
     else dropped = true;
     finished = dropped;
@@ -520,6 +483,9 @@ struct AppHttpStream::State {
     if (closedByCaller) return std::nullopt;
     if (clientClosed)
       return AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the client was closed"));
+    if (totalTimedOut)
+      return AppHttpError(AppHttpError::Kind::timeout,
+                          where + QStringLiteral(": no answer within %1 s").arg(totalLimit->count() / 1000.0));
     if (silent) return AppHttpError(AppHttpError::Kind::timeout, where + QStringLiteral(": the answer went silent"));
     if (headTimedOut) return AppHttpError(AppHttpError::Kind::timeout, where + QStringLiteral(": no answer in time"));
     if (badAnswer)
@@ -539,7 +505,8 @@ struct StreamWait {
   void await_resume() const noexcept {}
 };
 
-// The request as it goes on the wire; empty when a header could change what it says.
+// The request as it goes on the wire (its body too, unless that goes in pieces); empty when
+// a header could change what it says.
 QByteArray requestBytes(const AppHttpRequest& request) {
   const QUrl& url = request.url;
   const bool tls = url.scheme() == QLatin1String("https");
@@ -564,7 +531,7 @@ QByteArray requestBytes(const AppHttpRequest& request) {
   if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH")
     out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
   out += "Accept-Encoding: identity\r\nConnection: close\r\n\r\n";
-  return out + request.body;
+  return request.uploadProgress ? out : out + request.body;
 }
 }  // namespace
 
@@ -591,9 +558,10 @@ bool AppHttpStream::isClosed() const { return state_->closedByCaller || state_->
 
 QByteArray AppHttpStream::header(const QByteArray& name) const { return state_->header(name); }
 
+QString AppHttpStream::where() const { return state_->where; }
+
 QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest request, Limits limits, Timers& timers) {
-  QString where;
-  (void)checkedRequest(request, where);  // the address and client checks every call has
+  const QString where = checked(request);
   const QByteArray wire = requestBytes(request);
   if (wire.isEmpty())
     throw AppHttpError(AppHttpError::Kind::refused, where + QStringLiteral(": a header is not sendable"));
@@ -601,6 +569,8 @@ QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest r
   state->where = where;
   state->timers = &timers;
   state->silenceLimit = limits.silence;
+  state->totalLimit = limits.total;
+  if (request.uploadProgress) state->upload = std::make_unique<ProgressBody>(request.body, request.uploadProgress);
   state->headOnly = request.method == "HEAD";
   state->context = std::make_unique<QObject>();
   State::start(state, request, wire, limits.head);
@@ -615,7 +585,8 @@ QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest r
   timers.cancel(state->headTimer);
   state->headTimer = 0;
   if (!state->headSeen) {
-    if (state->clientClosed || state->silent || state->headTimedOut || state->badAnswer) throw *state->failure();
+    if (state->clientClosed || state->silent || state->headTimedOut || state->totalTimedOut || state->badAnswer)
+      throw *state->failure();
     throw AppHttpError(AppHttpError::Kind::network,
                        where + QStringLiteral(": no answer (network error %1)").arg(state->socketError));
   }

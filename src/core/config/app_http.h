@@ -58,7 +58,7 @@ class HttpClientGroup {
 
 // One HTTP call of the app's own (cloud functions, the release file, the Google token
 // exchange). The whole call, connection included, is bounded by `timeout` on the
-// Timers interface, and the answer's body by `maxBytes`.
+// Timers interface, and the answer's body by `maxBytes`: reading stops once it is passed.
 struct AppHttpRequest {
   QByteArray method = "GET";
   QUrl url;
@@ -101,10 +101,12 @@ class AppHttpError : public std::runtime_error {
 };
 
 // The app's one HTTP path outside the cloud client: nothing else in the app makes a
-// QNetworkAccessManager (the test run's http_layer_check refuses one).
+// QNetworkAccessManager (the test run's http_layer_check refuses one), and AppHttp itself
+// speaks HTTP/1.1 on sockets of its own (AppHttpStream), whose reading it bounds.
 class AppHttp {
  public:
-  // Follows no redirect. Throws AppHttpError; any HTTP status is an answer.
+  // Follows no redirect. Throws AppHttpError; any HTTP status is an answer. One connection
+  // per call, closed after it.
   static QCoro::Task<AppHttpAnswer> send(AppHttpRequest request, Timers& timers = Timers::instance());
 
   // A POST of `body` to the cloud function `name` (FirebaseEndpoints) with `headers`.
@@ -136,10 +138,14 @@ class AppHttpStream {
     // The longest time without a byte, from sending on; past it the call fails as a
     // time-out and the connection is dropped. None: unbounded.
     std::optional<std::chrono::milliseconds> silence;
+    // From sending until the body has ended; past it the call fails as a time-out and the
+    // connection is dropped. None: unbounded.
+    std::optional<std::chrono::milliseconds> total = std::nullopt;
   };
 
   // Throws AppHttpError: refused address, closed client, no connection, a limit passed
-  // before the headers. Any HTTP status is an answer. `request.timeout` is not used.
+  // before the headers. Any HTTP status is an answer. `request.timeout` and `maxBytes` are
+  // not used; `uploadProgress`, when set, hears of the body as it goes out in pieces.
   static QCoro::Task<std::unique_ptr<AppHttpStream>> open(AppHttpRequest request, Limits limits,
                                                           Timers& timers = Timers::instance());
   ~AppHttpStream();
@@ -150,6 +156,8 @@ class AppHttpStream {
   const QByteArray& contentType() const { return contentType_; }
   // A response header by name (any letter case); empty when absent.
   QByteArray header(const QByteArray& name) const;
+  // The method and the loggable address, for messages.
+  QString where() const;
 
   // The next piece of the body, at most `maxPiece` bytes; an empty array once the body
   // has ended (also after close()). Throws AppHttpError: network when the connection

@@ -184,9 +184,20 @@ TEST_F(Accounts, TheResetMailsLinkLetsTheUserChooseANewPassword) {
   EXPECT_FALSE(failureCode<CloudAuthError>(app->auth().signInWithPassword(email, "secret-pass-1")).isEmpty());
   EXPECT_EQ(await(app->auth().signInWithPassword(email, "new-pass+42")).email, email.toLower());
 
-  // A reset for an address without an account goes as "sent", with no mail and no word of it.
+  // A reset for an address without an account goes as "sent", with no mail and no word of it:
+  // the function answers it as it answers one for an account.
   const QString nobody = CloudTestEnv::uniqueEmail();
   await(service().sendPasswordResetEmail(nobody, "en"));
+  EXPECT_TRUE(admin->mailsTo(nobody).isEmpty());
+  const auto resetFor = [](const QString& address) {
+    Json body{{"kind", "reset"}, {"lang", "en"}, {"email", address.toStdString()}};
+    return await(AppHttp::postFunction("sendAccountEmail", FirebaseEndpoints::appCheckHeaders(),
+                                       QByteArray::fromStdString(body.dump()), std::chrono::seconds(60)));
+  };
+  const AppHttpAnswer known = resetFor(email), unknown = resetFor(nobody);
+  EXPECT_EQ(known.status, 200);
+  EXPECT_EQ(unknown.status, known.status);
+  EXPECT_EQ(unknown.body, known.body);
   EXPECT_TRUE(admin->mailsTo(nobody).isEmpty());
 }
 
@@ -428,6 +439,35 @@ TEST_F(Accounts, EveryCollectionHasTheBackendsRuleAndNoneIsOpen) {
   forged["isAdmin"] = true;
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("app_errors", forged)), "permission-denied");
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().queryCollection("app_errors")), "permission-denied");
+  // Every field is held to the app's own cut: its largest record lands, one past any cut
+  // (a megabyte of context, say) is refused.
+  Json largest = Json::object();
+  for (const auto& [field, length] :
+       {std::pair{"errorMessage", 1000}, std::pair{"feature", 80}, std::pair{"stack", 2000}, std::pair{"context", 1500},
+        std::pair{"route", 300}, std::pair{"after", 300}})
+    largest[field] = std::string(length, 'r');
+  largest["platform"] = "windows";
+  largest["window"] = "1920×1080";
+  largest["panel"] = "closed";
+  largest["appVersion"] = "1.4.2+118";
+  largest["userId"] = uid.toStdString();
+  largest["timestamp"] = DocumentStore::serverTimestamp();
+  EXPECT_NO_THROW(await(app->store().addDocument("app_errors", largest)));
+  for (const auto& [field, value] :
+       {std::pair{"context", std::string(1000 * 1000, 'c')}, std::pair{"errorMessage", std::string(1001, 'm')},
+        std::pair{"feature", std::string(81, 'f')}, std::pair{"stack", std::string(2001, 's')},
+        std::pair{"context", std::string(1501, 'c')}, std::pair{"route", std::string(301, 'r')},
+        std::pair{"after", std::string(301, 'a')}, std::pair{"window", std::string(41, 'w')},
+        std::pair{"panel", std::string("ajar")}, std::pair{"platform", std::string(21, 'p')},
+        std::pair{"appVersion", std::string(81, 'v')}}) {
+    SCOPED_TRACE(field);
+    Json d = largest;
+    d[field] = value;
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("app_errors", d)), "permission-denied");
+  }
+  Json listed = largest;
+  listed["stack"] = Json::array({std::string(900 * 1000, 's')});
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("app_errors", listed)), "permission-denied");
 
   // The shared custom tabs: staff read and remove them, users never see them.
   const QString shared = "shared_custom_tabs/" + tag;

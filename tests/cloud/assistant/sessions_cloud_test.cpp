@@ -110,7 +110,7 @@ TEST_F(AccountCopies, ReportsAreBoundedAsTheAppCutsThem) {
   for (int i = 0; i < 12; ++i) trace["k" + std::to_string(i)] = std::string(400, 't');
   r.trace = JsonValue(trace);
   const Json largest = AssistantReports::recordOf(r, uid);
-  EXPECT_NO_THROW(await(app->store().addDocument("assistant_reports", largest)));
+  const QString kept = await(app->store().addDocument("assistant_reports", largest));
 
   const std::string big(900 * 1000, 'x');
   Json manyMembers = Json::object();
@@ -146,6 +146,16 @@ TEST_F(AccountCopies, ReportsAreBoundedAsTheAppCutsThem) {
     c.change(d);
     EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("assistant_reports", d)), "permission-denied");
   }
+
+  // What the rules cannot measure, the values inside the trace, the backend measures once
+  // the report is stored: one whose trace holds 800 kB goes, the app's largest stays.
+  Json hugeTrace = Json::object();
+  for (int i = 0; i < 40; ++i) hugeTrace["k" + std::to_string(i)] = std::string(20000, 't');
+  Json heavy = largest;
+  heavy["trace"] = hugeTrace;
+  const QString gone = "assistant_reports/" + await(app->store().addDocument("assistant_reports", heavy));
+  EXPECT_TRUE(spinUntil([&] { return !await(admin->store->getDocument(gone)).has_value(); }, 60));
+  EXPECT_TRUE(await(admin->store->getDocument("assistant_reports/" + kept)).has_value());
 }
 
 TEST_F(AccountCopies, TheMemoryScreensEditsLandInTheAccount) {

@@ -21,7 +21,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
+#include <future>
+#include <netinet/in.h>
 #include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -138,6 +147,57 @@ TEST(AppHttpCalls, StatusesPassAndEveryFailureIsBounded) {
 
 namespace {
 
+// Sends a huge answer from a thread of its own, as fast as the client takes it, once told
+// to; a send that stays blocked half a second means the client has stopped reading.
+struct HoseServer {
+  int listener = -1;
+  int port = 0;
+  std::atomic<bool> asked{false};
+  std::promise<void> go;
+  std::future<qint64> sent;
+  std::thread thread;
+
+  HoseServer(bool announced, qint64 size) {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    std::promise<qint64> result;
+    sent = result.get_future();
+    thread = std::thread([this, announced, size, result = std::move(result), started = go.get_future()]() mutable {
+      const int c = ::accept(listener, nullptr, nullptr);
+      char request[4096];
+      (void)::recv(c, request, sizeof request, 0);
+      asked = true;
+      started.wait();
+      const timeval limit{0, 500000};
+      ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+      const std::string head = announced ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n"
+                                         : std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      (void)::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+      const std::string piece =
+          announced ? std::string(1 << 16, 'x') : "10000\r\n" + std::string(1 << 16, 'x') + "\r\n";
+      qint64 out = 0;
+      while (out < size) {
+        const ssize_t n = ::send(c, piece.data(), piece.size(), MSG_NOSIGNAL);
+        if (n <= 0) break;  // held back, or the client went
+        out += n;
+      }
+      result.set_value(out);
+      ::close(c);
+    });
+  }
+  ~HoseServer() {
+    thread.join();
+    ::close(listener);
+  }
+};
+
 // Answers each request with the bytes given, as they are, then closes the connection.
 struct RawServer {
   QTcpServer server;
@@ -182,6 +242,35 @@ QCoro::Task<StreamRead> readStream(AppHttpRequest r, Timers& timers) {
 
 }  // namespace
 
+// An answer past the cap is not read on: the client holds the server back at about the cap
+// (and what the kernel buffers), even while the app's thread is busy elsewhere, and the call
+// fails as too large. Announced or not, 64 MB never land in memory.
+TEST(AppHttpCalls, AnAnswerPastTheCapIsNotReadOn) {
+  DataLayerEnv env;
+  emulatorMode(true);
+  for (const bool announced : {false, true}) {
+    SCOPED_TRACE(announced ? "with its length" : "chunked");
+    const qint64 size = 64ll << 20;
+    HoseServer server(announced, size);
+    AppHttpRequest r;
+    r.url = QUrl(QStringLiteral("http://127.0.0.1:%1/big").arg(server.port));
+    r.maxBytes = 256 * 1024;
+    auto call = loop::start(AppHttp::send(r, env.clock));
+    ASSERT_TRUE(loop::until([&] { return server.asked.load(); }));
+    // The app's thread stays away while the server sends: only Qt's own reader runs.
+    server.go.set_value();
+    const qint64 sent = server.sent.get();
+    EXPECT_LT(sent, 16ll << 20);
+    try {
+      call->get();
+      ADD_FAILURE() << "the call answered";
+    } catch (const AppHttpError& e) {
+      EXPECT_EQ(e.kind(), AppHttpError::Kind::tooLarge);
+    }
+  }
+  CloudStart::resetForTesting();
+}
+
 // A stream reads the answer as the server framed it, and a body cut short of its framing,
 // chunked or not, is a dropped connection, never a body that ended.
 TEST(AppHttpStreams, AnswersAreReadAsFramedAndACutBodyIsADrop) {
@@ -217,6 +306,14 @@ TEST(AppHttpStreams, AnswersAreReadAsFramedAndACutBodyIsADrop) {
        AppHttpError::Kind::network},
       {"a head that is no answer", "SSH-2.0-OpenSSH\r\n\r\n", 0, "", AppHttpError::Kind::network},
       {"a head past 64 KiB", "HTTP/1.1 200 OK\r\nX-Big: " + big + "\r\n\r\n", 0, "", AppHttpError::Kind::network},
+      // Each of these fails at once: the clock never moves here, so no limit ends them.
+      {"a first line past 64 KiB that never ends", "HTTP/1.1 200 " + big, 0, "", AppHttpError::Kind::network},
+      {"a head cut in a line", "HTTP/1.1 200 OK\r\nX-Rig: Dee", 0, "", AppHttpError::Kind::network},
+      {"a chunk size line past 1 KiB",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray(1030, '0') + "5\r\nhello\r\n0\r\n\r\n", 0,
+       "", AppHttpError::Kind::network},
+      {"a chunked body cut in a size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n5", 0,
+       "", AppHttpError::Kind::network},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -122,12 +122,14 @@ exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res, user
       link = await getAuth().generateEmailVerificationLink(email);
     } else if (body.kind === "reset") {
       subject = "Reset your password";
-      link = resetPageLink(req, await getAuth().generatePasswordResetLink(email));
+      link = resetPageLink(await getAuth().generatePasswordResetLink(email));
     }
   } catch (e) {
     // Whether an address has an account is nobody's business: a reset for one without
-    // goes "sent", as it does on the real backend.
-    if (body.kind === "reset" && e.code === "auth/user-not-found") return res.status(200).json({ sent: true });
+    // goes "sent", as it does on the real backend. (The admin SDK names the missing
+    // account "auth/email-not-found" for a reset link.)
+    if (body.kind === "reset" && (e.code === "auth/email-not-found" || e.code === "auth/user-not-found"))
+      return res.status(200).json({ sent: true });
     return res.status(400).json({ error: String(e.message || e) });
   }
   fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
@@ -155,9 +157,9 @@ async function accountOf(user) {
 // not carry; the reset mail links here instead: a page that asks for the new password
 // twice and sets it with the mail's code. The code is the only secret, so the page keeps it
 // out of referrers, caches and frames.
-function resetPageLink(req, emulatorLink) {
+function resetPageLink(emulatorLink) {
   const code = new URL(emulatorLink).searchParams.get("oobCode") || "";
-  return `${functionsOrigin(req)}/${process.env.GCLOUD_PROJECT}/us-central1/resetPasswordPage?oobCode=${encodeURIComponent(code)}`;
+  return `${functionsOrigin()}/${process.env.GCLOUD_PROJECT}/us-central1/resetPasswordPage?oobCode=${encodeURIComponent(code)}`;
 }
 
 function escapeHtml(text) {
@@ -257,6 +259,28 @@ exports.confirmEmailOwnership = post("confirmEmailOwnership", true, async (req, 
     return res.status(403).json({ confirmed: false, error: "The e-mail address is not confirmed yet." });
   await getAuth().setCustomUserClaims(user.uid, { ...(account.customClaims || {}), emailConfirmed: true });
   res.status(200).json({ confirmed: true });
+});
+
+// ---- Reports measured whole ----
+// The app writes its assistant reports itself; the document rules hold each field to what
+// the app writes, but their budget leaves the values inside a report's trace unmeasured.
+// This trigger measures the stored report whole (its JSON text) and its trace, and deletes
+// one past either bound: nobody files a report of megabytes. The app's largest report is
+// some 75,000 characters, its trace near 6,000.
+const { onDocumentCreated } = require("firebase-functions/v2/firestore");
+const kReportChars = 100000;
+const kTraceChars = 16000;
+const measured = (value) => JSON.stringify(value === undefined ? null : value).length;
+
+exports.reportsMeasured = onDocumentCreated("assistant_reports/{id}", async (event) => {
+  const snap = event.data;
+  if (!snap || !snap.exists) return;
+  const data = snap.data();
+  const whole = measured(data);
+  const trace = measured(data.trace);
+  if (whole <= kReportChars && trace <= kTraceChars) return;
+  console.warn(`assistant report ${snap.id} deleted: ${whole} characters, its trace ${trace}`);
+  await snap.ref.delete();
 });
 
 // Everything stored for an account, then the account itself.
@@ -600,11 +624,14 @@ exports.brainShareOpen = filesPost("brainShareOpen", async (body, user) => {
 const kBlobLifeMs = 5 * 60 * 1000;
 const blobs = () => store().collection("brain_share_blobs");
 
-// The loopback origin the caller reached the functions on.
-function functionsOrigin(req) {
-  const host = req.get("host") || "";
-  if (!/^(127\.0\.0\.1|localhost|\[::1\]):\d{1,5}$/.test(host)) throw new Error("not reached on loopback: " + host);
-  return "http://" + host;
+// The origin the functions' own links are made on: the one their start configured
+// (local_functions.json beside this file), never the caller's Host, which anyone who can
+// send a request may name (another port, another address on the loopback).
+function functionsOrigin() {
+  const origin = JSON.parse(fs.readFileSync(path.join(__dirname, "local_functions.json"), "utf8")).origin;
+  if (typeof origin !== "string" || !/^http:\/\/127\.0\.0\.1:\d{1,5}$/.test(origin))
+    throw new Error("no origin configured for the functions' links");
+  return origin;
 }
 
 exports.brainShareFile = filesPost("brainShareFile", async (body, user, req) => {
@@ -625,7 +652,7 @@ exports.brainShareFile = filesPost("brainShareFile", async (body, user, req) => 
   const sig = crypto.randomBytes(24).toString("base64url");
   await blobs().doc(sig).set({ path: textOf(found.f, "path"), expiresAt: Timestamp.fromMillis(now + kBlobLifeMs) });
   const project = process.env.GCLOUD_PROJECT;
-  return { url: `${functionsOrigin(req)}/${project}/us-central1/brainShareBlob?sig=${sig}` };
+  return { url: `${functionsOrigin()}/${project}/us-central1/brainShareBlob?sig=${sig}` };
 });
 
 exports.brainShareBlob = onRequest(async (req, res) => {
