@@ -1,10 +1,13 @@
 #include "single_instance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -35,12 +38,20 @@ SingleInstance::Result SingleInstance::acquire() {
   impl_->lock->setStaleLockTime(0);  // a lock left by a crashed copy is detected by its dead process id
   if (!impl_->lock->tryLock(0)) {
     if (impl_->lock->error() == QLockFile::LockFailedError) {
+      // The first copy takes the lock a moment before it listens: a copy started in that
+      // moment finds no socket yet and knocks again until it answers (or 5 s have passed).
+      QDeadlineTimer until(5000);
       QLocalSocket socket;
-      socket.connectToServer(socketPath(key_));
-      if (socket.waitForConnected(5000)) {
-        socket.write(kRaise);
-        socket.waitForBytesWritten(5000);
-        socket.disconnectFromServer();
+      for (;;) {
+        socket.connectToServer(socketPath(key_));
+        if (socket.waitForConnected(int(std::max<qint64>(1, until.remainingTime())))) {
+          socket.write(kRaise);
+          socket.waitForBytesWritten(5000);
+          socket.disconnectFromServer();
+          break;
+        }
+        if (until.hasExpired()) break;
+        QThread::msleep(25);
       }
       return Result::AlreadyRunning;
     }

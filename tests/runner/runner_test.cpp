@@ -17,13 +17,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QNetworkInformation>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <thread>
 
 TEST(UrlLauncherPlugin, OpensAFolderAsAFileAddressAndNothingElse) {
   DesktopUrlLauncher launcher;
@@ -123,6 +127,28 @@ TEST(SingleInstance, ARequestWrittenInTwoPiecesRaisesOnce) {
   peer.disconnectFromServer();
   EXPECT_EQ(SingleInstance(key).acquire(), SingleInstance::Result::AlreadyRunning);
   EXPECT_TRUE(QTest::qWaitFor([&] { return raised.count() == 2; }, 5000));
+}
+
+// The first copy takes its lock a moment before it listens: a copy started in that moment
+// knocks again until the first answers, instead of leaving with its request unsaid.
+TEST(SingleInstance, ACopyStartedBeforeTheFirstListensKnocksUntilItDoes) {
+  const QString key = QStringLiteral("KestroveTest-late-%1").arg(QCoreApplication::applicationPid());
+  const QDir dir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+  QDir().mkpath(dir.path());
+  QLockFile held(dir.filePath(key + ".lock"));
+  ASSERT_TRUE(held.tryLock(0));
+  QByteArray heard;
+  std::thread late([&] {
+    QThread::msleep(300);  // the first copy, slow to listen
+    QLocalServer server;
+    QLocalServer::removeServer(dir.filePath(key + ".socket"));
+    if (!server.listen(dir.filePath(key + ".socket")) || !server.waitForNewConnection(5000)) return;
+    QLocalSocket* s = server.nextPendingConnection();
+    while (!heard.contains('\n') && s->waitForReadyRead(5000)) heard += s->readAll();
+  });
+  EXPECT_EQ(SingleInstance(key).acquire(), SingleInstance::Result::AlreadyRunning);
+  late.join();
+  EXPECT_EQ(heard, "raise\n");
 }
 
 TEST(HostWindow, LoadsTheAppRegistersPluginsInOrderAndShowsAfterFirstFrame) {
