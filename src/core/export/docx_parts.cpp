@@ -69,8 +69,8 @@ QString formatted(int n, const QString& format) {
   if (format == QLatin1String("upperRoman")) return roman(n, true);
   if (format == QLatin1String("lowerLetter")) return letters(n, false);
   if (format == QLatin1String("upperLetter")) return letters(n, true);
-  if (format == QLatin1String("decimalZero")) return n < 10 && n >= 0 ? QStringLiteral("0") + QString::number(n)
-                                                                       : QString::number(n);
+  if (format == QLatin1String("decimalZero"))
+    return n < 10 && n >= 0 ? QStringLiteral("0") + QString::number(n) : QString::number(n);
   if (format == QLatin1String("none")) return QString();
   if (format == QLatin1String("ordinal")) {
     const int tens = n % 100, ones = n % 10;
@@ -220,9 +220,7 @@ QString ListLabels::next(const pugi::xml_node& paragraph) {
     for (int i = 0; i < 9; ++i)
       if (!style.isEmpty() && abstract->levels[static_cast<size_t>(i)].style == style) level = i;
   level = std::clamp(level, 0, 8);
-  auto startOf = [&](int i) {
-    return num->startOverride.value(i, abstract->levels[static_cast<size_t>(i)].start);
-  };
+  auto startOf = [&](int i) { return num->startOverride.value(i, abstract->levels[static_cast<size_t>(i)].start); };
   Counters& c = counters_[*numId];
   const auto at = static_cast<size_t>(level);
   c.value[at] = c.set[at] ? c.value[at] + 1 : startOf(level);

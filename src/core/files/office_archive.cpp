@@ -164,6 +164,17 @@ void OfficePackage::stream(const QString& name, const std::function<bool(const c
 
 QByteArray OfficePackage::largeEntry(const QString& name) {
   QByteArray out;
+  // Room for what the archive says the part holds, within the bound: a large sheet is not
+  // grown (and left half empty) piece by piece.
+  qint64 index = d_->exact.value(name, -1);
+  if (index < 0) index = d_->folded.value(name.toLower(), -1);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (index >= 0 && zip_stat_index(d_->zip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+      (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE))
+    out.reserve(static_cast<qsizetype>(std::min<zip_uint64_t>(
+        {st.size, static_cast<zip_uint64_t>(OfficeBounds::kMaxStreamedBytes - d_->unpacked),
+         static_cast<zip_uint64_t>(OfficeBounds::kMaxRatio) * std::max<zip_uint64_t>(1, st.comp_size)})));
   stream(name, [&](const char* data, qsizetype size) {
     out.append(data, size);
     return true;

@@ -61,8 +61,8 @@ QByteArray prefixed(const QByteArray& book) {
   OfficePackage package(book);
   for (const QString& name : package.names()) {
     QByteArray bytes = package.entry(name);
-    if (name.startsWith("xl/worksheets/")) bytes.replace("<sheetData>", "<x:sheetData xmlns:x=\"urn:x\">")
-                                                .replace("</sheetData>", "</x:sheetData>");
+    if (name.startsWith("xl/worksheets/"))
+      bytes.replace("<sheetData>", "<x:sheetData xmlns:x=\"urn:x\">").replace("</sheetData>", "</x:sheetData>");
     parts.emplace_back(name, bytes);
   }
   return zipParts(parts);
@@ -213,10 +213,11 @@ TEST(ReadFileParts, AWordFileWithALargePictureIsReadEditedConvertedAndDelivered)
       "</w:body></w:document>";
   const QByteArray report =
       zipParts({{"[Content_Types].xml", types},
-                {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
-                                "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
-                                "openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                                "Target=\"word/document.xml\"/></Relationships>"},
+                {"_rels/.rels",
+                 "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                 "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
+                 "openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                 "Target=\"word/document.xml\"/></Relationships>"},
                 {"word/document.xml", document},
                 {"word/_rels/document.xml.rels",
                  "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
@@ -232,18 +233,19 @@ TEST(ReadFileParts, AWordFileWithALargePictureIsReadEditedConvertedAndDelivered)
             "Paragraphs (index: text):\n0: BOP test passed at 5000 psi\n2: Photo of the test chart above\n"
             "Pictures (not read here): 1\n");
   const Json edited =
-      json::parse(FileTools::editDocument(
-                      Json{{"file_name", "BOP.docx"},
-                           {"operations", Json::array({{{"op", "replace_text"}, {"find", "5000"}, {"replace", "5,000"}}})}},
-                      store))
+      json::parse(
+          FileTools::editDocument(
+              Json{{"file_name", "BOP.docx"},
+                   {"operations", Json::array({{{"op", "replace_text"}, {"find", "5000"}, {"replace", "5,000"}}})}},
+              store))
           .value_or(Json());
   ASSERT_TRUE(edited.contains("__export__")) << edited.dump().substr(0, 300);
   const QByteArray after = store.find("BOP (v2).docx")->bytes;
   EXPECT_EQ(DeliveryGate::problemWith("BOP (v2).docx", after), std::nullopt);
   OfficePackage out(after);
   EXPECT_EQ(out.largeEntry("word/media/image1.png").size(), 17900000);
-  const Json converted = json::parse(awaitTask(FileTools::convertFile(Json{{"source", "BOP (v2).docx"}, {"format", "pdf"}},
-                                                                      store, PageReaders{})))
+  const Json converted = json::parse(awaitTask(FileTools::convertFile(
+                                         Json{{"source", "BOP (v2).docx"}, {"format", "pdf"}}, store, PageReaders{})))
                              .value_or(Json());
   ASSERT_TRUE(converted.contains("__export__")) << converted.dump().substr(0, 300);
   EXPECT_EQ(field(converted["__export__"]["summary"], "preview"),
@@ -256,8 +258,9 @@ TEST(ReadFileParts, TextFilesAreReadAsFarAsShownAndBinaryOnesRefused) {
   const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(5000, '\x03');
   store.add(WorkFile{"log.csv", "text/csv", png});
   EXPECT_EQ(readJson(store, Json{{"file_name", "log.csv"}}),
-            (Json{{"error", "log.csv could not be read: it is not text: its bytes are those of a picture, an archive "
-                            "or a program, not of a .csv file"}}));
+            (Json{{"error",
+                   "log.csv could not be read: it is not text: its bytes are those of a picture, an archive "
+                   "or a program, not of a .csv file"}}));
   const Json converted = json::parse(awaitTask(FileTools::convertFile(Json{{"source", "log.csv"}, {"format", "xlsx"}},
                                                                       store, PageReaders{})))
                              .value_or(Json());
@@ -285,6 +288,9 @@ TEST(ReadFileParts, TextFilesAreReadAsFarAsShownAndBinaryOnesRefused) {
               FileTools::clip(QString::fromUtf8(c.bytes)).toStdString())
         << c.what;
   }
-  store.add(WorkFile{"u.txt", "text/plain", QByteArray("\xFF\xFE" "d\0e\0p\0t\0h\0", 12)});
+  store.add(WorkFile{"u.txt", "text/plain",
+                     QByteArray("\xFF\xFE"
+                                "d\0e\0p\0t\0h\0",
+                                12)});
   EXPECT_EQ(field(readJson(store, Json{{"file_name", "u.txt"}}), "text"), "depth");
 }

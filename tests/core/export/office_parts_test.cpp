@@ -58,13 +58,13 @@ TEST(OfficeParts, WordPartsAreWhatLibreOfficeShows) {
   // superscript digit here) and the footnote above the footer; the hidden run left out;
   // the text box as a block of its own under the paragraph that holds it.
   const LayoutRead read = readDocxLayout(partsFixture("word_parts.docx"), LayoutBounds::kMaxInputBytes);
-  EXPECT_EQ(partsRows(LayoutGrid::fromHtml(read.html)),
-            QStringList({"Rig 7 daily report", "Casing run", "1. Pick up the shoe track", "2. Run casing to 1500 m",
-                         "a) Fill every fifth joint", "b) Break circulation at the shoe", "i. Watch the returns",
-                         "3. Land the hanger", "1. Safety meeting", "2. Permit signed", "• Check the float",
-                         "• Record the volumes", "Cement volume was 120 bbl¹", "Shoe depth 1500 m", "Remarks follow",
-                         "Wait on cement 12 h", "Next: drill out", "¹ Measured at the tanks.",
-                         "Confidential to the crew"}));
+  EXPECT_EQ(
+      partsRows(LayoutGrid::fromHtml(read.html)),
+      QStringList({"Rig 7 daily report", "Casing run", "1. Pick up the shoe track", "2. Run casing to 1500 m",
+                   "a) Fill every fifth joint", "b) Break circulation at the shoe", "i. Watch the returns",
+                   "3. Land the hanger", "1. Safety meeting", "2. Permit signed", "• Check the float",
+                   "• Record the volumes", "Cement volume was 120 bbl¹", "Shoe depth 1500 m", "Remarks follow",
+                   "Wait on cement 12 h", "Next: drill out", "¹ Measured at the tanks.", "Confidential to the crew"}));
   EXPECT_FALSE(read.html.contains("draft"));
   EXPECT_FALSE(read.cut());
 
@@ -86,8 +86,9 @@ TEST(OfficeParts, WordPartsAreWhatLibreOfficeShows) {
                             "<w:style w:type=\"character\" w:styleId=\"Shown\"><w:basedOn w:val=\"Secret\"/><w:rPr>"
                             "<w:vanish w:val=\"0\"/></w:rPr></w:style></w:styles>";
   auto item = [](int numId, int level, const QString& text) {
-    return QString("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"%1\"/><w:numId w:val=\"%2\"/></w:numPr></w:pPr><w:r><w:t>%3"
-                   "</w:t></w:r></w:p>")
+    return QString(
+               "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"%1\"/><w:numId w:val=\"%2\"/></w:numPr></w:pPr><w:r><w:t>%3"
+               "</w:t></w:r></w:p>")
         .arg(level)
         .arg(numId)
         .arg(text);
@@ -172,7 +173,8 @@ TEST(OfficeParts, WorkbookPartsAreWhatLibreOfficeShows) {
   // One sheet part listed under three names: LibreOffice shows it three times.
   const LayoutGrid listed = LayoutGrid::fromHtml(xlsxToLayoutHtml(partsFixture("one_sheet_listed.xlsx")));
   const QStringList tally{"Joint | Length", "1 | 30.1", "2 | 29.8"};
-  EXPECT_EQ(partsRows(listed), QStringList{"Tally"} + tally + QStringList{"Copy"} + tally + QStringList{"Again"} + tally);
+  EXPECT_EQ(partsRows(listed),
+            QStringList{"Tally"} + tally + QStringList{"Copy"} + tally + QStringList{"Again"} + tally);
 }
 
 TEST(OfficeParts, RowsAndCellsPastTheGridAreLeftOutWithoutLosingTheRest) {
@@ -186,10 +188,16 @@ TEST(OfficeParts, RowsAndCellsPastTheGridAreLeftOutWithoutLosingTheRest) {
   const std::vector<Case> cases{
       {"a row past the last, then one without a number",
        "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048577\"><c><v>9</v></c></row><row><c><v>2</v></c></row>",
-       {"1", "2"}, 1},
-      {"a cell past the last column", "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFE1\"><v>9</v></c></row>", {"1"}, 1},
-      {"a row further down", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"B3\"><v>3</v></c></row>",
-       {"1", " | 3"}, 0},
+       {"1", "2"},
+       1},
+      {"a cell past the last column",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFE1\"><v>9</v></c></row>",
+       {"1"},
+       1},
+      {"a row further down",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"B3\"><v>3</v></c></row>",
+       {"1", " | 3"},
+       0},
   };
   for (const Case& c : cases) {
     const XlsxBook read = XlsxReader::read(withSheetData(book, c.data));
@@ -218,8 +226,8 @@ TEST(OfficeParts, DelimitedTextAfterAPreamble) {
   const std::vector<Case> cases{
       {blank, {"a | b", "1,5 | 2"}},
       // The table that splits the most records evenly wins over a few lines of its own.
-      {keyed, {"Key, value", "Key, value", "Key, value", "x | y | z", "1 | 2 | 3", "4 | 5 | 6", "7 | 8 | 9",
-               "10 | 11 | 12"}},
+      {keyed,
+       {"Key, value", "Key, value", "Key, value", "x | y | z", "1 | 2 | 3", "4 | 5 | 6", "7 | 8 | 9", "10 | 11 | 12"}},
   };
   for (const Case& k : cases)
     EXPECT_EQ(partsRows(LayoutGrid::fromHtml(readCsvLayout(k.text, 100000).html)), k.rows) << k.text.toStdString();
@@ -239,7 +247,11 @@ TEST(OfficeParts, BytesThatAreNoTextAreKnown) {
       {"control characters", controls, std::nullopt},
       {"plain text", "a,b\n1,2\n", QByteArray("a,b\n1,2\n")},
       {"Latin-1 text", "Temp\xe9rature;1\n", QByteArray("Temp\xe9rature;1\n")},
-      {"UTF-16 with its mark", QByteArray("\xFF\xFE" "a\0,\0b\0\n\0", 10), QByteArray("a,b\n")},
+      {"UTF-16 with its mark",
+       QByteArray("\xFF\xFE"
+                  "a\0,\0b\0\n\0",
+                  10),
+       QByteArray("a,b\n")},
       {"UTF-16 big-endian", QByteArray("\xFE\xFF\0a\0;\0b", 8), QByteArray("a;b")},
   };
   for (const Case& c : cases) EXPECT_EQ(textBytes(c.bytes), c.text) << c.what;
@@ -255,8 +267,8 @@ QByteArray oneSheetListed(int listings, int rows, int columns) {
     const QByteArray n = QByteArray::number(r);
     data += "<row r=\"" + n + "\">";
     for (int c = 0; c < columns; ++c)
-      data += "<c r=\"" + QByteArray(1, static_cast<char>('A' + c)) + n + "\"><v>" + QByteArray::number(r + c) +
-              "</v></c>";
+      data +=
+          "<c r=\"" + QByteArray(1, static_cast<char>('A' + c)) + n + "\"><v>" + QByteArray::number(r + c) + "</v></c>";
     data += "</row>";
   }
   QString sheets, rels;
@@ -270,9 +282,10 @@ QByteArray oneSheetListed(int listings, int rows, int columns) {
   const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
   return officefx::zip(
       {{"[Content_Types].xml", officefx::kContentTypes},
-       {"xl/workbook.xml", "<workbook " + ns +
-                               " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
-                               sheets.toUtf8() + "</sheets></workbook>"},
+       {"xl/workbook.xml",
+        "<workbook " + ns +
+            " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
+            sheets.toUtf8() + "</sheets></workbook>"},
        {"xl/_rels/workbook.xml.rels", officefx::rels(rels)},
        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + data + "</sheetData></worksheet>"}});
 }
