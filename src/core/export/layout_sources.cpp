@@ -780,11 +780,22 @@ namespace {
 // The blocks of a Word part's body (the document's, a header's, a footnote's) in order, as
 // (HTML, rows it holds): a paragraph is one row, a table one per row. A paragraph's text
 // boxes follow it as blocks of their own.
-void wordBlocks(const pugi::xml_node& body, WordShown& shown, std::vector<std::pair<QString, int>>& out,
-                int depth = 0) {
+// A block of a Word part: its HTML and the rows it holds (a paragraph one, a table one per
+// row); for a paragraph, what makes it, so that a paragraph larger than the room left can be
+// written again shorter.
+struct WordBlock {
+  QString html;
+  int rows = 1;
+  const char* element = nullptr;  // none for a table
+  QString text, align;
+  bool bold = false;
+};
+
+void wordBlocks(const pugi::xml_node& body, WordShown& shown, std::vector<WordBlock>& out, int depth = 0) {
   for (const pugi::xml_node& c : blockChildren(body)) {
     if (is(c, "tbl")) {
-      out.push_back(docxTable(c, shown));
+      auto [html, rows] = docxTable(c, shown);
+      out.push_back({std::move(html), rows, nullptr, {}, {}, false});
     } else if (is(c, "p")) {
       std::vector<pugi::xml_node> boxes;
       const QString text = labelled(c, shown, &boxes);
@@ -792,7 +803,9 @@ void wordBlocks(const pugi::xml_node& body, WordShown& shown, std::vector<std::p
         const QString style = wVal(child(child(c, "pPr"), "pStyle")).toLower();
         const bool heading = style.startsWith(QLatin1String("heading")) || style.startsWith(QLatin1String("title"));
         const char* element = style.startsWith(QLatin1String("title")) ? "h1" : heading ? "h2" : "p";
-        out.emplace_back(block(element, text, paragraphAlign(c), !heading && paragraphBold(c)), 1);
+        const QString align = paragraphAlign(c);
+        const bool bold = !heading && paragraphBold(c);
+        out.push_back({block(element, text, align, bold), 1, element, text, align, bold});
       }
       if (depth < 8)
         for (const pugi::xml_node& box : boxes) wordBlocks(box, shown, out, depth + 1);
@@ -830,11 +843,11 @@ LayoutRead readDocxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
   const docx_parts::WordParts parts = docx_parts::WordParts::read(zip, body);
   WordShown shown(parts);
   // As a page shows them: the header, the body, its footnotes, the footer.
-  std::vector<std::pair<QString, int>> blocks;
+  std::vector<WordBlock> blocks;
   for (const docx_parts::Part& h : parts.headers) wordBlocks(h.root(), shown, blocks);
   wordBlocks(body, shown, blocks);
   for (const auto& [number, note] : shown.notes.referred()) {
-    std::vector<std::pair<QString, int>> inNote;
+    std::vector<WordBlock> inNote;
     shown.noteMark = number;
     wordBlocks(note, shown, inNote);
     shown.noteMark = 0;
@@ -846,22 +859,33 @@ LayoutRead readDocxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
   read.unit = QStringLiteral("paragraphs and table rows");
   qsizetype size = 0;
   bool full = false;
-  for (const auto& [html, rows] : blocks) {
-    read.rowsInSource += rows;
+  for (const WordBlock& b : blocks) {
+    read.rowsInSource += b.rows;
     if (full) continue;
-    const qsizetype blockSize = utf8Size(html);
+    const qsizetype blockSize = utf8Size(b.html);
     if (size + blockSize <= maxHtmlBytes) {
-      read.html += html;
+      read.html += b.html;
       size += blockSize;
-      read.rowsKept += rows;
+      read.rowsKept += b.rows;
       continue;
     }
-    // A large document stops at a whole paragraph or table row, and says how far it got.
+    // A large document stops at a whole paragraph or table row, and says how far it got; a
+    // paragraph larger than all the room (one line of megabytes) keeps what fits, marked.
     full = true;
-    if (html.startsWith(QLatin1String("<table"))) {
-      const auto [part, kept] = tableWithin(html, maxHtmlBytes - size);
+    const qsizetype room = maxHtmlBytes - size;
+    if (!b.element) {
+      const auto [part, kept] = tableWithin(b.html, room);
       read.html += part;
       read.rowsKept += kept;
+    } else if (size == 0) {
+      qsizetype lo = 0, hi = b.text.size();
+      while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (utf8Size(block(b.element, b.text.left(mid) + QStringLiteral(" …"), b.align, b.bold)) <= room) lo = mid;
+        else hi = mid - 1;
+      }
+      if (lo > 0 && lo < b.text.size() && b.text[lo - 1].isHighSurrogate()) --lo;
+      if (lo > 0) read.html += block(b.element, b.text.left(lo) + QStringLiteral(" …"), b.align, b.bold);
     }
   }
   return read;

@@ -128,6 +128,13 @@ TEST(OfficeParts, ALargeWordDocumentStopsAtAWholeBlockAndSaysHowFar) {
   EXPECT_GT(table.rowsKept, 0);
   EXPECT_LT(table.rowsKept, 50);
   EXPECT_TRUE(table.html.endsWith("</tr></table>"));
+  // One paragraph larger than all the room keeps what fits, marked as cut.
+  const LayoutRead line =
+      readDocxLayout(officefx::docx("<w:p><w:r><w:t>" + QString(5000, 'x') + "</w:t></w:r></w:p>"), 1000);
+  EXPECT_TRUE(line.cut());
+  EXPECT_LE(line.html.toUtf8().size(), 1000);
+  EXPECT_TRUE(line.html.startsWith("<p>xxx"));
+  EXPECT_TRUE(line.html.endsWith("x …</p>"));
 }
 
 TEST(OfficeParts, WorkbookPartsAreWhatLibreOfficeShows) {
