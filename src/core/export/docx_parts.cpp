@@ -36,7 +36,11 @@ Part parsed(OfficePackage& zip, const QString& name) {
   Part p;
   p.name = name;
   if (name.isEmpty() || !zip.has(name)) return p;
-  const QByteArray bytes = zip.entry(name);
+  // A part around the body that does not read (broken, or past the bounds) is left out: the
+  // body still reads.
+  const std::optional<QByteArray> read = zip.tryEntry(name);
+  if (!read) return p;
+  const QByteArray& bytes = *read;
   if (!p.xml->load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
                           pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8))
     p.xml->reset();
@@ -57,9 +61,9 @@ QString roman(int n, bool upper) {
   return upper ? out.toUpper() : out;
 }
 
-// Word's letters: a..z, then aa..zz, aaa..
+// Word's letters: a..z, then aa..zz, aaa..; past a few dozen repeats, the number.
 QString letters(int n, bool upper) {
-  if (n <= 0) return QString::number(n);
+  if (n <= 0 || n > 26 * 40) return QString::number(n);
   const QChar c(static_cast<char16_t>((upper ? u'A' : u'a') + (n - 1) % 26));
   return QString((n - 1) / 26 + 1, c);
 }
@@ -223,7 +227,8 @@ QString ListLabels::next(const pugi::xml_node& paragraph) {
   auto startOf = [&](int i) { return num->startOverride.value(i, abstract->levels[static_cast<size_t>(i)].start); };
   Counters& c = counters_[*numId];
   const auto at = static_cast<size_t>(level);
-  c.value[at] = c.set[at] ? c.value[at] + 1 : startOf(level);
+  // Counts held within a range no file's list reaches, so that no start value overflows.
+  c.value[at] = std::clamp(c.set[at] ? c.value[at] + 1 : startOf(level), -1000000, 1000000);
   c.set[at] = true;
   for (size_t deeper = at + 1; deeper < 9; ++deeper) c.set[deeper] = false;
   const Level& lvl = abstract->levels[at];

@@ -588,7 +588,7 @@ struct OutlineReading {
       if (inHidden && !isInside(n, hiddenRun)) inHidden = false;
       if (isW(n, "p")) return false;
       if (std::strcmp(localName(n), "Fallback") == 0 && n.parent() &&
-          std::strcmp(localName(n.parent()), "AlternateContent") == 0)
+          std::strcmp(localName(n.parent()), "AlternateContent") == 0 && hasChoice(n.parent()))
         return false;
       if (std::strcmp(localName(n), "txbxContent") == 0) {
         if (boxes) boxes->push_back(n);
@@ -628,6 +628,12 @@ struct OutlineReading {
       return false;
     });
     return texts.join(QStringLiteral(" / "));
+  }
+
+  static bool hasChoice(const pugi::xml_node& alternate) {
+    for (pugi::xml_node c = alternate.first_child(); c; c = c.next_sibling())
+      if (std::strcmp(localName(c), "Choice") == 0) return true;
+    return false;
   }
 
   static bool isInside(pugi::xml_node n, const pugi::xml_node& ancestor) {
@@ -673,7 +679,7 @@ DocxOutline DocxPatch::outline(const QByteArray& bytes) {
   // A picture is a drawing's or an old shape's image; of markup and its fallback only one counts.
   forEachBelow(doc.body, [&](const pugi::xml_node& n) {
     const char* local = localName(n);
-    if (std::strcmp(local, "Fallback") == 0) return false;
+    if (std::strcmp(local, "Fallback") == 0 && OutlineReading::hasChoice(n.parent())) return false;
     if (std::strcmp(local, "blip") == 0 || std::strcmp(local, "imagedata") == 0) ++out.pictures;
     return true;
   });
