@@ -1,7 +1,7 @@
 // Memory of the office readers on large sources: a drilling log of 50,000 rows by 20 columns
 // (about 52 MB of worksheet XML) read as layout HTML, by the audit's cell reader, as the
 // assistant's outline, by the data audit and by the workbook patch; and a 200 MB CSV read as
-// layout HTML. Each reports the growth of the process's peak resident memory over the call
+// layout HTML and by read_file. Each reports the growth of the process's peak resident memory over the call
 // (the peak is reset before it), beside its time. The sources are made once, before timing.
 
 #include <benchmark/benchmark.h>
@@ -145,6 +145,15 @@ void BM_PatchOfLog(benchmark::State& state) {
   measured(state, [&] { benchmark::DoNotOptimize(XlsxPatch::apply(drillingLog(), ops)); });
 }
 BENCHMARK(BM_PatchOfLog)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// read_file on the CSV: the model gets its first 20,000 characters and the audit its first
+// lines, so the read costs what it decodes of them, not the file again.
+void BM_ReadFileOf200MbCsv(benchmark::State& state) {
+  WorkFileStore store;
+  store.add(WorkFile{QStringLiteral("tally.csv"), QStringLiteral("text/csv"), bigCsv()});
+  measured(state, [&] { benchmark::DoNotOptimize(FileTools::readFile(Json{{"file_name", "tally.csv"}}, store)); });
+}
+BENCHMARK(BM_ReadFileOf200MbCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_LayoutOf200MbCsv(benchmark::State& state) {
   (void)bigCsv();

@@ -205,6 +205,18 @@ def main():
         '</w:tbl>')))
     put("office", "seed-deck", b"\x02" + parts(*deck(
         '<p:sp><p:txBody><a:p><a:r><a:t>Slide title</a:t></a:r></a:p></p:txBody></p:sp>')))
+    # Described parts (tests/fuzz/office_package.h): a workbook whose forty sheets all name one
+    # sheet part of 20,000 rows by 10 columns, a few hundred bytes that unpack to megabytes.
+    cells = "".join(f'<c r="{c}\x04"><v>\x04</v></c>' for c in "ABCDEFGHIJ")
+    listed = [("[Content_Types].xml", wb[0][1]), ("_rels/.rels", wb[1][1]),
+              ("xl/workbook.xml", f'<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets>'
+                                  '\x0140\x02<sheet name="S\x04" sheetId="\x04" r:id="rId\x04"/>\x03</sheets></workbook>'),
+              ("xl/_rels/workbook.xml.rels", f'<Relationships xmlns="{PKG_REL}">\x0140\x02<Relationship '
+                                             f'Id="rId\x04" Type="{REL}/worksheet" Target="worksheets/sheet1.xml"/>'
+                                             '\x03</Relationships>'),
+              ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{MAIN}"><sheetData>\x0120000\x02<row r="\x04">{cells}'
+                                           '</row>\x03</sheetData></worksheet>')]
+    put("office", "seed-one-sheet-listed-forty-times", b"\x05" + parts(*listed))
     put("office", "seed-csv", "\x03\ufeffName;Depth\n\"a \"\"b\"\"\";1,5\n\"two\nlines\",2\n")
     put("office", "seed-html", "\x04<h1>T</h1><table><tr><td colspan=2 bgcolor=#abc>a</td></tr><tr><td rowspan=2>b"
         "</td><td>1</td></tr></table>")

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <map>
+#include <set>
 #include <utility>
 #include <variant>
 
@@ -25,6 +27,13 @@ struct SheetCells {
   // The text a date or time cell shows under its number format ("2024-03-01 06:30"), by
   // (row, column); the cell's value stays its serial number.
   std::map<std::pair<int, int>, QString> shown;
+  // What a spreadsheet does not show: the sheet itself ("hidden" or "veryHidden", empty when
+  // shown), rows and columns by 0-based index, and the merged ranges (0-based first row,
+  // first column, last row, last column), whose cells after the first are covered.
+  QString state;
+  std::set<int> hiddenRows;
+  std::set<int> hiddenColumns;
+  QList<std::array<int, 4>> merges;
 
   // Empty out of range.
   AuditCell value(int row, int column) const {

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -225,6 +227,13 @@ DateStyles dateStyles(QStringView styles) {
 // it is met (the rest is not read). Throws Unreadable for a shape this reader does not handle.
 bool readCells(SheetCells& sheet, QHash<QString, Master>& masters, QStringView xml, const QStringList& strings,
                int maxRows, const DateStyles& dates) {
+  eachTag(xml, u"row", [&](QStringView tag) {
+    const auto hidden = attr(tag, u"hidden");
+    if (!hidden || (*hidden != u"1" && *hidden != u"true")) return;
+    bool ok = false;
+    const int number = attr(tag, u"r").value_or(QStringView()).toInt(&ok);
+    if (ok && number >= 1 && number <= kXlsxMaxRows) sheet.hiddenRows.insert(number - 1);
+  });
   qsizetype from = 0;
   for (;;) {
     const qsizetype at = xml.indexOf(u"<c ", from);
@@ -331,6 +340,33 @@ SheetCells readSheet(OfficeArchive& zip, const QString& name, const QString& pat
     return readCells(sheet, masters, QString::fromUtf8(rows), strings, maxRows, dates);
   });
   if (stream.prefixed) throw Unreadable();
+  // Hidden columns and merged ranges stand around the cell data.
+  const QString outside = QString::fromUtf8(stream.outside);
+  eachTag(outside, u"col", [&](QStringView tag) {
+    const auto hidden = attr(tag, u"hidden");
+    if (!hidden || (*hidden != u"1" && *hidden != u"true")) return;
+    const int lo = std::max(1, attr(tag, u"min").value_or(QStringView()).toInt());
+    const int hi = std::min(kXlsxMaxColumns, attr(tag, u"max").value_or(QStringView()).toInt());
+    for (int c = lo; c <= hi; ++c) sheet.hiddenColumns.insert(c - 1);
+  });
+  eachTag(outside, u"mergeCell", [&](QStringView tag) {
+    const auto ref = attr(tag, u"ref");
+    if (!ref) return;
+    const auto ends = ref->split(u':');
+    std::array<int, 4> range{};
+    for (int i = 0; i < 2 && ends.size() == 2; ++i) {
+      const QStringView end = ends[i];
+      qsizetype split = 0;
+      while (split < end.size() && end[split].unicode() >= 65) ++split;
+      bool ok = false;
+      const int row = end.mid(split).toInt(&ok);
+      if (!ok || split == 0 || split > 3 || row < 1 || row > kXlsxMaxRows) return;
+      range[static_cast<size_t>(2 * i)] = row - 1;
+      range[static_cast<size_t>(2 * i + 1)] = columnIndex(end.left(split));
+    }
+    if (ends.size() == 2 && range[2] >= range[0] && range[3] >= range[1] && range[3] < kXlsxMaxColumns)
+      sheet.merges.append(range);
+  });
   return sheet;
 }
 
@@ -431,10 +467,14 @@ std::optional<QList<SheetCells>> readXlsxCells(const QByteArray& bytes, int maxR
       const auto target = attr(tag, u"Target");
       if (id && target) targets.insert(id->toString(), target->toString());
     });
-    QList<std::pair<QString, QString>> sheets;
+    struct Listed {
+      QString name, path, state;
+    };
+    QList<Listed> sheets;
     bool broken = false;
     eachTag(book, u"sheet", [&](QStringView tag) {
       const auto name = attr(tag, u"name");
+      const QStringView state = attr(tag, u"state").value_or(QStringView());
       const auto id = attr(tag, u"r:id");
       const auto target = id ? targets.constFind(id->toString()) : targets.cend();
       if (!name || target == targets.cend()) {
@@ -443,7 +483,8 @@ std::optional<QList<SheetCells>> readXlsxCells(const QByteArray& bytes, int maxR
       }
       QString path = target->startsWith(u'/') ? target->mid(1) : QStringLiteral("xl/") + *target;
       path.replace(QStringLiteral("xl/xl/"), QStringLiteral("xl/"));
-      sheets.append({unescape(*name), path});
+      sheets.append(
+          {unescape(*name), path, state == u"hidden" || state == u"veryHidden" ? state.toString() : QString()});
     });
     if (broken) return std::nullopt;
     DateStyles dates;
@@ -453,10 +494,21 @@ std::optional<QList<SheetCells>> readXlsxCells(const QByteArray& bytes, int maxR
       static const QRegularExpression date1904(QStringLiteral("date1904=\"(1|true)\""));
       dates.date1904 = date1904.match(book).hasMatch();
     }
+    // A part listed under several names is read once; its listings share the rows.
     QList<SheetCells> out;
-    for (const auto& [name, path] : sheets) {
+    QHash<QString, qsizetype> readFrom;
+    for (const auto& [name, path, state] : sheets) {
       if (!zip.has(path)) continue;
+      if (const auto first = readFrom.constFind(path.toLower()); first != readFrom.cend()) {
+        SheetCells again = out[*first];
+        again.name = name;
+        again.state = state;
+        out.append(std::move(again));
+        continue;
+      }
+      readFrom.insert(path.toLower(), out.size());
       out.append(readSheet(zip, name, path, strings, maxRows, dates));
+      out.last().state = state;
     }
     return out;
   } catch (...) {

@@ -7,6 +7,7 @@
 #include "agent/files/sheet_book.h"
 #include "core/export/docx_outline.h"
 #include "core/export/docx_patch.h"
+#include "core/export/layout_sources.h"
 #include "core/export/xlsx_reader.h"
 #include "core/files/office_archive.h"
 #include "core/files/zip_reading.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -54,9 +56,61 @@ QString shownText(const SheetCells& sheet, qsizetype row, qsizetype column) {
   return valueText(sheet.rows[row][column]);
 }
 
-QString rowLine(qint64 number, QStringList cells) {
+// What a spreadsheet does not show of one sheet, for marking the texts of the rows read.
+struct Unshown {
+  const std::set<int>* rows = nullptr;
+  const std::set<int>* columns = nullptr;
+  // The merged ranges that reach the rows being read: (first row, first column, last row,
+  // last column), 0-based.
+  QList<std::array<int, 4>> merges;
+
+  Unshown(const std::set<int>& hiddenRows, const std::set<int>& hiddenColumns, const QList<std::array<int, 4>>& all,
+          qint64 fromRow, qint64 toRow)
+      : rows(&hiddenRows), columns(&hiddenColumns) {
+    for (const auto& m : all)
+      if (m[2] >= fromRow && m[0] <= toRow) merges.append(m);
+  }
+  bool rowHidden(qint64 row) const { return rows->count(static_cast<int>(row)) > 0; }
+  mutable int marked = 0;
+  // A cell's text as read_file gives it: marked when the cell does not show.
+  QString text(QString value, qsizetype row, qsizetype column) const {
+    if (value.isEmpty()) return value;
+    if (columns->count(static_cast<int>(column))) {
+      ++marked;
+      return QStringLiteral("(hidden column) ") + value;
+    }
+    for (const auto& m : merges)
+      if (row >= m[0] && row <= m[2] && column >= m[1] && column <= m[3] && !(row == m[0] && column == m[1])) {
+        ++marked;
+        return QStringLiteral("(under merged ") + columnName(m[1]) + QString::number(m[0] + 1) + u':' +
+               columnName(m[3]) + QString::number(m[2] + 1) + QStringLiteral(") ") + value;
+      }
+    return value;
+  }
+};
+
+QList<std::array<int, 4>> mergeRanges(const QStringList& refs) {
+  QList<std::array<int, 4>> out;
+  for (const QString& ref : refs) {
+    const QStringList ends = ref.split(u':');
+    int r0, c0, r1, c1;
+    if (ends.size() == 2 && XlsxReader::parseRef(ends[0], r0, c0) && XlsxReader::parseRef(ends[1], r1, c1) &&
+        r1 >= r0 && c1 >= c0)
+      out.append({r0, c0, r1, c1});
+  }
+  return out;
+}
+
+QString sheetState(const QString& state) {
+  if (state == QLatin1String("veryHidden")) return QStringLiteral(" (very hidden sheet)");
+  if (!state.isEmpty()) return QStringLiteral(" (hidden sheet)");
+  return QString();
+}
+
+QString rowLine(qint64 number, QStringList cells, bool hidden = false) {
   while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
   if (cells.isEmpty()) return QString();
+  const QString head = QString::number(number) + (hidden ? QStringLiteral(" (hidden row): ") : QStringLiteral(": "));
   // A wide row with few values (one cell far out at XFD) names its cells instead of
   // writing every empty one between them.
   const qsizetype filled = std::count_if(cells.begin(), cells.end(), [](const QString& c) { return !c.isEmpty(); });
@@ -64,9 +118,9 @@ QString rowLine(qint64 number, QStringList cells) {
     QStringList named;
     for (qsizetype c = 0; c < cells.size(); ++c)
       if (!cells[c].isEmpty()) named << columnName(static_cast<int>(c)) + QStringLiteral("=") + cells[c];
-    return QString::number(number) + QStringLiteral(": ") + named.join(QStringLiteral(" | "));
+    return head + named.join(QStringLiteral(" | "));
   }
-  return QString::number(number) + QStringLiteral(": ") + cells.join(QStringLiteral(" | "));
+  return head + cells.join(QStringLiteral(" | "));
 }
 
 struct ZipEntry {
@@ -159,6 +213,19 @@ Json zipListing(const QByteArray& bytes) {
   return files;
 }
 
+// The UTF-8 text clipped as `clip` clips it, decoding only what the clip keeps: a file of
+// hundreds of megabytes costs its first characters, not a copy of itself.
+QString clippedText(const QByteArray& utf8) {
+  // Every character takes at most four bytes, so this many bytes hold more than the clip.
+  const qsizetype room = 4 * (static_cast<qsizetype>(FileTools::kTextMax) + 1);
+  if (utf8.size() <= room) return FileTools::clip(QString::fromUtf8(utf8));
+  qsizetype end = room;
+  // A cut inside a character would read as a garbled one: step back to its start.
+  while (end > room - 3 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  const QString head = QString::fromUtf8(QByteArrayView(utf8).first(end));
+  return head.left(FileTools::kTextMax) + QStringLiteral("\n… (cut)");
+}
+
 Json findings(const QStringList& lines) {
   Json out = Json::array();
   for (const auto& l : lines) out.push_back(s(l));
@@ -209,8 +276,12 @@ QString readOne(const WorkFile& file, const Json& input) {
   if (ext == QLatin1String("xlsx")) return readXlsx(file, input);
   if (ext == QLatin1String("csv") || ext == QLatin1String("txt") || ext == QLatin1String("json") ||
       ext == QLatin1String("md")) {
-    out["text"] = s(FileTools::clip(QString::fromUtf8(file.bytes)));
-    if (const QStringList found = DataAudit::file(file.fileName, file.bytes); !found.isEmpty())
+    const std::optional<QByteArray> text = textBytes(file.bytes);
+    if (!text)
+      throw std::runtime_error("it is not text: its bytes are those of a picture, an archive or a program, not of a ." +
+                               ext.toStdString() + " file");
+    out["text"] = s(clippedText(*text));
+    if (const QStringList found = DataAudit::file(file.fileName, *text); !found.isEmpty())
       out["data_check"] = findings(found);
   } else if (ext == QLatin1String("docx")) {
     out["outline"] = s(DocxPatch::outline(file.bytes).toText());
@@ -274,13 +345,16 @@ QList<SheetText> decodeWithReader(const QByteArray& bytes, qint64 textFrom, qint
   for (const XlsxSheet& sheet : book.sheets) {
     SheetText t;
     t.name = sheet.name;
+    if (sheet.hidden) t.state = sheet.veryHidden ? QStringLiteral("veryHidden") : QStringLiteral("hidden");
+    t.hiddenRows = sheet.hiddenRows;
+    const Unshown unshown(sheet.hiddenRows, sheet.hiddenColumns, mergeRanges(sheet.merges), textFrom - 1, textTo - 1);
     const int rows = std::min<qint64>(sheet.rowCount, kXlsxMaxRows);
     t.rows.reserve(rows);
     for (int r = 0; r < rows; ++r) {
       QStringList texts;
       if (r + 1 >= textFrom && r + 1 <= textTo)
         for (int c = 0; c < sheet.columnCount; ++c)
-          texts << (sheet.cell(r, c) ? readerCellText(*sheet.cell(r, c)) : QString());
+          texts << (sheet.cell(r, c) ? unshown.text(readerCellText(*sheet.cell(r, c)), r, c) : QString());
       t.rows.append(texts);
     }
     t.columnCount = sheet.columnCount;
@@ -300,13 +374,16 @@ QList<SheetText> decodeWorkbook(const QByteArray& bytes, qint64 textFrom, qint64
   for (const SheetCells& sheet : *cells) {
     SheetText t;
     t.name = sheet.name;
+    t.state = sheet.state;
+    t.hiddenRows = sheet.hiddenRows;
+    const Unshown unshown(sheet.hiddenRows, sheet.hiddenColumns, sheet.merges, textFrom - 1, textTo - 1);
     t.rows.reserve(sheet.rows.size());
     for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
       const AuditRow& row = sheet.rows[r];
       t.columnCount = std::max(t.columnCount, static_cast<int>(row.size()));
       QStringList texts;
       if (r + 1 >= textFrom && r + 1 <= textTo)
-        for (qsizetype c = 0; c < row.size(); ++c) texts << shownText(sheet, r, c);
+        for (qsizetype c = 0; c < row.size(); ++c) texts << unshown.text(shownText(sheet, r, c), r, c);
       t.rows.append(texts);
     }
     t.rowCount = static_cast<int>(t.rows.size());
@@ -323,7 +400,8 @@ QString sheetRows(const SheetText& sheet, qint64 from, qint64 to) {
   const qint64 last = std::clamp<qint64>(to, from, sheet.rowCount);
   QStringList lines;
   for (qint64 r = from; r <= last; ++r) {
-    const QString line = rowLine(r, r - 1 < sheet.rows.size() ? sheet.rows[r - 1] : QStringList());
+    const QString line = rowLine(r, r - 1 < sheet.rows.size() ? sheet.rows[r - 1] : QStringList(),
+                                 sheet.hiddenRows.count(static_cast<int>(r - 1)) > 0);
     if (!line.isEmpty()) lines << line;
   }
   if (last < sheet.rowCount)
@@ -339,7 +417,7 @@ QString previewSheet(const SheetText& sheet, int maxRows) {
       lines << QStringLiteral("… (") + QString::number(sheet.rowCount) + QStringLiteral(" rows in total)");
       break;
     }
-    const QString line = rowLine(j + 1, sheet.rows[j]);
+    const QString line = rowLine(j + 1, sheet.rows[j], sheet.hiddenRows.count(static_cast<int>(j)) > 0);
     if (!line.isEmpty()) lines << line;
   }
   return lines.join(u'\n');
@@ -348,6 +426,7 @@ QString previewSheet(const SheetText& sheet, int maxRows) {
 QString outlineWorkbook(const QByteArray& bytes) {
   QString text = QStringLiteral("Sheets:\n");
   QList<std::pair<QString, QString>> blocks;  // (sheet name, preview lines)
+  bool anyUnshown = false;
   if (const auto cells = readXlsxCells(bytes, kXlsxMaxRows)) {
     for (const SheetCells& sheet : *cells) {
       // What the sheet holds: the rows and columns with values, and where they lie when they
@@ -365,7 +444,9 @@ QString outlineWorkbook(const QByteArray& bytes) {
           }
         rowsHolding += any;
       }
-      text += QStringLiteral("- \"") + sheet.name + QStringLiteral("\": ");
+      text +=
+          QStringLiteral("- \"") + sheet.name + QStringLiteral("\"") + sheetState(sheet.state) + QStringLiteral(": ");
+      anyUnshown = anyUnshown || !sheet.state.isEmpty();
       if (rowsHolding * 2 >= sheet.rows.size() && columnsHolding.size() * 2 >= columns)
         text += QString::number(sheet.rows.size()) + QStringLiteral(" rows × ") + QString::number(columns) +
                 QStringLiteral(" columns\n");
@@ -374,6 +455,7 @@ QString outlineWorkbook(const QByteArray& bytes) {
                 QStringLiteral(" columns hold values, spread over A1:") + columnName(static_cast<int>(columns) - 1) +
                 QString::number(sheet.rows.size()) + QStringLiteral("\n");
       if (sheet.rows.isEmpty()) continue;
+      const Unshown unshown(sheet.hiddenRows, sheet.hiddenColumns, sheet.merges, 0, sheet.rows.size());
       QStringList lines;
       for (qsizetype j = 0; j < sheet.rows.size(); ++j) {
         if (lines.size() == kOutlinePreviewRows) {
@@ -385,18 +467,23 @@ QString outlineWorkbook(const QByteArray& bytes) {
         QStringList texts;
         for (qsizetype c = 0; c < row.size(); ++c) {
           const auto f = sheet.formulas.find({static_cast<int>(j), static_cast<int>(c)});
-          texts << (f != sheet.formulas.end()
-                        ? QStringLiteral("=") + f->second + QStringLiteral(" → ") + shownText(sheet, j, c)
-                        : shownText(sheet, j, c));
+          texts << unshown.text(f != sheet.formulas.end()
+                                    ? QStringLiteral("=") + f->second + QStringLiteral(" → ") + shownText(sheet, j, c)
+                                    : shownText(sheet, j, c),
+                                j, c);
         }
-        lines << rowLine(j + 1, texts);
+        lines << rowLine(j + 1, texts, unshown.rowHidden(j));
+        anyUnshown = anyUnshown || unshown.rowHidden(j);
       }
+      anyUnshown = anyUnshown || unshown.marked > 0;
       blocks.append({sheet.name, lines.join(u'\n')});
     }
   } else {
     for (const SheetText& sheet : decodeWorkbook(bytes)) {
-      text += QStringLiteral("- \"") + sheet.name + QStringLiteral("\": ") + QString::number(sheet.rowCount) +
-              QStringLiteral(" rows × ") + QString::number(sheet.columnCount) + QStringLiteral(" columns\n");
+      text += QStringLiteral("- \"") + sheet.name + QStringLiteral("\"") + sheetState(sheet.state) +
+              QStringLiteral(": ") + QString::number(sheet.rowCount) + QStringLiteral(" rows × ") +
+              QString::number(sheet.columnCount) + QStringLiteral(" columns\n");
+      anyUnshown = anyUnshown || !sheet.state.isEmpty();
       if (sheet.rowCount > 0) blocks.append({sheet.name, previewSheet(sheet, kOutlinePreviewRows)});
     }
   }
@@ -409,6 +496,10 @@ QString outlineWorkbook(const QByteArray& bytes) {
     }
     text += block;
   }
+  if (anyUnshown)
+    text += QStringLiteral(
+        "Marked hidden sheets, rows and columns, and cells under a merged cell, do not show when the workbook is "
+        "opened: say so when a figure comes from one.\n");
   return text +
          QStringLiteral(
              "This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).");

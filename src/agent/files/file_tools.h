@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <set>
 #include <optional>
 
 struct OfficeDocument;
@@ -29,6 +30,11 @@ struct SheetText {
   QList<QStringList> rows;
   int rowCount = 0;
   int columnCount = 0;
+  // What a spreadsheet does not show: the sheet ("hidden", "veryHidden" or empty) and its
+  // hidden rows (0-based). Cells in hidden columns or under a merged cell are marked in
+  // their texts.
+  QString state;
+  std::set<int> hiddenRows;
 };
 
 namespace FileTools {

@@ -76,9 +76,13 @@ bool handwritten(const Json& reading) {
 LayoutRead layoutHtmlFor(const WorkFile& file) {
   const QString ext = file.extension();
   if (ext == QLatin1String("xlsx")) return readXlsxLayout(file.bytes, LayoutBounds::kMaxInputBytes);
-  if (ext == QLatin1String("docx")) return LayoutRead{docxToLayoutHtml(file.bytes)};
+  if (ext == QLatin1String("docx")) return readDocxLayout(file.bytes, LayoutBounds::kMaxInputBytes);
   if (ext == QLatin1String("pptx")) return LayoutRead{pptxToLayoutHtml(file.bytes)};
-  return readCsvLayout(file.bytes, LayoutBounds::kMaxInputBytes);
+  const std::optional<QByteArray> text = textBytes(file.bytes);
+  if (!text)
+    throw std::runtime_error("it is not text: its bytes are those of a picture, an archive or a program, not of a ." +
+                             ext.toStdString() + " file");
+  return readCsvLayout(*text, LayoutBounds::kMaxInputBytes);
 }
 
 QByteArray layoutBytes(const LayoutGrid& grid, const QString& format) {
@@ -256,10 +260,17 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
     summary["rows_kept"] = read.rowsKept;
     summary["rows_in_source"] = read.rowsInSource;
     note = QStringLiteral("Converted only the first ") + QLocale(QLocale::English).toString(read.rowsKept) +
-           QStringLiteral(" of ") + QLocale(QLocale::English).toString(read.rowsInSource) +
+           QStringLiteral(" of ") + QLocale(QLocale::English).toString(read.rowsInSource) + u' ' + read.unit +
            QStringLiteral(
-               " rows: the file is too large to convert whole. Tell the user the new file stops there and "
+               ": the file is too large to convert whole. Tell the user the new file stops there and "
                "the rest is only in the original.");
+  }
+  if (read.pastGrid > 0) {
+    summary["cells_past_the_grid"] = read.pastGrid;
+    note += QStringLiteral(" ") + QString::number(read.pastGrid) +
+            QStringLiteral(
+                " cell(s) of the file are numbered past a sheet's last row (1,048,576) or column (XFD) and were "
+                "left out, as Excel and LibreOffice leave them out.");
   }
   if (read.noResult > 0) {
     summary["formulas_without_result"] = read.noResult;

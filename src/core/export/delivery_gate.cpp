@@ -207,9 +207,16 @@ std::optional<QString> DeliveryGate::officeProblem(const QByteArray& bytes) {
     OfficePackage zip(bytes);
     for (const QString& name : zip.names()) {
       const bool xml = name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"));
-      // Checks the CRC and the bounds; a worksheet may be a large log, within the larger bound.
+      // Checks the CRC and the bounds; a worksheet may be a large log, within the larger
+      // bound, and a picture or other binary part is unpacked only to check it, so a large
+      // photo in a report is no reason to refuse the package.
+      if (!xml) {
+        zip.verify(name);
+        entries.emplace_back(name, QByteArray());
+        continue;
+      }
       QByteArray data = name.startsWith(QLatin1String("xl/worksheets/")) ? zip.largeEntry(name) : zip.entry(name);
-      entries.emplace_back(name, xml ? std::move(data) : QByteArray());
+      entries.emplace_back(name, std::move(data));
     }
   } catch (...) {
     return QStringLiteral("the file is not a valid Office package");

@@ -6,15 +6,21 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class DocxOutline {
  public:
   struct Paragraph {
     int index = 0;
     std::optional<int> table;  // the innermost table holding it
-    QString text;              // visible text: tabs as tabs, breaks as line feeds
+    // Visible text: tabs as tabs, breaks as line feeds, a footnote reference as
+    // "[footnote N]", hidden text as "[hidden text: …]".
+    QString text;
+    QString label;          // the list's own number or bullet ("1.", "a)", "•"), empty when none
+    QStringList textBoxes;  // the text of each text box anchored in it, its paragraphs joined by " / "
     bool operator==(const Paragraph&) const = default;
   };
   struct Table {
@@ -33,8 +39,16 @@ class DocxOutline {
 
   QList<Paragraph> paragraphs;
   QList<Table> tables;
+  // What the pages show around the body, which the edits do not reach: the headers and
+  // footers (each part's paragraphs joined by " / ") and the footnotes by number.
+  QStringList headers;
+  QStringList footers;
+  QList<std::pair<int, QString>> footnotes;
+  int pictures = 0;  // pictures in the body, which the outline does not read
 
-  // "Paragraphs (index: text):" and a line per paragraph with text, then "Tables:" and a
-  // line per table; each list ends with a "left out" line once it reaches its bound.
+  // "Paragraphs (index: text):" and a line per paragraph with text (a list item's label in
+  // brackets after its index, its text boxes on lines of their own below it), then the
+  // headers, footers and footnotes, then "Tables:" and a line per table; each list ends with a
+  // "left out" line once it reaches its bound.
   QString toText() const;
 };

@@ -1,9 +1,11 @@
 #include "core/export/docx_patch.h"
 
 #include "core/export/docx_outline.h"
+#include "core/export/docx_parts.h"
 #include "core/export/docx_patch_doc.h"
 #include "core/files/office_archive.h"
 #include "core/files/zip_reading.h"
+#include "core/export/office_tools.h"
 #include "core/utils/json.h"
 
 #include <zip.h>
@@ -104,61 +106,26 @@ QString cellText(const pugi::xml_node& cell) {
   return texts.join(QStringLiteral(" / "));
 }
 
-PackageParts readPackage(const QByteArray& bytes) {
+QByteArray mainPart(const QByteArray& bytes, std::unique_ptr<OfficePackage>* keep) {
   std::string why;
-  const ZipReading archive = openZipReading(bytes, why);
-  if (!archive) throw DocxFormatError("the file is not a ZIP package (" + why + ")");
-  zip_t* z = archive.get();
-  const zip_int64_t count = zip_get_num_entries(z, 0);
-  if (count > OfficeBounds::kMaxEntries) throw DocxFormatError("the package has too many entries");
-  PackageParts out;
-  qint64 total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-      throw DocxFormatError(zip_strerror(z));
-    const QString name = QString::fromUtf8(st.name);
-    if (name.endsWith(u'/')) continue;
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(OfficeBounds::kMaxEntryBytes))
-      throw DocxFormatError("the part " + name.toStdString() + " is too large");
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-    if (!f) throw DocxFormatError(zip_strerror(z));
-    QByteArray data;
-    char buffer[64 * 1024];
-    for (;;) {
-      const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
-      if (n < 0) {
-        const std::string why = zip_file_strerror(f);
-        zip_fclose(f);
-        throw DocxFormatError("the part " + name.toStdString() + " does not read (" + why + ")");
-      }
-      if (n == 0) break;
-      data.append(buffer, static_cast<qsizetype>(n));
-      total += n;
-      // The stated sizes may lie: the bounds hold on what actually unpacks.
-      const bool ratioTooHigh = data.size() > 1024 * 1024 && (st.valid & ZIP_STAT_COMP_SIZE) &&
-                                static_cast<qint64>(data.size()) >
-                                    OfficeBounds::kMaxRatio * std::max<qint64>(1, static_cast<qint64>(st.comp_size));
-      if (data.size() > OfficeBounds::kMaxEntryBytes || total > OfficeBounds::kMaxTotalBytes || ratioTooHigh) {
-        zip_fclose(f);
-        throw DocxFormatError("the part " + name.toStdString() + " is too large");
-      }
-    }
-    zip_fclose(f);
-    out.emplace_back(name, std::move(data));
+  if (!openZipReading(bytes, why)) throw DocxFormatError("the file is not a ZIP package (" + why + ")");
+  try {
+    auto zip = std::make_unique<OfficePackage>(bytes);
+    if (!zip->hasExact(QStringLiteral("word/document.xml"))) throw DocxFormatError("word/document.xml is missing");
+    QByteArray main = zip->entry(QStringLiteral("word/document.xml"));
+    if (keep) *keep = std::move(zip);
+    return main;
+  } catch (const OfficePastBounds&) {
+    throw DocxFormatError("the part word/document.xml is too large");
+  } catch (const DocxFormatError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw DocxFormatError(std::string("the part word/document.xml does not read (") + e.what() + ")");
   }
-  return out;
 }
 
-Doc::Doc(const PackageParts& parts) {
-  for (qsizetype i = 0; i < static_cast<qsizetype>(parts.size()); ++i)
-    if (parts[static_cast<size_t>(i)].first == QStringLiteral("word/document.xml")) {
-      mainIndex = i;
-      break;
-    }
-  if (mainIndex < 0) throw DocxFormatError("word/document.xml is missing");
-  QString text = QString::fromUtf8(parts[static_cast<size_t>(mainIndex)].second);
+Doc::Doc(const QByteArray& main) {
+  QString text = QString::fromUtf8(main);
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
   const QByteArray utf8 = text.toUtf8();
   // Whitespace-only text is kept: a run of one blank is text.
@@ -568,8 +535,7 @@ bool DocxPatch::canApply(const Json& operations) {
 }
 
 DocxPatchResult DocxPatch::apply(const QByteArray& bytes, const Json& operations) {
-  PackageParts parts = readPackage(bytes);
-  Doc doc(parts);
+  Doc doc(mainPart(bytes));
   Patch patch(doc);
   DocxPatchResult result;
   if (operations.is_array())
@@ -588,23 +554,135 @@ DocxPatchResult DocxPatch::apply(const QByteArray& bytes, const Json& operations
   patch.dropGraveyard();
   StringWriter writer;
   doc.xml.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-  parts[static_cast<size_t>(doc.mainIndex)].second = writer.out;
+  // Every other part (styles, numbering, headers, pictures of any size) goes through as it
+  // is stored.
   try {
-    result.output = zipParts(parts);
+    result.output = replaceParts(bytes, {{QStringLiteral("word/document.xml"), writer.out}});
   } catch (const std::runtime_error& e) {
     throw DocxFormatError(std::string("the document could not be written (") + e.what() + ")");
   }
   return result;
 }
 
-DocxOutline DocxPatch::outline(const QByteArray& bytes) {
-  const Doc doc(readPackage(bytes));
-  DocxOutline out;
-  for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
-    const int table = doc.tableOf(doc.paragraphs[i]);
-    out.paragraphs.append(
-        {static_cast<int>(i), table < 0 ? std::nullopt : std::optional<int>(table), paragraphText(doc.paragraphs[i])});
+namespace {
+
+// What the outline reads of a paragraph: its visible text with footnote marks and hidden
+// text marked, and the text boxes anchored in it.
+struct OutlineReading {
+  docx_parts::Styles styles;
+  docx_parts::ListLabels labels;
+  docx_parts::Footnotes notes;
+  explicit OutlineReading(const docx_parts::WordParts& parts)
+      : styles(parts.styles.root()), labels(parts.numbering.root(), styles), notes(parts.footnotes.root()) {}
+
+  QString text(const pugi::xml_node& paragraph, std::vector<pugi::xml_node>* boxes) {
+    QString out, hidden;
+    auto flush = [&] {
+      if (!hidden.isEmpty()) out += QStringLiteral("[hidden text: ") + hidden + u']';
+      hidden.clear();
+    };
+    bool inHidden = false;
+    pugi::xml_node hiddenRun;
+    forEachBelow(paragraph, [&](const pugi::xml_node& n) {
+      // Leaving a hidden run: its text was gathered.
+      if (inHidden && !isInside(n, hiddenRun)) inHidden = false;
+      if (isW(n, "p")) return false;
+      if (std::strcmp(localName(n), "Fallback") == 0 && n.parent() &&
+          std::strcmp(localName(n.parent()), "AlternateContent") == 0 && hasChoice(n.parent()))
+        return false;
+      if (std::strcmp(localName(n), "txbxContent") == 0) {
+        if (boxes) boxes->push_back(n);
+        return false;
+      }
+      if (isW(n, "r") && docx_parts::hiddenRun(n, paragraph, styles)) {
+        inHidden = true;
+        hiddenRun = n;
+      }
+      QString& into = inHidden ? hidden : out;
+      if (!inHidden) flush();
+      if (isW(n, "t")) into += innerText(n);
+      else if (isW(n, "tab") && !isW(n.parent(), "tabs")) into += u'\t';
+      else if (isW(n, "br") || isW(n, "cr")) into += u'\n';
+      else if (isW(n, "footnoteReference")) {
+        if (const int number = notes.number(QString::fromUtf8(n.attribute("w:id").value())))
+          into += QStringLiteral("[footnote ") + QString::number(number) + u']';
+      }
+      return true;
+    });
+    flush();
+    return out;
   }
+
+  // The paragraphs of a part's body or a text box, with their own text boxes, as one text.
+  QString blockText(const pugi::xml_node& container, int depth = 0) {
+    QStringList texts;
+    forEachBelow(container, [&](const pugi::xml_node& n) {
+      if (!isW(n, "p")) return true;
+      std::vector<pugi::xml_node> inner;
+      const QString label = labels.next(n);
+      QString t = text(n, &inner).trimmed();
+      if (!t.isEmpty()) texts << (label.isEmpty() ? t : label + u' ' + t);
+      if (depth < 8)
+        for (const pugi::xml_node& box : inner)
+          if (const QString b = blockText(box, depth + 1); !b.isEmpty()) texts << b;
+      return false;
+    });
+    return texts.join(QStringLiteral(" / "));
+  }
+
+  static bool hasChoice(const pugi::xml_node& alternate) {
+    for (pugi::xml_node c = alternate.first_child(); c; c = c.next_sibling())
+      if (std::strcmp(localName(c), "Choice") == 0) return true;
+    return false;
+  }
+
+  static bool isInside(pugi::xml_node n, const pugi::xml_node& ancestor) {
+    for (; n; n = n.parent())
+      if (n == ancestor) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+DocxOutline DocxPatch::outline(const QByteArray& bytes) {
+  std::unique_ptr<OfficePackage> zip;
+  const Doc doc(mainPart(bytes, &zip));
+  std::optional<docx_parts::WordParts> parts;
+  try {
+    parts = docx_parts::WordParts::read(*zip, doc.body);
+  } catch (const std::exception& e) {
+    throw DocxFormatError(std::string("a part of the document does not read (") + e.what() + ")");
+  }
+  OutlineReading reading(*parts);
+  DocxOutline out;
+  for (const docx_parts::Part& h : parts->headers)
+    if (const QString t = reading.blockText(h.root()); !t.isEmpty()) out.headers << t;
+  for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
+    const pugi::xml_node& p = doc.paragraphs[i];
+    const int table = doc.tableOf(p);
+    DocxOutline::Paragraph line;
+    line.index = static_cast<int>(i);
+    if (table >= 0) line.table = table;
+    line.label = reading.labels.next(p);
+    std::vector<pugi::xml_node> boxes;
+    line.text = reading.text(p, &boxes);
+    for (const pugi::xml_node& box : boxes) line.textBoxes << reading.blockText(box);
+    out.paragraphs.append(line);
+  }
+  for (const auto& [number, note] : reading.notes.referred()) {
+    QString t = reading.blockText(note);
+    out.footnotes.append({number, t});
+  }
+  for (const docx_parts::Part& f : parts->footers)
+    if (const QString t = reading.blockText(f.root()); !t.isEmpty()) out.footers << t;
+  // A picture is a drawing's or an old shape's image; of markup and its fallback only one counts.
+  forEachBelow(doc.body, [&](const pugi::xml_node& n) {
+    const char* local = localName(n);
+    if (std::strcmp(local, "Fallback") == 0 && OutlineReading::hasChoice(n.parent())) return false;
+    if (std::strcmp(local, "blip") == 0 || std::strcmp(local, "imagedata") == 0) ++out.pictures;
+    return true;
+  });
   for (size_t i = 0; i < doc.tables.size(); ++i) {
     DocxOutline::Table t;
     t.index = static_cast<int>(i);

@@ -10,7 +10,10 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
 #include <vector>
+
+class OfficePackage;
 
 namespace docx_doc {
 
@@ -30,21 +33,21 @@ QString cellText(const pugi::xml_node& cell);
 // The direct children of a W local name.
 std::vector<pugi::xml_node> childrenW(const pugi::xml_node& node, const char* local);
 
-// The package entries in order (folders left out) within the office package bounds.
-// Throws DocxFormatError.
-PackageParts readPackage(const QByteArray& bytes);
+// The package's main part, "word/document.xml", within the bounds of a part read whole; the
+// package it was read from is handed to `keep` for reading further parts. Throws
+// DocxFormatError.
+QByteArray mainPart(const QByteArray& bytes, std::unique_ptr<OfficePackage>* keep = nullptr);
 
 class Doc {
  public:
-  // Parses the main part of the package; throws DocxFormatError.
-  explicit Doc(const PackageParts& parts);
+  // Parses the main part; throws DocxFormatError.
+  explicit Doc(const QByteArray& main);
 
   pugi::xml_document xml;
   pugi::xml_node body;
   std::vector<pugi::xml_node> paragraphs;
   std::vector<pugi::xml_node> tables;
   std::vector<std::vector<pugi::xml_node>> rows;  // direct w:tr children of each table
-  qsizetype mainIndex = -1;                       // of word/document.xml in the parts
 
   // The paragraphs of the tree as it is now.
   std::vector<pugi::xml_node> currentParagraphs() const;

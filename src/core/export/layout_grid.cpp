@@ -307,6 +307,8 @@ struct Builder {
   std::vector<Heading> headings;
   int tables = 0;
   bool rightToLeft = false;
+  std::vector<std::pair<int, int>> rightToLeftRows;
+  int afterTable = 0;  // the first row after the last table placed
 
   void placeTable(const GumboNode* table) {
     int colIndex = 0;
@@ -380,9 +382,14 @@ struct Builder {
       if (!isElement(n)) continue;
       const QByteArray tag = tagOf(n);
       if (tag == "table") {
-        if (!tables++) rightToLeft = attrOf(n, "dir").value_or(QString()).trimmed().toLower() == QLatin1String("rtl");
+        const bool rtl = attrOf(n, "dir").value_or(QString()).trimmed().toLower() == QLatin1String("rtl");
+        if (!tables++) rightToLeft = rtl;
+        // The headings just above a table (a sheet's name) go with it.
+        const int first = afterTable;
         placeTable(n);
+        if (rtl && rowCounter > first) rightToLeftRows.emplace_back(first, rowCounter - 1);
         ++rowCounter;
+        afterTable = rowCounter;
       } else if (tag == "p" || (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6')) {
         const QString text = clean(gathered(n));
         if (text.isEmpty()) continue;
@@ -453,6 +460,7 @@ LayoutGrid LayoutGrid::fromHtml(const QString& html, const std::optional<QString
   LayoutGrid grid;
   grid.columnCount = std::max(1, b.columnCount);
   grid.rightToLeft = b.rightToLeft;
+  grid.rightToLeftRows = std::move(b.rightToLeftRows);
   for (const Heading& h : b.headings) {
     GridCell c;
     c.row = h.row;
@@ -525,6 +533,13 @@ LayoutGrid LayoutGrid::fromHtml(const QString& html, const std::optional<QString
   }
   for (double& w : grid.widths) w = std::clamp(w, 3.0, 60.0);
   return grid;
+}
+
+bool LayoutGrid::rightToLeftAt(int row) const {
+  // Few tables: a look through the ranges in order.
+  for (const auto& [first, last] : rightToLeftRows)
+    if (row >= first && row <= last) return true;
+  return false;
 }
 
 std::vector<QStringList> LayoutGrid::toRows() const {

@@ -45,6 +45,10 @@ struct LayoutGrid {
   std::vector<double> widths{4.0};
   // The page runs from the right (the first table is written right to left).
   bool rightToLeft = false;
+  // The rows of every table written right to left (first and last row, in order): a
+  // workbook's right-to-left sheet stays so wherever it stands among the others.
+  std::vector<std::pair<int, int>> rightToLeftRows;
+  bool rightToLeftAt(int row) const;
 
   // Never fails on malformed HTML. Input past LayoutBounds is cut: the grid is what the
   // first MiB, within the nesting bound, holds. A span is cut where it meets a later cell

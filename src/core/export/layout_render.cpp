@@ -217,8 +217,8 @@ QByteArray buildLayoutPdf(const LayoutGrid& g) {
     for (const GridCell& c : g.cells) {
       if (c.row < f || c.row > l) continue;
       const double w = edge(c.column + c.colSpan) - edge(c.column);
-      // A right-to-left page puts the first column at the right edge.
-      const double x = margin + (g.rightToLeft ? plan.width - edge(c.column) - w : edge(c.column));
+      // A right-to-left table puts its first column at the right edge.
+      const double x = margin + (g.rightToLeftAt(c.row) ? plan.width - edge(c.column) - w : edge(c.column));
       const double y = margin + top[static_cast<size_t>(c.row)];
       double hgt = 0;
       for (int r = c.row; r <= std::min(c.row + c.rowSpan - 1, l); ++r) hgt += plan.rowHeights[static_cast<size_t>(r)];
@@ -361,18 +361,26 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
     else body += emptyParagraph;
     body += "</w:tc>";
   };
-  body += g.rightToLeft ? "<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=\"" : "<w:tbl><w:tblPr><w:tblW w:w=\"";
-  putNumber(body, sum);
-  body +=
-      "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/>"
-      "<w:right w:w=\"57\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>";
-  for (long long w : widths) {
-    body += "<w:gridCol w:w=\"";
-    putNumber(body, w);
-    body += "\"/>";
-  }
-  body += "</w:tblGrid>";
+  // A table's direction is its own in Word: where the grid turns, a new table begins.
+  auto openTable = [&](bool rtl) {
+    body += rtl ? "<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=\"" : "<w:tbl><w:tblPr><w:tblW w:w=\"";
+    putNumber(body, sum);
+    body +=
+        "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/>"
+        "<w:right w:w=\"57\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>";
+    for (long long w : widths) {
+      body += "<w:gridCol w:w=\"";
+      putNumber(body, w);
+      body += "\"/>";
+    }
+    body += "</w:tblGrid>";
+  };
+  openTable(g.rightToLeftAt(0));
   for (int r = 0; r < g.rowCount; ++r) {
+    if (r > 0 && g.rightToLeftAt(r) != g.rightToLeftAt(r - 1)) {
+      body += "</w:tbl><w:p/>";
+      openTable(g.rightToLeftAt(r));
+    }
     body += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
     for (int c = 0; c < g.columnCount;) {
       if (const auto t = topLeft.find({r, c}); t != topLeft.end()) {
@@ -404,6 +412,12 @@ std::vector<std::pair<int, int>> layout::slideRows(const LayoutGrid& g) {
   std::vector<std::pair<int, int>> out;
   for (int first = 0; first < g.rowCount;) {
     int k = std::min(first + 39, g.rowCount - 1);
+    // A slide's table has one direction: a turn of the grid begins a new slide.
+    for (int r = first + 1; r <= k; ++r)
+      if (g.rightToLeftAt(r) != g.rightToLeftAt(first)) {
+        k = r - 1;
+        break;
+      }
     while (k > first && joined.count(k)) --k;
     if (joined.count(k))
       while (k < g.rowCount - 1 && joined.count(k)) ++k;
@@ -477,7 +491,7 @@ QByteArray buildLayoutPptx(const LayoutGrid& g) {
     frame +=
         "\"/></p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
         "<a:tbl>";
-    frame += g.rightToLeft ? "<a:tblPr rtl=\"1\"/><a:tblGrid>" : "<a:tblPr/><a:tblGrid>";
+    frame += g.rightToLeftAt(f) ? "<a:tblPr rtl=\"1\"/><a:tblGrid>" : "<a:tblPr/><a:tblGrid>";
     frame += grid;
     frame += "</a:tblGrid>";
     for (int r = f; r <= l; ++r) {

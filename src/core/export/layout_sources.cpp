@@ -1,6 +1,7 @@
 #include "core/export/layout_sources.h"
 
 #include "core/export/delivery_gate.h"
+#include "core/export/docx_parts.h"
 #include "core/export/layout_grid.h"
 #include "core/export/number_format.h"
 #include "core/export/office_tools.h"
@@ -93,7 +94,21 @@ pugi::xml_document parsePart(OfficePackage& zip, const QString& name) {
 
 // ---- Word
 
-QString paragraphText(const pugi::xml_node& p) {
+// What a Word document shows beside its runs' text, read once: the runs it hides, the
+// labels of its lists and the numbers of its footnotes.
+struct WordShown {
+  docx_parts::Styles styles;
+  docx_parts::ListLabels labels;
+  docx_parts::Footnotes notes;
+  int noteMark = 0;  // the number of the footnote being read, which its own mark shows
+  explicit WordShown(const docx_parts::WordParts& parts)
+      : styles(parts.styles.root()), labels(parts.numbering.root(), styles), notes(parts.footnotes.root()) {}
+};
+
+// The text a paragraph shows: its runs without the hidden ones, a footnote's mark where the
+// body refers to it. Text boxes anchored in it are not its text: they are handed to `boxes`
+// to be shown as blocks of their own.
+QString paragraphText(const pugi::xml_node& p, WordShown& shown, std::vector<pugi::xml_node>* boxes = nullptr) {
   QString out;
   eachElement(p, [&](const pugi::xml_node& e) {
     if (unread(e)) return false;
@@ -101,8 +116,18 @@ QString paragraphText(const pugi::xml_node& p) {
       out += innerText(e);
       return false;
     }
+    if (is(e, "txbxContent")) {
+      if (boxes) boxes->push_back(e);
+      return false;
+    }
+    if (is(e, "r") && docx_parts::hiddenRun(e, p, shown.styles)) return false;
     if (is(e, "br") || is(e, "cr")) out += QLatin1Char('\n');
     else if (is(e, "tab")) out += QLatin1Char(' ');
+    else if (is(e, "footnoteReference")) {
+      if (const int n = shown.notes.number(attr(e, "id").value_or(QString()))) out += docx_parts::superscript(n);
+    } else if (is(e, "footnoteRef") && shown.noteMark > 0) {
+      out += docx_parts::superscript(shown.noteMark);
+    }
     return true;
   });
   return out;
@@ -193,15 +218,21 @@ std::vector<pugi::xml_node> blockChildren(const pugi::xml_node& parent, int dept
 
 // A table inside a cell, as lines of the cell's text: a line per row, its cells joined by
 // " | ". The grid has no table within a cell; this keeps what it says.
-QString nestedTableText(const pugi::xml_node& tbl, int depth) {
+QString labelled(const pugi::xml_node& p, WordShown& shown, std::vector<pugi::xml_node>* boxes = nullptr) {
+  const QString label = shown.labels.next(p);
+  const QString text = paragraphText(p, shown, boxes).trimmed();
+  return label.isEmpty() || text.isEmpty() ? text : label + QLatin1Char(' ') + text;
+}
+
+QString nestedTableText(const pugi::xml_node& tbl, int depth, WordShown& shown) {
   QStringList lines;
   for (const pugi::xml_node& tr : shownChildren(tbl, "tr")) {
     QStringList cells;
     for (const pugi::xml_node& tc : shownChildren(tr, "tc")) {
       QStringList parts;
       for (const pugi::xml_node& b : blockChildren(tc)) {
-        const QString t = is(b, "p")  ? paragraphText(b).trimmed()
-                          : depth < 8 ? nestedTableText(b, depth + 1)
+        const QString t = is(b, "p")  ? labelled(b, shown)
+                          : depth < 8 ? nestedTableText(b, depth + 1, shown)
                                       : QString();
         if (!t.isEmpty()) parts << t;
       }
@@ -213,7 +244,8 @@ QString nestedTableText(const pugi::xml_node& tbl, int depth) {
   return lines.join(QLatin1Char('\n'));
 }
 
-QString docxTable(const pugi::xml_node& tbl) {
+// A table's HTML and the number of its rows.
+std::pair<QString, int> docxTable(const pugi::xml_node& tbl, WordShown& shown) {
   struct Cell {
     int start = 0, span = 1;
     enum { None, Restart, Continue } merge = None;
@@ -259,13 +291,13 @@ QString docxTable(const pugi::xml_node& tbl) {
       pugi::xml_node firstP;
       for (const pugi::xml_node& b : blockChildren(c.node)) {
         if (is(b, "tbl")) {
-          texts << nestedTableText(b, 0);
+          texts << nestedTableText(b, 0, shown);
           bold = false;
           continue;
         }
         if (!anyP) firstP = b;
         anyP = true;
-        const QString t = paragraphText(b);
+        const QString t = labelled(b, shown);
         texts << t;
         if (!t.trimmed().isEmpty() && !paragraphBold(b)) bold = false;
       }
@@ -281,7 +313,7 @@ QString docxTable(const pugi::xml_node& tbl) {
     }
     out += QStringLiteral("</tr>");
   }
-  return out + QStringLiteral("</table>");
+  return {out + QStringLiteral("</table>"), static_cast<int>(rows.size())};
 }
 
 // ---- PowerPoint
@@ -487,6 +519,7 @@ LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
   int shownSheets = 0;
   for (const XlsxSheet& sheet : book.sheets) shownSheets += !sheet.hidden;
   for (const XlsxSheet& sheet : book.sheets) {
+    if (!sheet.hidden) read.pastGrid += sheet.pastGrid;
     if (sheet.hidden || sheet.rowCount == 0) continue;
     // The rows and columns the sheet shows, in order.
     std::vector<int> rows, columns;
@@ -598,38 +631,51 @@ QString xlsxToLayoutHtml(const QByteArray& bytes) { return readXlsxLayout(bytes,
 
 namespace {
 
-// The separator of delimited text: the one of comma, semicolon and tab that splits the first
-// records (read with their quotes) into the same number of fields, most fields winning; else
-// the one the first record holds most of; else a comma. A semicolon file with decimal
-// commas splits evenly on its semicolons only.
+// The separator of delimited text: of tab, semicolon and comma, the one that splits the
+// most records (read with their quotes) into one same number of fields; on a tie the one
+// that gives more fields, then tab, semicolon, comma in that order; a comma when none
+// splits any record. Records without any of them (the lines about the well a logger writes
+// before its table) are passed over, and the table is looked for in the first 2,000 records
+// or 256 KiB, so a long preamble does not hide it. A semicolon file with decimal commas
+// splits evenly on its semicolons only.
 char separatorOf(const char* d, qsizetype n) {
   const char candidates[] = {'\t', ';', ','};
-  int counts[3][20] = {};
+  constexpr int kRecords = 2000;
+  constexpr qsizetype kBytes = 256 * 1024;
+  // Per candidate: how many records split into each number of fields.
+  std::map<int, int> even[3];
+  int counts[3] = {};
   int records = 0;
   bool quoted = false;
-  for (qsizetype i = 0; i < n && i < 65536 && records < 20; ++i) {
+  auto endRecord = [&] {
+    for (int k = 0; k < 3; ++k) {
+      if (counts[k] > 0) ++even[k][counts[k]];
+      counts[k] = 0;
+    }
+    ++records;
+  };
+  qsizetype i = 0;
+  for (; i < n && i < kBytes && records < kRecords; ++i) {
     const char c = d[i];
     if (c == '"') quoted = !quoted;
     else if (!quoted && (c == '\n' || c == '\r')) {
       if (c == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;
-      ++records;
+      endRecord();
     } else if (!quoted) {
       for (int k = 0; k < 3; ++k)
-        if (c == candidates[k]) ++counts[k][records];
+        if (c == candidates[k]) ++counts[k];
     }
   }
   // A last record without its line end counts when the text ends there.
-  const int seen = std::min(20, records + 1);
-  int best = -1;
-  for (int k = 0; k < 3; ++k) {
-    if (counts[k][0] == 0) continue;
-    bool even = true;
-    for (int r = 1; r < seen && r < records; ++r) even = even && counts[k][r] == counts[k][0];
-    if (even && (best < 0 || counts[k][0] > counts[best][0])) best = k;
-  }
-  if (best >= 0) return candidates[best];
+  if (i >= n) endRecord();
+  int best = -1, bestRecords = 0, bestFields = 0;
   for (int k = 0; k < 3; ++k)
-    if (counts[k][0] > 0 && (best < 0 || counts[k][0] > counts[best][0])) best = k;
+    for (const auto& [fields, many] : even[k])
+      if (many > bestRecords || (many == bestRecords && fields > bestFields)) {
+        best = k;
+        bestRecords = many;
+        bestFields = fields;
+      }
   return best >= 0 ? candidates[best] : ',';
 }
 
@@ -706,11 +752,85 @@ LayoutRead readCsvLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
   return read;
 }
 
+std::optional<QByteArray> textBytes(const QByteArray& bytes) {
+  const auto utf16 = [&](QStringDecoder::Encoding encoding) {
+    QStringDecoder decode(encoding, QStringDecoder::Flag::Stateless);
+    return QString(decode(QByteArrayView(bytes).sliced(2))).toUtf8();
+  };
+  if (bytes.startsWith("\xFF\xFE")) return utf16(QStringDecoder::Utf16LE);
+  if (bytes.startsWith("\xFE\xFF")) return utf16(QStringDecoder::Utf16BE);
+  const qsizetype sample = std::min<qsizetype>(bytes.size(), 64 * 1024);
+  qsizetype controls = 0;
+  for (qsizetype i = 0; i < sample; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0) return std::nullopt;
+    // Tab, line feed, form feed, carriage return and escape stand in real text.
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != 0x1B) ++controls;
+  }
+  if (controls * 10 > sample) return std::nullopt;
+  return bytes;
+}
+
 QString csvToLayoutHtml(const QString& input) {
   return readCsvLayout(input.toUtf8(), LayoutBounds::kMaxInputBytes).html;
 }
 
-QString docxToLayoutHtml(const QByteArray& bytes) {
+namespace {
+
+// The blocks of a Word part's body (the document's, a header's, a footnote's) in order, as
+// (HTML, rows it holds): a paragraph is one row, a table one per row. A paragraph's text
+// boxes follow it as blocks of their own.
+// A block of a Word part: its HTML and the rows it holds (a paragraph one, a table one per
+// row); for a paragraph, what makes it, so that a paragraph larger than the room left can be
+// written again shorter.
+struct WordBlock {
+  QString html;
+  int rows = 1;
+  const char* element = nullptr;  // none for a table
+  QString text, align;
+  bool bold = false;
+};
+
+void wordBlocks(const pugi::xml_node& body, WordShown& shown, std::vector<WordBlock>& out, int depth = 0) {
+  for (const pugi::xml_node& c : blockChildren(body)) {
+    if (is(c, "tbl")) {
+      auto [html, rows] = docxTable(c, shown);
+      out.push_back({std::move(html), rows, nullptr, {}, {}, false});
+    } else if (is(c, "p")) {
+      std::vector<pugi::xml_node> boxes;
+      const QString text = labelled(c, shown, &boxes);
+      if (!text.isEmpty()) {
+        const QString style = wVal(child(child(c, "pPr"), "pStyle")).toLower();
+        const bool heading = style.startsWith(QLatin1String("heading")) || style.startsWith(QLatin1String("title"));
+        const char* element = style.startsWith(QLatin1String("title")) ? "h1" : heading ? "h2" : "p";
+        const QString align = paragraphAlign(c);
+        const bool bold = !heading && paragraphBold(c);
+        out.push_back({block(element, text, align, bold), 1, element, text, align, bold});
+      }
+      if (depth < 8)
+        for (const pugi::xml_node& box : boxes) wordBlocks(box, shown, out, depth + 1);
+    }
+  }
+}
+
+// The rows of a table's HTML that fit in `room` UTF-8 bytes, closed again; empty when not
+// one does.
+std::pair<QString, int> tableWithin(const QString& html, qsizetype room) {
+  int rows = 0;
+  qsizetype end = -1;
+  for (qsizetype at = html.indexOf(QLatin1String("</tr>")); at >= 0; at = html.indexOf(QLatin1String("</tr>"), at)) {
+    at += 5;
+    if (utf8Size(QStringView(html).first(at)) + 8 > room) break;
+    end = at;
+    ++rows;
+  }
+  if (end < 0) return {};
+  return {html.left(end) + QStringLiteral("</table>"), rows};
+}
+
+}  // namespace
+
+LayoutRead readDocxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
   OfficePackage zip(bytes);
   if (!zip.hasExact(QStringLiteral("word/document.xml"))) throw std::runtime_error("no main document part");
   const auto doc = parsePart(zip, QStringLiteral("word/document.xml"));
@@ -720,21 +840,58 @@ QString docxToLayoutHtml(const QByteArray& bytes) {
     return !body;
   });
   if (!body) throw std::runtime_error("no document body");
-  QString out;
-  for (const pugi::xml_node& c : blockChildren(body)) {
-    if (is(c, "tbl")) {
-      out += docxTable(c);
-    } else if (is(c, "p")) {
-      const QString text = paragraphText(c).trimmed();
-      if (text.isEmpty()) continue;
-      const QString style = wVal(child(child(c, "pPr"), "pStyle")).toLower();
-      const bool heading = style.startsWith(QLatin1String("heading")) || style.startsWith(QLatin1String("title"));
-      const char* element = style.startsWith(QLatin1String("title")) ? "h1" : heading ? "h2" : "p";
-      out += block(element, text, paragraphAlign(c), !heading && paragraphBold(c));
+  const docx_parts::WordParts parts = docx_parts::WordParts::read(zip, body);
+  WordShown shown(parts);
+  // As a page shows them: the header, the body, its footnotes, the footer.
+  std::vector<WordBlock> blocks;
+  for (const docx_parts::Part& h : parts.headers) wordBlocks(h.root(), shown, blocks);
+  wordBlocks(body, shown, blocks);
+  for (const auto& [number, note] : shown.notes.referred()) {
+    std::vector<WordBlock> inNote;
+    shown.noteMark = number;
+    wordBlocks(note, shown, inNote);
+    shown.noteMark = 0;
+    blocks.insert(blocks.end(), inNote.begin(), inNote.end());
+  }
+  for (const docx_parts::Part& f : parts.footers) wordBlocks(f.root(), shown, blocks);
+
+  LayoutRead read;
+  read.unit = QStringLiteral("paragraphs and table rows");
+  qsizetype size = 0;
+  bool full = false;
+  for (const WordBlock& b : blocks) {
+    read.rowsInSource += b.rows;
+    if (full) continue;
+    const qsizetype blockSize = utf8Size(b.html);
+    if (size + blockSize <= maxHtmlBytes) {
+      read.html += b.html;
+      size += blockSize;
+      read.rowsKept += b.rows;
+      continue;
+    }
+    // A large document stops at a whole paragraph or table row, and says how far it got; a
+    // paragraph larger than all the room (one line of megabytes) keeps what fits, marked.
+    full = true;
+    const qsizetype room = maxHtmlBytes - size;
+    if (!b.element) {
+      const auto [part, kept] = tableWithin(b.html, room);
+      read.html += part;
+      read.rowsKept += kept;
+    } else if (size == 0) {
+      qsizetype lo = 0, hi = b.text.size();
+      while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (utf8Size(block(b.element, b.text.left(mid) + QStringLiteral(" …"), b.align, b.bold)) <= room) lo = mid;
+        else hi = mid - 1;
+      }
+      if (lo > 0 && lo < b.text.size() && b.text[lo - 1].isHighSurrogate()) --lo;
+      if (lo > 0) read.html += block(b.element, b.text.left(lo) + QStringLiteral(" …"), b.align, b.bold);
     }
   }
-  return out;
+  return read;
 }
+
+QString docxToLayoutHtml(const QByteArray& bytes) { return readDocxLayout(bytes, LayoutBounds::kMaxInputBytes).html; }
 
 QString pptxToLayoutHtml(const QByteArray& bytes) {
   OfficePackage zip(bytes);

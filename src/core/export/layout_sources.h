@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Readers that turn office files into layout HTML (see LayoutGrid). The Office readers
 // throw std::runtime_error for bytes they cannot read (not a package, a missing main part,
 // malformed UTF-8 or XML) and OfficePastBounds past the package bounds; the CSV reader
@@ -12,9 +14,11 @@
 // reads whole, and the rows it holds are counted against the rows the source shows.
 struct LayoutRead {
   QString html;
-  qint64 rowsKept = 0;      // table rows written
-  qint64 rowsInSource = 0;  // table rows the source shows (what it hides left out)
-  int noResult = 0;         // formula cells the file stored no result for (shown as "—")
+  qint64 rowsKept = 0;                    // table rows written
+  qint64 rowsInSource = 0;                // table rows the source shows (what it hides left out)
+  int noResult = 0;                       // formula cells the file stored no result for (shown as "—")
+  QString unit = QStringLiteral("rows");  // what the counts count, in words for the model
+  int pastGrid = 0;  // cells numbered past a sheet's last row or column, left out as spreadsheets do
   bool cut() const { return rowsKept < rowsInSource; }
 };
 
@@ -29,7 +33,17 @@ QString xlsxToLayoutHtml(const QByteArray& bytes);
 // a byte-order mark dropped); rows stop as for workbooks.
 LayoutRead readCsvLayout(const QByteArray& bytes, qsizetype maxHtmlBytes);
 QString csvToLayoutHtml(const QString& text);
-// The body's headings, paragraphs and tables with merged and shaded cells.
+// The bytes of a file named as text (CSV, TXT, JSON, MD) as UTF-8: UTF-16 text, known by
+// its byte-order mark, converted; UTF-8 and other text as it stands. None for bytes that no
+// text file holds (a picture or a program under a text file's name): a NUL byte, or control
+// characters in more than one byte in ten, within the first 64 KiB.
+std::optional<QByteArray> textBytes(const QByteArray& bytes);
+// A Word document as a page shows it: its header, the body's headings, paragraphs and tables
+// with merged and shaded cells, list labels before list items, text boxes as blocks of their
+// own after the paragraph holding them, footnote marks and the footnotes, then its footer;
+// hidden text left out. Blocks stop at a whole paragraph or table row where the HTML would
+// pass maxHtmlBytes (UTF-8), and the rest are counted.
+LayoutRead readDocxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes);
 QString docxToLayoutHtml(const QByteArray& bytes);
 // The slides the presentation shows, in its own order (the file numbers when it lists none):
 // titles, text boxes and tables.

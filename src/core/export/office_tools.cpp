@@ -140,6 +140,77 @@ QByteArray zipParts(const PackageParts& parts) {
   return out;
 }
 
+QByteArray replaceParts(const QByteArray& original, const std::map<QString, QByteArray>& replaced) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src =
+      zip_source_buffer_create(original.constData(), static_cast<zip_uint64_t>(original.size()), 0, &err);
+  if (!src) throw zipError(&err);
+  std::unique_ptr<zip_t, ArchiveCloser> in(zip_open_from_source(src, ZIP_RDONLY, &err));
+  if (!in) {
+    zip_source_free(src);
+    throw zipError(&err);
+  }
+  zip_error_fini(&err);
+  zip_error_init(&err);
+  zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &err);
+  if (!mem) throw zipError(&err);
+  zip_source_keep(mem);
+  std::unique_ptr<zip_t, ArchiveCloser> out(zip_open_from_source(mem, ZIP_TRUNCATE, &err));
+  if (!out) {
+    zip_source_free(mem);
+    throw zipError(&err);
+  }
+  zip_error_fini(&err);
+  auto fail = [&](zip_source_t* part) {
+    const std::string why = zip_strerror(out.get());
+    if (part) zip_source_free(part);
+    out.reset();
+    zip_source_free(mem);
+    throw std::runtime_error(why);
+  };
+  const zip_int64_t count = zip_get_num_entries(in.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(in.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+    const QString name = QString::fromUtf8(st.name);
+    if (name.endsWith(QLatin1Char('/'))) continue;
+    const auto change = replaced.find(name);
+    // The new bytes are lent: the archive reads them while it is closed, below. An entry
+    // copied whole keeps its compressed bytes.
+    zip_source_t* part =
+        change != replaced.end()
+            ? zip_source_buffer(out.get(), change->second.isEmpty() ? nullptr : change->second.constData(),
+                                static_cast<zip_uint64_t>(change->second.size()), 0)
+            : zip_source_zip(out.get(), in.get(), static_cast<zip_uint64_t>(i), 0, 0, -1);
+    if (!part) fail(nullptr);
+    const QByteArray utf8 = name.toUtf8();
+    const zip_int64_t idx = zip_file_add(out.get(), utf8.constData(), part, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (idx < 0) fail(part);
+    const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
+    if (change != replaced.end())
+      zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+    else if (stored) zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
+  }
+  if (zip_close(out.get()) < 0) fail(nullptr);
+  out.release();
+  QByteArray bytes;
+  if (zip_source_open(mem) == 0) {
+    zip_source_seek(mem, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(mem);
+    zip_source_seek(mem, 0, SEEK_SET);
+    if (size > 0) {
+      bytes.resize(size);
+      if (zip_source_read(mem, bytes.data(), static_cast<zip_uint64_t>(size)) != size) bytes.clear();
+    }
+    zip_source_close(mem);
+  }
+  zip_source_free(mem);
+  if (bytes.isEmpty()) throw std::runtime_error("the archive came out empty");
+  return bytes;
+}
+
 PackageParts unzipParts(const QByteArray& bytes) {
   zip_error_t err;
   zip_error_init(&err);

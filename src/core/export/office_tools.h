@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,11 @@ using PackageParts = std::vector<std::pair<QString, QByteArray>>;
 // Zips the parts in their order (deflated; a package of a MiB or more at a faster level). Throws std::runtime_error
 // when the archive cannot be made.
 QByteArray zipParts(const PackageParts& parts);
+// The package `original` with the contents of the named parts replaced (deflated), every
+// other file entry copied through as it is stored, without being unpacked, in the stored
+// order; folder entries are left out. A part of a large picture costs no more than its
+// copy. Throws std::runtime_error when the archive cannot be read or made.
+QByteArray replaceParts(const QByteArray& original, const std::map<QString, QByteArray>& replaced);
 // Reads every file entry in archive order, verifying checksums. Throws
 // std::runtime_error with the codec's message when the archive does not read.
 PackageParts unzipParts(const QByteArray& bytes);

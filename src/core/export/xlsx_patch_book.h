@@ -104,6 +104,12 @@ class XlsxBook {
   // The new package: the parts the operations changed (and the three the patch always
   // settles) written anew, every other part copied through as it is stored.
   QByteArray rebuild();
+  // What a part's bytes held, kept in place of them: their size and two hashes.
+  struct Print {
+    qsizetype size = 0;
+    size_t hash = 0, check = 0;
+    bool operator==(const Print&) const = default;
+  };
   std::optional<int> redStyle(int style);
   std::shared_ptr<RowIndex> rowIndex(const pugi::xml_document& doc);
   QStringList sharedStrings();
@@ -120,6 +126,8 @@ class XlsxBook {
   ZipReading zip_;  // the same archive, for copying stored entries through
   QSet<QString> names_;
   std::map<QString, QByteArray> storedCache_;
+  // Parsed worksheets whose stored bytes were let go, by what they held.
+  std::map<QString, Print> storedPrints_;
   std::map<QString, std::unique_ptr<pugi::xml_document>> scratch_;
   QSet<QString> lent_;
   std::map<const pugi::xml_document*, std::shared_ptr<RowIndex>> indexes_;  // read-only parses, until begin()

@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -289,6 +290,7 @@ struct SheetCells {
   XlsxSheet& sheet;
   const QStringList& shared;
   const Styles& styles;
+  qint64 limit;  // the cells this sheet may keep
   int maxRow = -1, maxCol = -1;
   int rowAt = -1;
   bool stopStoring = false;
@@ -301,11 +303,19 @@ struct SheetCells {
     for (pugi::xml_node row = doc.first_child(); row; row = row.next_sibling()) {
       if (!is(row, "row")) continue;
       bool ok = false;
-      const int given = attr(row, "r").toInt(&ok);
-      rowAt = ok && given >= 1 ? given - 1 : rowAt + 1;
+      const qint64 given = attr(row, "r").toLongLong(&ok);
+      // A row numbered past the grid is no row a spreadsheet shows: it is left out, and the
+      // rows after it keep their own numbers.
+      if (ok && given > XlsxSheetBounds::kGridRows) {
+        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling())
+          if (is(c, "c") && read(c).kind != XlsxCell::Kind::Empty) ++sheet.pastGrid;
+        continue;
+      }
+      rowAt = ok && given >= 1 ? static_cast<int>(given) - 1 : rowAt + 1;
+      if (rowAt >= XlsxSheetBounds::kGridRows) continue;
       if (truthy(attr(row, "hidden"))) sheet.hiddenRows.insert(rowAt);
       // Rows past the cell bound still count towards the sheet's extent.
-      if (!stopStoring && rowAt >= XlsxSheetBounds::kMaxCells / std::max(1, maxCol + 1)) {
+      if (!stopStoring && rowAt >= limit / std::max(1, maxCol + 1)) {
         sheet.cut = true;
         stopStoring = true;
       }
@@ -317,6 +327,10 @@ struct SheetCells {
         if (!ref.isEmpty() && !XlsxReader::parseRef(ref, r, col)) continue;
         colAt = col;
         XlsxCell cell = read(c);
+        if (r >= XlsxSheetBounds::kGridRows || col >= XlsxSheetBounds::kGridColumns) {
+          if (cell.kind != XlsxCell::Kind::Empty) ++sheet.pastGrid;
+          continue;
+        }
         if (cell.kind != XlsxCell::Kind::Empty) {
           sheet.rowsInSheet = std::max(sheet.rowsInSheet, r + 1);
           sheet.columnsInSheet = std::max(sheet.columnsInSheet, col + 1);
@@ -328,7 +342,7 @@ struct SheetCells {
         }
         if (cell.kind == XlsxCell::Kind::Empty && cell.style < 0) continue;
         if (cell.kind != XlsxCell::Kind::Empty) {
-          if (col > maxCol && r >= XlsxSheetBounds::kMaxCells / (col + 1)) {
+          if (col > maxCol && r >= limit / (col + 1)) {
             sheet.cut = true;
             continue;
           }
@@ -409,6 +423,89 @@ QString themePath(const pugi::xml_document& rels) {
   return QStringLiteral("xl/theme/theme1.xml");
 }
 
+// The extent of a sheet's cells within `limit` cells: the columns of the cells with values
+// first, then the rows those columns leave room for; empty trailing rows and columns are
+// dropped. Whether cells with values lie past it.
+struct Extent {
+  int rows = 0, columns = 0;
+  bool cut = false;
+};
+Extent extentWithin(const std::map<std::pair<int, int>, XlsxCell>& cells, qint64 limit) {
+  Extent e;
+  int cols = 0;
+  for (const auto& [pos, cell] : cells)
+    if (cell.kind != XlsxCell::Kind::Empty) cols = std::max(cols, pos.second + 1);
+  const int rowsAllowed = cols > 0 ? static_cast<int>(std::min<qint64>(limit / cols, INT_MAX)) : 0;
+  for (const auto& [pos, cell] : cells) {
+    if (cell.kind == XlsxCell::Kind::Empty) continue;
+    if (pos.first >= rowsAllowed) e.cut = true;
+    else e.rows = std::max(e.rows, pos.first + 1);
+  }
+  e.columns = e.rows > 0 ? cols : 0;
+  return e;
+}
+
+bool inside(const std::pair<int, int>& pos, const Extent& e) { return pos.first < e.rows && pos.second < e.columns; }
+
+// Only what the extent within `limit` shows is kept.
+void keepWithin(XlsxSheet& sheet, qint64 limit) {
+  const Extent e = extentWithin(sheet.cells, limit);
+  sheet.rowCount = e.rows;
+  sheet.columnCount = e.columns;
+  sheet.cut = sheet.cut || e.cut;
+  for (auto it = sheet.cells.begin(); it != sheet.cells.end();) {
+    if (!inside(it->first, e)) it = sheet.cells.erase(it);
+    else ++it;
+  }
+}
+
+// Another listing of a sheet already read: everything it read, its cells within `limit`.
+XlsxSheet listedAgain(XlsxSheet& first, const XlsxSheet& listing, qint64 limit) {
+  std::map<std::pair<int, int>, XlsxCell> cells;
+  cells.swap(first.cells);
+  XlsxSheet again = first;
+  cells.swap(first.cells);
+  again.name = listing.name;
+  again.hidden = listing.hidden;
+  again.veryHidden = listing.veryHidden;
+  const Extent e = extentWithin(first.cells, limit);
+  again.rowCount = e.rows;
+  again.columnCount = e.columns;
+  again.cut = first.cut || e.cut;
+  for (const auto& [pos, cell] : first.cells)
+    if (inside(pos, e)) again.cells.emplace_hint(again.cells.end(), pos, cell);
+  return again;
+}
+
+// One worksheet part: its cells come piece by piece, within `limit`; the rest of the
+// worksheet is small and parsed whole.
+void readSheet(OfficePackage& zip, XlsxSheet& sheet, const QStringList& shared, const Styles& styles, qint64 limit) {
+  SheetCells reading{sheet, shared, styles, limit};
+  const XlsxSheetStream stream = XlsxSheetStream::read(zip, sheet.part, [&](const QByteArray& rows) {
+    reading.rows(rows);
+    return true;
+  });
+  const auto doc = parse(stream.outside);
+  const pugi::xml_node ws = child(doc, "worksheet");
+  for (pugi::xml_node v = child(child(ws, "sheetViews"), "sheetView"); v; v = v.next_sibling())
+    if (is(v, "sheetView") && truthy(attr(v, "rightToLeft"))) sheet.rightToLeft = true;
+  for (pugi::xml_node c = child(child(ws, "cols"), "col"); c; c = c.next_sibling()) {
+    if (!is(c, "col")) continue;
+    const int lo = std::max(1, attr(c, "min").toInt());
+    const int hi = std::min(XlsxSheetBounds::kMaxColumns, attr(c, "max").toInt());
+    if (truthy(attr(c, "hidden")))
+      for (int i = lo; i <= hi; ++i) sheet.hiddenColumns.insert(i - 1);
+    if (!hasAttr(c, "width")) continue;
+    bool ok = false;
+    const double w = attr(c, "width").toDouble(&ok);
+    if (!ok || !std::isfinite(w)) continue;
+    for (int i = lo; i <= hi; ++i) sheet.widths[i - 1] = w;
+  }
+  for (pugi::xml_node m = child(child(ws, "mergeCells"), "mergeCell"); m; m = m.next_sibling())
+    if (is(m, "mergeCell")) sheet.merges.append(attr(m, "ref"));
+  keepWithin(sheet, limit);
+}
+
 }  // namespace
 
 XlsxBook XlsxReader::read(const QByteArray& bytes) {
@@ -438,61 +535,32 @@ XlsxBook XlsxReader::read(const QByteArray& bytes) {
     styles = readStyles(child(parse(*s), "styleSheet"), palette);
   book.styles = styles.xfs;
 
+  // A part listed again is not unpacked again: its listings share what the first one read,
+  // within what the book may still keep.
+  QHash<QString, size_t> readFrom;
+  qint64 kept = 0;
   for (pugi::xml_node s = child(child(workbook, "sheets"), "sheet"); s; s = s.next_sibling()) {
     if (!is(s, "sheet")) continue;
     XlsxSheet sheet;
     sheet.name = attr(s, "name");
     const QString state = attr(s, "state");
     sheet.hidden = state == QLatin1String("hidden") || state == QLatin1String("veryHidden");
+    sheet.veryHidden = state == QLatin1String("veryHidden");
     sheet.part = rels.value(attr(s, "id"));
     if (sheet.part.isEmpty() || !zip.has(sheet.part)) {
       book.sheets.push_back(std::move(sheet));
       continue;
     }
-    // The cells come piece by piece; the rest of the worksheet is small and parsed whole.
-    SheetCells reading{sheet, shared, styles};
-    const XlsxSheetStream stream = XlsxSheetStream::read(zip, sheet.part, [&](const QByteArray& rows) {
-      reading.rows(rows);
-      return true;
-    });
-    const auto doc = parse(stream.outside);
-    const pugi::xml_node ws = child(doc, "worksheet");
-    for (pugi::xml_node v = child(child(ws, "sheetViews"), "sheetView"); v; v = v.next_sibling())
-      if (is(v, "sheetView") && truthy(attr(v, "rightToLeft"))) sheet.rightToLeft = true;
-    for (pugi::xml_node c = child(child(ws, "cols"), "col"); c; c = c.next_sibling()) {
-      if (!is(c, "col")) continue;
-      const int lo = std::max(1, attr(c, "min").toInt());
-      const int hi = std::min(XlsxSheetBounds::kMaxColumns, attr(c, "max").toInt());
-      if (truthy(attr(c, "hidden")))
-        for (int i = lo; i <= hi; ++i) sheet.hiddenColumns.insert(i - 1);
-      if (!hasAttr(c, "width")) continue;
-      bool ok = false;
-      const double w = attr(c, "width").toDouble(&ok);
-      if (!ok || !std::isfinite(w)) continue;
-      for (int i = lo; i <= hi; ++i) sheet.widths[i - 1] = w;
+    const qint64 room = std::min(XlsxSheetBounds::kMaxCells, XlsxSheetBounds::kMaxBookCells - kept);
+    if (const auto first = readFrom.constFind(sheet.part.toLower()); first != readFrom.cend()) {
+      XlsxSheet again = listedAgain(book.sheets[*first], sheet, room);
+      kept += static_cast<qint64>(again.cells.size());
+      book.sheets.push_back(std::move(again));
+      continue;
     }
-    for (pugi::xml_node m = child(child(ws, "mergeCells"), "mergeCell"); m; m = m.next_sibling())
-      if (is(m, "mergeCell")) sheet.merges.append(attr(m, "ref"));
-
-    // The extent of the cells with values that stay within the bounds: columns first, then
-    // the rows those columns leave room for; empty trailing rows and columns are dropped.
-    int cols = 0;
-    for (const auto& [pos, cell] : sheet.cells)
-      if (cell.kind != XlsxCell::Kind::Empty) cols = std::max(cols, pos.second + 1);
-    const int rowsAllowed = cols > 0 ? static_cast<int>(XlsxSheetBounds::kMaxCells / cols) : 0;
-    int rows = 0;
-    for (const auto& [pos, cell] : sheet.cells) {
-      if (cell.kind == XlsxCell::Kind::Empty) continue;
-      if (pos.first >= rowsAllowed) sheet.cut = true;
-      else rows = std::max(rows, pos.first + 1);
-    }
-    sheet.columnCount = rows > 0 ? cols : 0;
-    sheet.rowCount = rows;
-    // Only what the extent shows is kept.
-    for (auto it = sheet.cells.begin(); it != sheet.cells.end();) {
-      if (it->first.first >= sheet.rowCount || it->first.second >= sheet.columnCount) it = sheet.cells.erase(it);
-      else ++it;
-    }
+    readSheet(zip, sheet, shared, styles, room);
+    kept += static_cast<qint64>(sheet.cells.size());
+    readFrom.insert(sheet.part.toLower(), book.sheets.size());
     book.sheets.push_back(std::move(sheet));
   }
   return book;

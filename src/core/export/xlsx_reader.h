@@ -13,6 +13,12 @@
 struct XlsxSheetBounds {
   static constexpr int kMaxColumns = 256;
   static constexpr qint64 kMaxCells = 200000;
+  // The cells kept for the whole book: a workbook of many large sheets (or one that lists
+  // one large sheet many times) keeps its first sheets whole and the rest cut.
+  static constexpr qint64 kMaxBookCells = 1000000;
+  // The grid a spreadsheet has: a cell or row numbered past it is left out, as they leave it.
+  static constexpr int kGridRows = 1048576;
+  static constexpr int kGridColumns = 16384;
 };
 
 // A cell's style as the workbook writes it, resolved from the styles part.
@@ -45,10 +51,12 @@ struct XlsxSheet {
   int rowCount = 0;  // the extent of the cells holding values, within the bounds
   int columnCount = 0;
   bool cut = false;  // cells past the bounds were left out
+  int pastGrid = 0;  // cells (with values) numbered past the grid's last row or column, left out
   // The extent of every cell holding a value, also past the bounds (rows and columns).
   int rowsInSheet = 0;
   int columnsInSheet = 0;
   bool hidden = false;       // the workbook hides the sheet ("hidden" or "veryHidden")
+  bool veryHidden = false;   // only a macro shows it again
   bool rightToLeft = false;  // the sheet is laid out from the right
   std::set<int> hiddenRows;  // 0-based
   std::set<int> hiddenColumns;
@@ -69,7 +77,8 @@ struct XlsxBook {
 // numbers, formulas with their stored results, truth values and dates, the cell formats
 // (colours given directly, by the theme or by the old palette), merges, column widths, what
 // the workbook hides and the sheets' direction. Worksheets are read piece by piece, so a
-// large sheet costs the cells kept, not its XML.
+// large sheet costs the cells kept, not its XML; a part the workbook lists under several
+// names is unpacked once, and every listing shows it.
 // Throws std::runtime_error for bytes that are not a readable workbook (not a package, no
 // workbook part, malformed XML) and OfficePastBounds past the package bounds.
 class XlsxReader {

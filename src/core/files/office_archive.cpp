@@ -15,7 +15,8 @@ struct OfficePackage::Impl {
   }
   QByteArray bytes;
   zip_t* zip = nullptr;
-  qint64 total = 0;
+  qint64 total = 0;     // unpacked by entry()
+  qint64 unpacked = 0;  // unpacked in all, streamed parts included
   QStringList names;
   std::vector<qint64> indexes;
   QHash<QString, qint64> exact;
@@ -86,11 +87,13 @@ QByteArray OfficePackage::read(qint64 index) {
     if (n == 0) break;
     out.append(buffer, static_cast<qsizetype>(n));
     d_->total += n;
+    d_->unpacked += n;
     // The stated size may lie: the bounds hold on what actually unpacks.
     const bool ratioTooHigh = out.size() > 1024 * 1024 && (st.valid & ZIP_STAT_COMP_SIZE) &&
                               static_cast<qint64>(out.size()) >
                                   OfficeBounds::kMaxRatio * std::max<qint64>(1, static_cast<qint64>(st.comp_size));
-    if (out.size() > OfficeBounds::kMaxEntryBytes || d_->total > OfficeBounds::kMaxTotalBytes || ratioTooHigh) {
+    if (out.size() > OfficeBounds::kMaxEntryBytes || d_->total > OfficeBounds::kMaxTotalBytes ||
+        d_->unpacked > OfficeBounds::kMaxStreamedBytes || ratioTooHigh) {
       zip_fclose(file);
       throw OfficePastBounds();
     }
@@ -126,7 +129,7 @@ void OfficePackage::stream(const QString& name, const std::function<bool(const c
   zip_stat_init(&st);
   if (zip_stat_index(d_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
     throw std::runtime_error("unreadable part");
-  if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(OfficeBounds::kMaxStreamedBytes))
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(OfficeBounds::kMaxStreamedBytes - d_->unpacked))
     throw OfficePastBounds();
   zip_file_t* file = zip_fopen_index(d_->zip, static_cast<zip_uint64_t>(index), 0);
   if (!file) throw std::runtime_error("unreadable part");
@@ -140,9 +143,10 @@ void OfficePackage::stream(const QString& name, const std::function<bool(const c
     }
     if (n == 0) break;
     read += n;
+    d_->unpacked += n;
     const bool ratioTooHigh = read > 1024 * 1024 && (st.valid & ZIP_STAT_COMP_SIZE) &&
                               read > OfficeBounds::kMaxRatio * std::max<qint64>(1, static_cast<qint64>(st.comp_size));
-    if (read > OfficeBounds::kMaxStreamedBytes || ratioTooHigh) {
+    if (d_->unpacked > OfficeBounds::kMaxStreamedBytes || ratioTooHigh) {
       zip_fclose(file);
       throw OfficePastBounds();
     }
@@ -160,9 +164,26 @@ void OfficePackage::stream(const QString& name, const std::function<bool(const c
 
 QByteArray OfficePackage::largeEntry(const QString& name) {
   QByteArray out;
+  // Room for what the archive says the part holds, within the bound: a large sheet is not
+  // grown (and left half empty) piece by piece.
+  qint64 index = d_->exact.value(name, -1);
+  if (index < 0) index = d_->folded.value(name.toLower(), -1);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (index >= 0 && zip_stat_index(d_->zip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+      (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE))
+    out.reserve(static_cast<qsizetype>(std::min<zip_uint64_t>(
+        {st.size, static_cast<zip_uint64_t>(OfficeBounds::kMaxStreamedBytes - d_->unpacked),
+         static_cast<zip_uint64_t>(OfficeBounds::kMaxRatio) * std::max<zip_uint64_t>(1, st.comp_size)})));
   stream(name, [&](const char* data, qsizetype size) {
     out.append(data, size);
     return true;
   });
   return out;
 }
+
+void OfficePackage::verify(const QString& name) {
+  stream(name, [](const char*, qsizetype) { return true; });
+}
+
+qint64 OfficePackage::unpacked() const { return d_->unpacked; }

@@ -13,12 +13,16 @@
 // assistant's audit and patches of attached files): a package past any of them is not read.
 struct OfficeBounds {
   static constexpr qint64 kMaxEntries = 10000;
+  // A part read whole (an XML part), and all parts read whole together.
   static constexpr qint64 kMaxEntryBytes = 16LL * 1024 * 1024;
   static constexpr qint64 kMaxTotalBytes = 64LL * 1024 * 1024;
   // Unpacked over packed size, checked for entries that unpack to more than 1 MB.
   static constexpr qint64 kMaxRatio = 200;
-  // A part read piece by piece (a large worksheet) is held in memory a piece at a time, so
-  // it may unpack further; the ratio bound still holds for it.
+  // A part read piece by piece (a large worksheet, a picture only checked) is held in
+  // memory a piece at a time, so it may unpack further: everything one package unpacks, its
+  // streamed parts and its whole ones together, stays within this. A part read twice counts
+  // twice, so a package that names one part many times cannot make its readers unpack it
+  // without end.
   static constexpr qint64 kMaxStreamedBytes = 512LL * 1024 * 1024;
 };
 
@@ -53,13 +57,18 @@ class OfficePackage {
   std::optional<QByteArray> tryEntry(const QString& name);
   // Unpacks every entry once, checking its checksum and the bounds; throws as entry().
   void verifyAll();
-  // The part's bytes handed to `sink` piece by piece as they unpack, within
-  // kMaxStreamedBytes and the ratio bound; the sink answers false to stop early. Throws as
-  // entry() (a failing checksum only when the part was read to its end).
+  // The part's bytes handed to `sink` piece by piece as they unpack, within the ratio bound
+  // and what is left of the package's kMaxStreamedBytes; the sink answers false to stop
+  // early. Throws as entry() (a failing checksum only when the part was read to its end).
   void stream(const QString& name, const std::function<bool(const char* data, qsizetype size)>& sink);
   // A part that may be large (a worksheet), whole: within kMaxStreamedBytes and the ratio
   // bound rather than the bounds of entry(). Throws as entry().
   QByteArray largeEntry(const QString& name);
+  // Unpacks the part to its end only to check it (its checksum and the bounds of stream()),
+  // keeping none of it: a picture of any size within the bounds. Throws as entry().
+  void verify(const QString& name);
+  // The bytes the package has unpacked so far, whole and streamed parts together.
+  qint64 unpacked() const;
 
  private:
   struct Impl;

@@ -281,9 +281,9 @@ TEST(ReadFile, DatesAsTheirFormatShowsThemAndFarCellsAsCellsThatHoldValues) {
   const Json rows = read(store, Json{{"file_name", "Mud.xlsx"}, {"sheet", "Mud"}, {"from_row", 2}, {"to_row", 2}});
   ASSERT_TRUE(rows.contains("rows")) << rows.dump();
   // The time and the date as the cells show them, not 0.5729 and 45352.27; numbers stay
-  // the stored numbers, and the data of a hidden column is still data.
+  // the stored numbers, and the data of a hidden column is still data, marked as hidden.
   EXPECT_EQ(QString::fromStdString(rows["rows"].get<std::string>()).section('\n', 0, 0).toStdString(),
-            "2: 1500 | 10.2 | 0.125 | 1250.25 | 1234.5 | 13:45:00 | 2024-03-01 06:30 | hidden column");
+            "2: 1500 | 10.2 | 0.125 | 1250.25 | 1234.5 | 13:45:00 | 2024-03-01 06:30 | (hidden column) hidden column");
 
   // One value in the sheet's last cell: the outline tells what holds values, and the row
   // names its cell instead of sixteen thousand empty ones.

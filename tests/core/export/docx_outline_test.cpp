@@ -39,6 +39,7 @@ TEST(DocxOutline, NumbersParagraphsAndTablesByOneWalk) {
             "Paragraphs (index: text):\n"
             "0: Well A-1\n"
             "2: Depth\t12500 ft / second line / third\n"
+            "  text box in 2: in a box\n"
             "3: in a control\n"
             "4 [table 0]: No\n"
             "5 [table 0]: Length\n"
@@ -72,7 +73,7 @@ TEST(DocxOutline, NumbersParagraphsAndTablesByOneWalk) {
 
 TEST(DocxOutline, ParagraphsAndTablesStayWithinTheirBounds) {
   DocxOutline many;
-  for (int i = 0; i < 400; ++i) many.paragraphs.append({i, std::nullopt, QString(100, 'p')});
+  for (int i = 0; i < 400; ++i) many.paragraphs.append({i, std::nullopt, QString(100, 'p'), {}, {}});
   const QString text = many.toText();
   EXPECT_TRUE(text.endsWith("… (more paragraphs left out)\n"));
   EXPECT_LE(text.size(), DocxOutline::kParagraphTextMax + 40);

@@ -195,6 +195,20 @@ TEST(XlsxPatchLoop, PartsNoOperationChangesAreCopiedThroughAsStored) {
   EXPECT_EQ(unzip(again.output).at("xl/media/image1.png"), picture);
 }
 
+TEST(XlsxPatchLoop, ASheetReadForAFormulaButNotChangedIsCopiedThroughAsStored) {
+  // The calculator reads Other to work out Data!B1; its stored bytes are let go once its
+  // tree is made, and what they held still tells that it came out unchanged.
+  Book b = book({{"Data", rowsXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")},
+                 {"Other", rowsXml("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")}},
+                "<calcPr fullCalcOnLoad=\"1\"/>");
+  const QByteArray input = storedZip(b.parts, "xl/worksheets/sheet2.xml");
+  const auto r = XlsxPatch::apply(input, ops("[{\"op\":\"set_cell\",\"cell\":\"B1\",\"value\":\"=Other!A1*2\"}]"));
+  ASSERT_EQ(r.done, QStringList{"set Data!B1"});
+  EXPECT_EQ(Doc(unzip(r.output).at("xl/worksheets/sheet1.xml")).v("B1"), "10");
+  EXPECT_EQ(methods(r.output).at("xl/worksheets/sheet2.xml"), methods(input).at("xl/worksheets/sheet2.xml"));
+  EXPECT_EQ(unzip(r.output).at("xl/worksheets/sheet2.xml"), unzip(input).at("xl/worksheets/sheet2.xml"));
+}
+
 TEST(XlsxPatchLoop, CalculationOnLoadTakesItsPlaceInTheWorkbook) {
   struct Case {
     const char* extra;
