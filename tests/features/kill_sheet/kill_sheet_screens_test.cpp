@@ -497,11 +497,11 @@ TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
   ASSERT_TRUE(find("lite_results"));
   EXPECT_EQ(lite->missingInputs().size(), 8);
   EXPECT_EQ(find("lite_missing_notice")->findChildren<QLabel*>("missing_item").size(), 8);
-  // Without a shoe the formation-strength figures are not known ("—", and why); the rest wait
-  // for their inputs.
+  // Without a leak-off test or a shoe the formation-strength figures are not known ("—", and
+  // what they need first); the rest wait for their inputs.
   for (const char* row : {"lite_res_maxMw", "lite_res_maasp", "lite_res_maaspAfterKill", "lite_res_fracPressure"})
     EXPECT_EQ(value(row), QString::fromUtf8("\u2014")) << row;
-  EXPECT_TRUE(find("lite_res_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe depth"));
+  EXPECT_TRUE(find("lite_res_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("leak-off test"));
   for (const char* row : {"lite_res_kmw", "lite_res_icp", "lite_res_fcp", "lite_res_drop100", "lite_res_dropStep"})
     EXPECT_EQ(value(row), "Missing Inputs") << row;
   // No string and no annulus yet: no volume, strokes or time, not zeros.
@@ -724,6 +724,27 @@ TEST_F(SurfaceScreen, ShoeTestMudWeightAndFracGradientFollowEachOtherWhileTyped)
   typeInto("shoe_tvd", "");
   typeInto("lot_mud_weight", "11");
   EXPECT_EQ(edit("fracture_gradient")->text(), "0.85");
+}
+
+// The leak-off test's last entry may come after its mud weight (the shoe typed last, as in
+// the textbook well): the fracture gradient fills itself then, and follows the test while
+// the crew has typed none of its own.
+TEST_F(SurfaceScreen, TheFracGradientFillsItselfOnceTheTestIsWhole) {
+  show();
+  typeInto("lot_mud_weight", "10");
+  typeInto("lot_pressure", "910");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "");  // no shoe yet
+  typeInto("shoe_tvd", "5000");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "0.7020");  // 910 / 5000 + 10 x 0.052
+  EXPECT_EQ(sheet().fractureGradient, "0.7020");
+  typeInto("lot_pressure", "1000");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "0.7200");
+  typeInto("shoe_tvd", "");
+  EXPECT_EQ(sheet().fractureGradient, "");  // the test is no longer whole
+  // A gradient the crew typed stays theirs.
+  typeInto("fracture_gradient", "0.75");
+  typeInto("shoe_tvd", "5000");
+  EXPECT_EQ(sheet().fractureGradient, "0.75");
 }
 
 TEST_F(SurfaceScreen, FieldsShowStoredValuesInTheUsersUnits) {
@@ -1113,10 +1134,10 @@ TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEvery
   auto* legend = find("advanced_mandatory_note");
   ASSERT_TRUE(legend);
   EXPECT_TRUE(legend->findChildren<QLabel*>().last()->text().contains("Mandatory fields in Red"));
-  // Before there is a shoe: not known, and why, never 0.
+  // Before there is a leak-off test or a shoe: not known, and what it needs first, never 0.
   EXPECT_EQ(shown("advanced_live_maxMw"), QString::fromUtf8("\u2014"));
   EXPECT_EQ(shown("advanced_live_maasp"), QString::fromUtf8("\u2014"));
-  EXPECT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe"));
+  EXPECT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("leak-off test"));
   EXPECT_FALSE(find("advanced_results"));
   click("advanced_calculate");
   EXPECT_EQ(screen->missingInputs(),

@@ -415,3 +415,163 @@ TEST_F(TextbookWell, AnIntervalWithoutACapacityIsNamedAndLeavesTheAnnulusNotComp
   EXPECT_FALSE(find("lite_missing_notice"));
   EXPECT_EQ(label("lite_res_bitToSurface", "volume"), "614.06 bbl");  // 464.06 + 500 x 0.3
 }
+
+namespace {
+
+// The formation data a crew may have typed when it reads the limits: no shoe yet (the
+// leak-off test typed), a shoe with no test or gradient, a shoe with the test, a shoe with
+// the gradient the test gives (0.702 psi/ft is 13.5 ppg).
+enum class Formation { noShoe, shoeOnly, shoeAndTest, shoeAndGradient };
+
+void giveLite(LiteKillSheetController& c, Formation f) {
+  textbook::fillLite(c);
+  auto& v = c.values();
+  if (f == Formation::noShoe) c.removeCasing(0);
+  if (f == Formation::shoeOnly || f == Formation::shoeAndGradient) v.lotPressure = v.shoeTestMw = QString();
+  if (f == Formation::shoeAndGradient) v.formationFractureGradientInput = "0.702";
+  c.calculateAnnularSections();
+}
+
+void giveAdvanced(AdvancedSurfaceSheetController& c, Formation f) {
+  textbook::fillAdvanced(c);
+  if (f == Formation::noShoe) {
+    c.removeCasing(0);
+    c.setShoeTvdInput(QString());
+    c.setShoeMdInput(QString());
+  }
+  if (f == Formation::shoeOnly || f == Formation::shoeAndGradient) {
+    c.setLotPressure(QString());
+    c.setShoeTestMw(QString());
+  }
+  if (f == Formation::shoeAndGradient) c.setFormationFractureGradientInput("0.702");
+}
+
+KillSheetData classicWith(Formation f) {
+  KillSheetData d = textbook::classic();
+  if (f == Formation::noShoe) d.shoeTvd = d.shoeMd = QString();
+  if (f == Formation::shoeOnly || f == Formation::shoeAndGradient) d.lotPressure = d.lotMudWeight = QString();
+  if (f == Formation::shoeAndGradient) d.fractureGradient = "0.702";
+  return d;
+}
+
+// What a sheet shows for the two limits: each figure's text, and the reason line under them
+// (empty when there is none to read).
+struct Limits {
+  QString maxMw, maasp, why;
+};
+
+QString shownIn(QWidget* row) {
+  if (!row) return QStringLiteral("no row");
+  auto* l = row->findChild<QLabel*>(QStringLiteral("value"));
+  if (!l) l = row->findChild<QLabel*>(QStringLiteral("ks_unknown_value"));
+  // The text as a reader sees it, without the marks that keep a run's direction.
+  return l ? l->text().remove(QRegularExpression(QStringLiteral("[\u200e\u200f\u2066-\u2069]")))
+           : QStringLiteral("no value");
+}
+
+QString whyIn(QWidget* scope) {
+  QStringList out;
+  if (scope)
+    for (auto* l : scope->findChildren<QLabel*>(QStringLiteral("ks_unknown_why")))
+      if (!l->isHidden() && !l->text().isEmpty()) out << l->text();
+  return out.join(QLatin1Char('|'));
+}
+
+Limits rowsOf(QWidget* screen, const QString& maxMw, const QString& maasp) {
+  QWidget* a = screen->findChild<QWidget*>(maxMw);
+  QWidget* b = screen->findChild<QWidget*>(maasp);
+  return {shownIn(a), shownIn(b), whyIn(a) + whyIn(b)};
+}
+
+// The report's two limits as printed: the kill results, the headline and the note.
+struct Printed {
+  QString maxMw, maasp, headlineMaasp, noteMaxMw;
+};
+
+Printed printed(const SheetReport& r) {
+  auto in = [](const std::vector<ReportField>& fields, const QString& label) {
+    for (const ReportField& f : fields)
+      if (f.label == label) return f.display();
+    return QStringLiteral("no field");
+  };
+  Printed p;
+  for (const ReportSection& section : r.sections)
+    if (section.fields && section.title == QLatin1String("Kill results")) {
+      p.maxMw = in(*section.fields, QStringLiteral("Max allowable MW"));
+      p.maasp = in(*section.fields, QStringLiteral("MAASP"));
+    }
+  p.headlineMaasp = in(r.headline, QStringLiteral("MAASP"));
+  p.noteMaxMw = in(r.notes, QStringLiteral("Max allowable MW"));
+  return p;
+}
+
+}  // namespace
+
+// MAASP and the maximum allowable mud weight on the three sheets, on screen and in their
+// reports, for each state of the formation data: a figure that cannot be worked out is "—"
+// with what it needs, never 0 (a MAASP of 0 reads as a real and dangerous limit).
+TEST_F(TextbookWell, TheLimitsSayWhatTheyNeedOnEverySheet) {
+  const struct {
+    Formation formation;
+    const char *maxMw, *maasp;  // on screen; "—" when not known
+    const char* why;            // a word of the reason shown, or "" for none
+    const char *printedMaxMw, *printedMaasp;
+  } cases[] = {
+      {Formation::noShoe, "\u2014", "\u2014", "casing shoe depth", "\u2014 not known: needs the shoe TVD",
+       "\u2014 not known: needs the shoe TVD"},
+      {Formation::shoeOnly, "\u2014", "\u2014", "leak-off test",
+       "\u2014 not known: needs a leak-off test or fracture gradient",
+       "\u2014 not known: needs a leak-off test or fracture gradient"},
+      {Formation::shoeAndTest, "13.5 ppg", "910 psi", "", "13.50 ppg", "910 psi"},
+      {Formation::shoeAndGradient, "13.5 ppg", "910 psi", "", "13.50 ppg", "910 psi"},
+  };
+  for (const auto& k : cases) {
+    const int state = static_cast<int>(k.formation);
+    const auto expectLimits = [&](const char* sheet, const Limits& got) {
+      EXPECT_EQ(got.maxMw, QString::fromUtf8(k.maxMw)) << sheet << " state " << state;
+      EXPECT_EQ(got.maasp, QString::fromUtf8(k.maasp)) << sheet << " state " << state;
+      if (*k.why)
+        EXPECT_TRUE(got.why.contains(QLatin1String(k.why)))
+            << sheet << " state " << state << ": " << got.why.toStdString();
+      else EXPECT_EQ(got.why, QString()) << sheet << " state " << state;
+      EXPECT_FALSE(got.maasp.startsWith(QLatin1String("0 "))) << sheet << " state " << state;
+    };
+    const auto expectPrinted = [&](const char* sheet, const Printed& p) {
+      EXPECT_EQ(p.maxMw, QString::fromUtf8(k.printedMaxMw)) << sheet << " state " << state;
+      EXPECT_EQ(p.noteMaxMw, QString::fromUtf8(k.printedMaxMw)) << sheet << " state " << state;
+      EXPECT_EQ(p.maasp, QString::fromUtf8(k.printedMaasp)) << sheet << " state " << state;
+      EXPECT_EQ(p.headlineMaasp, QString::fromUtf8(k.printedMaasp)) << sheet << " state " << state;
+    };
+    {
+      AutoSaved<LiteKillSheetController> c;
+      giveLite(c, k.formation);
+      LiteSurfaceSheetScreen s(&c);
+      expectLimits("lite form", rowsOf(&s, "lite_fs_maxMw", "lite_fs_maasp"));
+      s.findChild<QAbstractButton*>("lite_calculate")->click();
+      settle();
+      expectLimits("lite results", rowsOf(&s, "lite_res_maxMw", "lite_res_maasp"));
+      expectPrinted("lite", printed(KillSheetReports::liteOf(c.state(), AppStrings::english())));
+    }
+    {
+      AutoSaved<AdvancedSurfaceSheetController> c;
+      giveAdvanced(c, k.formation);
+      AdvancedSurfaceSheetScreen s(&c);
+      expectLimits("advanced form", rowsOf(&s, "advanced_live_maxMw", "advanced_live_maasp"));
+      s.findChild<QAbstractButton*>("advanced_calculate")->click();
+      settle();
+      expectLimits("advanced results", rowsOf(&s, "advanced_res_maxMw", "advanced_res_maasp"));
+      expectPrinted("advanced", printed(KillSheetReports::advancedOf(c.state(), AppStrings::english())));
+    }
+    {
+      SurfaceKillSheetScreen s(classicWith(k.formation), nullptr);
+      settle();
+      QWidget* card = s.findChild<QWidget*>("surface_formation");
+      ASSERT_TRUE(card);
+      const Limits got{card->findChild<QLabel*>("surface_max_mw")->text(),
+                       card->findChild<QLabel*>("surface_maasp")->text(), whyIn(card)};
+      expectLimits("classic form", got);
+      EXPECT_EQ(shownIn(s.findChild<QWidget*>("tile_maasp")), QString::fromUtf8(k.maasp)) << "classic tile " << state;
+      expectPrinted("classic", printed(KillSheetReports::surfaceOf(s.controller()->state(), 0, AppStrings::english())));
+    }
+  }
+}

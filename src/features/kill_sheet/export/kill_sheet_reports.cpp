@@ -12,6 +12,7 @@
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_checks.h"
 #include "features/kill_sheet/export/report_blocks.h"
+#include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/shared/export/schematic_picture.h"
 #include "l10n/kill_sheet_reports_texts.h"
 #include "l10n/kill_sheet_inputs_texts.h"
@@ -149,6 +150,30 @@ std::vector<ReportField> knownHeadline(const AppLocalizations& s, const KillGaps
                   known(toBit, !g.string && !g.strokes));
 }
 
+// The formation-strength figures a sheet cannot work out print "—" and what they still need,
+// in the headline, the kill results and the notes alike (a MAASP of 0 would read as a real
+// and dangerous limit). A shoe TVD that is no depth is named with the invalid entries.
+void sayWhatStrengthNeeds(SheetReport& r, const AppLocalizations& s, const killmath::StrengthNeeds& why,
+                          bool invalidShoe) {
+  if (invalidShoe || (!why.maxMw && !why.atShoe)) return;
+  const QString maxMw = reportsTexts(s).exMaxMw(), afterKill = reportsTexts(s).exMaaspAfterKill(),
+                fracture = reportExportTexts(s).exFracPressure();
+  auto mark = [&](std::vector<ReportField>& fields) {
+    for (ReportField& f : fields) {
+      std::optional<QString> reason;
+      if (f.label == maxMw) reason = why.maxMw;
+      else if (f.label == QLatin1String("MAASP") || f.label == afterKill || f.label == fracture) reason = why.atShoe;
+      if (!reason) continue;
+      f.value = QStringLiteral("\u2014");
+      f.unit = killSheetUnknownShort(s, *reason);
+    }
+  };
+  mark(r.headline);
+  mark(r.notes);
+  for (ReportSection& section : r.sections)
+    if (section.fields && section.title == reportExportTexts(s).exKillResults()) mark(*section.fields);
+}
+
 // Each entry that is no usable value, named on the report's checks.
 void nameInvalid(SheetReport& r, const AppLocalizations& s, const QList<KillInputIssue>& issues) {
   for (const KillInputIssue& i : issues)
@@ -277,7 +302,7 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, true);
 
-  r.sections.push_back(results(s, c.pressureDropPer100Strokes(), fcp, icp, c.killMudWeight(),
+  r.sections.push_back(results(s, c.pressureDropPer100Strokes(), 0, fcp, icp, c.killMudWeight(),
                                known(c.maasp(), shoe && !g.shoe), known(c.maaspAfterKill(), shoe && !g.shoe && !g.kill),
                                known(c.maxAllowableMudWeight(), shoe && !g.shoe),
                                known(c.calculatedFracturePressure(), shoe && !g.shoe)));
@@ -323,6 +348,7 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
                c.totalSystemTime())};
   r.sections.push_back(intervalTable(s, volumes));
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
+  sayWhatStrengthNeeds(r, s, c.strengthNeeds(), g.shoe);
   return r;
 }
 
@@ -399,7 +425,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, false);
 
-  r.sections.push_back(results(s, drop100, fcpShown, icpShown, kmw, maasp, maaspAfterKill, maxMw,
+  r.sections.push_back(results(s, drop100, 0, fcpShown, icpShown, kmw, maasp, maaspAfterKill, maxMw,
                                known(c.calculatedFracturePressure(), shoe)));
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
   r.sections.push_back(
@@ -433,6 +459,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
                                                 roundTrip, c.totalSurfaceToSurfaceTime())};
   r.sections.push_back(intervalTable(s, volumes));
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
+  sayWhatStrengthNeeds(r, s, c.strengthNeeds(), g.shoe);
   return r;
 }
 
@@ -485,8 +512,9 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
   for (const auto& x : d.stringComponents) string.append(SchematicDrillString{x.length, x.od, x.type, x.id});
   r.schematicPng = picture(casings, string, holes, DrillStringOrder::bitFirst);
 
-  r.sections.push_back(results(s, c.pressureDropPerStroke() * 100, fcp, icp, c.killMudWeight(), known(c.maasp(), shoe),
-                               known(c.maaspAfterKill(), shoe && !g.kill), known(c.maxAllowableMudWeight(), shoe)));
+  r.sections.push_back(results(s, c.pressureDropPerStroke() * 100, 1, fcp, icp, c.killMudWeight(),
+                               known(c.maasp(), shoe), known(c.maaspAfterKill(), shoe && !g.kill),
+                               known(c.maxAllowableMudWeight(), shoe)));
   r.sections.push_back(kickData(s, d.sidpp, d.sicp, d.pitGain, d.timeOfShutIn));
   r.sections.push_back(
       fields(reportsTexts(s).exWellData(),
@@ -538,6 +566,7 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
       breakdown, reportExportTexts(s).exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
   r.sections.back().note = killSheetInputsTexts(s).ksStrokesRule();
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
+  sayWhatStrengthNeeds(r, s, c.strengthNeeds(), g.shoe);
   return r;
 }
 

@@ -213,21 +213,12 @@ constexpr double kNotComputed = std::numeric_limits<double>::quiet_NaN();
 const QString kDash = QStringLiteral("\u2014");
 double computedOr(double v, bool computed) { return computed ? v : kNotComputed; }
 
-// Why the formation-strength figures are not known: half a leak-off test typed, or no
-// casing shoe yet. The maximum mud weight from a fracture gradient needs no shoe; MAASP and
-// the fracture pressure always do. A MAASP of 0 before there is a shoe would read as a real
-// and dangerous figure.
-struct StrengthGaps {
-  std::optional<QString> maxMw, atShoe;
-};
-StrengthGaps strengthGaps(const LiteCalculations& calc, const KillGaps& g) {
-  const auto gap = calc.formationStrengthGap();
-  if (gap) return {gap, gap};
-  const bool noShoe = !(calc.shoeTvd() > 0) && !g.shoe;
-  if (!noShoe) return {};
-  const std::optional<QString> shoe = QStringLiteral("shoe_tvd");
-  return {calc.entries().fractureGradient ? std::nullopt : shoe, shoe};
-}
+// Why the formation-strength figures are not known: no leak-off test or gradient yet, half a
+// test typed, or no casing shoe yet. The maximum mud weight from a fracture gradient needs no
+// shoe; MAASP and the fracture pressure always do. A MAASP of 0 would read as a real and
+// dangerous figure. A shoe entry that is no depth leaves them not computed instead.
+using StrengthGaps = killmath::StrengthNeeds;
+StrengthGaps strengthGaps(const LiteCalculations& calc) { return calc.strengthNeeds(); }
 
 // Writes a result line's value: the unknown form ("—" for a formation-strength gap)
 // wins over "Missing Inputs", which wins over "Check inputs" for a figure that is negative
@@ -938,7 +929,7 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
                      UnitKind::gradient, b.s.formationFractureGradientInput,
                      write(&LiteSheetState::formationFractureGradientInput)));
   f->addWidget(divider(fs));
-  const StrengthGaps why = strengthGaps(b.calc, b.gaps);
+  const StrengthGaps why = strengthGaps(b.calc);
   const bool shoeKnown = !b.gaps.shoe || b.calc.maxAllowableMudWeight() > 0;
   f->addWidget(valueRow(
       b.p, fs,
@@ -1516,7 +1507,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   KeptCards& kept = *kept_;
   const auto gap = calc.formationStrengthGap();
   const KillGaps g = calc.gaps();
-  const StrengthGaps why = strengthGaps(calc, g);
+  const StrengthGaps why = strengthGaps(calc);
   const QList<ValueSpec> rows = resultRows(l, calc, g, why, missing_);
   // A string or an annulus not entered yet is no empty one: its figures show "—", and the
   // missing list names it.
