@@ -12,7 +12,10 @@
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/datasheets/widgets/tubular_picker.h"
 #include "features/sections/fraction_field.h"
+#include "core/routing/navigator.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
 #include "support/export_readback.h"
@@ -28,6 +31,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,7 @@ class TextbookWell : public KillPageWindow {
   void dropControllers() override {
     lite.reset();
     advanced.reset();
+    earlier.clear();
   }
   void click(const QString& name) {
     auto* b = find<QAbstractButton>(name);
@@ -100,8 +106,19 @@ class TextbookWell : public KillPageWindow {
     EXPECT_FALSE(text.contains(QLatin1String(" 6357 ")));
   }
 
+  // Opens `screen` as the only page, the pages before it gone.
+  template <typename S>
+  S* only(S* screen, const char* route) {
+    nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{route, {}}, screen));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    return screen;
+  }
+
   std::unique_ptr<AutoSaved<LiteKillSheetController>> lite;
   std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
+  std::vector<std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>>> earlier;  // sheets of pages gone
 };
 
 // Grabs the named parts of a sheet after Calculate, in a window of a laptop's height.
@@ -573,5 +590,70 @@ TEST_F(TextbookWell, TheLimitsSayWhatTheyNeedOnEverySheet) {
       EXPECT_EQ(shownIn(s.findChild<QWidget*>("tile_maasp")), QString::fromUtf8(k.maasp)) << "classic tile " << state;
       expectPrinted("classic", printed(KillSheetReports::surfaceOf(s.controller()->state(), 0, AppStrings::english())));
     }
+  }
+}
+
+// One well, one annulus: the textbook casing typed (9 5/8 in, ID 8.681) or imported from the
+// data sheets (capacity 0.073207 and displacement 0.016787, as the catalogue writes them)
+// gives the same 464.06 bbl in the badge, the totals, the results and the report, the
+// cards add up to it, and the report prints the screen's drop per 100 strokes.
+TEST_F(TextbookWell, TypedAndImportedCasingGiveOneAnnulus) {
+  DatasheetController catalogue;
+  for (int i = 0; i < 50 && catalogue.isLoading(); ++i) settle();
+  for (const bool imported : {false, true}) {
+    if (advanced) earlier.push_back(std::move(advanced));
+    advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+    only(new AdvancedSurfaceSheetScreen(advanced.get(), nullptr, &catalogue), "/kill_sheet/advanced");
+    click("geometry_add");
+    click("section_type_Casing");
+    if (imported) {
+      auto* picker = find<TubularPicker>("dialog_picker");
+      ASSERT_TRUE(picker);
+      int row = -1;
+      for (int i = 0; i < picker->options().size(); ++i) {
+        const TubularData& t = picker->options()[i];
+        if (t.size == QLatin1String("9-5/8\"") && t.nominalWeight == 47 && t.pipeID == 8.681) row = i;
+      }
+      ASSERT_GE(row, 0);
+      picker->pick(row);
+      settle();
+      settle();
+      EXPECT_EQ(find<QLineEdit>("field_cap")->text(), "0.073207");
+      dialog({{"field_md", "5000"}, {"field_tvd", "5000"}});
+    } else {
+      dialog({{"field_od", "9 5/8"}, {"field_id", "8.681"}, {"field_md", "5000"}, {"field_tvd", "5000"}});
+    }
+    click("geometry_add");
+    click("section_type_Open Hole");
+    dialog({{"field_od", "8 1/2"}, {"field_md", "10000"}, {"field_tvd", "10000"}});
+    click("string_add");
+    click("section_type_Drill Collar");
+    dialog({{"field_od", "6 1/2"}, {"field_id", "2 13/16"}, {"field_length", "600"}});
+    click("string_add");
+    click("section_type_Drill Pipe");
+    dialog({{"field_od", "5"}, {"field_id", "4.276"}, {"field_length", "9400"}});
+    click("pump_add");
+    click("pump_choice_new");
+    dialog({{"field_output", "0.1"}, {"field_scr_spm", "30"}, {"field_scr_pressure", "600"}});
+    type("advanced_field_mud_weight_original", "10");
+    type("advanced_field_lot_pressure", "910");
+    type("advanced_field_shoe_test_mw", "10");
+    type("advanced_field_sidpp", "500");
+    type("advanced_field_sicp", "800");
+    click("advanced_calculate");
+
+    const char* casing = imported ? "imported" : "typed";
+    EXPECT_EQ(label("annular_badge", "annular_badge"), "464.06 bbl") << casing;
+    EXPECT_EQ(label("annular_totals", "totals_volume"), "464.06 bbl") << casing;
+    EXPECT_EQ(label("adv_stage_annulus", "stage_volume"), "464.06 bbl") << casing;
+    double cards = 0;
+    for (int i = 0; find(QStringLiteral("ann_%1").arg(i)); ++i)
+      cards += label(QStringLiteral("ann_%1").arg(i), "ann_volume").remove(" bbl").toDouble();
+    EXPECT_NEAR(cards, 464.06, 1e-9) << casing;
+    EXPECT_EQ(result("advanced_res_drop100"), "26 psi") << casing;
+    const QString report = pdfText(KillSheetReports::advancedOf(advanced->state(), AppStrings::english()));
+    EXPECT_TRUE(report.contains(" 464.06 ")) << casing;
+    EXPECT_FALSE(report.contains(" 464.05 ")) << casing;
+    EXPECT_TRUE(report.contains("Pressure drop / 100 stk 26 psi")) << casing;
   }
 }
