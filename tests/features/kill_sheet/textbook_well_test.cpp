@@ -3,6 +3,7 @@
 #include "core/export/export_job.h"
 #include "core/export/report_pdf.h"
 #include "core/l10n/app_strings.h"
+#include "fakes/files/device_sheet_store.h"
 #include "fakes/screen_shots.h"
 #include "fakes/theme_switch.h"
 #include "features/kill_sheet/advanced/advanced_annular_section.h"
@@ -16,9 +17,12 @@
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/sections/fraction_field.h"
 #include "core/routing/navigator.h"
+#include "core/sheets/sheet_leave_guard.h"
+#include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
 #include "support/export_readback.h"
+#include "support/run_until.h"
 #include "textbook_well.h"
 
 #include <gtest/gtest.h>
@@ -656,4 +660,41 @@ TEST_F(TextbookWell, TypedAndImportedCasingGiveOneAnnulus) {
     EXPECT_FALSE(report.contains(" 464.05 ")) << casing;
     EXPECT_TRUE(report.contains("Pressure drop / 100 stk 26 psi")) << casing;
   }
+}
+
+// A saved sheet opened from the file store shows the results it was saved with, as the
+// crew left them, not an empty page below Calculate.
+TEST_F(TextbookWell, AReopenedSheetShowsItsResults) {
+  DeviceSheetStore store;
+  const auto session = env->signIn("u1");
+  AppOwner::set("u1");
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+  textbook::fillLite(*lite);
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  textbook::fillAdvanced(*advanced);
+  {
+    LiteKillSheetWorkspace w(*lite);
+    ::settle(w.save("Textbook lite"));
+    w.startNew();
+    AdvancedKillSheetWorkspace a(*advanced);
+    ::settle(a.save("Textbook advanced"));
+    a.startNew();
+  }
+  const struct {
+    SheetKind kind;
+    const char *name, *results, *kmw, *maasp;
+  } sheets[] = {
+      {SheetKind::liteKill, "Textbook lite", "lite_results", "lite_res_kmw", "lite_res_maasp"},
+      {SheetKind::advancedKill, "Textbook advanced", "advanced_results", "advanced_res_kmw", "advanced_res_maasp"}};
+  for (const auto& k : sheets) {
+    SheetLeaveGuard::setPendingSheetOpen(k.kind, QString::fromLatin1(k.name));
+    if (k.kind == SheetKind::liteKill) only(new LiteSurfaceSheetScreen(lite.get()), "/kill_sheet/general");
+    else only(new AdvancedSurfaceSheetScreen(advanced.get()), "/kill_sheet/advanced");
+    ASSERT_TRUE(runUntil([&] { return find(QString::fromLatin1(k.results)) != nullptr; }, 5000)) << k.name;
+    EXPECT_EQ(result(k.kmw), "11.0 ppg") << k.name;
+    EXPECT_EQ(result(k.maasp), "910 psi") << k.name;
+  }
+  EXPECT_FALSE(lite->isDirty());  // showing the results changed nothing of the sheet
+  EXPECT_FALSE(advanced->isDirty());
+  AppOwner::set(AppOwner::kGuest);
 }

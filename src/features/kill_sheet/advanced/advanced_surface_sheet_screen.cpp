@@ -215,6 +215,12 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
   workspace_ = std::make_shared<AdvancedKillSheetWorkspace>(*c_);
+  {
+    QPointer<AdvancedSurfaceSheetScreen> self(this);
+    workspace_->setOnOpened([self] {
+      if (self) self->showResultsOfTheSheet();
+    });
+  }
 
   auto* scroll = new QScrollArea;
   scroll_ = scroll;
@@ -900,11 +906,8 @@ void AdvancedSurfaceSheetScreen::buildStepDown() {
   resultsLayout_->addWidget(breakdown);
 }
 
-void AdvancedSurfaceSheetScreen::calculate() {
+void AdvancedSurfaceSheetScreen::showResultsOfTheSheet() {
   if (!c_) return;
-  const AppLocalizations& l = l10n::stringsFor(this);
-  // The annulus is worked out first: what is missing is told of the sheet as it is computed.
-  c_->calculateAnnularSections();
   {
     const AdvancedCalculations sheet = c_->calc();
     invalid_ = sheet.invalidInputs();
@@ -913,6 +916,14 @@ void AdvancedSurfaceSheetScreen::calculate() {
   resultsShown_ = true;
   refresh();
   if (auto* schematic = findChild<AdvancedWellSchematic*>()) schematic->setVisible(true);
+}
+
+void AdvancedSurfaceSheetScreen::calculate() {
+  if (!c_) return;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  // The annulus is worked out first: what is missing is told of the sheet as it is computed.
+  c_->calculateAnnularSections();
+  showResultsOfTheSheet();
 
   const AdvancedCalculations figures = c_->calc();
   const double strung = figures.typedStringLength(), deepest = figures.deepestMd(false);

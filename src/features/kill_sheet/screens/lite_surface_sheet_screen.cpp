@@ -571,6 +571,12 @@ LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(LiteKillSheetController* controll
   v->setSpacing(0);
   if (!c_) return;
   workspace_ = std::make_shared<LiteKillSheetWorkspace>(*c_);
+  {
+    QPointer<LiteSurfaceSheetScreen> self(this);
+    workspace_->setOnOpened([self] {
+      if (self) self->showResultsOfTheSheet();
+    });
+  }
 
   scroll_ = new QScrollArea;
   scroll_->setObjectName(QStringLiteral("lite_scroll"));
@@ -1586,17 +1592,23 @@ void LiteSurfaceSheetScreen::buildStepDown(QVBoxLayout* v, QWidget* column) {
   kept.schematic = schematic;
 }
 
+void LiteSurfaceSheetScreen::showResultsOfTheSheet() {
+  if (!c_) return;
+  const LiteCalculations sheet = c_->calc();
+  invalid_ = sheet.invalidInputs();
+  missing_ = killinputs::missingBeside(sheet.missingInputs(), invalid_);
+  resultsShown_ = true;
+  rebuild();
+}
+
 void LiteSurfaceSheetScreen::calculate() {
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
   // The annulus is worked out first: what is missing is told of the sheet as it is computed.
   c_->calculateAnnularSections();
+  showResultsOfTheSheet();
+  const QStringList missing = missing_;
   const LiteCalculations sheet = c_->calc();
-  invalid_ = sheet.invalidInputs();
-  const QStringList missing = killinputs::missingBeside(sheet.missingInputs(), invalid_);
-  resultsShown_ = true;
-  missing_ = missing;
-  rebuild();
 
   const double strung = sheet.typedStringLength(), deepest = sheet.deepestHoleMd();
   SnackBarMessenger* messenger = AppFeedback::messengerFor(this);

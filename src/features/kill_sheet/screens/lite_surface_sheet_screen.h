@@ -34,6 +34,9 @@ class LiteSurfaceSheetScreen : public QWidget {
 
   // The Calculate action: missing inputs, the annulus, the depth notice and the results.
   void calculate();
+  // The results of the sheet as it stands, without working the annulus out again and without
+  // the Calculate notices: a sheet opened or restored shows what it was saved with.
+  void showResultsOfTheSheet();
   // The add buttons' flows: the type sheet, "Other" with its name dialog, then the add.
   QCoro::Task<void> showAddCasingDialog();
   QCoro::Task<void> showAddHoleDialog();
