@@ -202,9 +202,10 @@ TEST_F(KillScreens, TheClassicSheetsTitleFollowsTheLanguage) {
   EXPECT_NE(arabic.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
 }
 
-// The classic surface sheet has an entry of its own, under its own title; the subsea entry
-// stays, still opening the surface sheet.
-TEST_F(KillScreens, TheListOffersTheClassicSheetUnderItsOwnName) {
+// Each entry of the list: its title, its subtitle and where it goes. The classic surface sheet
+// has an entry of its own; the subsea entry says it is still to come and opens nothing (a
+// surface sheet would leave out the choke-line friction and the riser margin), saying why.
+TEST_F(KillScreens, TheListsEntriesOpenTheirSheetsAndTheSubseaOneNothing) {
   auto* list = push(new KillSheetListScreen, "/kill_sheet");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_title")->text(), "Kill Sheets");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_heading")->text(), "Select Kill Sheet Type");
@@ -212,11 +213,11 @@ TEST_F(KillScreens, TheListOffersTheClassicSheetUnderItsOwnName) {
     const char* button;
     const char* title;
     const char* subtitle;
-    const char* route;
+    const char* route;  // the list itself when the entry opens nothing
   } cases[] = {{"kill_sheet_list_advanced", "Advanced Surface Kill Sheet", "", "/kill_sheet/advanced"},
                {"kill_sheet_list_lite", "Lite Surface Sheet", "", "/kill_sheet/general"},
                {"kill_sheet_list_classic", "Surface Kill Sheet", "", "/kill_sheet/surface"},
-               {"kill_sheet_list_surface", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet/surface"}};
+               {"kill_sheet_list_subsea", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet"}};
   for (const auto& c : cases) {
     auto* b = nav->findChild<HubButton*>(c.button);
     ASSERT_TRUE(b) << c.button;
@@ -224,14 +225,15 @@ TEST_F(KillScreens, TheListOffersTheClassicSheetUnderItsOwnName) {
     EXPECT_EQ(b->subtitle(), c.subtitle);
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     settle();
-    ASSERT_EQ(nav->top()->name(), c.route);
-    nav->maybePop();
+    ASSERT_EQ(nav->top()->name(), c.route) << c.button;
+    if (nav->top()->name() != QLatin1String("/kill_sheet")) nav->maybePop();
     settle();
   }
+  EXPECT_TRUE(snack().contains("riser margin")) << snack().toStdString();
   // The entries come in that order, the classic sheet before the one still to come.
   QStringList order;
   for (auto* b : list->findChildren<HubButton*>()) order << b->objectName();
-  EXPECT_LT(order.indexOf("kill_sheet_list_classic"), order.indexOf("kill_sheet_list_surface"));
+  EXPECT_LT(order.indexOf("kill_sheet_list_classic"), order.indexOf("kill_sheet_list_subsea"));
 }
 
 TEST(KillSheetMissingLabel, MapsTheControllersLabelsAndLeavesOthers) {
