@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 #include <vector>
 
@@ -697,4 +698,45 @@ TEST_F(TextbookWell, AReopenedSheetShowsItsResults) {
   EXPECT_FALSE(lite->isDirty());  // showing the results changed nothing of the sheet
   EXPECT_FALSE(advanced->isDirty());
   AppOwner::set(AppOwner::kGuest);
+}
+
+// An interval of the worked-out annulus that the crew deletes comes back at Calculate, as the
+// annulus follows the hole and the string; the sheet says what it put back and why.
+TEST_F(TextbookWell, CalculateSaysWhichDeletedIntervalItPutBack) {
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+  textbook::fillLite(*lite);
+  push(new LiteSurfaceSheetScreen(lite.get()), "/kill_sheet/general");
+  ASSERT_EQ(lite->state().annulars.size(), 3);
+  ASSERT_EQ(lite->state().annulars[1].itemType, "Drill Pipe / Open Hole");
+  EXPECT_FALSE(find("lite_annulus_put_back"));
+  find("lite_annular_1")->findChild<QToolButton*>("delete")->click();
+  settle();
+  settle();
+  ASSERT_EQ(lite->state().annulars.size(), 2);
+  click("lite_calculate");
+  ASSERT_EQ(lite->state().annulars.size(), 3);  // the string still passes through it
+  QWidget* note = find("lite_annulus_put_back");
+  ASSERT_TRUE(note);
+  const QString said = note->findChild<QLabel*>()->text();
+  EXPECT_TRUE(said.startsWith("Put back: Drill Pipe / Open Hole (4400.00 ft).")) << said.toStdString();
+  EXPECT_TRUE(said.contains("worked out again")) << said.toStdString();
+  // Said once: the next calculation puts nothing more back.
+  find("lite_annular_0")->findChild<QToolButton*>("delete")->click();
+  settle();
+  settle();
+  EXPECT_FALSE(find("lite_annulus_put_back"));
+  // An interval typed by hand is the crew's: deleted, it stays deleted and nothing is said.
+  lite->addAnnular("DP / Riser");
+  settle();
+  settle();
+  click("lite_calculate");
+  const int rows = static_cast<int>(lite->state().annulars.size());
+  find("lite_annular_0")->findChild<QToolButton*>("delete")->click();
+  settle();
+  settle();
+  click("lite_calculate");
+  EXPECT_EQ(lite->state().annulars.size(), rows - 1);
+  for (const auto& a : lite->state().annulars) EXPECT_NE(a.itemType, "DP / Riser");
+  const QWidget* later = find("lite_annulus_put_back");
+  EXPECT_TRUE(!later || !later->findChild<QLabel*>()->text().contains("Riser"));
 }

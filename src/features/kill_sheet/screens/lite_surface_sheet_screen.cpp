@@ -159,6 +159,17 @@ QWidget* noteBox(const QString& text, QWidget* parent) {
 // Keeps a shown figure printable: an infinite or undefined figure counts as 0.
 double shownFinite(double v) { return std::isfinite(v) ? v : 0.0; }
 
+// A worked-out interval as the working-out makes it again: its type, sizes and length.
+QString intervalKey(const LiteAnnularSection& a) {
+  return a.itemType + QLatin1Char('|') + a.holeSize + QLatin1Char('|') + a.pipeOd + QLatin1Char('|') + a.length;
+}
+// "Drill Pipe / Open Hole (4400.00 ft)", in the user's length unit.
+QString intervalName(const LiteAnnularSection& a) {
+  return a.itemType + QStringLiteral(" (") +
+         UnitText::api(QStringLiteral("ft"), 2, killmath::read(a.length, UnitKind::length).value_or(0.0)) +
+         QLatin1Char(')');
+}
+
 }  // namespace
 
 // ---- building blocks shared by the cards, the rows and the results ----
@@ -793,7 +804,7 @@ struct LiteSurfaceSheetScreen::PageBuild {
   // The annulus is worked out again after an edit that changes the well or the string.
   std::function<void()> recompute() const {
     return [self = self] {
-      if (self && self->c_) self->c_->calculateAnnularSections();
+      if (self) self->workOutAnnulus();
     };
   }
 };
@@ -921,7 +932,7 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
     return [self, member](const QString& t) {
       if (!self || !self->c_) return;
       self->c_->values().*member = t;
-      self->c_->calculateAnnularSections();
+      self->workOutAnnulus();
     };
   };
   f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), killSheetsTexts(b.l).ksSurfaceLot(),
@@ -1236,7 +1247,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     if (!self || !self->c_) return;
     QTimer::singleShot(0, self, [self] {
       if (!self || !self->c_) return;
-      self->c_->calculateAnnularSections();
+      self->workOutAnnulus();
       if (SnackBarMessenger* m = AppFeedback::messengerFor(self.data())) {
         SnackBarSpec spec = SnackBarSpec::plain(killTripSetupTexts(l10n::stringsFor(self)).ksAnnularAuto());
         spec.duration = std::chrono::seconds(2);
@@ -1245,6 +1256,15 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     });
   });
   f->addLayout(pair(manual, autoCalc));
+  // What the last working-out put back that the crew had deleted, while it is still there.
+  QStringList back;
+  for (const LiteAnnularSection& a : b.s.annulars)
+    if (a.isGenerated && putBack_.contains(intervalKey(a))) back << intervalName(a);
+  if (!back.isEmpty()) {
+    QWidget* note = noteBox(killSheetInputsTexts(b.l).ksAnnulusPutBack(back.join(QStringLiteral(", "))), an);
+    note->setObjectName(QStringLiteral("lite_annulus_put_back"));
+    f->addWidget(note);
+  }
   if (b.s.annulars.isEmpty())
     f->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
   for (int i = 0; i < b.s.annulars.size(); ++i) {
@@ -1257,7 +1277,12 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
         an, QStringLiteral("lite_annular_%1").arg(i), tint,
         cardTitle(numbered(item.itemType, b.s.annulars.size(), i), cs().primary, 16),
         [self, i] {
-          if (self && self->c_) self->c_->removeAnnular(i);
+          if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
+          const LiteAnnularSection& gone = self->c_->values().annulars[i];
+          // A worked-out interval comes back at the next working-out; the sheet will say so.
+          if (gone.isGenerated) self->deletedIntervals_ << intervalKey(gone);
+          self->putBack_.clear();
+          self->c_->removeAnnular(i);
         },
         fill);
     card->setProperty("suggested", item.isGenerated);
@@ -1592,6 +1617,19 @@ void LiteSurfaceSheetScreen::buildStepDown(QVBoxLayout* v, QWidget* column) {
   kept.schematic = schematic;
 }
 
+void LiteSurfaceSheetScreen::workOutAnnulus() {
+  if (!c_) return;
+  c_->calculateAnnularSections();
+  if (deletedIntervals_.isEmpty()) return;
+  QStringList back;
+  for (const LiteAnnularSection& a : c_->state().annulars)
+    if (a.isGenerated && deletedIntervals_.contains(intervalKey(a))) back << intervalKey(a);
+  if (back.isEmpty()) return;
+  for (const QString& k : back) deletedIntervals_.removeAll(k);
+  putBack_ = back;
+  scheduleRebuild();
+}
+
 void LiteSurfaceSheetScreen::showResultsOfTheSheet() {
   if (!c_) return;
   const LiteCalculations sheet = c_->calc();
@@ -1605,7 +1643,7 @@ void LiteSurfaceSheetScreen::calculate() {
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
   // The annulus is worked out first: what is missing is told of the sheet as it is computed.
-  c_->calculateAnnularSections();
+  workOutAnnulus();
   showResultsOfTheSheet();
   const QStringList missing = missing_;
   const LiteCalculations sheet = c_->calc();
