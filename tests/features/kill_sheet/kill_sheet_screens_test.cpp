@@ -20,6 +20,7 @@
 #include "fakes/units_fixture.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
+#include "l10n/number_entry_texts.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
@@ -491,6 +492,31 @@ TEST_F(KillScreens, PumpsTickOneActiveAndStayTickedAfterADeletion) {
   settle();
   EXPECT_EQ(title("lite_pump_0"), "Mud Pump #1");
   EXPECT_TRUE(find("lite_pump_0")->findChild<QCheckBox*>("active")->isChecked());
+}
+
+// "-3" typed into the mud weight is not taken for 3 without a word, in English as in Arabic:
+// the minus is refused and the reason stands under the field until the crew leaves it.
+TEST_F(KillScreens, AMinusInTheMudWeightIsRefusedWithItsReason) {
+  for (const char* code : {"en", "ar"}) {
+    LanguageSwitch language(code);
+    if (!controller) controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
+    // The page of this language alone, the one before it gone.
+    nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{QStringLiteral("/kill_sheet/general"), {}},
+                                                  new LiteSurfaceSheetScreen(controller.get())));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(nav->findChildren<LiteSurfaceSheetScreen*>().size(), 1);
+    type("lite_field_currentMudWeight", "-3");
+    auto* f = find<FractionalAwareTextField>("lite_field_currentMudWeight");
+    auto* why = f->findChild<QLabel*>("refusal");
+    ASSERT_TRUE(why) << code;
+    EXPECT_FALSE(why->isHidden()) << code;
+    EXPECT_EQ(why->text(), numberEntryTexts(AppStrings::current()).numberNotNegative()) << code;
+    EXPECT_FALSE(controller->state().currentMudWeight.startsWith(QLatin1Char('-'))) << code;
+    find<FractionalAwareTextField>("lite_field_sidpp")->edit()->setFocus();
+    settle();
+    EXPECT_TRUE(why->isHidden()) << code;
+  }
 }
 
 TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
