@@ -519,6 +519,26 @@ TEST_F(KillScreens, AMinusInTheMudWeightIsRefusedWithItsReason) {
   }
 }
 
+// The string's and the annulus's cards sum the lengths of their items, as lengths: "—"
+// before there is an item, never "TVD: 0.00 ft".
+TEST_F(KillScreens, TheListTitlesSumTheirLengthsOrShowADash) {
+  showLite();
+  auto titleOf = [&](const char* card) { return find(card)->findChild<QLabel*>("title")->text(); };
+  EXPECT_EQ(titleOf("lite_drill_string"), QString::fromUtf8("Drill String Capacities (length: \u2014)"));
+  EXPECT_EQ(titleOf("lite_annulus"), QString::fromUtf8("Annular Capacities (length: \u2014)"));
+  controller->addDrillString("Drill Collar");
+  controller->values().drillStrings[0].length = "5000";
+  controller->addDrillString("Drill Collar");
+  controller->values().drillStrings[0].length = "4500.5";
+  controller->addAnnular("DP / Riser");
+  controller->values().annulars[0].length = "300";
+  controller->notifyEdited();
+  settle();
+  settle();
+  EXPECT_EQ(titleOf("lite_drill_string"), "Drill String Capacities (length: 9500.50 ft)");
+  EXPECT_EQ(titleOf("lite_annulus"), "Annular Capacities (length: 300.00 ft)");
+}
+
 TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
   showLite();
   click("lite_calculate");

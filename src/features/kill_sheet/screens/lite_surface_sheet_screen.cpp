@@ -159,6 +159,11 @@ QWidget* noteBox(const QString& text, QWidget* parent) {
 // Keeps a shown figure printable: an infinite or undefined figure counts as 0.
 double shownFinite(double v) { return std::isfinite(v) ? v : 0.0; }
 
+// The length a list's title sums: "—" before the list has an item, never "0.00 ft".
+QString lengthOrDash(bool none, double feet) {
+  return none ? QStringLiteral("\u2014") : UnitText::api(QStringLiteral("ft"), 2, feet);
+}
+
 // A worked-out interval as the working-out makes it again: its type, sizes and length.
 QString intervalKey(const LiteAnnularSection& a) {
   return a.itemType + QLatin1Char('|') + a.holeSize + QLatin1Char('|') + a.pipeOd + QLatin1Char('|') + a.length;
@@ -1126,7 +1131,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
   const auto recompute = b.recompute();
   // 7. Drill string.
   const QString dsTitle =
-      killSheetEntryTexts(b.l).kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, b.calc.typedStringLength()));
+      killSheetEntryTexts(b.l).kseStringLength(lengthOrDash(b.s.drillStrings.isEmpty(), b.calc.typedStringLength()));
   QFrame* ds = PageBuild::held(
       b.kept.strings,
       [&] { return sectionCard(b.well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); }, dsTitle);
@@ -1231,8 +1236,8 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   const auto recompute = b.recompute();
   // 8. Annulus.
-  const QString anTitle = killSheetEntryTexts(b.l).kseAnnularCapacities(
-      UnitText::api(QStringLiteral("ft"), 2, b.calc.typedAnnularLength()));
+  const QString anTitle =
+      killSheetEntryTexts(b.l).kseAnnularLength(lengthOrDash(b.s.annulars.isEmpty(), b.calc.typedAnnularLength()));
   QFrame* an = PageBuild::held(
       b.kept.annulus, [&] { return sectionCard(b.well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); },
       anTitle);
