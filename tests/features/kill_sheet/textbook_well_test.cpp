@@ -507,7 +507,7 @@ Limits rowsOf(QWidget* screen, const QString& maxMw, const QString& maasp) {
 
 // The report's two limits as printed: the kill results, the headline and the note.
 struct Printed {
-  QString maxMw, maasp, headlineMaasp, noteMaxMw;
+  QString maxMw, maasp, headlineMaasp, noteMaxMw, checks;
 };
 
 Printed printed(const SheetReport& r) {
@@ -524,6 +524,7 @@ Printed printed(const SheetReport& r) {
     }
   p.headlineMaasp = in(r.headline, QStringLiteral("MAASP"));
   p.noteMaxMw = in(r.notes, QStringLiteral("Max allowable MW"));
+  for (const QString& c : r.checks) p.checks += c + QLatin1Char('\n');
   return p;
 }
 
@@ -562,7 +563,12 @@ TEST_F(TextbookWell, TheLimitsSayWhatTheyNeedOnEverySheet) {
       EXPECT_EQ(p.maxMw, QString::fromUtf8(k.printedMaxMw)) << sheet << " state " << state;
       EXPECT_EQ(p.noteMaxMw, QString::fromUtf8(k.printedMaxMw)) << sheet << " state " << state;
       EXPECT_EQ(p.maasp, QString::fromUtf8(k.printedMaasp)) << sheet << " state " << state;
-      EXPECT_EQ(p.headlineMaasp, QString::fromUtf8(k.printedMaasp)) << sheet << " state " << state;
+      // The headline's narrow box says "not known"; the kill results say what it needs.
+      const QString headline =
+          *k.printedMaasp == '\xe2' ? QString::fromUtf8("\u2014 not known") : QString::fromUtf8(k.printedMaasp);
+      EXPECT_EQ(p.headlineMaasp, headline) << sheet << " state " << state;
+      // A MAASP after the kill that is not known is no shoe at its fracture limit.
+      EXPECT_FALSE(p.checks.contains(QLatin1String("MAASP after kill is zero"))) << sheet << " state " << state;
     };
     {
       AutoSaved<LiteKillSheetController> c;
@@ -739,4 +745,85 @@ TEST_F(TextbookWell, CalculateSaysWhichDeletedIntervalItPutBack) {
   for (const auto& a : lite->state().annulars) EXPECT_NE(a.itemType, "DP / Riser");
   const QWidget* later = find("lite_annulus_put_back");
   EXPECT_TRUE(!later || !later->findChild<QLabel*>()->text().contains("Riser"));
+}
+
+// Pictures of the limits on the three sheets in each state of the formation data, with the
+// lite sheet's charts and annulus note, in English and Arabic, light and dark (inert unless
+// KESTROVE_SHOTS names a folder).
+TEST_F(TextbookWell, ShotsOfTheLimitsInEachFormationState) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  const struct {
+    Formation formation;
+    const char* name;
+  } states[] = {{Formation::noShoe, "noshoe"},
+                {Formation::shoeOnly, "shoeonly"},
+                {Formation::shoeAndTest, "test"},
+                {Formation::shoeAndGradient, "gradient"}};
+  for (const QString& code : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    shots::useLanguage(code);
+    for (bool dark : {false, true}) {
+      ThemeSwitch::apply(dark);
+      for (const auto& st : states) {
+        const QString tag = QString::fromLatin1(st.name);
+        {
+          AutoSaved<LiteKillSheetController> c;
+          giveLite(c, st.formation);
+          LiteSurfaceSheetScreen s(&c);
+          grabParts("fs-lite-" + tag, &s, "lite_calculate", {"lite_formation", "lite_results"}, code, dark);
+        }
+        {
+          AutoSaved<AdvancedSurfaceSheetController> c;
+          giveAdvanced(c, st.formation);
+          AdvancedSurfaceSheetScreen s(&c);
+          grabParts("fs-advanced-" + tag, &s, "advanced_calculate", {"advanced_well_formation", "advanced_results"},
+                    code, dark);
+        }
+        {
+          SurfaceKillSheetScreen s(classicWith(st.formation), nullptr);
+          grabParts("fs-classic-" + tag, &s, nullptr, {"surface_formation", "surface_results"}, code, dark);
+        }
+        if (!dark && st.formation == Formation::shoeOnly) {
+          AutoSaved<AdvancedSurfaceSheetController> c;
+          giveAdvanced(c, st.formation);
+          const QByteArray pdf =
+              ReportPdf::build(cleanReport(KillSheetReports::advancedOf(c.state(), AppStrings::current())),
+                               ReportBranding{}, ReportColors::color, ReportLayout::onePage);
+          readback::pdfPageImages(pdf, qEnvironmentVariable("KESTROVE_SHOTS"), "fs-report-advanced-" + tag + "-" + code,
+                                  70);
+        }
+      }
+      {
+        // A deleted interval put back by Calculate, and the string's and annulus's titles.
+        AutoSaved<LiteKillSheetController> c;
+        textbook::fillLite(c);
+        LiteSurfaceSheetScreen s(&c);
+        s.resize(900, 1400);
+        s.show();
+        settle();
+        if (auto* card = s.findChild<QWidget*>("lite_annular_1"))
+          if (auto* del = card->findChild<QToolButton*>("delete")) del->click();
+        settle();
+        settle();
+        grabParts("fs-lite-putback", &s, "lite_calculate", {"lite_annulus", "lite_drill_string", "lite_step_down"},
+                  code, dark);
+      }
+      {
+        AutoSaved<LiteKillSheetController> c;
+        LiteSurfaceSheetScreen s(&c);
+        grabParts("fs-lite-empty", &s, nullptr, {"lite_drill_string", "lite_annulus"}, code, dark);
+      }
+      {
+        KillSheetListScreen s;
+        s.resize(900, 700);
+        s.show();
+        settle();
+        if (auto* b = s.findChild<QWidget*>("kill_sheet_list_subsea"))
+          QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        settle();
+        s.grab().save(shots::fileFor("fs-list-subsea", code, dark));
+      }
+    }
+  }
+  ThemeSwitch::apply(false);
+  shots::useLanguage(QStringLiteral("en"));
 }

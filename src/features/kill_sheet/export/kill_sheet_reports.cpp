@@ -168,10 +168,20 @@ void sayWhatStrengthNeeds(SheetReport& r, const AppLocalizations& s, const killm
       f.unit = killSheetUnknownShort(s, *reason);
     }
   };
-  mark(r.headline);
   mark(r.notes);
   for (ReportSection& section : r.sections)
     if (section.fields && section.title == reportExportTexts(s).exKillResults()) mark(*section.fields);
+  // The headline's boxes are narrow: "—" and "not known"; the kill results say what it needs.
+  mark(r.headline);
+  for (ReportField& f : r.headline)
+    if (f.value == QStringLiteral("\u2014") && !f.unit.isEmpty()) f.unit = killSheetReportsTexts(s).exNotKnown();
+}
+
+// MAASP after the kill as the checks take it: not known (NaN, which leaves its check silent)
+// without the formation strength, a shoe or a kill mud weight. A 0 standing for "not
+// known" read as a shoe at its fracture limit.
+double afterKillOrUnknown(double value, const killmath::StrengthNeeds& why, const KillGaps& g, double killMudWeight) {
+  return known(value, !why.atShoe && !g.shoe && !g.kill && killMudWeight > 0);
 }
 
 // Each entry that is no usable value, named on the report's checks.
@@ -277,9 +287,10 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
   if (!(c.shoeTvd() > 0)) needed.append({reportExportTexts(s).exShoeTvd(), sheet.shoeTvdInput});
   const QStringList missing = KillSheetChecks::blanks(needed);
   const TypedLengths typed = typedLengths(sheet);
-  for (const QString& check : KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(),
-                                                  num(sheet.shoeMdInput), num(sheet.sidpp), typed.string, toBit,
-                                                  num(sheet.wellMdInput), typed.annulus, typed.openHole))
+  for (const QString& check : KillSheetChecks::of(
+           s, missing, annVol, c.totalBitToShoeVolume(), icp,
+           afterKillOrUnknown(c.maaspAfterKill(), c.strengthNeeds(), g, c.killMudWeight()), num(sheet.shoeMdInput),
+           num(sheet.sidpp), typed.string, toBit, num(sheet.wellMdInput), typed.annulus, typed.openHole))
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
@@ -408,7 +419,8 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   const QStringList missing = KillSheetChecks::blanks(needed);
   const TypedLengths typed = typedLengths(sheet);
   for (const QString& check :
-       KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(), shoeMd,
+       KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp,
+                           afterKillOrUnknown(c.maaspAfterKill(), c.strengthNeeds(), g, c.killMudWeight()), shoeMd,
                            num(sheet.sidpp), typed.string, toBit, holeMd, typed.annulus, typed.openHole))
     r.checks.push_back(check);
   QList<KillInputIssue> issues;
@@ -489,7 +501,8 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
                                                        {reportsTexts(s).exCurrentMw(), d.currentMudWeight},
                                                        {reportExportTexts(s).exShoeTvd(), d.shoeTvd}});
   for (const QString& check :
-       KillSheetChecks::of(s, missing, c.annularVolume(), c.annularVolumeOpenHole(), icp, c.maaspAfterKill(),
+       KillSheetChecks::of(s, missing, c.annularVolume(), c.annularVolumeOpenHole(), icp,
+                           afterKillOrUnknown(c.maaspAfterKill(), c.strengthNeeds(), g, c.killMudWeight()),
                            num(d.shoeMd), num(d.sidpp), c.totalStringLength(), toBit, c.totalMd()))
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());

@@ -141,12 +141,12 @@ QWidget* emptyLine(const QString& text, const QString& name, QWidget* parent) {
   return l;
 }
 
-QWidget* noteBox(const QString& text, QWidget* parent) {
+QWidget* noteBox(const QString& text, QWidget* parent, const QString& name = QStringLiteral("lite_bottom_up_note")) {
   auto* box = new QFrame(parent);
-  box->setObjectName(QStringLiteral("lite_bottom_up_note"));
+  box->setObjectName(name);
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("QFrame#lite_bottom_up_note { background: %1; border-radius: 6px; }")
-                         .arg(css(AppColorScheme::accentContainer(cs(), AppAccent::amber))));
+  box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; }")
+                         .arg(name, css(AppColorScheme::accentContainer(cs(), AppAccent::amber))));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(10, 6, 10, 6);
   h->addWidget(label(text, box,
@@ -1266,9 +1266,8 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
   for (const LiteAnnularSection& a : b.s.annulars)
     if (a.isGenerated && putBack_.contains(intervalKey(a))) back << intervalName(a);
   if (!back.isEmpty()) {
-    QWidget* note = noteBox(killSheetInputsTexts(b.l).ksAnnulusPutBack(back.join(QStringLiteral(", "))), an);
-    note->setObjectName(QStringLiteral("lite_annulus_put_back"));
-    f->addWidget(note);
+    f->addWidget(noteBox(killSheetInputsTexts(b.l).ksAnnulusPutBack(back.join(QStringLiteral(", "))), an,
+                         QStringLiteral("lite_annulus_put_back")));
   }
   if (b.s.annulars.isEmpty())
     f->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
