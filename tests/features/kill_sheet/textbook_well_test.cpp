@@ -17,6 +17,8 @@
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/sections/fraction_field.h"
 #include "core/routing/navigator.h"
+#include "core/auth/app_owner.h"
+#include "core/sheets/sheet_kind.h"
 #include "core/sheets/sheet_leave_guard.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "kill_page_window.h"
@@ -28,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -811,6 +815,14 @@ TEST_F(TextbookWell, ShotsOfTheLimitsInEachFormationState) {
         AutoSaved<LiteKillSheetController> c;
         LiteSurfaceSheetScreen s(&c);
         grabParts("fs-lite-empty", &s, nullptr, {"lite_drill_string", "lite_annulus"}, code, dark);
+        // "-3" typed into the mud weight: the minus refused, and why, under the field.
+        if (auto* f = s.findChild<FractionalAwareTextField*>("lite_field_currentMudWeight")) {
+          s.activateWindow();
+          f->edit()->setFocus();
+          QTest::keyClicks(f->edit(), "-3");
+          settle();
+          f->grab().save(shots::fileFor("fs-lite-minus", code, dark));
+        }
       }
       {
         KillSheetListScreen s;
