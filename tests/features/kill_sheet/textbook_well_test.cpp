@@ -9,6 +9,7 @@
 #include "features/kill_sheet/advanced/advanced_annular_section.h"
 #include "features/kill_sheet/advanced/advanced_drill_string_section.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
