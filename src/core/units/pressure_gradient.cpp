@@ -1,7 +1,5 @@
 #include "core/units/pressure_gradient.h"
 
-#include "l10n/hydrostatic_lines_texts.h"
-
 #include "core/units/units_controller.h"
 #include "core/utils/number_text.h"
 
@@ -107,20 +105,6 @@ std::optional<QString> PressureGradient::printedHydrostatic(GradientRule rule) {
       return QStringLiteral("Hydrostatic pressure (kg/cm²) = fluid density (kg/l) × TVD (m) ÷ 10");
     case GradientRule::pcf0007:
       return QStringLiteral("Hydrostatic pressure (psi) = mud weight (pcf) × 0.007 × TVD (ft)");
-    case GradientRule::mpa00981:
-    case GradientRule::exact: return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-std::optional<QString> PressureGradient::printedHydrostatic(GradientRule rule, const AppLocalizations& l) {
-  switch (rule) {
-    case GradientRule::api052: return hydrostaticLinesTexts(l).hydroLineApi052();
-    case GradientRule::bar0981: return hydrostaticLinesTexts(l).hydroLineBar0981();
-    case GradientRule::bar102: return hydrostaticLinesTexts(l).hydroLineBar102();
-    case GradientRule::kpa00981: return hydrostaticLinesTexts(l).hydroLineKpa00981();
-    case GradientRule::kgcm2Ten: return hydrostaticLinesTexts(l).hydroLineKgcm2Ten();
-    case GradientRule::pcf0007: return hydrostaticLinesTexts(l).hydroLinePcf0007();
     case GradientRule::mpa00981:
     case GradientRule::exact: return std::nullopt;
   }

@@ -5,8 +5,6 @@
 #include <QString>
 #include <optional>
 
-class AppLocalizations;
-
 // The hydrostatic rule of the formula sheet that matches the user's units.
 enum class GradientRule { api052, bar0981, bar102, kpa00981, kgcm2Ten, mpa00981, pcf0007, exact };
 
@@ -26,8 +24,7 @@ class PressureGradient {
   static double current();
   static GradientRule currentRule();
   static QString currentText();
-  // The formula sheet's hydrostatic line for the rule, as printed (English, which reports
-  // and the assistant quote), or in the interface's language for a screen.
+  // The formula sheet's hydrostatic line for the rule, as the sheet prints it: English in
+  // every language, the crew's own formula sheet quoted as it stands.
   static std::optional<QString> printedHydrostatic(GradientRule rule);
-  static std::optional<QString> printedHydrostatic(GradientRule rule, const AppLocalizations& l);
 };

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -276,10 +277,20 @@ NumberEntryRefusal NumberField::judgePaste(const QString& piece) const {
                                     filter_ ? filter_->maxLength() : kMaxLength);
 }
 
+namespace {
+// A minus sign, as a keyboard or a pasted text gives one.
+bool isMinus(QChar c) { return c == u'-' || c == QChar(0x2212) || c == QChar(0x2013); }
+}  // namespace
+
 bool NumberField::pasteText(const QString& pasted) {
   if (isReadOnly() || !isEnabled()) return false;
   const QString piece = pasted.trimmed();
   if (piece.isEmpty()) return false;
+  // A negative figure pasted where none can be is refused for what it is.
+  if (!options_.isSigned && !options_.fractions && isMinus(piece.front())) {
+    refuse(NumberEntryRefusal::negative, piece);
+    return false;
+  }
   if (const NumberEntryRefusal why = judgePaste(piece); why != NumberEntryRefusal::none) {
     refuse(why, piece);
     return false;
@@ -291,7 +302,10 @@ bool NumberField::pasteText(const QString& pasted) {
 void NumberField::refuse(NumberEntryRefusal why, const QString& piece) {
   const AppLocalizations& l = l10n::stringsFor(this);
   QString message;
-  if (why == NumberEntryRefusal::length) {
+  refusalLasts_ = why == NumberEntryRefusal::negative;
+  if (why == NumberEntryRefusal::negative) {
+    message = numberEntryTexts(l).numberNotNegative();
+  } else if (why == NumberEntryRefusal::length) {
     message = numberEntryTexts(l).numberPasteTooLong(filter_ ? filter_->maxLength() : kMaxLength);
   } else {
     // Enough of the text to know it again, kept in its own direction inside the sentence.
@@ -308,15 +322,30 @@ void NumberField::refuse(NumberEntryRefusal why, const QString& piece) {
 }
 
 void NumberField::clearRefusal() {
-  if (refusal_.isEmpty()) return;
+  if (refusal_.isEmpty() || refusalLasts_) return;
   refusal_.clear();
   field_marks::clear(this);
   QToolTip::hideText();
+  emit refusalCleared();
+}
+
+void NumberField::focusOutEvent(QFocusEvent* event) {
+  refusalLasts_ = false;
+  clearRefusal();
+  QLineEdit::focusOutEvent(event);
 }
 
 void NumberField::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste)) {
     if (const QClipboard* clip = QGuiApplication::clipboard()) pasteText(clip->text());
+    event->accept();
+    return;
+  }
+  // A minus where the figure cannot be negative is refused, and says so: dropped without a
+  // word, "-3" typed into a mud weight would become 3.
+  const QString typed = event->text();
+  if (!options_.isSigned && !options_.fractions && typed.size() == 1 && isMinus(typed.front()) && !isReadOnly()) {
+    refuse(NumberEntryRefusal::negative, typed);
     event->accept();
     return;
   }

@@ -48,9 +48,9 @@ struct KeyboardType {
   bool operator==(const KeyboardType&) const = default;
 };
 
-// Why an entry is refused: a character outside the field's class, or a text past the
-// field's length.
-enum class NumberEntryRefusal { none, characters, length };
+// Why an entry is refused: a character outside the field's class, a text past the field's
+// length, or a minus sign in a field whose figure cannot be negative.
+enum class NumberEntryRefusal { none, characters, length, negative };
 
 // The number field's rule for what may come in: decimal digits of any script; ".", ",",
 // "٫", "٬" unless integer; "-" when signed or with fractions; "/" and the space with
@@ -157,12 +157,16 @@ class NumberField : public QLineEdit {
   const QString& refusal() const { return refusal_; }
 
  signals:
-  // A paste, drop or fill was refused; `why` is the text the mark shows.
+  // A paste, drop or fill was refused, or a minus typed into a field that takes no sign;
+  // `why` is the text the mark shows.
   void pasteRefused(const QString& why);
+  // The mark of a refusal is gone (the next edit, or for a refused minus the field left).
+  void refusalCleared();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -195,4 +199,7 @@ class NumberField : public QLineEdit {
   bool autofocusDone_ = false;
   bool typing_ = false;  // a keystroke is being taken: its refusal is no paste's
   QString refusal_;      // the mark of a refused paste, until the next edit
+  // A refused minus is said until the field is left, not only until the digits typed after
+  // it: "-3" does not become 3 without a word.
+  bool refusalLasts_ = false;
 };

@@ -61,8 +61,9 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
   edit_->installEventFilter(this);
   v->addWidget(edit_);
   if (auto* nf = qobject_cast<NumberField*>(edit_)) {
-    // A refused paste says why under the field until the next edit: on a sheet whose
-    // mandatory fields are framed in red, the frame alone would not tell it apart.
+    // A refused paste says why under the field until the next edit, a refused minus until
+    // the field is left: on a sheet whose mandatory fields are framed in red, the frame
+    // alone would not tell it apart.
     refusal_ = new QLabel(this);
     refusal_->setObjectName(QStringLiteral("refusal"));
     refusal_->setWordWrap(true);
@@ -74,7 +75,7 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
       refusal_->setText(why);
       refusal_->show();
     });
-    connect(nf, &QLineEdit::textEdited, refusal_, [this] { refusal_->hide(); });
+    connect(nf, &NumberField::refusalCleared, refusal_, [this] { refusal_->hide(); });
   }
   if (!options_.helperText.isEmpty()) {
     helper_ = new QLabel(options_.helperText, this);

@@ -252,6 +252,53 @@ TEST(NumberField, MenuDropAndFillAreTakenWholeOrRefused) {
   EXPECT_EQ(f->refusal(), QStringLiteral("Not taken: that is not a number this field takes."));
 }
 
+// A minus typed or pasted into a field whose figure cannot be negative is refused with its
+// reason, and the reason stays while the crew goes on typing ("-3" is not taken for 3 without
+// a word); it goes when the field is left. A field that takes a sign, or fractions, keeps it.
+TEST(NumberField, AMinusWhereNoneCanBeIsRefusedWithItsReason) {
+  const QString why = QStringLiteral("Not taken: this figure cannot be negative, so a minus sign is not entered here.");
+  const struct {
+    bool isSigned, fractions;
+    const char16_t* typed;
+    const char16_t* shown;
+    bool refused;
+  } cases[] = {
+      {false, false, u"-3", u"3", true}, {false, false, u"\u22123", u"3", true},  // the minus sign of a keyboard layout
+      {false, false, u"3", u"3", false}, {true, false, u"-3", u"-3", false},     {false, true, u"-1/2", u"-1/2", false},
+  };
+  for (const auto& c : cases) {
+    QStringList changes, refusals;
+    NumberFieldOptions o;
+    o.isSigned = c.isSigned;
+    o.fractions = c.fractions;
+    o.onChanged = [&](const QString& t) { changes << t; };
+    Host h(o);
+    QObject::connect(h.field, &NumberField::pasteRefused, h.field, [&](const QString& w) { refusals << w; });
+    h.focusField();
+    for (const QChar ch : QString::fromUtf16(c.typed)) {
+      if (ch.unicode() < 128) QTest::keyClick(h.field, ch.toLatin1());
+      else QTest::sendKeyEvent(QTest::Click, h.field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    const std::string name = QString::fromUtf16(c.typed).toStdString();
+    EXPECT_EQ(h.field->text(), QString::fromUtf16(c.shown)) << name;
+    for (const QString& t : changes) EXPECT_FALSE(t.startsWith(QLatin1Char('-')) && !c.isSigned && !c.fractions);
+    EXPECT_EQ(field_marks::isMarkedInvalid(h.field), c.refused) << name;
+    EXPECT_EQ(h.field->refusal(), c.refused ? why : QString()) << name;
+    EXPECT_EQ(refusals, c.refused ? QStringList{why} : QStringList{}) << name;
+    h.focusOther();
+    EXPECT_FALSE(field_marks::isMarkedInvalid(h.field)) << name;
+    EXPECT_TRUE(h.field->refusal().isEmpty()) << name;
+  }
+  // A negative figure pasted is refused for what it is, and leaves the field as it was.
+  Host h(withValue(QStringLiteral("12")));
+  h.focusField();
+  h.field->selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("-3.5"));
+  QTest::keyClick(h.field, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(h.field->text(), QStringLiteral("12"));
+  EXPECT_EQ(h.field->refusal(), why);
+}
+
 // Typing past the field's length, or a key the field cannot take, is refused without a mark.
 TEST(NumberField, TypingIsCappedAndRefusedKeysLeaveNoMark) {
   Host h({});

@@ -183,6 +183,23 @@ TEST_F(Widgets, CardsMarkWhatDiffersFromTheBuiltInRow) {
   EXPECT_EQ(cellValue(flange, "studQty"), "-");
 }
 
+// The catalogue writes a grade's type after a point ("L-80.1", "L-80.13CR"): a crew reads
+// L-80 Type 1 and L-80 13Cr, never a grade "L-80.1". The stored row keeps its text.
+TEST_F(Widgets, GradesReadAsACrewNamesThem) {
+  const struct {
+    const char *stored, *shown;
+  } cases[] = {{"L-80.1", "L-80 Type 1"},        {"L-80.13CR", "L-80 13Cr"}, {"J-55", "J-55"},
+               {"VM-95-13CRSS", "VM-95-13CRSS"}, {"S-135 EU", "S-135 EU"},   {"API 6BX", "API 6BX"}};
+  for (const auto& c : cases) EXPECT_EQ(TubularSpec::gradeName(c.stored), c.shown) << c.stored;
+  TubularData casing;
+  for (const TubularData& r : initialTubulars())
+    if (r.size == "9-5/8\"" && r.nominalWeight == 47.0 && r.connName == std::optional<QString>("LC")) casing = r;
+  ASSERT_EQ(casing.grade, std::optional<QString>("L-80.1"));
+  EXPECT_EQ(cellValue(card(casing, casing), "grade"), "L-80 Type 1");
+  EXPECT_TRUE(TubularSpec::from(casing).oneLine().contains("L-80 Type 1"));
+  EXPECT_TRUE(TubularPickerSheet::subtitle(casing).startsWith("L-80 Type 1"));
+}
+
 TEST_F(Widgets, TheIdentityLineWrapsBelow520Pixels) {
   const TubularData& dp = builtIn("dp_5_195_g105_NC50");
   auto* wide = card(dp, dp, 520);

@@ -20,6 +20,7 @@
 #include "fakes/units_fixture.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
+#include "l10n/number_entry_texts.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
@@ -202,9 +203,10 @@ TEST_F(KillScreens, TheClassicSheetsTitleFollowsTheLanguage) {
   EXPECT_NE(arabic.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
 }
 
-// The classic surface sheet has an entry of its own, under its own title; the subsea entry
-// stays, still opening the surface sheet.
-TEST_F(KillScreens, TheListOffersTheClassicSheetUnderItsOwnName) {
+// Each entry of the list: its title, its subtitle and where it goes. The classic surface sheet
+// has an entry of its own; the subsea entry says it is still to come and opens nothing (a
+// surface sheet would leave out the choke-line friction and the riser margin), saying why.
+TEST_F(KillScreens, TheListsEntriesOpenTheirSheetsAndTheSubseaOneNothing) {
   auto* list = push(new KillSheetListScreen, "/kill_sheet");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_title")->text(), "Kill Sheets");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_heading")->text(), "Select Kill Sheet Type");
@@ -212,11 +214,11 @@ TEST_F(KillScreens, TheListOffersTheClassicSheetUnderItsOwnName) {
     const char* button;
     const char* title;
     const char* subtitle;
-    const char* route;
+    const char* route;  // the list itself when the entry opens nothing
   } cases[] = {{"kill_sheet_list_advanced", "Advanced Surface Kill Sheet", "", "/kill_sheet/advanced"},
                {"kill_sheet_list_lite", "Lite Surface Sheet", "", "/kill_sheet/general"},
                {"kill_sheet_list_classic", "Surface Kill Sheet", "", "/kill_sheet/surface"},
-               {"kill_sheet_list_surface", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet/surface"}};
+               {"kill_sheet_list_subsea", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet"}};
   for (const auto& c : cases) {
     auto* b = nav->findChild<HubButton*>(c.button);
     ASSERT_TRUE(b) << c.button;
@@ -224,14 +226,15 @@ TEST_F(KillScreens, TheListOffersTheClassicSheetUnderItsOwnName) {
     EXPECT_EQ(b->subtitle(), c.subtitle);
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     settle();
-    ASSERT_EQ(nav->top()->name(), c.route);
-    nav->maybePop();
+    ASSERT_EQ(nav->top()->name(), c.route) << c.button;
+    if (nav->top()->name() != QLatin1String("/kill_sheet")) nav->maybePop();
     settle();
   }
+  EXPECT_TRUE(snack().contains("riser margin")) << snack().toStdString();
   // The entries come in that order, the classic sheet before the one still to come.
   QStringList order;
   for (auto* b : list->findChildren<HubButton*>()) order << b->objectName();
-  EXPECT_LT(order.indexOf("kill_sheet_list_classic"), order.indexOf("kill_sheet_list_surface"));
+  EXPECT_LT(order.indexOf("kill_sheet_list_classic"), order.indexOf("kill_sheet_list_subsea"));
 }
 
 TEST(KillSheetMissingLabel, MapsTheControllersLabelsAndLeavesOthers) {
@@ -491,17 +494,62 @@ TEST_F(KillScreens, PumpsTickOneActiveAndStayTickedAfterADeletion) {
   EXPECT_TRUE(find("lite_pump_0")->findChild<QCheckBox*>("active")->isChecked());
 }
 
+// "-3" typed into the mud weight is not taken for 3 without a word, in English as in Arabic:
+// the minus is refused and the reason stands under the field until the crew leaves it.
+TEST_F(KillScreens, AMinusInTheMudWeightIsRefusedWithItsReason) {
+  for (const char* code : {"en", "ar"}) {
+    LanguageSwitch language(code);
+    if (!controller) controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
+    // The page of this language alone, the one before it gone.
+    nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{QStringLiteral("/kill_sheet/general"), {}},
+                                                  new LiteSurfaceSheetScreen(controller.get())));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(nav->findChildren<LiteSurfaceSheetScreen*>().size(), 1);
+    type("lite_field_currentMudWeight", "-3");
+    auto* f = find<FractionalAwareTextField>("lite_field_currentMudWeight");
+    auto* why = f->findChild<QLabel*>("refusal");
+    ASSERT_TRUE(why) << code;
+    EXPECT_FALSE(why->isHidden()) << code;
+    EXPECT_EQ(why->text(), numberEntryTexts(AppStrings::current()).numberNotNegative()) << code;
+    EXPECT_FALSE(controller->state().currentMudWeight.startsWith(QLatin1Char('-'))) << code;
+    find<FractionalAwareTextField>("lite_field_sidpp")->edit()->setFocus();
+    settle();
+    EXPECT_TRUE(why->isHidden()) << code;
+  }
+}
+
+// The string's and the annulus's cards sum the lengths of their items, as lengths: "—"
+// before there is an item, never "TVD: 0.00 ft".
+TEST_F(KillScreens, TheListTitlesSumTheirLengthsOrShowADash) {
+  showLite();
+  auto titleOf = [&](const char* card) { return find(card)->findChild<QLabel*>("title")->text(); };
+  EXPECT_EQ(titleOf("lite_drill_string"), QString::fromUtf8("Drill String Capacities (length: \u2014)"));
+  EXPECT_EQ(titleOf("lite_annulus"), QString::fromUtf8("Annular Capacities (length: \u2014)"));
+  controller->addDrillString("Drill Collar");
+  controller->values().drillStrings[0].length = "5000";
+  controller->addDrillString("Drill Collar");
+  controller->values().drillStrings[0].length = "4500.5";
+  controller->addAnnular("DP / Riser");
+  controller->values().annulars[0].length = "300";
+  controller->notifyEdited();
+  settle();
+  settle();
+  EXPECT_EQ(titleOf("lite_drill_string"), "Drill String Capacities (length: 9500.50 ft)");
+  EXPECT_EQ(titleOf("lite_annulus"), "Annular Capacities (length: 300.00 ft)");
+}
+
 TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
   showLite();
   click("lite_calculate");
   ASSERT_TRUE(find("lite_results"));
   EXPECT_EQ(lite->missingInputs().size(), 8);
   EXPECT_EQ(find("lite_missing_notice")->findChildren<QLabel*>("missing_item").size(), 8);
-  // Without a shoe the formation-strength figures are not known ("—", and why); the rest wait
-  // for their inputs.
+  // Without a leak-off test or a shoe the formation-strength figures are not known ("—", and
+  // what they need first); the rest wait for their inputs.
   for (const char* row : {"lite_res_maxMw", "lite_res_maasp", "lite_res_maaspAfterKill", "lite_res_fracPressure"})
     EXPECT_EQ(value(row), QString::fromUtf8("\u2014")) << row;
-  EXPECT_TRUE(find("lite_res_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe depth"));
+  EXPECT_TRUE(find("lite_res_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("leak-off test"));
   for (const char* row : {"lite_res_kmw", "lite_res_icp", "lite_res_fcp", "lite_res_drop100", "lite_res_dropStep"})
     EXPECT_EQ(value(row), "Missing Inputs") << row;
   // No string and no annulus yet: no volume, strokes or time, not zeros.
@@ -724,6 +772,27 @@ TEST_F(SurfaceScreen, ShoeTestMudWeightAndFracGradientFollowEachOtherWhileTyped)
   typeInto("shoe_tvd", "");
   typeInto("lot_mud_weight", "11");
   EXPECT_EQ(edit("fracture_gradient")->text(), "0.85");
+}
+
+// The leak-off test's last entry may come after its mud weight (the shoe typed last, as in
+// the textbook well): the fracture gradient fills itself then, and follows the test while
+// the crew has typed none of its own.
+TEST_F(SurfaceScreen, TheFracGradientFillsItselfOnceTheTestIsWhole) {
+  show();
+  typeInto("lot_mud_weight", "10");
+  typeInto("lot_pressure", "910");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "");  // no shoe yet
+  typeInto("shoe_tvd", "5000");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "0.7020");  // 910 / 5000 + 10 x 0.052
+  EXPECT_EQ(sheet().fractureGradient, "0.7020");
+  typeInto("lot_pressure", "1000");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "0.7200");
+  typeInto("shoe_tvd", "");
+  EXPECT_EQ(sheet().fractureGradient, "");  // the test is no longer whole
+  // A gradient the crew typed stays theirs.
+  typeInto("fracture_gradient", "0.75");
+  typeInto("shoe_tvd", "5000");
+  EXPECT_EQ(sheet().fractureGradient, "0.75");
 }
 
 TEST_F(SurfaceScreen, FieldsShowStoredValuesInTheUsersUnits) {
@@ -1113,10 +1182,10 @@ TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEvery
   auto* legend = find("advanced_mandatory_note");
   ASSERT_TRUE(legend);
   EXPECT_TRUE(legend->findChildren<QLabel*>().last()->text().contains("Mandatory fields in Red"));
-  // Before there is a shoe: not known, and why, never 0.
+  // Before there is a leak-off test or a shoe: not known, and what it needs first, never 0.
   EXPECT_EQ(shown("advanced_live_maxMw"), QString::fromUtf8("\u2014"));
   EXPECT_EQ(shown("advanced_live_maasp"), QString::fromUtf8("\u2014"));
-  EXPECT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("casing shoe"));
+  EXPECT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("leak-off test"));
   EXPECT_FALSE(find("advanced_results"));
   click("advanced_calculate");
   EXPECT_EQ(screen->missingInputs(),

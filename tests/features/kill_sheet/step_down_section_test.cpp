@@ -257,6 +257,10 @@ TEST_F(StepDownScreens, AdvancedTablesListBothSchedulesOfTheKill) {
   EXPECT_DOUBLE_EQ(y->max(), 1400);
   EXPECT_DOUBLE_EQ(y->tickInterval(), 200);
   EXPECT_EQ(x->labelFormat(), "%.0f");
+  // The axes say what they count: strokes along the bottom, the pressure in psi up the side.
+  EXPECT_TRUE(x->isTitleVisible() && y->isTitleVisible());
+  EXPECT_EQ(x->titleText(), "Strokes");
+  EXPECT_EQ(y->titleText(), "Pressure (psi)");
   EXPECT_EQ(chart->layoutDirection(), Qt::LeftToRight);
   EXPECT_LT(chart->positionOf(chart->points().first()).x(), chart->positionOf(chart->points().last()).x());
 }

@@ -137,7 +137,11 @@ TEST_F(SurfaceDialogs, ComponentFieldsAreStoredByTheirRules) {
     const char* cap;
     std::optional<double> storedCap;
   } cases[] = {
-      {"4.2760", "4.276", "0.01776", 0.01776},
+      // A capacity written as the ID gives it, to five decimals, is worked from the ID; one
+      // that differs, or is written to fewer decimals, is the crew's.
+      {"4.2760", "4.276", "0.01776", std::nullopt},
+      {"4.2760", "4.276", "0.0178", 0.0178},
+      {"4.2760", "4.276", "0.01800", 0.018},
       {"5", "5.0", "0", std::nullopt},
       {"0", "0", "", std::nullopt},
       {"", "", "0.0", std::nullopt},
@@ -356,7 +360,9 @@ TEST_F(SurfaceDialogs, PickingARowInASectionDialog) {
 
 // A 9 5/8 in 47 lb/ft casing imported from the built-in data sheets brings its ID, capacity
 // and displacement, not only its OD, weight and remarks: into the classic sheet's dialog and
-// into the well-section dialog the advanced and hole-volume sheets share.
+// into the well-section dialog the advanced and hole-volume sheets share. The capacity and
+// displacement shown are the ones its diameters give (to six decimals), so the record takes
+// them from the diameters at full precision, as for a typed casing: no override.
 TEST_F(SurfaceDialogs, ABuiltInCasingBringsItsIdCapacityAndDisplacement) {
   QList<TubularData> rows;
   for (const TubularData& r : initialTubulars())
@@ -374,8 +380,10 @@ TEST_F(SurfaceDialogs, ABuiltInCasingBringsItsIdCapacityAndDisplacement) {
     EXPECT_EQ(field("disp")->text(), "0.016787");
     press("confirm");
     EXPECT_EQ(answerOf(answer).id, "8.681");
-    EXPECT_NEAR(*answerOf(answer).customCapacity, capacity, 1e-6);
-    EXPECT_NEAR(*answerOf(answer).customDisplacement, displacement, 1e-6);
+    EXPECT_EQ(answerOf(answer).customCapacity, std::nullopt);
+    EXPECT_EQ(answerOf(answer).customDisplacement, std::nullopt);
+    EXPECT_NEAR(answerOf(answer).capacityPerFt(), capacity, 1e-15);
+    EXPECT_NEAR(answerOf(answer).displacementPerFt(), displacement, 1e-15);
   }
   {
     auto answer = answerSlot<WellSectionModel>();
@@ -384,8 +392,8 @@ TEST_F(SurfaceDialogs, ABuiltInCasingBringsItsIdCapacityAndDisplacement) {
     settle();
     press("confirm");
     EXPECT_EQ(answerOf(answer).id, "8.681");
-    EXPECT_NEAR(*answerOf(answer).customCapacity, capacity, 1e-6);
-    EXPECT_NEAR(*answerOf(answer).customDisplacement, displacement, 1e-6);
+    EXPECT_EQ(answerOf(answer).customCapacity, std::nullopt);
+    EXPECT_EQ(answerOf(answer).customDisplacement, std::nullopt);
   }
 }
 

@@ -187,12 +187,23 @@ TEST(TripReportTest, MetricUsersGetConvertedFiguresAndNoFormulasThatWouldDrift) 
   // Figures in metres and litres no longer hold the sheet's exact numbers.
   for (const ReportRow& line : rows)
     for (int c = 0; c < 20; ++c) EXPECT_EQ(formulaAt(line, c), "") << c;
+  // Every figure follows the sheet's units: the shoe depth (a measured depth) and the chart too.
   const ReportSection& well = sectionTitled(r, "Well and trip");
-  EXPECT_EQ(field(well, "Shoe depth")->value, "1500");
-  EXPECT_EQ(field(well, "Shoe depth")->unit, "ft MD");
+  EXPECT_EQ(field(well, "Shoe depth")->value, "457");  // 1500 ft
+  EXPECT_EQ(field(well, "Shoe depth")->unit, "m MD");
   const ReportSection& sum = sectionTitled(r, "Summary");
   EXPECT_TRUE(field(sum, "Total expected")->value.endsWith(" +? (a part has no displacement figure)"));
   EXPECT_EQ(field(sum, "Total expected")->unit, "L");
+  ASSERT_TRUE(r.chart);
+  EXPECT_TRUE(r.chart->xLabel.endsWith("(m)")) << r.chart->xLabel.toStdString();
+  EXPECT_TRUE(r.chart->yLabel.endsWith("(L)")) << r.chart->yLabel.toStdString();
+  UnitsScope api("api");
+  const SheetReport feet = TripSheetReports::fromDoc(*recordedTrip());
+  ASSERT_TRUE(feet.chart && feet.chart->points.size() == r.chart->points.size());
+  for (size_t i = 0; i < r.chart->points.size(); ++i) {
+    EXPECT_NEAR(r.chart->points[i].first, feet.chart->points[i].first * 0.3048, 1e-9);
+    EXPECT_NEAR(r.chart->points[i].second, feet.chart->points[i].second * 158.987294928, 1e-6);
+  }
 }
 
 // A metric crew's figures come from the sheet's numbers, not from their rounded texts: the

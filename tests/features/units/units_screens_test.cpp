@@ -12,6 +12,8 @@
 #include "features/units/units_question.h"
 #include "support/spawn.h"
 
+#include "fakes/language_switch.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -265,6 +267,21 @@ TEST_F(UnitsScreens, KindCardsCompareTheUnitWithItsCounterpart) {
   useSystem("metric_bar");
   settle();
   EXPECT_EQ(find<QLabel>("units-equals-length")->text(), "1 m = 3.281 ft");
+}
+
+// The hydrostatic line is the formula sheet's, quoted as it stands: English in every
+// language, as reports and the assistant quote it.
+TEST_F(UnitsScreens, TheHydrostaticLineIsTheFormulaSheetsInEveryLanguage) {
+  useSystem("metric_bar");
+  for (const char* code : {"en", "ar", "zh"}) {
+    LanguageSwitch language(code);
+    UnitsScreen screen;
+    auto* line = screen.findChild<QLabel*>("units-hydrostatic");
+    ASSERT_TRUE(line) << code;
+    EXPECT_TRUE(line->text().contains(
+        QString::fromUtf8("Hydrostatic pressure (bar) = fluid density (kg/l) × 0.0981 × TVD (m)")))
+        << code << " " << line->text().toStdString();
+  }
 }
 
 TEST_F(UnitsScreens, ChipsQuickSetsAndTheSwitchApplyWithUndo) {

@@ -30,6 +30,7 @@ TubularSpec TubularSpec::from(const TubularData& row) {
   s.idInches = row.pipeID;
   s.weightLbFt = row.adjustedWeight ? row.adjustedWeight : row.nominalWeight;
   s.grade = nonBlank(row.grade);
+  if (s.grade) s.grade = gradeName(*s.grade);
   s.thread = nonBlank(row.thread);
   if (!s.thread) s.thread = nonBlank(row.connName);
   s.capacityBblFt = row.fluidCapacity;
@@ -58,6 +59,17 @@ QString TubularSpec::number(std::optional<double> x) {
   }
   if (t == QLatin1String("-0")) t = QStringLiteral("0");
   return t;
+}
+
+QString TubularSpec::gradeName(const QString& stored) {
+  static const QRegularExpression typed(QStringLiteral(R"(^([A-Z]{1,2}-\d+)\.(\d+)$)"));
+  static const QRegularExpression chrome(QStringLiteral(R"(^([A-Z]{1,2}-\d+)\.(\d+)CR$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  const QString t = stored.trimmed();
+  if (const auto m = typed.match(t); m.hasMatch()) return m.captured(1) + QStringLiteral(" Type ") + m.captured(2);
+  if (const auto m = chrome.match(t); m.hasMatch())
+    return m.captured(1) + QLatin1Char(' ') + m.captured(2) + QStringLiteral("Cr");
+  return stored;
 }
 
 std::optional<QString> TubularSpec::weightText() const {

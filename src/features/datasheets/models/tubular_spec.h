@@ -24,6 +24,10 @@ struct TubularSpec {
   static QString sizeLabel(const QString& size);
   // Six decimals without trailing zeros ("19.5", "20", "0.0031"); empty for none, NaN or an infinity.
   static QString number(std::optional<double> x);
+  // A grade as a crew reads it. The catalogue writes a grade's type after a point: "L-80.1"
+  // is L-80 Type 1 and "L-80.13CR" L-80 13Cr (read as "L-80.1", a grade that does not
+  // exist). Every other grade, and the stored text, stay as they are.
+  static QString gradeName(const QString& stored);
 
   std::optional<QString> weightText() const;  // "27.17 lb/ft"
   QString oneLine() const;                    // size, weight, grade, thread

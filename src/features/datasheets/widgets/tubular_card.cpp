@@ -13,6 +13,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/section_type_sheet.h"
+#include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/pipe_band_drawing.h"
 #include "l10n/data_sheets_texts.h"
 #include "l10n/inventory_pickers_texts.h"
@@ -398,7 +399,10 @@ QWidget* TubularCard::grid(const AppLocalizations& l) {
   } else if (isCasingType(row_.type)) {
     num(&TubularData::pipeID, UnitKind::size, "pipeID", dataSheetsTexts(l).dsId());
     num(&TubularData::drift, UnitKind::size, "drift", dataSheetsTexts(l).dsDrift());
-    str(&TubularData::grade, "grade", dataSheetsTexts(l).dsGrade());
+    // The grade as a crew reads it ("L-80 Type 1" for the catalogue's "L-80.1").
+    cell(dataSheetsTexts(l).dsGrade(),
+         text(row_.grade ? std::optional<QString>(TubularSpec::gradeName(*row_.grade)) : std::nullopt),
+         QStringLiteral("grade"), isStrEdited(row_.grade, d, &TubularData::grade), false);
     num(&TubularData::collapsePressure, UnitKind::pressure, "collapsePressure", dataSheetsTexts(l).dsCollapse(), true);
     num(&TubularData::burstPressure, UnitKind::pressure, "burstPressure", dataSheetsTexts(l).dsBurst());
     plain(&TubularData::pipeYieldStrength, "pipeYieldStrength", dataSheetsTexts(l).dsPipeYield());

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/size_text.h"
 #include "features/datasheets/controllers/datasheet_query.h"
+#include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_card.h"
 #include "l10n/data_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -149,7 +150,7 @@ class PickerRowDelegate : public QStyledItemDelegate {
 QString TubularPickerSheet::subtitle(const TubularData& row) {
   QStringList parts;
   for (const auto* t : {&row.grade, &row.connName, &row.supplier})
-    if (*t && !(*t)->isEmpty()) parts << **t;
+    if (*t && !(*t)->isEmpty()) parts << (t == &row.grade ? TubularSpec::gradeName(**t) : **t);
   if (row.nominalWeight) {
     const QString w = tubularcard::fmt(row.nominalWeight);
     if (!w.isEmpty()) parts << w + QStringLiteral(" ppf");

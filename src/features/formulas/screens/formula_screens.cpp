@@ -242,7 +242,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
     auto* note = wrapped(sharedViewsTexts(l).formulaUnitsNote(), page, "formulaUnitsNote");
     note->setProperty("role", "bodySmall");
     p->addWidget(note);
-    const auto printed = PressureGradient::printedHydrostatic(PressureGradient::currentRule(), l);
+    const auto printed = PressureGradient::printedHydrostatic(PressureGradient::currentRule());
     if (formula_.title.startsWith(QStringLiteral("Hydrostatic Pressure")) && printed) {
       auto* line =
           wrapped(sharedViewsTexts(l).formulaPrintedOn() + QLatin1Char('\n') + *printed, page, "formulaPrintedOn");

@@ -198,14 +198,10 @@ QString firstCasing(const AdvancedSurfaceSheetController& c, QString AdvancedCas
   return c.state().casings.isEmpty() ? QString() : c.state().casings.first().*m;
 }
 
-// Why the formation-strength figures are not known: half a leak-off test typed, or no shoe
-// depth yet (typed or from a casing). A MAASP of 0 before there is a shoe would read as a
+// Why the formation-strength figures are not known: no leak-off test or gradient yet, half a
+// test typed, or no shoe depth yet (typed or from a casing). A MAASP of 0 would read as a
 // real and dangerous figure.
-std::optional<QString> strengthGap(const AdvancedCalculations& calc) {
-  if (auto gap = calc.formationStrengthGap()) return gap;
-  if (!(calc.shoeTvd() > 0) && !calc.gaps().shoe) return QStringLiteral("shoe_tvd");
-  return std::nullopt;
-}
+killmath::StrengthNeeds strengthGap(const AdvancedCalculations& calc) { return calc.strengthNeeds(); }
 
 }  // namespace
 
@@ -219,6 +215,12 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
   workspace_ = std::make_shared<AdvancedKillSheetWorkspace>(*c_);
+  {
+    QPointer<AdvancedSurfaceSheetScreen> self(this);
+    workspace_->setOnOpened([self] {
+      if (self) self->showResultsOfTheSheet();
+    });
+  }
 
   auto* scroll = new QScrollArea;
   scroll_ = scroll;
@@ -663,17 +665,19 @@ void AdvancedSurfaceSheetScreen::rebuildLive() {
   clear(liveLayout_);
   const AppLocalizations& l = l10n::stringsFor(this);
   const AdvancedCalculations calc = c_->calc();
-  const auto gap = strengthGap(calc);
+  const killmath::StrengthNeeds why = strengthGap(calc);
   const KillGaps g = calc.gaps();
+  // The reason stands under the first line it leaves unknown; MAASP gives its own when the
+  // maximum mud weight is known and the shoe is not.
   liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maxMw"),
                                    killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1, calc.maxAllowableMudWeight(), false,
-                                   true, gap, g.shoe));
+                                   true, why.maxMw, g.shoe));
   liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maasp"), killSheetsTexts(l).ksMaasp(), "psi",
-                                   0, calc.maasp(), false, false, gap, g.shoe));
+                                   0, calc.maasp(), false, !why.maxMw, why.atShoe, g.shoe));
   if (!c_->state().lotPressure.isEmpty() && !c_->state().shoeTestMw.isEmpty())
     liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_fracPressure"),
                                      killSheetsTexts(l).ksCalcFracPressure(), "psi", 0,
-                                     calc.calculatedFracturePressure(), false, false, gap, g.shoe));
+                                     calc.calculatedFracturePressure(), false, false, why.atShoe, g.shoe));
   // A typed depth that is no depth, and the one the well geometry gives in its place.
   for (const KillInputIssue& i : calc.invalidInputs()) {
     if (!i.standIn) continue;
@@ -699,20 +703,20 @@ namespace {
 // The result lines in their order: the four safety limits, the three kill figures, the two
 // step-down drops. A line reads "Missing Inputs" while an input it needs is in the list.
 QList<ResultSpec> resultRows(const AppLocalizations& l, const AdvancedCalculations& calc,
-                             const std::optional<QString>& gap, const QStringList& missing) {
+                             const killmath::StrengthNeeds& why, const QStringList& missing) {
   auto has = [&missing](const char* m) { return missing.contains(QString::fromLatin1(m)); };
   const bool mamw = has("Formation Strength Data") || has("Limit/Shoe Depth (Shoe TVD)");
   const bool drops = has("Drill String") || has("Active SCR (Pump Pressure)") || has("SIDPP");
   const KillGaps g = calc.gaps();
   return {
       {QStringLiteral("advanced_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1,
-       calc.maxAllowableMudWeight(), mamw, true, gap, g.shoe},
+       calc.maxAllowableMudWeight(), mamw, true, why.maxMw, g.shoe},
       {QStringLiteral("advanced_res_maasp"), killSheetsTexts(l).ksMaasp(), "psi", 0, calc.maasp(),
-       mamw || has("Current Mud Weight"), false, gap, g.shoe},
+       mamw || has("Current Mud Weight"), !why.maxMw, why.atShoe, g.shoe},
       {QStringLiteral("advanced_res_maaspAfterKill"), killSheetsTexts(l).ksMaaspAfterKill(), "psi", 0,
-       calc.maaspAfterKill(), mamw || !(calc.killMudWeight() > 0), false, gap, g.shoe || g.kill},
+       calc.maaspAfterKill(), mamw || !(calc.killMudWeight() > 0), false, why.atShoe, g.shoe || g.kill},
       {QStringLiteral("advanced_res_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(), "psi", 0,
-       calc.calculatedFracturePressure(), mamw, false, gap, g.shoe},
+       calc.calculatedFracturePressure(), mamw, false, why.atShoe, g.shoe},
       {QStringLiteral("advanced_res_kmw"), killSheetsTexts(l).ksKillMudWeight(), "ppg", 1, calc.killMudWeight(),
        has("Current Mud Weight") || has("SIDPP"), false, std::nullopt, g.kill},
       {QStringLiteral("advanced_res_icp"), QStringLiteral("ICP"), "psi", 0, calc.initialCirculatingPressure(),
@@ -819,19 +823,22 @@ QFrame* resultsCard(const AppLocalizations& l, QWidget* parent, AdvancedSurfaceS
 void AdvancedSurfaceSheetScreen::rebuildResults() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const AdvancedCalculations calc = c_->calc();
-  const auto gap = strengthGap(calc);
+  const killmath::StrengthNeeds why = strengthGap(calc);
   ResultNotes notes;
-  notes.zero = missing_.isEmpty() && invalid_.isEmpty() && !gap &&
+  notes.zero = missing_.isEmpty() && invalid_.isEmpty() && !why.maxMw && !why.atShoe &&
                (calc.maxAllowableMudWeight() == 0 || calc.maasp() == 0 || calc.killMudWeight() == 0);
   // Volumes an invalid entry leaves not computed are named in the list, not taken for 0.
   notes.volumes = (!c_->state().drillStrings.isEmpty() && !calc.gaps().string && calc.totalDrillStringVolume() == 0) ||
                   (!c_->state().annulars.isEmpty() && !calc.gaps().annulus && calc.totalAnnularVolume() == 0);
-  const QList<ResultSpec> rows = resultRows(l, calc, gap, missing_);
+  const QList<ResultSpec> rows = resultRows(l, calc, why, missing_);
   notes.missing = missing_;
   for (const KillInputIssue& i : invalid_) notes.invalidLines << killinputs::text(l, i);
-  const QString shape = QStringList{missing_.join(QChar(0x1f)), notes.invalidLines.join(QChar(0x1f)),
+  const QString shape = QStringList{missing_.join(QChar(0x1f)),
+                                    notes.invalidLines.join(QChar(0x1f)),
                                     notes.zero ? QStringLiteral("z") : QString(),
-                                    notes.volumes ? QStringLiteral("v") : QString(), gap ? *gap : QStringLiteral("-")}
+                                    notes.volumes ? QStringLiteral("v") : QString(),
+                                    why.maxMw.value_or(QStringLiteral("-")),
+                                    why.atShoe.value_or(QStringLiteral("-"))}
                             .join(QChar(0x1e));
   const QString stageKey = AdvancedResultsCard::contentKey(*c_);
 
@@ -899,11 +906,8 @@ void AdvancedSurfaceSheetScreen::buildStepDown() {
   resultsLayout_->addWidget(breakdown);
 }
 
-void AdvancedSurfaceSheetScreen::calculate() {
+void AdvancedSurfaceSheetScreen::showResultsOfTheSheet() {
   if (!c_) return;
-  const AppLocalizations& l = l10n::stringsFor(this);
-  // The annulus is worked out first: what is missing is told of the sheet as it is computed.
-  c_->calculateAnnularSections();
   {
     const AdvancedCalculations sheet = c_->calc();
     invalid_ = sheet.invalidInputs();
@@ -912,6 +916,14 @@ void AdvancedSurfaceSheetScreen::calculate() {
   resultsShown_ = true;
   refresh();
   if (auto* schematic = findChild<AdvancedWellSchematic*>()) schematic->setVisible(true);
+}
+
+void AdvancedSurfaceSheetScreen::calculate() {
+  if (!c_) return;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  // The annulus is worked out first: what is missing is told of the sheet as it is computed.
+  c_->calculateAnnularSections();
+  showResultsOfTheSheet();
 
   const AdvancedCalculations figures = c_->calc();
   const double strung = figures.typedStringLength(), deepest = figures.deepestMd(false);

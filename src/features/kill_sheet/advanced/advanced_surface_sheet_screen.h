@@ -38,6 +38,9 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   ~AdvancedSurfaceSheetScreen() override;
 
   void calculate();
+  // The results of the sheet as it stands, without working the annulus out again and without
+  // the Calculate notices: a sheet opened or restored shows what it was saved with.
+  void showResultsOfTheSheet();
   bool resultsShown() const { return resultsShown_; }
   const QStringList& missingInputs() const { return missing_; }
   // The entries that are no usable value, as the last Calculate found them.

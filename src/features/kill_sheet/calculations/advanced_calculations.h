@@ -53,6 +53,8 @@ struct AdvancedNumbers : killnumbers::WellEntries {
 class AdvancedCalculations : public KillSheetFigures<AdvancedCalculations, AdvancedNumbers, AdvancedSheetState> {
  public:
   using KillSheetFigures::KillSheetFigures;
+  // The maximum mud weight is taken at the shoe, from a fracture gradient too.
+  static constexpr bool kMaxMwNeedsShoe = true;
 
   double wellTotalTvd() const;
   double totalWellMd() const;

@@ -37,6 +37,44 @@ std::optional<QString> formationStrengthGap(const Numbers& n) {
   return std::nullopt;
 }
 
+// What the formation-strength figures of a sheet still need, each a key
+// (kNeedsStrength, kNeedsLotPressure, kNeedsShoeTestMw, kNeedsShoe); none for a figure that
+// can be worked out. A figure that cannot be worked out is not 0: a MAASP of 0 reads as a real
+// and dangerous limit, so the sheets show "—" and say what it needs.
+inline const QString kNeedsStrength = QStringLiteral("formation_strength");  // no leak-off test, no gradient
+inline const QString kNeedsLotPressure = QStringLiteral("lot_pressure");
+inline const QString kNeedsShoeTestMw = QStringLiteral("shoe_test_mw");
+inline const QString kNeedsShoe = QStringLiteral("shoe_tvd");
+
+struct StrengthNeeds {
+  std::optional<QString> maxMw;   // the maximum allowable mud weight
+  std::optional<QString> atShoe;  // MAASP before and after the kill and the fracture pressure at the shoe
+  bool operator==(const StrengthNeeds&) const = default;
+};
+
+// `byGradient`: a fracture gradient above 0 stands for the leak-off test; `lot` and `testMw`:
+// the two halves of the test are given; `shoe`: the sheet has a shoe TVD above 0;
+// `gradientNeedsShoe`: the sheet takes its maximum mud weight at the shoe even from a
+// gradient. What is missing is named one at a time, in the order the crew fills it in: the
+// test (or the gradient) first, then the shoe.
+inline StrengthNeeds strengthNeeds(bool byGradient, bool lot, bool testMw, bool shoe, bool gradientNeedsShoe) {
+  StrengthNeeds out;
+  if (byGradient) {
+    if (gradientNeedsShoe && !shoe) out.maxMw = kNeedsShoe;
+  } else if (lot && !testMw) {
+    out.maxMw = kNeedsShoeTestMw;
+  } else if (testMw && !lot) {
+    out.maxMw = kNeedsLotPressure;
+  } else if (!lot && !testMw) {
+    out.maxMw = kNeedsStrength;
+  } else if (!shoe) {
+    out.maxMw = kNeedsShoe;
+  }
+  if (out.maxMw) out.atShoe = out.maxMw;
+  else if (!shoe) out.atShoe = kNeedsShoe;
+  return out;
+}
+
 // The drop a schedule shows, to the whole psi: rounded, halves away from zero, not cut (a
 // drop of 25.6 psi per 100 strokes is 26). Worked from the exact pressures, so every sheet
 // shows the same drop for the same well.

@@ -42,6 +42,8 @@ struct LiteNumbers : killnumbers::WellEntries {
 class LiteCalculations : public KillSheetFigures<LiteCalculations, LiteNumbers, LiteSheetState> {
  public:
   using KillSheetFigures::KillSheetFigures;
+  // A fracture gradient gives the maximum mud weight without a shoe.
+  static constexpr bool kMaxMwNeedsShoe = false;
 
   const LiteMudPump* activePump() const;
 

@@ -88,6 +88,13 @@ std::optional<QString> KillSheetFigures<E, N, S>::formationStrengthGap() const {
   return killmath::formationStrengthGap(n());
 }
 template <class E, class N, class S>
+killmath::StrengthNeeds KillSheetFigures<E, N, S>::strengthNeeds() const {
+  const N& n = this->n();
+  const auto& fg = n.fractureGradient.value();
+  return killmath::strengthNeeds(fg && *fg > 0, n.lotPressure.value().has_value(), n.shoeTestMw.value().has_value(),
+                                 engine().shoeTvd() > 0, E::kMaxMwNeedsShoe);
+}
+template <class E, class N, class S>
 QList<KillInputIssue> KillSheetFigures<E, N, S>::invalidInputs() const {
   return engine().scan().issues;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/kill_sheet/calculations/formation_strength.h"
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/step_row.h"
@@ -51,6 +52,10 @@ class KillSheetFigures {
   // item named as the sheet's cards name it.
   QStringList validateInputs() const;
   std::optional<QString> formationStrengthGap() const;
+  // What the maximum allowable mud weight and the figures at the shoe still need; none for a
+  // figure that can be worked out (the engine's kMaxMwNeedsShoe says whether a fracture
+  // gradient gives the maximum mud weight without a shoe).
+  killmath::StrengthNeeds strengthNeeds() const;
   // Entries that are no usable value, in page order; each enters no figure, and gaps says
   // which figures they leave not computed.
   QList<KillInputIssue> invalidInputs() const;

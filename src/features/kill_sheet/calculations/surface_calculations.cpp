@@ -32,6 +32,7 @@ void SurfaceNumbers::follow(const KillSheetData& d) {
   shoeTvd.follow(d.shoeTvd);
   lotPressure.follow(d.lotPressure);
   lotMudWeight.follow(d.lotMudWeight);
+  fractureGradient.follow(d.fractureGradient);
   scrPressures.resize(d.mudPumps.size(), TypedEntry(UnitKind::pressure));
   for (int i = 0; i < d.mudPumps.size(); ++i) {
     const auto* r = d.mudPumps[i].selectedReading();
@@ -191,13 +192,25 @@ double SurfaceCalculations::fcp() const {
   return fin(kmw / *mw * *s);
 }
 
+bool SurfaceCalculations::byGradient() const {
+  const auto& fg = n_.fractureGradient.value();
+  return fg && *fg > 0 && !(n_.lotPressure.value() && n_.lotMudWeight.value());
+}
+
 double SurfaceCalculations::maxAllowableMudWeight() const {
   const double shoe = scan().shoeTvd.value_or(0.0), g = u_.gradient();
   const auto& lot = n_.lotPressure.value();
   const auto& lotMw = n_.lotMudWeight.value();
-  // Without the shoe test the formation strength is unknown, not zero.
-  if (!(shoe > 0) || !(g > 0) || !lot || !lotMw) return 0.0;
-  return fin(*lotMw + *lot / (g * shoe));
+  // Without the shoe test (or a gradient) the formation strength is unknown, not zero.
+  if (!(shoe > 0) || !(g > 0)) return 0.0;
+  if (lot && lotMw) return fin(*lotMw + *lot / (g * shoe));
+  if (byGradient()) return fin(*n_.fractureGradient.value() / g);
+  return 0.0;
+}
+
+killmath::StrengthNeeds SurfaceCalculations::strengthNeeds() const {
+  return killmath::strengthNeeds(byGradient(), n_.lotPressure.value().has_value(), n_.lotMudWeight.value().has_value(),
+                                 shoeTvd() > 0, true);
 }
 
 std::optional<double> SurfaceCalculations::roundedMaxMw() const {
@@ -473,6 +486,9 @@ QList<KeyCalculationItem> SurfaceCalculations::keyCalculationsBreakdown() const 
       QStringLiteral("[(") + fixed(icpV, 0) + QStringLiteral(" - ") + fixed(fcpV, 0) + QStringLiteral(") / ") + nText;
   const long long tenth = n < 1 ? 0 : (n + 9) / 10;
   const QString psi = QStringLiteral("psi");
+  // MAASP that cannot be worked out is not known, not 0.
+  const bool atShoe = !strengthNeeds().atShoe;
+  const QString dash = QStringLiteral("\u2014");
   return {
       {t_.icp, fixed(icpV, 0), psi, QStringLiteral("SIDPP + SCR"), fixed(p, 0) + QStringLiteral(" + ") + fixed(s, 0)},
       {t_.kmw, fixed(kmw, 2), QStringLiteral("ppg"),
@@ -482,10 +498,11 @@ QList<KeyCalculationItem> SurfaceCalculations::keyCalculationsBreakdown() const 
       {t_.fcp, fixed(fcpV, 0), psi, QStringLiteral("(KMW / OMW) * SCR"),
        QStringLiteral("(") + fixed(kmw, 1) + QStringLiteral(" / ") + fixed(omw, 1) + QStringLiteral(") * ") +
            fixed(s, 0)},
-      {t_.maasp, fixed(maasp(), 0), psi, QStringLiteral("(MaxAllowableMW - OMW) * ") + g + QStringLiteral(" * ShoeTVD"),
+      {t_.maasp, atShoe ? fixed(maasp(), 0) : dash, psi,
+       QStringLiteral("(MaxAllowableMW - OMW) * ") + g + QStringLiteral(" * ShoeTVD"),
        QStringLiteral("(") + fixed(m, 1) + QStringLiteral(" - ") + fixed(omw, 1) + QStringLiteral(") * ") + g +
            QStringLiteral(" * ") + fixed(shoe, 0)},
-      {t_.maaspAfterKill, fixed(maaspAfterKill(), 0), psi,
+      {t_.maaspAfterKill, atShoe ? fixed(maaspAfterKill(), 0) : dash, psi,
        QStringLiteral("(MaxAllowableMW - KMW) * ") + g + QStringLiteral(" * ShoeTVD"),
        QStringLiteral("(") + fixed(m, 1) + QStringLiteral(" - ") + fixed(kmw, 1) + QStringLiteral(") * ") + g +
            QStringLiteral(" * ") + fixed(shoe, 0)},
@@ -506,8 +523,11 @@ QStringList SurfaceCalculations::missingInputs() const {
   if (!sc.totalTvd) out << killmissing::kWellTvd;
   if (!activePumpScrPressure()) out << killmissing::kScr;
   if (!sc.shoeTvd) out << killmissing::kShoeTvd;
-  if (!n_.lotPressure.value()) out << killmissing::kLotPressure;
-  if (!n_.lotMudWeight.value()) out << killmissing::kShoeTestMw;
+  // A fracture gradient stands in for the test.
+  if (!byGradient()) {
+    if (!n_.lotPressure.value()) out << killmissing::kLotPressure;
+    if (!n_.lotMudWeight.value()) out << killmissing::kShoeTestMw;
+  }
   return out;
 }
 

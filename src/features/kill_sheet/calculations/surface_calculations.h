@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/kill_sheet/calculations/formation_strength.h"
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/step_row.h"
@@ -15,7 +16,8 @@
 // up to a document's texts, reading only the texts that changed.
 struct SurfaceNumbers {
   TypedEntry mudWeight{UnitKind::mudWeight}, sidpp{UnitKind::pressure}, totalMd{UnitKind::length},
-      shoeTvd{UnitKind::length}, lotPressure{UnitKind::pressure}, lotMudWeight{UnitKind::mudWeight};
+      shoeTvd{UnitKind::length}, lotPressure{UnitKind::pressure}, lotMudWeight{UnitKind::mudWeight},
+      fractureGradient{UnitKind::gradient};
   QList<TypedEntry> scrPressures;  // one a pump: its selected reading's, absent without one
   QList<TypedEntry> lengths;       // one a string component
 
@@ -97,9 +99,13 @@ class SurfaceCalculations {
   double killMudWeight() const;
   double icp() const;
   double fcp() const;
+  // From the leak-off test; without a whole test from a typed fracture gradient, as the lite
+  // and advanced sheets take it. Always at the shoe.
   double maxAllowableMudWeight() const;
   double maasp() const;
   double maaspAfterKill() const;
+  // What the maximum allowable mud weight and the figures at the shoe still need.
+  killmath::StrengthNeeds strengthNeeds() const;
 
   double stringVolume() const;
   double annularVolume() const;
@@ -181,6 +187,8 @@ class SurfaceCalculations {
   std::optional<double> mudWeight() const;
   std::optional<double> sidpp() const;
   std::optional<double> roundedMaxMw() const;
+  // A fracture gradient above 0 stands in for a leak-off test that is not whole.
+  bool byGradient() const;
   long long strokesFor(double volume) const;
   double timeFor(double volume) const;
 

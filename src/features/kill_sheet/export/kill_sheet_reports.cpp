@@ -12,6 +12,7 @@
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_checks.h"
 #include "features/kill_sheet/export/report_blocks.h"
+#include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/shared/export/schematic_picture.h"
 #include "l10n/kill_sheet_reports_texts.h"
 #include "l10n/kill_sheet_inputs_texts.h"
@@ -149,6 +150,40 @@ std::vector<ReportField> knownHeadline(const AppLocalizations& s, const KillGaps
                   known(toBit, !g.string && !g.strokes));
 }
 
+// The formation-strength figures a sheet cannot work out print "—" and what they still need,
+// in the headline, the kill results and the notes alike (a MAASP of 0 would read as a real
+// and dangerous limit). A shoe TVD that is no depth is named with the invalid entries.
+void sayWhatStrengthNeeds(SheetReport& r, const AppLocalizations& s, const killmath::StrengthNeeds& why,
+                          bool invalidShoe) {
+  if (invalidShoe || (!why.maxMw && !why.atShoe)) return;
+  const QString maxMw = reportsTexts(s).exMaxMw(), afterKill = reportsTexts(s).exMaaspAfterKill(),
+                fracture = reportExportTexts(s).exFracPressure();
+  auto mark = [&](std::vector<ReportField>& fields) {
+    for (ReportField& f : fields) {
+      std::optional<QString> reason;
+      if (f.label == maxMw) reason = why.maxMw;
+      else if (f.label == QLatin1String("MAASP") || f.label == afterKill || f.label == fracture) reason = why.atShoe;
+      if (!reason) continue;
+      f.value = QStringLiteral("\u2014");
+      f.unit = killSheetUnknownShort(s, *reason);
+    }
+  };
+  mark(r.notes);
+  for (ReportSection& section : r.sections)
+    if (section.fields && section.title == reportExportTexts(s).exKillResults()) mark(*section.fields);
+  // The headline's boxes are narrow: "—" and "not known"; the kill results say what it needs.
+  mark(r.headline);
+  for (ReportField& f : r.headline)
+    if (f.value == QStringLiteral("\u2014") && !f.unit.isEmpty()) f.unit = killSheetReportsTexts(s).exNotKnown();
+}
+
+// MAASP after the kill as the checks take it: not known (NaN, which leaves its check silent)
+// without the formation strength, a shoe or a kill mud weight. A 0 standing for "not
+// known" read as a shoe at its fracture limit.
+double afterKillOrUnknown(double value, const killmath::StrengthNeeds& why, const KillGaps& g, double killMudWeight) {
+  return known(value, !why.atShoe && !g.shoe && !g.kill && killMudWeight > 0);
+}
+
 // Each entry that is no usable value, named on the report's checks.
 void nameInvalid(SheetReport& r, const AppLocalizations& s, const QList<KillInputIssue>& issues) {
   for (const KillInputIssue& i : issues)
@@ -252,9 +287,10 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
   if (!(c.shoeTvd() > 0)) needed.append({reportExportTexts(s).exShoeTvd(), sheet.shoeTvdInput});
   const QStringList missing = KillSheetChecks::blanks(needed);
   const TypedLengths typed = typedLengths(sheet);
-  for (const QString& check : KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(),
-                                                  num(sheet.shoeMdInput), num(sheet.sidpp), typed.string, toBit,
-                                                  num(sheet.wellMdInput), typed.annulus, typed.openHole))
+  for (const QString& check : KillSheetChecks::of(
+           s, missing, annVol, c.totalBitToShoeVolume(), icp,
+           afterKillOrUnknown(c.maaspAfterKill(), c.strengthNeeds(), g, c.killMudWeight()), num(sheet.shoeMdInput),
+           num(sheet.sidpp), typed.string, toBit, num(sheet.wellMdInput), typed.annulus, typed.openHole))
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
@@ -277,7 +313,7 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, true);
 
-  r.sections.push_back(results(s, c.pressureDropPer100Strokes(), fcp, icp, c.killMudWeight(),
+  r.sections.push_back(results(s, c.pressureDropPer100Strokes(), 0, fcp, icp, c.killMudWeight(),
                                known(c.maasp(), shoe && !g.shoe), known(c.maaspAfterKill(), shoe && !g.shoe && !g.kill),
                                known(c.maxAllowableMudWeight(), shoe && !g.shoe),
                                known(c.calculatedFracturePressure(), shoe && !g.shoe)));
@@ -323,6 +359,7 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
                c.totalSystemTime())};
   r.sections.push_back(intervalTable(s, volumes));
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
+  sayWhatStrengthNeeds(r, s, c.strengthNeeds(), g.shoe);
   return r;
 }
 
@@ -382,7 +419,8 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   const QStringList missing = KillSheetChecks::blanks(needed);
   const TypedLengths typed = typedLengths(sheet);
   for (const QString& check :
-       KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(), shoeMd,
+       KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp,
+                           afterKillOrUnknown(c.maaspAfterKill(), c.strengthNeeds(), g, c.killMudWeight()), shoeMd,
                            num(sheet.sidpp), typed.string, toBit, holeMd, typed.annulus, typed.openHole))
     r.checks.push_back(check);
   QList<KillInputIssue> issues;
@@ -399,7 +437,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, false);
 
-  r.sections.push_back(results(s, drop100, fcpShown, icpShown, kmw, maasp, maaspAfterKill, maxMw,
+  r.sections.push_back(results(s, drop100, 0, fcpShown, icpShown, kmw, maasp, maaspAfterKill, maxMw,
                                known(c.calculatedFracturePressure(), shoe)));
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
   r.sections.push_back(
@@ -433,6 +471,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
                                                 roundTrip, c.totalSurfaceToSurfaceTime())};
   r.sections.push_back(intervalTable(s, volumes));
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
+  sayWhatStrengthNeeds(r, s, c.strengthNeeds(), g.shoe);
   return r;
 }
 
@@ -462,7 +501,8 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
                                                        {reportsTexts(s).exCurrentMw(), d.currentMudWeight},
                                                        {reportExportTexts(s).exShoeTvd(), d.shoeTvd}});
   for (const QString& check :
-       KillSheetChecks::of(s, missing, c.annularVolume(), c.annularVolumeOpenHole(), icp, c.maaspAfterKill(),
+       KillSheetChecks::of(s, missing, c.annularVolume(), c.annularVolumeOpenHole(), icp,
+                           afterKillOrUnknown(c.maaspAfterKill(), c.strengthNeeds(), g, c.killMudWeight()),
                            num(d.shoeMd), num(d.sidpp), c.totalStringLength(), toBit, c.totalMd()))
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
@@ -485,8 +525,9 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
   for (const auto& x : d.stringComponents) string.append(SchematicDrillString{x.length, x.od, x.type, x.id});
   r.schematicPng = picture(casings, string, holes, DrillStringOrder::bitFirst);
 
-  r.sections.push_back(results(s, c.pressureDropPerStroke() * 100, fcp, icp, c.killMudWeight(), known(c.maasp(), shoe),
-                               known(c.maaspAfterKill(), shoe && !g.kill), known(c.maxAllowableMudWeight(), shoe)));
+  r.sections.push_back(results(s, c.pressureDropPerStroke() * 100, 1, fcp, icp, c.killMudWeight(),
+                               known(c.maasp(), shoe), known(c.maaspAfterKill(), shoe && !g.kill),
+                               known(c.maxAllowableMudWeight(), shoe)));
   r.sections.push_back(kickData(s, d.sidpp, d.sicp, d.pitGain, d.timeOfShutIn));
   r.sections.push_back(
       fields(reportsTexts(s).exWellData(),
@@ -538,6 +579,7 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
       breakdown, reportExportTexts(s).exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
   r.sections.back().note = killSheetInputsTexts(s).ksStrokesRule();
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
+  sayWhatStrengthNeeds(r, s, c.strengthNeeds(), g.shoe);
   return r;
 }
 

@@ -112,8 +112,9 @@ std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double 
   });
 }
 
-ReportSection results(const AppLocalizations& s, double dropPer100, double fcp, double icp, double killMudWeight,
-                      double maasp, double maaspAfterKill, double maxMudWeight, std::optional<double> fracture) {
+ReportSection results(const AppLocalizations& s, double dropPer100, int dropDecimals, double fcp, double icp,
+                      double killMudWeight, double maasp, double maaspAfterKill, double maxMudWeight,
+                      std::optional<double> fracture) {
   const UnitKind psi = UnitKind::pressure, ppg = UnitKind::mudWeight;
   std::vector<ReportField> f{
       ReportField::quantity(reportsTexts(s).exKillMw(), killMudWeight, ppg, 2, true),
@@ -124,7 +125,7 @@ ReportSection results(const AppLocalizations& s, double dropPer100, double fcp, 
       ReportField::quantity(reportsTexts(s).exMaxMw(), maxMudWeight, ppg, 2),
   };
   if (fracture) f.push_back(ReportField::quantity(reportExportTexts(s).exFracPressure(), *fracture, psi, 0));
-  f.push_back(ReportField::quantity(reportExportTexts(s).exDropPer100(), dropPer100, psi, 1));
+  f.push_back(ReportField::quantity(reportExportTexts(s).exDropPer100(), dropPer100, psi, dropDecimals));
   return ReportSection::fieldSection(reportExportTexts(s).exKillResults(), dashed(std::move(f)), SectionRole::outputs,
                                      ReportZone::data);
 }

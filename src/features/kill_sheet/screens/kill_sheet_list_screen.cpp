@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/hub_button.h"
 #include "core/theme/theme_follow.h"
+#include "core/widgets/app_feedback.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/page_bar.h"
@@ -124,11 +125,17 @@ void KillSheetListScreen::rebuild() {
        classicSheetChoicesTexts(l).ksClassicTitle(),
        {},
        kSurfaceRoute},
-      {"kill_sheet_list_surface", third, KillIcon::water, killSheetsTexts(l).ksSubsea(),
-       killSheetsTexts(l).ksComingSoon(), kSurfaceRoute},
+      {"kill_sheet_list_subsea", third, KillIcon::water, killSheetsTexts(l).ksSubsea(),
+       killSheetsTexts(l).ksComingSoon(), nullptr},
+  };
+  // The sheet still to come opens nothing and says why a surface sheet will not do.
+  const auto notYet = [self] {
+    if (self) AppFeedback::showInfo(self.data(), killSheetsTexts(l10n::stringsFor(self)).ksSubseaNotReady());
   };
   for (const Entry& e : entries) {
-    HubButton* b = themedHubButton(cs, e.color, killIcon(e.icon, e.color, 28), e.title, go(e.route), e.subtitle);
+    HubButton* b =
+        themedHubButton(cs, e.color, killIcon(e.icon, e.color, 28), e.title,
+                        e.route ? std::function<void()>(go(e.route)) : std::function<void()>(notYet), e.subtitle);
     b->setParent(body_);
     b->setObjectName(QString::fromLatin1(e.name));
     list_->addWidget(b);

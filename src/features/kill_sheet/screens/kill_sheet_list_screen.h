@@ -14,9 +14,10 @@ class KillSheetListScreen : public QWidget {
 
   static constexpr const char* kAdvancedRoute = "/kill_sheet/advanced";
   static constexpr const char* kLiteRoute = "/kill_sheet/general";
-  // The third button, labelled as the subsea sheet still to come, opens the classic
-  // surface sheet: there is no subsea screen.
+  // The classic surface sheet.
   static constexpr const char* kSurfaceRoute = "/kill_sheet/surface";
+  // The subsea entry opens nothing: there is no subsea sheet yet, and a surface sheet leaves
+  // out the choke-line friction and the riser margin a subsea well needs. It says so.
 
  private:
   void rebuild();

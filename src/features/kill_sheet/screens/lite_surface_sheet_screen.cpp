@@ -141,12 +141,12 @@ QWidget* emptyLine(const QString& text, const QString& name, QWidget* parent) {
   return l;
 }
 
-QWidget* noteBox(const QString& text, QWidget* parent) {
+QWidget* noteBox(const QString& text, QWidget* parent, const QString& name = QStringLiteral("lite_bottom_up_note")) {
   auto* box = new QFrame(parent);
-  box->setObjectName(QStringLiteral("lite_bottom_up_note"));
+  box->setObjectName(name);
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("QFrame#lite_bottom_up_note { background: %1; border-radius: 6px; }")
-                         .arg(css(AppColorScheme::accentContainer(cs(), AppAccent::amber))));
+  box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; }")
+                         .arg(name, css(AppColorScheme::accentContainer(cs(), AppAccent::amber))));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(10, 6, 10, 6);
   h->addWidget(label(text, box,
@@ -158,6 +158,22 @@ QWidget* noteBox(const QString& text, QWidget* parent) {
 
 // Keeps a shown figure printable: an infinite or undefined figure counts as 0.
 double shownFinite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+// The length a list's title sums: "—" before the list has an item, never "0.00 ft".
+QString lengthOrDash(bool none, double feet) {
+  return none ? QStringLiteral("\u2014") : UnitText::api(QStringLiteral("ft"), 2, feet);
+}
+
+// A worked-out interval as the working-out makes it again: its type, sizes and length.
+QString intervalKey(const LiteAnnularSection& a) {
+  return a.itemType + QLatin1Char('|') + a.holeSize + QLatin1Char('|') + a.pipeOd + QLatin1Char('|') + a.length;
+}
+// "Drill Pipe / Open Hole (4400.00 ft)", in the user's length unit.
+QString intervalName(const LiteAnnularSection& a) {
+  return a.itemType + QStringLiteral(" (") +
+         UnitText::api(QStringLiteral("ft"), 2, killmath::read(a.length, UnitKind::length).value_or(0.0)) +
+         QLatin1Char(')');
+}
 
 }  // namespace
 
@@ -213,21 +229,12 @@ constexpr double kNotComputed = std::numeric_limits<double>::quiet_NaN();
 const QString kDash = QStringLiteral("\u2014");
 double computedOr(double v, bool computed) { return computed ? v : kNotComputed; }
 
-// Why the formation-strength figures are not known: half a leak-off test typed, or no
-// casing shoe yet. The maximum mud weight from a fracture gradient needs no shoe; MAASP and
-// the fracture pressure always do. A MAASP of 0 before there is a shoe would read as a real
-// and dangerous figure.
-struct StrengthGaps {
-  std::optional<QString> maxMw, atShoe;
-};
-StrengthGaps strengthGaps(const LiteCalculations& calc, const KillGaps& g) {
-  const auto gap = calc.formationStrengthGap();
-  if (gap) return {gap, gap};
-  const bool noShoe = !(calc.shoeTvd() > 0) && !g.shoe;
-  if (!noShoe) return {};
-  const std::optional<QString> shoe = QStringLiteral("shoe_tvd");
-  return {calc.entries().fractureGradient ? std::nullopt : shoe, shoe};
-}
+// Why the formation-strength figures are not known: no leak-off test or gradient yet, half a
+// test typed, or no casing shoe yet. The maximum mud weight from a fracture gradient needs no
+// shoe; MAASP and the fracture pressure always do. A MAASP of 0 would read as a real and
+// dangerous figure. A shoe entry that is no depth leaves them not computed instead.
+using StrengthGaps = killmath::StrengthNeeds;
+StrengthGaps strengthGaps(const LiteCalculations& calc) { return calc.strengthNeeds(); }
 
 // Writes a result line's value: the unknown form ("—" for a formation-strength gap)
 // wins over "Missing Inputs", which wins over "Check inputs" for a figure that is negative
@@ -580,6 +587,12 @@ LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(LiteKillSheetController* controll
   v->setSpacing(0);
   if (!c_) return;
   workspace_ = std::make_shared<LiteKillSheetWorkspace>(*c_);
+  {
+    QPointer<LiteSurfaceSheetScreen> self(this);
+    workspace_->setOnOpened([self] {
+      if (self) self->showResultsOfTheSheet();
+    });
+  }
 
   scroll_ = new QScrollArea;
   scroll_->setObjectName(QStringLiteral("lite_scroll"));
@@ -796,7 +809,7 @@ struct LiteSurfaceSheetScreen::PageBuild {
   // The annulus is worked out again after an edit that changes the well or the string.
   std::function<void()> recompute() const {
     return [self = self] {
-      if (self && self->c_) self->c_->calculateAnnularSections();
+      if (self) self->workOutAnnulus();
     };
   }
 };
@@ -924,7 +937,7 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
     return [self, member](const QString& t) {
       if (!self || !self->c_) return;
       self->c_->values().*member = t;
-      self->c_->calculateAnnularSections();
+      self->workOutAnnulus();
     };
   };
   f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), killSheetsTexts(b.l).ksSurfaceLot(),
@@ -938,7 +951,7 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
                      UnitKind::gradient, b.s.formationFractureGradientInput,
                      write(&LiteSheetState::formationFractureGradientInput)));
   f->addWidget(divider(fs));
-  const StrengthGaps why = strengthGaps(b.calc, b.gaps);
+  const StrengthGaps why = strengthGaps(b.calc);
   const bool shoeKnown = !b.gaps.shoe || b.calc.maxAllowableMudWeight() > 0;
   f->addWidget(valueRow(
       b.p, fs,
@@ -1118,7 +1131,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
   const auto recompute = b.recompute();
   // 7. Drill string.
   const QString dsTitle =
-      killSheetEntryTexts(b.l).kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, b.calc.typedStringLength()));
+      killSheetEntryTexts(b.l).kseStringLength(lengthOrDash(b.s.drillStrings.isEmpty(), b.calc.typedStringLength()));
   QFrame* ds = PageBuild::held(
       b.kept.strings,
       [&] { return sectionCard(b.well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); }, dsTitle);
@@ -1223,8 +1236,8 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   const auto recompute = b.recompute();
   // 8. Annulus.
-  const QString anTitle = killSheetEntryTexts(b.l).kseAnnularCapacities(
-      UnitText::api(QStringLiteral("ft"), 2, b.calc.typedAnnularLength()));
+  const QString anTitle =
+      killSheetEntryTexts(b.l).kseAnnularLength(lengthOrDash(b.s.annulars.isEmpty(), b.calc.typedAnnularLength()));
   QFrame* an = PageBuild::held(
       b.kept.annulus, [&] { return sectionCard(b.well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); },
       anTitle);
@@ -1239,7 +1252,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     if (!self || !self->c_) return;
     QTimer::singleShot(0, self, [self] {
       if (!self || !self->c_) return;
-      self->c_->calculateAnnularSections();
+      self->workOutAnnulus();
       if (SnackBarMessenger* m = AppFeedback::messengerFor(self.data())) {
         SnackBarSpec spec = SnackBarSpec::plain(killTripSetupTexts(l10n::stringsFor(self)).ksAnnularAuto());
         spec.duration = std::chrono::seconds(2);
@@ -1248,6 +1261,14 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     });
   });
   f->addLayout(pair(manual, autoCalc));
+  // What the last working-out put back that the crew had deleted, while it is still there.
+  QStringList back;
+  for (const LiteAnnularSection& a : b.s.annulars)
+    if (a.isGenerated && putBack_.contains(intervalKey(a))) back << intervalName(a);
+  if (!back.isEmpty()) {
+    f->addWidget(noteBox(killSheetInputsTexts(b.l).ksAnnulusPutBack(back.join(QStringLiteral(", "))), an,
+                         QStringLiteral("lite_annulus_put_back")));
+  }
   if (b.s.annulars.isEmpty())
     f->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
   for (int i = 0; i < b.s.annulars.size(); ++i) {
@@ -1260,7 +1281,12 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
         an, QStringLiteral("lite_annular_%1").arg(i), tint,
         cardTitle(numbered(item.itemType, b.s.annulars.size(), i), cs().primary, 16),
         [self, i] {
-          if (self && self->c_) self->c_->removeAnnular(i);
+          if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
+          const LiteAnnularSection& gone = self->c_->values().annulars[i];
+          // A worked-out interval comes back at the next working-out; the sheet will say so.
+          if (gone.isGenerated) self->deletedIntervals_ << intervalKey(gone);
+          self->putBack_.clear();
+          self->c_->removeAnnular(i);
         },
         fill);
     card->setProperty("suggested", item.isGenerated);
@@ -1516,7 +1542,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   KeptCards& kept = *kept_;
   const auto gap = calc.formationStrengthGap();
   const KillGaps g = calc.gaps();
-  const StrengthGaps why = strengthGaps(calc, g);
+  const StrengthGaps why = strengthGaps(calc);
   const QList<ValueSpec> rows = resultRows(l, calc, g, why, missing_);
   // A string or an annulus not entered yet is no empty one: its figures show "—", and the
   // missing list names it.
@@ -1595,17 +1621,36 @@ void LiteSurfaceSheetScreen::buildStepDown(QVBoxLayout* v, QWidget* column) {
   kept.schematic = schematic;
 }
 
+void LiteSurfaceSheetScreen::workOutAnnulus() {
+  if (!c_) return;
+  c_->calculateAnnularSections();
+  if (deletedIntervals_.isEmpty()) return;
+  QStringList back;
+  for (const LiteAnnularSection& a : c_->state().annulars)
+    if (a.isGenerated && deletedIntervals_.contains(intervalKey(a))) back << intervalKey(a);
+  if (back.isEmpty()) return;
+  for (const QString& k : back) deletedIntervals_.removeAll(k);
+  putBack_ = back;
+  scheduleRebuild();
+}
+
+void LiteSurfaceSheetScreen::showResultsOfTheSheet() {
+  if (!c_) return;
+  const LiteCalculations sheet = c_->calc();
+  invalid_ = sheet.invalidInputs();
+  missing_ = killinputs::missingBeside(sheet.missingInputs(), invalid_);
+  resultsShown_ = true;
+  rebuild();
+}
+
 void LiteSurfaceSheetScreen::calculate() {
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
   // The annulus is worked out first: what is missing is told of the sheet as it is computed.
-  c_->calculateAnnularSections();
+  workOutAnnulus();
+  showResultsOfTheSheet();
+  const QStringList missing = missing_;
   const LiteCalculations sheet = c_->calc();
-  invalid_ = sheet.invalidInputs();
-  const QStringList missing = killinputs::missingBeside(sheet.missingInputs(), invalid_);
-  resultsShown_ = true;
-  missing_ = missing;
-  rebuild();
 
   const double strung = sheet.typedStringLength(), deepest = sheet.deepestHoleMd();
   SnackBarMessenger* messenger = AppFeedback::messengerFor(this);

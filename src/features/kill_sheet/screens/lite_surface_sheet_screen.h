@@ -34,6 +34,9 @@ class LiteSurfaceSheetScreen : public QWidget {
 
   // The Calculate action: missing inputs, the annulus, the depth notice and the results.
   void calculate();
+  // The results of the sheet as it stands, without working the annulus out again and without
+  // the Calculate notices: a sheet opened or restored shows what it was saved with.
+  void showResultsOfTheSheet();
   // The add buttons' flows: the type sheet, "Other" with its name dialog, then the add.
   QCoro::Task<void> showAddCasingDialog();
   QCoro::Task<void> showAddHoleDialog();
@@ -78,6 +81,9 @@ class LiteSurfaceSheetScreen : public QWidget {
   QCoro::Task<void> addFlow(int which);
   // Marks the fields whose entries are no usable value, and clears the others.
   void markFields();
+  // Works the annulus out again from the casings, holes and string. An interval the crew
+  // deleted that the string still passes through comes back, and the annulus card says so.
+  void workOutAnnulus();
 
   QPointer<LiteKillSheetController> c_;
   std::shared_ptr<LiteKillSheetWorkspace> workspace_;
@@ -87,6 +93,8 @@ class LiteSurfaceSheetScreen : public QWidget {
   QPointer<QWidget> page_;
   QPointer<GeneralInfoWidget> header_;  // kept across rebuilds, so typing in it goes on
   bool resultsShown_ = false;
+  // Worked-out intervals the crew deleted (their keys), and those the annulus put back since.
+  QStringList deletedIntervals_, putBack_;
   QStringList missing_;
   QList<KillInputIssue> invalid_;
   bool headerSending_ = false;  // the well header is writing its own edit

@@ -1,6 +1,7 @@
 #include "features/kill_sheet/screens/missing_input_labels.h"
 
 #include "l10n/kill_sheet_inputs_texts.h"
+#include "l10n/kill_sheet_reports_texts.h"
 #include "l10n/kill_sheets_texts.h"
 
 QString killSheetMissingLabel(const AppLocalizations& l, const QString& label) {
@@ -23,5 +24,13 @@ QString killSheetMissingLabel(const AppLocalizations& l, const QString& label) {
 QString killSheetUnknownWhy(const AppLocalizations& l, const QString& reason) {
   if (reason == QLatin1String("lot_pressure")) return killSheetsTexts(l).ksNeedsLotPressure();
   if (reason == QLatin1String("shoe_tvd")) return killSheetInputsTexts(l).ksNeedsShoeTvd();
+  if (reason == QLatin1String("formation_strength")) return killSheetInputsTexts(l).ksNeedsStrength();
   return killSheetsTexts(l).ksNeedsShoeTestMw();
+}
+
+QString killSheetUnknownShort(const AppLocalizations& l, const QString& reason) {
+  if (reason == QLatin1String("lot_pressure")) return killSheetReportsTexts(l).exNeedsLotPressure();
+  if (reason == QLatin1String("shoe_tvd")) return killSheetReportsTexts(l).exNeedsShoeTvd();
+  if (reason == QLatin1String("formation_strength")) return killSheetReportsTexts(l).exNeedsStrength();
+  return killSheetReportsTexts(l).exNeedsShoeTestMw();
 }

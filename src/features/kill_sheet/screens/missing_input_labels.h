@@ -8,6 +8,9 @@ class AppLocalizations;
 // validateInputs report; a label it does not know comes back unchanged.
 QString killSheetMissingLabel(const AppLocalizations& strings, const QString& label);
 
-// Why a figure shows "—" rather than a value, by its reason: "lot_pressure" or
-// "shoe_test_mw" (half a leak-off test typed) or "shoe_tvd" (no casing shoe depth yet).
+// Why a figure shows "—" rather than a value, by its reason: "formation_strength" (neither a
+// leak-off test nor a fracture gradient yet), "lot_pressure" or "shoe_test_mw" (half a
+// leak-off test typed) or "shoe_tvd" (no casing shoe depth yet).
 QString killSheetUnknownWhy(const AppLocalizations& strings, const QString& reason);
+// The same, short, as a report prints it after the "—".
+QString killSheetUnknownShort(const AppLocalizations& strings, const QString& reason);

@@ -26,6 +26,7 @@
 #include "features/kill_sheet/controllers/agent_values.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
+#include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/screens/surface_schematic_section.h"
 #include "features/kill_sheet/widgets/kill_panel.h"
 #include "features/sections/fraction_field.h"
@@ -157,7 +158,9 @@ SurfaceKillSheetScreen::SurfaceKillSheetScreen(std::optional<KillSheetData> data
   else c_->newSheet();
   QPointer<SurfaceKillSheetScreen> self(this);
   workspace_ = std::make_shared<SurfaceKillSheetWorkspace>(*c_, [self] {
-    if (self) self->syncFields();
+    if (!self) return;
+    self->derivedFg_.clear();  // a sheet opened, restored or new keeps the gradient it holds
+    self->syncFields();
   });
 
   auto* v = new QVBoxLayout(this);
@@ -267,7 +270,14 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
     if (self) self->sendWellData();
   };
   auto formation = [self] {
-    if (self) self->sendFormationData();
+    if (!self) return;
+    self->sendFormationData();
+    self->followShoeTest();
+  };
+  auto shoe = [self] {
+    if (!self) return;
+    self->sendWellData();
+    self->followShoeTest();
   };
   auto kick = [self](const char* which) {
     return [self, which] {
@@ -299,7 +309,7 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
                         [](const KillSheetData& d) { return d.totalMd; }, well)));
   w->addLayout(pair(make(
                         wd, "shoe_tvd", killSheetEntryTexts(l).kseShoeTvd(), UnitKind::length, "ft",
-                        [](const KillSheetData& d) { return d.shoeTvd; }, well),
+                        [](const KillSheetData& d) { return d.shoeTvd; }, shoe),
                     make(
                         wd, "shoe_md", killSheetEntryTexts(l).kseShoeMd(), UnitKind::length, "ft",
                         [](const KillSheetData& d) { return d.shoeMd; }, well)));
@@ -336,6 +346,7 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
         if (!self) return;
         self->sendFormationData();
         self->derive(true);
+        self->followShoeTest();
       });
   f->addLayout(pair(make(
                         fd, "lot_pressure", killSheetEntryTexts(l).kseTestPressure(), UnitKind::pressure, "psi",
@@ -366,6 +377,12 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
   row(QStringLiteral("MAASP"), maasp_, QStringLiteral("surface_maasp"),
       QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
           .arg(AppColorScheme::accent(cs(), AppAccent::blue).name()));
+  strengthWhy_ = text(QString(), fd, QStringLiteral("font-size: 12px;"));
+  strengthWhy_->setObjectName(QStringLiteral("ks_unknown_why"));
+  strengthWhy_->setWordWrap(true);
+  strengthWhy_->setProperty("tone", "muted");
+  strengthWhy_->hide();
+  f->addWidget(strengthWhy_);
   v->addWidget(fd);
   refreshLimits();
 }
@@ -374,7 +391,7 @@ void SurfaceKillSheetScreen::restyle() {
   for (Field& f : fields_)
     if (f.view) f.view->retire();
   fields_.clear();
-  maxMw_ = maasp_ = nullptr;
+  maxMw_ = maasp_ = strengthWhy_ = nullptr;
   auto* fresh = new QWidget(inputs_->parentWidget());
   auto* iv = new QVBoxLayout(fresh);
   iv->setContentsMargins(0, 0, 0, 0);
@@ -414,8 +431,25 @@ void SurfaceKillSheetScreen::derive(bool fromShoeTestMw) {
   if (!derived) return;
   const QString result = QString::number(*derived, 'f', fromShoeTestMw ? 4 : 1);
   const QString key = fromShoeTestMw ? QStringLiteral("fracture_gradient") : QStringLiteral("lot_mud_weight");
+  if (fromShoeTestMw) derivedFg_ = result;
   if (stored(key) == result) return;
   target->setStoredValue(result);
+  sendFormationData();
+}
+
+void SurfaceKillSheetScreen::followShoeTest() {
+  const QString typed = stored("fracture_gradient");
+  // A gradient the crew typed is theirs; one the sheet filled in follows the test.
+  if (!typed.trimmed().isEmpty() && typed != derivedFg_) return;
+  const QString shoeText = stored("shoe_tvd");
+  const QString shoe = shoeText.isEmpty() ? c_->state().shoeTvd : shoeText;
+  const std::optional<double> fg = SurfaceCalculations::fractureGradientFrom(
+      shoe, stored("lot_pressure"), stored("lot_mud_weight"), PressureGradient::current());
+  // A test no longer whole takes the gradient it gave with it.
+  const QString result = fg ? QString::number(*fg, 'f', 4) : QString();
+  if (result == typed) return;
+  derivedFg_ = result;
+  field("fracture_gradient")->setStoredValue(result, true);
   sendFormationData();
 }
 
@@ -433,16 +467,27 @@ void SurfaceKillSheetScreen::syncFields() {
 void SurfaceKillSheetScreen::refreshLimits() {
   if (!maxMw_) return;
   const SurfaceCalculations calc = c_->calc();
-  // A shoe TVD that is no depth, or none yet, leaves both not computed: "—", never a figure
-  // from it (a MAASP of 0 would read as a real and dangerous figure).
+  // A limit that cannot be worked out (no shoe TVD, or a shoe TVD that is no depth; no
+  // leak-off test or gradient, or half a test) is "—" with what it needs, never a figure:
+  // a MAASP of 0 would read as a real and dangerous limit.
   const QString dash = QStringLiteral("\u2014");
-  const bool shoe = !calc.gaps().shoe && calc.shoeTvd() > 0;
+  const killmath::StrengthNeeds why = calc.strengthNeeds();
+  const bool invalidShoe = calc.gaps().shoe;
   const double mw = calc.maxAllowableMudWeight();
-  maxMw_->setText(shoe ? UnitText::api(QStringLiteral("ppg"), 1,
-                                       std::isfinite(mw) ? UnitRound::floor(UnitKind::mudWeight, 1, mw) : 0.0)
-                       : dash);
+  maxMw_->setText(!why.maxMw && !invalidShoe
+                      ? UnitText::api(QStringLiteral("ppg"), 1,
+                                      std::isfinite(mw) ? UnitRound::floor(UnitKind::mudWeight, 1, mw) : 0.0)
+                      : dash);
   const double m = calc.maasp();
-  maasp_->setText(shoe ? UnitText::api(QStringLiteral("psi"), 0, std::isfinite(m) ? m : 0.0) : dash);
+  maasp_->setText(!why.atShoe && !invalidShoe ? UnitText::api(QStringLiteral("psi"), 0, std::isfinite(m) ? m : 0.0)
+                                              : dash);
+  // A shoe TVD that is no depth is named with the sheet's invalid entries.
+  const std::optional<QString> reason = invalidShoe ? std::nullopt : why.maxMw ? why.maxMw : why.atShoe;
+  if (strengthWhy_) {
+    strengthWhy_->setText(reason ? SizeText::readingSide(killSheetUnknownWhy(l10n::stringsFor(this), *reason))
+                                 : QString());
+    strengthWhy_->setVisible(reason.has_value());
+  }
   markFields();
 }
 

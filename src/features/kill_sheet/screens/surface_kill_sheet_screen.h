@@ -68,6 +68,9 @@ class SurfaceKillSheetScreen : public QWidget {
   void sendWellData();
   void sendFormationData();
   void derive(bool fromShoeTestMw);
+  // The fracture gradient the leak-off test gives, filled in (and kept up) while the crew has
+  // typed none of its own: the test's last entry may come after the shoe-test mud weight.
+  void followShoeTest();
   void checkAgentAction();
   // Waits 200 ms once while the catalogue is still loading; false when the screen closed
   // (or is no longer shown) meanwhile.
@@ -82,10 +85,12 @@ class SurfaceKillSheetScreen : public QWidget {
   QList<Field> fields_;
   QLabel* maxMw_ = nullptr;
   QLabel* maasp_ = nullptr;
+  QLabel* strengthWhy_ = nullptr;  // what the two limits still need, when they are not known
   QWidget* inputs_ = nullptr;
   QWidget* lists_ = nullptr;
   QVBoxLayout* listsLayout_ = nullptr;
   bool syncing_ = false;
+  QString derivedFg_;  // the fracture gradient (stored text) the sheet last filled in itself
   bool rebuildQueued_ = false;
   int agentListener_ = 0;
 };

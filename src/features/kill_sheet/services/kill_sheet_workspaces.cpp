@@ -85,6 +85,7 @@ QCoro::Task<bool> AdvancedKillSheetWorkspace::open(SavedSheetEntry entry) {
   if (!map || !controller) co_return false;
   // A map of the wrong kinds is refused whole and leaves the sheet as it was.
   const bool loaded = controller->loadFromJson(*map, entry.identifier);
+  if (loaded) opened();
   co_return loaded;
 }
 
@@ -106,6 +107,7 @@ QCoro::Task<bool> AdvancedKillSheetWorkspace::restoreDraft() {
   if (!controller) co_return false;
   auto restoring = controller->restoreDraft();
   const bool applied = co_await restoring;
+  if (applied && controller) opened();
   co_return applied;
 }
 
@@ -145,6 +147,7 @@ QCoro::Task<bool> LiteKillSheetWorkspace::open(SavedSheetEntry entry) {
   if (!map || !controller) co_return false;
   if (!controller->loadFromJson(*map)) co_return false;
   _settle(entry.identifier);
+  opened();
   co_return true;
 }
 
@@ -168,7 +171,10 @@ QCoro::Task<bool> LiteKillSheetWorkspace::restoreDraft() {
   if (!controller) co_return false;
   auto restoring = controller->restoreDraft();
   const bool applied = co_await restoring;
-  if (applied && controller) merged_.notifyChanged();
+  if (applied && controller) {
+    merged_.notifyChanged();
+    opened();
+  }
   co_return applied;
 }
 

@@ -34,8 +34,18 @@ class KillSheetWorkspace : public HubSheetWorkspace {
   // today's date when that is blank.
   static QString legacyName(const QString& kind, const Json& record);
 
+  // Called once a saved sheet is opened, or a draft restored, into the controller: the lite
+  // and advanced screens show that sheet's results at once, not only after Calculate.
+  void setOnOpened(std::function<void()> f) { onOpened_ = std::move(f); }
+
  protected:
   KillSheetWorkspace(SheetKind kind, QString legacyKind);
+  void opened() const {
+    if (onOpened_) onOpened_();
+  }
+
+ private:
+  std::function<void()> onOpened_;
 };
 
 // A kind's workspace over its controller; the suggested name is the well's.

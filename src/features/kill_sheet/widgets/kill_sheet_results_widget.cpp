@@ -215,8 +215,9 @@ QList<ResultTile> resultTiles(const AppLocalizations& l, const SurfaceCalculatio
   const QString dash = QStringLiteral("\u2014");
   const QString psi = QStringLiteral("psi");
   const bool both = !g.string && !g.annulus;
-  // Without a shoe MAASP is not known, not 0: the missing list above names the shoe.
-  const bool shoe = !g.shoe && calc.shoeTvd() > 0;
+  // Without a shoe or the formation strength MAASP is not known, not 0: the missing list
+  // above names what it needs.
+  const bool shoe = !g.shoe && !calc.strengthNeeds().atShoe;
   const auto strokes = [&](long long n, bool known = true) {
     return known && !g.strokes ? QString::number(n) + QStringLiteral(" stks") : dash;
   };

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAreaSeries>
@@ -158,7 +159,23 @@ void styleAxis(QValueAxis* axis, double max, double interval) {
   axis->setGridLineVisible(true);
   axis->setMinorGridLineVisible(false);
   axis->setShadesVisible(false);
-  axis->setTitleVisible(false);
+}
+
+// The axis's name, in the labels' grey: strokes along the bottom, the pressure in psi up
+// the side (the figures on the axes stay psi, as the tables give them).
+void titleAxis(QValueAxis* axis, const QString& title) {
+  QFont f = axis->labelsFont();
+  f.setPixelSize(11);
+  f.setWeight(QFont::DemiBold);
+  axis->setTitleFont(f);
+  axis->setTitleBrush(QColor(0xFF68737D));
+  axis->setTitleText(title);
+  axis->setTitleVisible(true);
+}
+
+void titleAxes(QValueAxis* x, QValueAxis* y, const AppLocalizations& l) {
+  if (x) titleAxis(x, killSheetsTexts(l).ksStrokesHeader());
+  if (y) titleAxis(y, killTripSetupTexts(l).ksPressurePsi());
 }
 
 }  // namespace
@@ -312,6 +329,7 @@ void StepDownChart::build(const QList<QPointF>& from) {
   y->setObjectName(QStringLiteral("step_down_y"));
   styleAxis(x, axes_.xMax, axes_.xInterval);
   styleAxis(y, axes_.yMax, axes_.yInterval);
+  titleAxes(x, y, l10n::stringsFor(this));
   chart_->addAxis(x, Qt::AlignBottom);
   chart_->addAxis(y, Qt::AlignLeft);
   for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(area), static_cast<QAbstractSeries*>(line_)}) {
@@ -408,7 +426,9 @@ void StepDownChart::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void StepDownChart::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange && empty_)
-    empty_->setText(killSheetsTexts(l10n::stringsFor(this)).ksNoData());
+  if (e->type() == QEvent::LanguageChange) {
+    if (empty_) empty_->setText(killSheetsTexts(l10n::stringsFor(this)).ksNoData());
+    titleAxes(x_, y_, l10n::stringsFor(this));
+  }
   QWidget::changeEvent(e);
 }

@@ -434,8 +434,12 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
   if (!d.holeSize.trimmed().isEmpty())
     f.push_back(ReportField::measure(reportsTexts(s).exHoleSize(), d.holeSize, QStringLiteral("in")));
   plain(reportExportTexts(s).exLastCasing(), d.lastCasing);
-  if (d.shoeDepth)
-    f.push_back(ReportField{reportExportTexts(s).exShoeDepth(), n(*d.shoeDepth, 0), QStringLiteral("ft MD"), false});
+  if (d.shoeDepth) {
+    // A measured depth, in the sheet's length unit as every depth of the report.
+    ReportField shoe = ReportField::quantity(reportExportTexts(s).exShoeDepth(), *d.shoeDepth, UnitKind::length, 0);
+    shoe.unit += QStringLiteral(" MD");
+    f.push_back(shoe);
+  }
   plain(reportExportTexts(s).exMudType(), d.mudType);
   if (d.mudWeight)
     f.push_back(ReportField::quantity(tallyStringsTexts(s).tlyFieldMud(), *d.mudWeight, UnitKind::mudWeight, 1));
@@ -516,11 +520,14 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
   if (sum.rowsRecorded >= 1) {
     ReportChart chart;
     chart.title = reportsTexts(s).exCumDiscChart();
-    chart.xLabel = reportsTexts(s).exBitDepth() + QStringLiteral(" (ft)");
-    chart.yLabel = reportsTexts(s).exCumDiscChart() + QStringLiteral(" (bbl)");
+    // The chart's figures in the sheet's units too: depth and volume as the tables give them.
+    const AppUnit depth = UnitText::unit(UnitKind::length), volume = UnitText::unit(UnitKind::volume);
+    chart.xLabel = reportsTexts(s).exBitDepth() + QStringLiteral(" (") + depth.symbol + QLatin1Char(')');
+    chart.yLabel = reportsTexts(s).exCumDiscChart() + QStringLiteral(" (") + volume.symbol + QLatin1Char(')');
     for (int i = 1; i < d.rows.size(); ++i) {
       const auto& res = results[static_cast<size_t>(i)];
-      if (d.rows[i]->bitDepth && res.cumDiff) chart.points.emplace_back(*d.rows[i]->bitDepth, *res.cumDiff);
+      if (d.rows[i]->bitDepth && res.cumDiff)
+        chart.points.emplace_back(depth.fromBase(*d.rows[i]->bitDepth), volume.fromBase(*res.cumDiff));
     }
     r.chart = std::move(chart);
   }

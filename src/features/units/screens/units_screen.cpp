@@ -376,8 +376,7 @@ QWidget* UnitsScreen::kindCard(UnitKind kind) {
     v->addWidget(note);
   }
   if (kind == UnitKind::pressure) {
-    if (const std::optional<QString> printed =
-            PressureGradient::printedHydrostatic(PressureGradient::currentRule(), l)) {
+    if (const std::optional<QString> printed = PressureGradient::printedHydrostatic(PressureGradient::currentRule())) {
       v->addSpacing(4);
       QLabel* line = text(card, *printed, 12, false, "units-hydrostatic");
       ltr(line, this);
