@@ -4,7 +4,9 @@
 //   - the page count of a crafted 20 MB PDF ("/Type/Pages" over and over without a ">");
 //   - the upload key (FNV-1a) of 20 MB;
 //   - shrinking a 4032 x 3024 photo.
-// bench/ai_stream_peer/run.sh runs eventsource-parser 4.1.3 on the same bytes and pieces.
+// bench/ai_stream_peer/run.sh runs BM_SseParser beside eventsource-parser 4.1.3 on the same
+// bytes and pieces, checks that both read the same events (their count and the sum of their
+// "seq" numbers) and prints both medians and the ratio.
 //
 //   build-bench/bench/ai_stream_bench --benchmark_min_time=1s
 
@@ -62,18 +64,26 @@ void BM_SseParser(benchmark::State& state) {
   const auto sizes = pieces(body.size());
   qsizetype peak = 0;
   std::size_t count = 0;
+  std::int64_t seqSum = 0;
   for (auto _ : state) {
     AiChatSseParser parser;
     qsizetype at = 0;
     count = 0;
+    seqSum = 0;
     for (qsizetype n : sizes) {
-      count += parser.add(QByteArrayView(body.constData() + at, n)).size();
+      // Each event's number read, as the peer reads it, so that both sides are seen to
+      // have read the same events and not only as many.
+      for (const Json& event : parser.add(QByteArrayView(body.constData() + at, n))) {
+        seqSum += event.value("seq", std::int64_t(0));
+        ++count;
+      }
       peak = std::max(peak, parser.pending());
       at += n;
     }
   }
   state.SetBytesProcessed(state.iterations() * body.size());
   state.counters["events"] = double(count);
+  state.counters["seq_sum"] = double(seqSum);
   state.counters["peak_pending_bytes"] = double(peak);
 }
 BENCHMARK(BM_SseParser)->Unit(benchmark::kMillisecond);

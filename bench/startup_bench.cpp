@@ -6,7 +6,8 @@
 // just before the start to the moment the program's line arrives on its stderr ("[Kestrove
 // start] dashboard drawn" from the start-up trace, "[bare window] drawn" from the peers);
 // then the program is stopped. The figures are the medians of the rounds; the target is
-// Kestrove at most 2 times the window with text. A memory round follows (below).
+// Kestrove at most 2 times the window with text. Memory rounds follow (below): the goal
+// there is against the bare window.
 //
 //   build-bench/bench/startup_bench [rounds] [kestrove] [bare window] [another kestrove] [five sheets]
 //
@@ -205,30 +206,52 @@ int main(int argc, char** argv) {
         otherMedian, *std::min_element(other_.begin(), other_.end()), *std::max_element(other_.begin(), other_.end()),
         median(otherTrace_), otherMedian / bareMedian, otherMedian / textMedian);
   }
-  // Memory: the bare window with text and Kestrove, each settled for 1.5 s after drawing, and
-  // Kestrove with five worksheets opened from its dashboard (bench/startup/five_sheets.cpp,
-  // the runner's window and app library). Target: at most 2.5 times the bare window's.
-  const auto bareMemory = startOnce(bare, env, bareLine, withText, 1500);
-  const auto appMemory = startOnce(kestrove, env, appLine, {}, 1500);
+  // Memory: the bare window, the bare window with text and Kestrove, each settled for 1.5 s
+  // after drawing, and Kestrove with five worksheets opened from its dashboard
+  // (bench/startup/five_sheets.cpp, the runner's window and app library), three rounds of
+  // each, one after the other; the figures are the medians. Target: five sheets open at most
+  // 2.5 times the bare window. The window with text is printed beside it, for what any window
+  // that shows text holds.
+  std::vector<double> bareKb, textKb, appKb, sheetsKb, peakKb, ownStartKb, libraryKb, anonymousKb;
   const QString fivePath = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral(FIVE_SHEETS_PROGRAM);
-  const auto five = startOnce(fivePath, env, QStringLiteral("[five sheets] "), {}, -1, 120000);
   static const QRegularExpression fiveLine(
       QStringLiteral("start (\\d+) sheets (\\d+) peak (\\d+) opened (\\d+) library (\\d+) anonymous (\\d+)"));
-  const auto fm = five ? fiveLine.match(five->line) : QRegularExpressionMatch();
-  if (!bareMemory || !appMemory || bareMemory->residentKb <= 0 || appMemory->residentKb <= 0 || !fm.hasMatch()) {
-    std::printf("memory: — (%s)\n", !bareMemory || bareMemory->residentKb <= 0 ? "the bare window's was not read"
-                                    : !appMemory || appMemory->residentKb <= 0 ? "Kestrove's was not read"
-                                                                               : "the five sheets did not open");
+  QString missing;
+  for (int i = 0; i < 3 && missing.isEmpty(); ++i) {
+    const auto b = startOnce(bare, env, bareLine, {}, 1500);
+    const auto t = startOnce(bare, env, bareLine, withText, 1500);
+    const auto a = startOnce(kestrove, env, appLine, {}, 1500);
+    const auto five = startOnce(fivePath, env, QStringLiteral("[five sheets] "), {}, -1, 120000);
+    const auto fm = five ? fiveLine.match(five->line) : QRegularExpressionMatch();
+    if (!b || b->residentKb <= 0) missing = QStringLiteral("the bare window's was not read");
+    else if (!t || t->residentKb <= 0) missing = QStringLiteral("the window with text's was not read");
+    else if (!a || a->residentKb <= 0) missing = QStringLiteral("Kestrove's was not read");
+    else if (!fm.hasMatch()) missing = QStringLiteral("the five sheets did not open");
+    if (!missing.isEmpty()) break;
+    bareKb.push_back(double(b->residentKb));
+    textKb.push_back(double(t->residentKb));
+    appKb.push_back(double(a->residentKb));
+    ownStartKb.push_back(fm.captured(1).toDouble());
+    sheetsKb.push_back(fm.captured(2).toDouble());
+    peakKb.push_back(fm.captured(3).toDouble());
+    libraryKb.push_back(fm.captured(5).toDouble());
+    anonymousKb.push_back(fm.captured(6).toDouble());
+  }
+  if (!missing.isEmpty()) {
+    std::printf("memory: \u2014 (%s)\n", qPrintable(missing));
   } else {
-    const double bareMb = bareMemory->residentKb / 1024.0, appMb = appMemory->residentKb / 1024.0;
-    const double sheetsMb = fm.captured(2).toDouble() / 1024.0, peakMb = fm.captured(3).toDouble() / 1024.0;
-    std::printf("memory resident: bare window with text %.1f MB; Kestrove after start %.1f MB (%.2f times)\n", bareMb,
-                appMb, appMb / bareMb);
+    const double bareMb = median(bareKb) / 1024.0, textMb = median(textKb) / 1024.0, appMb = median(appKb) / 1024.0;
+    const double sheetsMb = median(sheetsKb) / 1024.0, peakMb = median(peakKb) / 1024.0;
     std::printf(
-        "  with five sheets opened in turn %.1f MB (%.2f times; target at most 2.50), peak %.1f MB (%.2f times); "
-        "its own start %.1f MB; of the sheets' figure the app library's pages %.1f MB, anonymous memory %.1f MB\n",
-        sheetsMb, sheetsMb / bareMb, peakMb, peakMb / bareMb, fm.captured(1).toDouble() / 1024.0,
-        fm.captured(5).toDouble() / 1024.0, fm.captured(6).toDouble() / 1024.0);
+        "memory resident (medians of 3): bare window %.1f MB; with text %.1f MB; Kestrove after start %.1f MB "
+        "(%.2f times the bare window, %.2f times the window with text)\n",
+        bareMb, textMb, appMb, appMb / bareMb, appMb / textMb);
+    std::printf(
+        "  with five sheets opened in turn %.1f MB: %.2f times the bare window (target at most 2.50), %.2f times "
+        "the window with text; peak %.1f MB (%.2f times the bare window); its own start %.1f MB; of the sheets' "
+        "figure the app library's pages %.1f MB, anonymous memory %.1f MB; load average %s\n",
+        sheetsMb, sheetsMb / bareMb, sheetsMb / textMb, peakMb, peakMb / bareMb, median(ownStartKb) / 1024.0,
+        median(libraryKb) / 1024.0, median(anonymousKb) / 1024.0, qPrintable(loadAverage()));
   }
   // The trace of the round nearest the median.
   const auto nearest = std::min_element(appRuns.begin(), appRuns.end(), [&](const Run& x, const Run& y) {

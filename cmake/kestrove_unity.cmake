@@ -146,7 +146,6 @@ set(KESTROVE_UNITY_ALONE
   tests/core/files/qt_dialogs_test.cpp
   # tests_core_sheet_grid
   tests/core/sheet_grid/dialogs_ribbon_test.cpp
-  tests/core/sheet_grid/evaluator_test.cpp
   tests/core/sheet_grid/formula_text_test.cpp
   tests/core/sheet_grid/grid_header_test.cpp
   tests/core/sheet_grid/grid_view_test.cpp

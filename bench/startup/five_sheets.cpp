@@ -12,6 +12,21 @@
 //
 // The benchmark runs it beside the bare window and compares. A tile that does not open its
 // page, or a page that does not go back to the dashboard, ends it with status 1.
+//
+// With --smaps it then writes where the resident memory lies, on stderr: each mapped file's
+// (and the heap's, the stacks', the anonymous mappings') resident kB once the sheets have
+// been opened, after the start for comparison, and the anonymous kB of it, the largest
+// first: the memory figure's profile by mapping (a heap profile of the same run: heaptrack
+// build-bench/bench/five_sheets).
+//
+// --heap adds the allocator's own figures after the line: the heap in use, what is free
+// inside it and what is mapped apart (large blocks), telling live data from memory the
+// allocator keeps. --end-at start or --end-at sheets ends the program at once after that
+// point's figures, so that what a heap profiler reports as not freed is what was live there;
+// the difference of the two is what the sheets added:
+//
+//   heaptrack -o at-start five_sheets --end-at start; heaptrack -o at-sheets five_sheets --end-at sheets
+//   heaptrack_print -f at-sheets.zst -d at-start.zst
 #include "engine.h"
 #include "host_window.h"
 #include "window_placement.h"
@@ -20,11 +35,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMap>
 #include <QTest>
 #include <QThreadPool>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,6 +77,38 @@ std::pair<long long, long long> libraryAndAnonymousKb() {
   return {library, anonymous};
 }
 
+// Each mapping's file (or "[anonymous]", "[heap]", "[stack]") and rights with its resident
+// and anonymous kB, summed over its mappings.
+using Mappings = QMap<QByteArray, std::pair<long long, long long>>;
+Mappings mappings() {
+  QFile f(QStringLiteral("/proc/self/smaps"));
+  Mappings by;
+  if (!f.open(QIODevice::ReadOnly)) return by;
+  QByteArray name;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (!line.isEmpty() && line.contains('-') && !line.endsWith(" kB")) {
+      const QList<QByteArray> parts = line.simplified().split(' ');
+      // The file and the mapping's rights (r-xp code, r--p read-only data, rw-p data).
+      name = (parts.size() > 5 ? parts.mid(5).join(' ') : QByteArray("[anonymous]")) + ' ' + parts.value(1);
+    } else if (line.startsWith("Rss:")) {
+      by[name].first += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    } else if (line.startsWith("Anonymous:")) {
+      by[name].second += line.mid(10).trimmed().split(' ').value(0).toLongLong();
+    }
+  }
+  return by;
+}
+
+// The mappings with the sheets opened beside the same after the start, the largest first.
+void writeMappings(const Mappings& atStart, const Mappings& now) {
+  std::vector<std::pair<QByteArray, std::pair<long long, long long>>> rows(now.keyValueBegin(), now.keyValueEnd());
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+  std::fprintf(stderr, "[five sheets] resident kB with the sheets opened, after the start, of it anonymous, mapping\n");
+  for (const auto& [file, kb] : rows)
+    if (kb.first > 0)
+      std::fprintf(stderr, "%9lld %9lld %9lld  %s\n", kb.first, atStart.value(file).first, kb.second, file.constData());
+}
+
 bool dashboardDrawn = false;
 
 void watchTrace(QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -61,12 +116,20 @@ void watchTrace(QtMsgType type, const QMessageLogContext&, const QString& text) 
   if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
+// One pass of the event loop as the program's own runs it. processEvents() called from
+// main, outside any running loop, leaves the objects given to deleteLater() alone (a
+// closed page among them); the program's loop deletes them once control returns to it.
+void eventPass() {
+  QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 bool runUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
   while (!done()) {
     if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    eventPass();
   }
   return true;
 }
@@ -75,7 +138,7 @@ bool runUntil(const std::function<bool()>& done, int ms) {
 void settle(int ms) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (t.elapsed() < ms) eventPass();
 }
 
 QWidget* shown(QWidget* root, const QString& name) {
@@ -87,6 +150,13 @@ QWidget* shown(QWidget* root, const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool smaps = false, heap = false;
+  std::string endAt;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smaps") == 0) smaps = true;
+    else if (std::strcmp(argv[i], "--heap") == 0) heap = true;
+    else if (std::strcmp(argv[i], "--end-at") == 0 && i + 1 < argc) endAt = argv[++i];
+  }
   qInstallMessageHandler(watchTrace);
   QApplication application(argc, argv);
   application.setApplicationName("Kestrove");
@@ -107,6 +177,11 @@ int main(int argc, char** argv) {
   }
   settle(1500);
   const long long start = statusKb("VmRSS:");
+  const Mappings atStart = smaps ? mappings() : Mappings();
+  if (endAt == "start") {
+    std::fprintf(stderr, "[five sheets] start %lld\n", start);
+    _exit(0);
+  }
   const QStringList sheets{"/kill_sheet", "/volumes", "/trip_sheet", "/tallies", "/mud_tanks"};
   int opened = 0;
   for (const QString& route : sheets) {
@@ -132,10 +207,19 @@ int main(int argc, char** argv) {
     settle(300);
   }
   settle(2000);  // what the program holds once it has been idle a moment
+  // The resident figures first: reading the mappings takes heap of its own.
+  const long long sheetsKb = statusKb("VmRSS:"), peakKb = statusKb("VmHWM:");
   const auto [library, anonymous] = libraryAndAnonymousKb();
   std::fprintf(stderr, "[five sheets] start %lld sheets %lld peak %lld opened %d library %lld anonymous %lld\n", start,
-               statusKb("VmRSS:"), statusKb("VmHWM:"), opened, library, anonymous);
+               sheetsKb, peakKb, opened, library, anonymous);
+  if (heap) {
+    const struct mallinfo2 m = mallinfo2();
+    std::fprintf(stderr, "[five sheets] heap kB: in use %zu, free in the heap %zu, mapped apart %zu\n",
+                 m.uordblks / 1024, m.fordblks / 1024, m.hblkhd / 1024);
+  }
   std::fflush(stderr);
+  if (smaps) writeMappings(atStart, mappings());
+  if (endAt == "sheets") _exit(0);
   window.reset();
   return 0;
 }

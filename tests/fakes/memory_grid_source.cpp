@@ -7,12 +7,11 @@ namespace {
 const QString kNumber = QStringLiteral("number");
 const QString kNewRow = QStringLiteral("#new");
 const QString kNewCol = QStringLiteral("#newcol");
+const QString kCycle = QStringLiteral("#CYCLE!");
 }  // namespace
 
 MemoryGridSource::MemoryGridSource(QStringList dataColumns, QStringList rows)
-    : columns_(std::move(dataColumns)),
-      rows_(std::move(rows)),
-      _eval(std::make_unique<SheetEvaluator>(static_cast<const EvaluatedSheet&>(*this))) {
+    : columns_(std::move(dataColumns)), rows_(std::move(rows)) {
   _nextRow = static_cast<int>(rows_.size());
 }
 
@@ -20,7 +19,12 @@ MemoryGridSource::~MemoryGridSource() = default;
 
 void MemoryGridSource::_changed() {
   _indexDirty = true;
-  _eval->invalidate();
+  _forget();
+}
+
+void MemoryGridSource::_forget() {
+  _worked.clear();
+  _values.clear();
 }
 
 MemoryGridSource::Snapshot MemoryGridSource::_snapshot() const {
@@ -127,7 +131,7 @@ QString MemoryGridSource::typedText(const QString& row, const QString& column) c
 void MemoryGridSource::set(const QString& row, const QString& column, const QString& typed) {
   const QString key = cellKey(row, column);
   _stored.remove(key);
-  _eval->invalidate();
+  _forget();
   if (typed.isEmpty()) {
     _typed.remove(key);
     return;
@@ -287,12 +291,6 @@ int MemoryGridSource::columnIndex(const QString& column) const {
   return _columnAt.value(column, -1);
 }
 
-QString MemoryGridSource::formulaAt(int row, int column) const {
-  const auto stored = _stored.constFind(cellKey(rows_[row], columns_[column]));
-  if (stored == _stored.constEnd() || !stored.value().startsWith(QLatin1Char('='))) return {};
-  return stored.value();
-}
-
 CellValue MemoryGridSource::plainAt(int row, int column) const {
   const QString key = cellKey(rows_[row], columns_[column]);
   // A formula that failed to store keeps its error code; it reads as that error.
@@ -300,10 +298,39 @@ CellValue MemoryGridSource::plainAt(int row, int column) const {
   return CellValue::fromTyped(_typed.value(key));
 }
 
+CellValue MemoryGridSource::_value(int row, int column) {
+  const size_t columns = static_cast<size_t>(columns_.size());
+  const size_t cells = static_cast<size_t>(rows_.size()) * columns;
+  if (_worked.size() != cells) {
+    _worked.assign(cells, Worked::no);
+    _values.assign(cells, CellValue());
+  }
+  const size_t at = static_cast<size_t>(row) * columns + static_cast<size_t>(column);
+  if (_worked[at] == Worked::done) return _values[at];
+  // Raised at the reference that closes a loop; the formula engine makes it that
+  // reference's value.
+  if (_worked[at] == Worked::underWay) throw FormulaError(kCycle);
+  const auto stored = _stored.constFind(cellKey(rows_[row], columns_[column]));
+  CellValue v;
+  if (stored == _stored.constEnd() || !stored.value().startsWith(QLatin1Char('='))) {
+    v = plainAt(row, column);
+  } else {
+    _worked[at] = Worked::underWay;
+    try {
+      v = Formula::parse(stored.value())->value(*this, row);
+    } catch (const FormulaError& e) {
+      v = CellValue::error(e.code());
+    }
+  }
+  _values[at] = v;
+  _worked[at] = Worked::done;
+  return v;
+}
+
 CellValue MemoryGridSource::valueOf(const QString& row, const QString& column) {
   const int r = rowIndex(row), c = columnIndex(column);
   if (r < 0 || c < 0) return {};
-  return _eval->value(r, c);
+  return _value(r, c);
 }
 
 CellValue MemoryGridSource::cell(const CellRef& ref, int row) {
@@ -312,7 +339,7 @@ CellValue MemoryGridSource::cell(const CellRef& ref, int row) {
   else if (ref.rowOffset) r = row + *ref.rowOffset;
   const int c = columnIndex(ref.column);
   if (r < 0 || r >= rows_.size() || c < 0) throw FormulaError(QStringLiteral("#REF!"));
-  return _eval->value(r, c);
+  return _value(r, c);
 }
 
 CellRange MemoryGridSource::block(const CellRef& from, const CellRef& to, int row) {
@@ -344,6 +371,12 @@ CellRange MemoryGridSource::block(const CellRef& from, const CellRef& to, int ro
   out.rows = r1 - r0 + 1;
   out.columns = c1 - c0 + 1;
   for (int r = r0; r <= r1; ++r)
-    for (int c = c0; c <= c1; ++c) out.values.push_back(_eval->value(r, c));
+    for (int c = c0; c <= c1; ++c) {
+      try {
+        out.values.push_back(_value(r, c));
+      } catch (const FormulaError& e) {  // a loop cell inside the block
+        out.values.push_back(CellValue::error(e.code()));
+      }
+    }
   return out;
 }

@@ -1,22 +1,23 @@
 #pragma once
 
-// An in-memory grid: rows and columns by key, typed texts and formulas per cell,
-// evaluated through the sheet evaluator. Used by the grid operation and view tests.
-// Its row lookups are linear (rowKeys().indexOf), as a plain list source's would be.
+// An in-memory grid: rows and columns by key, typed texts and formulas per cell. A
+// formula cell is worked out when asked for, the cells it reads first, and kept until the
+// grid changes; a cell needed while it is being worked out reads "#CYCLE!". Used by the
+// grid operation and view tests. Its row lookups are linear (rowKeys().indexOf), as a
+// plain list source's would be.
 
 #include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "core/sheet_grid/cell_value.h"
-#include "core/sheet_grid/sheet_evaluator.h"
 #include "core/sheet_grid/sheet_grid_source.h"
 
-class MemoryGridSource : public SheetGridSource, public CellSource, public EvaluatedSheet {
+class MemoryGridSource : public SheetGridSource, public CellSource {
  public:
   MemoryGridSource(QStringList dataColumns, QStringList rows);
   ~MemoryGridSource() override;
@@ -106,13 +107,12 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
   void _changed();
   QString _addRow();
 
-  // ---- EvaluatedSheet ----
-  int rowCount() const override { return static_cast<int>(rows_.size()); }
-  int columnCount() const override { return static_cast<int>(columns_.size()); }
-  int rowIndex(const QString& rowKey) const override;
-  int columnIndex(const QString& column) const override;
-  QString formulaAt(int row, int column) const override;
-  CellValue plainAt(int row, int column) const override;
+  int rowIndex(const QString& rowKey) const;
+  int columnIndex(const QString& column) const;
+  CellValue plainAt(int row, int column) const;
+  // The cell's value, worked out once until the grid changes.
+  CellValue _value(int row, int column);
+  void _forget();
 
   QStringList columns_;
   QStringList rows_;
@@ -123,7 +123,9 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
   std::vector<Snapshot> undo_, redo_;
   mutable QHash<QString, int> rowAt_, _columnAt;
   mutable bool _indexDirty = true;
-  std::unique_ptr<SheetEvaluator> _eval;
+  enum class Worked : std::uint8_t { no, underWay, done };
+  std::vector<Worked> _worked;  // row by row, one per data cell
+  std::vector<CellValue> _values;
   int _nextRow = 0;
   int _nextColumn = 0;
 };

@@ -178,10 +178,13 @@ def main():
         {"heading": "H", "paragraphs": ["p"], "table": {"rows": [["a", "b"]]}}]}))
     put("stored_files", "seed-trip-document", "\x08" + json.dumps({"v": 2, "components": [], "rows": [], "tanks": []}))
 
-    # Formula language: a line per cell of a four-by-four sheet.
-    put("formula", "seed-sheet", "1\n2\n=A1+B1*2\n=SUM(A1:B2)\n=IF(A1>1,\"big\",C1)\n=AVERAGE(A1:D1)\n=C2&\"x\"\n"
-        "=MAX(A1,B1)/0\n=A3\n=B3\n=ROUND(PI(),2)\n=$A$1+A$2\n=ABS(-3)^0.5\n=LEN(\"abc\")\n=D4\n=ZZ1+1")
-    put("formula", "seed-loops", "=B1\n=A1\n=SUM(A1:D4)\n=C1+1")
+    # Formula language: a line per cell of a four-row tally, row by row its length, running
+    # total, remarks and custom column (columns D, E, K and L), then the custom column's formula.
+    put("formula", "seed-sheet", "31\n\n=D1*2\n=E1+0.5\n"
+        "=D1+1\n100\n=K1&\"x\"\n=SUM(D1:D4)\n"
+        "=SUM(E1:E4)\n=E2+1\n=IF(D3>30,\"long\",\"short\")\n=L2*2\n"
+        "=MAX(D1:D3)/0\n=$D$1+D$2\n=ROUND(PI(),2)\n=L5\n=D1*0.3048")
+    put("formula", "seed-loops", "=E1\n\n=K2\n=L1+1\n=D1\n=SUM(E1:E4)\n=K1\n=SUM(L1:L4)\n\n\n\n\n\n\n\n\n=L1")
 
     # Expression evaluator: the text, NUL, eight bytes per variable.
     put("expression", "seed-hydrostatic", "0.052 * mw * tvd\0")

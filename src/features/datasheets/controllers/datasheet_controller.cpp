@@ -30,6 +30,18 @@ const QString kFeature = QStringLiteral("Data sheets");
 
 void log(const QString& line) { qDebug().noquote() << line; }
 
+// Each built-in row's place in the built-in list, made once: the rows themselves are not
+// copied again for the look-ups.
+const QHash<QString, qsizetype>& builtInAt() {
+  static const QHash<QString, qsizetype> at = [] {
+    QHash<QString, qsizetype> index;
+    const QList<TubularData>& rows = initialTubulars();
+    for (qsizetype i = 0; i < rows.size(); ++i) index.insert(rows[i].id, i);
+    return index;
+  }();
+  return at;
+}
+
 // Waits for `task` at most `limit` on the Timers; none when the time ran out first (the task
 // still runs to its end, and its result is dropped).
 template <typename T>
@@ -174,7 +186,6 @@ void DatasheetController::StoredSet::settle(const QStringList& stored) {
 
 DatasheetController::DatasheetController(QObject* parent)
     : ChangeNotifier(parent), mirror_(BrainMirror::forAccount(SheetKind::dataSheets)) {
-  for (const TubularData& row : initialTubulars()) defaultsById_.insert(row.id, row);
   tubulars_ = initialTubulars();
   filtered_ = initialTubulars();
   const bool readyNow = FirebaseReady::isReady();
@@ -192,10 +203,12 @@ DatasheetController::~DatasheetController() {
   AgentActionBus::instance().removeListener(busListener_);
 }
 
+bool DatasheetController::isBuiltInId(const QString& id) const { return builtInAt().contains(id); }
+
 std::optional<TubularData> DatasheetController::defaultFor(const QString& id) const {
-  auto it = defaultsById_.constFind(id);
-  if (it == defaultsById_.constEnd()) return std::nullopt;
-  return *it;
+  auto it = builtInAt().constFind(id);
+  if (it == builtInAt().constEnd()) return std::nullopt;
+  return initialTubulars()[*it];
 }
 
 void DatasheetController::reload() {
@@ -258,7 +271,7 @@ QCoro::Task<void> DatasheetController::init(int g) {
   if (hidden) {
     QStringList builtIn;
     for (const QString& id : *hidden)
-      if (defaultsById_.contains(id)) builtIn << id;
+      if (builtInAt().contains(id)) builtIn << id;
     hidden_.settle(builtIn);
   } else {
     log(QStringLiteral("Data sheets: the hidden rows were not read; they are kept as stored"));
@@ -291,11 +304,6 @@ bool DatasheetController::isStorable(const TubularData& row) {
 QList<TubularData> DatasheetController::merge(const std::vector<Json>& stored, const QSet<QString>& hidden,
                                               QStringList* toDelete) {
   const QList<TubularData>& defaults = initialTubulars();
-  static const QSet<QString> builtInIds = [] {
-    QSet<QString> ids;
-    for (const TubularData& row : initialTubulars()) ids.insert(row.id);
-    return ids;
-  }();
   std::vector<TubularData> kept;
   std::vector<bool> taken;
   QHash<QString, qsizetype> keptAt;
@@ -312,7 +320,7 @@ QList<TubularData> DatasheetController::merge(const std::vector<Json>& stored, c
       if (id && !id->isEmpty() && toDelete) *toDelete << *id;
       continue;
     }
-    const bool stale = builtInIds.contains(row->id) && !row->isCustom;
+    const bool stale = builtInAt().contains(row->id) && !row->isCustom;
     if (isDamaged(*row) || stale) {
       if (toDelete) *toDelete << row->id;
       continue;
@@ -325,6 +333,8 @@ QList<TubularData> DatasheetController::merge(const std::vector<Json>& stored, c
       taken.push_back(false);
     }
   }
+  // Nothing of the owner's: the built-in list itself, shared rather than copied.
+  if (kept.empty() && hidden.isEmpty()) return defaults;
   QList<TubularData> out;
   out.reserve(defaults.size() + static_cast<qsizetype>(kept.size()));
   for (const TubularData& d : defaults) {
@@ -421,7 +431,7 @@ void DatasheetController::changeRows(std::function<void(QList<TubularData>&)> ch
 Json DatasheetController::brainCopy() const {
   Json rows = Json::array();
   for (const TubularData& row : tubulars_)
-    if (row.isCustom || !defaultsById_.contains(row.id)) rows.push_back(row.toJson());
+    if (row.isCustom || !builtInAt().contains(row.id)) rows.push_back(row.toJson());
   Json doc = Json::object();
   doc["tubulars"] = std::move(rows);
   doc["favorites"] = idList(favorites_.ids.list());
@@ -478,7 +488,7 @@ QCoro::Task<void> DatasheetController::update(TubularData row) {
 QCoro::Task<void> DatasheetController::remove(QString id) {
   changeRows([id](QList<TubularData>& rows) { rows.removeIf([&id](const TubularData& r) { return r.id == id; }); });
   favorites_.change(StoredSet::Op::remove, {id});
-  const bool builtIn = defaultsById_.contains(id);
+  const bool builtIn = builtInAt().contains(id);
   if (builtIn) hidden_.change(StoredSet::Op::add, {id});
   applyFilters();
   toBrain();
@@ -519,12 +529,11 @@ QCoro::Task<void> DatasheetController::restoreItemToDefault(QString id) {
 QCoro::Task<void> DatasheetController::resetToDefaults() {
   QStringList overrides;
   for (const TubularData& r : tubulars_)
-    if (r.isCustom && defaultsById_.contains(r.id)) overrides << r.id;
-  const QHash<QString, TubularData>* defaults = &defaultsById_;
-  changeRows([defaults](QList<TubularData>& rows) {
+    if (r.isCustom && builtInAt().contains(r.id)) overrides << r.id;
+  changeRows([](QList<TubularData>& rows) {
     QList<TubularData> out = initialTubulars();
     for (const TubularData& r : rows)
-      if (!defaults->contains(r.id)) out.append(r);
+      if (!builtInAt().contains(r.id)) out.append(r);
     rows = out;
   });
   hidden_.change(StoredSet::Op::replace, {});
@@ -588,7 +597,7 @@ QCoro::Task<void> DatasheetController::saveHiddenDefaults() {
       }
       QStringList builtIn;
       for (const QString& id : *stored)
-        if (defaultsById_.contains(id)) builtIn << id;
+        if (builtInAt().contains(id)) builtIn << id;
       // Hidden rows read now leave the list; rows shown again stay shown.
       hidden_.settle(builtIn);
       tubulars_.removeIf([this](const TubularData& r) { return hidden_.ids.contains(r.id) && !r.isCustom; });

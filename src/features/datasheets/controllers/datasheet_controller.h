@@ -63,7 +63,7 @@ class DatasheetController : public ChangeNotifier {
   bool isFavorite(const QString& id) const { return favorites_.ids.contains(id); }
   // The built-in row with this id (shown, edited or hidden alike), none for any other id.
   std::optional<TubularData> defaultFor(const QString& id) const;
-  bool isBuiltInId(const QString& id) const { return defaultsById_.contains(id); }
+  bool isBuiltInId(const QString& id) const;
   QStringList hiddenDefaultIds() const { return hidden_.ids.list(); }
 
   void search(const QString& text);
@@ -124,7 +124,6 @@ class DatasheetController : public ChangeNotifier {
   void changeRows(std::function<void(QList<TubularData>&)> change);
   static bool isStorable(const TubularData& row);
 
-  QHash<QString, TubularData> defaultsById_;
   QList<TubularData> tubulars_;
   QList<TubularData> filtered_;
   QString query_;
