@@ -130,6 +130,54 @@ TEST(Incremental, MutatedRepliesStreamedInChunks)
     }
 }
 
+// Replies whose lines end in CR LF or CR stream as they parse whole, also when a chunk ends
+// between the CR and the LF of a pair, and come to the documents of the same replies with LF.
+TEST(Incremental, CarriageReturnsStreamAsLineFeeds)
+{
+    const auto &html = MarkdownHtml::defaults();
+    for (QString lf : corpus()) {
+        if (lf.size() > 5000) continue; // the documents of every construct; the replies stream above
+        lf.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const std::string want =
+            dumpDocument(parseDocument(lf, MarkdownDefinitions::collect(lf, html), html)).toStdString();
+        for (const QString &end : {QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+            const QString text = QString(lf).replace(QLatin1Char('\n'), end);
+            Stream s;
+            IncrementalDocument doc;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i] != u'\r' && text[i] != u'\n') continue;
+                s.feed(text.left(i + 1));
+                if (HasFatalFailure()) return;
+            }
+            s.feed(text);
+            if (HasFatalFailure()) return;
+            const QString half = text.left(text.size() / 2);
+            doc.update(half, MarkdownDefinitions::collect(half, html), html);
+            EXPECT_EQ(
+                dumpDocument(doc.update(text, MarkdownDefinitions::collect(text, html), html)).toStdString(), want);
+        }
+    }
+}
+
+// Display formulas end at a blank line in every streaming helper as in the whole parse: the
+// segments, the definitions and the documents of replies that open "\\[" before blank lines,
+// headings and lists, and close some later, streamed a character at a time.
+TEST(Incremental, FormulasEndAtABlankLineWhileStreaming)
+{
+    const QString replies[] = {
+        QStringLiteral("\\[[abc](http://x)] - fix\n\n# Heading\n\nSome text.\n\n* item \\[[RFC](http://y)\\]\n"),
+        QStringLiteral("\\[\na\n\nb\n\\]\n\n\\[\nx+y\n\\] tail\n- \\[ a\n\n  b \\]\n> \\[ q\n>\n> r \\]\n"),
+        QStringLiteral("p\n\\[ x\n\n[l]: /u\n\n\\[\n\n\\]\n\\[ z\n"),
+    };
+    for (const QString &r : replies) {
+        Stream s;
+        for (qsizetype i = 1; i <= r.size(); ++i) {
+            s.feed(r.left(i));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(Incremental, TextThatChangesInsteadOfGrowingIsTakenWhole)
 {
     const auto &html = MarkdownHtml::defaults();

@@ -24,39 +24,21 @@ QString normalizedText(const QString &input)
     const char16_t *p = reinterpret_cast<const char16_t *>(input.constData());
     const qsizetype n = input.size();
     qsizetype i = 0;
-    bool any = false;
 #if defined(__SSE2__)
-    const __m128i cr16 = _mm_set1_epi16(u'\r'), zero = _mm_setzero_si128();
-    // 32 characters a step, then the last few steps of 8 (or the step that holds one).
+    const __m128i zero = _mm_setzero_si128();
+    // 32 characters a step, then the rest one by one.
     for (; i + 32 <= n; i += 32) {
         const __m128i *v = reinterpret_cast<const __m128i *>(p + i);
-        const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
-                      d = _mm_loadu_si128(v + 3);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, cr16), _mm_cmpeq_epi16(a, zero)),
-                                             _mm_or_si128(_mm_cmpeq_epi16(b, cr16), _mm_cmpeq_epi16(b, zero))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, cr16), _mm_cmpeq_epi16(c, zero)),
-                _mm_or_si128(_mm_cmpeq_epi16(d, cr16), _mm_cmpeq_epi16(d, zero))));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), zero), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), zero)),
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), zero), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), zero)));
         if (_mm_movemask_epi8(hit)) break;
     }
-    for (; i + 8 <= n && !any; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        any = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr16), _mm_cmpeq_epi16(v, zero))) != 0;
-    }
-    if (any) i -= 8;
 #endif
-    bool cr = false, nul = false;
-    for (; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c == u'\r') cr = true;
-        else if (c == 0) nul = true;
-    }
-    if (!cr && !nul) return input;
+    while (i < n && p[i] != 0) ++i;
+    if (i == n) return input;
     QString text = input;
-    if (cr) {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    }
-    if (nul) text.replace(QChar(0), QChar(0xFFFD));
+    text.replace(QChar(0), QChar(0xFFFD));
     return text;
 }
 
@@ -68,35 +50,9 @@ void documentLineViews(QStringView text, Lines &out)
 
 QByteArray normalizedUtf8(const QByteArray &input)
 {
-    const char *p = input.constData();
-    const qsizetype n = input.size();
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i crv = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
-    for (; i + 64 <= n; i += 64) {
-        const __m128i *v = reinterpret_cast<const __m128i *>(p + i);
-        const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
-                      d = _mm_loadu_si128(v + 3);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, crv), _mm_cmpeq_epi8(a, zero)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(b, crv), _mm_cmpeq_epi8(b, zero))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, crv), _mm_cmpeq_epi8(c, zero)),
-                _mm_or_si128(_mm_cmpeq_epi8(d, crv), _mm_cmpeq_epi8(d, zero))));
-        if (_mm_movemask_epi8(hit)) break;
-    }
-#endif
-    bool cr = false, nul = false;
-    for (; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\r') cr = true;
-        else if (c == 0) nul = true;
-    }
-    if (!cr && !nul) return input;
+    if (!std::memchr(input.constData(), 0, size_t(input.size()))) return input;
     QByteArray text = input;
-    if (cr) {
-        text.replace("\r\n", "\n");
-        text.replace('\r', '\n');
-    }
-    if (nul) text.replace(QByteArray("\0", 1), QByteArray("\xEF\xBF\xBD"));
+    text.replace(QByteArray("\0", 1), QByteArray("\xEF\xBF\xBD"));
     return text;
 }
 
@@ -205,8 +161,23 @@ bool LatexIndex::mathBetween(const Utf8Lines &lines, int from, int to)
     return m_math >= 0 && m_math < to;
 }
 
+int LatexIndex::blankBetween(const Utf8Lines &lines, int from, int to)
+{
+    if (!(m_blankFrom >= 0 && m_blankFrom <= from && from <= m_blankTo)) {
+        m_blankFrom = m_blankTo = from;
+        m_blankFound = false;
+    }
+    if (!m_blankFound) {
+        const int n = std::min(to, int(lines.size()));
+        while (m_blankTo < n && !isBlank(lines[size_t(m_blankTo)])) ++m_blankTo;
+        m_blankFound = m_blankTo < n;
+    }
+    return m_blankFound && m_blankTo < to ? m_blankTo : -1;
+}
+
 void LatexIndex::patch(const Utf8Lines &lines, int k)
 {
+    if (k >= m_blankFrom && k <= m_blankTo) m_blankFrom = -1;
     if (k < m_from || k >= m_to) return;
     const bool has = holdsCloser(lines[size_t(k)]);
     auto it = std::lower_bound(m_closers.begin(), m_closers.end(), k);
@@ -227,6 +198,7 @@ void LatexIndex::truncate(int n)
         }
     }
     m_mathFrom = m_math = -1;
+    m_blankFrom = -1;
 }
 
 namespace {
@@ -616,12 +588,13 @@ QByteArray Parser::joined(const Utf8Lines &lines, size_t from, size_t to) const
 {
     if (from >= to) return QByteArray();
     if (to - from == 1) return bytesOf(m_owner, lines[from]);
-    // Consecutive lines of the text itself need no copy.
+    // Consecutive lines of the text itself, each ended by an LF, need no copy (other line ends
+    // become LF in the copy).
     const char *b = m_owner.constData();
     const char *e = b + m_owner.size();
     bool contiguous = lines[from].data() >= b && lines[to - 1].data() + lines[to - 1].size() <= e;
     for (size_t k = from + 1; contiguous && k < to; ++k)
-        contiguous = lines[k].data() == lines[k - 1].data() + lines[k - 1].size() + 1;
+        contiguous = lines[k].data() == lines[k - 1].data() + lines[k - 1].size() + 1 && lines[k].data()[-1] == '\n';
     if (contiguous) {
         const char *s = lines[from].data();
         return sharedSlice(m_owner, s - b, lines[to - 1].data() + lines[to - 1].size() - s);
@@ -757,11 +730,15 @@ bool Parser::footnotesAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
 
 bool Parser::formulaAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
 {
-    if (l.first != u'\\' || !l.lt.startsWith(QLatin1String("\\[")) || st.i >= st.formulaLimit) return false;
-    auto r = blockLatex(c, st.i, l.lt, true);
+    if (l.first != u'\\' || !l.lt.startsWith(QLatin1String("\\[")) || st.i >= st.formulaLimit || st.i < st.formulaSkip)
+        return false;
+    int blank = -1;
+    auto r = blockLatex(c, st.i, l.lt, true, &blank);
     if (!r) {
-        // No closer anywhere after this line: no later opener finds one either.
-        st.formulaLimit = st.i;
+        // No closer before the blank line: none of the lines up to it holds one. No closer
+        // anywhere after this line: no later opener finds one either.
+        if (blank >= 0) st.formulaSkip = blank;
+        else st.formulaLimit = st.i;
         return false;
     }
     if (!r->formula) return false;
@@ -845,7 +822,7 @@ bool Parser::listAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resu
     return true;
 }
 
-std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8View text, bool wantFormula)
+std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8View text, bool wantFormula, int *blank)
 {
     Utf8View rest = text;
     while (rest.startsWith(QLatin1String("\\["))) rest = rest.mid(2);
@@ -857,6 +834,14 @@ std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8Vie
         return LatexResult{index + 1, false, QString(), std::nullopt};
     }
     const int j = c.latex.closerFrom(c.lines(), index + 1);
+    // A display formula ends with its paragraph, as TeX ends one: an opener with no closer
+    // before the next blank line is text, whatever follows the blank line.
+    const int b = c.latex.blankBetween(c.lines(), index + 1, j < 0 ? c.size() : j);
+    if (b >= 0) {
+        c.at(b); // the answer rests on the lines up to the blank one, and on no later line
+        if (blank) *blank = b;
+        return std::nullopt;
+    }
     if (j < 0) {
         c.access().reachedEnd();
         return std::nullopt;
@@ -1643,6 +1628,9 @@ void TopLevel::fenceTail(const FenceOpen &fence, int next, const BlockList &out)
 
 void TopLevel::split(Utf8View text, qsizetype from)
 {
+    // A line that started after a CR at the end of the last text starts after the LF that
+    // came to make the pair a CR LF.
+    if (from > 0 && from < text.size() && text[from - 1] == u'\r' && text[from] == u'\n') ++from;
     Utf8Lines more;
     splitLines(text.mid(from), more);
     m_lines.insert(m_lines.end(), more.begin(), more.end());
@@ -1867,8 +1855,8 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
 {
     if (input.isEmpty()) return {};
     const QByteArray text = normalizedUtf8(input);
-    // With a carriage return or a NUL in the text the collection reads other lines than the
-    // parse (it keeps the NUL), so the two run as the separate calls do.
+    // With a NUL in the text the collection reads other lines than the parse (it keeps the
+    // NUL), so the two run as the separate calls do.
     if (!text.isSharedWith(input)) return documentOfUtf8(input, MarkdownDefinitions::collectUtf8(input, html), html);
     Utf8Lines lines;
     documentLineViews(Utf8View(text), lines);
@@ -1949,7 +1937,6 @@ struct IncrementalDocument::State {
     // the same buffer needs no comparing), and its encoding, which the parse reads.
     QString last;
     Utf8AppendBuffer copy;
-    bool raw = false; // the texts so far held no carriage return, so the copy is theirs unit for unit
     std::optional<block::TopLevel> top;
     const MarkdownHtml *html = nullptr;
     MarkdownDefinitions defs;
@@ -1977,8 +1964,8 @@ MdDocument IncrementalDocument::update(
     }
     // A text that extends the last one in the same buffer (as segments cut from
     // MarkdownSegmentCache do: it only writes past what it handed out) needs no comparing.
-    bool resume = s.valid && s.html == &html && s.raw && s.copy.exact() && s.last.size() == s.copy.units() &&
-                  extendsText(text, s.last) && !QStringView(text).mid(s.copy.units()).contains(QLatin1Char('\r'));
+    bool resume =
+        s.valid && s.html == &html && s.copy.exact() && s.last.size() == s.copy.units() && extendsText(text, s.last);
     if (resume && definitions != s.defs) {
         // Blocks parsed before stay only when they looked up none of the labels that changed.
         resume = !definitions.changedKeys(s.defs).intersects(s.lookups);
@@ -1993,8 +1980,7 @@ MdDocument IncrementalDocument::update(
         s.lookups.clear();
         s.top.emplace(html, nullptr, true);
         s.copy.clear();
-        s.copy.append(normalizedText(text));
-        s.raw = !text.contains(QLatin1Char('\r'));
+        s.copy.append(QStringView(text), true);
     }
     s.last = text;
     s.html = &html;

@@ -56,15 +56,10 @@ MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const Mark
 MarkdownDefinitions MarkdownDefinitions::collectUtf8(const QByteArray &text, const MarkdownHtml &html)
 {
     if (!containsPair(Utf8View(text), ']', ':')) return empty();
-    QByteArray t = text;
-    if (t.contains('\r')) {
-        t.replace("\r\n", "\n");
-        t.replace('\r', '\n');
-    }
     Utf8Lines lines;
-    splitLines(Utf8View(t), lines);
+    splitLines(Utf8View(text), lines);
     DefinitionSink sink;
-    collectIntoSink(t, lines, html, sink);
+    collectIntoSink(text, lines, html, sink);
     return fromSink(sink);
 }
 
@@ -151,12 +146,6 @@ MarkdownDefinitions DefinitionCollector::update(const QString &text, const Markd
     // While valid, the stored text is the last text as it was given.
     const bool grows = s.valid && s.html == &html && s.text.exact() && s.last.size() == s.text.units() &&
                        ((sameUpTo >= s.text.units() && text.size() >= s.text.units()) || extendsText(text, s.last));
-    // What was kept holds no carriage return, so only the new part needs looking at.
-    if (QStringView(text).mid(grows ? s.text.units() : 0).contains(QLatin1Char('\r'))) {
-        s.valid = false;
-        s.result = MarkdownDefinitions::collect(text, html);
-        return s.result;
-    }
     if (grows && text.size() == s.text.units()) {
         s.last = text;
         return s.result;
