@@ -92,6 +92,44 @@ TEST(Definitions, TextWithoutDefinitionsSharesTheEmptyInstance)
     EXPECT_FALSE(defs("plain").hasLinks());
 }
 
+// The look for a possible definition before the collecting pass: every place a definition
+// can stand is seen (the pass then finds it), and text whose "]:" stands where none can start
+// is passed over. The collection of the lines, which looks at no such sign, agrees.
+TEST(Definitions, TextThatCannotDefineIsPassedOver)
+{
+    const auto &html = MarkdownHtml::defaults();
+    struct Case {
+        const char *text;
+        bool defines;
+    };
+    const Case cases[] = {
+        {"[a]: /u", true},
+        {"   [a]: /u", true},
+        {"> > [a]: /u", true},
+        {"- [a]: /u", true},
+        {"10. * [a]: /u", true},
+        {"\t- [a]: /u", true},
+        {"[a⏎b]: /u", true},
+        {"<div>[a]: /u</div>", true},
+        {"<h2>Head</h2>[a]: /u", true},
+        {"[^n]: note⏎⏎x [^n]", true},
+        {"see [a]: b", false},
+        {"# [a]: b", false},
+        {"| [a]: b |", false},
+        {"- [ ] [a]: b", false},
+        {"no colon [a] here, or a colon: here", false},
+    };
+    for (const Case &c : cases) {
+        const QString t = mdtest::sample(c.text);
+        const bool found = !(MarkdownDefinitions::collectLines(documentLines(t), html) == MarkdownDefinitions::empty());
+        EXPECT_EQ(found, c.defines) << c.text;
+        EXPECT_EQ(mayHoldDefinitions(QStringView(t)), c.defines) << c.text;
+        const QByteArray bytes = t.toUtf8();
+        EXPECT_EQ(mayHoldDefinitions(Utf8View(bytes)), c.defines) << c.text;
+        EXPECT_EQ(MarkdownDefinitions::collect(t, html) == MarkdownDefinitions::empty(), !c.defines) << c.text;
+    }
+}
+
 TEST(Definitions, CarriageReturnsCollectTheSame)
 {
     EXPECT_TRUE(MarkdownDefinitions::collect(QStringLiteral("[a]: /u\r\n[b]: /v\r"), MarkdownHtml::defaults()) ==

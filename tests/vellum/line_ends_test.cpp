@@ -30,7 +30,8 @@ QStringList variants(const QString &lf)
     int k = 0;
     for (QChar c : lf) {
         if (c != u'\n') mixed += c;
-        else mixed += (k++ % 3 == 0 ? QStringLiteral("\r\n") : k % 3 == 1 ? QStringLiteral("\r") : QStringLiteral("\n"));
+        else
+            mixed += (k++ % 3 == 0 ? QStringLiteral("\r\n") : k % 3 == 1 ? QStringLiteral("\r") : QStringLiteral("\n"));
     }
     return {lf, withEnds(lf, QStringLiteral("\r\n")), withEnds(lf, QStringLiteral("\r")), mixed};
 }

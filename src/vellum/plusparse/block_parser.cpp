@@ -1860,7 +1860,7 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
     if (!text.isSharedWith(input)) return documentOfUtf8(input, MarkdownDefinitions::collectUtf8(input, html), html);
     Utf8Lines lines;
     documentLineViews(Utf8View(text), lines);
-    if (!containsPair(Utf8View(text), ']', ':')) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
+    if (!mayHoldDefinitions(Utf8View(text))) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
     // One pass over the blocks builds them and collects the definitions; the inline content,
     // which needs every definition, is parsed after it.
     DefinitionSink sink;

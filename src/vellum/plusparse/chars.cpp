@@ -679,40 +679,91 @@ int trimCharBeforeSlow(Utf8View s, qsizetype i)
     return st + len == i && cp <= 0xFFFF && isTrimCharSlow(char16_t(cp)) ? len : 0;
 }
 
-QByteArray encodeText(QStringView s)
+namespace {
+inline bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+#if defined(__SSE2__)
+// Whether the sixteen units at p are all ASCII.
+inline bool ascii16(const char16_t *p)
 {
-    const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) ==
+           0xFFFF;
+}
+#endif
+} // namespace
+
+QByteArray encodeTextChecked(QStringView s, bool *lone)
+{
+    const char16_t *p = s.utf16();
     const qsizetype n = s.size();
-    qsizetype lone = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        if (u < 0xD800 || u > 0xDFFF) continue;
-        if (u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-            ++i;
+    bool anyLone = false;
+    // The length first, so the bytes are written once into a buffer of their size; runs of
+    // ASCII sixteen units a step.
+    qsizetype len = 0;
+    for (qsizetype i = 0; i < n;) {
+#if defined(__SSE2__)
+        if (i + 16 <= n && ascii16(p + i)) {
+            len += 16;
+            i += 16;
             continue;
         }
-        lone = i;
-        break;
-    }
-    if (lone < 0) return s.toUtf8();
-    QByteArray out = s.left(lone).toUtf8();
-    for (qsizetype i = lone; i < n; ++i) {
+#endif
         const char16_t u = p[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-            out += QStringView(p + i, 2).toUtf8();
+        if (u < 0x80) len += 1;
+        else if (u < 0x800) len += 2;
+        else if (isHigh(u) && i + 1 < n && isLow(p[i + 1])) {
+            len += 4;
             ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        } else if (u < 0x80) {
-            out += char(u);
         } else {
-            out += QStringView(p + i, 1).toUtf8();
+            anyLone |= u >= 0xD800 && u <= 0xDFFF;
+            len += 3;
         }
+        ++i;
+    }
+    if (lone) *lone = anyLone;
+    if (len == 0) return QByteArray();
+    QByteArray out(len, Qt::Uninitialized);
+    uchar *o = reinterpret_cast<uchar *>(out.data());
+    for (qsizetype i = 0; i < n;) {
+#if defined(__SSE2__)
+        if (i + 16 <= n && ascii16(p + i)) {
+            const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), packed);
+            o += 16;
+            i += 16;
+            continue;
+        }
+#endif
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            *o++ = uchar(u);
+        } else if (u < 0x800) {
+            *o++ = uchar(0xC0 | (u >> 6));
+            *o++ = uchar(0x80 | (u & 0x3F));
+        } else if (isHigh(u) && i + 1 < n && isLow(p[i + 1])) {
+            const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+            *o++ = uchar(0xF0 | (c >> 18));
+            *o++ = uchar(0x80 | ((c >> 12) & 0x3F));
+            *o++ = uchar(0x80 | ((c >> 6) & 0x3F));
+            *o++ = uchar(0x80 | (c & 0x3F));
+            ++i;
+        } else {
+            // Any other unit of the plane, a lone surrogate too (as the three bytes its code
+            // would take, so the text decodes to the very units it was made of).
+            *o++ = uchar(0xE0 | (u >> 12));
+            *o++ = uchar(0x80 | ((u >> 6) & 0x3F));
+            *o++ = uchar(0x80 | (u & 0x3F));
+        }
+        ++i;
     }
     return out;
 }
+
+QByteArray encodeText(QStringView s) { return encodeTextChecked(s, nullptr); }
 
 namespace {
 // QString::fromUtf8, which drops a byte order mark at the head: here it is a character of the

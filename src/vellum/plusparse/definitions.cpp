@@ -44,18 +44,49 @@ const MarkdownDefinitions &MarkdownDefinitions::empty()
 }
 
 namespace {
-bool hasDefinitionMark(const QString &s) { return containsPair(s, u']', u':'); }
+// Plain characters before a definition's "[": its indentation and the markers of the quotes and
+// list items around it.
+inline bool beforeLabel(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'>' || c == u'*' || c == u'+' || c == u'-' || c == u'.' || c == u')' ||
+           (c >= u'0' && c <= u'9');
+}
+
+template <class V> bool mayHoldDefinitionsT(V t, qsizetype from)
+{
+    // Far enough back for any label (at most 999 units, four bytes each at most) and the
+    // markers before it; a line start further back than this is not looked for.
+    constexpr qsizetype kReach = 8192;
+    for (qsizetype k = from; (k = t.indexOf(QLatin1String("]:"), k)) >= 0; k += 2) {
+        qsizetype open = -1, j = k - 1;
+        bool odd = false; // an HTML tag, a comment's end or an escape before it: the block loop
+                          // may read the rest of the line as a line of its own
+        for (; j >= 0 && k - j <= kReach && t[j].unicode() != u'\n' && t[j].unicode() != u'\r'; --j) {
+            const char16_t c = t[j].unicode();
+            if (c == u'[' && open < 0) open = j;
+            odd |= c == u'<' || c == u'\\';
+        }
+        if (open < 0 || odd || (j >= 0 && k - j > kReach)) return true; // a label from an earlier line, or unsure
+        bool plain = true;
+        for (qsizetype i = j + 1; i < open && plain; ++i) plain = beforeLabel(t[i].unicode());
+        if (plain) return true;
+    }
+    return false;
+}
 } // namespace
+
+bool mayHoldDefinitions(QStringView text, qsizetype from) { return mayHoldDefinitionsT(text, from); }
+bool mayHoldDefinitions(Utf8View text, qsizetype from) { return mayHoldDefinitionsT(text, from); }
 
 MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const MarkdownHtml &html)
 {
-    if (!hasDefinitionMark(text)) return empty();
+    if (!mayHoldDefinitions(QStringView(text))) return empty();
     return collectUtf8(encodeText(text), html);
 }
 
 MarkdownDefinitions MarkdownDefinitions::collectUtf8(const QByteArray &text, const MarkdownHtml &html)
 {
-    if (!containsPair(Utf8View(text), ']', ':')) return empty();
+    if (!mayHoldDefinitions(Utf8View(text))) return empty();
     Utf8Lines lines;
     splitLines(Utf8View(text), lines);
     DefinitionSink sink;
@@ -67,7 +98,7 @@ MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, 
 {
     bool any = false;
     for (const QString &l : lines)
-        if (hasDefinitionMark(l)) {
+        if (containsPair(l, u']', u':')) {
             any = true;
             break;
         }
@@ -97,7 +128,7 @@ struct DefinitionCollector::State {
     Utf8AppendBuffer text;
     const MarkdownHtml *html = nullptr;
     bool valid = false;
-    qsizetype markFrom = 0; // the text before holds no "]:"
+    qsizetype markFrom = 0; // the text before (in units of the last text) can define nothing
     bool marked = false;
     DefinitionSink sink;
     std::optional<block::TopLevel> top;
@@ -143,10 +174,13 @@ SinkTail tailOf(const DefinitionSink &s, const block::TopLevel::SinkMark &m)
 MarkdownDefinitions DefinitionCollector::update(const QString &text, const MarkdownHtml &html, qsizetype sameUpTo)
 {
     State &s = *m;
-    // While valid, the stored text is the last text as it was given.
-    const bool grows = s.valid && s.html == &html && s.text.exact() && s.last.size() == s.text.units() &&
-                       ((sameUpTo >= s.text.units() && text.size() >= s.text.units()) || extendsText(text, s.last));
-    if (grows && text.size() == s.text.units()) {
+    // While valid, the stored text is the last text as it was given. Its encoding is kept only
+    // once the text may define something: before that only its characters are looked at.
+    const qsizetype had = s.last.size();
+    const bool extends =
+        s.valid && s.html == &html && ((sameUpTo >= had && text.size() >= had) || extendsText(text, s.last));
+    const bool grows = extends && (!s.marked || (s.text.exact() && had == s.text.units()));
+    if (grows && text.size() == had) {
         s.last = text;
         return s.result;
     }
@@ -159,21 +193,21 @@ MarkdownDefinitions DefinitionCollector::update(const QString &text, const Markd
         s.sink = DefinitionSink();
         s.result = MarkdownDefinitions::empty();
     }
-    if (s.text.append(QStringView(text).mid(s.text.units()))) resume = false; // the text moved
     s.last = text;
     s.html = &html;
     s.valid = true;
     if (!s.marked) {
-        // A text without "]:" defines nothing: look only at what is new (and the character
-        // before it, which may be the "]").
+        // A text in which no definition can start defines nothing: look only at what is new
+        // (and the character before it, which may be the "]").
         const qsizetype from = std::max<qsizetype>(0, s.markFrom - 1);
-        if (!containsPair(s.text.view().mid(from), ']', ':')) {
-            s.markFrom = s.text.size();
+        if (!mayHoldDefinitions(QStringView(text), from)) {
+            s.markFrom = text.size();
             return s.result;
         }
         s.marked = true;
         resume = false;
     }
+    if (s.text.append(QStringView(text).mid(s.text.units()))) resume = false; // the text moved
     if (!resume || !s.top) {
         s.top.emplace(html, &s.sink, false);
         s.top->parse(s.text.owner(), s.text.view(), MarkdownDefinitions::empty());

@@ -4,6 +4,7 @@
 #include "vellum/plusparse/line_views.h"
 
 #include <algorithm>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -120,12 +121,25 @@ LineEnds countLineEnds(const char *p, const char *e)
 }
 
 // The lines a text of LF and CR line ends holds: one more than its LFs and its CRs that no
-// LF follows.
-template <class C> size_t linesWithCarriageReturns(const C *p, const C *e, size_t lineFeeds)
+// LF follows. Only the CRs are looked at, found by a search of the whole text.
+size_t linesWithCarriageReturns(const char *p, const char *e, size_t lineFeeds)
 {
     size_t lines = 1 + lineFeeds;
-    for (; p < e; ++p)
-        if (*p == C('\r') && !(p + 1 < e && p[1] == C('\n'))) ++lines;
+    while (p < e && (p = static_cast<const char *>(std::memchr(p, '\r', size_t(e - p))))) {
+        if (!(p + 1 < e && p[1] == '\n')) ++lines;
+        ++p;
+    }
+    return lines;
+}
+size_t linesWithCarriageReturns(const char16_t *p, const char16_t *e, size_t lineFeeds)
+{
+    size_t lines = 1 + lineFeeds;
+    for (QStringView rest(p, e - p);;) {
+        const qsizetype k = rest.indexOf(u'\r');
+        if (k < 0) break;
+        if (!(k + 1 < rest.size() && rest[k + 1] == u'\n')) ++lines;
+        rest = rest.sliced(k + 1);
+    }
     return lines;
 }
 
