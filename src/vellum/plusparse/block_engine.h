@@ -41,8 +41,9 @@ using BlockList = MdNodes;
 // hold formula text, so a formula test never rescans the lines ahead. Grows with the lines.
 class LatexIndex {
 public:
-    // The first line at or after i that holds "\]", or -1.
-    int closerFrom(const Utf8Lines &lines, int i);
+    // The first line in [i, to) that holds "\]", or -1; the lines at and after `to` are not
+    // looked at.
+    int closerFrom(const Utf8Lines &lines, int i, int to = INT_MAX);
     // Whether any of the lines [from, to) holds formula text.
     bool mathBetween(const Utf8Lines &lines, int from, int to);
     // The first blank line in [from, to), or -1: a display formula never runs across one.

@@ -9,6 +9,7 @@
 #include "vellum/plusparse/inline_parser.h"
 #include "vellum/plusparse/node_alloc.h"
 #include "vellum/plusparse/scanner.h"
+#include "vellum/plusparse/source_twin.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -128,16 +129,16 @@ namespace {
 bool holdsCloser(Utf8View l) { return containsPair(l, '\\', ']'); }
 } // namespace
 
-int LatexIndex::closerFrom(const Utf8Lines &lines, int i)
+int LatexIndex::closerFrom(const Utf8Lines &lines, int i, int to)
 {
-    const int n = int(lines.size());
+    const int n = std::min(int(lines.size()), to);
     if (i < m_from || i > m_to) {
         // Searches move forward; one that jumps starts a new searched stretch.
         m_from = m_to = i;
         m_closers.clear();
     }
     auto it = std::lower_bound(m_closers.begin(), m_closers.end(), i);
-    if (it != m_closers.end()) return *it;
+    if (it != m_closers.end()) return *it < to ? *it : -1;
     while (m_to < n) {
         const int k = m_to++;
         if (holdsCloser(lines[size_t(k)])) {
@@ -420,7 +421,7 @@ Parser::Parser(const QByteArray &owner, LineStore &store, const MarkdownHtml &ht
       m_nodes(!sink || nodesToo)
 { }
 
-QString Parser::text(Utf8View v) const { return v.toString(); }
+QString Parser::text(Utf8View v) const { return stringOf(v); }
 
 namespace {
 
@@ -833,11 +834,12 @@ std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8Vie
             return LatexResult{index + 1, true, wantFormula ? this->text(f) : QString(), std::nullopt};
         return LatexResult{index + 1, false, QString(), std::nullopt};
     }
-    const int j = c.latex.closerFrom(c.lines(), index + 1);
     // A display formula ends with its paragraph, as TeX ends one: an opener with no closer
-    // before the next blank line is text, whatever follows the blank line.
-    const int b = c.latex.blankBetween(c.lines(), index + 1, j < 0 ? c.size() : j);
-    if (b >= 0) {
+    // before the next blank line is text, whatever follows the blank line, so the closer is
+    // looked for only up to that line.
+    const int b = c.latex.blankBetween(c.lines(), index + 1, c.size());
+    const int j = c.latex.closerFrom(c.lines(), index + 1, b < 0 ? INT_MAX : b);
+    if (j < 0 && b >= 0) {
         c.at(b); // the answer rests on the lines up to the blank one, and on no later line
         if (blank) *blank = b;
         return std::nullopt;
@@ -859,7 +861,7 @@ std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8Vie
     const QByteArray all = joined(collected, 0, collected.size());
     const Utf8View f = trimView(Utf8View(all));
     if (!isMathBody(f)) return LatexResult{j + 1, false, QString(), std::nullopt};
-    return LatexResult{j + 1, true, f.toString(), closing.mid(pos + 2)};
+    return LatexResult{j + 1, true, stringOf(f), closing.mid(pos + 2)};
 }
 
 bool Parser::startsBlock(Ctx &c, int index, bool inParagraph)
@@ -940,7 +942,7 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
         code = decodeText(joined(content, 0, content.size()));
     } else {
         const QByteArray bytes = joined(c.lines(), size_t(i) + 1, size_t(j));
-        code = resume ? resume->fenceCode(m_owner, bytes) : decodeText(bytes);
+        code = resume ? resume->fenceCode(m_owner, bytes) : stringOf(Utf8View(bytes));
     }
     if (closed) ++j;
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
@@ -1886,13 +1888,20 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
 MdDocument parseDocument(const QString &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     if (input.isEmpty()) return {};
-    return documentOfUtf8(encodeText(input), definitions, html);
+    // The tree's strings are stretches of the caller's text where they can be.
+    const QByteArray bytes = encodeText(input);
+    const SourceTwin twin(input, bytes);
+    const TwinScope scope(&twin);
+    return documentOfUtf8(bytes, definitions, html);
 }
 
 MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
 {
     if (input.isEmpty()) return {};
-    return parseUtf8(encodeText(input), html);
+    const QByteArray bytes = encodeText(input);
+    const SourceTwin twin(input, bytes);
+    const TwinScope scope(&twin);
+    return parseUtf8(bytes, html);
 }
 
 MdDocument parseMarkdownUtf8(const QByteArray &utf8, const MarkdownHtml &html)

@@ -1,6 +1,7 @@
 #include "vellum/plusparse/chars.h"
 
 #include <QChar>
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #if defined(__SSE2__)
@@ -236,29 +237,27 @@ QString textFromUtf8(QByteArrayView utf8)
     return out;
 }
 
-bool containsPair(QStringView s, char16_t a, char16_t b)
+qsizetype indexOfPair(QStringView s, char16_t a, char16_t b, qsizetype from)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
     const qsizetype n = s.size();
-    qsizetype k = 0;
+    qsizetype k = std::max<qsizetype>(0, from);
 #if defined(__SSE2__)
-    // A whole text is searched 32 characters a step; a step with an a in it is looked at
-    // character by character.
-    const __m128i va = _mm_set1_epi16(short(a));
-    for (; k + 33 <= n; k += 32) {
-        const __m128i *v = reinterpret_cast<const __m128i *>(p + k);
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), va), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), va)),
-            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), va), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), va)));
-        if (!_mm_movemask_epi8(hit)) continue;
-        for (qsizetype j = k; j < k + 32; ++j)
-            if (p[j] == a && p[j + 1] == b) return true;
+    // Eight places a step: where a stands and b after it, both compared at once.
+    const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b));
+    for (; k + 9 <= n; k += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1));
+        const unsigned m = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(y, vb))));
+        if (m) return k + __builtin_ctz(m) / 2;
     }
 #endif
     for (; k + 1 < n; ++k)
-        if (p[k] == a && p[k + 1] == b) return true;
-    return false;
+        if (p[k] == a && p[k + 1] == b) return k;
+    return -1;
 }
+
+bool containsPair(QStringView s, char16_t a, char16_t b) { return indexOfPair(s, a, b, 0) >= 0; }
 
 QString mdTrim(QStringView s)
 {
@@ -820,33 +819,32 @@ QString mdTrim(Utf8View s)
 QString mdTrimLeft(Utf8View s) { return s.mid(trimStart(s)).toString(); }
 QString mdTrimRight(Utf8View s) { return s.left(trimEnd(s)).toString(); }
 
-bool containsPair(Utf8View s, char a, char b)
+qsizetype indexOfPair(Utf8View s, char a, char b, qsizetype from)
 {
     const char *p = s.data();
     const qsizetype n = s.size();
-    qsizetype k = 0;
+    qsizetype k = std::max<qsizetype>(0, from);
 #if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a);
-    for (; k + 65 <= n; k += 64) {
-        const __m128i *v = reinterpret_cast<const __m128i *>(p + k);
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v), va), _mm_cmpeq_epi8(_mm_loadu_si128(v + 1), va)),
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v + 2), va), _mm_cmpeq_epi8(_mm_loadu_si128(v + 3), va)));
-        if (!_mm_movemask_epi8(hit)) continue;
-        for (qsizetype j = k; j < k + 64; ++j)
-            if (p[j] == a && p[j + 1] == b) return true;
-    }
-    // A line is mostly shorter than a step of 64: sixteen bytes a step.
-    for (; k + 17 <= n; k += 16) {
-        unsigned m =
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)), va)));
-        for (; m; m &= m - 1)
-            if (p[k + __builtin_ctz(m) + 1] == b) return true;
-    }
+    // Sixteen places a step (64 while none is found): where a stands and b after it, both
+    // compared at once, so a text full of a costs no more than one without.
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    auto pairs = [&](qsizetype at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at + 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(y, vb));
+    };
+    for (; k + 65 <= n; k += 64)
+        if (_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(pairs(k), pairs(k + 16)), _mm_or_si128(pairs(k + 32), pairs(k + 48)))))
+            break;
+    for (; k + 17 <= n; k += 16)
+        if (const unsigned m = unsigned(_mm_movemask_epi8(pairs(k)))) return k + __builtin_ctz(m);
 #endif
     for (; k + 1 < n; ++k)
-        if (p[k] == a && p[k + 1] == b) return true;
-    return false;
+        if (p[k] == a && p[k + 1] == b) return k;
+    return -1;
 }
+
+bool containsPair(Utf8View s, char a, char b) { return indexOfPair(s, a, b, 0) >= 0; }
 
 } // namespace vellum

@@ -57,7 +57,7 @@ template <class V> bool mayHoldDefinitionsT(V t, qsizetype from)
     // Far enough back for any label (at most 999 units, four bytes each at most) and the
     // markers before it; a line start further back than this is not looked for.
     constexpr qsizetype kReach = 8192;
-    for (qsizetype k = from; (k = t.indexOf(QLatin1String("]:"), k)) >= 0; k += 2) {
+    for (qsizetype k = from; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2) {
         qsizetype open = -1, j = k - 1;
         bool odd = false; // an HTML tag, a comment's end or an escape before it: the block loop
                           // may read the rest of the line as a line of its own
