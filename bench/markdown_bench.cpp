@@ -13,7 +13,7 @@
 // is named with the reason, in place of its figures.
 //
 // The rows, each timed from the text to its product with everything it builds freed again:
-//   vellum app    DefinitionCollector::update + parseDocument (QString -> tree)
+//   vellum app    MarkdownDefinitions::collect + parseDocument (QString -> tree)
 //   vellum html   the same, then HTML (bench/markdown_html.cpp)
 //   cmark html    cmark_parse_document + cmark_render_html
 //   cmark tree    cmark_parse_document
@@ -274,12 +274,12 @@ struct Input {
   QString text;
 };
 
-// What the reply view does with a reply's text: the definitions of the whole text, then the
-// tree of the text with them.
+// What the reply view does with a reply's text: the definitions of the whole text (its
+// DefinitionCollector gives what MarkdownDefinitions::collect gives, reading on from the last
+// text as a reply grows), then the tree of the text with them.
 MdDocument vellumTree(const QString& text) {
   const MarkdownHtml& html = MarkdownHtml::defaults();
-  DefinitionCollector collector;
-  const MarkdownDefinitions definitions = collector.update(text, html);
+  const MarkdownDefinitions definitions = MarkdownDefinitions::collect(text, html);
   return parseDocument(text, definitions, html);
 }
 
