@@ -1203,14 +1203,18 @@ int Parser::lastCloseLine(Ctx &c, const QString &name)
     const Utf8Lines &lines = c.lines();
     for (int l = int(lines.size()) - 1; l >= 0 && found < 0; --l) {
         const Utf8View line = lines[size_t(l)];
-        qsizetype k = line.size();
-        while (k > 0 && (k = line.lastIndexOf(needle, k - 1, Qt::CaseInsensitive)) >= 0) {
-            auto t = htmlTagAt(line, k);
-            if (t && t->closing && t->name == name) {
-                found = l;
-                break;
+        // From one "<" back to the one before it: a search of the bytes, not of every place.
+        for (qsizetype k = line.size(); k > 0;) {
+            const void *hit = memrchr(line.data(), '<', size_t(k));
+            if (!hit) break;
+            k = static_cast<const char *>(hit) - line.data();
+            if (line.mid(k).startsWith(needle, Qt::CaseInsensitive)) {
+                auto t = htmlTagAt(line, k);
+                if (t && t->closing && t->name == name) {
+                    found = l;
+                    break;
+                }
             }
-            if (k == 0) break;
         }
     }
     c.lastClose.emplace_back(name, found);

@@ -704,6 +704,11 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
     qsizetype len = 0;
     for (qsizetype i = 0; i < n;) {
 #if defined(__SSE2__)
+        if (i + 32 <= n && ascii16(p + i) && ascii16(p + i + 16)) {
+            len += 32;
+            i += 32;
+            continue;
+        }
         if (i + 16 <= n && ascii16(p + i)) {
             len += 16;
             i += 16;

@@ -25,8 +25,10 @@ private:
     const char *m_base;
     qsizetype m_size;
     bool m_ascii = true; // bytes and units line up one for one
-    // Unless they do, the units before every 256th byte (the rest are counted from there).
+    // Unless they do, the units before every 256th byte (the rest are counted from there), and
+    // whether the 256 bytes from there hold a character of more than one byte.
     std::vector<qsizetype> m_units;
+    std::vector<bool> m_wide;
 };
 
 // The twin of the parse running on this thread, none outside one.
