@@ -43,6 +43,8 @@ TEST(Definitions, DestinationsAndTitles)
         {"[a]: /u⏎\"t\" more", "/u", nullptr},
         {"[a]: /u⏎'on next line'", "/u", "on next line"},
         {"[a]:⏎/next", "/next", nullptr},
+        {"[a]:⏎/u⏎\"one⏎two⏎three\"", "/u", "one\ntwo\nthree"}, // a title past the third line
+        {"[a⏎b]: /u \"t⏎u\"", nullptr, nullptr},
         {"[a]:⏎⏎/next", nullptr, nullptr},
         {"[a]: /u\\)x (t)", "/u)x", "t"},
         {"[a]: /p&amp;q", "/p&q", nullptr},

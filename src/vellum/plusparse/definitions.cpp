@@ -411,20 +411,25 @@ int labelEndsHere(Utf8View first, qsizetype f)
 
 } // namespace
 
-std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index)
+namespace {
+// The definition read from the lines [index, index + reach) joined; *cut tells that a title
+// ran to the end of them while more lines were there to read.
+std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int index, int reach, bool *cut)
 {
-    if (index < 0 || index >= lines.size()) return std::nullopt;
     const Utf8View first = lines[index];
     const qsizetype f = firstNonSpaceTab(first);
-    if (f > 3 || f >= first.size() || first[f] != u'[') return std::nullopt;
-    if (labelEndsHere(first, f) < 0) return std::nullopt;
     QByteArray joined = first.toByteArray();
-    for (int k = index + 1; k < lines.size() && k < index + 10; ++k) {
+    int k = index + 1;
+    for (; k < lines.size() && k < index + reach; ++k) {
         const Utf8View l = lines[k];
-        if (isBlank(l)) break;
+        if (isBlank(l)) {
+            k = lines.size();
+            break;
+        }
         joined += '\n';
         joined.append(l.data(), l.size());
     }
+    const bool more = k < lines.size();
     const Utf8View t(joined);
     const qsizetype n = t.size();
     qsizetype j = f + 1, units = 1;
@@ -530,6 +535,7 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
             }
             ++k;
         }
+        if (!bad && k >= n && more) *cut = true;
         if (!bad && k < n && endsLine(k + 1)) {
             const QString title = decodeEntities(unescapeBackslashes(t.mid(p + 1, k - p - 1).toString()));
             return LinkDefinitionMatch{MdLinkDefinition{plain.destination, title}, raw, lineAfter(k + 1)};
@@ -537,6 +543,26 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
     }
     if (canEnd) return LinkDefinitionMatch{plain, raw, lineAfter(destEnd)};
     return std::nullopt;
+}
+} // namespace
+
+std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index)
+{
+    if (index < 0 || index >= lines.size()) return std::nullopt;
+    const Utf8View first = lines[index];
+    const qsizetype f = firstNonSpaceTab(first);
+    if (f > 3 || f >= first.size() || first[f] != u'[') return std::nullopt;
+    const int labelHere = labelEndsHere(first, f);
+    if (labelHere < 0) return std::nullopt;
+    // A label closed on its first line leaves the destination to that line or the next and
+    // the title to start on the destination's line or the one after: three lines are read,
+    // and all ten only for a title that runs on past them.
+    bool cut = false;
+    if (labelHere > 0) {
+        auto d = definitionWithin(lines, index, 3, &cut);
+        if (!cut) return d;
+    }
+    return definitionWithin(lines, index, 10, &cut);
 }
 
 std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, int index)
