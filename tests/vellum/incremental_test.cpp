@@ -204,37 +204,40 @@ TEST(Incremental, TextThatChangesInsteadOfGrowingIsTakenWhole)
 TEST(Incremental, BlocksBeforeTheChangeAreKept)
 {
     const auto &html = MarkdownHtml::defaults();
-    const QString head = QStringLiteral("Some text\n# Heading\n- one\n- two\n");
-    const QString more = head + QStringLiteral("- three\n"), most = more + QStringLiteral("- four");
-    // An item is kept once a later item's marker is not the last line.
-    auto firstItemText = [](const MdDocument &d) {
-        return mdAs<MdUnorderedList>(d.blocks[2])->items[0].children[0].get();
-    };
-    {
-        IncrementalDocument doc;
-        const MdDocument a = doc.update(QString(head), MarkdownDefinitions::empty(), html);
-        const MdDocument b = doc.update(QString(more), MarkdownDefinitions::empty(), html);
-        const MdDocument c = doc.update(QString(most), MarkdownDefinitions::empty(), html);
-        ASSERT_EQ(c.blocks.size(), 3u);
-        EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
-        EXPECT_EQ(a.blocks[1].get(), c.blocks[1].get());
-        EXPECT_EQ(firstItemText(b), firstItemText(c));
-    }
-    {
-        MarkdownSegmentCache cache;
-        IncrementalDocument doc;
-        const QString intro = QStringLiteral("Intro.\n\n");
-        const QString s1 = cache.update(intro + head, html).last();
-        const MdDocument a = doc.update(s1, MarkdownDefinitions::empty(), html);
-        const QString s2 = cache.update(intro + more, html).last();
-        const MdDocument b = doc.update(s2, MarkdownDefinitions::empty(), html);
-        const QString s3 = cache.update(intro + most, html).last();
-        const MdDocument c = doc.update(s3, MarkdownDefinitions::empty(), html);
-        EXPECT_EQ(s3.constData(), s1.constData()); // the segment grew where it was
-        EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
-        EXPECT_EQ(firstItemText(b), firstItemText(c));
-        EXPECT_EQ(dumpDocument(c).toStdString(),
-            dumpDocument(parseDocument(s3, MarkdownDefinitions::empty(), html)).toStdString());
+    // A short reply, and one that is long before it grows (a view made on a long text).
+    for (const QString &lead : {QString(), QStringLiteral("word ").repeated(8000)}) {
+        const QString head = QStringLiteral("Some text") + lead + QStringLiteral("\n# Heading\n- one\n- two\n");
+        const QString more = head + QStringLiteral("- three\n"), most = more + QStringLiteral("- four");
+        // An item is kept once a later item's marker is not the last line.
+        auto firstItemText = [](const MdDocument &d) {
+            return mdAs<MdUnorderedList>(d.blocks[2])->items[0].children[0].get();
+        };
+        {
+            IncrementalDocument doc;
+            const MdDocument a = doc.update(QString(head), MarkdownDefinitions::empty(), html);
+            const MdDocument b = doc.update(QString(more), MarkdownDefinitions::empty(), html);
+            const MdDocument c = doc.update(QString(most), MarkdownDefinitions::empty(), html);
+            ASSERT_EQ(c.blocks.size(), 3u);
+            EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
+            EXPECT_EQ(a.blocks[1].get(), c.blocks[1].get());
+            EXPECT_EQ(firstItemText(b), firstItemText(c));
+        }
+        {
+            MarkdownSegmentCache cache;
+            IncrementalDocument doc;
+            const QString intro = QStringLiteral("Intro.\n\n");
+            const QString s1 = cache.update(intro + head, html).last();
+            const MdDocument a = doc.update(s1, MarkdownDefinitions::empty(), html);
+            const QString s2 = cache.update(intro + more, html).last();
+            const MdDocument b = doc.update(s2, MarkdownDefinitions::empty(), html);
+            const QString s3 = cache.update(intro + most, html).last();
+            const MdDocument c = doc.update(s3, MarkdownDefinitions::empty(), html);
+            EXPECT_EQ(s3.constData(), s1.constData()); // the segment grew where it was
+            EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
+            EXPECT_EQ(firstItemText(b), firstItemText(c));
+            EXPECT_EQ(dumpDocument(c).toStdString(),
+                dumpDocument(parseDocument(s3, MarkdownDefinitions::empty(), html)).toStdString());
+        }
     }
 }
 

@@ -71,15 +71,6 @@ bool Utf8AppendBuffer::append(QStringView more, bool replaceNul)
     if (lone) m_exact = false;
     if (replaceNul && std::memchr(bytes.constData(), 0, size_t(bytes.size())))
         bytes.replace(QByteArray("\0", 1), QByteArray("\xEF\xBF\xBD"));
-    if (m_used == 0 && bytes.size() >= 16 * 1024) {
-        // A long first text (a whole reply, not a stream's first chunk) is the buffer itself,
-        // at its size, rather than a copy in room for twice as much: should it grow, it moves
-        // to such room at its first append.
-        m_buf = std::move(bytes);
-        m_data = m_buf.data();
-        m_used = m_buf.size();
-        return true;
-    }
     bool moved = false;
     if (m_used + bytes.size() > m_buf.size()) {
         const qsizetype capacity = std::max<qsizetype>({256, (m_used + bytes.size()) * 2});
