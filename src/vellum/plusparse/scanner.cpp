@@ -144,7 +144,8 @@ size_t linesWithCarriageReturns(const char16_t *p, const char16_t *e, size_t lin
 }
 
 // The line that ends at h (a CR or an LF) and where the next one starts.
-template <class C, class View, class Out> const C *cutAt(const C *p, const C *h, const C *e, Out &out)
+template <class C, class View, class Out>
+[[gnu::always_inline]] inline const C *cutAt(const C *p, const C *h, const C *e, Out &out)
 {
     out.push_back(View(p, h - p));
     return h + 1 + (*h == C('\r') && h + 1 < e && h[1] == C('\n'));
