@@ -694,6 +694,34 @@ inline bool ascii16(const char16_t *p)
 #endif
 } // namespace
 
+namespace {
+// The first unit in [i, n) that is a surrogate, or n; sixteen units a step.
+qsizetype nextSurrogate(const char16_t *p, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16(short(0xF800)), sur = _mm_set1_epi16(short(0xD800));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a =
+            _mm_cmpeq_epi16(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), mask), sur);
+        const __m128i b =
+            _mm_cmpeq_epi16(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)), mask), sur);
+        if (_mm_movemask_epi8(_mm_or_si128(a, b))) break;
+    }
+#endif
+    while (i < n && (p[i] & 0xF800) != 0xD800) ++i;
+    return i;
+}
+// Whether every surrogate of the text stands in a pair.
+bool pairedThroughout(const char16_t *p, qsizetype n)
+{
+    for (qsizetype i = nextSurrogate(p, 0, n); i < n; i = nextSurrogate(p, i, n)) {
+        if (!(isHigh(p[i]) && i + 1 < n && isLow(p[i + 1]))) return false;
+        i += 2;
+    }
+    return true;
+}
+} // namespace
+
 QByteArray encodeTextChecked(QStringView s, bool *lone)
 {
     const char16_t *p = s.utf16();
@@ -701,7 +729,8 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
     bool anyLone = false;
     // The length first, so the bytes are written once into a buffer of their size; runs of
     // ASCII sixteen units a step.
-    qsizetype len = 0;
+    qsizetype len = 0, unitByUnit = 0;
+    bool tried = false;
     for (qsizetype i = 0; i < n;) {
 #if defined(__SSE2__)
         if (i + 32 <= n && ascii16(p + i) && ascii16(p + i + 16)) {
@@ -716,6 +745,18 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
         }
 #endif
         const char16_t u = p[i];
+        if (++unitByUnit > 256 && !tried && unitByUnit > i / 8) {
+            // Short runs of ASCII: Qt's encoder writes text of many wide characters faster than
+            // this loop, into room for three bytes a unit that is then given back. It takes
+            // only well-formed text, whose surrogates all stand in pairs.
+            tried = true;
+            if (pairedThroughout(p, n)) {
+                if (lone) *lone = false;
+                QByteArray qt = s.toUtf8();
+                qt.squeeze();
+                return qt;
+            }
+        }
         if (u < 0x80) len += 1;
         else if (u < 0x800) len += 2;
         else if (isHigh(u) && i + 1 < n && isLow(p[i + 1])) {
