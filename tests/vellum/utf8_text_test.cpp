@@ -154,6 +154,9 @@ TEST(Utf8Text, TextsKeepTheUnitsTheyWereGiven)
         QStringLiteral("x") + QChar(0xDE00) + QChar(0xD83D) + QStringLiteral(" y"),
         QStringLiteral("x \U0001F6A2 \u00e9\u20ac y"),
         QStringLiteral("x\u00a0y\u3000z"),
+        // Long enough in wide characters for the encoder of well-formed text, yet not well formed.
+        QString(300, QChar(0x416)) + QChar(0xDE00) + QString(300, QChar(0x3042)),
+        QString(300, QChar(0x416)) + QStringLiteral(" \U0001F6A2 ") + QString(300, QChar(0x3042)),
     };
     const auto &html = MarkdownHtml::defaults();
     for (const QString &c : cases) {
