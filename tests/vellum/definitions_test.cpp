@@ -132,6 +132,25 @@ TEST(Definitions, TextThatCannotDefineIsPassedOver)
     }
 }
 
+// The collection of a text without footnotes stops after the block of its last possible
+// definition: what it finds is what the whole text's lines give.
+TEST(Definitions, CollectionStopsAfterTheLastPossibleDefinition)
+{
+    const auto &html = MarkdownHtml::defaults();
+    const QString tail = QStringLiteral("\n\nMore text, [x] and a colon]: here.\n").repeated(50);
+    const QString texts[] = {
+        QStringLiteral("[a]: /u") + tail,
+        QStringLiteral("- one\n- [a]: /u\n  \"title\"\n- three\n") + tail + QStringLiteral("[b]: /v"),
+        QStringLiteral("> [a]:\n> /u\n\n[b\nc]: /w") + tail,
+        QStringLiteral("[a]: /u\n[a]: /second") + tail,
+    };
+    for (const QString &t : texts)
+        EXPECT_TRUE(MarkdownDefinitions::collect(t, html) == MarkdownDefinitions::collectLines(documentLines(t), html))
+            << t.left(60).toStdString();
+    EXPECT_EQ(MarkdownDefinitions::collect(texts[0], html).link(QStringLiteral("a"))->destination, u"/u");
+    EXPECT_EQ(MarkdownDefinitions::collect(texts[2], html).link(QStringLiteral("b c"))->destination, u"/w");
+}
+
 TEST(Definitions, CarriageReturnsCollectTheSame)
 {
     EXPECT_TRUE(MarkdownDefinitions::collect(QStringLiteral("[a]: /u\r\n[b]: /v\r"), MarkdownHtml::defaults()) ==

@@ -137,6 +137,9 @@ public:
     MdNodes blocks(const Utf8Lines &lines);
     // Told that the whole text holds no "[^": no block's content is searched for references.
     void noFootnoteReferences() { m_noteRefs = false; }
+    // Collecting definitions of a text without footnotes: no top-level block that starts past
+    // `end` (just past the last place a definition can end) holds one, so the loop stops there.
+    void collectUpTo(const char *end) { m_collectEnd = end; }
     void run(Ctx &c, LoopState &st, BlockList &out, Resume *resume);
     // A top-level list resumed at an item, and an open top-level fence resumed at a line;
     // both return the index to go on at.
@@ -222,6 +225,7 @@ private:
     DefinitionSink *m_sink;
     bool m_nodes;           // builds nodes
     bool m_noteRefs = true; // the text may hold a footnote reference
+    const char *m_collectEnd = nullptr;
     int m_depth = 0;
     Utf8Lines m_scratch;
 };

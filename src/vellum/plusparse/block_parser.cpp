@@ -636,6 +636,7 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
     while (st.i < n) {
         if (resume && st.i != st.restLine && st.i != st.tailLine) resume->unitStart(st.i, st, out);
         const Utf8View line = c.at(st.i);
+        if (m_collectEnd && m_depth == 1 && line.data() > m_collectEnd) break;
         if (isBlank(line)) {
             ++st.i;
             continue;
@@ -1937,7 +1938,13 @@ void collectIntoSink(const QByteArray &text, const Utf8Lines &lines, const Markd
 {
     LineStore store;
     block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
-    if (!containsPair(Utf8View(text), '[', '^')) p.noFootnoteReferences();
+    if (!containsPair(Utf8View(text), '[', '^')) {
+        // Without footnotes only link definitions are collected, and none starts after the
+        // last "]:" that may end one.
+        p.noFootnoteReferences();
+        const qsizetype end = lastDefinitionEnd(Utf8View(text));
+        if (end >= 0 && end < text.size()) p.collectUpTo(text.constData() + end);
+    }
     p.blocks(lines);
 }
 

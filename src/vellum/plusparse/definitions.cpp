@@ -52,31 +52,53 @@ inline bool beforeLabel(char16_t c)
            (c >= u'0' && c <= u'9');
 }
 
-template <class V> bool mayHoldDefinitionsT(V t, qsizetype from)
+// Whether a definition may end in the "]:" at k: no "[" before it on its line (a label from an
+// earlier line), or one that only indentation and markers precede, or an HTML tag, a comment's
+// end or an escape before it (the block loop may read the rest of the line as a line of its
+// own). *walked adds the bytes looked at.
+template <class V> bool candidateAt(V t, qsizetype k, qsizetype *walked)
 {
     // Far enough back for any label (at most 999 units, four bytes each at most) and the
     // markers before it; a line start further back than this is not looked for.
     constexpr qsizetype kReach = 8192;
-    for (qsizetype k = from; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2) {
-        qsizetype open = -1, j = k - 1;
-        bool odd = false; // an HTML tag, a comment's end or an escape before it: the block loop
-                          // may read the rest of the line as a line of its own
-        for (; j >= 0 && k - j <= kReach && t[j].unicode() != u'\n' && t[j].unicode() != u'\r'; --j) {
-            const char16_t c = t[j].unicode();
-            if (c == u'[' && open < 0) open = j;
-            odd |= c == u'<' || c == u'\\';
-        }
-        if (open < 0 || odd || (j >= 0 && k - j > kReach)) return true; // a label from an earlier line, or unsure
-        bool plain = true;
-        for (qsizetype i = j + 1; i < open && plain; ++i) plain = beforeLabel(t[i].unicode());
-        if (plain) return true;
+    qsizetype open = -1, j = k - 1;
+    bool odd = false;
+    for (; j >= 0 && k - j <= kReach && t[j].unicode() != u'\n' && t[j].unicode() != u'\r'; --j) {
+        const char16_t c = t[j].unicode();
+        if (c == u'[' && open < 0) open = j;
+        odd |= c == u'<' || c == u'\\';
     }
+    *walked += k - j;
+    if (open < 0 || odd || (j >= 0 && k - j > kReach)) return true; // unsure counts as may
+    for (qsizetype i = j + 1; i < open; ++i)
+        if (!beforeLabel(t[i].unicode())) return false;
+    return true;
+}
+
+template <class V> bool mayHoldDefinitionsT(V t, qsizetype from)
+{
+    qsizetype walked = 0;
+    for (qsizetype k = from; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2)
+        if (candidateAt(t, k, &walked)) return true;
     return false;
+}
+
+// Just past the last "]:" in which a definition may end, or -1 for none; the text's size when
+// finding it would look at too much (a text of many "]:" on long lines).
+qsizetype lastDefinitionEndIn(Utf8View t)
+{
+    qsizetype walked = 0, last = -1;
+    for (qsizetype k = 0; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2) {
+        if (candidateAt(t, k, &walked)) last = k + 2;
+        if (walked > 4 * t.size() + 65536) return t.size();
+    }
+    return last;
 }
 } // namespace
 
 bool mayHoldDefinitions(QStringView text, qsizetype from) { return mayHoldDefinitionsT(text, from); }
 bool mayHoldDefinitions(Utf8View text, qsizetype from) { return mayHoldDefinitionsT(text, from); }
+qsizetype lastDefinitionEnd(Utf8View text) { return lastDefinitionEndIn(text); }
 
 MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const MarkdownHtml &html)
 {
