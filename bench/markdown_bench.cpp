@@ -1,12 +1,20 @@
-// Markdown from UTF-8 bytes, side by side with two C parsers run as black boxes in the same
-// process: cmark (a tree, like ours) and md4c (callbacks only, no tree). Every program starts
-// from the same UTF-8 bytes, which bench/make_markdown_docs.py writes from the project's own
-// text, and MB/s counts those bytes for all.
+// Markdown through the app's own entry point, side by side with two C parsers run as black
+// boxes in the same process: cmark (a tree, like ours) and md4c (callbacks only, no tree).
+// The reply view holds a reply as a QString and calls parseDocument on it with the
+// definitions its collector found in the whole text (IncrementalMdView, per stream segment);
+// vellum's rows do that from the QString, decoded from the document's bytes before the clock
+// starts, and the peers start from the same UTF-8 bytes. MB/s counts those bytes for all.
 //
-// The rows, each timed from the bytes to its product with everything it builds freed again:
-//   vellum html   parseMarkdownUtf8 (bytes -> definitions -> tree over the bytes), then HTML
-//                 (bench/markdown_html.cpp)
-//   vellum tree   parseMarkdownUtf8 alone (the tree is what the app's views render)
+// The documents: those bench/make_markdown_docs.py writes from the project's own text (its
+// shapes and pathological cases), and real Markdown that ships on this machine, which
+// bench/make_real_markdown_docs.py puts together (Node's changelogs and API pages, npm's docs,
+// Debian and Python package docs, the READMEs and changelogs of installed Node packages: 100 KB,
+// 1 MB and 10 MB, line ends as found, some with CR LF). A document missing on this machine
+// is named with the reason, in place of its figures.
+//
+// The rows, each timed from the text to its product with everything it builds freed again:
+//   vellum app    MarkdownDefinitions::collect + parseDocument (QString -> tree)
+//   vellum html   the same, then HTML (bench/markdown_html.cpp)
 //   cmark html    cmark_parse_document + cmark_render_html
 //   cmark tree    cmark_parse_document
 //   md4c html     md_html into a buffer
@@ -15,33 +23,38 @@
 // the figures are medians over the rounds: processor time of the thread (what the work
 // costs; a loaded machine moves it least) and wall time beside it. Peak memory is the
 // highest heap in use during one run above the heap before it (the parse's own buffers, the
-// tree and the HTML included; the input bytes, which the caller holds before and after and
-// vellum's tree shares, not).
+// tree and the HTML included; the input, which the caller holds before and after and
+// vellum's tree may share, not), over the document's bytes.
 // Every allocation of the process is counted, Qt's, ours and the peers', so the figures
 // compare like with like.
 //
-// Before timing, each row's product is checked (the work was done): its HTML or text is of
-// the document's size and holds as many headings as the other programs find. A failed check
-// ends the program with status 1.
+// Before timing, each row's product is checked (the work was done): vellum's tree holds as
+// many headings and top-level blocks as cmark's (within 1% and 10% where the dialects part on
+// HTML and blocks, see holdsHtmlLines and sameBlocks; a construct that swallows the rest of a
+// document is far outside that); on the generated documents every HTML is of the document's
+// size and holds as many headings as md4c's. A failed check ends the program with status 1.
 //
 // The streaming rows feed a reply of about 100 KB line by line, as the assistant's reply
 // arrives (each line decoded from UTF-8 as it comes), and do what the streaming view does
 // after each line: re-split the segments, update the definitions, parse the segments that
 // are new or changed. The peer row parses the whole text again with cmark after every line.
 //
-// Options: --rounds=N (7), --docs=a.md,b.md (the four parse documents), --no-stream,
-// --only=NAME: runs that row alone N times over each document, with no checks, peaks or
-// figures (for a profiler's count of its instructions).
+// Options: --rounds=N (7), --docs=a.md,b.md (the parse documents), --no-stream, --only=NAME:
+// runs that row alone N times over each document, with no checks, peaks or figures, each run
+// inside timedRun (for callgrind's --toggle-collect, as bench/markdown_instructions.py does).
 #include "markdown_html.h"
 
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/html_tags.h"
 #include "vellum/plusparse/stream_splitter.h"
+#include "vellum/plusparse/utf8_view.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -50,6 +63,7 @@
 #include <md4c.h>
 
 #include <malloc.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -59,6 +73,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,14 +158,35 @@ using namespace vellum;
 #define KESTROVE_MD_DOCS "markdown_docs"
 #endif
 
-QByteArray readDoc(const std::string& name) {
+QString docsDir() {
   const char* dir = std::getenv("KESTROVE_MD_DOCS");
-  QFile f(QString::fromUtf8(dir ? dir : KESTROVE_MD_DOCS) + QLatin1Char('/') + QString::fromStdString(name));
-  if (!f.open(QIODevice::ReadOnly)) {
-    std::fprintf(stderr, "cannot read %s (run bench/make_markdown_docs.py)\n", qPrintable(f.fileName()));
-    std::exit(2);
-  }
+  return QString::fromUtf8(dir ? dir : KESTROVE_MD_DOCS);
+}
+
+// Why a real document is missing on this machine, from the note its writer leaves.
+std::string missingReason(const std::string& name) {
+  QFile notes(docsDir() + QStringLiteral("/real-docs.txt"));
+  if (notes.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : notes.readAll().split('\n')) {
+      const QList<QByteArray> f = line.split('\t');
+      if (f.size() >= 3 && f[0].toStdString() == name && f[1] == "missing") return f[2].toStdString();
+    }
+  return "not written (run bench/make_markdown_docs.py and bench/make_real_markdown_docs.py)";
+}
+
+std::optional<QByteArray> readDoc(const std::string& name) {
+  QFile f(docsDir() + QLatin1Char('/') + QString::fromStdString(name));
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
   return f.readAll();
+}
+
+bool isRealDoc(const std::string& name) { return name.rfind("real-", 0) == 0; }
+
+size_t carriageReturns(const QByteArray& utf8) { return size_t(utf8.count('\r')); }
+
+double loadAverage() {
+  double l[1] = {0};
+  return getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
 double threadMs() {
@@ -232,24 +268,37 @@ size_t treeHeadings(const MdNodes& nodes) {
 
 // ---- The programs ------------------------------------------------------------------------
 
-// The library's one call from bytes: decoding, the definitions and the parse.
-MdDocument vellumTree(const QByteArray& utf8) { return parseMarkdownUtf8(utf8, MarkdownHtml::defaults()); }
+// A document as each side receives it: vellum the reply's QString, the peers its bytes.
+struct Input {
+  QByteArray utf8;
+  QString text;
+};
 
-Product vellumHtml(const QByteArray& utf8) {
-  const MdDocument doc = vellumTree(utf8);
-  bench::OutBuffer out(size_t(utf8.size()) + size_t(utf8.size()) / 4);
+// What the reply view does with a reply's text: the definitions of the whole text (its
+// DefinitionCollector gives what MarkdownDefinitions::collect gives, reading on from the last
+// text as a reply grows), then the tree of the text with them.
+MdDocument vellumTree(const QString& text) {
+  const MarkdownHtml& html = MarkdownHtml::defaults();
+  const MarkdownDefinitions definitions = MarkdownDefinitions::collect(text, html);
+  return parseDocument(text, definitions, html);
+}
+
+Product vellumHtml(const Input& in) {
+  const MdDocument doc = vellumTree(in.text);
+  bench::OutBuffer out(size_t(in.utf8.size()) + size_t(in.utf8.size()) / 4);
   bench::writeHtml(doc, out);
   benchmark::DoNotOptimize(out.data());
   return {out.size(), countHeadings(out.data(), out.size()), doc.blocks.size(), tailOf(out.data(), out.size())};
 }
 
-Product vellumTreeOnly(const QByteArray& utf8) {
-  const MdDocument doc = vellumTree(utf8);
+Product vellumTreeOnly(const Input& in) {
+  const MdDocument doc = vellumTree(in.text);
   benchmark::DoNotOptimize(doc.blocks.data());
   return {0, treeHeadings(doc.blocks), doc.blocks.size(), {}};
 }
 
-Product cmarkHtml(const QByteArray& utf8) {
+Product cmarkHtml(const Input& in) {
+  const QByteArray& utf8 = in.utf8;
   cmark_node* root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
   char* html = cmark_render_html(root, CMARK_OPT_DEFAULT);
   const size_t n = std::strlen(html);
@@ -259,7 +308,8 @@ Product cmarkHtml(const QByteArray& utf8) {
   return p;
 }
 
-Product cmarkTree(const QByteArray& utf8) {
+Product cmarkTree(const Input& in) {
+  const QByteArray& utf8 = in.utf8;
   cmark_node* root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
   Product p;
   for (cmark_node* n = cmark_node_first_child(root); n; n = cmark_node_next(n)) ++p.blocks;
@@ -269,7 +319,8 @@ Product cmarkTree(const QByteArray& utf8) {
 
 // The same with a walk of the tree for its headings, for the check (the timed row leaves the
 // tree unwalked, as a parse alone would).
-Product cmarkTreeChecked(const QByteArray& utf8) {
+Product cmarkTreeChecked(const Input& in) {
+  const QByteArray& utf8 = in.utf8;
   cmark_node* root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
   Product p;
   cmark_iter* it = cmark_iter_new(root);
@@ -283,7 +334,8 @@ Product cmarkTreeChecked(const QByteArray& utf8) {
 
 void md4cHtmlOut(const MD_CHAR* s, MD_SIZE size, void* user) { static_cast<bench::OutBuffer*>(user)->append(s, size); }
 
-Product md4cHtml(const QByteArray& utf8) {
+Product md4cHtml(const Input& in) {
+  const QByteArray& utf8 = in.utf8;
   bench::OutBuffer out(size_t(utf8.size()) + size_t(utf8.size()) / 4);
   md_html(utf8.constData(), MD_SIZE(utf8.size()), md4cHtmlOut, &out, MD_DIALECT_GITHUB, 0);
   return {out.size(), countHeadings(out.data(), out.size()), 0, tailOf(out.data(), out.size())};
@@ -304,7 +356,8 @@ int md4cText(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE size, void* user) {
   return 0;
 }
 
-Product md4cParse(const QByteArray& utf8) {
+Product md4cParse(const Input& in) {
+  const QByteArray& utf8 = in.utf8;
   MD_PARSER parser{};
   parser.abi_version = 0;
   parser.flags = MD_DIALECT_GITHUB;
@@ -322,19 +375,16 @@ enum class Makes { html, tree, text };
 
 struct Program {
   const char* name;
-  std::function<Product(const QByteArray&)> run;    // timed
-  std::function<Product(const QByteArray&)> check;  // its product, for the checks
+  std::function<Product(const Input&)> run;    // timed
+  std::function<Product(const Input&)> check;  // its product, for the checks
   Makes makes;
 };
 
 const std::vector<Program>& programs() {
   static const std::vector<Program> p = {
-      {"vellum html", vellumHtml, vellumHtml, Makes::html},
-      {"vellum tree", vellumTreeOnly, vellumTreeOnly, Makes::tree},
-      {"cmark html", cmarkHtml, cmarkHtml, Makes::html},
-      {"cmark tree", cmarkTree, cmarkTreeChecked, Makes::tree},
-      {"md4c html", md4cHtml, md4cHtml, Makes::html},
-      {"md4c", md4cParse, md4cParse, Makes::text},
+      {"vellum html", vellumHtml, vellumHtml, Makes::html}, {"vellum app", vellumTreeOnly, vellumTreeOnly, Makes::tree},
+      {"cmark html", cmarkHtml, cmarkHtml, Makes::html},    {"cmark tree", cmarkTree, cmarkTreeChecked, Makes::tree},
+      {"md4c html", md4cHtml, md4cHtml, Makes::html},       {"md4c", md4cParse, md4cParse, Makes::text},
   };
   return p;
 }
@@ -352,20 +402,67 @@ void fail(const std::string& what) {
   g_failed = true;
 }
 
-std::vector<Figures> measureDoc(const std::string& name, const QByteArray& utf8, int rounds) {
+// Whether a line of the text starts with "<" (after its indent): an HTML block in cmark's
+// reading, which takes any tag and ends only at a blank line, and in vellum's only for the
+// tags it knows (an h1 to h6 element is a heading there, raw HTML in cmark's tree).
+bool holdsHtmlLines(const QByteArray& utf8) {
+  for (qsizetype i = utf8.indexOf('<'); i >= 0; i = utf8.indexOf('<', i + 1)) {
+    qsizetype j = i;
+    while (j > 0 && (utf8[j - 1] == ' ' || utf8[j - 1] == '\t')) --j;
+    if (j == 0 || utf8[j - 1] == '\n' || utf8[j - 1] == '\r') return true;
+  }
+  return false;
+}
+
+// Whether the two dialects agree on what the top-level blocks of a text are. They part on
+// footnote definitions (vellum: one block for a run of them, none when none is referenced;
+// cmark: a paragraph each), on indented code (vellum has none: such lines are text, and a
+// blank line inside them parts paragraphs cmark keeps in one block) and on HTML (vellum reads
+// only its tags' elements, cmark any tag that starts a line), so there the headings alone are
+// compared.
+bool sameBlocks(const QByteArray& utf8) {
+  const Utf8View v(utf8);
+  if (v.contains(QLatin1String("[^")) || v.contains(QLatin1String("\n    ")) || v.contains(QLatin1String("\n\t")))
+    return false;
+  return !holdsHtmlLines(utf8);
+}
+
+// A tree made without a clock running, for the checks and the peaks; timedRun for the clock
+// (and for callgrind, which counts only inside it).
+__attribute__((noinline)) Product timedRun(const Program& p, const Input& in) { return p.run(in); }
+
+std::vector<Figures> measureDoc(const std::string& name, const Input& in, int rounds) {
   const auto& ps = programs();
+  const QByteArray& utf8 = in.utf8;
   std::vector<Figures> f(ps.size());
   // The products and the peaks, one run each.
   for (size_t k = 0; k < ps.size(); ++k) {
     Product p;
-    const size_t peak = peakHeapDuring([&] { p = ps[k].check(utf8); });
+    const size_t peak = peakHeapDuring([&] { p = ps[k].check(in); });
     f[k].product = p;
     f[k].peakX = double(peak) / double(utf8.size());
   }
-  // The work was done. On the mixed documents each product is of the document's size and
-  // the programs agree on the headings (ATX lines, the same in every dialect). The
-  // pathological documents collapse under nesting limits, so there each HTML holds the
-  // words of the last line and each tree has blocks: the whole input was read.
+  // The work was done. Every tree has blocks and vellum's has cmark's headings (and its
+  // blocks, where the dialects agree on blocks). On the generated documents each HTML is of
+  // the document's size and the programs agree on the headings (ATX lines, the same in every
+  // dialect); the pathological ones collapse under nesting limits, so there each HTML holds
+  // the words of the last line: the whole input was read.
+  const Product& cmark = f[kCmarkTree].product;
+  const Product& ours = f[kVellumTree].product;
+  // Where the text has HTML lines the readings of its HTML may part on a few headings (cmark
+  // keeps an h1 element as raw HTML, and swallows the lines after an unknown tag up to a blank
+  // one); elsewhere every heading must be there. A formula or a fence that swallows the rest
+  // of a document is far outside either.
+  const size_t apart = ours.headings > cmark.headings ? ours.headings - cmark.headings : cmark.headings - ours.headings;
+  if (holdsHtmlLines(utf8) ? apart * 100 > cmark.headings : apart != 0)
+    fail(name + ": vellum's tree holds " + std::to_string(ours.headings) + " headings, cmark's " +
+         std::to_string(cmark.headings));
+  // The blocks likewise: the same count where the dialects agree on blocks, within a tenth
+  // where they part (a swallowed document loses far more).
+  const size_t blocksApart = ours.blocks > cmark.blocks ? ours.blocks - cmark.blocks : cmark.blocks - ours.blocks;
+  if (sameBlocks(utf8) ? blocksApart != 0 : blocksApart * 10 > cmark.blocks)
+    fail(name + ": vellum's tree holds " + std::to_string(ours.blocks) + " blocks, cmark's " +
+         std::to_string(cmark.blocks));
   const size_t headings = f[kMd4cHtml].product.headings;
   const QByteArray last = lastWords(utf8);
   for (size_t k = 0; k < ps.size(); ++k) {
@@ -373,10 +470,13 @@ std::vector<Figures> measureDoc(const std::string& name, const QByteArray& utf8,
     const std::string who = name + " / " + ps[k].name;
     if (ps[k].makes == Makes::tree && p.blocks == 0) fail(who + ": no blocks");
     if (ps[k].makes == Makes::text && p.bytes == 0) fail(who + ": no text");
-    if (headings > 0) {
+    if (isRealDoc(name)) {
+      if (ps[k].makes == Makes::html && p.bytes < size_t(utf8.size()) / 2)
+        fail(who + ": " + std::to_string(p.bytes) + " bytes of output");
+    } else if (headings > 0) {
       if (ps[k].makes != Makes::tree && p.bytes < size_t(utf8.size()) / 2)
         fail(who + ": " + std::to_string(p.bytes) + " bytes of output");
-      if (p.headings != headings)
+      if (ps[k].makes != Makes::tree && p.headings != headings)
         fail(who + ": " + std::to_string(p.headings) + " headings, md4c found " + std::to_string(headings));
     } else if (ps[k].makes == Makes::html && !p.tail.contains(last)) {
       fail(who + ": the HTML does not end with \"" + last.toStdString() + "\"");
@@ -388,7 +488,7 @@ std::vector<Figures> measureDoc(const std::string& name, const QByteArray& utf8,
       const size_t k = (j + size_t(r)) % ps.size();
       const auto w0 = std::chrono::steady_clock::now();
       const double c0 = threadMs();
-      const Product p = ps[k].run(utf8);
+      const Product p = timedRun(ps[k], in);
       const double c1 = threadMs();
       const auto w1 = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(p.bytes);
@@ -514,7 +614,7 @@ StreamFigures measureStream(const std::string& name, const QByteArray& utf8, int
       held = g_inUse;
     });
     peakHeapDuring([&] {
-      MdDocument once = vellumTree(utf8);
+      MdDocument once = vellumTree(QString::fromUtf8(utf8));
       fresh = g_inUse;
     });
     f.heldKB = double(held) / 1024.0;
@@ -543,7 +643,12 @@ StreamFigures measureStream(const std::string& name, const QByteArray& utf8, int
 
 // ---- Main -------------------------------------------------------------------------------
 
-const char* kParseDocs[] = {"mixed-1mb.md", "mixed-10mb.md", "quotes-7mb.md", "nested-list-4mb.md"};
+const char* kParseDocs[] = {
+    "mixed-1mb.md",          "mixed-10mb.md",           "quotes-7mb.md",
+    "nested-list-4mb.md",    "real-api-100kb.md",       "real-packages-cr-100kb.md",
+    "real-changelog-1mb.md", "real-packages-cr-1mb.md", "real-changelogs-10mb.md",
+    "real-all-cr-10mb.md",
+};
 const char* kStreamDocs[] = {"reply-fence.md", "reply-list.md", "reply-definitions.md"};
 
 std::vector<std::string> splitList(const std::string& s) {
@@ -585,34 +690,70 @@ int main(int argc, char** argv) {
       return 2;
     }
     for (const std::string& d : docs) {
-      const QByteArray utf8 = readDoc(d);
-      for (int r = 0; r < rounds; ++r) benchmark::DoNotOptimize(p->run(utf8).blocks);
+      const std::optional<QByteArray> utf8 = readDoc(d);
+      if (!utf8) {
+        std::fprintf(stderr, "%s: %s\n", d.c_str(), missingReason(d).c_str());
+        return 2;
+      }
+      const Input in{*utf8, QString::fromUtf8(*utf8)};
+      for (int r = 0; r < rounds; ++r) benchmark::DoNotOptimize(timedRun(*p, in).blocks);
     }
     return 0;
   }
   std::printf(
-      "Medians of %d rounds; processor time of the thread (wall time in brackets); MB/s of the UTF-8 input.\n\n",
+      "Medians of %d rounds; processor time of the thread (wall time in brackets); MB/s of the UTF-8 input; the "
+      "machine's load (1-minute average) as each document began.\n\n",
       rounds);
-  std::printf("| document | program | ms | MB/s | peak (x input) |\n|---|---|---|---|---|\n");
+  std::printf(
+      "| document | KB | CRs | load | program | ms | MB/s | peak (x input) |\n|---|---|---|---|---|---|---|---|\n");
   std::map<std::string, std::vector<Figures>> all;
+  std::vector<std::string> missing;
   for (const std::string& d : docs) {
-    const QByteArray utf8 = readDoc(d);
-    const auto f = measureDoc(d, utf8, rounds);
+    const std::optional<QByteArray> utf8 = readDoc(d);
+    if (!utf8) {
+      missing.push_back(d);
+      std::printf("| %s | — | — | — | — | — | — | — |\n", d.c_str());
+      continue;
+    }
+    const double load = loadAverage();
+    const Input in{*utf8, QString::fromUtf8(*utf8)};
+    const auto f = measureDoc(d, in, rounds);
     all[d] = f;
-    const double mb = double(utf8.size()) / (1024.0 * 1024.0);
+    const double mb = double(utf8->size()) / (1024.0 * 1024.0);
     for (size_t k = 0; k < ps.size(); ++k)
-      std::printf("| %s | %s | %.1f (%.1f) | %.1f | %.2f |\n", d.c_str(), ps[k].name, f[k].cpuMs, f[k].wallMs,
+      std::printf("| %s | %lld | %zu | %.1f | %s | %.1f (%.1f) | %.1f | %.2f |\n", d.c_str(),
+                  (long long)(utf8->size() / 1024), carriageReturns(*utf8), load, ps[k].name, f[k].cpuMs, f[k].wallMs,
                   mb / (f[k].cpuMs / 1e3), f[k].peakX);
   }
   std::printf("\nSpeed against the peers (their time over ours: above 1 is faster than the peer):\n\n");
   std::printf(
-      "| document | vellum html / cmark html | vellum html / md4c html | vellum tree / cmark tree | vellum tree / md4c "
+      "| document | vellum html / cmark html | vellum html / md4c html | vellum app / cmark tree | vellum app / md4c "
       "|\n|---|---|---|---|---|\n");
   for (const std::string& d : docs) {
+    if (!all.count(d)) {
+      std::printf("| %s | — | — | — | — |\n", d.c_str());
+      continue;
+    }
     const auto& f = all[d];
     std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", d.c_str(), f[kCmarkHtml].cpuMs / f[kVellumHtml].cpuMs,
                 f[kMd4cHtml].cpuMs / f[kVellumHtml].cpuMs, f[kCmarkTree].cpuMs / f[kVellumTree].cpuMs,
                 f[kMd4c].cpuMs / f[kVellumTree].cpuMs);
+  }
+  std::printf(
+      "\nThe same work: headings and top-level blocks of vellum's tree and cmark's, equal where the dialects agree "
+      "on them; the headings within 1%% where the text has HTML lines, the blocks within 10%% where the dialects part "
+      "(marked):\n\n");
+  std::printf("| document | headings vellum / cmark | blocks vellum / cmark |\n|---|---|---|\n");
+  for (const std::string& d : docs) {
+    if (!all.count(d)) continue;
+    const Product& v = all[d][kVellumTree].product;
+    const Product& c = all[d][kCmarkTree].product;
+    std::printf("| %s | %zu / %zu | %zu / %zu%s |\n", d.c_str(), v.headings, c.headings, v.blocks, c.blocks,
+                sameBlocks(*readDoc(d)) ? "" : " (dialects part)");
+  }
+  if (!missing.empty()) {
+    std::printf("\nNot measured (— above):\n\n");
+    for (const std::string& d : missing) std::printf("- %s: %s\n", d.c_str(), missingReason(d).c_str());
   }
   if (stream) {
     std::printf(
@@ -620,8 +761,12 @@ int main(int argc, char** argv) {
         "line at ~100 KB, us | held after the stream / one parse, KB |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const char* d : kStreamDocs) {
-      const QByteArray utf8 = readDoc(d);
-      const StreamFigures s = measureStream(d, utf8, std::max(1, rounds / 2));
+      const std::optional<QByteArray> utf8 = readDoc(d);
+      if (!utf8) {
+        std::printf("| %s | — (%s) | | | | | |\n", d, missingReason(d).c_str());
+        continue;
+      }
+      const StreamFigures s = measureStream(d, *utf8, std::max(1, rounds / 2));
       std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.1f | %.0f / %.0f |\n", d, s.lines, s.vellumMs, s.cmarkMs,
                   s.cmarkMs / s.vellumMs, s.tailUs, s.heldKB, s.onceKB);
     }

@@ -112,6 +112,8 @@ def main():
         "[^1]: note\n    more\n")
     put("markdown", "seed-html-and-fences", "~~~python\nprint(1)\n\n\nprint(2)\n~~~\n\n<table>\n<tr><td>a</td>\n\n"
         "</tr>\n</table>\n\n\t- tabbed\n    four\n")
+    put("markdown", "seed-formulas-and-line-ends", "\\[[abc](http://x)] - fix\r\n\r\n# Heading\r\n\r\n"
+        "* item \\[[RFC](http://y)\\]\r\n\\[\ra+b\r\\]\n\n\\[\n\n\\]\r\n```\r\ncode\r\n\r\n```\r")
     put("markdown", "failed-list-continuation-past-the-buffer", "- a\n\n  " + "b" * 300 + "\n\n   " + "c" * 3000)
 
     # Highlighter: the first byte picks python, cpp, html, javascript or sql.

@@ -590,6 +590,32 @@ Paragraph
     // No "\]" anywhere after the first line: every later "\[" line is plain text too.
     {"UnclosedFormulaIsNotRetriedOnLaterLines", "\\[ x⏎⏎\\[ y",
         "Paragraph\n  Text \"[ x\"\nParagraph\n  Text \"[ y\"\n"},
+    // A display formula never runs across a blank line: an opener with no closer before it is
+    // text, and the blocks after the blank line are read as they stand.
+    {"FormulaEndsAtABlankLine", "\\[[abc](http://x)] - fix⏎⏎# Heading⏎⏎Some text.⏎⏎* item \\[[RFC](http://y)\\]",
+        R"md(Paragraph
+  Text "["
+  Link href="http://x" autolink=false
+    Text "abc"
+  Text "] - fix"
+Heading level=1
+  Text "Heading"
+Paragraph
+  Text "Some text."
+UnorderedList
+  item
+    Text "item "
+    BlockLatex "[RFC](http://y)"
+)md"},
+    {"ClosedFormulaAcrossABlankLineIsText", "\\[⏎a⏎⏎b⏎\\]",
+        "Paragraph\n  Text \"[\\na\"\nParagraph\n  Text \"b\\n]\"\n"},
+    {"FormulaAfterAnUnclosedOneStillCloses", "\\[ a⏎⏎\\[⏎x⏎\\]", "Paragraph\n  Text \"[ a\"\nBlockLatex \"x\"\n"},
+    {"FormulaAcrossABlankLineInterruptsNoParagraph", "p⏎\\[ x⏎⏎y \\]",
+        "Paragraph\n  Text \"p\\n[ x\"\nParagraph\n  Text \"y ]\"\n"},
+    {"ItemFormulaEndsAtABlankLine", "- \\[ a⏎⏎  b \\]",
+        "UnorderedList\n  item\n    Text \"[ a\"\n    Paragraph\n      Text \"b ]\"\n"},
+    {"FormulaEndsAtABlankQuoteLine", "> \\[ a⏎>⏎> b \\]",
+        "BlockQuote\n  Paragraph\n    Text \"[ a\"\n  Paragraph\n    Text \"b ]\"\n"},
 
 };
 

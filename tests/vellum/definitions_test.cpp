@@ -43,6 +43,8 @@ TEST(Definitions, DestinationsAndTitles)
         {"[a]: /u⏎\"t\" more", "/u", nullptr},
         {"[a]: /u⏎'on next line'", "/u", "on next line"},
         {"[a]:⏎/next", "/next", nullptr},
+        {"[a]:⏎/u⏎\"one⏎two⏎three\"", "/u", "one\ntwo\nthree"}, // a title past the third line
+        {"[a⏎b]: /u \"t⏎u\"", nullptr, nullptr},
         {"[a]:⏎⏎/next", nullptr, nullptr},
         {"[a]: /u\\)x (t)", "/u)x", "t"},
         {"[a]: /p&amp;q", "/p&q", nullptr},
@@ -90,6 +92,63 @@ TEST(Definitions, TextWithoutDefinitionsSharesTheEmptyInstance)
 {
     EXPECT_TRUE(defs("plain [text] here") == MarkdownDefinitions::empty());
     EXPECT_FALSE(defs("plain").hasLinks());
+}
+
+// The look for a possible definition before the collecting pass: every place a definition
+// can stand is seen (the pass then finds it), and text whose "]:" stands where none can start
+// is passed over. The collection of the lines, which looks at no such sign, agrees.
+TEST(Definitions, TextThatCannotDefineIsPassedOver)
+{
+    const auto &html = MarkdownHtml::defaults();
+    struct Case {
+        const char *text;
+        bool defines;
+    };
+    const Case cases[] = {
+        {"[a]: /u", true},
+        {"   [a]: /u", true},
+        {"> > [a]: /u", true},
+        {"- [a]: /u", true},
+        {"10. * [a]: /u", true},
+        {"\t- [a]: /u", true},
+        {"[a⏎b]: /u", true},
+        {"<div>[a]: /u</div>", true},
+        {"<h2>Head</h2>[a]: /u", true},
+        {"[^n]: note⏎⏎x [^n]", true},
+        {"see [a]: b", false},
+        {"# [a]: b", false},
+        {"| [a]: b |", false},
+        {"- [ ] [a]: b", false},
+        {"no colon [a] here, or a colon: here", false},
+    };
+    for (const Case &c : cases) {
+        const QString t = mdtest::sample(c.text);
+        const bool found = !(MarkdownDefinitions::collectLines(documentLines(t), html) == MarkdownDefinitions::empty());
+        EXPECT_EQ(found, c.defines) << c.text;
+        EXPECT_EQ(mayHoldDefinitions(QStringView(t)), c.defines) << c.text;
+        const QByteArray bytes = t.toUtf8();
+        EXPECT_EQ(mayHoldDefinitions(Utf8View(bytes)), c.defines) << c.text;
+        EXPECT_EQ(MarkdownDefinitions::collect(t, html) == MarkdownDefinitions::empty(), !c.defines) << c.text;
+    }
+}
+
+// The collection of a text without footnotes stops after the block of its last possible
+// definition: what it finds is what the whole text's lines give.
+TEST(Definitions, CollectionStopsAfterTheLastPossibleDefinition)
+{
+    const auto &html = MarkdownHtml::defaults();
+    const QString tail = QStringLiteral("\n\nMore text, [x] and a colon]: here.\n").repeated(50);
+    const QString texts[] = {
+        QStringLiteral("[a]: /u") + tail,
+        QStringLiteral("- one\n- [a]: /u\n  \"title\"\n- three\n") + tail + QStringLiteral("[b]: /v"),
+        QStringLiteral("> [a]:\n> /u\n\n[b\nc]: /w") + tail,
+        QStringLiteral("[a]: /u\n[a]: /second") + tail,
+    };
+    for (const QString &t : texts)
+        EXPECT_TRUE(MarkdownDefinitions::collect(t, html) == MarkdownDefinitions::collectLines(documentLines(t), html))
+            << t.left(60).toStdString();
+    EXPECT_EQ(MarkdownDefinitions::collect(texts[0], html).link(QStringLiteral("a"))->destination, u"/u");
+    EXPECT_EQ(MarkdownDefinitions::collect(texts[2], html).link(QStringLiteral("b c"))->destination, u"/w");
 }
 
 TEST(Definitions, CarriageReturnsCollectTheSame)

@@ -130,6 +130,54 @@ TEST(Incremental, MutatedRepliesStreamedInChunks)
     }
 }
 
+// Replies whose lines end in CR LF or CR stream as they parse whole, also when a chunk ends
+// between the CR and the LF of a pair, and come to the documents of the same replies with LF.
+TEST(Incremental, CarriageReturnsStreamAsLineFeeds)
+{
+    const auto &html = MarkdownHtml::defaults();
+    for (QString lf : corpus()) {
+        if (lf.size() > 5000) continue; // the documents of every construct; the replies stream above
+        lf.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const std::string want =
+            dumpDocument(parseDocument(lf, MarkdownDefinitions::collect(lf, html), html)).toStdString();
+        for (const QString &end : {QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+            const QString text = QString(lf).replace(QLatin1Char('\n'), end);
+            Stream s;
+            IncrementalDocument doc;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i] != u'\r' && text[i] != u'\n') continue;
+                s.feed(text.left(i + 1));
+                if (HasFatalFailure()) return;
+            }
+            s.feed(text);
+            if (HasFatalFailure()) return;
+            const QString half = text.left(text.size() / 2);
+            doc.update(half, MarkdownDefinitions::collect(half, html), html);
+            EXPECT_EQ(
+                dumpDocument(doc.update(text, MarkdownDefinitions::collect(text, html), html)).toStdString(), want);
+        }
+    }
+}
+
+// Display formulas end at a blank line in every streaming helper as in the whole parse: the
+// segments, the definitions and the documents of replies that open "\\[" before blank lines,
+// headings and lists, and close some later, streamed a character at a time.
+TEST(Incremental, FormulasEndAtABlankLineWhileStreaming)
+{
+    const QString replies[] = {
+        QStringLiteral("\\[[abc](http://x)] - fix\n\n# Heading\n\nSome text.\n\n* item \\[[RFC](http://y)\\]\n"),
+        QStringLiteral("\\[\na\n\nb\n\\]\n\n\\[\nx+y\n\\] tail\n- \\[ a\n\n  b \\]\n> \\[ q\n>\n> r \\]\n"),
+        QStringLiteral("p\n\\[ x\n\n[l]: /u\n\n\\[\n\n\\]\n\\[ z\n"),
+    };
+    for (const QString &r : replies) {
+        Stream s;
+        for (qsizetype i = 1; i <= r.size(); ++i) {
+            s.feed(r.left(i));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(Incremental, TextThatChangesInsteadOfGrowingIsTakenWhole)
 {
     const auto &html = MarkdownHtml::defaults();
@@ -156,37 +204,40 @@ TEST(Incremental, TextThatChangesInsteadOfGrowingIsTakenWhole)
 TEST(Incremental, BlocksBeforeTheChangeAreKept)
 {
     const auto &html = MarkdownHtml::defaults();
-    const QString head = QStringLiteral("Some text\n# Heading\n- one\n- two\n");
-    const QString more = head + QStringLiteral("- three\n"), most = more + QStringLiteral("- four");
-    // An item is kept once a later item's marker is not the last line.
-    auto firstItemText = [](const MdDocument &d) {
-        return mdAs<MdUnorderedList>(d.blocks[2])->items[0].children[0].get();
-    };
-    {
-        IncrementalDocument doc;
-        const MdDocument a = doc.update(QString(head), MarkdownDefinitions::empty(), html);
-        const MdDocument b = doc.update(QString(more), MarkdownDefinitions::empty(), html);
-        const MdDocument c = doc.update(QString(most), MarkdownDefinitions::empty(), html);
-        ASSERT_EQ(c.blocks.size(), 3u);
-        EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
-        EXPECT_EQ(a.blocks[1].get(), c.blocks[1].get());
-        EXPECT_EQ(firstItemText(b), firstItemText(c));
-    }
-    {
-        MarkdownSegmentCache cache;
-        IncrementalDocument doc;
-        const QString intro = QStringLiteral("Intro.\n\n");
-        const QString s1 = cache.update(intro + head, html).last();
-        const MdDocument a = doc.update(s1, MarkdownDefinitions::empty(), html);
-        const QString s2 = cache.update(intro + more, html).last();
-        const MdDocument b = doc.update(s2, MarkdownDefinitions::empty(), html);
-        const QString s3 = cache.update(intro + most, html).last();
-        const MdDocument c = doc.update(s3, MarkdownDefinitions::empty(), html);
-        EXPECT_EQ(s3.constData(), s1.constData()); // the segment grew where it was
-        EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
-        EXPECT_EQ(firstItemText(b), firstItemText(c));
-        EXPECT_EQ(dumpDocument(c).toStdString(),
-            dumpDocument(parseDocument(s3, MarkdownDefinitions::empty(), html)).toStdString());
+    // A short reply, and one that is long before it grows (a view made on a long text).
+    for (const QString &lead : {QString(), QStringLiteral("word ").repeated(8000)}) {
+        const QString head = QStringLiteral("Some text") + lead + QStringLiteral("\n# Heading\n- one\n- two\n");
+        const QString more = head + QStringLiteral("- three\n"), most = more + QStringLiteral("- four");
+        // An item is kept once a later item's marker is not the last line.
+        auto firstItemText = [](const MdDocument &d) {
+            return mdAs<MdUnorderedList>(d.blocks[2])->items[0].children[0].get();
+        };
+        {
+            IncrementalDocument doc;
+            const MdDocument a = doc.update(QString(head), MarkdownDefinitions::empty(), html);
+            const MdDocument b = doc.update(QString(more), MarkdownDefinitions::empty(), html);
+            const MdDocument c = doc.update(QString(most), MarkdownDefinitions::empty(), html);
+            ASSERT_EQ(c.blocks.size(), 3u);
+            EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
+            EXPECT_EQ(a.blocks[1].get(), c.blocks[1].get());
+            EXPECT_EQ(firstItemText(b), firstItemText(c));
+        }
+        {
+            MarkdownSegmentCache cache;
+            IncrementalDocument doc;
+            const QString intro = QStringLiteral("Intro.\n\n");
+            const QString s1 = cache.update(intro + head, html).last();
+            const MdDocument a = doc.update(s1, MarkdownDefinitions::empty(), html);
+            const QString s2 = cache.update(intro + more, html).last();
+            const MdDocument b = doc.update(s2, MarkdownDefinitions::empty(), html);
+            const QString s3 = cache.update(intro + most, html).last();
+            const MdDocument c = doc.update(s3, MarkdownDefinitions::empty(), html);
+            EXPECT_EQ(s3.constData(), s1.constData()); // the segment grew where it was
+            EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
+            EXPECT_EQ(firstItemText(b), firstItemText(c));
+            EXPECT_EQ(dumpDocument(c).toStdString(),
+                dumpDocument(parseDocument(s3, MarkdownDefinitions::empty(), html)).toStdString());
+        }
     }
 }
 

@@ -28,7 +28,10 @@ TEST(StreamSegments, TableOfCases)
         {"1. item⏎⏎   more", {"1. item\n\n   more"}},
         {"[^n]: note⏎⏎    more", {"[^n]: note\n\n    more"}},
         {"[^n]: note⏎⏎  more", {"[^n]: note", "  more"}},
-        {"\\[⏎a⏎⏎b⏎\\]⏎⏎c", {"\\[\na\n\nb\n\\]", "c"}},
+        {"\\[⏎a⏎b⏎\\]⏎⏎c", {"\\[\na\nb\n\\]", "c"}},
+        // A formula ends unclosed at a blank line, as the parser reads it.
+        {"\\[⏎a⏎⏎b⏎\\]⏎⏎c", {"\\[\na", "b\n\\]", "c"}},
+        {"\\[ x⏎  ⏎y", {"\\[ x", "y"}},
         {"<!--⏎a⏎⏎b -->⏎⏎c", {"<!--\na\n\nb -->", "c"}},
         {"<table>⏎<tr>⏎⏎<td>x</td>⏎⏎</tr>⏎</table>⏎⏎after",
             {"<table>\n<tr>\n\n<td>x</td>\n\n</tr>\n</table>", "after"}},

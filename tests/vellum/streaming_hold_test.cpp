@@ -107,6 +107,21 @@ TEST(OpenMath, CompletesBracketFormulas)
     EXPECT_FALSE(completeOpenMath(QStringLiteral("`open \\(x"), false));
 }
 
+// An opener with a finished blank line after it can no longer close (a formula never runs
+// across one), so it is not completed; one whose last line may still grow is.
+TEST(OpenMath, AnOpenerBeforeABlankLineStaysText)
+{
+    EXPECT_FALSE(completeOpenMath(QStringLiteral("- \\[ a\n\n  b"), false));
+    EXPECT_FALSE(completeOpenMath(QStringLiteral("\\( a\n \n b \\) c"), false));
+    auto r = completeOpenMath(QStringLiteral("\\[ a\n\n\\[ b"), false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->completion, QStringLiteral("\\[ b \\]"));
+    EXPECT_EQ(r->start, 6);
+    r = completeOpenMath(QStringLiteral("\\[ a\n  "), false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->start, 0);
+}
+
 TEST(OpenMath, DollarsOnlyWithTheSwitch)
 {
     EXPECT_FALSE(completeOpenMath(QStringLiteral("a $x+1"), false));

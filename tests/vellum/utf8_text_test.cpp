@@ -154,6 +154,9 @@ TEST(Utf8Text, TextsKeepTheUnitsTheyWereGiven)
         QStringLiteral("x") + QChar(0xDE00) + QChar(0xD83D) + QStringLiteral(" y"),
         QStringLiteral("x \U0001F6A2 \u00e9\u20ac y"),
         QStringLiteral("x\u00a0y\u3000z"),
+        // Long enough in wide characters for the encoder of well-formed text, yet not well formed.
+        QString(300, QChar(0x416)) + QChar(0xDE00) + QString(300, QChar(0x3042)),
+        QString(300, QChar(0x416)) + QStringLiteral(" \U0001F6A2 ") + QString(300, QChar(0x3042)),
     };
     const auto &html = MarkdownHtml::defaults();
     for (const QString &c : cases) {
@@ -163,6 +166,42 @@ TEST(Utf8Text, TextsKeepTheUnitsTheyWereGiven)
         const auto *p = mdAs<MdParagraph>(d.blocks[0]);
         ASSERT_TRUE(p);
         EXPECT_EQ(plainText(p->children), c);
+    }
+}
+
+// A QString is parsed from its encoding, yet the tree's strings taken from the text (a link's
+// destination, code, a formula) are stretches of the given string, not decoded copies, after
+// characters of every length (and a lone surrogate) before them, near and far.
+TEST(Utf8Text, TreeStringsShareTheGivenText)
+{
+    const QString heads[] = {
+        QString(),
+        QStringLiteral("\u00e9 \u20ac \U0001F6A2 "),
+        QString(QChar(0xD83D)) + QStringLiteral(" lone "),
+        QString(300, QChar(0x416)) + QStringLiteral(" ") + QString(200, u'a') + QStringLiteral("\U0001F6A2 "),
+    };
+    const auto &html = MarkdownHtml::defaults();
+    for (const QString &head : heads) {
+        const QString text = head + QStringLiteral("[x](http://u/\u00fc) `c\u20acde` \\(a^2\\)\n\n```\nk\u00e9y\n```");
+        const MdDocument d = parseDocument(text, MarkdownDefinitions::empty(), html);
+        ASSERT_EQ(d.blocks.size(), 2u);
+        const MdNodes &inl = mdAs<MdParagraph>(d.blocks[0])->children;
+        QStringList got;
+        std::vector<const QChar *> at;
+        for (const MdNodePtr &n : inl) {
+            if (auto l = mdAs<MdLink>(n)) got << l->href, at.push_back(l->href.constData());
+            if (auto c = mdAs<MdInlineCode>(n)) got << c->text, at.push_back(c->text.constData());
+            if (auto f = mdAs<MdInlineLatex>(n)) got << f->text, at.push_back(f->text.constData());
+        }
+        const auto *code = mdAs<MdCodeBlock>(d.blocks[1]);
+        ASSERT_TRUE(code);
+        got << code->code;
+        at.push_back(code->code.constData());
+        EXPECT_EQ(got, (QStringList{QStringLiteral("http://u/\u00fc"), QStringLiteral("c\u20acde"),
+                           QStringLiteral("a^2"), QStringLiteral("k\u00e9y")}));
+        for (size_t k = 0; k < at.size(); ++k)
+            EXPECT_TRUE(at[k] >= text.constData() && at[k] < text.constData() + text.size())
+                << got[qsizetype(k)].toStdString();
     }
 }
 

@@ -66,14 +66,11 @@ bool Utf8AppendBuffer::append(QStringView more, bool replaceNul)
     m_units += more.size();
     // A lone surrogate (a high one at the end waiting for its pair, too) makes the buffer no
     // longer comparable unit by unit: the next text is taken whole.
-    for (qsizetype i = 0; i < more.size(); ++i) {
-        const char16_t u = more[i].unicode();
-        if (!QChar::isSurrogate(u)) continue;
-        if (QChar::isHighSurrogate(u) && i + 1 < more.size() && QChar::isLowSurrogate(more[i + 1].unicode())) ++i;
-        else m_exact = false;
-    }
-    QByteArray bytes = encodeText(more);
-    if (replaceNul && bytes.contains('\0')) bytes.replace(QByteArray("\0", 1), QByteArray("\xEF\xBF\xBD"));
+    bool lone = false;
+    QByteArray bytes = encodeTextChecked(more, &lone);
+    if (lone) m_exact = false;
+    if (replaceNul && std::memchr(bytes.constData(), 0, size_t(bytes.size())))
+        bytes.replace(QByteArray("\0", 1), QByteArray("\xEF\xBF\xBD"));
     bool moved = false;
     if (m_used + bytes.size() > m_buf.size()) {
         const qsizetype capacity = std::max<qsizetype>({256, (m_used + bytes.size()) * 2});

@@ -22,8 +22,8 @@ struct DefinitionSink;
 struct ParsedHtmlTag;
 struct HtmlTagSyntax;
 
-// The text with CR LF and CR turned into LF and NUL into U+FFFD (the text itself when it
-// holds neither), and its lines with a final empty line dropped.
+// The text with NUL turned into U+FFFD (the text itself when it holds none), and its lines,
+// cut at LF, CR LF and CR, with a final empty line dropped. Line ends are never rewritten.
 QString normalizedText(const QString &input);
 void documentLineViews(QStringView text, Lines &out);
 // The same for UTF-8 (NUL becomes the encoding of U+FFFD).
@@ -41,10 +41,13 @@ using BlockList = MdNodes;
 // hold formula text, so a formula test never rescans the lines ahead. Grows with the lines.
 class LatexIndex {
 public:
-    // The first line at or after i that holds "\]", or -1.
-    int closerFrom(const Utf8Lines &lines, int i);
+    // The first line in [i, to) that holds "\]", or -1; the lines at and after `to` are not
+    // looked at.
+    int closerFrom(const Utf8Lines &lines, int i, int to = INT_MAX);
     // Whether any of the lines [from, to) holds formula text.
     bool mathBetween(const Utf8Lines &lines, int from, int to);
+    // The first blank line in [from, to), or -1: a display formula never runs across one.
+    int blankBetween(const Utf8Lines &lines, int from, int to);
     void patch(const Utf8Lines &lines, int k);
     // Forget what was learnt about lines at n and after (they are about to change).
     void truncate(int n);
@@ -55,6 +58,10 @@ private:
     std::vector<int> m_closers;
     // The last search for formula text: from m_mathFrom on, the first line with it is m_math.
     int m_mathFrom = -1, m_math = -1;
+    // The last search for a blank line: lines [m_blankFrom, m_blankTo) are not blank, and
+    // m_blankTo is blank when m_blankFound.
+    int m_blankFrom = -1, m_blankTo = -1;
+    bool m_blankFound = false;
 };
 
 // The lines of one block loop. A line rewritten by the loop (the text after an HTML
@@ -90,6 +97,9 @@ private:
 struct LoopState {
     int i = 0;
     int formulaLimit = INT_MAX;
+    // Lines before this one hold no formula: an opener above it found a blank line before any
+    // closer, and none of the lines between holds a closer.
+    int formulaSkip = -1;
     int commentFrom = -1, commentNext = -1;
     Utf8View commentRest;
     int restLine = -1, restCount = 0;
@@ -127,6 +137,9 @@ public:
     MdNodes blocks(const Utf8Lines &lines);
     // Told that the whole text holds no "[^": no block's content is searched for references.
     void noFootnoteReferences() { m_noteRefs = false; }
+    // Collecting definitions of a text without footnotes: no top-level block that starts past
+    // `end` (just past the last place a definition can end) holds one, so the loop stops there.
+    void collectUpTo(const char *end) { m_collectEnd = end; }
     void run(Ctx &c, LoopState &st, BlockList &out, Resume *resume);
     // A top-level list resumed at an item, and an open top-level fence resumed at a line;
     // both return the index to go on at.
@@ -184,7 +197,9 @@ private:
     MdNodes inlineNodes(const QString &owner, QStringView v);
 
     bool startsBlock(Ctx &c, int index, bool inParagraph);
-    std::optional<LatexResult> blockLatex(Ctx &c, int index, Utf8View text, bool wantFormula);
+    // None when the formula never closes; then *blank is the blank line that ended the search,
+    // or -1 when no line after the opener holds a closer.
+    std::optional<LatexResult> blockLatex(Ctx &c, int index, Utf8View text, bool wantFormula, int *blank = nullptr);
     int fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out, Resume *resume, int from = -1);
     int paragraph(Ctx &c, int i, BlockList &out);
     int blockQuote(Ctx &c, int i, BlockList &out);
@@ -210,6 +225,7 @@ private:
     DefinitionSink *m_sink;
     bool m_nodes;           // builds nodes
     bool m_noteRefs = true; // the text may hold a footnote reference
+    const char *m_collectEnd = nullptr;
     int m_depth = 0;
     Utf8Lines m_scratch;
 };

@@ -9,6 +9,7 @@
 #include "vellum/plusparse/inline_parser.h"
 #include "vellum/plusparse/node_alloc.h"
 #include "vellum/plusparse/scanner.h"
+#include "vellum/plusparse/source_twin.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -24,39 +25,21 @@ QString normalizedText(const QString &input)
     const char16_t *p = reinterpret_cast<const char16_t *>(input.constData());
     const qsizetype n = input.size();
     qsizetype i = 0;
-    bool any = false;
 #if defined(__SSE2__)
-    const __m128i cr16 = _mm_set1_epi16(u'\r'), zero = _mm_setzero_si128();
-    // 32 characters a step, then the last few steps of 8 (or the step that holds one).
+    const __m128i zero = _mm_setzero_si128();
+    // 32 characters a step, then the rest one by one.
     for (; i + 32 <= n; i += 32) {
         const __m128i *v = reinterpret_cast<const __m128i *>(p + i);
-        const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
-                      d = _mm_loadu_si128(v + 3);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, cr16), _mm_cmpeq_epi16(a, zero)),
-                                             _mm_or_si128(_mm_cmpeq_epi16(b, cr16), _mm_cmpeq_epi16(b, zero))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, cr16), _mm_cmpeq_epi16(c, zero)),
-                _mm_or_si128(_mm_cmpeq_epi16(d, cr16), _mm_cmpeq_epi16(d, zero))));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), zero), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), zero)),
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), zero), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), zero)));
         if (_mm_movemask_epi8(hit)) break;
     }
-    for (; i + 8 <= n && !any; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        any = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr16), _mm_cmpeq_epi16(v, zero))) != 0;
-    }
-    if (any) i -= 8;
 #endif
-    bool cr = false, nul = false;
-    for (; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c == u'\r') cr = true;
-        else if (c == 0) nul = true;
-    }
-    if (!cr && !nul) return input;
+    while (i < n && p[i] != 0) ++i;
+    if (i == n) return input;
     QString text = input;
-    if (cr) {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    }
-    if (nul) text.replace(QChar(0), QChar(0xFFFD));
+    text.replace(QChar(0), QChar(0xFFFD));
     return text;
 }
 
@@ -68,35 +51,9 @@ void documentLineViews(QStringView text, Lines &out)
 
 QByteArray normalizedUtf8(const QByteArray &input)
 {
-    const char *p = input.constData();
-    const qsizetype n = input.size();
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i crv = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
-    for (; i + 64 <= n; i += 64) {
-        const __m128i *v = reinterpret_cast<const __m128i *>(p + i);
-        const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
-                      d = _mm_loadu_si128(v + 3);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, crv), _mm_cmpeq_epi8(a, zero)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(b, crv), _mm_cmpeq_epi8(b, zero))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, crv), _mm_cmpeq_epi8(c, zero)),
-                _mm_or_si128(_mm_cmpeq_epi8(d, crv), _mm_cmpeq_epi8(d, zero))));
-        if (_mm_movemask_epi8(hit)) break;
-    }
-#endif
-    bool cr = false, nul = false;
-    for (; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\r') cr = true;
-        else if (c == 0) nul = true;
-    }
-    if (!cr && !nul) return input;
+    if (!std::memchr(input.constData(), 0, size_t(input.size()))) return input;
     QByteArray text = input;
-    if (cr) {
-        text.replace("\r\n", "\n");
-        text.replace('\r', '\n');
-    }
-    if (nul) text.replace(QByteArray("\0", 1), QByteArray("\xEF\xBF\xBD"));
+    text.replace(QByteArray("\0", 1), QByteArray("\xEF\xBF\xBD"));
     return text;
 }
 
@@ -172,16 +129,16 @@ namespace {
 bool holdsCloser(Utf8View l) { return containsPair(l, '\\', ']'); }
 } // namespace
 
-int LatexIndex::closerFrom(const Utf8Lines &lines, int i)
+int LatexIndex::closerFrom(const Utf8Lines &lines, int i, int to)
 {
-    const int n = int(lines.size());
+    const int n = std::min(int(lines.size()), to);
     if (i < m_from || i > m_to) {
         // Searches move forward; one that jumps starts a new searched stretch.
         m_from = m_to = i;
         m_closers.clear();
     }
     auto it = std::lower_bound(m_closers.begin(), m_closers.end(), i);
-    if (it != m_closers.end()) return *it;
+    if (it != m_closers.end()) return *it < to ? *it : -1;
     while (m_to < n) {
         const int k = m_to++;
         if (holdsCloser(lines[size_t(k)])) {
@@ -205,8 +162,23 @@ bool LatexIndex::mathBetween(const Utf8Lines &lines, int from, int to)
     return m_math >= 0 && m_math < to;
 }
 
+int LatexIndex::blankBetween(const Utf8Lines &lines, int from, int to)
+{
+    if (!(m_blankFrom >= 0 && m_blankFrom <= from && from <= m_blankTo)) {
+        m_blankFrom = m_blankTo = from;
+        m_blankFound = false;
+    }
+    if (!m_blankFound) {
+        const int n = std::min(to, int(lines.size()));
+        while (m_blankTo < n && !isBlank(lines[size_t(m_blankTo)])) ++m_blankTo;
+        m_blankFound = m_blankTo < n;
+    }
+    return m_blankFound && m_blankTo < to ? m_blankTo : -1;
+}
+
 void LatexIndex::patch(const Utf8Lines &lines, int k)
 {
+    if (k >= m_blankFrom && k <= m_blankTo) m_blankFrom = -1;
     if (k < m_from || k >= m_to) return;
     const bool has = holdsCloser(lines[size_t(k)]);
     auto it = std::lower_bound(m_closers.begin(), m_closers.end(), k);
@@ -227,6 +199,7 @@ void LatexIndex::truncate(int n)
         }
     }
     m_mathFrom = m_math = -1;
+    m_blankFrom = -1;
 }
 
 namespace {
@@ -448,7 +421,7 @@ Parser::Parser(const QByteArray &owner, LineStore &store, const MarkdownHtml &ht
       m_nodes(!sink || nodesToo)
 { }
 
-QString Parser::text(Utf8View v) const { return v.toString(); }
+QString Parser::text(Utf8View v) const { return stringOf(v); }
 
 namespace {
 
@@ -616,12 +589,13 @@ QByteArray Parser::joined(const Utf8Lines &lines, size_t from, size_t to) const
 {
     if (from >= to) return QByteArray();
     if (to - from == 1) return bytesOf(m_owner, lines[from]);
-    // Consecutive lines of the text itself need no copy.
+    // Consecutive lines of the text itself, each ended by an LF, need no copy (other line ends
+    // become LF in the copy).
     const char *b = m_owner.constData();
     const char *e = b + m_owner.size();
     bool contiguous = lines[from].data() >= b && lines[to - 1].data() + lines[to - 1].size() <= e;
     for (size_t k = from + 1; contiguous && k < to; ++k)
-        contiguous = lines[k].data() == lines[k - 1].data() + lines[k - 1].size() + 1;
+        contiguous = lines[k].data() == lines[k - 1].data() + lines[k - 1].size() + 1 && lines[k].data()[-1] == '\n';
     if (contiguous) {
         const char *s = lines[from].data();
         return sharedSlice(m_owner, s - b, lines[to - 1].data() + lines[to - 1].size() - s);
@@ -662,6 +636,7 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
     while (st.i < n) {
         if (resume && st.i != st.restLine && st.i != st.tailLine) resume->unitStart(st.i, st, out);
         const Utf8View line = c.at(st.i);
+        if (m_collectEnd && m_depth == 1 && line.data() > m_collectEnd) break;
         if (isBlank(line)) {
             ++st.i;
             continue;
@@ -757,11 +732,15 @@ bool Parser::footnotesAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
 
 bool Parser::formulaAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
 {
-    if (l.first != u'\\' || !l.lt.startsWith(QLatin1String("\\[")) || st.i >= st.formulaLimit) return false;
-    auto r = blockLatex(c, st.i, l.lt, true);
+    if (l.first != u'\\' || !l.lt.startsWith(QLatin1String("\\[")) || st.i >= st.formulaLimit || st.i < st.formulaSkip)
+        return false;
+    int blank = -1;
+    auto r = blockLatex(c, st.i, l.lt, true, &blank);
     if (!r) {
-        // No closer anywhere after this line: no later opener finds one either.
-        st.formulaLimit = st.i;
+        // No closer before the blank line: none of the lines up to it holds one. No closer
+        // anywhere after this line: no later opener finds one either.
+        if (blank >= 0) st.formulaSkip = blank;
+        else st.formulaLimit = st.i;
         return false;
     }
     if (!r->formula) return false;
@@ -845,7 +824,7 @@ bool Parser::listAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resu
     return true;
 }
 
-std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8View text, bool wantFormula)
+std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8View text, bool wantFormula, int *blank)
 {
     Utf8View rest = text;
     while (rest.startsWith(QLatin1String("\\["))) rest = rest.mid(2);
@@ -856,7 +835,16 @@ std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8Vie
             return LatexResult{index + 1, true, wantFormula ? this->text(f) : QString(), std::nullopt};
         return LatexResult{index + 1, false, QString(), std::nullopt};
     }
-    const int j = c.latex.closerFrom(c.lines(), index + 1);
+    // A display formula ends with its paragraph, as TeX ends one: an opener with no closer
+    // before the next blank line is text, whatever follows the blank line, so the closer is
+    // looked for only up to that line.
+    const int b = c.latex.blankBetween(c.lines(), index + 1, c.size());
+    const int j = c.latex.closerFrom(c.lines(), index + 1, b < 0 ? INT_MAX : b);
+    if (j < 0 && b >= 0) {
+        c.at(b); // the answer rests on the lines up to the blank one, and on no later line
+        if (blank) *blank = b;
+        return std::nullopt;
+    }
     if (j < 0) {
         c.access().reachedEnd();
         return std::nullopt;
@@ -874,7 +862,7 @@ std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, Utf8Vie
     const QByteArray all = joined(collected, 0, collected.size());
     const Utf8View f = trimView(Utf8View(all));
     if (!isMathBody(f)) return LatexResult{j + 1, false, QString(), std::nullopt};
-    return LatexResult{j + 1, true, f.toString(), closing.mid(pos + 2)};
+    return LatexResult{j + 1, true, stringOf(f), closing.mid(pos + 2)};
 }
 
 bool Parser::startsBlock(Ctx &c, int index, bool inParagraph)
@@ -955,7 +943,7 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
         code = decodeText(joined(content, 0, content.size()));
     } else {
         const QByteArray bytes = joined(c.lines(), size_t(i) + 1, size_t(j));
-        code = resume ? resume->fenceCode(m_owner, bytes) : decodeText(bytes);
+        code = resume ? resume->fenceCode(m_owner, bytes) : stringOf(Utf8View(bytes));
     }
     if (closed) ++j;
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
@@ -1216,14 +1204,18 @@ int Parser::lastCloseLine(Ctx &c, const QString &name)
     const Utf8Lines &lines = c.lines();
     for (int l = int(lines.size()) - 1; l >= 0 && found < 0; --l) {
         const Utf8View line = lines[size_t(l)];
-        qsizetype k = line.size();
-        while (k > 0 && (k = line.lastIndexOf(needle, k - 1, Qt::CaseInsensitive)) >= 0) {
-            auto t = htmlTagAt(line, k);
-            if (t && t->closing && t->name == name) {
-                found = l;
-                break;
+        // From one "<" back to the one before it: a search of the bytes, not of every place.
+        for (qsizetype k = line.size(); k > 0;) {
+            const void *hit = memrchr(line.data(), '<', size_t(k));
+            if (!hit) break;
+            k = static_cast<const char *>(hit) - line.data();
+            if (line.mid(k).startsWith(needle, Qt::CaseInsensitive)) {
+                auto t = htmlTagAt(line, k);
+                if (t && t->closing && t->name == name) {
+                    found = l;
+                    break;
+                }
             }
-            if (k == 0) break;
         }
     }
     c.lastClose.emplace_back(name, found);
@@ -1643,6 +1635,9 @@ void TopLevel::fenceTail(const FenceOpen &fence, int next, const BlockList &out)
 
 void TopLevel::split(Utf8View text, qsizetype from)
 {
+    // A line that started after a CR at the end of the last text starts after the LF that
+    // came to make the pair a CR LF.
+    if (from > 0 && from < text.size() && text[from - 1] == u'\r' && text[from] == u'\n') ++from;
     Utf8Lines more;
     splitLines(text.mid(from), more);
     m_lines.insert(m_lines.end(), more.begin(), more.end());
@@ -1867,12 +1862,12 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
 {
     if (input.isEmpty()) return {};
     const QByteArray text = normalizedUtf8(input);
-    // With a carriage return or a NUL in the text the collection reads other lines than the
-    // parse (it keeps the NUL), so the two run as the separate calls do.
+    // With a NUL in the text the collection reads other lines than the parse (it keeps the
+    // NUL), so the two run as the separate calls do.
     if (!text.isSharedWith(input)) return documentOfUtf8(input, MarkdownDefinitions::collectUtf8(input, html), html);
     Utf8Lines lines;
     documentLineViews(Utf8View(text), lines);
-    if (!containsPair(Utf8View(text), ']', ':')) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
+    if (!mayHoldDefinitions(Utf8View(text))) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
     // One pass over the blocks builds them and collects the definitions; the inline content,
     // which needs every definition, is parsed after it.
     DefinitionSink sink;
@@ -1898,13 +1893,20 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
 MdDocument parseDocument(const QString &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     if (input.isEmpty()) return {};
-    return documentOfUtf8(encodeText(input), definitions, html);
+    // The tree's strings are stretches of the caller's text where they can be.
+    const QByteArray bytes = encodeText(input);
+    const SourceTwin twin(input, bytes);
+    const TwinScope scope(&twin);
+    return documentOfUtf8(bytes, definitions, html);
 }
 
 MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
 {
     if (input.isEmpty()) return {};
-    return parseUtf8(encodeText(input), html);
+    const QByteArray bytes = encodeText(input);
+    const SourceTwin twin(input, bytes);
+    const TwinScope scope(&twin);
+    return parseUtf8(bytes, html);
 }
 
 MdDocument parseMarkdownUtf8(const QByteArray &utf8, const MarkdownHtml &html)
@@ -1936,7 +1938,13 @@ void collectIntoSink(const QByteArray &text, const Utf8Lines &lines, const Markd
 {
     LineStore store;
     block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
-    if (!containsPair(Utf8View(text), '[', '^')) p.noFootnoteReferences();
+    if (!containsPair(Utf8View(text), '[', '^')) {
+        // Without footnotes only link definitions are collected, and none starts after the
+        // last "]:" that may end one.
+        p.noFootnoteReferences();
+        const qsizetype end = lastDefinitionEnd(Utf8View(text));
+        if (end >= 0 && end < text.size()) p.collectUpTo(text.constData() + end);
+    }
     p.blocks(lines);
 }
 
@@ -1949,7 +1957,6 @@ struct IncrementalDocument::State {
     // the same buffer needs no comparing), and its encoding, which the parse reads.
     QString last;
     Utf8AppendBuffer copy;
-    bool raw = false; // the texts so far held no carriage return, so the copy is theirs unit for unit
     std::optional<block::TopLevel> top;
     const MarkdownHtml *html = nullptr;
     MarkdownDefinitions defs;
@@ -1977,8 +1984,8 @@ MdDocument IncrementalDocument::update(
     }
     // A text that extends the last one in the same buffer (as segments cut from
     // MarkdownSegmentCache do: it only writes past what it handed out) needs no comparing.
-    bool resume = s.valid && s.html == &html && s.raw && s.copy.exact() && s.last.size() == s.copy.units() &&
-                  extendsText(text, s.last) && !QStringView(text).mid(s.copy.units()).contains(QLatin1Char('\r'));
+    bool resume =
+        s.valid && s.html == &html && s.copy.exact() && s.last.size() == s.copy.units() && extendsText(text, s.last);
     if (resume && definitions != s.defs) {
         // Blocks parsed before stay only when they looked up none of the labels that changed.
         resume = !definitions.changedKeys(s.defs).intersects(s.lookups);
@@ -1993,8 +2000,7 @@ MdDocument IncrementalDocument::update(
         s.lookups.clear();
         s.top.emplace(html, nullptr, true);
         s.copy.clear();
-        s.copy.append(normalizedText(text));
-        s.raw = !text.contains(QLatin1Char('\r'));
+        s.copy.append(QStringView(text), true);
     }
     s.last = text;
     s.html = &html;

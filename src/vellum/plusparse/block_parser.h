@@ -19,6 +19,9 @@ class MarkdownDefinitions;
 class MarkdownHtml;
 struct DefinitionSink;
 
+// The tree of a text with the definitions of the whole text it is part of. Its texts and
+// strings are stretches of `text` (or of its encoding) where they can be: the tree keeps them
+// alive, and no copy of them is made.
 MdDocument parseDocument(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
 // A whole text with the definitions it makes: what parseDocument gives with
 // MarkdownDefinitions::collect of the same text, the text split into lines once for both.

@@ -1,6 +1,7 @@
 #include "vellum/plusparse/chars.h"
 
 #include <QChar>
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #if defined(__SSE2__)
@@ -236,29 +237,27 @@ QString textFromUtf8(QByteArrayView utf8)
     return out;
 }
 
-bool containsPair(QStringView s, char16_t a, char16_t b)
+qsizetype indexOfPair(QStringView s, char16_t a, char16_t b, qsizetype from)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
     const qsizetype n = s.size();
-    qsizetype k = 0;
+    qsizetype k = std::max<qsizetype>(0, from);
 #if defined(__SSE2__)
-    // A whole text is searched 32 characters a step; a step with an a in it is looked at
-    // character by character.
-    const __m128i va = _mm_set1_epi16(short(a));
-    for (; k + 33 <= n; k += 32) {
-        const __m128i *v = reinterpret_cast<const __m128i *>(p + k);
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), va), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), va)),
-            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), va), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), va)));
-        if (!_mm_movemask_epi8(hit)) continue;
-        for (qsizetype j = k; j < k + 32; ++j)
-            if (p[j] == a && p[j + 1] == b) return true;
+    // Eight places a step: where a stands and b after it, both compared at once.
+    const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b));
+    for (; k + 9 <= n; k += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1));
+        const unsigned m = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(y, vb))));
+        if (m) return k + __builtin_ctz(m) / 2;
     }
 #endif
     for (; k + 1 < n; ++k)
-        if (p[k] == a && p[k + 1] == b) return true;
-    return false;
+        if (p[k] == a && p[k + 1] == b) return k;
+    return -1;
 }
+
+bool containsPair(QStringView s, char16_t a, char16_t b) { return indexOfPair(s, a, b, 0) >= 0; }
 
 QString mdTrim(QStringView s)
 {
@@ -679,40 +678,137 @@ int trimCharBeforeSlow(Utf8View s, qsizetype i)
     return st + len == i && cp <= 0xFFFF && isTrimCharSlow(char16_t(cp)) ? len : 0;
 }
 
-QByteArray encodeText(QStringView s)
+namespace {
+inline bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+#if defined(__SSE2__)
+// Whether the sixteen units at p are all ASCII.
+inline bool ascii16(const char16_t *p)
 {
-    const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) ==
+           0xFFFF;
+}
+#endif
+} // namespace
+
+namespace {
+// The first unit in [i, n) that is a surrogate, or n; sixteen units a step.
+qsizetype nextSurrogate(const char16_t *p, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16(short(0xF800)), sur = _mm_set1_epi16(short(0xD800));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a =
+            _mm_cmpeq_epi16(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), mask), sur);
+        const __m128i b =
+            _mm_cmpeq_epi16(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)), mask), sur);
+        if (_mm_movemask_epi8(_mm_or_si128(a, b))) break;
+    }
+#endif
+    while (i < n && (p[i] & 0xF800) != 0xD800) ++i;
+    return i;
+}
+// Whether every surrogate of the text stands in a pair.
+bool pairedThroughout(const char16_t *p, qsizetype n)
+{
+    for (qsizetype i = nextSurrogate(p, 0, n); i < n; i = nextSurrogate(p, i, n)) {
+        if (!(isHigh(p[i]) && i + 1 < n && isLow(p[i + 1]))) return false;
+        i += 2;
+    }
+    return true;
+}
+} // namespace
+
+QByteArray encodeTextChecked(QStringView s, bool *lone)
+{
+    const char16_t *p = s.utf16();
     const qsizetype n = s.size();
-    qsizetype lone = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        if (u < 0xD800 || u > 0xDFFF) continue;
-        if (u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-            ++i;
+    bool anyLone = false;
+    // The length first, so the bytes are written once into a buffer of their size; runs of
+    // ASCII sixteen units a step.
+    qsizetype len = 0, unitByUnit = 0;
+    bool tried = false;
+    for (qsizetype i = 0; i < n;) {
+#if defined(__SSE2__)
+        if (i + 32 <= n && ascii16(p + i) && ascii16(p + i + 16)) {
+            len += 32;
+            i += 32;
             continue;
         }
-        lone = i;
-        break;
-    }
-    if (lone < 0) return s.toUtf8();
-    QByteArray out = s.left(lone).toUtf8();
-    for (qsizetype i = lone; i < n; ++i) {
-        const char16_t u = p[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-            out += QStringView(p + i, 2).toUtf8();
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        } else if (u < 0x80) {
-            out += char(u);
-        } else {
-            out += QStringView(p + i, 1).toUtf8();
+        if (i + 16 <= n && ascii16(p + i)) {
+            len += 16;
+            i += 16;
+            continue;
         }
+#endif
+        const char16_t u = p[i];
+        if (++unitByUnit > 256 && !tried && unitByUnit > i / 8) {
+            // Short runs of ASCII: Qt's encoder writes text of many wide characters faster than
+            // this loop, into room for three bytes a unit that is then given back. It takes
+            // only well-formed text, whose surrogates all stand in pairs.
+            tried = true;
+            if (pairedThroughout(p, n)) {
+                if (lone) *lone = false;
+                QByteArray qt = s.toUtf8();
+                qt.squeeze();
+                return qt;
+            }
+        }
+        if (u < 0x80) len += 1;
+        else if (u < 0x800) len += 2;
+        else if (isHigh(u) && i + 1 < n && isLow(p[i + 1])) {
+            len += 4;
+            ++i;
+        } else {
+            anyLone |= u >= 0xD800 && u <= 0xDFFF;
+            len += 3;
+        }
+        ++i;
+    }
+    if (lone) *lone = anyLone;
+    if (len == 0) return QByteArray();
+    QByteArray out(len, Qt::Uninitialized);
+    uchar *o = reinterpret_cast<uchar *>(out.data());
+    for (qsizetype i = 0; i < n;) {
+#if defined(__SSE2__)
+        if (i + 16 <= n && ascii16(p + i)) {
+            const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), packed);
+            o += 16;
+            i += 16;
+            continue;
+        }
+#endif
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            *o++ = uchar(u);
+        } else if (u < 0x800) {
+            *o++ = uchar(0xC0 | (u >> 6));
+            *o++ = uchar(0x80 | (u & 0x3F));
+        } else if (isHigh(u) && i + 1 < n && isLow(p[i + 1])) {
+            const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+            *o++ = uchar(0xF0 | (c >> 18));
+            *o++ = uchar(0x80 | ((c >> 12) & 0x3F));
+            *o++ = uchar(0x80 | ((c >> 6) & 0x3F));
+            *o++ = uchar(0x80 | (c & 0x3F));
+            ++i;
+        } else {
+            // Any other unit of the plane, a lone surrogate too (as the three bytes its code
+            // would take, so the text decodes to the very units it was made of).
+            *o++ = uchar(0xE0 | (u >> 12));
+            *o++ = uchar(0x80 | ((u >> 6) & 0x3F));
+            *o++ = uchar(0x80 | (u & 0x3F));
+        }
+        ++i;
     }
     return out;
 }
+
+QByteArray encodeText(QStringView s) { return encodeTextChecked(s, nullptr); }
 
 namespace {
 // QString::fromUtf8, which drops a byte order mark at the head: here it is a character of the
@@ -769,33 +865,32 @@ QString mdTrim(Utf8View s)
 QString mdTrimLeft(Utf8View s) { return s.mid(trimStart(s)).toString(); }
 QString mdTrimRight(Utf8View s) { return s.left(trimEnd(s)).toString(); }
 
-bool containsPair(Utf8View s, char a, char b)
+qsizetype indexOfPair(Utf8View s, char a, char b, qsizetype from)
 {
     const char *p = s.data();
     const qsizetype n = s.size();
-    qsizetype k = 0;
+    qsizetype k = std::max<qsizetype>(0, from);
 #if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a);
-    for (; k + 65 <= n; k += 64) {
-        const __m128i *v = reinterpret_cast<const __m128i *>(p + k);
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v), va), _mm_cmpeq_epi8(_mm_loadu_si128(v + 1), va)),
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v + 2), va), _mm_cmpeq_epi8(_mm_loadu_si128(v + 3), va)));
-        if (!_mm_movemask_epi8(hit)) continue;
-        for (qsizetype j = k; j < k + 64; ++j)
-            if (p[j] == a && p[j + 1] == b) return true;
-    }
-    // A line is mostly shorter than a step of 64: sixteen bytes a step.
-    for (; k + 17 <= n; k += 16) {
-        unsigned m =
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)), va)));
-        for (; m; m &= m - 1)
-            if (p[k + __builtin_ctz(m) + 1] == b) return true;
-    }
+    // Sixteen places a step (64 while none is found): where a stands and b after it, both
+    // compared at once, so a text full of a costs no more than one without.
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    auto pairs = [&](qsizetype at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at + 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(y, vb));
+    };
+    for (; k + 65 <= n; k += 64)
+        if (_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(pairs(k), pairs(k + 16)), _mm_or_si128(pairs(k + 32), pairs(k + 48)))))
+            break;
+    for (; k + 17 <= n; k += 16)
+        if (const unsigned m = unsigned(_mm_movemask_epi8(pairs(k)))) return k + __builtin_ctz(m);
 #endif
     for (; k + 1 < n; ++k)
-        if (p[k] == a && p[k + 1] == b) return true;
-    return false;
+        if (p[k] == a && p[k + 1] == b) return k;
+    return -1;
 }
+
+bool containsPair(Utf8View s, char a, char b) { return indexOfPair(s, a, b, 0) >= 0; }
 
 } // namespace vellum

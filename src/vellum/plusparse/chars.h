@@ -140,6 +140,9 @@ QString textFromUtf8(QByteArrayView utf8);
 // which costs far less than a search for the pair.
 bool containsPair(QStringView s, char16_t a, char16_t b);
 bool containsPair(Utf8View s, char a, char b);
+// Where a first stands with b right after it, at or after `from`; -1 when nowhere.
+qsizetype indexOfPair(QStringView s, char16_t a, char16_t b, qsizetype from = 0);
+qsizetype indexOfPair(Utf8View s, char a, char b, qsizetype from = 0);
 inline bool containsPair(const QString &s, char16_t a, char16_t b) { return containsPair(QStringView(s), a, b); }
 
 // Length of the leading run of spaces, tabs and ">", and the count of ">" in it.

@@ -44,27 +44,75 @@ const MarkdownDefinitions &MarkdownDefinitions::empty()
 }
 
 namespace {
-bool hasDefinitionMark(const QString &s) { return containsPair(s, u']', u':'); }
+// Plain characters before a definition's "[": its indentation and the markers of the quotes and
+// list items around it.
+inline bool beforeLabel(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'>' || c == u'*' || c == u'+' || c == u'-' || c == u'.' || c == u')' ||
+           (c >= u'0' && c <= u'9');
+}
+
+// Whether a definition may end in the "]:" at k: no "[" before it on its line (a label from an
+// earlier line), or one that only indentation and markers precede, or an HTML tag, a comment's
+// end or an escape before it (the block loop may read the rest of the line as a line of its
+// own). *walked adds the bytes looked at.
+template <class V> bool candidateAt(V t, qsizetype k, qsizetype *walked)
+{
+    // Far enough back for any label (at most 999 units, four bytes each at most) and the
+    // markers before it; a line start further back than this is not looked for.
+    constexpr qsizetype kReach = 8192;
+    qsizetype open = -1, j = k - 1;
+    bool odd = false;
+    for (; j >= 0 && k - j <= kReach && t[j].unicode() != u'\n' && t[j].unicode() != u'\r'; --j) {
+        const char16_t c = t[j].unicode();
+        if (c == u'[' && open < 0) open = j;
+        odd |= c == u'<' || c == u'\\';
+    }
+    *walked += k - j;
+    if (open < 0 || odd || (j >= 0 && k - j > kReach)) return true; // unsure counts as may
+    for (qsizetype i = j + 1; i < open; ++i)
+        if (!beforeLabel(t[i].unicode())) return false;
+    return true;
+}
+
+template <class V> bool mayHoldDefinitionsT(V t, qsizetype from)
+{
+    qsizetype walked = 0;
+    for (qsizetype k = from; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2)
+        if (candidateAt(t, k, &walked)) return true;
+    return false;
+}
+
+// Just past the last "]:" in which a definition may end, or -1 for none; the text's size when
+// finding it would look at too much (a text of many "]:" on long lines).
+qsizetype lastDefinitionEndIn(Utf8View t)
+{
+    qsizetype walked = 0, last = -1;
+    for (qsizetype k = 0; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2) {
+        if (candidateAt(t, k, &walked)) last = k + 2;
+        if (walked > 4 * t.size() + 65536) return t.size();
+    }
+    return last;
+}
 } // namespace
+
+bool mayHoldDefinitions(QStringView text, qsizetype from) { return mayHoldDefinitionsT(text, from); }
+bool mayHoldDefinitions(Utf8View text, qsizetype from) { return mayHoldDefinitionsT(text, from); }
+qsizetype lastDefinitionEnd(Utf8View text) { return lastDefinitionEndIn(text); }
 
 MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const MarkdownHtml &html)
 {
-    if (!hasDefinitionMark(text)) return empty();
+    if (!mayHoldDefinitions(QStringView(text))) return empty();
     return collectUtf8(encodeText(text), html);
 }
 
 MarkdownDefinitions MarkdownDefinitions::collectUtf8(const QByteArray &text, const MarkdownHtml &html)
 {
-    if (!containsPair(Utf8View(text), ']', ':')) return empty();
-    QByteArray t = text;
-    if (t.contains('\r')) {
-        t.replace("\r\n", "\n");
-        t.replace('\r', '\n');
-    }
+    if (!mayHoldDefinitions(Utf8View(text))) return empty();
     Utf8Lines lines;
-    splitLines(Utf8View(t), lines);
+    splitLines(Utf8View(text), lines);
     DefinitionSink sink;
-    collectIntoSink(t, lines, html, sink);
+    collectIntoSink(text, lines, html, sink);
     return fromSink(sink);
 }
 
@@ -72,7 +120,7 @@ MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, 
 {
     bool any = false;
     for (const QString &l : lines)
-        if (hasDefinitionMark(l)) {
+        if (containsPair(l, u']', u':')) {
             any = true;
             break;
         }
@@ -102,7 +150,7 @@ struct DefinitionCollector::State {
     Utf8AppendBuffer text;
     const MarkdownHtml *html = nullptr;
     bool valid = false;
-    qsizetype markFrom = 0; // the text before holds no "]:"
+    qsizetype markFrom = 0; // the text before (in units of the last text) can define nothing
     bool marked = false;
     DefinitionSink sink;
     std::optional<block::TopLevel> top;
@@ -148,16 +196,13 @@ SinkTail tailOf(const DefinitionSink &s, const block::TopLevel::SinkMark &m)
 MarkdownDefinitions DefinitionCollector::update(const QString &text, const MarkdownHtml &html, qsizetype sameUpTo)
 {
     State &s = *m;
-    // While valid, the stored text is the last text as it was given.
-    const bool grows = s.valid && s.html == &html && s.text.exact() && s.last.size() == s.text.units() &&
-                       ((sameUpTo >= s.text.units() && text.size() >= s.text.units()) || extendsText(text, s.last));
-    // What was kept holds no carriage return, so only the new part needs looking at.
-    if (QStringView(text).mid(grows ? s.text.units() : 0).contains(QLatin1Char('\r'))) {
-        s.valid = false;
-        s.result = MarkdownDefinitions::collect(text, html);
-        return s.result;
-    }
-    if (grows && text.size() == s.text.units()) {
+    // While valid, the stored text is the last text as it was given. Its encoding is kept only
+    // once the text may define something: before that only its characters are looked at.
+    const qsizetype had = s.last.size();
+    const bool extends =
+        s.valid && s.html == &html && ((sameUpTo >= had && text.size() >= had) || extendsText(text, s.last));
+    const bool grows = extends && (!s.marked || (s.text.exact() && had == s.text.units()));
+    if (grows && text.size() == had) {
         s.last = text;
         return s.result;
     }
@@ -170,21 +215,21 @@ MarkdownDefinitions DefinitionCollector::update(const QString &text, const Markd
         s.sink = DefinitionSink();
         s.result = MarkdownDefinitions::empty();
     }
-    if (s.text.append(QStringView(text).mid(s.text.units()))) resume = false; // the text moved
     s.last = text;
     s.html = &html;
     s.valid = true;
     if (!s.marked) {
-        // A text without "]:" defines nothing: look only at what is new (and the character
-        // before it, which may be the "]").
+        // A text in which no definition can start defines nothing: look only at what is new
+        // (and the character before it, which may be the "]").
         const qsizetype from = std::max<qsizetype>(0, s.markFrom - 1);
-        if (!containsPair(s.text.view().mid(from), ']', ':')) {
-            s.markFrom = s.text.size();
+        if (!mayHoldDefinitions(QStringView(text), from)) {
+            s.markFrom = text.size();
             return s.result;
         }
         s.marked = true;
         resume = false;
     }
+    if (s.text.append(QStringView(text).mid(s.text.units()))) resume = false; // the text moved
     if (!resume || !s.top) {
         s.top.emplace(html, &s.sink, false);
         s.top->parse(s.text.owner(), s.text.view(), MarkdownDefinitions::empty());
@@ -388,20 +433,25 @@ int labelEndsHere(Utf8View first, qsizetype f)
 
 } // namespace
 
-std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index)
+namespace {
+// The definition read from the lines [index, index + reach) joined; *cut tells that a title
+// ran to the end of them while more lines were there to read.
+std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int index, int reach, bool *cut)
 {
-    if (index < 0 || index >= lines.size()) return std::nullopt;
     const Utf8View first = lines[index];
     const qsizetype f = firstNonSpaceTab(first);
-    if (f > 3 || f >= first.size() || first[f] != u'[') return std::nullopt;
-    if (labelEndsHere(first, f) < 0) return std::nullopt;
     QByteArray joined = first.toByteArray();
-    for (int k = index + 1; k < lines.size() && k < index + 10; ++k) {
+    int k = index + 1;
+    for (; k < lines.size() && k < index + reach; ++k) {
         const Utf8View l = lines[k];
-        if (isBlank(l)) break;
+        if (isBlank(l)) {
+            k = lines.size();
+            break;
+        }
         joined += '\n';
         joined.append(l.data(), l.size());
     }
+    const bool more = k < lines.size();
     const Utf8View t(joined);
     const qsizetype n = t.size();
     qsizetype j = f + 1, units = 1;
@@ -507,6 +557,7 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
             }
             ++k;
         }
+        if (!bad && k >= n && more) *cut = true;
         if (!bad && k < n && endsLine(k + 1)) {
             const QString title = decodeEntities(unescapeBackslashes(t.mid(p + 1, k - p - 1).toString()));
             return LinkDefinitionMatch{MdLinkDefinition{plain.destination, title}, raw, lineAfter(k + 1)};
@@ -514,6 +565,26 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
     }
     if (canEnd) return LinkDefinitionMatch{plain, raw, lineAfter(destEnd)};
     return std::nullopt;
+}
+} // namespace
+
+std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index)
+{
+    if (index < 0 || index >= lines.size()) return std::nullopt;
+    const Utf8View first = lines[index];
+    const qsizetype f = firstNonSpaceTab(first);
+    if (f > 3 || f >= first.size() || first[f] != u'[') return std::nullopt;
+    const int labelHere = labelEndsHere(first, f);
+    if (labelHere < 0) return std::nullopt;
+    // A label closed on its first line leaves the destination to that line or the next and
+    // the title to start on the destination's line or the one after: three lines are read,
+    // and all ten only for a title that runs on past them.
+    bool cut = false;
+    if (labelHere > 0) {
+        auto d = definitionWithin(lines, index, 3, &cut);
+        if (!cut) return d;
+    }
+    return definitionWithin(lines, index, 10, &cut);
 }
 
 std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, int index)

@@ -93,6 +93,15 @@ private:
 
 DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &html);
 
+// False when the text (from `from` on) certainly defines nothing: no "]:" follows a "[" that
+// only indentation and quote or list markers precede on its line (nor one whose label may have
+// begun on an earlier line, nor one after an HTML tag or an escape).
+bool mayHoldDefinitions(QStringView text, qsizetype from = 0);
+bool mayHoldDefinitions(Utf8View text, qsizetype from = 0);
+// Just past the last "]:" of the text in which a definition may end (as mayHoldDefinitions
+// reads them), -1 when there is none.
+qsizetype lastDefinitionEnd(Utf8View text);
+
 QString normalizeLabel(const QString &label);
 QString unescapeBackslashes(const QString &text);
 

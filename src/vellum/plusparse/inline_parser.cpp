@@ -1,5 +1,7 @@
 #include "vellum/plusparse/inline_parser.h"
 
+#include "vellum/plusparse/source_twin.h"
+
 #include "vellum/plusparse/chars.h"
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/entities.h"
@@ -720,7 +722,7 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
             ++j;
         }
         if (j >= n) return std::nullopt;
-        dest = m_t.mid(i + 1, j - i - 1).toString();
+        dest = stringOf(m_t.mid(i + 1, j - i - 1));
         i = j + 1;
     } else {
         qsizetype j = i;
@@ -740,7 +742,7 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
             ++j;
         }
         if (depth != 0) return std::nullopt;
-        dest = m_t.mid(i, j - i).toString();
+        dest = stringOf(m_t.mid(i, j - i));
         i = j;
     }
     const bool skipped = skipWs(i);
@@ -792,7 +794,7 @@ std::optional<InlineParser::Target> InlineParser::inlineTarget(qsizetype p, cons
         ++j;
     }
     if (end < 0) return std::nullopt;
-    const QString dest = trimView(m_t.mid(p + 1, end - p - 1)).toString();
+    const QString dest = stringOf(trimView(m_t.mid(p + 1, end - p - 1)));
     if (dest.isEmpty() || dest.startsWith(QLatin1Char('<'))) return std::nullopt;
     const qsizetype labelLen = labelEnd - b.labelStart;
     if (shorterThan1000(m_t.mid(b.labelStart, labelLen)) && m_defs.link(m_t.mid(b.labelStart, labelLen).toString()))
@@ -998,7 +1000,7 @@ qsizetype InlineParser::backslash(qsizetype i)
         const qsizetype k = mathCloser(i + 2, c == u'(');
         const qsizetype mc = k >= 0 ? nextMathChar(i + 2) : -1;
         if (mc >= 0 && mc < k) {
-            const QString body = trimView(m_t.mid(i + 2, k - i - 2)).toString();
+            const QString body = stringOf(trimView(m_t.mid(i + 2, k - i - 2)));
             {
                 if (c == u'(') appendNode(tree::make<MdInlineLatex>(body));
                 else appendNode(tree::make<MdBlockLatex>(body));
@@ -1042,9 +1044,10 @@ qsizetype InlineParser::codeSpan(qsizetype i)
         if (raw.contains(QChar(u'\n'))) {
             code = codeSpanContent(raw);
         } else {
-            code = raw.toString();
-            if (code.size() >= 2 && code.front() == u' ' && code.back() == u' ' &&
-                !QStringView(code).trimmed().isEmpty())
+            code = stringOf(raw);
+            // Read through a view: a string that shares the text detaches at a writable access.
+            const QStringView c(code);
+            if (c.size() >= 2 && c.front() == u' ' && c.back() == u' ' && !c.trimmed().isEmpty())
                 code = code.mid(1, code.size() - 2);
         }
         appendNode(tree::make<MdInlineCode>(std::move(code)));

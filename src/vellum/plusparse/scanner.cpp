@@ -4,6 +4,7 @@
 #include "vellum/plusparse/line_views.h"
 
 #include <algorithm>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -46,31 +47,186 @@ QByteArray bytesOf(const QByteArray &owner, Utf8View v)
 }
 
 namespace {
-// The LFs in [p, e).
-size_t countLineFeeds(const char16_t *p, const char16_t *e)
+// Line ends are LF, CR LF and a CR alone. The text is not rewritten: lines are cut at them,
+// and a text without a CR goes the plain way, a cut at every LF.
+struct LineEnds {
+    size_t lf = 0, cr = 0;
+};
+
+// The LFs and CRs in [p, e).
+LineEnds countLineEnds(const char16_t *p, const char16_t *e)
 {
-    size_t count = 0;
+    LineEnds n;
 #if defined(__SSE2__)
     // Matches are -1 a lane; subtracting them counts them lane by lane, 32 characters a step
     // and at most 4096 steps before the lanes are added up.
-    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i lf = _mm_set1_epi16(u'\n'), cr = _mm_set1_epi16(u'\r');
     while (e - p >= 32) {
-        __m128i acc = _mm_setzero_si128();
+        __m128i acc = _mm_setzero_si128(), crs = _mm_setzero_si128();
         for (int steps = 0; steps < 4096 && e - p >= 32; ++steps, p += 32) {
             const __m128i *v = reinterpret_cast<const __m128i *>(p);
-            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(v), lf));
-            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), lf));
-            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(v + 2), lf));
-            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), lf));
+            const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
+                          d = _mm_loadu_si128(v + 3);
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(a, lf));
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(b, lf));
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(c, lf));
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(d, lf));
+            crs = _mm_or_si128(crs, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr)),
+                                        _mm_or_si128(_mm_cmpeq_epi16(c, cr), _mm_cmpeq_epi16(d, cr))));
         }
         alignas(16) quint16 lanes[8];
         _mm_store_si128(reinterpret_cast<__m128i *>(lanes), acc);
-        for (quint16 l : lanes) count += l;
+        for (quint16 l : lanes) n.lf += l;
+        if (_mm_movemask_epi8(crs)) n.cr = 1; // counted below
     }
 #endif
-    for (; p < e; ++p) count += *p == u'\n';
-    return count;
+    for (; p < e; ++p) {
+        n.lf += *p == u'\n';
+        n.cr |= *p == u'\r';
+    }
+    return n;
 }
+
+// The LFs and CRs in [p, e); of the CRs only whether there is one (then cr is 1).
+LineEnds countLineEnds(const char *p, const char *e)
+{
+    LineEnds n;
+#if defined(__SSE2__)
+    // Matches are -1 a lane; subtracting them counts them lane by lane, 64 bytes a step and
+    // at most 63 steps before the lanes (at most 252 each) are added up.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    while (e - p >= 64) {
+        __m128i acc = _mm_setzero_si128(), crs = _mm_setzero_si128();
+        for (int steps = 0; steps < 63 && e - p >= 64; ++steps, p += 64) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(p);
+            const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
+                          d = _mm_loadu_si128(v + 3);
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(a, lf));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(b, lf));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(c, lf));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(d, lf));
+            crs = _mm_or_si128(crs, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, cr), _mm_cmpeq_epi8(b, cr)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(d, cr))));
+        }
+        const __m128i sum = _mm_sad_epu8(acc, _mm_setzero_si128());
+        n.lf += size_t(_mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4));
+        if (_mm_movemask_epi8(crs)) n.cr = 1;
+    }
+#endif
+    for (; p < e; ++p) {
+        n.lf += *p == '\n';
+        n.cr |= *p == '\r';
+    }
+    return n;
+}
+
+// The lines a text of LF and CR line ends holds: one more than its LFs and its CRs that no
+// LF follows. Only the CRs are looked at, found by a search of the whole text.
+size_t linesWithCarriageReturns(const char *p, const char *e, size_t lineFeeds)
+{
+    size_t lines = 1 + lineFeeds;
+    while (p < e && (p = static_cast<const char *>(std::memchr(p, '\r', size_t(e - p))))) {
+        if (!(p + 1 < e && p[1] == '\n')) ++lines;
+        ++p;
+    }
+    return lines;
+}
+size_t linesWithCarriageReturns(const char16_t *p, const char16_t *e, size_t lineFeeds)
+{
+    size_t lines = 1 + lineFeeds;
+    for (QStringView rest(p, e - p);;) {
+        const qsizetype k = rest.indexOf(u'\r');
+        if (k < 0) break;
+        if (!(k + 1 < rest.size() && rest[k + 1] == u'\n')) ++lines;
+        rest = rest.sliced(k + 1);
+    }
+    return lines;
+}
+
+// The line that ends at h (a CR or an LF) and where the next one starts.
+template <class C, class View, class Out>
+[[gnu::always_inline]] inline const C *cutAt(const C *p, const C *h, const C *e, Out &out)
+{
+    out.push_back(View(p, h - p));
+    return h + 1 + (*h == C('\r') && h + 1 < e && h[1] == C('\n'));
+}
+
+#if defined(__SSE2__)
+// Where the bytes of a step equal a line end: LF, or LF and CR.
+template <bool CR> inline __m128i endsIn(__m128i v, __m128i lf, __m128i cr)
+{
+    if constexpr (CR) return _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+    else return _mm_cmpeq_epi8(v, lf);
+}
+template <bool CR> inline __m128i endsIn16(__m128i v, __m128i lf, __m128i cr)
+{
+    if constexpr (CR) return _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr));
+    else return _mm_cmpeq_epi16(v, lf);
+}
+#endif
+
+template <bool CR> void splitUtf16(const char16_t *b, const char16_t *e, Lines &out)
+{
+    const char16_t *p = b; // where the current line starts
+    const char16_t *q = b;
+#if defined(__SSE2__)
+    // Sixteen characters a step, a line for every line end among them; the inside of a long
+    // line 32 a step.
+    const __m128i lf = _mm_set1_epi16(u'\n'), cr = _mm_set1_epi16(u'\r');
+    for (; e - q >= 16; q += 16) {
+        while (e - q >= 32) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(q);
+            const __m128i any = _mm_or_si128(
+                _mm_or_si128(endsIn16<CR>(_mm_loadu_si128(v), lf, cr), endsIn16<CR>(_mm_loadu_si128(v + 1), lf, cr)),
+                _mm_or_si128(
+                    endsIn16<CR>(_mm_loadu_si128(v + 2), lf, cr), endsIn16<CR>(_mm_loadu_si128(v + 3), lf, cr)));
+            if (_mm_movemask_epi8(any)) break;
+            q += 32;
+        }
+        if (e - q < 16) break;
+        const __m128i lo = endsIn16<CR>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), lf, cr);
+        const __m128i hi = endsIn16<CR>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 8)), lf, cr);
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))); mask; mask &= mask - 1) {
+            const char16_t *h = q + __builtin_ctz(mask);
+            if (h >= p) p = cutAt<char16_t, QStringView>(p, h, e, out); // else the LF of a CR LF
+        }
+    }
+#endif
+    for (; q < e; ++q)
+        if ((*q == u'\n' || (CR && *q == u'\r')) && q >= p) p = cutAt<char16_t, QStringView>(p, q, e, out);
+    out.push_back(QStringView(p, e - p));
+}
+
+template <bool CR> void splitUtf8(const char *b, const char *e, Utf8Lines &out)
+{
+    const char *p = b; // where the current line starts
+    const char *q = b;
+#if defined(__SSE2__)
+    // Sixteen bytes a step, a line for every line end among them; the inside of a long line
+    // 64 a step.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; e - q >= 16; q += 16) {
+        while (e - q >= 64) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(q);
+            const __m128i any = _mm_or_si128(
+                _mm_or_si128(endsIn<CR>(_mm_loadu_si128(v), lf, cr), endsIn<CR>(_mm_loadu_si128(v + 1), lf, cr)),
+                _mm_or_si128(endsIn<CR>(_mm_loadu_si128(v + 2), lf, cr), endsIn<CR>(_mm_loadu_si128(v + 3), lf, cr)));
+            if (_mm_movemask_epi8(any)) break;
+            q += 64;
+        }
+        if (e - q < 16) break;
+        const __m128i hit = endsIn<CR>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), lf, cr);
+        for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
+            const char *h = q + __builtin_ctz(mask);
+            if (h >= p) p = cutAt<char, Utf8View>(p, h, e, out); // else the LF of a CR LF
+        }
+    }
+#endif
+    for (; q < e; ++q)
+        if ((*q == '\n' || (CR && *q == '\r')) && q >= p) p = cutAt<char, Utf8View>(p, q, e, out);
+    out.push_back(Utf8View(p, e - p));
+}
+
 } // namespace
 
 void splitLines(QStringView text, Lines &out)
@@ -78,104 +234,28 @@ void splitLines(QStringView text, Lines &out)
     const char16_t *b = text.utf16();
     const char16_t *e = b + text.size();
     // Counted first, so a long text's line list is allocated once, at its size.
-    const size_t count = 1 + countLineFeeds(b, e);
-    out.reserve(out.size() + count);
-    const char16_t *p = b; // where the current line starts
-    const char16_t *q = b;
-#if defined(__SSE2__)
-    // Sixteen characters a step, a line for every line feed among them; the inside of a long
-    // line 32 a step.
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    for (; e - q >= 16; q += 16) {
-        while (e - q >= 32) {
-            const __m128i *v = reinterpret_cast<const __m128i *>(q);
-            const __m128i any = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), lf)),
-                _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), lf)));
-            if (_mm_movemask_epi8(any)) break;
-            q += 32;
-        }
-        if (e - q < 16) break;
-        const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), lf);
-        const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 8)), lf);
-        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))); mask; mask &= mask - 1) {
-            const char16_t *nl = q + __builtin_ctz(mask);
-            out.push_back(QStringView(p, nl - p));
-            p = nl + 1;
-        }
+    const LineEnds ends = countLineEnds(b, e);
+    if (!ends.cr) {
+        out.reserve(out.size() + 1 + ends.lf);
+        splitUtf16<false>(b, e, out);
+    } else {
+        out.reserve(out.size() + linesWithCarriageReturns(b, e, ends.lf));
+        splitUtf16<true>(b, e, out);
     }
-#endif
-    for (; q < e; ++q) {
-        if (*q != u'\n') continue;
-        out.push_back(QStringView(p, q - p));
-        p = q + 1;
-    }
-    out.push_back(QStringView(p, e - p));
 }
-
-namespace {
-// The LFs in [p, e).
-size_t countLineFeeds(const char *p, const char *e)
-{
-    size_t count = 0;
-#if defined(__SSE2__)
-    // Matches are -1 a lane; subtracting them counts them lane by lane, 64 bytes a step and
-    // at most 63 steps before the lanes (at most 252 each) are added up.
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (e - p >= 64) {
-        __m128i acc = _mm_setzero_si128();
-        for (int steps = 0; steps < 63 && e - p >= 64; ++steps, p += 64) {
-            const __m128i *v = reinterpret_cast<const __m128i *>(p);
-            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(v), lf));
-            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(v + 1), lf));
-            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(v + 2), lf));
-            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(v + 3), lf));
-        }
-        const __m128i sum = _mm_sad_epu8(acc, _mm_setzero_si128());
-        count += size_t(_mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4));
-    }
-#endif
-    for (; p < e; ++p) count += *p == '\n';
-    return count;
-}
-} // namespace
 
 void splitLines(Utf8View text, Utf8Lines &out)
 {
     const char *b = text.data();
     const char *e = b + text.size();
-    const size_t count = 1 + countLineFeeds(b, e);
-    out.reserve(out.size() + count);
-    const char *p = b; // where the current line starts
-    const char *q = b;
-#if defined(__SSE2__)
-    // Sixteen bytes a step, a line for every line feed among them; the inside of a long line
-    // 64 a step.
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; e - q >= 16; q += 16) {
-        while (e - q >= 64) {
-            const __m128i *v = reinterpret_cast<const __m128i *>(q);
-            const __m128i any = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v), lf), _mm_cmpeq_epi8(_mm_loadu_si128(v + 1), lf)),
-                _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(v + 2), lf), _mm_cmpeq_epi8(_mm_loadu_si128(v + 3), lf)));
-            if (_mm_movemask_epi8(any)) break;
-            q += 64;
-        }
-        if (e - q < 16) break;
-        const __m128i hit = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), lf);
-        for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
-            const char *nl = q + __builtin_ctz(mask);
-            out.push_back(Utf8View(p, nl - p));
-            p = nl + 1;
-        }
+    const LineEnds ends = countLineEnds(b, e);
+    if (!ends.cr) {
+        out.reserve(out.size() + 1 + ends.lf);
+        splitUtf8<false>(b, e, out);
+    } else {
+        out.reserve(out.size() + linesWithCarriageReturns(b, e, ends.lf));
+        splitUtf8<true>(b, e, out);
     }
-#endif
-    for (; q < e; ++q) {
-        if (*q != '\n') continue;
-        out.push_back(Utf8View(p, q - p));
-        p = q + 1;
-    }
-    out.push_back(Utf8View(p, e - p));
 }
 
 namespace {

@@ -195,14 +195,11 @@ void splitFrom(QStringView text, SplitState &st, std::vector<std::pair<qsizetype
     std::vector<qsizetype> starts;
     {
         Lines all;
-        splitLines(text.mid(st.pos), all);
+        const QStringView rest = text.mid(st.pos);
+        splitLines(rest, all);
         lines = std::move(all);
         starts.reserve(lines.size());
-        qsizetype p = st.pos;
-        for (QStringView l : lines) {
-            starts.push_back(p);
-            p += l.size() + 1;
-        }
+        for (QStringView l : lines) starts.push_back(st.pos + (l.data() - rest.data()));
     }
     const int n = int(lines.size());
     std::vector<int> nextNonBlank(size_t(n) + 1, -1);
@@ -231,6 +228,9 @@ void splitFrom(QStringView text, SplitState &st, std::vector<std::pair<qsizetype
             saved = true;
         }
         const QStringView stripped = segTrimLeft(line);
+        // A display formula never runs across a blank line: the blank line ends it unclosed
+        // and separates segments as any other does.
+        if (st.formula && segBlank(line)) st.formula = false;
         if (st.fence) {
             addLine(i);
             if (closesFence(line, *st.fence)) st.fence.reset();

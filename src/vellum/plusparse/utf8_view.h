@@ -18,6 +18,9 @@ namespace vellum {
 // is written as the three bytes its code would take, so the text decodes to the very units it
 // was made of. The bytes the parser reads are either such an encoding or checked UTF-8.
 QByteArray encodeText(QStringView s);
+// The same, telling whether the text held a surrogate without its pair (a high one at the end
+// too, which a later text may complete).
+QByteArray encodeTextChecked(QStringView s, bool *lone);
 QString decodeText(QByteArrayView bytes);
 
 // One byte of the text. It compares with characters as its value does: ASCII as itself, the

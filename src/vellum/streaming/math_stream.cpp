@@ -29,6 +29,37 @@ std::optional<OpenMathCompletion> openAt(
     return OpenMathCompletion{opener + content + QLatin1Char(' ') + closer, start};
 }
 
+// A search that moves forward through one text and answers again from its last result
+// while that still holds: the first place at or after `from` where `find` succeeds.
+class ForwardSearch {
+public:
+    template <class F> qsizetype at(qsizetype from, F &&find)
+    {
+        if (!(m_from >= 0 && m_from <= from && (m_hit < 0 || from < m_hit))) {
+            m_from = from;
+            m_hit = find(from);
+        }
+        return m_hit;
+    }
+
+private:
+    qsizetype m_from = -1, m_hit = -1;
+};
+
+// Where the first blank line after `from` starts, counting only a line that a line feed has
+// ended (a last line of spaces may still grow into text); -1 when there is none.
+qsizetype endedBlankLine(const QString &text, qsizetype from)
+{
+    qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
+    while (nl >= 0) {
+        const qsizetype next = text.indexOf(QLatin1Char('\n'), nl + 1);
+        if (next < 0) return -1;
+        if (isBlank(QStringView(text).mid(nl + 1, next - nl - 1))) return nl + 1;
+        nl = next;
+    }
+    return -1;
+}
+
 } // namespace
 
 std::optional<OpenMathCompletion> completeOpenMath(const QString &text, bool dollarMath)
@@ -36,6 +67,7 @@ std::optional<OpenMathCompletion> completeOpenMath(const QString &text, bool dol
     DollarMathCloser closer(text);
     CodeSpanFinder spans(text);
     const qsizetype n = text.size();
+    ForwardSearch closeParen, closeBracket, blankLine;
     qsizetype pos = 0;
     while (pos < n) {
         const QChar c = text[pos];
@@ -49,7 +81,17 @@ std::optional<OpenMathCompletion> completeOpenMath(const QString &text, bool dol
             const QChar d = text[pos + 1];
             if (d == u'(' || d == u'[') {
                 const QString close = d == u'(' ? QStringLiteral("\\)") : QStringLiteral("\\]");
-                const qsizetype k = text.indexOf(close, pos + 2);
+                const qsizetype k = (d == u'(' ? closeParen : closeBracket).at(pos + 2, [&](qsizetype from) {
+                    return text.indexOf(close, from);
+                });
+                // A formula never runs across a blank line: an opener with one after it (before
+                // any closer) stays text, whatever comes later.
+                const qsizetype blank =
+                    blankLine.at(pos + 2, [&](qsizetype from) { return endedBlankLine(text, from); });
+                if (blank >= 0 && (k < 0 || blank < k)) {
+                    pos += 2;
+                    continue;
+                }
                 if (k < 0) return openAt(text, pos, pos + 2, text.mid(pos, 2), close);
                 pos = k + 2;
                 continue;

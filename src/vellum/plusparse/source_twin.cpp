@@ -1,0 +1,100 @@
+#include "vellum/plusparse/source_twin.h"
+
+#include "vellum/plusparse/line_views.h"
+
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vellum {
+
+namespace {
+thread_local const SourceTwin *t_twin = nullptr;
+} // namespace
+
+namespace {
+constexpr qsizetype kBlock = 256;
+
+// The UTF-16 units that the bytes [p, e) of encodeText's UTF-8 stand for: one for every byte
+// but a continuation byte, two for the lead of four bytes. At most 256 bytes.
+qsizetype unitsIn(const uchar *p, const uchar *e)
+{
+    qsizetype units = e - p;
+#if defined(__SSE2__)
+    // Matches are -1 a lane: continuation bytes counted down, leads of four up, lane by lane
+    // (sixteen steps at most, so no lane wraps), then added up.
+    const __m128i c0 = _mm_set1_epi8(char(0xC0)), x80 = _mm_set1_epi8(char(0x80)), f0 = _mm_set1_epi8(char(0xF0));
+    __m128i cont = _mm_setzero_si128(), four = _mm_setzero_si128();
+    for (; e - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        cont = _mm_sub_epi8(cont, _mm_cmpeq_epi8(_mm_and_si128(v, c0), x80));
+        four = _mm_sub_epi8(four, _mm_cmpeq_epi8(_mm_max_epu8(v, f0), v));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sc = _mm_sad_epu8(cont, zero), sf = _mm_sad_epu8(four, zero);
+    units += _mm_cvtsi128_si32(sf) + _mm_extract_epi16(sf, 4) - _mm_cvtsi128_si32(sc) - _mm_extract_epi16(sc, 4);
+#endif
+    for (; p < e; ++p) units += -int((*p & 0xC0) == 0x80) + int(*p >= 0xF0);
+    return units;
+}
+
+// Whether the bytes [p, e) are all ASCII.
+bool asciiIn(const uchar *p, const uchar *e)
+{
+#if defined(__SSE2__)
+    for (; e - p >= 64; p += 64) {
+        const __m128i *v = reinterpret_cast<const __m128i *>(p);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)))))
+            return false;
+    }
+#endif
+    for (; p < e; ++p)
+        if (*p >= 0x80) return false;
+    return true;
+}
+} // namespace
+
+SourceTwin::SourceTwin(const QString &text, const QByteArray &bytes)
+    : m_text(text), m_base(bytes.constData()), m_size(bytes.size())
+{
+    m_ascii = m_size == text.size();
+    if (m_ascii) return;
+    const uchar *s = reinterpret_cast<const uchar *>(m_base);
+    m_units.reserve(size_t(m_size / kBlock) + 1);
+    m_wide.reserve(size_t(m_size / kBlock) + 1);
+    qsizetype units = 0;
+    for (qsizetype at = 0; at <= m_size; at += kBlock) {
+        const qsizetype end = std::min(m_size, at + kBlock);
+        const bool wide = !asciiIn(s + at, s + end);
+        m_units.push_back(units);
+        m_wide.push_back(wide);
+        units += wide ? unitsIn(s + at, s + end) : end - at;
+    }
+}
+
+qsizetype SourceTwin::unitAt(qsizetype byte) const
+{
+    if (m_ascii) return byte;
+    const qsizetype block = byte / kBlock;
+    const qsizetype from = m_units[size_t(block)];
+    if (!m_wide[size_t(block)]) return from + byte - block * kBlock;
+    const uchar *s = reinterpret_cast<const uchar *>(m_base);
+    return from + unitsIn(s + block * kBlock, s + byte);
+}
+
+QString SourceTwin::of(Utf8View v) const
+{
+    const qsizetype a = v.data() - m_base;
+    if (v.isEmpty() || a < 0 || a + v.size() > m_size) return v.toString();
+    const qsizetype from = unitAt(a);
+    return sharedSlice(m_text, from, unitAt(a + v.size()) - from);
+}
+
+const SourceTwin *currentTwin() { return t_twin; }
+
+TwinScope::TwinScope(const SourceTwin *twin) : m_before(t_twin) { t_twin = twin; }
+TwinScope::~TwinScope() { t_twin = m_before; }
+
+} // namespace vellum

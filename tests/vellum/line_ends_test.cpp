@@ -1,0 +1,105 @@
+// Line ends: LF, CR LF and a CR alone end a line alike, in every entry of the parser, and a text
+// with carriage returns is cut into lines where it stands, not copied into a rewritten one.
+#include "md_test_util.h"
+#include "vellum/plusparse/line_views.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellum;
+
+namespace {
+
+// Documents whose trees read lines in every way the parser has: paragraphs joined across
+// lines, a fence with a blank line, a setext heading, hard breaks, a quote and a list with a
+// lazy line, a table, a multi-line formula, a definition whose title is on the next line, a
+// footnote, an HTML element and a comment over several lines, a code span over a line end.
+const char *const kDocuments[] = {
+    "Para one\nstill one  \nafter a break\\\nand another\n\n```py\nx = 1\n\ny = 2\n```\n",
+    "Title\n===\n\n> quote\nlazy\n\n- a\n  b\n- c\n\n| h | i |\n|---|---|\n| 1 | 2 |\n",
+    "\\[\na+b\n\\]\n\nSee [x] and [^n] and `code\nspan`.\n\n[x]: /u\n  \"the title\"\n\n[^n]: note\n    more\n",
+    "<div>\n**in** div\n\n</div>\n<!-- a\nb -->\ntext\n\n<pre>\nkept\n</pre>\n",
+    "\n\nlead blank lines\n\n\n- [x] done\n1. one\n2. two\n\n---\nend",
+};
+
+QString withEnds(const QString &lf, const QString &end) { return QString(lf).replace(QLatin1Char('\n'), end); }
+
+// The same text with every LF as LF, CR LF, CR, and the three taking turns.
+QStringList variants(const QString &lf)
+{
+    QString mixed;
+    int k = 0;
+    for (QChar c : lf) {
+        if (c != u'\n') mixed += c;
+        else
+            mixed += (k++ % 3 == 0 ? QStringLiteral("\r\n") : k % 3 == 1 ? QStringLiteral("\r") : QStringLiteral("\n"));
+    }
+    return {lf, withEnds(lf, QStringLiteral("\r\n")), withEnds(lf, QStringLiteral("\r")), mixed};
+}
+
+std::string dumpOf(const QString &text)
+{
+    const auto &html = MarkdownHtml::defaults();
+    return dumpDocument(parseDocument(text, MarkdownDefinitions::collect(text, html), html)).toStdString();
+}
+
+TEST(LineEnds, EveryKindOfLineEndGivesTheTreeOfLineFeeds)
+{
+    const auto &html = MarkdownHtml::defaults();
+    for (const char *doc : kDocuments) {
+        const QString lf = QString::fromUtf8(doc);
+        const std::string want = dumpOf(lf);
+        for (const QString &v : variants(lf)) {
+            const std::string name = v.toUtf8().toStdString();
+            EXPECT_EQ(dumpOf(v), want) << name;
+            EXPECT_EQ(dumpDocument(parseMarkdown(v, html)).toStdString(), want) << name;
+            EXPECT_EQ(dumpDocument(parseMarkdownUtf8(v.toUtf8(), html)).toStdString(), want) << name;
+            EXPECT_TRUE(MarkdownDefinitions::collect(v, html) == MarkdownDefinitions::collect(lf, html)) << name;
+            EXPECT_EQ(documentLines(v), documentLines(lf)) << name;
+        }
+    }
+}
+
+// Lines are cut at LF, CR LF and CR at every place of a SIMD step, in runs and at both ends;
+// an LF right after a CR ends no second line.
+TEST(LineEnds, LinesAreCutAtEveryLineEnd)
+{
+    const QString body = QString(40, u'a');
+    for (int at = 0; at <= body.size(); ++at) {
+        for (const QString &ends :
+            {QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\n\r"), QStringLiteral("\r\r\n\n")}) {
+            for (const QString &tail : {QString(), QStringLiteral("\r"), QString(17, u'z') + u'\r' + u'z'}) {
+                const QString text = body.left(at) + ends + body.mid(at) + tail;
+                QString lf = text;
+                lf.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                Lines lines;
+                splitLines(text, lines);
+                QStringList got;
+                for (QStringView l : lines) got << l.toString();
+                ASSERT_EQ(got, lf.split(u'\n')) << text.toStdString();
+                const QByteArray bytes = text.toUtf8();
+                Utf8Lines views;
+                splitLines(Utf8View(bytes), views);
+                QStringList gotBytes;
+                for (Utf8View l : views) gotBytes << l.toString();
+                ASSERT_EQ(gotBytes, got) << text.toStdString();
+            }
+        }
+    }
+}
+
+// Bytes with carriage returns are parsed where they are, as bytes without any are: a line's
+// text in the tree is a stretch of the caller's buffer, not of a copy with the ends rewritten.
+TEST(LineEnds, TextWithCarriageReturnsIsParsedInPlace)
+{
+    const QByteArray bytes("First line\r\n\r\nsecond paragraph\r\n\r\n# Heading\r");
+    const MdDocument d = parseMarkdownUtf8(bytes, MarkdownHtml::defaults());
+    ASSERT_EQ(d.blocks.size(), 3u);
+    const auto *first = mdAs<MdText>(mdAs<MdParagraph>(d.blocks[0])->children.at(0));
+    const auto *heading = mdAs<MdText>(mdAs<MdHeading>(d.blocks[2])->children.at(0));
+    ASSERT_TRUE(first && heading);
+    EXPECT_EQ(first->utf8().data(), bytes.constData());
+    EXPECT_EQ(heading->utf8().data(), bytes.constData() + bytes.indexOf("Heading"));
+    EXPECT_EQ(heading->text(), QStringLiteral("Heading"));
+}
+
+} // namespace
