@@ -432,7 +432,10 @@ Shown shownOf(const XlsxCell& cell, const XlsxStyle* style, bool date1904, int& 
   const QString code = style ? style->numberFormat : QStringLiteral("General");
   auto numeric = [&](double v) {
     const numfmt::Shown t = numfmt::number(v, code, date1904);
-    Shown out{t.text, t.color, v, code == QLatin1String("General") ? QString() : code, true};
+    // The grid's dates count from 1899-12-30, as every workbook made from it does: a date of
+    // the 1904 system moves by the 1,462 days between the two (times and durations stay).
+    const double stored = date1904 && numfmt::showsDate(code) ? v + 1462 : v;
+    Shown out{t.text, t.color, stored, code == QLatin1String("General") ? QString() : code, true};
     return out;
   };
   auto text = [&](const QString& t) {

@@ -1,0 +1,90 @@
+// The figures of converted office files against LibreOffice's: the fixtures of
+// tests/fixtures/office made by make_office_fixtures.py, whose .csv files are LibreOffice's
+// own text of every cell ("as shown").
+
+#include "core/export/layout_grid.h"
+#include "core/export/layout_render.h"
+#include "core/export/layout_sources.h"
+#include "core/export/number_format.h"
+#include "core/export/xlsx_reader.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray figuresFixture(const QString& name) {
+  QFile f(QStringLiteral(KESTROVE_FIXTURES_DIR "/office/") + name);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+// The records of a CSV text, fields unquoted (quotes doubled inside quoted fields).
+std::vector<QStringList> csvRecords(const QString& csv) {
+  std::vector<QStringList> out;
+  QStringList record;
+  QString field;
+  bool quoted = false, any = false;
+  for (qsizetype i = 0; i < csv.size(); ++i) {
+    const QChar c = csv[i];
+    any = true;
+    if (quoted) {
+      if (c == u'"' && i + 1 < csv.size() && csv[i + 1] == u'"') {
+        field += c;
+        ++i;
+      } else if (c == u'"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == u'"') {
+      quoted = true;
+    } else if (c == u',') {
+      record << field;
+      field.clear();
+    } else if (c == u'\n') {
+      record << field;
+      out.push_back(record);
+      record.clear();
+      field.clear();
+      any = false;
+    } else if (c != u'\r') {
+      field += c;
+    }
+  }
+  if (any) {
+    record << field;
+    out.push_back(record);
+  }
+  return out;
+}
+
+// A cell's text as a spreadsheet shows it (the reader keeps a date's serial as written).
+QString shownText(const XlsxBook& book, const XlsxCell& cell) {
+  const XlsxStyle* style = book.styleOf(cell);
+  const QString code = style ? style->numberFormat : QStringLiteral("General");
+  if (cell.kind == XlsxCell::Kind::Text) return cell.text;
+  const double value = cell.kind == XlsxCell::Kind::Other ? cell.cached.toDouble() : cell.number;
+  return numfmt::number(value, code, book.date1904).text;
+}
+
+}  // namespace
+
+TEST(OfficeFigures, DatesOfThe1904SystemStayTheSameDatesInTheWorkbookMadeFromThem) {
+  // LibreOffice shows the Mac workbook's dates; the Excel file made from its grid must show
+  // the same dates, not ones 1,462 days early, and the durations must not move.
+  const QByteArray source = figuresFixture("dates_1904.xlsx");
+  ASSERT_TRUE(XlsxReader::read(source).date1904);
+  const std::vector<QStringList> want = csvRecords(QString::fromUtf8(figuresFixture("dates_1904.csv")));
+  const LayoutGrid grid = LayoutGrid::fromHtml(xlsxToLayoutHtml(source));
+  const XlsxBook back = XlsxReader::read(buildLayoutXlsx(grid));
+  ASSERT_EQ(back.sheets.size(), 1u);
+  ASSERT_EQ(back.sheets[0].rowCount, static_cast<int>(want.size()));
+  for (int r = 0; r < back.sheets[0].rowCount; ++r)
+    for (int c = 0; c < want[static_cast<size_t>(r)].size(); ++c) {
+      const XlsxCell* cell = back.sheets[0].cell(r, c);
+      ASSERT_TRUE(cell) << r << "," << c;
+      EXPECT_EQ(shownText(back, *cell).toStdString(), want[static_cast<size_t>(r)][c].toStdString()) << r << "," << c;
+    }
+}
