@@ -108,12 +108,20 @@ QString layout::layoutSheetName(const QString& title) {
 QString layout::csvSafe(const QString& text) {
   // A spreadsheet opening the file runs a field that starts with one of these as a formula
   // (=HYPERLINK(...) reaching out, +cmd|...): such a field gets an apostrophe in front, as
-  // spreadsheets write a text that must stay text. Plain numbers such as -5 stay as they are.
+  // spreadsheets write a text that must stay text. A figure as a spreadsheet shows one
+  // (-1,234.50, -2.7%, -$5.00, -6:00:00, -1 1/4) runs nothing and stays a figure.
   if (text.isEmpty()) return text;
   const QChar c = text.at(0);
   if (c != u'=' && c != u'+' && c != u'-' && c != u'@' && c != u'\t' && c != u'\r') return text;
-  static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
-  if (number.match(text).hasMatch()) return text;
+  static const QRegularExpression figure(QStringLiteral(
+      "^[+-]?(?:"
+      // a number: currency, thousands, decimals, exponent, percent, accounting brackets
+      "\\(?[$\u20AC\u00A3\u00A5]? ?(?:(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)? ?%?\\)?"
+      // a time or a duration, and a fraction
+      "|\\d+(?::\\d{2}){1,2}(?:\\.\\d+)?|(?:\\d+ )?\\d+/\\d+"
+      ")$"));
+  if (text.size() == 1 && (c == u'-' || c == u'+')) return text;  // an accounting zero
+  if (figure.match(text).hasMatch()) return text;
   return QLatin1Char('\'') + text;
 }
 

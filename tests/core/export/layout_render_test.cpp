@@ -272,6 +272,21 @@ TEST(LayoutXlsx, SpansPastTheirTableGiveNoOverlappingMerges) {
   EXPECT_EQ(book.sheets[0].merges, QStringList({"A1:A2", "A3:D3"}));
 }
 
+TEST(LayoutCsv, FiguresStayFiguresAndRunnableTextsStayText) {
+  struct Case {
+    const char* text;
+    bool guarded;
+  };
+  const Case cases[] = {
+      {"-1,234.50", false}, {"-2.7%", false}, {"-$1,234.50", false}, {"-6:00:00", false}, {"-1 1/4", false},
+      {"-1.23E+04", false}, {"+5", false},    {"-", false},          {"-.5", false},      {"-(1,234.50)", false},
+      {"12", false},        {"=1+2", true},   {"-abc", true},        {"-e5", true},       {"+cmd|' /C calc'!A0", true},
+      {"@SUM(A1)", true},   {"-2+3", true},   {"\t=1", true},        {"- ok", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(layout::csvSafe(c.text), c.guarded ? QString("'") + c.text : QString(c.text)) << c.text;
+}
+
 TEST(LayoutCsv, QuotedFieldsAndBytes) {
   LayoutGrid g = grid({5, 5, 5}, {cell(0, 0, "a"), cell(0, 1, "b,c"), cell(0, 2, "say \"x\""), cell(1, 0, "d"),
                                   cell(1, 1, "e"), cell(1, 2, "f\ng")});

@@ -88,3 +88,23 @@ TEST(OfficeFigures, DatesOfThe1904SystemStayTheSameDatesInTheWorkbookMadeFromThe
       EXPECT_EQ(shownText(back, *cell).toStdString(), want[static_cast<size_t>(r)][c].toStdString()) << r << "," << c;
     }
 }
+
+TEST(OfficeFigures, CsvOfAWorkbookHoldsItsFiguresAsLibreOfficeWritesThem) {
+  // crew_costs.csv is LibreOffice's own CSV of the sheet: every figure as it shows it,
+  // negative ones too (-1,234.50, -2.7%, -6:00), which it reads back as numbers. Only a text
+  // that a spreadsheet would run as a formula is kept as text, with an apostrophe in front.
+  const LayoutGrid grid = LayoutGrid::fromHtml(xlsxToLayoutHtml(figuresFixture("crew_costs.xlsx")));
+  const QByteArray csv = buildLayoutCsv(grid);
+  ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+  const std::vector<QStringList> got = csvRecords(QString::fromUtf8(csv.mid(3)));
+  const std::vector<QStringList> want = csvRecords(QString::fromUtf8(figuresFixture("crew_costs.csv")));
+  ASSERT_EQ(got.size(), want.size());
+  const int note = 4;
+  for (size_t r = 0; r < want.size(); ++r) {
+    ASSERT_EQ(got[r].size(), want[r].size()) << r;
+    for (int c = 0; c < want[r].size(); ++c) {
+      const QString expected = r > 0 && c == note ? QStringLiteral("'") + want[r][c] : want[r][c];
+      EXPECT_EQ(got[r][c].toStdString(), expected.toStdString()) << r << "," << c;
+    }
+  }
+}
