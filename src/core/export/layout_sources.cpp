@@ -508,6 +508,10 @@ LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
     qint64 hiddenInSheet = 0;
     for (const int r : sheet.hiddenRows) hiddenInSheet += r < sheet.rowsInSheet;
     read.rowsInSource += std::max<qint64>(0, sheet.rowsInSheet - hiddenInSheet);
+    int hiddenColumns = 0;
+    for (const int c : sheet.hiddenColumns) hiddenColumns += c < sheet.columnsInSheet;
+    read.columnsInSource = std::max(read.columnsInSource, sheet.columnsInSheet - hiddenColumns);
+    read.columnsKept = std::max(read.columnsKept, static_cast<int>(columns.size()));
     if (full || rows.empty() || columns.empty()) continue;
     // A merged range shows as one cell at its first shown position, spanning what it shows.
     struct Span {

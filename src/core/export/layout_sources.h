@@ -15,7 +15,10 @@ struct LayoutRead {
   qint64 rowsKept = 0;      // table rows written
   qint64 rowsInSource = 0;  // table rows the source shows (what it hides left out)
   int noResult = 0;         // formula cells the file stored no result for (shown as "—")
-  bool cut() const { return rowsKept < rowsInSource; }
+  // The widest table written and the widest the source shows (columns past the bounds cut).
+  int columnsKept = 0;
+  int columnsInSource = 0;
+  bool cut() const { return rowsKept < rowsInSource || columnsKept < columnsInSource; }
 };
 
 // Every sheet the workbook shows, as a spreadsheet shows it: stored formula results, number

@@ -83,6 +83,29 @@ TEST(LayoutPdf, LineCountsShrinkingAndPaging) {
   EXPECT_EQ(moved.pages[1].first, 42);
 }
 
+TEST(LayoutPdf, AGridTooWideForOnePageIsLaidOverBandsOfColumns) {
+  // Up to 223.7 characters across, the grid is spread over one landscape page at 5.5 pt or
+  // more; wider, it is printed as a spreadsheet prints: 6.3 pt a character, 2 cm margins,
+  // portrait, whole columns to a band, each band paged down before the next.
+  const auto one = layout::planPdf(rows(1, std::vector<double>(10, 22.3)));
+  EXPECT_TRUE(one.landscape);
+  EXPECT_EQ(one.bands.size(), 1u);
+  EXPECT_GE(one.fontSize, 5.5);
+  const auto banded = layout::planPdf(rows(94, std::vector<double>(30, 12)));
+  EXPECT_FALSE(banded.landscape);
+  EXPECT_NEAR(banded.edges[1], 75.6, 1e-9);
+  EXPECT_NEAR(banded.fontSize, 6.3 * 1.55, 1e-9);
+  // 481.9 pt across holds six columns of 75.6 pt.
+  ASSERT_EQ(banded.bands.size(), 5u);
+  EXPECT_EQ(banded.bands[0], std::make_pair(0, 5));
+  EXPECT_EQ(banded.bands[4], std::make_pair(24, 29));
+  EXPECT_EQ(banded.pageCount(), banded.bands.size() * banded.pages.size());
+  ExportEnv env;
+  const QByteArray pdf = buildLayoutPdf(rows(94, std::vector<double>(30, 12)));
+  EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "),
+            static_cast<qsizetype>(banded.pageCount()));
+}
+
 TEST(LayoutPdf, ColoursAndPunctuation) {
   GridCell dark = cell(0, 0, "x");
   dark.fill = "14365E";
@@ -94,6 +117,8 @@ TEST(LayoutPdf, ColoursAndPunctuation) {
   EXPECT_EQ(layout::textColor(cell(0, 0, "x")), QString("000000"));
   EXPECT_EQ(layout::pdfSafe(QString::fromUtf16(u"a\u2013b \u201Cq\u201D \u2018s\u2019 \u2026 \u2022 \u2212")),
             QString("a-b \"q\" 's' ... - -"));
+  // A missing figure keeps its dash: a hyphen there reads as an accounting zero.
+  EXPECT_EQ(layout::pdfSafe(QString::fromUtf16(u"\u2014")), QString::fromUtf16(u"\u2014"));
 }
 
 TEST(LayoutPdf, WritesPagesThatOpen) {

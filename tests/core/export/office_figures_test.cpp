@@ -7,8 +7,16 @@
 #include "core/export/layout_sources.h"
 #include "core/export/number_format.h"
 #include "core/export/xlsx_reader.h"
+#include "core/export/xlsx_refs.h"
+
+#include "core/export/export_env.h"
+#include "core/export/office_fixtures.h"
+
+#include "agent/files/peer_readers.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +77,20 @@ QString shownText(const XlsxBook& book, const XlsxCell& cell) {
   return numfmt::number(value, code, book.date1904).text;
 }
 
+// The text of each page of a PDF as poppler's pdftotext lays it out; none without poppler.
+std::optional<QStringList> pdfPages(const QByteArray& pdf) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("out.pdf"));
+  if (!f.open(QIODevice::WriteOnly)) return std::nullopt;
+  f.write(pdf);
+  f.close();
+  const auto text = peer::run("pdftotext", {"-layout", f.fileName(), "-"});
+  if (!text) return std::nullopt;
+  QStringList pages = text->split(QChar('\f'));
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  return pages;
+}
+
 }  // namespace
 
 TEST(OfficeFigures, DatesOfThe1904SystemStayTheSameDatesInTheWorkbookMadeFromThem) {
@@ -107,4 +129,75 @@ TEST(OfficeFigures, CsvOfAWorkbookHoldsItsFiguresAsLibreOfficeWritesThem) {
       EXPECT_EQ(got[r][c].toStdString(), expected.toStdString()) << r << "," << c;
     }
   }
+}
+
+TEST(OfficeFigures, AWideSheetIsPrintedOverPagesOfWholeColumnsAsLibreOfficePrintsIt) {
+  // wide_sheet.pages: for each page of LibreOffice's PDF of the 300-column sheet, the first
+  // and the last column heading on it. The PDF made from its grid holds the same columns on
+  // the same pages, at the size LibreOffice prints them, every column once.
+  ExportEnv env;
+  const LayoutRead read = readXlsxLayout(figuresFixture("wide_sheet.xlsx"), LayoutBounds::kMaxInputBytes);
+  EXPECT_FALSE(read.cut());
+  const LayoutGrid grid = LayoutGrid::fromHtml(read.html);
+  ASSERT_EQ(grid.columnCount, 300);
+  const layout::PdfPlan plan = layout::planPdf(grid);
+  QStringList want;
+  for (const QString& line : QString::fromUtf8(figuresFixture("wide_sheet.pages")).split('\n', Qt::SkipEmptyParts)) {
+    const QStringList f = line.split(' ');
+    want << f[1] + "-" + f[2];
+  }
+  QStringList bands;
+  for (const auto& [first, last] : plan.bands) bands << QString("C%1-C%2").arg(first + 1).arg(last + 1);
+  EXPECT_EQ(bands, want);
+  EXPECT_EQ(plan.pages.size(), 1u);
+  EXPECT_GE(plan.fontSize, 9.0);
+  EXPECT_FALSE(plan.landscape);
+
+  const auto shown = pdfPages(buildLayoutPdf(grid));
+  PEER_REQUIRE(shown, "poppler's pdftotext is not installed");
+  const QStringList& pages = *shown;
+  ASSERT_EQ(pages.size(), want.size());
+  static const QRegularExpression heading("\\bC(\\d+)\\b");
+  int next = 1;
+  for (const QString& page : pages)
+    for (auto it = heading.globalMatch(page); it.hasNext();) EXPECT_EQ(it.next().captured(1).toInt(), next++);
+  EXPECT_EQ(next, 301);
+  EXPECT_TRUE(pages.front().contains("5006")) << pages.front().toStdString();
+}
+
+TEST(OfficeFigures, FiguresStayOnOneLineAndAMissingFigureKeepsItsDash) {
+  // long_numbers.xlsx: fifteen-digit figures in columns too narrow for them, and a "—". Each
+  // figure is drawn whole on one line, set smaller where it must be (LibreOffice shows
+  // 1.234568E+14 or ###), and the dash is not a hyphen that reads as an accounting zero.
+  ExportEnv env;
+  const LayoutGrid grid = LayoutGrid::fromHtml(xlsxToLayoutHtml(figuresFixture("long_numbers.xlsx")));
+  const layout::PdfPlan plan = layout::planPdf(grid);
+  for (double h : plan.rowHeights) EXPECT_DOUBLE_EQ(h, plan.fontSize * 1.3 + 5);
+  const auto shown = pdfPages(buildLayoutPdf(grid));
+  PEER_REQUIRE(shown, "poppler's pdftotext is not installed");
+  const QStringList& pages = *shown;
+  ASSERT_EQ(pages.size(), 1);
+  for (const char* figure : {"123456789012345", "987654321098765", "100000000000001", "1,234,567,890.12345", "3048.75"})
+    EXPECT_TRUE(pages[0].contains(figure)) << figure << " in " << pages[0].toStdString();
+  EXPECT_TRUE(pages[0].contains(QString::fromUtf16(u"\u2014"))) << pages[0].toStdString();
+}
+
+TEST(OfficeFigures, ColumnsPastTheBoundAreCountedSoThatTheCutIsSaid) {
+  // 1,100 columns: 1,024 are kept (LibreOffice's own limit for many years), and the read
+  // says how many the sheet shows; one far cell alone is counted the same way.
+  QString row = "<row r=\"1\">";
+  for (int c = 0; c < 1100; ++c) row += "<c r=\"" + columnLetters(c + 1) + "1\"><v>" + QString::number(c) + "</v></c>";
+  const LayoutRead wide = readXlsxLayout(officefx::workbook({{"S", row + "</row>"}}), LayoutBounds::kMaxInputBytes);
+  EXPECT_EQ(wide.columnsKept, 1024);
+  EXPECT_EQ(wide.columnsInSource, 1100);
+  EXPECT_TRUE(wide.cut());
+  EXPECT_EQ(LayoutGrid::fromHtml(wide.html).columnCount, 1024);
+  const LayoutRead far = readXlsxLayout(
+      officefx::workbook({{"S", "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>9</v></c></row>"}}),
+      LayoutBounds::kMaxInputBytes);
+  EXPECT_EQ(far.columnsKept, 1);
+  EXPECT_EQ(far.columnsInSource, 16384);
+  const LayoutRead whole = readXlsxLayout(figuresFixture("wide_sheet.xlsx"), LayoutBounds::kMaxInputBytes);
+  EXPECT_EQ(whole.columnsKept, 300);
+  EXPECT_EQ(whole.columnsInSource, 300);
 }
