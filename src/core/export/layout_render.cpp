@@ -293,10 +293,13 @@ QByteArray buildLayoutPdf(const LayoutGrid& g) {
         const QRectF inner = box.adjusted(2, 1, -2, -1);
         const QString shown = layout::pdfSafe(c.text);
         if (oneLine(c)) {
-          // A figure is never broken: one too wide for its column is set smaller.
-          const qreal natural = QFontMetricsF(fonts.font(style.size, style.bold), &writer).horizontalAdvance(shown);
+          // A figure is never broken: one too wide for its column is set smaller. It is
+          // measured large, where the metrics are not rounded to whole pixels.
+          constexpr qreal kMeasured = 100;
+          const qreal natural = QFontMetricsF(fonts.font(kMeasured, style.bold), &writer).horizontalAdvance(shown) *
+                                style.size / kMeasured;
           if (natural > inner.width() && natural > 0)
-            style.size = std::max<qreal>(1, style.size * inner.width() / natural * 0.98);
+            style.size = std::max<qreal>(1, style.size * inner.width() / natural * 0.95);
         }
         PdfText text(fonts, {{shown, style}}, rtl, align);
         text.setVAlignCenter(true);

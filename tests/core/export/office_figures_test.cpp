@@ -201,3 +201,16 @@ TEST(OfficeFigures, ColumnsPastTheBoundAreCountedSoThatTheCutIsSaid) {
   EXPECT_EQ(whole.columnsKept, 300);
   EXPECT_EQ(whole.columnsInSource, 300);
 }
+
+// With KESTROVE_SHOTS naming a folder, the PDFs of the figures' fixtures are written there, to
+// be looked at beside LibreOffice's (pdftoppm); skipped otherwise.
+TEST(OfficeFiguresShots, WritesThePdfs) {
+  const QString folder = qEnvironmentVariable("KESTROVE_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  ExportEnv env;
+  for (const char* name : {"wide_sheet", "long_numbers", "crew_costs", "dates_1904"}) {
+    QFile f(folder + "/" + name + ".out.pdf");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(buildLayoutPdf(LayoutGrid::fromHtml(xlsxToLayoutHtml(figuresFixture(QString(name) + ".xlsx")))));
+  }
+}
