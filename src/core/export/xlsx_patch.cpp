@@ -1195,7 +1195,7 @@ std::vector<XlsxPos> formulaCells(const XlsxBook& book, const Json& op) {
 
 void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPos>& cells, QStringList& flags) {
   if (cells.empty()) return;
-  QStringList notWorked;
+  QStringList notWorked, errors;
   bool allZero = true;
   for (const XlsxPos& p : cells) {
     try {
@@ -1203,6 +1203,9 @@ void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPo
       const bool zero =
           std::holds_alternative<XlsxEmpty>(v) || (std::holds_alternative<double>(v) && std::get<double>(v) == 0);
       if (!zero) allZero = false;
+      if (std::holds_alternative<XlsxError>(v))
+        errors << columnLetters(p.col) + QString::number(p.row) + QStringLiteral(" (") + std::get<XlsxError>(v).code +
+                      QStringLiteral(")");
     } catch (const XlsxNoCalc&) {
       notWorked << columnLetters(p.col) + QString::number(p.row);
       allZero = false;
@@ -1212,10 +1215,45 @@ void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPo
     flags << sheet + QStringLiteral(": these formulas could not be worked out: ") +
                  notWorked.mid(0, 8).join(QStringLiteral(", ")) +
                  QStringLiteral(". Check they point at numbers, not at labels.");
+  if (!errors.isEmpty())
+    flags << sheet + QStringLiteral(": these formulas come to an error: ") +
+                 errors.mid(0, 8).join(QStringLiteral(", ")) +
+                 QStringLiteral(". Check what they divide by and look up.");
   if (allZero)
     flags << sheet + QStringLiteral(
                          ": every formula just written comes to 0, so the numbers are not in the rows they "
                          "use. Check which rows and sheet hold the data.");
+}
+
+// The workbook's defined names for the calculator (built-in ones such as print areas left
+// out), and whether its dates count from 1904.
+std::shared_ptr<const XlsxNames> workbookNames(const QString& workbook, bool& date1904) {
+  auto names = std::make_shared<XlsxNames>();
+  date1904 = false;
+  pugi::xml_document doc;
+  const QByteArray bytes = workbook.toUtf8();
+  if (!doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()))) return names;
+  const pugi::xml_node root = doc.document_element();
+  if (const pugi::xml_node pr = child(root, "workbookPr")) {
+    const std::string v = pr.attribute("date1904").value();
+    date1904 = v == "1" || v == "true";
+  }
+  QStringList sheets;
+  for (const pugi::xml_node sh : kids(child(root, "sheets"), "sheet"))
+    sheets << QString::fromUtf8(sh.attribute("name").value());
+  for (const pugi::xml_node dn : kids(child(root, "definedNames"), "definedName")) {
+    const QString name = QString::fromUtf8(dn.attribute("name").value()).toUpper();
+    if (name.isEmpty() || name.startsWith(QLatin1String("_XLNM."))) continue;
+    XlsxName n;
+    if (const pugi::xml_attribute local = dn.attribute("localSheetId")) {
+      const int i = local.as_int(-1);
+      if (i < 0 || i >= sheets.size()) continue;
+      n.sheet = sheets[i];
+    }
+    n.formula = innerQText(dn);
+    (*names)[name].push_back(std::move(n));
+  }
+  return names;
 }
 
 // One call of the patch, step by step: the operations over the package read once, the
@@ -1370,10 +1408,14 @@ class PatchRun {
     return affected;
   }
 
-  // Works the affected sheets out, then flags the formulas the operations wrote.
+  // Works the affected sheets out, then flags the formulas the operations wrote, and those
+  // left without a result for the spreadsheet to work out when it opens the file.
   void calculate(const QStringList& affected, const QStringList& shared) {
     std::map<QString, std::unique_ptr<XlsxSheet>> views;
     std::map<QString, std::unique_ptr<XlsxCalc>> calcs;
+    bool date1904 = false;
+    const std::shared_ptr<const XlsxNames> names =
+        workbookNames(book_.text(QStringLiteral("xl/workbook.xml")), date1904);
     auto calcOf = [&](const QString& sheet) -> XlsxCalc* {
       if (auto it = calcs.find(sheet); it != calcs.end()) return it->second.get();
       QString name;
@@ -1386,6 +1428,7 @@ class PatchRun {
         pugi::xml_document& doc = affected.contains(name) ? book_.editInPlace(path) : book_.read(path);
         auto view = std::make_unique<XlsxSheet>(doc);
         auto calc = std::make_unique<XlsxCalc>(*view, shared);
+        calc->setNames(names, name, date1904);
         XlsxCalc* raw = calc.get();
         views[sheet] = std::move(view);
         calcs[sheet] = std::move(calc);
@@ -1413,10 +1456,24 @@ class PatchRun {
       }
       return found || reaches(formula, QString(QChar(0x1F)));
     };
+    QStringList unworked;
     for (const QString& sheet : affected) {
       XlsxCalc* calc = calcOf(sheet);
       if (!calc) continue;
       calc->run(readsCells);
+      if (const auto& dropped = calc->dropped(); !dropped.empty()) {
+        // Said after the warnings of the formulas just written.
+        QStringList cells;
+        for (size_t i = 0; i < dropped.size() && i < 8; ++i)
+          cells << columnLetters(dropped[i].col) + QString::number(dropped[i].row);
+        unworked << sheet + QStringLiteral(": ") + QString::number(dropped.size()) +
+                        QStringLiteral(" formula(s) could not be worked out here (") +
+                        cells.join(QStringLiteral(", ")) + (dropped.size() > 8 ? QStringLiteral(", ...") : QString()) +
+                        QStringLiteral(
+                            "): they were saved without a result, and the workbook is marked to be worked out "
+                            "again when Excel or LibreOffice opens it. Say so when you give figures that use "
+                            "them.");
+      }
     }
     for (const auto& [sheet, cells] : formulas_) {
       XlsxCalc* calc = calcOf(sheet);
@@ -1425,6 +1482,7 @@ class PatchRun {
       formulaFlags(*calc, sheet, cells, flags);
       result_.flags << flags;
     }
+    result_.flags << unworked;
   }
 };
 

@@ -398,7 +398,7 @@ TEST(EditSpreadsheet, AChangeReachesFormulasOnOtherSheetsForEveryReader) {
   const XlsxCell* total = cellOf(book, "Summary", "A1");
   ASSERT_TRUE(total);
   EXPECT_EQ(total->cached, QString("15"));
-  // openpyxl reads the stored results: the new total, and no stale figure for the lookup.
+  // openpyxl reads the stored results: the new total, and the lookup worked out again.
   PEER_REQUIRE(peer::hasModule("openpyxl"), "Debian's python3 lacks openpyxl");
   const auto stored = peer::python(
       "import sys, openpyxl\n"
@@ -406,7 +406,7 @@ TEST(EditSpreadsheet, AChangeReachesFormulasOnOtherSheetsForEveryReader) {
       "print(ws['A1'].value, ws['B1'].value)\n",
       edited.bytes, "xlsx");
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->trimmed(), "15 None");
+  EXPECT_EQ(stored->trimmed(), "15 2");
   // LibreOffice, which shows stored results as they are, shows the new figures.
   PEER_REQUIRE(readback::hasLibreOffice(), "LibreOffice is not installed");
   const auto csv = readback::convert(edited.bytes, "xlsx",

@@ -6,8 +6,10 @@
 #include "core/export/layout_render.h"
 #include "core/export/layout_sources.h"
 #include "core/export/number_format.h"
+#include "core/export/xlsx_patch.h"
 #include "core/export/xlsx_reader.h"
 #include "core/export/xlsx_refs.h"
+#include "core/utils/json.h"
 
 #include "core/export/export_env.h"
 #include "core/export/office_fixtures.h"
@@ -68,13 +70,43 @@ std::vector<QStringList> csvRecords(const QString& csv) {
   return out;
 }
 
-// A cell's text as a spreadsheet shows it (the reader keeps a date's serial as written).
+// A cell's text as a spreadsheet shows it (the reader keeps a date's serial as written, and
+// a formula's stored result); a formula stored without a result shows "—".
 QString shownText(const XlsxBook& book, const XlsxCell& cell) {
   const XlsxStyle* style = book.styleOf(cell);
   const QString code = style ? style->numberFormat : QStringLiteral("General");
+  if (cell.kind == XlsxCell::Kind::Empty) return {};
   if (cell.kind == XlsxCell::Kind::Text) return cell.text;
+  if (cell.kind == XlsxCell::Kind::Formula) {
+    if (!cell.hasCached) return QString::fromUtf16(u"\u2014");
+    if (cell.type == "b") return cell.cached.trimmed() == "1" ? "TRUE" : "FALSE";
+    if (cell.type == "e" || cell.cachedIsText) return cell.cached;
+    return numfmt::number(cell.cached.toDouble(), code, book.date1904).text;
+  }
   const double value = cell.kind == XlsxCell::Kind::Other ? cell.cached.toDouble() : cell.number;
   return numfmt::number(value, code, book.date1904).text;
+}
+
+struct Tally {
+  int equal = 0, different = 0, missing = 0;
+};
+
+// The first sheet's cells against LibreOffice's text of them (a CSV as shown), counted.
+Tally againstLibreOffice(const XlsxBook& book, const std::vector<QStringList>& want, QStringList* differences) {
+  Tally t;
+  const XlsxSheet& sheet = book.sheets.at(0);
+  for (size_t r = 0; r < want.size(); ++r)
+    for (int c = 0; c < want[r].size(); ++c) {
+      const XlsxCell* cell = sheet.cell(static_cast<int>(r), c);
+      const QString ours = cell ? shownText(book, *cell) : QString();
+      if (want[r][c].isEmpty() && ours.isEmpty()) continue;
+      if (ours == want[r][c]) ++t.equal;
+      else if (ours.isEmpty() || ours == QString::fromUtf16(u"\u2014")) ++t.missing;
+      else ++t.different;
+      if (ours != want[r][c] && differences)
+        *differences << columnLetters(c + 1) + QString::number(r + 1) + ": " + ours + " / " + want[r][c];
+    }
+  return t;
 }
 
 // The text of each page of a PDF as poppler's pdftotext lays it out; none without poppler.
@@ -213,4 +245,26 @@ TEST(OfficeFiguresShots, WritesThePdfs) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(buildLayoutPdf(LayoutGrid::fromHtml(xlsxToLayoutHtml(figuresFixture(QString(name) + ".xlsx")))));
   }
+}
+
+TEST(OfficeFigures, AfterAnEditEveryFormulaHoldsWhatLibreOfficeWorksOut) {
+  // crew_calc.xlsx holds defined names, OFFSET, INDIRECT, lookups, criteria sums, array
+  // formulas and errors, with LibreOffice's results; crew_calc.after.csv is what LibreOffice
+  // shows once Bits' quantity is 6. After the same edit every result is worked out again and
+  // stored; the one function not known here (NPV) is saved without a result, said, and left
+  // to the spreadsheet, which the workbook asks to work everything out on opening.
+  const auto r = XlsxPatch::apply(figuresFixture("crew_calc.xlsx"),
+                                  Json::parse(R"([{"op":"set_cell","sheet":"Calc","cell":"B3","value":6}])"));
+  ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+  const XlsxBook book = XlsxReader::read(r.output);
+  const std::vector<QStringList> want = csvRecords(QString::fromUtf8(figuresFixture("crew_calc.after.csv")));
+  QStringList differences;
+  const Tally t = againstLibreOffice(book, want, &differences);
+  EXPECT_EQ(differences, QStringList{"G23: \u2014 / $7,467.96"}) << differences.join("\n").toStdString();
+  EXPECT_EQ(t.missing, 1);
+  EXPECT_EQ(t.different, 0);
+  ASSERT_EQ(r.flags.size(), 1);
+  EXPECT_TRUE(r.flags[0].startsWith("Calc: 1 formula(s) could not be worked out here (G23)"))
+      << r.flags[0].toStdString();
+  EXPECT_TRUE(officefx::partOf(r.output, "xl/workbook.xml").contains("fullCalcOnLoad=\"1\""));
 }
