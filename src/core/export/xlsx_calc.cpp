@@ -366,7 +366,7 @@ struct XlsxCalc::Impl {
     const Key k = keyOf(col, row);
     if (const auto it = cache.find(k); it != cache.end()) return Val::of(it->second);
     if (failed.count(k)) throw XlsxNoCalc{};
-    if (const auto a = arrayOf.find(k); a != arrayOf.end() && a->second != k) {
+    if (const auto a = arrayOf.empty() ? arrayOf.end() : arrayOf.find(k); a != arrayOf.end() && a->second != k) {
       // A cell of an array formula's range holds what its first cell works out.
       const Key first = a->second;
       (void)value(static_cast<int>(first >> 32), static_cast<int>(first & 0xffffffffu));
