@@ -245,6 +245,12 @@ TEST(OfficeFiguresShots, WritesThePdfs) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(buildLayoutPdf(LayoutGrid::fromHtml(xlsxToLayoutHtml(figuresFixture(QString(name) + ".xlsx")))));
   }
+  // The wide sheet laid out from the right, as an Arabic sheet is.
+  QString html = xlsxToLayoutHtml(figuresFixture("wide_sheet.xlsx"));
+  html.replace("<table>", "<table dir=\"rtl\">");
+  QFile rtl(folder + "/wide_sheet_rtl.out.pdf");
+  ASSERT_TRUE(rtl.open(QIODevice::WriteOnly));
+  rtl.write(buildLayoutPdf(LayoutGrid::fromHtml(html)));
 }
 
 TEST(OfficeFigures, AfterAnEditEveryFormulaHoldsWhatLibreOfficeWorksOut) {
