@@ -14,11 +14,10 @@
 #include "core/export/export_env.h"
 #include "core/export/office_fixtures.h"
 
-#include "agent/files/peer_readers.h"
+#include "support/export_readback.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -111,12 +110,7 @@ Tally againstLibreOffice(const XlsxBook& book, const std::vector<QStringList>& w
 
 // The text of each page of a PDF as poppler's pdftotext lays it out; none without poppler.
 std::optional<QStringList> pdfPages(const QByteArray& pdf) {
-  QTemporaryDir dir;
-  QFile f(dir.filePath("out.pdf"));
-  if (!f.open(QIODevice::WriteOnly)) return std::nullopt;
-  f.write(pdf);
-  f.close();
-  const auto text = peer::run("pdftotext", {"-layout", f.fileName(), "-"});
+  const auto text = readback::pdfText(pdf, {"-layout"});
   if (!text) return std::nullopt;
   QStringList pages = text->split(QChar('\f'));
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
@@ -186,7 +180,7 @@ TEST(OfficeFigures, AWideSheetIsPrintedOverPagesOfWholeColumnsAsLibreOfficePrint
   EXPECT_FALSE(plan.landscape);
 
   const auto shown = pdfPages(buildLayoutPdf(grid));
-  PEER_REQUIRE(shown, "poppler's pdftotext is not installed");
+  if (!shown) GTEST_SKIP() << "poppler's pdftotext is not installed";
   const QStringList& pages = *shown;
   ASSERT_EQ(pages.size(), want.size());
   static const QRegularExpression heading("\\bC(\\d+)\\b");
@@ -206,7 +200,7 @@ TEST(OfficeFigures, FiguresStayOnOneLineAndAMissingFigureKeepsItsDash) {
   const layout::PdfPlan plan = layout::planPdf(grid);
   for (double h : plan.rowHeights) EXPECT_DOUBLE_EQ(h, plan.fontSize * 1.3 + 5);
   const auto shown = pdfPages(buildLayoutPdf(grid));
-  PEER_REQUIRE(shown, "poppler's pdftotext is not installed");
+  if (!shown) GTEST_SKIP() << "poppler's pdftotext is not installed";
   const QStringList& pages = *shown;
   ASSERT_EQ(pages.size(), 1);
   for (const char* figure : {"123456789012345", "987654321098765", "100000000000001", "1,234,567,890.12345", "3048.75"})
