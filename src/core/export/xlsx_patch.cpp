@@ -1195,7 +1195,7 @@ std::vector<XlsxPos> formulaCells(const XlsxBook& book, const Json& op) {
 
 void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPos>& cells, QStringList& flags) {
   if (cells.empty()) return;
-  QStringList notWorked, errors;
+  QStringList notWorked;
   bool allZero = true;
   for (const XlsxPos& p : cells) {
     try {
@@ -1203,10 +1203,13 @@ void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPo
       const bool zero =
           std::holds_alternative<XlsxEmpty>(v) || (std::holds_alternative<double>(v) && std::get<double>(v) == 0);
       if (!zero) allZero = false;
-      if (std::holds_alternative<XlsxError>(v))
-        errors << columnLetters(p.col) + QString::number(p.row) + QStringLiteral(" (") + std::get<XlsxError>(v).code +
-                      QStringLiteral(")");
     } catch (const XlsxNoCalc&) {
+      notWorked << columnLetters(p.col) + QString::number(p.row);
+      allZero = false;
+    } catch (const XlsxCalcTooDeep&) {  // nested too deeply to be worked out here
+      notWorked << columnLetters(p.col) + QString::number(p.row);
+      allZero = false;
+    } catch (const XlsxRefused&) {  // a shared formula that cannot be moved to this cell
       notWorked << columnLetters(p.col) + QString::number(p.row);
       allZero = false;
     }
@@ -1215,45 +1218,10 @@ void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPo
     flags << sheet + QStringLiteral(": these formulas could not be worked out: ") +
                  notWorked.mid(0, 8).join(QStringLiteral(", ")) +
                  QStringLiteral(". Check they point at numbers, not at labels.");
-  if (!errors.isEmpty())
-    flags << sheet + QStringLiteral(": these formulas come to an error: ") +
-                 errors.mid(0, 8).join(QStringLiteral(", ")) +
-                 QStringLiteral(". Check what they divide by and look up.");
   if (allZero)
     flags << sheet + QStringLiteral(
                          ": every formula just written comes to 0, so the numbers are not in the rows they "
                          "use. Check which rows and sheet hold the data.");
-}
-
-// The workbook's defined names for the calculator (built-in ones such as print areas left
-// out), and whether its dates count from 1904.
-std::shared_ptr<const XlsxNames> workbookNames(const QString& workbook, bool& date1904) {
-  auto names = std::make_shared<XlsxNames>();
-  date1904 = false;
-  pugi::xml_document doc;
-  const QByteArray bytes = workbook.toUtf8();
-  if (!doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()))) return names;
-  const pugi::xml_node root = doc.document_element();
-  if (const pugi::xml_node pr = child(root, "workbookPr")) {
-    const std::string v = pr.attribute("date1904").value();
-    date1904 = v == "1" || v == "true";
-  }
-  QStringList sheets;
-  for (const pugi::xml_node sh : kids(child(root, "sheets"), "sheet"))
-    sheets << QString::fromUtf8(sh.attribute("name").value());
-  for (const pugi::xml_node dn : kids(child(root, "definedNames"), "definedName")) {
-    const QString name = QString::fromUtf8(dn.attribute("name").value()).toUpper();
-    if (name.isEmpty() || name.startsWith(QLatin1String("_XLNM."))) continue;
-    XlsxName n;
-    if (const pugi::xml_attribute local = dn.attribute("localSheetId")) {
-      const int i = local.as_int(-1);
-      if (i < 0 || i >= sheets.size()) continue;
-      n.sheet = sheets[i];
-    }
-    n.formula = innerQText(dn);
-    (*names)[name].push_back(std::move(n));
-  }
-  return names;
 }
 
 // One call of the patch, step by step: the operations over the package read once, the
@@ -1275,10 +1243,11 @@ class PatchRun {
 
   // Formulas are worked out again wherever an edit reaches them: on the touched sheets and
   // on every sheet whose formulas read one of those, or a sheet that reads those, through
-  // names or functions whose reach cannot be told. Spreadsheets do not all work a stored
-  // workbook out again when they open it (LibreOffice shows the stored results), so a
-  // formula that cannot be worked out here loses its stored result and the reader works
-  // it out instead of showing a stale figure.
+  // names or functions whose reach cannot be told. Only a sheet's own cells are worked out
+  // here; spreadsheets do not all work a stored workbook out again when they open it
+  // (LibreOffice shows the stored results), so a formula that cannot be worked out here
+  // (another sheet's cells, names, functions past the few known here, array formulas) loses
+  // its stored result and the reader works it out instead of showing a stale figure.
   void workFormulasOut() {
     if (result_.touchedSheets.isEmpty()) return;
     const QStringList shared = book_.sharedStrings();
@@ -1413,9 +1382,6 @@ class PatchRun {
   void calculate(const QStringList& affected, const QStringList& shared) {
     std::map<QString, std::unique_ptr<XlsxSheet>> views;
     std::map<QString, std::unique_ptr<XlsxCalc>> calcs;
-    bool date1904 = false;
-    const std::shared_ptr<const XlsxNames> names =
-        workbookNames(book_.text(QStringLiteral("xl/workbook.xml")), date1904);
     auto calcOf = [&](const QString& sheet) -> XlsxCalc* {
       if (auto it = calcs.find(sheet); it != calcs.end()) return it->second.get();
       QString name;
@@ -1424,11 +1390,9 @@ class PatchRun {
       const QString path = book_.pathOf(name);
       if (path.isEmpty()) return nullptr;
       try {
-        // Sheets that are worked out are edited; the others are only read.
-        pugi::xml_document& doc = affected.contains(name) ? book_.editInPlace(path) : book_.read(path);
+        pugi::xml_document& doc = book_.editInPlace(path);
         auto view = std::make_unique<XlsxSheet>(doc);
         auto calc = std::make_unique<XlsxCalc>(*view, shared);
-        calc->setNames(names, name, date1904);
         XlsxCalc* raw = calc.get();
         views[sheet] = std::move(view);
         calcs[sheet] = std::move(calc);
@@ -1437,11 +1401,6 @@ class PatchRun {
         return nullptr;
       }
     };
-    for (const QString& sheet : affected) {
-      XlsxCalc* calc = calcOf(sheet);
-      if (!calc) continue;
-      calc->linkSheets(calcOf);
-    }
     // A formula that reads cells, names or what INDIRECT and OFFSET find may read what
     // changed; one of constants alone (=LEN("abc")) cannot.
     auto readsCells = [&](const QString& formula) {

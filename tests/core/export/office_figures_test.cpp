@@ -247,24 +247,39 @@ TEST(OfficeFiguresShots, WritesThePdfs) {
   rtl.write(buildLayoutPdf(LayoutGrid::fromHtml(html)));
 }
 
-TEST(OfficeFigures, AfterAnEditEveryFormulaHoldsWhatLibreOfficeWorksOut) {
+TEST(OfficeFigures, AfterAnEditNoFormulaKeepsAResultLibreOfficeWouldNotShow) {
   // crew_calc.xlsx holds defined names, OFFSET, INDIRECT, lookups, criteria sums, array
   // formulas and errors, with LibreOffice's results; crew_calc.after.csv is what LibreOffice
-  // shows once Bits' quantity is 6. After the same edit every result is worked out again and
-  // stored; the one function not known here (NPV) is saved without a result, said, and left
-  // to the spreadsheet, which the workbook asks to work everything out on opening.
-  const auto r = XlsxPatch::apply(figuresFixture("crew_calc.xlsx"),
-                                  Json::parse(R"([{"op":"set_cell","sheet":"Calc","cell":"B3","value":6}])"));
+  // shows once Bits' quantity is 6. After the same edit each formula holds either the figure
+  // LibreOffice shows or no result at all (shown "—"), never one from before the edit: the
+  // few that are worked out here are stored, every other one (and the other cells of an
+  // array formula's range) is saved without a result, named in the answer, and left to the
+  // spreadsheet, which the workbook asks to work everything out on opening.
+  const QByteArray before = figuresFixture("crew_calc.xlsx");
+  const auto r = XlsxPatch::apply(before, Json::parse(R"([{"op":"set_cell","sheet":"Calc","cell":"B3","value":6}])"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
   const XlsxBook book = XlsxReader::read(r.output);
   const std::vector<QStringList> want = csvRecords(QString::fromUtf8(figuresFixture("crew_calc.after.csv")));
   QStringList differences;
   const Tally t = againstLibreOffice(book, want, &differences);
-  EXPECT_EQ(differences, QStringList{"G23: \u2014 / $7,467.96"}) << differences.join("\n").toStdString();
-  EXPECT_EQ(t.missing, 1);
-  EXPECT_EQ(t.different, 0);
+  EXPECT_EQ(t.different, 0) << differences.join("\n").toStdString();
+  EXPECT_EQ(t.missing, 33);
+  EXPECT_EQ(t.equal, 60);
+  // The stored results that went stale: the array formula's total (G8) and its range's
+  // doubles (H3), the lookup of Bits' cost (G6).
+  const XlsxBook old = XlsxReader::read(before);
+  for (const auto& [row, col] : {std::pair{7, 6}, std::pair{2, 7}, std::pair{5, 6}}) {
+    const XlsxCell* was = old.sheets.at(0).cell(row, col);
+    ASSERT_TRUE(was);
+    EXPECT_FALSE(shownText(old, *was).isEmpty());
+    EXPECT_NE(shownText(old, *was), want[size_t(row)][col]);
+    const XlsxCell* now = book.sheets.at(0).cell(row, col);
+    EXPECT_TRUE(!now || now->cached.isEmpty()) << row << "," << col;
+  }
   ASSERT_EQ(r.flags.size(), 1);
-  EXPECT_TRUE(r.flags[0].startsWith("Calc: 1 formula(s) could not be worked out here (G23)"))
+  EXPECT_TRUE(
+      r.flags[0].startsWith("Calc: 29 formula(s) could not be worked out here (G2, H2, G3, G4, G5, G6, G7, G8, "
+                            "...): they were saved without a result"))
       << r.flags[0].toStdString();
   EXPECT_TRUE(officefx::partOf(r.output, "xl/workbook.xml").contains("fullCalcOnLoad=\"1\""));
 }

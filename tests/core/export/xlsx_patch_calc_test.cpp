@@ -50,7 +50,7 @@ TEST(XlsxCalculator, FormulasWorkedOutFromTheSheet) {
       {"2^3^2", "64", ""},
       {"-2^2", "4", ""},
       {"(A1+B1)/2", "2.5", ""},
-      {"A1/0", "#DIV/0!", "e"},
+      {"A1/0", "!", ""},
       {"IF(A1>1,\"big\",1/0)", "big", "str"},
       {"IF(A1<1,1/0,\"small\")", "small", "str"},
       {"IF(FALSE,1)", "0", "b"},
@@ -60,10 +60,10 @@ TEST(XlsxCalculator, FormulasWorkedOutFromTheSheet) {
       {"Z9=\"\"", "1", "b"},
       {"SUM(A1:F1)", "5", ""},
       {"SUM(F1:A1)", "5", ""},
-      {"SUM(A1:H1)", "#DIV/0!", "e"},  // G1's error
+      {"SUM(A1:H1)", "!", ""},
       {"SUM(A1,\"7\",TRUE,B1)", "5", ""},
       {"COUNT(A1:F1)", "2", ""},
-      {"AVERAGE(D1:D1)", "#DIV/0!", "e"},
+      {"AVERAGE(D1:D1)", "!", ""},
       {"MIN(D1:D1)", "0", ""},
       {"MAX(A1:B1,-4)", "3", ""},
       {"ROUND(2.345,2)", "2.35", ""},
@@ -75,46 +75,25 @@ TEST(XlsxCalculator, FormulasWorkedOutFromTheSheet) {
       {"ISNUMBER(A1)", "1", "b"},
       {"ISBLANK(F1)", "0", "b"},
       {"ISBLANK(Z1)", "1", "b"},
-      {"G1+1", "#DIV/0!", "e"},
+      {"G1+1", "!", ""},
       {"Sheet2!A1", "!", ""},
       {"[1]Data!A1", "!", ""},
-      {"VLOOKUP(1,A1:B1,2)", "#N/A", "e"},
-      {"NPV(0.1,A1:B1)", "!", ""},
+      {"S!A1+1", "!", ""},  // a sheet named, even if it is this one
+      {"VLOOKUP(1,A1:B1,2)", "!", ""},
+      {"SUMIF(A1:B1,\">2\")", "!", ""},
+      {"IFERROR(1/0,0)", "!", ""},
+      {"SUM(A:A)", "!", ""},
+      {"Rate*2", "!", ""},
       {"IF(1)", "!", ""},
       {"A1:B1", "!", ""},
-      {"1e308*10", "#NUM!", "e"},
+      {"1e308*10", "!", ""},
       {"1/3", "0.3333333333333333", ""},
       {"10^15", "1000000000000000.0", ""},
       {"10^21", "1e+21", ""},
       {"0.0000001", "1e-7", ""},
       {" A1 + 1 ", "3", ""},
       {"\"unclosed", "!", ""},
-      {"SUM(B1:B200001)", "3", ""},  // past the sheet's cells nothing is read
-      // Errors are values: caught by IFERROR, told by ISERROR; what is not worked out here
-      // is no error and is not caught.
-      {"IFERROR(1/0,\"none\")", "none", "str"},
-      {"IFERROR(NPV(0.1,A1),0)", "!", ""},
-      {"ISERROR(G1)", "1", "b"},
-      {"IFNA(VLOOKUP(9,A1:B1,2,FALSE),-1)", "-1", ""},
-      // Criteria, lookups and references.
-      {"COUNTIF(C1:H1,\"a*\")", "1", ""},
-      {"SUMIF(A1:B1,\">2\")", "3", ""},
-      {"COUNTIF(A1:H1,\"<>x\")", "7", ""},
-      {"MATCH(\"X\",D1:H1,0)", "5", ""},
-      {"INDEX(A1:H1,2)", "3", ""},
-      {"OFFSET(A1,0,1)*2", "6", ""},
-      {"SUM(OFFSET(A1,0,0,1,2))", "5", ""},
-      {"INDIRECT(\"B\"&1)+1", "4", ""},
-      {"INDIRECT(\"nowhere\")", "#REF!", "e"},
-      {"ROUNDUP(2.341,2)", "2.35", ""},
-      {"ROUNDDOWN(-2.349,2)", "-2.34", ""},
-      {"ROUNDUP(0.1+0.2,1)", "0.3", ""},
-      {"MOD(-7,3)", "2", ""},
-      {"LEFT(D1,2)&UPPER(H1)", "abX", "str"},
-      {"TEXT(A1/3,\"0.00\")", "0.67", "str"},
-      {"CHOOSE(2,\"a\",\"b\")", "b", "str"},
-      {"SUMPRODUCT(A1:B1,A1:B1)", "13", ""},
-      {"SUMPRODUCT(--(A1:B1>2))", "1", ""},
+      {"SUM(A1:A200001)", "!", ""},
   };
   for (const auto& c : cases) {
     Calc k(kData + "<row r=\"2\">" + fcell("A2", c.formula) + "</row>", {"12", "abc"});
@@ -130,22 +109,46 @@ TEST(XlsxCalculator, FormulasWorkedOutFromTheSheet) {
   }
 }
 
-TEST(XlsxCalculator, DefinedNamesOfTheSheetAndOfTheBook) {
-  Calc k(
-      "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><v>5</v></c></row>"
-      "<row r=\"2\"><c r=\"A2\"><f>SUM(Pair)*Rate</f></c><c r=\"B2\"><f>Rate</f></c><c r=\"C2\"><f>Loop+1</f>"
-      "<v>9</v></c><c r=\"D2\"><f>Unknown</f></c></row>");
-  auto names = std::make_shared<XlsxNames>();
-  (*names)["PAIR"] = {{"", "S!$A$1:$B$1"}};
-  (*names)["RATE"] = {{"", "10"}, {"S", "S!$B$1"}};  // the sheet's own comes first
-  (*names)["LOOP"] = {{"", "Loop+1"}};
-  k.calc->setNames(names, "S");
-  k.calc->linkSheets([&](const QString& sheet) { return sheet == "S" ? k.calc.get() : nullptr; });
-  k.calc->run([](const QString&) { return true; });
-  EXPECT_STREQ(k.cell("A2").child_value("v"), "35");
-  EXPECT_STREQ(k.cell("B2").child_value("v"), "5");
-  EXPECT_FALSE(k.cell("C2").child("v"));  // a name that reads itself: no stale figure
-  EXPECT_EQ(k.calc->dropped(), (std::vector<XlsxPos>{{3, 2}, {4, 2}}));
+// Asked to, a run takes the stored result from every formula it does not work out, so that
+// no figure from before an edit is left for a reader to trust: array formulas and data
+// tables with the results of their whole ranges, and what reads them.
+TEST(XlsxCalculator, WhatIsNotWorkedOutLosesItsStoredResultWhenAsked) {
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><v>3</v></c>"
+      "<c r=\"C1\"><f t=\"array\" ref=\"C1:C3\">A1:A3*2</f><v>20</v></c>"
+      "<c r=\"D1\"><f t=\"array\" ref=\"D1\">SUM(A1:B1*2)</f><v>20</v></c>"
+      "<c r=\"E1\"><f>C2+1</f><v>22</v></c><c r=\"F1\"><f>D1*2</f><v>40</v></c>"
+      "<c r=\"G1\"><f>VLOOKUP(2,A1:B1,2,FALSE)</f><v>7</v></c><c r=\"H1\" t=\"str\"><f>Rate&amp;\"%\"</f><v>5%</v></c>"
+      "<c r=\"I1\"><f>LEN(\"abc\")</f><v>3</v></c><c r=\"J1\"><f>A1+B1</f><v>0</v></c>"
+      "<c r=\"K1\"><f t=\"dataTable\" ref=\"K1:K2\" dt2D=\"0\" dtr=\"0\" r1=\"A1\"/><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\">" +
+      std::string("<f>") + std::string(5000, '(') + "1" + std::string(5000, ')') +
+      "</f><v>5</v></c><c r=\"B2\"><f>A1*10</f><v>1</v></c><c r=\"C2\"><v>21</v></c><c r=\"K2\"><v>2</v></c></row>"
+      "<row r=\"3\"><c r=\"C3\"><v>22</v></c></row>";
+  // A formula of constants alone cannot have gone stale; a data table's inputs are not in
+  // its formula text, and it loses its results whatever the text.
+  const auto drop = [](const QString& f) { return !f.startsWith("LEN(") && !f.isEmpty(); };
+  Calc k(rows);
+  EXPECT_EQ(k.calc->run(drop), 2);
+  EXPECT_STREQ(k.cell("J1").child_value("v"), "5");
+  EXPECT_STREQ(k.cell("B2").child_value("v"), "20");  // after a formula nested too deeply
+  EXPECT_STREQ(k.cell("I1").child_value("v"), "3");
+  for (const char* gone : {"C1", "C2", "C3", "D1", "E1", "F1", "G1", "H1", "K1", "K2", "A2"}) {
+    const pugi::xml_node c = k.cell(gone);
+    EXPECT_FALSE(c.child("v")) << gone;
+    EXPECT_FALSE(c.attribute("t")) << gone;
+    EXPECT_EQ(bool(c.child("f")), std::string(gone) != "C2" && std::string(gone) != "C3" && std::string(gone) != "K2")
+        << gone;
+  }
+  EXPECT_EQ(k.calc->dropped(), (std::vector<XlsxPos>{{3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {11, 1}, {1, 2}}));
+  // Not asked to, it leaves every cell it does not work out as it was.
+  Calc kept(rows);
+  EXPECT_THROW(kept.calc->run(), XlsxCalcTooDeep);
+  Calc shallow(rows.substr(0, rows.find("<row r=\"2\">")) + "<row r=\"2\"><c r=\"C2\"><v>21</v></c></row>");
+  EXPECT_EQ(shallow.calc->run(), 1);
+  EXPECT_STREQ(shallow.cell("D1").child_value("v"), "20");
+  EXPECT_STREQ(shallow.cell("E1").child_value("v"), "22");
+  EXPECT_TRUE(shallow.calc->dropped().empty());
 }
 
 TEST(XlsxCalculator, CyclesSharedMembersAndFailedReferences) {
@@ -156,14 +159,12 @@ TEST(XlsxCalculator, CyclesSharedMembersAndFailedReferences) {
       "<row r=\"3\"><c r=\"C3\"><f t=\"shared\" si=\"0\"/></c></row>"
       "<row r=\"4\"><c r=\"C4\"><f t=\"shared\" si=\"0\"/></c><c r=\"D4\"><f t=\"array\" "
       "ref=\"D4\">C4</f><v>1</v></c></row>");
-  EXPECT_EQ(k.calc->run(), 6);
+  EXPECT_EQ(k.calc->run(), 3);
   EXPECT_STREQ(k.cell("A1").child_value("v"), "7");
   EXPECT_STREQ(k.cell("B1").child_value("v"), "8");
-  // The error D1 comes to goes on to E1: its stored 4 is not read.
-  EXPECT_STREQ(k.cell("E1").child_value("v"), "#DIV/0!");
-  EXPECT_STREQ(k.cell("E1").attribute("t").value(), "e");
+  EXPECT_STREQ(k.cell("E1").child_value("v"), "5");  // the failing D1 is not read as its stored 4
   EXPECT_STREQ(k.cell("C4").child_value("v"), "40");
-  EXPECT_STREQ(k.cell("D4").child_value("v"), "40");  // an array formula of one cell
+  EXPECT_STREQ(k.cell("D4").child_value("v"), "1");  // array formulas are left alone
   EXPECT_THROW(k.calc->valueAt(1, 1), XlsxNoCalc);
 }
 
@@ -267,15 +268,17 @@ TEST(XlsxCalculator, CopiedFormulasWorkOutAtTheirOwnRows) {
 }  // namespace
 
 TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
-  // Data!A1:A3 feed Summary (a sum, a product and a function the calculator does not know);
-  // Notes reads nothing of them and is left as it was.
+  // Data!A1:A3 feed Summary (a sum, a product, a lookup and a sum with one of Summary's own
+  // cells); Notes reads nothing of them and is left as it was. Only a sheet's own cells are
+  // worked out here, so Summary's results go, for the spreadsheet to work out on opening,
+  // and the answer names them; a formula of constants alone keeps its result.
   const QString data =
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
       "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>";
   const QString summary =
       "<row r=\"1\"><c r=\"B1\"><f>SUM(Data!A1:A3)</f><v>6</v></c></row>"
       "<row r=\"2\"><c r=\"B2\"><f>Data!A1*10</f><v>10</v></c></row>"
-      "<row r=\"3\"><c r=\"B3\"><f>NPV(0.1,Data!A1:A3)</f><v>1</v></c></row>"
+      "<row r=\"3\"><c r=\"B3\"><f>VLOOKUP(1,Data!A1:A3,1,FALSE)</f><v>1</v></c></row>"
       "<row r=\"4\"><c r=\"B4\"><f>'Data'!A2+B1</f><v>8</v></c></row>"
       "<row r=\"5\"><c r=\"B5\"><f>LEN(\"abc\")</f><v>3</v></c></row>";
   const QString notes = "<row r=\"1\"><c r=\"A1\"><f>LEN(\"x\")</f><v>1</v></c></row>";
@@ -285,11 +288,13 @@ TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
   const auto r = XlsxPatch::apply(input, Json::parse(R"([{"op":"set_cell","sheet":"Data","cell":"A1","value":10}])"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
   const QString out = QString::fromUtf8(xfx::unzip(r.output).at("xl/worksheets/sheet2.xml"));
-  EXPECT_TRUE(out.contains("<c r=\"B1\"><f>SUM(Data!A1:A3)</f><v>15</v></c>")) << out.toStdString();
-  EXPECT_TRUE(out.contains("<c r=\"B2\"><f>Data!A1*10</f><v>100</v></c>"));
-  EXPECT_TRUE(out.contains("<c r=\"B4\"><f>'Data'!A2+B1</f><v>17</v></c>"));
-  // What cannot be worked out here keeps no stale figure: its reader works it out.
-  EXPECT_TRUE(out.contains("<c r=\"B3\"><f>NPV(0.1,Data!A1:A3)</f></c>")) << out.toStdString();
+  EXPECT_TRUE(out.contains("<c r=\"B1\"><f>SUM(Data!A1:A3)</f></c>")) << out.toStdString();
+  EXPECT_TRUE(out.contains("<c r=\"B2\"><f>Data!A1*10</f></c>"));
+  EXPECT_TRUE(out.contains("<c r=\"B3\"><f>VLOOKUP(1,Data!A1:A3,1,FALSE)</f></c>"));
+  EXPECT_TRUE(out.contains("<c r=\"B4\"><f>'Data'!A2+B1</f></c>"));
   EXPECT_TRUE(out.contains("<c r=\"B5\"><f>LEN(\"abc\")</f><v>3</v></c>"));
+  EXPECT_EQ(r.flags, QStringList{"Summary: 4 formula(s) could not be worked out here (B1, B2, B3, B4): they were saved "
+                                 "without a result, and the workbook is marked to be worked out again when Excel or "
+                                 "LibreOffice opens it. Say so when you give figures that use them."});
   EXPECT_EQ(xfx::unzip(r.output).at("xl/worksheets/sheet3.xml"), xfx::unzip(input).at("xl/worksheets/sheet3.xml"));
 }

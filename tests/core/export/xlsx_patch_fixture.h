@@ -245,7 +245,7 @@ inline QByteArray handFixture() {
             .arg(n * 1.5)
             .arg(f)
             .arg(total)
-            .arg(r == 2 ? QString("<c r=\"D2\"><f>NPV(0.1,1,2)</f><v>42</v></c>") : QString());
+            .arg(r == 2 ? QString("<c r=\"D2\"><f>LEN(\"abc\")</f><v>42</v></c>") : QString());
   }
   rows += "<row r=\"13\"><c r=\"A13\" t=\"s\"><v>3</v></c></row>";
   const QString tally =

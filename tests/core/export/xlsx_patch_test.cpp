@@ -409,10 +409,15 @@ TEST(XlsxPatchCells, FormulaWarningsOfTheCalculatorPass) {
   EXPECT_EQ(r.flags,
             QStringList{"Data: every formula just written comes to 0, so the numbers are not in the rows they use. "
                         "Check which rows and sheet hold the data."});
+  // A division by 0 is not worked out here: no result is stored, and the answer says so.
   r = XlsxPatch::apply(b.zip(), ops("[{\"op\":\"set_cell\",\"cell\":\"B2\",\"value\":\"=A2/(A2-3)\"}]"));
-  EXPECT_EQ(r.flags, QStringList{"Data: these formulas come to an error: B2 (#DIV/0!). Check what they divide by and "
-                                 "look up."});
-  EXPECT_EQ(Doc(sheetOf(r)).v("B2"), "#DIV/0!");
+  EXPECT_EQ(
+      r.flags,
+      (QStringList{"Data: these formulas could not be worked out: B2. Check they point at numbers, not at labels.",
+                   "Data: 1 formula(s) could not be worked out here (B2): they were saved without a result, and "
+                   "the workbook is marked to be worked out again when Excel or LibreOffice opens it. Say so "
+                   "when you give figures that use them."}));
+  EXPECT_FALSE(Doc(sheetOf(r)).cell("B2").child("v"));
 }
 
 }  // namespace
