@@ -1402,8 +1402,12 @@ class PatchRun {
       }
     };
     // A formula that reads cells, names or what INDIRECT and OFFSET find may read what
-    // changed; one of constants alone (=LEN("abc")) cannot.
+    // changed, and one that asks where it stands or what the workbook holds may have moved;
+    // one of constants alone (=LEN("abc")) cannot have gone stale.
     auto readsCells = [&](const QString& formula) {
+      static const QRegularExpression placed(QStringLiteral("\\b(ROW|COLUMN|CELL|SHEETS?|INFO)\\s*\\("),
+                                             QRegularExpression::CaseInsensitiveOption);
+      if (placed.match(formula).hasMatch()) return true;
       bool found = false;
       try {
         (void)xlsxMapRefs(formula, [&](const XlsxRef&) -> std::optional<QString> {

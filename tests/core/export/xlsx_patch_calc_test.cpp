@@ -298,3 +298,22 @@ TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
                                  "LibreOffice opens it. Say so when you give figures that use them."});
   EXPECT_EQ(xfx::unzip(r.output).at("xl/worksheets/sheet3.xml"), xfx::unzip(input).at("xl/worksheets/sheet3.xml"));
 }
+
+// A formula of constants alone keeps its stored result through an edit; one that asks
+// where it stands does not once rows above it are inserted.
+TEST(XlsxCalculator, AFormulaThatAsksWhereItStandsLosesItsResultWhenItMoves) {
+  const QString rows =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><f>ROW()</f><v>2</v></c><c r=\"B2\"><f>COLUMN()*10</f><v>20</v></c>"
+      "<c r=\"C2\"><f>LEN(\"abc\")</f><v>3</v></c></row>";
+  const auto r = XlsxPatch::apply(xfx::book({{"Data", xfx::rowsXml(rows)}}).zip(),
+                                  Json::parse(R"([{"op":"insert_rows","row":2,"count":1}])"));
+  ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+  const QString out = QString::fromUtf8(xfx::unzip(r.output).at("xl/worksheets/sheet1.xml"));
+  EXPECT_TRUE(out.contains("<c r=\"A3\"><f>ROW()</f></c>")) << out.toStdString();
+  EXPECT_TRUE(out.contains("<c r=\"B3\"><f>COLUMN()*10</f></c>"));
+  EXPECT_TRUE(out.contains("<c r=\"C3\"><f>LEN(\"abc\")</f><v>3</v></c>"));
+  ASSERT_EQ(r.flags.size(), 1);
+  EXPECT_TRUE(r.flags[0].startsWith("Data: 2 formula(s) could not be worked out here (A3, B3)"))
+      << r.flags[0].toStdString();
+}
