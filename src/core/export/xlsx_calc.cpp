@@ -32,6 +32,7 @@ struct Val {
   QString t;
   bool b = false;
   int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+  bool elsewhere = false;  // a range on another sheet, named in t
 
   static Val num(double v) {
     Val x;
@@ -188,6 +189,35 @@ struct XlsxCalc::Impl {
   std::unordered_set<Key> inProgress;
   int cellDepth = 0;
   int nesting = 0;
+  std::function<XlsxCalc*(const QString&)> other;
+
+  // The value of a cell on another sheet; a chain too deep to follow there is given up.
+  // The chain goes on there from the cells and nesting already on the stack here, so that
+  // its bounds hold for the whole chain, over every sheet it crosses, not for each sheet.
+  Val across(const QString& sheet, int col, int row) {
+    XlsxCalc* calc = other ? other(sheet) : nullptr;
+    if (!calc) throw XlsxNoCalc{};
+    Impl& there = *calc->d_;
+    if (&there == this) return value(col, row);
+    struct Carry {
+      Impl& there;
+      const int depth, nest;
+      Carry(Impl& t, const Impl& here) : there(t), depth(t.cellDepth), nest(t.nesting) {
+        there.cellDepth = here.cellDepth;
+        there.nesting = here.nesting;
+      }
+      ~Carry() {
+        there.cellDepth = depth;
+        there.nesting = nest;
+      }
+    } carry(there, *this);
+    try {
+      return there.value(col, row);
+    } catch (const Defer&) {
+      throw XlsxNoCalc{};
+    }
+  }
+
   // Array formulas and data tables are not worked out here, nor are the other cells of the
   // ranges their results fill: the first cells, and the cells of ranges up to kArrayKeys
   // cells in all, are in `failed` from the start; larger ranges are looked through, and past
@@ -441,7 +471,7 @@ struct XlsxCalc::Impl {
           if (static_cast<long long>(c2 - c1 + 1) * (r2 - r1 + 1) > 200000) throw XlsxNoCalc{};
           for (int r = r1; r <= r2; ++r)
             for (int c = c1; c <= c2; ++c) {
-              const Val x = value(c, r);
+              const Val x = v.elsewhere ? across(v.t, c, r) : value(c, r);
               if (x.kind == Val::Num) nums.push_back(x.n);
             }
         } else if (v.kind == Val::Num) {
@@ -612,17 +642,22 @@ struct XlsxCalc::Impl {
         const int end = pos + m->length;
         const bool call = end < text.size() && text[end] == QLatin1Char('(');
         if (!call && m->columnPart) {
-          // A reference that names a sheet, even this one, or another workbook is not
-          // followed: only the sheet's own cells are worked out here.
+          // A reference to another workbook is not followed; one that names a sheet is
+          // worked out by that sheet's calculator (linkSheets).
           const auto& ref = m->ref;
-          if (!ref || ref->external || ref->sheet) throw XlsxNoCalc{};
+          if (!ref || ref->external) throw XlsxNoCalc{};
           pos = end;
           if (ref->kind == XlsxRef::Area) {
             Val r;
             r.kind = Val::Range;
             r.c1 = ref->c1, r.r1 = ref->r1, r.c2 = ref->c2, r.r2 = ref->r2;
+            if (ref->sheet) {
+              r.t = *ref->sheet;
+              r.elsewhere = true;
+            }
             return r;
           }
+          if (ref->sheet) return d.across(*ref->sheet, ref->c1, ref->r1);
           return d.value(ref->c1, ref->r1);
         }
       }
@@ -719,7 +754,8 @@ struct XlsxCalc::Impl {
     int height = 1;
     int a = -1, b = -1;
     double n = 0;
-    QString t;  // a text or a function's name
+    QString t;  // a text, a function's name, or the sheet a reference names
+    bool sheet = false;
     int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     bool rel1 = false, rel2 = false;  // the row counts from the formula's own row
     const char* cmp = nullptr;
@@ -970,10 +1006,14 @@ struct XlsxCalc::Impl {
         const bool call = end < text.size() && text[end] == QLatin1Char('(');
         if (!call && m->columnPart) {
           const auto& ref = m->ref;
-          if (!ref || ref->external || ref->sheet) throw NoShape{};
+          if (!ref || ref->external) throw NoShape{};
           Node node;
           node.op = ref->kind == XlsxRef::Area ? Node::Area : Node::Cell;
           node.c1 = ref->c1, node.r1 = ref->r1, node.c2 = ref->c2, node.r2 = ref->r2;
+          if (ref->sheet) {
+            node.t = *ref->sheet;
+            node.sheet = true;
+          }
           qsizetype i = pos + ref->prefix.size();
           node.rel1 = rowSlot(i);
           if (node.op == Node::Area) {
@@ -1104,6 +1144,7 @@ struct XlsxCalc::Impl {
       case Node::Cell: {
         const int r = node.rel1 ? row + node.r1 : node.r1;
         if (!rowInSheet(r)) throw XlsxNoCalc{};
+        if (node.sheet) return across(node.t, node.c1, r);
         return value(node.c1, r);
       }
       case Node::Area: {
@@ -1113,6 +1154,10 @@ struct XlsxCalc::Impl {
         v.r1 = node.rel1 ? row + node.r1 : node.r1;
         v.r2 = node.rel2 ? row + node.r2 : node.r2;
         if (!rowInSheet(v.r1) || !rowInSheet(v.r2)) throw XlsxNoCalc{};
+        if (node.sheet) {
+          v.t = node.t;
+          v.elsewhere = true;
+        }
         return v;
       }
       case Node::Neg: return Val::num(-number(eval(s, node.a, row)));
@@ -1256,6 +1301,8 @@ XlsxValue XlsxCalc::valueAt(int col, int row) {
   if (!d_->cells.find(k)) return XlsxEmpty{};
   return d_->top(col, row);
 }
+
+void XlsxCalc::linkSheets(std::function<XlsxCalc*(const QString&)> other) { d_->other = std::move(other); }
 
 const std::vector<XlsxPos>& XlsxCalc::dropped() const { return d_->droppedCells; }
 

@@ -1243,11 +1243,12 @@ class PatchRun {
 
   // Formulas are worked out again wherever an edit reaches them: on the touched sheets and
   // on every sheet whose formulas read one of those, or a sheet that reads those, through
-  // names or functions whose reach cannot be told. Only a sheet's own cells are worked out
-  // here; spreadsheets do not all work a stored workbook out again when they open it
-  // (LibreOffice shows the stored results), so a formula that cannot be worked out here
-  // (another sheet's cells, names, functions past the few known here, array formulas) loses
-  // its stored result and the reader works it out instead of showing a stale figure.
+  // names or functions whose reach cannot be told. Another sheet's cells are worked out by
+  // that sheet's calculator; spreadsheets do not all work a stored workbook out again when
+  // they open it (LibreOffice shows the stored results), so a formula that cannot be worked
+  // out here (names, functions past the few known here, array formulas, or another sheet's
+  // cell that cannot be) loses its stored result and the reader works it out instead of
+  // showing a stale figure.
   void workFormulasOut() {
     if (result_.touchedSheets.isEmpty()) return;
     const QStringList shared = book_.sharedStrings();
@@ -1390,7 +1391,8 @@ class PatchRun {
       const QString path = book_.pathOf(name);
       if (path.isEmpty()) return nullptr;
       try {
-        pugi::xml_document& doc = book_.editInPlace(path);
+        // Sheets that are worked out are edited; the others are only read.
+        pugi::xml_document& doc = affected.contains(name) ? book_.editInPlace(path) : book_.read(path);
         auto view = std::make_unique<XlsxSheet>(doc);
         auto calc = std::make_unique<XlsxCalc>(*view, shared);
         XlsxCalc* raw = calc.get();
@@ -1401,6 +1403,11 @@ class PatchRun {
         return nullptr;
       }
     };
+    for (const QString& sheet : affected) {
+      XlsxCalc* calc = calcOf(sheet);
+      if (!calc) continue;
+      calc->linkSheets(calcOf);
+    }
     // A formula that reads cells, names or what INDIRECT and OFFSET find may read what
     // changed, and one that asks where it stands or what the workbook holds may have moved;
     // one of constants alone (=LEN("abc")) cannot have gone stale.

@@ -383,7 +383,7 @@ TEST(FileToolSet, ResolvesReadingReferencesForTheWorkbookTools) {
   EXPECT_EQ(cellOf(storedBook(store, "Tally (v3).xlsx"), "Tally", "C2")->kind, XlsxCell::Kind::Text);
 }
 
-TEST(EditSpreadsheet, AChangeLeavesNoStaleResultOnOtherSheetsForAnyReader) {
+TEST(EditSpreadsheet, AChangeReachesFormulasOnOtherSheetsForEveryReader) {
   WorkFileStore store;
   store.add(WorkFile{"wells.xlsx", kSheetXlsxMime,
                      workbook({{"Data", {{"1"}, {"2"}, {"3"}}},
@@ -392,20 +392,19 @@ TEST(EditSpreadsheet, AChangeLeavesNoStaleResultOnOtherSheetsForAnyReader) {
       store, {{"file_name", "wells.xlsx"},
               {"operations", Json::array({{{"op", "set_cell"}, {"sheet", "Data"}, {"cell", "A1"}, {"value", 10}}})}});
   ASSERT_TRUE(out.contains("__export__")) << out.dump();
-  // Formulas reading another sheet are not worked out here: the answer says which were saved
-  // without a result.
+  // The lookup is not worked out here: the answer says it was saved without a result.
   const Json& summary = out["__export__"]["summary"];
   ASSERT_TRUE(summary.contains("flags")) << out.dump();
-  EXPECT_TRUE(summary.at("flags").dump().find("Summary: 2 formula(s) could not be worked out here (A1, B1)") !=
+  EXPECT_TRUE(summary.at("flags").dump().find("Summary: 1 formula(s) could not be worked out here (B1)") !=
               std::string::npos)
       << out.dump();
   const WorkFile edited = *store.find("wells (v2).xlsx");
-  // The assistant's own reader finds no result to show, never the old total.
+  // The assistant's own reader sees the new total.
   const XlsxBook book = XlsxReader::read(edited.bytes);
   const XlsxCell* total = cellOf(book, "Summary", "A1");
   ASSERT_TRUE(total);
-  EXPECT_FALSE(total->hasCached);
-  // openpyxl reads the stored results: none, rather than the stale 6 and 9.
+  EXPECT_EQ(total->cached, QString("15"));
+  // openpyxl reads the stored results: the new total, and no stale figure for the lookup.
   PEER_REQUIRE(peer::hasModule("openpyxl"), "Debian's python3 lacks openpyxl");
   const auto stored = peer::python(
       "import sys, openpyxl\n"
@@ -413,8 +412,8 @@ TEST(EditSpreadsheet, AChangeLeavesNoStaleResultOnOtherSheetsForAnyReader) {
       "print(ws['A1'].value, ws['B1'].value)\n",
       edited.bytes, "xlsx");
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->trimmed(), "None None");
-  // LibreOffice, which shows stored results as they are, works these out and shows the new figures.
+  EXPECT_EQ(stored->trimmed(), "15 None");
+  // LibreOffice, which shows stored results as they are, shows the new figures.
   PEER_REQUIRE(readback::hasLibreOffice(), "LibreOffice is not installed");
   const auto csv = readback::convert(edited.bytes, "xlsx",
                                      "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,2");
