@@ -255,12 +255,13 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
   }
   QString note = QStringLiteral(
       "Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked.");
-  if (read.cut()) {
-    // A cut is said to the model, which tells the user: never a silent part of the file.
+  // A cut is said to the model, which tells the user: never a silent part of the file.
+  const QLocale english(QLocale::English);
+  if (read.rowsKept < read.rowsInSource) {
     summary["rows_kept"] = read.rowsKept;
     summary["rows_in_source"] = read.rowsInSource;
-    note = QStringLiteral("Converted only the first ") + QLocale(QLocale::English).toString(read.rowsKept) +
-           QStringLiteral(" of ") + QLocale(QLocale::English).toString(read.rowsInSource) + u' ' + read.unit +
+    note = QStringLiteral("Converted only the first ") + english.toString(read.rowsKept) + QStringLiteral(" of ") +
+           english.toString(read.rowsInSource) + u' ' + read.unit +
            QStringLiteral(
                ": the file is too large to convert whole. Tell the user the new file stops there and "
                "the rest is only in the original.");
@@ -271,6 +272,18 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
             QStringLiteral(
                 " cell(s) of the file are numbered past a sheet's last row (1,048,576) or column (XFD) and were "
                 "left out, as Excel and LibreOffice leave them out.");
+  }
+  // Columns past the bounds, cut by the reader or by the grid.
+  const int columnsKept = grid ? grid->columnCount : read.columnsKept;
+  const int columnsInSource = std::max(read.columnsInSource, grid ? grid->columnsInSource : 0);
+  if (columnsKept < columnsInSource) {
+    summary["columns_kept"] = columnsKept;
+    summary["columns_in_source"] = columnsInSource;
+    note += QStringLiteral(" Converted only the first ") + english.toString(columnsKept) + QStringLiteral(" of ") +
+            english.toString(columnsInSource) +
+            QStringLiteral(
+                " columns: tell the user the new file stops at that column and the rest is only in the "
+                "original.");
   }
   if (read.noResult > 0) {
     summary["formulas_without_result"] = read.noResult;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -302,6 +303,7 @@ struct Heading {
 struct Builder {
   int rowCounter = 0;
   int columnCount = 1;
+  qint64 wantedColumns = 0;  // the widest row the HTML asks for, past the bound too
   std::map<int, double> givenWidths;
   std::vector<GridCell> cells;
   std::vector<Heading> headings;
@@ -332,6 +334,7 @@ struct Builder {
       RowIntervals& here = occupied[rowCounter];
       int next = 0;
       int lastEnd = 0;
+      qint64 asked = 0;  // where the row would end without the bound
       const GumboVector& v = kids(tr);
       for (unsigned i = 0; i < v.length; ++i) {
         const GumboNode* td = kid(v, i);
@@ -339,7 +342,16 @@ struct Builder {
         const int start = firstFree(here, next);
         int colSpan = spanOf(td, "colspan", 60);
         const int rowSpan = spanOf(td, "rowspan", 200);
-        if (start >= LayoutBounds::kMaxColumns) break;
+        // Cells past the bound are left out, and counted so that the cut can be said.
+        asked = std::max<qint64>(asked, start) + colSpan;
+        if (start >= LayoutBounds::kMaxColumns) {
+          for (++i; i < v.length; ++i)
+            if (isTag(kid(v, i), GUMBO_TAG_TD) || isTag(kid(v, i), GUMBO_TAG_TH))
+              asked += spanOf(kid(v, i), "colspan", 60);
+          wantedColumns = std::max(wantedColumns, asked);
+          break;
+        }
+        wantedColumns = std::max(wantedColumns, asked);
         colSpan = std::min(colSpan, LayoutBounds::kMaxColumns - start);
         GridCell cell;
         cell.row = rowCounter;
@@ -477,7 +489,10 @@ LayoutGrid LayoutGrid::fromHtml(const QString& html, const std::optional<QString
   // A grid no renderer could hold in memory keeps its first rows.
   const int maxRows = static_cast<int>(LayoutBounds::kMaxPositions / grid.columnCount);
   grid.cells.reserve(b.cells.size());
+  grid.columnsInSource = static_cast<int>(std::clamp<qint64>(b.wantedColumns, grid.columnCount, INT_MAX));
+  grid.rowsInSource = 0;
   for (GridCell& c : b.cells) {
+    grid.rowsInSource = std::max(grid.rowsInSource, c.row + 1);
     if (c.row >= maxRows) continue;
     c.rowSpan = std::min(c.rowSpan, maxRows - c.row);
     grid.rowCount = std::max(grid.rowCount, c.row + c.rowSpan);

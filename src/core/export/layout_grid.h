@@ -31,7 +31,7 @@ struct GridCell {
 struct LayoutBounds {
   static constexpr qsizetype kMaxInputBytes = 1024 * 1024;  // UTF-8 bytes parsed
   static constexpr int kMaxNesting = 200;                   // open elements
-  static constexpr int kMaxColumns = 256;
+  static constexpr int kMaxColumns = 1024;
   static constexpr qint64 kMaxPositions = 2000000;  // rows times columns
 };
 
@@ -49,6 +49,11 @@ struct LayoutGrid {
   // workbook's right-to-left sheet stays so wherever it stands among the others.
   std::vector<std::pair<int, int>> rightToLeftRows;
   bool rightToLeftAt(int row) const;
+  // What the HTML asked for: above columnCount and rowCount when cells past the bounds
+  // (LayoutBounds::kMaxColumns, kMaxPositions) were left out.
+  int columnsInSource = 1;
+  int rowsInSource = 0;
+  bool cut() const { return columnsInSource > columnCount || rowsInSource > rowCount; }
 
   // Never fails on malformed HTML. Input past LayoutBounds is cut: the grid is what the
   // first MiB, within the nesting bound, holds. A span is cut where it meets a later cell

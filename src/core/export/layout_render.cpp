@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QHash>
 #include <QPdfWriter>
@@ -67,9 +68,10 @@ QString layout::pdfSafe(const QString& text) {
   out.reserve(text.size());
   for (const QChar c : text) {
     switch (c.unicode()) {
+      // The em dash stays: it marks a missing figure, and a hyphen there reads as an
+      // accounting zero. The report fonts draw it.
       case 0x2012:
       case 0x2013:
-      case 0x2014:
       case 0x2015:
       case 0x2212: out += QLatin1Char('-'); break;
       case 0x2018:
@@ -105,36 +107,75 @@ QString layout::layoutSheetName(const QString& title) {
   return name;
 }
 
+bool layout::isFigure(const QString& text) {
+  static const QRegularExpression figure(QStringLiteral(
+      "^[+-]?(?:"
+      // a number: currency, thousands, decimals, exponent, percent, accounting brackets
+      "\\(?[$\u20AC\u00A3\u00A5]? ?(?:(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)? ?%?\\)?"
+      // a time or a duration, and a fraction
+      "|\\d+(?::\\d{2}){1,2}(?:\\.\\d+)?|(?:\\d+ )?\\d+/\\d+"
+      ")$"));
+  return !text.isEmpty() && text.size() < 64 && figure.match(text).hasMatch();
+}
+
 QString layout::csvSafe(const QString& text) {
   // A spreadsheet opening the file runs a field that starts with one of these as a formula
   // (=HYPERLINK(...) reaching out, +cmd|...): such a field gets an apostrophe in front, as
-  // spreadsheets write a text that must stay text. Plain numbers such as -5 stay as they are.
+  // spreadsheets write a text that must stay text. A figure as a spreadsheet shows one
+  // (-1,234.50, -2.7%, -$5.00, -6:00:00, -1 1/4) runs nothing and stays a figure.
   if (text.isEmpty()) return text;
   const QChar c = text.at(0);
   if (c != u'=' && c != u'+' && c != u'-' && c != u'@' && c != u'\t' && c != u'\r') return text;
-  static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
-  if (number.match(text).hasMatch()) return text;
+  if (text.size() == 1 && (c == u'-' || c == u'+')) return text;  // an accounting zero
+  if (isFigure(text)) return text;
   return QLatin1Char('\'') + text;
 }
 
 // ---- PDF
+
+namespace {
+
+// A cell drawn on one line: a figure, which a break would turn into two numbers.
+bool oneLine(const GridCell& c) { return c.number.has_value() || layout::isFigure(c.text); }
+
+}  // namespace
 
 layout::PdfPlan layout::planPdf(const LayoutGrid& g) {
   PdfPlan plan;
   double S = 0;
   for (double w : g.widths) S += w;
   if (S <= 0) S = 1;
-  plan.landscape = S > 110;
+  auto widthOf = [&](int i) { return i < static_cast<int>(g.widths.size()) ? g.widths[static_cast<size_t>(i)] : 0.0; };
+  // Spread over one page, a grid wider than this would be drawn below the smallest size.
+  constexpr double kMinFont = 5.5;
+  const bool banded = (kA4H - 48) / S * 1.55 < kMinFont && g.columnCount > 1;
+  plan.landscape = !banded && S > 110;
+  plan.margin = banded ? kBandMargin : 24;
   const double pw = plan.landscape ? kA4H : kA4W, ph = plan.landscape ? kA4W : kA4H;
-  const double W = pw - 48, H = ph - 48;
+  const double W = pw - 2 * plan.margin, H = ph - 2 * plan.margin;
   plan.width = W;
   plan.height = H;
+  // Points per character of width: the whole grid on the page, or a band of it at the size
+  // a spreadsheet prints.
+  const double unit = banded ? kBandPointsPerCharacter : W / S;
   plan.edges.assign(static_cast<size_t>(g.columnCount) + 1, 0.0);
   for (int i = 0; i < g.columnCount; ++i)
-    plan.edges[static_cast<size_t>(i) + 1] =
-        plan.edges[static_cast<size_t>(i)] +
-        W / S * (i < static_cast<int>(g.widths.size()) ? g.widths[static_cast<size_t>(i)] : 0);
-  double F = std::clamp(W / S * 1.55, 5.5, 10.0);
+    plan.edges[static_cast<size_t>(i) + 1] = plan.edges[static_cast<size_t>(i)] + unit * widthOf(i);
+  if (banded) {
+    // Whole columns, as many as the page holds; a band starts where the last one ended.
+    int first = 0;
+    for (int i = 0; i < g.columnCount; ++i) {
+      const double right = plan.edges[static_cast<size_t>(i) + 1] - plan.edges[static_cast<size_t>(first)];
+      if (right > W + 1e-9 && i > first) {
+        plan.bands.emplace_back(first, i - 1);
+        first = i;
+      }
+    }
+    plan.bands.emplace_back(first, g.columnCount - 1);
+  } else {
+    plan.bands.emplace_back(0, g.columnCount - 1);
+  }
+  double F = std::clamp(unit * 1.55, kMinFont, 10.0);
   auto edge = [&](int i) { return plan.edges[static_cast<size_t>(std::clamp(i, 0, g.columnCount))]; };
   auto heights = [&](double f) {
     std::vector<double> h(static_cast<size_t>(g.rowCount), f * 1.7);
@@ -143,8 +184,10 @@ layout::PdfPlan layout::planPdf(const LayoutGrid& g) {
       const double width = edge(c.column + c.colSpan) - edge(c.column);
       const int perLine = static_cast<int>(std::clamp(std::floor((width - 4) / (f * 0.5)), 1.0, 1000.0));
       long long lines = 0;
-      for (const QString& piece : c.text.split(QLatin1Char('\n')))
-        lines += std::clamp<long long>((piece.size() + perLine - 1) / perLine, 1, 1000);
+      if (oneLine(c)) lines = 1;
+      else
+        for (const QString& piece : c.text.split(QLatin1Char('\n')))
+          lines += std::clamp<long long>((piece.size() + perLine - 1) / perLine, 1, 1000);
       const double need = static_cast<double>(lines) * f * 1.3 * (sizeOr(c, 9) / 9) + 5;
       double& row = h[static_cast<size_t>(c.row)];
       row = std::max(row, need);
@@ -198,55 +241,80 @@ QByteArray buildLayoutPdf(const LayoutGrid& g) {
   p.setRenderHint(QPainter::Antialiasing);
   const qreal unit = writer.width() / writer.pageLayout().fullRectPoints().width();
   p.scale(unit, unit);
-  constexpr double margin = 24;
+  const double margin = plan.margin;
   auto edge = [&](int i) { return plan.edges[static_cast<size_t>(std::clamp(i, 0, g.columnCount))]; };
   // An empty grid still gives one (blank) page: a PDF needs one.
   const auto pages = plan.pages.empty() ? std::vector<std::pair<int, int>>{{0, -1}} : plan.pages;
-  for (size_t pi = 0; pi < pages.size(); ++pi) {
-    if (pi > 0) writer.newPage();
-    const auto [f, l] = pages[pi];
-    std::vector<double> top(static_cast<size_t>(g.rowCount) + 1, 0.0);
-    double boxHeight = 0;
-    for (int r = f; r <= l; ++r) {
-      top[static_cast<size_t>(r)] = boxHeight;
-      boxHeight += plan.rowHeights[static_cast<size_t>(r)];
-    }
-    // A block taller than the page is cut at the bottom margin.
-    p.save();
-    p.setClipRect(QRectF(margin, margin, plan.width, std::min(boxHeight, plan.height)));
-    for (const GridCell& c : g.cells) {
-      if (c.row < f || c.row > l) continue;
-      const double w = edge(c.column + c.colSpan) - edge(c.column);
-      // A right-to-left table puts its first column at the right edge.
-      const double x = margin + (g.rightToLeftAt(c.row) ? plan.width - edge(c.column) - w : edge(c.column));
-      const double y = margin + top[static_cast<size_t>(c.row)];
-      double hgt = 0;
-      for (int r = c.row; r <= std::min(c.row + c.rowSpan - 1, l); ++r) hgt += plan.rowHeights[static_cast<size_t>(r)];
-      const QRectF box(x, y, w, hgt);
-      if (c.fill) p.fillRect(box, QColor(QStringLiteral("#") + *c.fill));
-      if (c.border) {
-        p.setPen(QPen(Qt::black, 0.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(box);
+  bool firstPage = true;
+  // Down the rows of one band of columns, then the next band, as a spreadsheet prints.
+  for (const auto& [bandFirst, bandLast] : plan.bands) {
+    const double left = edge(bandFirst), bandWidth = edge(bandLast + 1) - left;
+    for (const auto& [f, l] : pages) {
+      if (!firstPage) writer.newPage();
+      firstPage = false;
+      std::vector<double> top(static_cast<size_t>(g.rowCount) + 1, 0.0);
+      double boxHeight = 0;
+      for (int r = f; r <= l; ++r) {
+        top[static_cast<size_t>(r)] = boxHeight;
+        boxHeight += plan.rowHeights[static_cast<size_t>(r)];
       }
-      if (c.text.isEmpty()) continue;
-      const bool rtl = isRtl(c.text);
-      HAlign align = HAlign::left;
-      if (c.align == QLatin1String("center")) align = HAlign::center;
-      else if (c.align == QLatin1String("right") || rtl) align = HAlign::right;
-      PdfTextStyle style;
-      style.size = plan.fontSize * sizeOr(c, 9) / 9;
-      style.bold = c.bold;
-      style.color = QColor(QStringLiteral("#") + layout::textColor(c));
-      PdfText text(fonts, {{layout::pdfSafe(c.text), style}}, rtl, align);
-      text.setVAlignCenter(true);
-      const QRectF inner = box.adjusted(2, 1, -2, -1);
+      // A block taller than the page is cut at the bottom margin; a cell reaching into the
+      // next band is cut at the band's edge and goes on there.
       p.save();
-      p.setClipRect(box, Qt::IntersectClip);
-      text.paint(p, inner);
+      p.setClipRect(QRectF(margin, margin, plan.width, std::min(boxHeight, plan.height)));
+      for (const GridCell& c : g.cells) {
+        if (c.row < f || c.row > l) continue;
+        if (c.column > bandLast || c.column + c.colSpan - 1 < bandFirst) continue;
+        const double w = edge(c.column + c.colSpan) - edge(c.column);
+        const double at = edge(c.column) - left;
+        // A right-to-left table puts its first column at the right edge, and its band there.
+        const bool rtlRow = g.rightToLeftAt(c.row);
+        const double x = margin + (rtlRow ? plan.width - at - w : at);
+        const double y = margin + top[static_cast<size_t>(c.row)];
+        p.save();
+        p.setClipRect(QRectF(rtlRow ? margin + plan.width - bandWidth : margin, margin, bandWidth, plan.height),
+                      Qt::IntersectClip);
+        double hgt = 0;
+        for (int r = c.row; r <= std::min(c.row + c.rowSpan - 1, l); ++r)
+          hgt += plan.rowHeights[static_cast<size_t>(r)];
+        const QRectF box(x, y, w, hgt);
+        if (c.fill) p.fillRect(box, QColor(QStringLiteral("#") + *c.fill));
+        if (c.border) {
+          p.setPen(QPen(Qt::black, 0.5));
+          p.setBrush(Qt::NoBrush);
+          p.drawRect(box);
+        }
+        if (c.text.isEmpty()) {
+          p.restore();
+          continue;
+        }
+        const bool rtl = isRtl(c.text);
+        HAlign align = HAlign::left;
+        if (c.align == QLatin1String("center")) align = HAlign::center;
+        else if (c.align == QLatin1String("right") || rtl) align = HAlign::right;
+        PdfTextStyle style;
+        style.size = plan.fontSize * sizeOr(c, 9) / 9;
+        style.bold = c.bold;
+        style.color = QColor(QStringLiteral("#") + layout::textColor(c));
+        const QRectF inner = box.adjusted(2, 1, -2, -1);
+        const QString shown = layout::pdfSafe(c.text);
+        if (oneLine(c)) {
+          // A figure is never broken: one too wide for its column is set smaller. It is
+          // measured large, where the metrics are not rounded to whole pixels.
+          constexpr qreal kMeasured = 100;
+          const qreal natural = QFontMetricsF(fonts.font(kMeasured, style.bold), &writer).horizontalAdvance(shown) *
+                                style.size / kMeasured;
+          if (natural > inner.width() && natural > 0)
+            style.size = std::max<qreal>(1, style.size * inner.width() / natural * 0.95);
+        }
+        PdfText text(fonts, {{shown, style}}, rtl, align);
+        text.setVAlignCenter(true);
+        p.setClipRect(box, Qt::IntersectClip);
+        text.paint(p, inner);
+        p.restore();
+      }
       p.restore();
     }
-    p.restore();
   }
   if (!p.end()) throw std::runtime_error("the PDF was not finished");
   buffer.close();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -31,15 +32,29 @@ QString csvSafe(const QString& text);
 // The workbook's sheet name for a grid title.
 QString layoutSheetName(const QString& title);
 
+// Whether a cell text is a figure as a spreadsheet shows one (-1,234.50, 45.7%, $5.00,
+// 6:30, 1 3/8): it is drawn on one line, never broken, and a CSV keeps it as it stands.
+bool isFigure(const QString& text);
+
 // The page geometry of the PDF, worked out as it is drawn (for tests and the renderer).
+// A grid too wide to be read on one page is laid over several across, column bands at the
+// size a spreadsheet prints at, each band paged down before the next (as LibreOffice does).
 struct PdfPlan {
   bool landscape = false;
+  double margin = 24;            // on every side
   double width = 0, height = 0;  // content area
   std::vector<double> edges;     // column edges, columnCount + 1
   double fontSize = 0;
   std::vector<double> rowHeights;
   std::vector<std::pair<int, int>> pages;  // first and last row of each page
+  std::vector<std::pair<int, int>> bands;  // first and last column of each band of pages
+  // The number of PDF pages: every row page of every band.
+  size_t pageCount() const { return std::max<size_t>(1, pages.size()) * std::max<size_t>(1, bands.size()); }
 };
+// A grid laid over bands is printed as a spreadsheet prints a sheet at 100%: a character of
+// column width is 0.0875 inch, within margins of 2 cm.
+inline constexpr double kBandPointsPerCharacter = 6.3;
+inline constexpr double kBandMargin = 72 / 2.54 * 2;
 PdfPlan planPdf(const LayoutGrid& grid);
 
 // Row ranges of the presentation's slides.

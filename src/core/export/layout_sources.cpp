@@ -464,7 +464,10 @@ Shown shownOf(const XlsxCell& cell, const XlsxStyle* style, bool date1904, int& 
   const QString code = style ? style->numberFormat : QStringLiteral("General");
   auto numeric = [&](double v) {
     const numfmt::Shown t = numfmt::number(v, code, date1904);
-    Shown out{t.text, t.color, v, code == QLatin1String("General") ? QString() : code, true};
+    // The grid's dates count from 1899-12-30, as every workbook made from it does: a date of
+    // the 1904 system moves by the 1,462 days between the two (times and durations stay).
+    const double stored = date1904 && numfmt::showsDate(code) ? v + 1462 : v;
+    Shown out{t.text, t.color, stored, code == QLatin1String("General") ? QString() : code, true};
     return out;
   };
   auto text = [&](const QString& t) {
@@ -538,6 +541,10 @@ LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
     qint64 hiddenInSheet = 0;
     for (const int r : sheet.hiddenRows) hiddenInSheet += r < sheet.rowsInSheet;
     read.rowsInSource += std::max<qint64>(0, sheet.rowsInSheet - hiddenInSheet);
+    int hiddenColumns = 0;
+    for (const int c : sheet.hiddenColumns) hiddenColumns += c < sheet.columnsInSheet;
+    read.columnsInSource = std::max(read.columnsInSource, sheet.columnsInSheet - hiddenColumns);
+    read.columnsKept = std::max(read.columnsKept, static_cast<int>(columns.size()));
     if (full || rows.empty() || columns.empty()) continue;
     // A merged range shows as one cell at its first shown position, spanning what it shows.
     struct Span {

@@ -19,7 +19,10 @@ struct LayoutRead {
   int noResult = 0;                       // formula cells the file stored no result for (shown as "—")
   QString unit = QStringLiteral("rows");  // what the counts count, in words for the model
   int pastGrid = 0;  // cells numbered past a sheet's last row or column, left out as spreadsheets do
-  bool cut() const { return rowsKept < rowsInSource; }
+  // The widest table written and the widest the source shows (columns past the bounds cut).
+  int columnsKept = 0;
+  int columnsInSource = 0;
+  bool cut() const { return rowsKept < rowsInSource || columnsKept < columnsInSource; }
 };
 
 // Every sheet the workbook shows, as a spreadsheet shows it: stored formula results, number

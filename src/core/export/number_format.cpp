@@ -22,6 +22,7 @@ enum class Tok {
   Percent,   // %
   Exponent,  // E+ or E-
   Slash,     // the fraction bar
+  Fixed,     // a denominator written out in digits ("?/8", "# ?/16")
   At,        // the text value
   Date,      // y, m, d, h, s, AM/PM, elapsed [h] [m] [s], sub-seconds
   General,   // the word General
@@ -126,6 +127,11 @@ Section parseSection(const QString& code) {
       } else if (!colorOf(low).isEmpty()) {
         s.color = colorOf(low);
       }
+    } else if (c >= u'1' && c <= u'9' && !s.tokens.empty() && s.tokens.back().kind == Tok::Slash) {
+      // Digits right after the bar name the denominator itself: "?/10" shows tenths.
+      QString den(c);
+      while (i + 1 < n && code[i + 1].isDigit()) den += code[++i];
+      s.tokens.push_back({Tok::Fixed, den});
     } else if (c == u'0' || c == u'#' || c == u'?') {
       s.tokens.push_back({Tok::Digit, QString(c)});
       s.hasDigits = true;
@@ -280,13 +286,17 @@ QString numberSection(double v, const Section& s, bool withMinus) {
       if (firstDigit < 0) firstDigit = i;
       lastDigit = i;
     }
-  for (qsizetype i = 0; i < intEnd; ++i) {
+  const qsizetype fracEnd = exponent >= 0 ? exponent : static_cast<qsizetype>(t.size());
+  // Commas after the last placeholder of all, decimals included ("#,##0.0,"), scale too.
+  qsizetype lastPlace = -1;
+  for (qsizetype i = 0; i < fracEnd; ++i)
+    if (t[i].kind == Tok::Digit) lastPlace = i;
+  for (qsizetype i = 0; i < fracEnd; ++i) {
     if (t[i].kind != Tok::Comma) continue;
-    if (i > firstDigit && i < lastDigit) group = true;
-    else if (i > lastDigit && lastDigit >= 0) v /= 1000;
+    if (i < intEnd && i > firstDigit && i < lastDigit) group = true;
+    else if ((i < intEnd && i > lastDigit && lastDigit >= 0) || (lastPlace >= 0 && i > lastPlace)) v /= 1000;
   }
   int decimals = 0;
-  const qsizetype fracEnd = exponent >= 0 ? exponent : static_cast<qsizetype>(t.size());
   if (point >= 0)
     for (qsizetype i = point + 1; i < fracEnd; ++i) decimals += t[i].kind == Tok::Digit;
   int exp10 = 0;
@@ -410,43 +420,45 @@ std::pair<long long, long long> closestFraction(double x, long long maxDen) {
 
 QString fractionSection(double v, const Section& s, bool withMinus) {
   const std::vector<Token>& t = s.tokens;
+  const qsizetype count = static_cast<qsizetype>(t.size());
   qsizetype slash = -1;
-  for (qsizetype i = 0; i < static_cast<qsizetype>(t.size()); ++i)
+  for (qsizetype i = 0; i < count; ++i)
     if (t[i].kind == Tok::Slash) slash = i;
   // The numerator's placeholders are the last run of digits before the bar; digits before
   // them (across a literal) are the whole part.
   qsizetype numStart = slash;
   while (numStart > 0 && t[numStart - 1].kind == Tok::Digit) --numStart;
+  const qsizetype numPlaces = slash - numStart;
   bool hasWhole = false;
   for (qsizetype i = 0; i < numStart; ++i) hasWhole = hasWhole || t[i].kind == Tok::Digit;
-  QString denText;
+  // The denominator: digits written out, or placeholders that bound it.
+  QString fixed;
   int denPlaces = 0;
   qsizetype after = slash + 1;
-  while (after < static_cast<qsizetype>(t.size()) &&
-         (t[after].kind == Tok::Digit || (t[after].kind == Tok::Literal && t[after].text.at(0).isDigit()))) {
-    if (t[after].kind == Tok::Digit) ++denPlaces;
-    else denText += t[after].text;
-    ++after;
-  }
+  if (after < count && t[after].kind == Tok::Fixed) fixed = t[after++].text;
+  else
+    while (after < count && t[after].kind == Tok::Digit) {
+      ++denPlaces;
+      ++after;
+    }
   const double a = std::fabs(v);
   long long whole = hasWhole ? static_cast<long long>(std::floor(a)) : 0;
   const double rest = a - static_cast<double>(whole);
   long long num = 0, den = 1;
-  if (!denText.isEmpty() && denPlaces == 0) {
-    den = std::max(1LL, denText.toLongLong());
-    num = std::llround(rest * static_cast<double>(den));
+  if (!fixed.isEmpty()) {
+    den = std::max(1LL, fixed.toLongLong());
+    // A half goes down: 1.5 quarters show as 1/4.
+    num = static_cast<long long>(std::ceil(rest * static_cast<double>(den) - 0.5));
   } else {
     const long long maxDen = static_cast<long long>(std::pow(10.0, std::clamp(denPlaces, 1, 6))) - 1;
     std::tie(num, den) = closestFraction(rest, maxDen);
   }
-  if (num == den && hasWhole) {
-    ++whole;
-    num = 0;
+  if (num >= den && hasWhole) {
+    whole += num / den;
+    num %= den;
   }
-  int numPlaces = 0;
-  for (qsizetype i = numStart; i < slash; ++i) ++numPlaces;
   QString out = withMinus && (whole != 0 || num != 0) ? QStringLiteral("-") : QString();
-  // The whole part.
+  // The whole part, and what stands between it and the numerator.
   for (qsizetype i = 0; i < numStart; ++i) {
     if (t[i].kind == Tok::Literal) out += t[i].text;
     else if (t[i].kind == Tok::Digit) {
@@ -458,22 +470,50 @@ QString fractionSection(double v, const Section& s, bool withMinus) {
       }
     }
   }
-  QString numText = QString::number(num);
-  QString denOut = denText.isEmpty() ? QString::number(den) : denText;
   if (num == 0 && hasWhole) {
-    // No fraction left: blanks where it would stand.
-    out += QString(std::max<qsizetype>(numPlaces, 1) + 1 + std::max<qsizetype>(denPlaces, denOut.size()), u' ');
+    // No fraction left: blanks where its placeholders and bar stand (a denominator written
+    // out takes none).
+    out += QString(numPlaces + 1 + denPlaces, u' ');
   } else {
+    QString numText = QString::number(num);
     while (numText.size() < numPlaces) numText.prepend(u' ');
-    while (denOut.size() < denPlaces) denOut += u' ';
-    out += numText + u'/' + denOut;
+    QString denText = fixed.isEmpty() ? QString::number(den) : fixed;
+    while (denText.size() < denPlaces) denText += u' ';
+    out += numText + u'/' + denText;
   }
-  for (qsizetype i = after; i < static_cast<qsizetype>(t.size()); ++i)
+  for (qsizetype i = after; i < count; ++i)
     if (t[i].kind == Tok::Literal) out += t[i].text;
   return out;
 }
 
 // ---- dates and times
+
+// "m" is a minute right after an hour or right before a second, else a month.
+bool minuteAt(const Section& s, size_t at) {
+  for (size_t j = at; j-- > 0;) {
+    const Token& k = s.tokens[j];
+    if (k.kind != Tok::Date) continue;
+    if (k.text.startsWith(u'h') || k.text.startsWith(QLatin1String("[h"))) return true;
+    break;
+  }
+  for (size_t j = at + 1; j < s.tokens.size(); ++j) {
+    const Token& k = s.tokens[j];
+    if (k.kind != Tok::Date) continue;
+    return k.text.startsWith(u's') || k.text.startsWith(QLatin1String("[s"));
+  }
+  return false;
+}
+
+// Whether the section shows a calendar date (a year, month or day), not only a time.
+bool showsDay(const Section& s) {
+  for (size_t i = 0; i < s.tokens.size(); ++i) {
+    const Token& k = s.tokens[i];
+    if (k.kind != Tok::Date) continue;
+    const QChar c = k.text[0];
+    if (c == u'y' || c == u'd' || (c == u'm' && !(k.text.size() <= 2 && minuteAt(s, i)))) return true;
+  }
+  return false;
+}
 
 QString dateSection(double v, const Section& s, bool date1904) {
   int subDigits = 0;
@@ -482,45 +522,62 @@ QString dateSection(double v, const Section& s, bool date1904) {
     if (k.kind == Tok::Date && k.text.startsWith(u'.')) subDigits = std::max(subDigits, int(k.text.size()) - 1);
     if (k.kind == Tok::Date && (k.text == QLatin1String("AM/PM") || k.text == QLatin1String("A/P"))) twelve = true;
   }
-  const double scale = std::pow(10.0, subDigits);
-  const double ticks = std::round(v * 86400.0 * scale);
-  if (!std::isfinite(ticks) || std::fabs(ticks) > 9e15) return general(v);
-  const long long totalTicks = static_cast<long long>(ticks);
-  const long long perDay = static_cast<long long>(86400 * scale);
-  long long days = totalTicks / perDay;
-  long long inDay = totalTicks % perDay;
-  if (inDay < 0) {
-    inDay += perDay;
-    --days;
+  auto isMinute = [&](size_t at) { return minuteAt(s, at); };
+  const bool dateShown = showsDay(s);
+  bool clockShown = false, elapsed = false;
+  for (size_t i = 0; i < s.tokens.size(); ++i) {
+    const Token& k = s.tokens[i];
+    if (k.kind != Tok::Date) continue;
+    const QChar c = k.text[0];
+    if (c == u'[') elapsed = true;
+    else if (c == u'h' || c == u's' || c == u'.' || c == u'A' || (c == u'm' && k.text.size() <= 2 && isMinute(i)))
+      clockShown = true;
+  }
+  const long long scale = static_cast<long long>(std::llround(std::pow(10.0, subDigits)));
+  const long long perDay = 86400 * scale;
+  if (!std::isfinite(v) || std::fabs(v) * static_cast<double>(perDay) > 9e15) return general(v);
+  // A stored time carries the error of its last bits (13:45 is 0.57291666666666663): a tick
+  // is counted when the value reaches it within a few units of its last place.
+  const double slack = std::max(1.0, std::fabs(v)) * static_cast<double>(perDay) * 4e-15;
+  long long days = 0, inDay = 0, totalTicks = 0;
+  bool negative = false;
+  if (elapsed) {
+    // Elapsed time rounds to the unit shown last and carries: 59.6 s is [h]:mm 0:01.
+    negative = v < 0;
+    totalTicks = std::llround(std::fabs(v) * static_cast<double>(perDay));
+  } else {
+    // A clock drops the fraction of the unit it shows: 23:59:59.6 is 23:59:59, and a date
+    // alone is the day the value falls in. Only a date shown with a time rolls over, when
+    // the time shown would round up to midnight.
+    const double day = std::floor(v + slack / static_cast<double>(perDay));
+    days = static_cast<long long>(day);
+    const double ticks = (v - day) * static_cast<double>(perDay);
+    if (dateShown && clockShown && std::llround(ticks) >= perDay) {
+      ++days;
+    } else {
+      // Seconds are cut; the digits after them round, short of the next second.
+      const long long seconds = std::clamp<long long>(
+          static_cast<long long>(std::floor(ticks / static_cast<double>(scale) + slack / static_cast<double>(scale))),
+          0, 86399);
+      const long long sub =
+          std::clamp<long long>(std::llround(ticks - static_cast<double>(seconds * scale)), 0, scale - 1);
+      inDay = seconds * scale + sub;
+    }
   }
   const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
   const QDate date = base.addDays(days);
   if (!date.isValid()) return general(v);
-  const long long secondsInDay = inDay / static_cast<long long>(scale);
-  const long long sub = inDay % static_cast<long long>(scale);
+  if (elapsed) inDay = totalTicks % perDay;
+  const long long secondsInDay = inDay / scale;
+  const long long sub = inDay % scale;
   const int hour = static_cast<int>(secondsInDay / 3600), minute = static_cast<int>(secondsInDay / 60 % 60),
             second = static_cast<int>(secondsInDay % 60);
-  const long long totalSeconds = totalTicks / static_cast<long long>(scale);
+  const long long totalSeconds = totalTicks / scale;
   static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                         "July",    "August",   "September", "October", "November", "December"};
   static const char* const kDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
   auto two = [](long long x) { return QStringLiteral("%1").arg(x, 2, 10, QLatin1Char('0')); };
-  // "m" is a minute right after an hour or right before a second, else a month.
-  auto isMinute = [&](size_t at) {
-    for (size_t j = at; j-- > 0;) {
-      const Token& k = s.tokens[j];
-      if (k.kind != Tok::Date) continue;
-      if (k.text.startsWith(u'h') || k.text.startsWith(QLatin1String("[h"))) return true;
-      break;
-    }
-    for (size_t j = at + 1; j < s.tokens.size(); ++j) {
-      const Token& k = s.tokens[j];
-      if (k.kind != Tok::Date) continue;
-      return k.text.startsWith(u's') || k.text.startsWith(QLatin1String("[s"));
-    }
-    return false;
-  };
-  QString out;
+  QString out = negative ? QStringLiteral("-") : QString();
   for (size_t i = 0; i < s.tokens.size(); ++i) {
     const Token& k = s.tokens[i];
     if (k.kind == Tok::Literal) {
@@ -626,6 +683,12 @@ QString builtIn(int id) {
   return codes.value(id);
 }
 
+bool showsDate(const QString& code) {
+  if (code.isEmpty()) return false;
+  const Code& c = parsed(code);
+  return !c.sections.empty() && showsDay(c.sections.front());
+}
+
 bool isDateTime(const QString& code) {
   if (code.isEmpty()) return false;
   const Code& c = parsed(code);
@@ -668,7 +731,7 @@ Shown number(double value, const QString& code, bool date1904) {
     }
     out.text = t;
   } else if (s.hasDate) {
-    out.text = value < 0 ? general(value) : dateSection(v, s, date1904);
+    out.text = dateSection(minus ? value : v, s, date1904);
   } else if (std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& k) { return k.kind == Tok::Slash; })) {
     out.text = fractionSection(v, s, minus);
   } else if (!s.hasDigits) {

@@ -22,6 +22,9 @@ Shown number(double value, const QString& code, bool date1904 = false);
 Shown text(const QString& value, const QString& code);
 // Whether the code shows a number as a date or a time.
 bool isDateTime(const QString& code);
+// Whether the code shows a number as a calendar date (a year, month or day), not only as a
+// time of day or an elapsed time.
+bool showsDate(const QString& code);
 // The code of a built-in number format as a spreadsheet in that locale shows it; empty for
 // an id that names none.
 QString builtIn(int id);

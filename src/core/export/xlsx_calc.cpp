@@ -192,11 +192,25 @@ struct XlsxCalc::Impl {
   std::function<XlsxCalc*(const QString&)> other;
 
   // The value of a cell on another sheet; a chain too deep to follow there is given up.
+  // The chain goes on there from the cells and nesting already on the stack here, so that
+  // its bounds hold for the whole chain, over every sheet it crosses, not for each sheet.
   Val across(const QString& sheet, int col, int row) {
     XlsxCalc* calc = other ? other(sheet) : nullptr;
     if (!calc) throw XlsxNoCalc{};
     Impl& there = *calc->d_;
     if (&there == this) return value(col, row);
+    struct Carry {
+      Impl& there;
+      const int depth, nest;
+      Carry(Impl& t, const Impl& here) : there(t), depth(t.cellDepth), nest(t.nesting) {
+        there.cellDepth = here.cellDepth;
+        there.nesting = here.nesting;
+      }
+      ~Carry() {
+        there.cellDepth = depth;
+        there.nesting = nest;
+      }
+    } carry(there, *this);
     try {
       return there.value(col, row);
     } catch (const Defer&) {
@@ -204,7 +218,46 @@ struct XlsxCalc::Impl {
     }
   }
 
+  // Array formulas and data tables are not worked out here, nor are the other cells of the
+  // ranges their results fill: the first cells, and the cells of ranges up to kArrayKeys
+  // cells in all, are in `failed` from the start; larger ranges are looked through, and past
+  // kBigArrays of them they are taken together as the one range that holds them all.
+  std::vector<XlsxRange> bigArrays;
+  static constexpr long long kArrayKeys = 1000000;
+  static constexpr size_t kBigArrays = 64;
+  std::vector<XlsxPos> droppedCells;
+
+  bool inBigArray(int col, int row) const {
+    for (const XlsxRange& a : bigArrays)
+      if (col >= a.c1 && col <= a.c2 && row >= a.r1 && row <= a.r2) return true;
+    return false;
+  }
+
+  // A formula cell of type array or dataTable: its range is the "ref" when that starts at the
+  // cell itself, else the cell alone.
+  void addArray(pugi::xml_node f, int col, int row, long long& keys) {
+    failed.insert(keyOf(col, row));
+    const auto a = xlsxRangeOf(QString::fromUtf8(f.attribute("ref").value()));
+    if (!a || a->c1 != col || a->r1 != row) return;
+    const long long size = static_cast<long long>(a->c2 - a->c1 + 1) * (a->r2 - a->r1 + 1);
+    if (size <= 1) return;
+    if (keys + size > kArrayKeys) {
+      bigArrays.push_back(*a);
+      if (bigArrays.size() > kBigArrays) {
+        XlsxRange all = bigArrays[0];
+        for (const XlsxRange& b : bigArrays)
+          all = {std::min(all.c1, b.c1), std::max(all.c2, b.c2), std::min(all.r1, b.r1), std::max(all.r2, b.r2)};
+        bigArrays = {all};
+      }
+      return;
+    }
+    keys += size;
+    for (int r = a->r1; r <= a->r2; ++r)
+      for (int c = a->c1; c <= a->c2; ++c) failed.insert(keyOf(c, r));
+  }
+
   Impl(XlsxSheet& s, const QStringList& strings) : sheet(s), shared(strings) {
+    long long arrayKeys = 0;
     for (pugi::xml_node r = s.data.first_child(); r; r = r.next_sibling()) {
       if (!isNamed(r, "row")) continue;
       for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
@@ -213,8 +266,12 @@ struct XlsxCalc::Impl {
         if (!pos) continue;
         cells.emplace(keyOf(pos->col, pos->row), c);
         pugi::xml_node f = child(c, "f");
-        if (f && std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("ref"))
+        if (!f) continue;
+        const char* t = f.attribute("t").value();
+        if (std::strcmp(t, "shared") == 0 && f.attribute("ref"))
           masters[f.attribute("si").value()] = Master{innerQText(f), pos->col, pos->row};
+        if (std::strcmp(t, "array") == 0 || std::strcmp(t, "dataTable") == 0)
+          addArray(f, pos->col, pos->row, arrayKeys);
       }
     }
     cache.reserve(cells.count);
@@ -276,6 +333,7 @@ struct XlsxCalc::Impl {
     const Key k = keyOf(col, row);
     if (const auto it = cache.find(k); it != cache.end()) return Val::of(it->second);
     if (failed.count(k)) throw XlsxNoCalc{};
+    if (!bigArrays.empty() && inBigArray(col, row)) throw XlsxNoCalc{};
     const pugi::xml_node c = cells.find(k);
     if (!c) return {};
     if (!child(c, "f")) {
@@ -584,6 +642,8 @@ struct XlsxCalc::Impl {
         const int end = pos + m->length;
         const bool call = end < text.size() && text[end] == QLatin1Char('(');
         if (!call && m->columnPart) {
+          // A reference to another workbook is not followed; one that names a sheet is
+          // worked out by that sheet's calculator (linkSheets).
           const auto& ref = m->ref;
           if (!ref || ref->external) throw XlsxNoCalc{};
           pos = end;
@@ -1237,42 +1297,82 @@ XlsxValue XlsxCalc::valueAt(int col, int row) {
   const Key k = keyOf(col, row);
   if (const auto it = d_->cache.find(k); it != d_->cache.end()) return it->second;
   if (d_->failed.count(k)) throw XlsxNoCalc{};
+  if (!d_->bigArrays.empty() && d_->inBigArray(col, row)) throw XlsxNoCalc{};
   if (!d_->cells.find(k)) return XlsxEmpty{};
   return d_->top(col, row);
 }
 
 void XlsxCalc::linkSheets(std::function<XlsxCalc*(const QString&)> other) { d_->other = std::move(other); }
 
+const std::vector<XlsxPos>& XlsxCalc::dropped() const { return d_->droppedCells; }
+
 int XlsxCalc::run(const std::function<bool(const QString&)>& drop) {
   int stored = 0;
+  d_->droppedCells.clear();
+  auto unstore = [](pugi::xml_node c) {
+    for (const char* k : {"v", "is"})
+      while (pugi::xml_node x = child(c, k)) c.remove_child(x);
+    c.remove_attribute("t");
+  };
+  std::vector<XlsxRange> droppedArrays;
   for (pugi::xml_node r = d_->sheet.data.first_child(); r; r = r.next_sibling()) {
     if (!isNamed(r, "row")) continue;
     for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
       if (!isNamed(c, "c")) continue;
       pugi::xml_node f = child(c, "f");
       if (!f) continue;
-      const std::string t = f.attribute("t").value();
-      if (t == "array" || t == "dataTable") continue;
       const auto pos = xlsxCellPos(c.attribute("r").value());
       if (!pos) continue;
       if (d_->cells.find(keyOf(pos->col, pos->row)) != c) continue;
-      try {
-        const XlsxValue v = valueAt(pos->col, pos->row);
-        d_->store(c, v);
-        ++stored;
-      } catch (const XlsxNoCalc&) {
-        std::optional<QString> text;
+      const std::string t = f.attribute("t").value();
+      const bool array = t == "array" || t == "dataTable";
+      if (!array) {
         try {
-          text = d_->formula(c, pos->col, pos->row);
+          const XlsxValue v = valueAt(pos->col, pos->row);
+          d_->store(c, v);
+          ++stored;
+          continue;
         } catch (const XlsxNoCalc&) {
-        }
-        if (drop && (!text || drop(*text))) {
-          for (const char* k : {"v", "is"})
-            while (pugi::xml_node x = child(c, k)) c.remove_child(x);
-          c.remove_attribute("t");
+        } catch (const XlsxCalcTooDeep&) {
+          // Without `drop` this ends the sheet's calculation. With it, the sheet's other
+          // formulas are still worked out, or lose their results: ending here would leave
+          // them all with figures from before the edit.
+          if (!drop) throw;
+        } catch (const XlsxRefused&) {  // a shared formula that cannot be moved to this cell
+          if (!drop) throw;
         }
       }
+      if (!drop) continue;
+      std::optional<QString> text;
+      try {
+        text = d_->formula(c, pos->col, pos->row);
+      } catch (const XlsxNoCalc&) {
+      } catch (const XlsxRefused&) {
+      }
+      // A data table's inputs are named by its attributes, not in its formula text.
+      if (text && t != "dataTable" && !drop(*text)) continue;
+      unstore(c);
+      d_->droppedCells.push_back(*pos);
+      if (array)
+        if (const auto a = xlsxRangeOf(QString::fromUtf8(f.attribute("ref").value()));
+            a && a->c1 == pos->col && a->r1 == pos->row && (a->c2 > a->c1 || a->r2 > a->r1))
+          droppedArrays.push_back(*a);
     }
   }
+  // The other cells of a dropped array formula's range hold its results: they go with it.
+  if (!droppedArrays.empty())
+    for (pugi::xml_node r = d_->sheet.data.first_child(); r; r = r.next_sibling()) {
+      if (!isNamed(r, "row")) continue;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!isNamed(c, "c") || child(c, "f")) continue;
+        const auto pos = xlsxCellPos(c.attribute("r").value());
+        if (!pos) continue;
+        for (const XlsxRange& a : droppedArrays)
+          if (pos->col >= a.c1 && pos->col <= a.c2 && pos->row >= a.r1 && pos->row <= a.r2) {
+            unstore(c);
+            break;
+          }
+      }
+    }
   return stored;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The workbook patch's check calculator: works out the formulas of one sheet from the sheet's
-// own XML (arithmetic, comparisons, "&", same-sheet cells and ranges, thirteen functions) and
-// stores the results as the cells' cached values. What it cannot work out is left alone.
+// own XML (arithmetic, comparisons, "&", cells and ranges, thirteen functions; other sheets'
+// cells through their own calculators) and stores the results as the cells' cached values.
+// What it cannot work out is left alone, or loses its stored result (run).
 
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,8 @@ class XlsxCalc {
   // from the bottom up on a list of their own, up to kMaxChain cells.
   static constexpr int kStackCells = 48;
   static constexpr int kMaxChain = 200000;
-  // Parentheses, calls and operators nested within the formulas on the stack.
+  // Parentheses, calls and operators nested within the formulas on the stack. Both bounds
+  // hold for a chain as a whole, over every sheet it crosses.
   static constexpr int kMaxNesting = 400;
 
   XlsxCalc(xlsx::XlsxSheet& sheet, const QStringList& shared);
@@ -52,10 +54,14 @@ class XlsxCalc {
   // References to other sheets are worked out through the calculator `other` gives for a
   // sheet name (none: that reference cannot be worked out).
   void linkSheets(std::function<XlsxCalc*(const QString& sheet)> other);
-  // Works out and stores every formula it can; returns how many cells it stored. A formula
-  // it cannot work out for which `drop` holds loses its stored result, so that a reader works
-  // it out on opening rather than show a figure an edit made stale.
+  // Works out and stores every formula it can; returns how many cells it stored. Array
+  // formulas and data tables are not worked out. A formula it does not work out for which
+  // `drop` holds loses its stored result (an array formula or a data table: the results of
+  // its whole range), so that a reader works it out on opening rather than show a figure an
+  // edit made stale; without `drop` such a cell keeps its element as it was.
   int run(const std::function<bool(const QString& formula)>& drop = {});
+  // The formula cells the last run left without a result, in document order.
+  const std::vector<XlsxPos>& dropped() const;
   // The value of one cell; throws XlsxNoCalc when it cannot be worked out.
   XlsxValue valueAt(int col, int row);
 

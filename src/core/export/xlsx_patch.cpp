@@ -1229,6 +1229,12 @@ void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPo
     } catch (const XlsxNoCalc&) {
       notWorked << columnLetters(p.col) + QString::number(p.row);
       allZero = false;
+    } catch (const XlsxCalcTooDeep&) {  // nested too deeply to be worked out here
+      notWorked << columnLetters(p.col) + QString::number(p.row);
+      allZero = false;
+    } catch (const XlsxRefused&) {  // a shared formula that cannot be moved to this cell
+      notWorked << columnLetters(p.col) + QString::number(p.row);
+      allZero = false;
     }
   }
   if (!notWorked.isEmpty())
@@ -1260,10 +1266,12 @@ class PatchRun {
 
   // Formulas are worked out again wherever an edit reaches them: on the touched sheets and
   // on every sheet whose formulas read one of those, or a sheet that reads those, through
-  // names or functions whose reach cannot be told. Spreadsheets do not all work a stored
-  // workbook out again when they open it (LibreOffice shows the stored results), so a
-  // formula that cannot be worked out here loses its stored result and the reader works
-  // it out instead of showing a stale figure.
+  // names or functions whose reach cannot be told. Another sheet's cells are worked out by
+  // that sheet's calculator; spreadsheets do not all work a stored workbook out again when
+  // they open it (LibreOffice shows the stored results), so a formula that cannot be worked
+  // out here (names, functions past the few known here, array formulas, or another sheet's
+  // cell that cannot be) loses its stored result and the reader works it out instead of
+  // showing a stale figure.
   void workFormulasOut() {
     if (result_.touchedSheets.isEmpty()) return;
     const QStringList shared = book_.sharedStrings();
@@ -1393,7 +1401,8 @@ class PatchRun {
     return affected;
   }
 
-  // Works the affected sheets out, then flags the formulas the operations wrote.
+  // Works the affected sheets out, then flags the formulas the operations wrote, and those
+  // left without a result for the spreadsheet to work out when it opens the file.
   void calculate(const QStringList& affected, const QStringList& shared) {
     std::map<QString, std::unique_ptr<XlsxSheet>> views;
     std::map<QString, std::unique_ptr<XlsxCalc>> calcs;
@@ -1423,8 +1432,12 @@ class PatchRun {
       calc->linkSheets(calcOf);
     }
     // A formula that reads cells, names or what INDIRECT and OFFSET find may read what
-    // changed; one of constants alone (=LEN("abc")) cannot.
+    // changed, and one that asks where it stands or what the workbook holds may have moved;
+    // one of constants alone (=LEN("abc")) cannot have gone stale.
     auto readsCells = [&](const QString& formula) {
+      static const QRegularExpression placed(QStringLiteral("\\b(ROW|COLUMN|CELL|SHEETS?|INFO)\\s*\\("),
+                                             QRegularExpression::CaseInsensitiveOption);
+      if (placed.match(formula).hasMatch()) return true;
       bool found = false;
       try {
         (void)xlsxMapRefs(formula, [&](const XlsxRef&) -> std::optional<QString> {
@@ -1436,10 +1449,24 @@ class PatchRun {
       }
       return found || reaches(formula, QString(QChar(0x1F)));
     };
+    QStringList unworked;
     for (const QString& sheet : affected) {
       XlsxCalc* calc = calcOf(sheet);
       if (!calc) continue;
       calc->run(readsCells);
+      if (const auto& dropped = calc->dropped(); !dropped.empty()) {
+        // Said after the warnings of the formulas just written.
+        QStringList cells;
+        for (size_t i = 0; i < dropped.size() && i < 8; ++i)
+          cells << columnLetters(dropped[i].col) + QString::number(dropped[i].row);
+        unworked << sheet + QStringLiteral(": ") + QString::number(dropped.size()) +
+                        QStringLiteral(" formula(s) could not be worked out here (") +
+                        cells.join(QStringLiteral(", ")) + (dropped.size() > 8 ? QStringLiteral(", ...") : QString()) +
+                        QStringLiteral(
+                            "): they were saved without a result, and the workbook is marked to be worked out "
+                            "again when Excel or LibreOffice opens it. Say so when you give figures that use "
+                            "them.");
+      }
     }
     for (const auto& [sheet, cells] : formulas_) {
       XlsxCalc* calc = calcOf(sheet);
@@ -1448,6 +1475,7 @@ class PatchRun {
       formulaFlags(*calc, sheet, cells, flags);
       result_.flags << flags;
     }
+    result_.flags << unworked;
   }
 };
 

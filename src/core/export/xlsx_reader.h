@@ -11,7 +11,7 @@
 // Bounds of one sheet as the reader gives it: a few stray cells far out (one value in the
 // last cell of the grid) would otherwise ask for billions of empty cells downstream.
 struct XlsxSheetBounds {
-  static constexpr int kMaxColumns = 256;
+  static constexpr int kMaxColumns = 1024;
   static constexpr qint64 kMaxCells = 200000;
   // The cells kept for the whole book: a workbook of many large sheets (or one that lists
   // one large sheet many times) keeps its first sheets whole and the rest cut.

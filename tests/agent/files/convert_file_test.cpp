@@ -276,6 +276,23 @@ TEST(ConvertFile, ALargeSourceIsCutAndTheCutIsSaid) {
   EXPECT_EQ(XlsxReader::read(delivered(out)).sheets[0].rowCount, kept);
 }
 
+TEST(ConvertFile, ColumnsPastTheBoundAreSaid) {
+  // A CSV row of 1,100 fields: the grid keeps 1,024 columns, and the answer says so.
+  QByteArray csv;
+  for (int c = 1; c <= 1100; ++c) csv += (c > 1 ? "," : "") + QByteArray::number(c);
+  csv += "\n";
+  WorkFileStore store;
+  store.add(WorkFile{"wide.csv", "text/csv", csv});
+  const Json out = convert(store, {{"source", "wide.csv"}, {"format", "xlsx"}});
+  ASSERT_TRUE(out.contains("__export__")) << out.dump().substr(0, 400);
+  const Json& summary = out["__export__"]["summary"];
+  EXPECT_EQ(summary["columns_kept"], 1024);
+  EXPECT_EQ(summary["columns_in_source"], 1100);
+  const QString note = QString::fromStdString(summary["note"].get<std::string>());
+  EXPECT_TRUE(note.contains("Converted only the first 1,024 of 1,100 columns")) << note.toStdString();
+  EXPECT_EQ(XlsxReader::read(delivered(out)).sheets[0].columnCount, 1024);
+}
+
 TEST(ConvertFile, FormulaLookingTextsStayTextInCsv) {
   WorkFileStore store;
   store.add(WorkFile{"links.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",

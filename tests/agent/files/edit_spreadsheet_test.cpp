@@ -392,6 +392,12 @@ TEST(EditSpreadsheet, AChangeReachesFormulasOnOtherSheetsForEveryReader) {
       store, {{"file_name", "wells.xlsx"},
               {"operations", Json::array({{{"op", "set_cell"}, {"sheet", "Data"}, {"cell", "A1"}, {"value", 10}}})}});
   ASSERT_TRUE(out.contains("__export__")) << out.dump();
+  // The lookup is not worked out here: the answer says it was saved without a result.
+  const Json& summary = out["__export__"]["summary"];
+  ASSERT_TRUE(summary.contains("flags")) << out.dump();
+  EXPECT_TRUE(summary.at("flags").dump().find("Summary: 1 formula(s) could not be worked out here (B1)") !=
+              std::string::npos)
+      << out.dump();
   const WorkFile edited = *store.find("wells (v2).xlsx");
   // The assistant's own reader sees the new total.
   const XlsxBook book = XlsxReader::read(edited.bytes);

@@ -180,6 +180,19 @@ TEST(LayoutGrid, BoundedOnHostileInput) {
   }
 }
 
+TEST(LayoutGrid, CellsPastTheColumnBoundAreCountedNotKept) {
+  QString row = "<table><tr>";
+  for (int c = 0; c < 1000; ++c) row += "<td>x</td>";
+  row += "<td colspan=\"60\">wide</td>" + QString("<td>y</td>").repeated(40) + "</tr></table>";
+  const LayoutGrid g = LayoutGrid::fromHtml(row);
+  EXPECT_EQ(g.columnCount, LayoutBounds::kMaxColumns);
+  EXPECT_EQ(g.columnsInSource, 1100);
+  EXPECT_TRUE(g.cut());
+  const LayoutGrid narrow = LayoutGrid::fromHtml("<table><tr><td>a</td><td>b</td></tr></table>");
+  EXPECT_EQ(narrow.columnsInSource, 2);
+  EXPECT_FALSE(narrow.cut());
+}
+
 TEST(SpreadsheetNumber, PlainDecimalsOnly) {
   struct Case {
     const char* text;

@@ -83,6 +83,29 @@ TEST(LayoutPdf, LineCountsShrinkingAndPaging) {
   EXPECT_EQ(moved.pages[1].first, 42);
 }
 
+TEST(LayoutPdf, AGridTooWideForOnePageIsLaidOverBandsOfColumns) {
+  // Up to 223.7 characters across, the grid is spread over one landscape page at 5.5 pt or
+  // more; wider, it is printed as a spreadsheet prints: 6.3 pt a character, 2 cm margins,
+  // portrait, whole columns to a band, each band paged down before the next.
+  const auto one = layout::planPdf(rows(1, std::vector<double>(10, 22.3)));
+  EXPECT_TRUE(one.landscape);
+  EXPECT_EQ(one.bands.size(), 1u);
+  EXPECT_GE(one.fontSize, 5.5);
+  const auto banded = layout::planPdf(rows(94, std::vector<double>(30, 12)));
+  EXPECT_FALSE(banded.landscape);
+  EXPECT_NEAR(banded.edges[1], 75.6, 1e-9);
+  EXPECT_NEAR(banded.fontSize, 6.3 * 1.55, 1e-9);
+  // 481.9 pt across holds six columns of 75.6 pt.
+  ASSERT_EQ(banded.bands.size(), 5u);
+  EXPECT_EQ(banded.bands[0], std::make_pair(0, 5));
+  EXPECT_EQ(banded.bands[4], std::make_pair(24, 29));
+  EXPECT_EQ(banded.pageCount(), banded.bands.size() * banded.pages.size());
+  ExportEnv env;
+  const QByteArray pdf = buildLayoutPdf(rows(94, std::vector<double>(30, 12)));
+  EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "),
+            static_cast<qsizetype>(banded.pageCount()));
+}
+
 TEST(LayoutPdf, ColoursAndPunctuation) {
   GridCell dark = cell(0, 0, "x");
   dark.fill = "14365E";
@@ -94,6 +117,8 @@ TEST(LayoutPdf, ColoursAndPunctuation) {
   EXPECT_EQ(layout::textColor(cell(0, 0, "x")), QString("000000"));
   EXPECT_EQ(layout::pdfSafe(QString::fromUtf16(u"a\u2013b \u201Cq\u201D \u2018s\u2019 \u2026 \u2022 \u2212")),
             QString("a-b \"q\" 's' ... - -"));
+  // A missing figure keeps its dash: a hyphen there reads as an accounting zero.
+  EXPECT_EQ(layout::pdfSafe(QString::fromUtf16(u"\u2014")), QString::fromUtf16(u"\u2014"));
 }
 
 TEST(LayoutPdf, WritesPagesThatOpen) {
@@ -270,6 +295,21 @@ TEST(LayoutXlsx, SpansPastTheirTableGiveNoOverlappingMerges) {
       "<table><tr><td>C</td><td>D</td><td>E</td><td>F</td></tr></table>");
   const XlsxBook book = XlsxReader::read(buildLayoutXlsx(g));
   EXPECT_EQ(book.sheets[0].merges, QStringList({"A1:A2", "A3:D3"}));
+}
+
+TEST(LayoutCsv, FiguresStayFiguresAndRunnableTextsStayText) {
+  struct Case {
+    const char* text;
+    bool guarded;
+  };
+  const Case cases[] = {
+      {"-1,234.50", false}, {"-2.7%", false}, {"-$1,234.50", false}, {"-6:00:00", false}, {"-1 1/4", false},
+      {"-1.23E+04", false}, {"+5", false},    {"-", false},          {"-.5", false},      {"-(1,234.50)", false},
+      {"12", false},        {"=1+2", true},   {"-abc", true},        {"-e5", true},       {"+cmd|' /C calc'!A0", true},
+      {"@SUM(A1)", true},   {"-2+3", true},   {"\t=1", true},        {"- ok", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(layout::csvSafe(c.text), c.guarded ? QString("'") + c.text : QString(c.text)) << c.text;
 }
 
 TEST(LayoutCsv, QuotedFieldsAndBytes) {

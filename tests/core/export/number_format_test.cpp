@@ -1,6 +1,71 @@
 #include "core/export/number_format.h"
+#include "core/export/xlsx_reader.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+QByteArray formatFixture(const QString& name) {
+  QFile f(QStringLiteral(KESTROVE_FIXTURES_DIR "/office/") + name);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+// The first field of each record of a CSV text (quotes doubled inside quoted fields).
+QStringList firstFields(const QString& csv) {
+  QStringList out;
+  QString field;
+  bool quoted = false, first = true;
+  for (qsizetype i = 0; i < csv.size(); ++i) {
+    const QChar c = csv[i];
+    if (quoted) {
+      if (c == u'"' && i + 1 < csv.size() && csv[i + 1] == u'"') {
+        if (first) field += c;
+        ++i;
+      } else if (c == u'"') {
+        quoted = false;
+      } else if (first) {
+        field += c;
+      }
+    } else if (c == u'"') {
+      quoted = true;
+    } else if (c == u',') {
+      first = false;
+    } else if (c == u'\n') {
+      out << field;
+      field.clear();
+      first = true;
+    } else if (c != u'\r' && first) {
+      field += c;
+    }
+  }
+  if (!field.isEmpty() || !first) out << field;
+  return out;
+}
+
+}  // namespace
+
+// number_formats.xlsx holds a crew's formats and the edges of their rounding (scaling commas
+// after decimals, written-out denominators, timestamps a moment before midnight, elapsed
+// time); number_formats.csv is LibreOffice's text of each cell (make_office_fixtures.py).
+TEST(NumberFormat, EveryFixtureCellAsLibreOfficeShowsIt) {
+  const XlsxBook book = XlsxReader::read(formatFixture("number_formats.xlsx"));
+  const QStringList want = firstFields(QString::fromUtf8(formatFixture("number_formats.csv")));
+  ASSERT_FALSE(book.sheets.empty());
+  const XlsxSheet& sheet = book.sheets[0];
+  ASSERT_EQ(sheet.rowCount, want.size());
+  for (int r = 0; r < sheet.rowCount; ++r) {
+    const XlsxCell* cell = sheet.cell(r, 0);
+    ASSERT_TRUE(cell) << r;
+    const QString code = book.styleOf(*cell)->numberFormat;
+    // The reader keeps a date's serial as written.
+    const double value = cell->kind == XlsxCell::Kind::Other ? cell->cached.toDouble() : cell->number;
+    EXPECT_EQ(numfmt::number(value, code, book.date1904).text.toStdString(), want[r].toStdString())
+        << code.toStdString() << " of " << value;
+  }
+}
 
 // Each expected text is what LibreOffice 7.4 (English, United States) shows for the value
 // under the code: its "as shown" CSV export of a workbook holding these cells.

@@ -78,7 +78,12 @@ TEST(XlsxCalculator, FormulasWorkedOutFromTheSheet) {
       {"G1+1", "!", ""},
       {"Sheet2!A1", "!", ""},
       {"[1]Data!A1", "!", ""},
+      {"S!A1+1", "!", ""},  // a sheet named, with no calculators of sheets linked
       {"VLOOKUP(1,A1:B1,2)", "!", ""},
+      {"SUMIF(A1:B1,\">2\")", "!", ""},
+      {"IFERROR(1/0,0)", "!", ""},
+      {"SUM(A:A)", "!", ""},
+      {"Rate*2", "!", ""},
       {"IF(1)", "!", ""},
       {"A1:B1", "!", ""},
       {"1e308*10", "!", ""},
@@ -102,6 +107,48 @@ TEST(XlsxCalculator, FormulasWorkedOutFromTheSheet) {
       EXPECT_STREQ(cell.attribute("t").value(), c.t) << c.formula;
     }
   }
+}
+
+// Asked to, a run takes the stored result from every formula it does not work out, so that
+// no figure from before an edit is left for a reader to trust: array formulas and data
+// tables with the results of their whole ranges, and what reads them.
+TEST(XlsxCalculator, WhatIsNotWorkedOutLosesItsStoredResultWhenAsked) {
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><v>3</v></c>"
+      "<c r=\"C1\"><f t=\"array\" ref=\"C1:C3\">A1:A3*2</f><v>20</v></c>"
+      "<c r=\"D1\"><f t=\"array\" ref=\"D1\">SUM(A1:B1*2)</f><v>20</v></c>"
+      "<c r=\"E1\"><f>C2+1</f><v>22</v></c><c r=\"F1\"><f>D1*2</f><v>40</v></c>"
+      "<c r=\"G1\"><f>VLOOKUP(2,A1:B1,2,FALSE)</f><v>7</v></c><c r=\"H1\" t=\"str\"><f>Rate&amp;\"%\"</f><v>5%</v></c>"
+      "<c r=\"I1\"><f>LEN(\"abc\")</f><v>3</v></c><c r=\"J1\"><f>A1+B1</f><v>0</v></c>"
+      "<c r=\"K1\"><f t=\"dataTable\" ref=\"K1:K2\" dt2D=\"0\" dtr=\"0\" r1=\"A1\"/><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\">" +
+      std::string("<f>") + std::string(5000, '(') + "1" + std::string(5000, ')') +
+      "</f><v>5</v></c><c r=\"B2\"><f>A1*10</f><v>1</v></c><c r=\"C2\"><v>21</v></c><c r=\"K2\"><v>2</v></c></row>"
+      "<row r=\"3\"><c r=\"C3\"><v>22</v></c></row>";
+  // A formula of constants alone cannot have gone stale; a data table's inputs are not in
+  // its formula text, and it loses its results whatever the text.
+  const auto drop = [](const QString& f) { return !f.startsWith("LEN(") && !f.isEmpty(); };
+  Calc k(rows);
+  EXPECT_EQ(k.calc->run(drop), 2);
+  EXPECT_STREQ(k.cell("J1").child_value("v"), "5");
+  EXPECT_STREQ(k.cell("B2").child_value("v"), "20");  // after a formula nested too deeply
+  EXPECT_STREQ(k.cell("I1").child_value("v"), "3");
+  for (const char* gone : {"C1", "C2", "C3", "D1", "E1", "F1", "G1", "H1", "K1", "K2", "A2"}) {
+    const pugi::xml_node c = k.cell(gone);
+    EXPECT_FALSE(c.child("v")) << gone;
+    EXPECT_FALSE(c.attribute("t")) << gone;
+    EXPECT_EQ(bool(c.child("f")), std::string(gone) != "C2" && std::string(gone) != "C3" && std::string(gone) != "K2")
+        << gone;
+  }
+  EXPECT_EQ(k.calc->dropped(), (std::vector<XlsxPos>{{3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {11, 1}, {1, 2}}));
+  // Not asked to, it leaves every cell it does not work out as it was.
+  Calc kept(rows);
+  EXPECT_THROW(kept.calc->run(), XlsxCalcTooDeep);
+  Calc shallow(rows.substr(0, rows.find("<row r=\"2\">")) + "<row r=\"2\"><c r=\"C2\"><v>21</v></c></row>");
+  EXPECT_EQ(shallow.calc->run(), 1);
+  EXPECT_STREQ(shallow.cell("D1").child_value("v"), "20");
+  EXPECT_STREQ(shallow.cell("E1").child_value("v"), "22");
+  EXPECT_TRUE(shallow.calc->dropped().empty());
 }
 
 TEST(XlsxCalculator, CyclesSharedMembersAndFailedReferences) {
@@ -221,29 +268,111 @@ TEST(XlsxCalculator, CopiedFormulasWorkOutAtTheirOwnRows) {
 }  // namespace
 
 TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
-  // Data!A1:A3 feed Summary (a sum, a product and a lookup the calculator does not know);
-  // Notes reads nothing of them and is left as it was.
+  // Data!A1:A3 feed Summary; Notes reads nothing of them and is left as it was. A reference
+  // to another sheet is worked out by that sheet's calculator, in both directions; where that
+  // calculator cannot work the cell out (an array formula, a cycle between the sheets, a
+  // formula nested too deeply, a sheet that does not exist) the formula is saved without a
+  // result and the answer names it. A formula of constants alone keeps its result.
   const QString data =
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
-      "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>";
-  const QString summary =
-      "<row r=\"1\"><c r=\"B1\"><f>SUM(Data!A1:A3)</f><v>6</v></c></row>"
-      "<row r=\"2\"><c r=\"B2\"><f>Data!A1*10</f><v>10</v></c></row>"
-      "<row r=\"3\"><c r=\"B3\"><f>VLOOKUP(1,Data!A1:A3,1,FALSE)</f><v>1</v></c></row>"
-      "<row r=\"4\"><c r=\"B4\"><f>'Data'!A2+B1</f><v>8</v></c></row>"
-      "<row r=\"5\"><c r=\"B5\"><f>LEN(\"abc\")</f><v>3</v></c></row>";
-  const QString notes = "<row r=\"1\"><c r=\"A1\"><f>LEN(\"x\")</f><v>1</v></c></row>";
+      "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+      "<row r=\"4\"><c r=\"A4\"><f>Summary!B2/2</f><v>5</v></c></row>"
+      "<row r=\"5\"><c r=\"A5\"><f t=\"array\" ref=\"A5\">A1*2</f><v>2</v></c></row>"
+      "<row r=\"6\"><c r=\"A6\"><f>Summary!B9+1</f><v>0</v></c></row>"
+      "<row r=\"7\"><c r=\"A7\"><f>" +
+      QString(500, '(') + "A2" + QString(500, ')') + "</f><v>1</v></c></row>";
+  struct Case {
+    const char* cell;
+    const char* formula;
+    const char* after;  // the cell's stored result after the edit (3 before it); "" for none
+  } cases[] = {
+      {"B1", "SUM(Data!A1:A3)", "15"},
+      {"B2", "Data!A1*10", "100"},
+      {"B3", "VLOOKUP(1,Data!A1:A3,1,FALSE)", ""},
+      {"B4", "'Data'!A2+B1", "17"},
+      {"B5", "LEN(\"abc\")", "3"},
+      {"B6", "Data!A5+1", ""},     // an array formula there is not worked out
+      {"B7", "Notes!A1+1", "2"},   // a sheet the edit does not reach is read, not written
+      {"B8", "Nowhere!A1+1", ""},  // no such sheet
+      {"B9", "Data!A6+1", ""},     // Data!A6 reads this cell back
+      {"B10", "Data!A7+1", ""},    // nested too deeply there: only this cell loses its result
+      {"B11", "Summary!B1*2", "30"},
+  };
+  QString summary;
+  for (const Case& c : cases) {
+    const QString cell = c.cell;
+    summary +=
+        "<row r=\"" + cell.mid(1) + "\"><c r=\"" + cell + "\"><f>" + QString(c.formula) + "</f><v>3</v></c></row>";
+  }
+  const QString notes = "<row r=\"1\"><c r=\"A1\"><f>ROUND(1.4,0)</f><v>1</v></c></row>";
   const QByteArray input =
       xfx::book({{"Data", xfx::rowsXml(data)}, {"Summary", xfx::rowsXml(summary)}, {"Notes", xfx::rowsXml(notes)}})
           .zip();
   const auto r = XlsxPatch::apply(input, Json::parse(R"([{"op":"set_cell","sheet":"Data","cell":"A1","value":10}])"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
   const QString out = QString::fromUtf8(xfx::unzip(r.output).at("xl/worksheets/sheet2.xml"));
-  EXPECT_TRUE(out.contains("<c r=\"B1\"><f>SUM(Data!A1:A3)</f><v>15</v></c>")) << out.toStdString();
-  EXPECT_TRUE(out.contains("<c r=\"B2\"><f>Data!A1*10</f><v>100</v></c>"));
-  EXPECT_TRUE(out.contains("<c r=\"B4\"><f>'Data'!A2+B1</f><v>17</v></c>"));
-  // What cannot be worked out here keeps no stale figure: its reader works it out.
-  EXPECT_TRUE(out.contains("<c r=\"B3\"><f>VLOOKUP(1,Data!A1:A3,1,FALSE)</f></c>")) << out.toStdString();
-  EXPECT_TRUE(out.contains("<c r=\"B5\"><f>LEN(\"abc\")</f><v>3</v></c>"));
+  for (const Case& c : cases) {
+    const QString want = QString("<c r=\"%1\"><f>%2</f>%3</c>")
+                             .arg(c.cell, QString(c.formula), *c.after ? QString("<v>%1</v>").arg(c.after) : QString());
+    EXPECT_TRUE(out.contains(want)) << want.toStdString() << " in " << out.toStdString();
+  }
+  const QString back = QString::fromUtf8(xfx::unzip(r.output).at("xl/worksheets/sheet1.xml"));
+  EXPECT_TRUE(back.contains("<c r=\"A4\"><f>Summary!B2/2</f><v>50</v></c>")) << back.toStdString();
+  EXPECT_TRUE(back.contains("<c r=\"A6\"><f>Summary!B9+1</f></c>"));
+  EXPECT_EQ(r.flags,
+            (QStringList{"Data: 3 formula(s) could not be worked out here (A5, A6, A7): they were saved without a "
+                         "result, and the workbook is marked to be worked out again when Excel or LibreOffice opens "
+                         "it. Say so when you give figures that use them.",
+                         "Summary: 5 formula(s) could not be worked out here (B3, B6, B8, B9, B10): they were saved "
+                         "without a result, and the workbook is marked to be worked out again when Excel or "
+                         "LibreOffice opens it. Say so when you give figures that use them."}))
+      << r.flags.join("\n").toStdString();
   EXPECT_EQ(xfx::unzip(r.output).at("xl/worksheets/sheet3.xml"), xfx::unzip(input).at("xl/worksheets/sheet3.xml"));
+}
+
+// A formula of constants alone keeps its stored result through an edit; one that asks
+// where it stands does not once rows above it are inserted.
+TEST(XlsxCalculator, AFormulaThatAsksWhereItStandsLosesItsResultWhenItMoves) {
+  const QString rows =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><f>ROW()</f><v>2</v></c><c r=\"B2\"><f>COLUMN()*10</f><v>20</v></c>"
+      "<c r=\"C2\"><f>LEN(\"abc\")</f><v>3</v></c></row>";
+  const auto r = XlsxPatch::apply(xfx::book({{"Data", xfx::rowsXml(rows)}}).zip(),
+                                  Json::parse(R"([{"op":"insert_rows","row":2,"count":1}])"));
+  ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+  const QString out = QString::fromUtf8(xfx::unzip(r.output).at("xl/worksheets/sheet1.xml"));
+  EXPECT_TRUE(out.contains("<c r=\"A3\"><f>ROW()</f></c>")) << out.toStdString();
+  EXPECT_TRUE(out.contains("<c r=\"B3\"><f>COLUMN()*10</f></c>"));
+  EXPECT_TRUE(out.contains("<c r=\"C3\"><f>LEN(\"abc\")</f><v>3</v></c>"));
+  ASSERT_EQ(r.flags.size(), 1);
+  EXPECT_TRUE(r.flags[0].startsWith("Data: 2 formula(s) could not be worked out here (A3, B3)"))
+      << r.flags[0].toStdString();
+}
+
+// A chain of formulas that crosses sheets is bounded as one chain: thirty sheets, each with
+// a formula nested nearly as deep as one sheet allows, reading the next sheet and the edited
+// cell. Each result is the new figure or none, never the old one, and nothing overflows.
+TEST(XlsxCalculator, AChainAcrossSheetsIsBoundedAsOneChain) {
+  const int n = 30;
+  std::vector<xfx::Sheet> sheets{{"T", xfx::rowsXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}};
+  for (int i = 1; i <= n; ++i) {
+    const QString f =
+        i < n ? QString(150, '(') + QString("S%1!A1+T!A1").arg(i + 1) + QString(150, ')') : QString("T!A1");
+    sheets.push_back(
+        {"S" + QString::number(i),
+         xfx::rowsXml(QString("<row r=\"1\"><c r=\"A1\"><f>%1</f><v>%2</v></c></row>").arg(f).arg(n + 1 - i))});
+  }
+  const auto r = XlsxPatch::apply(xfx::book(sheets).zip(),
+                                  Json::parse(R"([{"op":"set_cell","sheet":"T","cell":"A1","value":2}])"));
+  ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+  const auto parts = xfx::unzip(r.output);
+  int worked = 0;
+  for (int i = 1; i <= n; ++i) {
+    const QString sheet = QString::fromUtf8(parts.at(QString("xl/worksheets/sheet%1.xml").arg(i + 1)));
+    const qsizetype at = sheet.indexOf("<v>");
+    if (at < 0) continue;
+    EXPECT_EQ(sheet.mid(at + 3, sheet.indexOf("</v>", at) - at - 3), QString::number(2 * (n + 1 - i))) << "S" << i;
+    ++worked;
+  }
+  EXPECT_GE(worked, 2);
 }

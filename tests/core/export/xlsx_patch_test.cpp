@@ -411,14 +411,27 @@ TEST(XlsxPatchCells, FormulaWarningsOfTheCalculatorPass) {
   auto r = XlsxPatch::apply(b.zip(), ops("[{\"op\":\"set_cell\",\"cell\":\"B2\",\"value\":\"=A1*2\"},"
                                          "{\"op\":\"set_cell\",\"cell\":\"C2\",\"value\":\"=A2*2\"},"
                                          "{\"op\":\"append_row\",\"values\":[\"=A1+1\"]}]"));
+  // And what is saved without a result is said, for the spreadsheet to work out on opening.
   EXPECT_EQ(
       r.flags,
-      QStringList{"Data: these formulas could not be worked out: B2. Check they point at numbers, not at labels."});
+      (QStringList{"Data: these formulas could not be worked out: B2. Check they point at numbers, not at labels.",
+                   "Data: 2 formula(s) could not be worked out here (B2, A3): they were saved without a result, "
+                   "and the workbook is marked to be worked out again when Excel or LibreOffice opens it. Say so "
+                   "when you give figures that use them."}));
   EXPECT_EQ(Doc(sheetOf(r)).v("C2"), "6");
   r = XlsxPatch::apply(b.zip(), ops("[{\"op\":\"set_row\",\"row\":5,\"values\":[\"=A7\",\"=SUM(A8:A9)\",\"=A7*4\"]}]"));
   EXPECT_EQ(r.flags,
             QStringList{"Data: every formula just written comes to 0, so the numbers are not in the rows they use. "
                         "Check which rows and sheet hold the data."});
+  // A division by 0 is not worked out here: no result is stored, and the answer says so.
+  r = XlsxPatch::apply(b.zip(), ops("[{\"op\":\"set_cell\",\"cell\":\"B2\",\"value\":\"=A2/(A2-3)\"}]"));
+  EXPECT_EQ(
+      r.flags,
+      (QStringList{"Data: these formulas could not be worked out: B2. Check they point at numbers, not at labels.",
+                   "Data: 1 formula(s) could not be worked out here (B2): they were saved without a result, and "
+                   "the workbook is marked to be worked out again when Excel or LibreOffice opens it. Say so "
+                   "when you give figures that use them."}));
+  EXPECT_FALSE(Doc(sheetOf(r)).cell("B2").child("v"));
 }
 
 }  // namespace
