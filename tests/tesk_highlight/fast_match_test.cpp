@@ -28,7 +28,7 @@ TEST(FastMatcher, RefusesWhatItCannotMatchExactly) {
   const Case cases[] = {
       {u"", false, false, false},          {u"(?:)", false, false, false},      {u"x(?:)y", false, false, true},
       {u"a)", false, false, false},        {u"|a", false, false, true},         {u"ab*", false, false, true},
-      {u"a{,2}", false, false, true},      {u"a{3,1}", false, false, true},     {u"(?i)abc", false, false, false},
+      {u"a{,2}", false, false, true},      {u"a{3,1}", false, false, false},    {u"(?i)abc", false, false, false},
       {u"\\1", false, false, false},       {u"\\k<x>", false, false, false},    {u"\\p{L}", false, false, false},
       {u"\\u{41}", false, false, false},   {u"a**", false, false, false},       {u"^*", false, false, false},
       {u"\\b+", false, false, false},      {u"\\u0041", false, false, true},    {u"\\x41", false, false, true},
@@ -59,7 +59,7 @@ TEST(FastMatcher, MatchesAnchoredAtTheStart) {
       // clang-format off
       {u"x(?:)y", false, u"xy", 0, 2},       {u"|a", false, u"a", 0, 0},          {u"ab*", false, u"abbb", 0, 4},
       {u"ab*", false, u"abab", 0, 2},        {u"a{2,}", false, u"a", 0, -1},      {u"a{2,}", false, u"aaa", 0, 3},
-      {u"a{,2}", false, u"a{,2}", 0, 5},     {u"a{3,1}", false, u"aaa", 0, -1},   {u"\\u0041", false, u"A", 0, 1},
+      {u"a{,2}", false, u"a{,2}", 0, 5},     {u"\\u0041", false, u"A", 0, 1},
       {u"\\x41", false, u"A", 0, 1},         {u"\\0", false, std::u16string_view(u"\0a", 2), 0, 1}, {u"\\0", false, u"a", 0, -1},       {u"[a-\\d]+", false, u"a-5z", 0, 3},
       {u"[\\b]", false, u"\b", 0, 1},        {u"[]", false, u"a", 0, -1},         {u"[^]", false, u"\n", 0, 1},
       {u"(?:a|b)+", false, u"abba!", 0, 4},  {u"(?<=ab|c)d", false, u"abd", 2, 3}, {u"(?<=ab|c)d", false, u"cd", 1, 2},
@@ -179,11 +179,34 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
       u"(|a)?",
       u"(a*)?b",
       u"(?:x?)?y",
+      // a complete braced quantifier with nothing to repeat, after another one, or counting
+      // down is an error; a brace of any other shape is a plain character
+      u"{2,}",
+      u"x|{2,}",
+      u"({1,})",
+      u"(?={1,})",
+      u"(?<={1})a",
+      u"a?{0,3}",
+      u"a*{2}",
+      u"a{2}{3}",
+      u"a{2}?{3}",
+      u"a{3,2}",
+      u"^{0,1}",
+      u"{",
+      u"a{,2}",
+      u"x{2",
+      u"a{2,}}",
+      u"}{a}",
+      u"\\{2}",
+      u"a|{",
   };
-  const QString inputs[] = {QStringLiteral("\\c#"),     QStringLiteral("\\c|x"), QStringLiteral("\\c\"\\"),
-                            QStringLiteral("\\c#c\\"),  QString(QChar(10)),      QString(QChar(31)),
-                            QStringLiteral("\x1f\x11"), QStringLiteral("a\\c"),  QStringLiteral("xy"),
-                            QStringLiteral("<1a>~"),    QStringLiteral("ab"),    QStringLiteral("b")};
+  const QString inputs[] = {QStringLiteral("\\c#"),     QStringLiteral("\\c|x"),
+                            QStringLiteral("\\c\"\\"),  QStringLiteral("\\c#c\\"),
+                            QString(QChar(10)),         QString(QChar(31)),
+                            QStringLiteral("\x1f\x11"), QStringLiteral("a\\c"),
+                            QStringLiteral("xy"),       QStringLiteral("<1a>~"),
+                            QStringLiteral("ab"),       QStringLiteral("b"),
+                            QStringLiteral("aaa}}{2}"), QStringLiteral("x{2,}{,2}{a}")};
   for (const char16_t* p : patterns) {
     const QString pattern = q(p);
     QString error;
@@ -210,6 +233,7 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
   // The letter form stays fast.
   EXPECT_TRUE(compileFastPattern(q(u"\\cJ"), false, false));
   EXPECT_TRUE(compileFastPattern(q(u"(?<$_a1>x)y"), false, true));
+  EXPECT_TRUE(compileFastPattern(q(u"a{2,}}"), false, false));
 }
 
 // A look-behind of unbounded length is fast when its body is one repeated set between bounded

@@ -1396,6 +1396,8 @@ struct Parser {
     return true;
   }
 
+  // Reads {n}, {n,} or {n,m} with its "{" at pos; false (pos unchanged) for a brace of another
+  // shape, which is a plain character.
   bool counted(int* lo, int* hi) {
     int p = pos + 1;
     auto num = [&](int* out) {
@@ -1440,6 +1442,8 @@ struct Parser {
       ++pos;
     } else if (c == '{') {
       if (!counted(min, max)) return false;
+      // ECMAScript refuses a count that runs down ("a{3,2}").
+      if (*max >= 0 && *max < *min) throw Unsupported{};
     } else {
       return false;
     }
@@ -1470,6 +1474,17 @@ struct Parser {
       case '*':
       case '+':
       case '?': throw Unsupported{};
+      case '{': {
+        // A whole braced quantifier here has nothing to repeat (at the start, after "|" or "(",
+        // or after another quantifier), which ECMAScript refuses; a brace of another shape is
+        // a plain character.
+        --pos;
+        int lo, hi;
+        if (counted(&lo, &hi)) throw Unsupported{};
+        ++pos;
+        *ch = c;
+        return 0;
+      }
       default:
         if (ignoreCase && c > 127) throw Unsupported{};
         *ch = c;
