@@ -297,6 +297,35 @@ TEST(FastMatcher, RunLookBehindsAndRepeatsWithoutGivingBackAgreeWithTheFullEngin
   }
 }
 
+// A greedy run of a set that leaves out at most four ASCII units (most of a line, a string's
+// body) is passed eight units at a time: it must stop where the full engine's run stops, on a
+// stop unit or a wide unit outside the set at any place of a block, at a bound, or at the end.
+TEST(FastMatcher, RunsPassedEightUnitsAtATimeStopWhereTheFullEngineDoes) {
+  const char16_t* patterns[] = {u".*", u".*$", u".{3,11}", u"[^\"\\\\\\n]*\"", u"x[^b]{0,9}", u"[^a]+"};
+  std::vector<QString> inputs;
+  for (const char16_t stop : {u'\n', u'"', u'\\', u'b', u'\u00e9', u'\u2028'})
+    for (int at = 0; at < 19; ++at) {
+      QString t = QStringLiteral("xaaaaaaaaaaaaaaaaa");
+      if (at < t.size()) t[at] = QChar(stop);
+      else t += QChar(stop);
+      inputs.push_back(t);
+    }
+  for (const char16_t* p : patterns) {
+    const QString pattern = q(p);
+    const auto fast = compileFastPattern(pattern, false, false);
+    ASSERT_TRUE(fast) << pattern.toStdString();
+    const auto full = EcmaRegex::compile(pattern, RegexFlags{false, true, false}, nullptr);
+    for (const QString& t : inputs) {
+      std::vector<int> caps;
+      for (int at = 0; at <= t.size(); ++at) {
+        const bool matched = full->matchAt(t, at, caps);
+        EXPECT_EQ(fast->matchAt(t, at), matched ? caps[1] : -1)
+            << pattern.toStdString() << " on " << t.toStdString() << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(FastMatcher, StepBudgetEndsRunawayMatches) {
   // Repeats that overlap what follows backtrack: this one alone is quartic in the run.
   auto quartic = compileFastPattern(QStringLiteral("a*a*a*a*b"), false, false);

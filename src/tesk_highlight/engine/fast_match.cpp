@@ -97,6 +97,14 @@ struct Repeat : FastNode {
   mutable CharSet _nextFirst;
   // The ASCII characters of the set that the continuation cannot begin with.
   mutable uint32_t _passBits[4] = {0, 0, 0, 0};
+  // A set that leaves out at most four ASCII units ("." or "[^\"\\\n]"): its runs, most of a
+  // line or of a string, are passed eight units at a time.
+  bool _blockwise = false;
+  BlockRun _blocks;
+  void prepare() {
+    _blocks = BlockRun::of(set.ascii);
+    _blockwise = !lazy && _blocks.mode == BlockRun::Mode::Stops;
+  }
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
     return lazy ? lazyFrom(in, p) : greedyFrom(in, p);
@@ -106,7 +114,16 @@ struct Repeat : FastNode {
     const int room = in.n - p;
     const int limit = max < 0 || max > room ? room : max;
     int i = 0;
-    while (i < limit && set.has(in.s[p + i])) ++i;
+    if (_blockwise) {
+      // the blocks stop at a unit from 128 up, which the set decides on by itself
+      for (;;) {
+        i = _blocks.pass(in.s, p + i, p + limit) - p;
+        if (i >= limit || !set.has(in.s[p + i])) break;
+        ++i;
+      }
+    } else {
+      while (i < limit && set.has(in.s[p + i])) ++i;
+    }
     if (i == room && (max < 0 || i < max)) *in.atEnd = true;  // it read at the end
     if (over(in, i / 4)) return -1;
     if (i < min) return -1;
@@ -1264,6 +1281,7 @@ struct Parser {
       r->min = min;
       r->max = max;
       r->lazy = lazy;
+      r->prepare();
       *piece = single(r, min, max);
       return 1;
     }
