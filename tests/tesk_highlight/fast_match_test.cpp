@@ -416,6 +416,11 @@ TEST(FastMatcher, AnEscapedRunCostsWhatTheGeneralNodesWould) {
       {u"(?:[^\"\\\\]|\\\\.)*\"a*a", false, {u"x\"aaa", u"x\"b"}},
       {u"(?:[^\"\\\\]|\\\\.)*\" +x", false, {u"x\"  x", u"x\"x", u"x\"  y", u"x\"  "}},
       {u"(?:[^\"\\\\]|\\\\.)*?\"", false, {u"ab\"", u"ab"}},
+      // an escape that is one of a set of units
+      {u"(?:[^{};\n#@]|[#@][^{};\n])*\\{",
+       false,
+       {u"a b{", u"#a @b {", u"a #{", u"a#", u"a @;{", u"a;b{", u"\u00e9#\u4e00{", longRun + u"#" + longRun + u"{"}},
+      {u"(?:[^x#@]|[#@]x)*y", true, {u"ab#Xy", u"a@xY", u"a#y", u"a#"}},
   };
   int compared = 0;
   for (const Case& c : cases) {

@@ -391,8 +391,9 @@ struct GroupRepeat : FastNode {
   }
 };
 
-// A greedy, unbounded repeat of two branches, one unit of a set or an escape (a unit, then
-// one unit of another set): "(?:[^"\\\n]|\\.)*", the body of a quoted string. Where what
+// A greedy, unbounded repeat of two branches, one unit of a set or an escape (a unit, or one
+// of a set of ASCII units, then one unit of another set): "(?:[^"\\\n]|\\.)*", the body of a
+// quoted string, or "(?:[^{};\n#@]|[#@][^{};\n])*", a selector up to its "{". Where what
 // follows can begin with neither (the closing quote), the run is walked in one loop, eight
 // units at a time where it can, up to the first unit that is neither in the set nor the
 // escape, charging the steps the general nodes would: two for a unit of the run (the body's
@@ -401,7 +402,7 @@ struct GroupRepeat : FastNode {
 // give nothing back is matched in the same loop, with the steps its nodes would take.
 struct EscapedRun final : GroupRepeat {
   const CharSet* run = nullptr;
-  int escape = 0;  // an ASCII unit outside the run, of one case
+  uint32_t escapeBits[4] = {0, 0, 0, 0};  // the ASCII units outside the run that begin an escape
   const CharSet* escaped = nullptr;
   uint32_t runAscii[4] = {0, 0, 0, 0};  // the run's ASCII members, read in place
 
@@ -553,7 +554,7 @@ struct EscapedRun final : GroupRepeat {
         if (++steps > limit) break;
         break;
       }
-      if (s[q] != escape) {
+      if (s[q] >= 128 || !((escapeBits[s[q] >> 5] >> (s[q] & 31)) & 1u)) {
         // the unit begins neither branch: one step each
         steps = std::min(steps + 2, limit + 1);
         break;
@@ -1335,19 +1336,25 @@ struct Parser {
       }
       branches.push_back(std::move(b));
     }
-    // A unit of a set or an escape, repeated greedily without bound: its own node.
+    // A unit of a set or an escape, repeated greedily without bound: its own node. The escape
+    // is one ASCII unit of one case, or one unit of a set of ASCII units ("[#@][^{};\n]").
+    const GroupStep* lead = branches.size() == 2 && branches[1].steps.size() == 2 ? &branches[1].steps[0] : nullptr;
+    const bool unitLead = lead && lead->text && lead->text->size() == 1 && (*lead->text)[0] < 128 &&
+                          !(lead->ignoreCase && ((*lead->text)[0] | 32) >= 'a' && ((*lead->text)[0] | 32) <= 'z');
+    const bool setLead = lead && lead->set && !lead->set->mayHoldWide();
     const bool escapedRun = escapedRunsEnabled && alternation && !lazy && max < 0 && branches.size() == 2 &&
-                            branches[0].steps.size() == 1 && branches[0].steps[0].set &&
-                            branches[1].steps.size() == 2 && branches[1].steps[0].text &&
-                            branches[1].steps[0].text->size() == 1 && branches[1].steps[1].set &&
-                            (*branches[1].steps[0].text)[0] < 128 &&
-                            !(branches[1].steps[0].ignoreCase && ((*branches[1].steps[0].text)[0] | 32) >= 'a' &&
-                              ((*branches[1].steps[0].text)[0] | 32) <= 'z');
+                            branches[0].steps.size() == 1 && branches[0].steps[0].set && (unitLead || setLead) &&
+                            branches[1].steps[1].set;
     GroupRepeat* g = nullptr;
     if (escapedRun) {
       auto* e = make<EscapedRun>();
       e->run = branches[0].steps[0].set;
-      e->escape = (*branches[1].steps[0].text)[0];
+      if (unitLead) {
+        const int u = (*lead->text)[0];
+        e->escapeBits[u >> 5] |= 1u << (u & 31);
+      } else {
+        std::copy(lead->set->ascii, lead->set->ascii + 4, e->escapeBits);
+      }
       e->escaped = branches[1].steps[1].set;
       std::copy(e->run->ascii, e->run->ascii + 4, e->runAscii);
       g = e;

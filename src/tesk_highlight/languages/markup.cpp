@@ -39,11 +39,12 @@ Rules styleRules(const Rules& extra) {
   // A selector runs from the start of a line, or from after "{", "}" or ";", to a "{" on the
   // same line that opens no interpolation ("#{", "@{"); its plain words are element names.
   // The look for the "{" is made once per selector, not once per word, so a line of many
-  // words costs no more than its length.
+  // words costs no more than its length. It begins before the indentation, which it passes
+  // itself: after a repeat of blanks the look would be made again from each of them.
   Rules selector{token(S(R"((?<![\w-])[a-z][\w-]*)"), S("tag"))};
   selector.insert(selector.end(), shared.begin(), shared.end());
   selector.insert(selector.end(), tail.begin(), tail.end());
-  Rules r{region(S(R"((?<=^|[{};])[ \t]*(?=(?:[^{};\n#@]|[#@][^{};\n])*\{))"), S(R"((?=\{))"), QString(), selector)};
+  Rules r{region(S(R"((?<=^|[{};])(?=(?:[^{};\n#@]|[#@][^{};\n])*\{))"), S(R"((?=\{))"), QString(), selector)};
   r.insert(r.end(), shared.begin(), shared.end());
   r.push_back(token(S(R"((?<=[{;]|^)[ \t]*[A-Za-z-][\w-]*(?=[ \t]*:(?!:)))"), S("property")));
   r.insert(r.end(), tail.begin(), tail.end());
