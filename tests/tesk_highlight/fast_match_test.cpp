@@ -326,6 +326,55 @@ TEST(FastMatcher, RunsPassedEightUnitsAtATimeStopWhereTheFullEngineDoes) {
   }
 }
 
+// A scan rules a pattern out by the unit after a position when every match begins with a
+// literal of two or more units (after a line start or not, one literal or an alternation of
+// them): where it does, matchAt fails too, and the rule-out spends what matchAt spends and
+// notes the reads at the end it notes, under any budget.
+TEST(FastMatcher, RulingOutByTheSecondUnitCostsWhatMatchingWould) {
+  struct Case {
+    const char16_t* pattern;
+    bool ignoreCase;
+    bool ruled;  // whether the pattern is one the scan may rule out so
+  };
+  const Case cases[] = {
+      {u"<!--", false, true},           {u"^(?:\\+\\+\\+|---)[ \\t].*$", false, true},
+      {u"(?:ab|cde|fg)x", false, true}, {u"^Select\\b", true, true},
+      {u"(?:ab|c)x", false, false},     {u"a", false, false},
+      {u"\\bab", false, false},         {u"(?:ab|)x", false, false},
+  };
+  const QString texts[] = {QStringLiteral("+a+++ x\n-b"),   QStringLiteral("<a<!--"), QStringLiteral("axcdefgx"),
+                           QStringLiteral("sElect sx\nSe"), QStringLiteral("a"),      QStringLiteral("c-\n+")};
+  int ruledOut = 0;
+  for (const Case& c : cases) {
+    const QString pattern = q(c.pattern);
+    const auto fast = compileFastPattern(pattern, c.ignoreCase, false);
+    ASSERT_TRUE(fast) << pattern.toStdString();
+    FastPattern::SecondUnits units;
+    ASSERT_EQ(fast->secondUnits(&units), c.ruled) << pattern.toStdString();
+    if (!c.ruled) continue;
+    for (const QString& t : texts) {
+      const char16_t* s = reinterpret_cast<const char16_t*>(t.utf16());
+      const int n = int(t.size());
+      for (int p = 0; p < n; ++p) {
+        // a scan tries a pattern only where its first unit may stand, and a line start's only at one
+        const bool lineStart = p == 0 || t[p - 1] == u'\n';
+        if (!units.rulesOut(s, n, p) || (pattern.startsWith(u'^') && !lineStart)) continue;
+        ++ruledOut;
+        for (int64_t room = 1; room <= 6; ++room) {
+          StepBudget matched{room}, charged{room};
+          const std::string where = pattern.toStdString() + " on " + t.toStdString() + " at " + std::to_string(p) +
+                                    ", budget " + std::to_string(room);
+          EXPECT_EQ(fast->matchAt(s, n, p, &matched), -1) << where;
+          units.charge(n, p, &charged);
+          EXPECT_EQ(charged.remaining, matched.remaining) << where;
+          EXPECT_EQ(charged.touchedEnd, matched.touchedEnd) << where;
+        }
+      }
+    }
+  }
+  EXPECT_GT(ruledOut, 20);
+}
+
 TEST(FastMatcher, StepBudgetEndsRunawayMatches) {
   // Repeats that overlap what follows backtrack: this one alone is quartic in the run.
   auto quartic = compileFastPattern(QStringLiteral("a*a*a*a*b"), false, false);

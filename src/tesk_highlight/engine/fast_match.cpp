@@ -1859,6 +1859,37 @@ bool FastPattern::openingOf(const FastNode* n) {
   return true;
 }
 
+bool FastPattern::secondUnits(SecondUnits* out) const {
+  const FastNode* n = _head;
+  if (dynamic_cast<const LineStart*>(n)) n = n->next;
+  std::vector<const Literal*> literals;
+  SecondUnits s;
+  if (const auto* alt = dynamic_cast<const Alternation*>(n)) {
+    s.alternation = true;
+    for (const FastNode* a : alt->alternatives) {
+      const auto* lit = dynamic_cast<const Literal*>(a);
+      if (!lit) return false;
+      literals.push_back(lit);
+    }
+  } else if (const auto* lit = dynamic_cast<const Literal*>(n)) {
+    literals.push_back(lit);
+  } else {
+    return false;
+  }
+  for (const Literal* lit : literals) {
+    if (lit->text.size() < 2 || lit->text[1] >= 128) return false;
+    const int u = lit->text[1];
+    s.ascii[u >> 5] |= 1u << (u & 31);
+    if (lit->ignoreCase && (u | 32) >= 'a' && (u | 32) <= 'z') {
+      const int other = u ^ 32;
+      s.ascii[other >> 5] |= 1u << (other & 31);
+    }
+    s.lengths.push_back(int(lit->text.size()));
+  }
+  *out = std::move(s);
+  return true;
+}
+
 FastPattern::~FastPattern() = default;
 
 int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
