@@ -138,3 +138,17 @@ TEST(Sql, KeywordsInAnyCase) {
   EXPECT_EQ(hl::path(r, "FROM"), "keyword");
   EXPECT_EQ(hl::path(r, "x"), "");
 }
+
+TEST(Toml, KeysBareQuotedAndDotted) {
+  QString deep = QStringLiteral("k");
+  for (int i = 0; i < 16; ++i) deep += QStringLiteral(".k");
+  const QString text = QStringLiteral("name = \"x\"\nsite.\"google.com\" . 'a b' = true\nt = { ab = 1, cd.ef = 2 }\n") +
+                       deep + QStringLiteral(" = 3\nlist = [\"v\", w]\n");
+  HighlightResult r = hl::run("toml", text);
+  for (const char* key : {"name", "site.\"google.com\" . 'a b'", "ab", "cd.ef"})
+    EXPECT_EQ(hl::path(r, key), "property") << key;
+  EXPECT_EQ(hl::scopeOf(r, deep).toStdString(), "property");
+  // values are no keys, also after a comma
+  EXPECT_EQ(hl::path(r, "\"v\""), "string");
+  EXPECT_EQ(hl::path(r, "true"), "literal");
+}

@@ -230,13 +230,22 @@ const GrammarPtr& plaintext() {
   return g;
 }
 
+namespace {
+// A key, bare or quoted, dotted up to sixteen times, before its "=": the dotted parts nested as
+// optional groups, which the fast matcher takes (a repeated group of them it does not), and a
+// key is tried at every line and after every comma of an array.
+QString tomlKey() {
+  const QString part = QStringLiteral(R"((?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*'))");
+  QString dotted;
+  for (int i = 0; i < 16; ++i) dotted = QStringLiteral(R"((?:[ \t]*\.[ \t]*)") + part + dotted + QStringLiteral(")?");
+  return QStringLiteral(R"((?:^|(?<=[{,]))[ \t]*)") + part + dotted + QStringLiteral(R"((?=[ \t]*=))");
+}
+}  // namespace
+
 const GrammarPtr& toml() {
   static const GrammarPtr g = make(
       {"toml", "", "toml", "Cargo.lock Pipfile poetry.lock", false, "#", nullptr, nullptr, "\"'"},
-      {lineComment(S("#")), token(S(R"(^[ \t]*\[\[?[^\]\n]*\]\]?)"), S("type")),
-       token(
-           S(R"((?:^|(?<=[{,]))[ \t]*(?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*')(?:[ \t]*\.[ \t]*(?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*'))*(?=[ \t]*=))"),
-           S("property")),
+      {lineComment(S("#")), token(S(R"(^[ \t]*\[\[?[^\]\n]*\]\]?)"), S("type")), token(tomlKey(), S("property")),
        quoted({.quote = S("\"\"\""), .escape = S("\\"), .multiline = true, .noTrailingQuote = true}),
        quoted({.quote = S("'''"), .multiline = true, .noTrailingQuote = true}),
        quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'")}),
@@ -283,10 +292,10 @@ const GrammarPtr& yaml() {
        quoted({.quote = S("\""), .prefix = S(kYamlScalarStart), .escape = S("\\"), .multiline = true}),
        quoted({.quote = S("'"), .prefix = S(kYamlScalarStart), .doubled = true, .multiline = true}),
        token(S(R"([&*][\w.-]+)"), S("variable")), token(S(R"(!!?[\w/.-]*)"), S("type")),
-       token(S(R"((?<=[:\-,\[][ \t]*|^[ \t]*)(?:true|false|yes|no|on|off|null|~)(?=[ \t]*(?:$|#|,|\]|\})))"),
+       token(S(R"((?<=(?:[:\-,\[]|^)[ \t]*)(?:true|false|yes|no|on|off|null|~)(?=[ \t]*(?:$|#|,|\]|\})))"),
              S("literal")),
        token(
-           S(R"((?<=[:\-,\[][ \t]*|^[ \t]*)[-+]?(?:0x[0-9a-fA-F]+|0o[0-7]+|\d[\d_]*(?:\.\d*)?(?:[eE][-+]?\d+)?|\.inf|\.nan)(?=[ \t]*(?:$|#|,|\]|\})))"),
+           S(R"((?<=(?:[:\-,\[]|^)[ \t]*)[-+]?(?:0x[0-9a-fA-F]+|0o[0-7]+|\d[\d_]*(?:\.\d*)?(?:[eE][-+]?\d+)?|\.inf|\.nan)(?=[ \t]*(?:$|#|,|\]|\})))"),
            S("number")),
        token(S(R"(^[ \t]*-(?=[ \t]|$))"), S("punctuation")), token(S(R"([\[\]{},:])"), S("punctuation"))});
   return g;
