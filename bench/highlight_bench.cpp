@@ -22,7 +22,7 @@
 // them from there instead of gathering them (for a profile of one language by itself);
 // --digest prints a digest of each grammar's tokens and their scopes' names (equal before and
 // after a change that left the colours as they were); --list prints where each text comes
-// from and stops.
+// from and stops; --cpu=N runs both sides on processor N (by default the one it starts on).
 //
 // Then highlighting throughput on the same 1 MB of C++, Python and JSON; bytes/s is reported
 // per language. Then 1 MB of each adversarial shape through every built-in grammar, with the
@@ -46,6 +46,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -588,11 +589,20 @@ struct Options {
   QString fromDir;                  // where to read them instead of gathering them, when set
   bool digest = false;              // print a digest of each grammar's tokens
   bool list = false;
+  int cpu = -1;  // the processor both sides run on; -1: the one the program starts on
 };
 
 constexpr double kGoal = 20;
 
 int compareWithPygments(const Options& options) {
+  // Ours and Pygments take turns on one processor: the host shares this machine's processors
+  // with other work, so that at a given time some run at half the speed of others, and two
+  // sides on two of them would compare the processors more than the lexers.
+  const int cpu = options.cpu >= 0 ? options.cpu : sched_getcpu();
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  const bool pinned = cpu >= 0 && sched_setaffinity(0, sizeof(one), &one) == 0;
   Pygments peer;
   const bool withPeer = !options.list && options.peer && peer.start();
   if (!options.list && options.peer && !withPeer)
@@ -604,8 +614,9 @@ int compareWithPygments(const Options& options) {
   if (!options.list)
     std::printf(
         "Beside Pygments %s: about 1 MB of real code per grammar; medians of %d alternated rounds, processor "
-        "time; the ratio is the median of the rounds' ratios.\n\n",
-        qPrintable(peer.version.section(QLatin1Char(' '), 0, 0)), options.rounds);
+        "time%s; the ratio is the median of the rounds' ratios.\n\n",
+        qPrintable(peer.version.section(QLatin1Char(' '), 0, 0)), options.rounds,
+        pinned ? qPrintable(QStringLiteral(", both on processor %1").arg(cpu)) : "");
   std::printf(
       "| grammar | text | KB timed | ours ms | Pygments ms | Pygments / ours | our tokens | Pygments tokens | load "
       "|\n|---|---|---|---|---|---|---|---|---|\n");
@@ -765,6 +776,8 @@ int main(int argc, char** argv) {
       options.peer = false;
     } else if (a == "--list") {
       options.list = true;
+    } else if (a.rfind("--cpu=", 0) == 0) {
+      options.cpu = std::atoi(a.c_str() + 6);
     } else if (a.rfind("--rounds=", 0) == 0) {
       options.rounds = std::max(1, std::atoi(a.c_str() + 9));
     } else if (a.rfind("--languages=", 0) == 0) {
