@@ -152,3 +152,15 @@ TEST(Toml, KeysBareQuotedAndDotted) {
   EXPECT_EQ(hl::path(r, "\"v\""), "string");
   EXPECT_EQ(hl::path(r, "true"), "literal");
 }
+
+TEST(Json, KeysAndStringsWithAndWithoutEscapes) {
+  HighlightResult r = hl::run(
+      "json", QStringLiteral("{\"plain\": \"v\", \"e\\\"k\" : \"a\\u0041b\",\n \"open\": \"runs to the end\n\"x\":1}"));
+  EXPECT_EQ(hl::path(r, "\"plain\""), "property");
+  EXPECT_EQ(hl::path(r, "\"v\""), "string");
+  EXPECT_EQ(hl::path(r, "\"e"), "property");
+  EXPECT_EQ(hl::path(r, "\\\""), "property > string.escape");
+  EXPECT_EQ(hl::path(r, "\\u0041"), "string > string.escape");
+  EXPECT_EQ(hl::path(r, "\"runs to the end"), "string");
+  EXPECT_EQ(hl::path(r, "\"x\""), "property");
+}
