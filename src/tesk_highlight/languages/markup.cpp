@@ -160,13 +160,13 @@ const GrammarPtr& json() {
       make({"json", "jsonc", "json jsonc", "", false, nullptr, nullptr, nullptr, "\""},
            {lineComment(S("//")), blockComment(S("/*"), S("*/")),
             // A key or a value without escapes is one token, found in one match where its
-            // region takes three; the regions take the others, in the same colours.
-            token(S(R"~("[^"\\\n]*"(?=[ \t]*:))~"), S("property")),
+            // region takes three; the regions take the others, in the same colours. A string
+            // without escapes that is no key is a value: the key region is not looked for.
+            token(S(R"~("[^"\\\n]*"(?=[ \t]*:))~"), S("property")), token(S(R"~("[^"\\\n]*")~"), S("string")),
             region({.begin = S(R"~("(?=(?:[^"\\\n]|\\.)*"[ \t]*:))~"),
                     .end = S(R"~("|$)~"),
                     .scope = S("property"),
                     .rules = {token(S(R"(\\(?:u[0-9a-fA-F]{4}|.))"), S("string.escape"))}}),
-            token(S(R"~("[^"\\\n]*")~"), S("string")),
             quoted({.quote = S("\""), .rules = {token(S(R"(\\(?:u[0-9a-fA-F]{4}|.))"), S("string.escape"))}}),
             token(S(R"((?<![\w.])-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?(?![\w.]))"), S("number")),
             token(S(R"(\b(?:true|false|null)\b)"), S("literal")), token(S(R"([{}\[\],:])"), S("punctuation"))});
