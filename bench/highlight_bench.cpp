@@ -544,6 +544,9 @@ double threadMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Decimals enough to show a figure of a few microseconds (the plain-text grammar's) as more than 0.
+int digits(double ms) { return ms < 0.1 ? 4 : 2; }
+
 // The machine's load over the last minute, printed beside each figure.
 double loadAverage() {
   double load[1] = {-1};
@@ -723,8 +726,8 @@ int compareWithPygments(const Options& options) {
     const double load = loadAverage();
     const long long kb = utf8.size() / 1024LL;
     if (!peerRan) {
-      std::printf("| %s | %s | %lld | %.2f | %s | - | %d | - | %.1f |\n", name.c_str(), qPrintable(what), kb, o,
-                  withPeer ? "no lexer" : "-", checked.count, load);
+      std::printf("| %s | %s | %lld | %.*f | %s | - | %d | - | %.1f |\n", name.c_str(), qPrintable(what), kb, digits(o),
+                  o, withPeer ? "no lexer" : "-", checked.count, load);
       continue;
     }
     // Both read the same bytes.
@@ -753,8 +756,8 @@ int compareWithPygments(const Options& options) {
     }
     const bool below = name != "plaintext" && ratio < kGoal;
     if (below) status = 1;
-    std::printf("| %s | %s | %lld | %.2f | %.1f | %.1f%s | %d | %ld | %.1f |\n", name.c_str(), qPrintable(what), kb, o,
-                p, ratio, below ? " (below 20)" : "", checked.count, run.tokens, load);
+    std::printf("| %s | %s | %lld | %.*f | %.1f | %.1f%s | %d | %ld | %.1f |\n", name.c_str(), qPrintable(what), kb,
+                digits(o), o, p, ratio, below ? " (below 20)" : "", checked.count, run.tokens, load);
     std::fflush(stdout);
   }
   if (!sampled.isEmpty())
