@@ -1,23 +1,28 @@
 // First every built-in grammar beside Pygments (Debian's python3-pygments, run as a black box
 // in a child process, its lexer made once and reused as a user of it would), on about 1 MB of
 // real code of the language gathered from this machine at start (Qt's and the standard
-// library's headers, Debian's Python and Perl modules, the data files under /usr/share and the
+// library's headers, Debian's Python and Perl modules, the JDK's zipped sources, the npm
+// packages and Python builds under the home folder, the data files under /usr/share and the
 // like; see kSources), each file whole, in path order, cut at a line end at 1 MB. A language
-// with less real code here than that repeats what it found, and one with none falls back to
-// its test sample repeated, both marked in the table. The two tokenise the same file (Pygments
-// answers with the SHA-1 of the bytes it read and its character count, which must be ours) in
-// alternating rounds; the figures are medians of processor time (ours of the thread, Pygments'
-// of its process, the start of Python left out). Before timing, our tokens are checked (the
-// scan covered the text, spent no step budget and coloured something; on a sample, every
-// scoped piece in each repetition) and Pygments' token count too; a failed check, or a grammar
-// under twenty times Pygments' speed, ends the program with status 1.
+// with less real code here than that repeats what it found, however little, and one with none
+// falls back to its test sample repeated, both marked in the table and the sampled ones named
+// after it. The two tokenise the same file (Pygments answers with the SHA-1 of the bytes it
+// read and its character count, which must be ours) in alternating rounds, ours first and
+// last; the figures are medians of processor time (ours of the thread, Pygments' of its
+// process, the start of Python left out), and the ratio is the median of the rounds' ratios,
+// each of a run of Pygments to the mean of ours on either side of it. Before timing, our tokens
+// are checked (the scan covered the text, spent no step budget and coloured something; on a
+// sample, every scoped piece in each repetition) and the two token counts are compared (within
+// a factor of eight either way); a failed check, or a grammar under twenty times Pygments'
+// speed, ends the program with status 1. The machine's load average is printed beside each
+// figure.
 //
 // Options: --no-peer leaves Pygments out (ours alone, for a profile); --languages=a,b keeps
 // those grammars; --corpus=DIR writes each text there as <grammar>.txt, and --from=DIR reads
 // them from there instead of gathering them (for a profile of one language by itself);
 // --digest prints a digest of each grammar's tokens and their scopes' names (equal before and
 // after a change that left the colours as they were); --list prints where each text comes
-// from and stops.
+// from and stops; --cpu=N runs both sides on processor N (by default the one it starts on).
 //
 // Then highlighting throughput on the same 1 MB of C++, Python and JSON; bytes/s is reported
 // per language. Then 1 MB of each adversarial shape through every built-in grammar, with the
@@ -41,10 +46,12 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -58,11 +65,14 @@ namespace {
 constexpr int kMegabyte = 1 << 20;
 
 // Where a grammar's real code is looked for: folders searched (recursively unless a name ends
-// in "/."), and the file names taken there ("*" takes every file; a text file that does not
-// decode as UTF-8 or holds a NUL is left out).
+// in "/."; "~/" is the home folder), and the file names taken there, as wildcards ("*" takes
+// every file; a text file that does not decode as UTF-8 or holds a NUL is left out). A root
+// with an archive name takes the members of the archives of that name found in the folder
+// (the JDK's sources come zipped).
 struct Root {
   const char* dir;
   const char* names;
+  const char* archive = nullptr;
 };
 struct Source {
   const char* grammar;
@@ -73,45 +83,62 @@ struct Source {
 };
 
 // Only plain data and code unrelated to what the highlighter, the Markdown, TeX and formula
-// libraries do: any path naming a highlighter, a Markdown, TeX or spreadsheet implementation
-// (or the project itself) is left out, as are minified files (a line over 4,000 characters),
-// which are one line of a kind that no reader writes.
+// libraries do: any path naming a highlighter, a pattern matcher, a Markdown, TeX or spreadsheet
+// implementation is left out (no root reaches the project's own tree; the cache under the home
+// folder holds only the npm packages its scripts install), as are minified files (a line over 4,000
+// characters), which are one line of a kind that no reader writes. So LaTeX is taken only from
+// a document outside any TeX distribution, and Lua, whose only code here belongs to LuaTeX,
+// not at all.
 const char* const kExcluded[] = {
-    "pygments", "highlight", "markdown", "commonmark", "cmark",  "md4c",    "mistune",  "marked",
-    "remark",   "micromark", "prism",    "hljs",       "shiki",  "idlelib", "colorize", "lexer",
-    "sphinx",   "docutils",  "/vim",     "emacs",      "syntax", "latex",   "katex",    "mathjax",
-    "texmf",    "/tex/",     "formula",  "openpyxl",   "xlsx",   "calc",    "kestrove", "textmate",
+    "pygments",  "highlight", "markdown", "commonmark", "cmark",   "md4c",     "mistune", "marked", "remark",
+    "micromark", "prism",     "hljs",     "shiki",      "idlelib", "colorize", "lexer",   "sphinx", "docutils",
+    "/vim",      "emacs",     "syntax",   "latex",      "katex",   "mathjax",  "texmf",   "/tex/",  "formula",
+    "openpyxl",  "xlsx",      "calc",     "textmate",   "texlive", "luatex",   "pdftex",  "regex",
 };
 
 // clang-format off
 const std::vector<Source> kSources = {
-    {"bash",       {{"/usr/share/bash-completion/completions", "*"}, {"/usr", "*.sh *.bash"}}},
-    {"batch",      {{"/usr", "*.bat *.cmd"}}},
+    {"bash",       {{"/usr/share/bash-completion/completions", "*"}, {"/usr", "*.sh *.bash"},
+                    {"~/.pyenv/libexec", "pyenv*"}, {"~/.pyenv/plugins", "pyenv-* python-build *.sh *.bash"}}},
+    {"batch",      {{"/usr", "*.bat *.cmd"}, {"~/.cache/kestrove", "*.bat *.cmd"}, {"~/.pyenv", "*.bat"}}},
     {"c",          {{"/usr/include/.", "*.h"}, {"/usr/include/x86_64-linux-gnu/sys", "*.h"},
                     {"/usr/include/x86_64-linux-gnu/bits", "*.h"}, {"/usr/include/linux", "*.h"}}},
     {"cmake",      {{"/usr/share", "*.cmake CMakeLists.txt"}, {"/usr/lib/x86_64-linux-gnu/cmake", "*.cmake"}}},
     {"cpp",        {{"/usr/include/c++", "*"}, {"/usr/include/x86_64-linux-gnu/qt6/QtCore", "*.h"}}},
-    {"css",        {{"/usr/share", "*.css"}, {"/usr/lib", "*.css"}}},
-    {"diff",       {{"/usr", "*.diff *.patch"}}},
-    {"go",         {{"/usr", "*.go"}}},
+    {"css",        {{"/usr/share", "*.css"}, {"/usr/lib", "*.css"}, {"~/.rustup", "*.css"}, {"~/.cache/kestrove", "*.css"},
+                    {"~/.pyenv", "*.css"}}},
+    {"diff",       {{"/usr", "*.diff *.patch"}, {"~/.pyenv", "*.diff *.patch"}, {"~/.cache/kestrove", "*.diff *.patch"}}},
+    {"dockerfile", {{"/usr", "Dockerfile Dockerfile.*"}, {"~/.pyenv", "Dockerfile"}, {"~/.cache/kestrove", "Dockerfile"}}},
+    // Code in languages without a grammar of their own: LibreOffice's shaders, Tcl's library
+    // and Free Pascal's units.
+    {"generic",    {{"/usr/lib/libreoffice", "*.glsl"}, {"/usr/share/tcltk", "*.tcl"}, {"/usr/share/fpcsrc", "*.pp *.pas"}}},
+    {"go",         {{"/usr", "*.go"}, {"~/.cache/kestrove", "*.go"}}},
+    {"graphql",    {{"~/.cache/kestrove", "*.gql *.graphql"}}},
     {"html",       {{"/usr/share/doc", "*.html *.htm"}, {"/usr/lib/node_modules", "*.html"}}},
     {"ini",        {{"/usr/lib/systemd", "*.service *.socket *.target *.timer *.path *.mount"},
-                    {"/usr", "*.ini *.desktop"}}},
+                    {"/usr", "*.ini *.desktop"}, {"/usr/lib/python3/dist-packages", "setup.cfg"},
+                    {"~/.pyenv", "*.ini setup.cfg"}, {"~/.cache/kestrove", "*.ini"}}},
+    {"java",       {{"/usr/lib/jvm", "java.base/java/*.java java.base/javax/*.java", "src.zip"}}},
     {"javascript", {{"/usr/lib/node_modules", "*.js *.mjs *.cjs"}, {"/usr/share/javascript", "*.js"}}},
     {"json",       {{"/usr/share/qt6", "*.json"}, {"/usr/lib/x86_64-linux-gnu/metatypes", "*.json"},
                     {"/usr/share/cmake-3.25", "*.json"}, {"/usr/lib/node_modules", "*.json"},
                     {"/usr/lib/google-cloud-sdk", "*.json"}}},
-    {"makefile",   {{"/usr", "*.mk Makefile GNUmakefile makefile"}}},
+    {"latex",      {{"/usr/lib/google-cloud-sdk", "*.tex"}}},
+    {"makefile",   {{"/usr", "*.mk Makefile GNUmakefile makefile"}, {"~/.pyenv", "Makefile *.mk"},
+                    {"~/.cache/kestrove", "Makefile *.mk"}}},
     {"markdown",   {{"/usr/share/doc", "*.md"}, {"/usr/lib/node_modules", "*.md"}}},
+    {"objectivec", {{"/usr", "*.m *.mm"}}},
     {"perl",       {{"/usr/share/perl", "*.pm *.pl"}, {"/usr/share/perl5", "*.pm"}}, "^__(?:END|DATA)__\\b"},
     {"php",        {{"/usr", "*.php"}}},
-    {"powershell", {{"/usr", "*.ps1 *.psm1"}}},
-    {"protobuf",   {{"/usr", "*.proto"}}},
+    {"plaintext",  {{"/usr/share/common-licenses", "*"}, {"/usr/share/doc", "*.txt"}}},
+    {"powershell", {{"/usr", "*.ps1 *.psm1 *.psd1"}, {"~/.pyenv", "*.ps1"}, {"~/.cache/kestrove", "*.ps1"}}},
+    {"protobuf",   {{"/usr", "*.proto"}, {"~/.cache/kestrove", "*.proto"}}},
     {"python",     {{"/usr/lib/python3.11/.", "*.py"}, {"/usr/lib/python3/dist-packages", "*.py"}}},
-    {"rust",       {{"/usr", "*.rs"}}},
-    {"scss",       {{"/usr", "*.scss"}}},
-    {"sql",        {{"/usr/share/postgresql", "*.sql"}}},
-    {"toml",       {{"/usr", "*.toml"}}},
+    {"rust",       {{"/usr", "*.rs"}, {"~/.rustup", "*.rs"}, {"~/.cargo", "*.rs"}}},
+    {"scss",       {{"/usr", "*.scss"}, {"~/.cache/kestrove", "*.scss"}}},
+    {"sql",        {{"/usr/share/postgresql", "*.sql"}, {"~/.cache/kestrove", "*.sql"}}},
+    {"toml",       {{"/usr", "*.toml"}, {"~/.rustup", "*.toml"}, {"~/.pyenv", "*.toml"}, {"~/.cache/kestrove", "*.toml"}}},
+    {"typescript", {{"~/.cache/kestrove", "*.ts *.mts *.cts"}}},
     {"xml",        {{"/usr/share/mime", "*.xml"}, {"/usr/share/glib-2.0/schemas", "*.xml"},
                     {"/usr/share/fontconfig", "*.conf"}, {"/usr/lib/libreoffice/share", "*.xml *.xcd *.xcu"}}},
     {"yaml",       {{"/usr/lib/google-cloud-sdk", "*.yaml *.yml"}, {"/usr/share", "*.yaml *.yml"}}},
@@ -133,12 +160,9 @@ bool excluded(const QString& path) {
   return false;
 }
 
-// The text of a file, or a null string when it is no plain UTF-8 text worth reading.
-QString readText(const QString& path) {
-  QFile f(path);
-  if (f.size() > 4 * kMegabyte || !f.open(QIODevice::ReadOnly)) return QString();
-  const QByteArray bytes = f.readAll();
-  if (bytes.isEmpty() || bytes.contains('\0')) return QString();
+// The text of some bytes, or a null string when they are no plain UTF-8 text worth reading.
+QString textOf(const QByteArray& bytes) {
+  if (bytes.isEmpty() || bytes.size() > 4 * kMegabyte || bytes.contains('\0')) return QString();
   QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decode(bytes);
   if (decode.hasError()) return QString();
@@ -151,41 +175,92 @@ QString readText(const QString& path) {
   return text;
 }
 
-// Every file under /usr, walked once: the roots are all in there.
-const QStringList& everyFile() {
-  static const QStringList all = [] {
-    QStringList files;
-    QDirIterator it(QStringLiteral("/usr"), QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) files << it.next();
-    files.sort();
-    return files;
-  }();
-  return all;
+QString readText(const QString& path) {
+  QFile f(path);
+  if (f.size() > 4 * kMegabyte || !f.open(QIODevice::ReadOnly)) return QString();
+  return textOf(f.readAll());
+}
+
+QString expanded(const char* dir) {
+  QString d = QString::fromUtf8(dir);
+  if (d.startsWith(QLatin1String("~/"))) d = QDir::homePath() + d.mid(1);
+  return d;
+}
+
+// Every file under a folder, walked once, in path order: the folders under /usr are all
+// taken from one walk of it.
+const QStringList& everyFile(const QString& dir) {
+  static std::map<QString, QStringList> walked;
+  const QString top =
+      dir == QLatin1String("/usr") || dir.startsWith(QLatin1String("/usr/")) ? QStringLiteral("/usr") : dir;
+  auto it = walked.find(top);
+  if (it != walked.end()) return it->second;
+  QStringList files;
+  QDirIterator walk(top, QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (walk.hasNext()) files << walk.next();
+  files.sort();
+  return walked.emplace(top, std::move(files)).first->second;
+}
+
+// Wildcards of a root's names ("*" standing for any run of characters, "/" included), matched
+// against a file's name or, for one with a "/", against its path.
+struct Names {
+  explicit Names(const char* names) {
+    for (const QString& n : QString::fromUtf8(names).split(u' ', Qt::SkipEmptyParts))
+      patterns.emplace_back(
+          QRegularExpression(QLatin1String("\\A") +
+                             QRegularExpression::escape(n).replace(QLatin1String("\\*"), QLatin1String(".*")) +
+                             QLatin1String("\\z")),
+          n.contains(u'/'));
+  }
+  bool take(const QString& path) const {
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    for (const auto& [re, whole] : patterns)
+      if (re.match(whole ? path : name).hasMatch()) return true;
+    return false;
+  }
+  std::vector<std::pair<QRegularExpression, bool>> patterns;
+};
+
+// The taken members of an archive, unpacked into a folder that lives as long as the program.
+QStringList unpacked(const QString& archive, const Names& names) {
+  QProcess list;
+  list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
+  if (!list.waitForFinished(60000) || list.exitCode() != 0) return {};
+  QStringList members;
+  for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
+    const QString m = QString::fromUtf8(line).trimmed();
+    if (!m.isEmpty() && !m.endsWith(u'/') && names.take(m) && !excluded(m)) members << m;
+  }
+  members.sort();
+  // Enough for a megabyte of any language: the rest is never read.
+  if (members.size() > 400) members = members.mid(0, 400);
+  static QTemporaryDir dir;
+  const QString into = dir.path() + QLatin1Char('/') + QString::number(qHash(archive));
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"),
+              QStringList{QStringLiteral("-qo"), archive} + members + QStringList{QStringLiteral("-d"), into});
+  if (!unzip.waitForFinished(120000) || unzip.exitCode() != 0) return {};
+  QStringList files;
+  for (const QString& m : members) files << into + QLatin1Char('/') + m;
+  return files;
 }
 
 QStringList filesUnder(const Root& root) {
-  QString dir = QString::fromUtf8(root.dir);
+  QString dir = expanded(root.dir);
   const bool flat = dir.endsWith(QLatin1String("/."));
   if (flat) dir.chop(2);
-  dir += u'/';
-  // "*", "*.ext" or a whole name
-  const QStringList names = QString::fromUtf8(root.names).split(u' ', Qt::SkipEmptyParts);
-  auto takes = [&](QStringView file) {
-    for (const QString& n : names) {
-      if (n == QLatin1String("*") || (n.startsWith(u'*') ? file.endsWith(QStringView(n).mid(1)) : file == n))
-        return true;
-    }
-    return false;
-  };
+  const Names names(root.archive ? root.archive : root.names);
   QStringList files;
-  for (const QString& path : everyFile()) {
-    if (!path.startsWith(dir)) continue;
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (flat && slash >= dir.size()) continue;
-    if (takes(QStringView(path).mid(slash + 1)) && !excluded(path)) files << path;
+  for (const QString& path : everyFile(dir)) {
+    if (!path.startsWith(dir + u'/')) continue;
+    if (flat && path.lastIndexOf(u'/') > dir.size()) continue;
+    if (names.take(path) && !excluded(path)) files << path;
   }
-  return files;
+  if (!root.archive) return files;
+  QStringList members;
+  for (const QString& archive : files) members += unpacked(archive, Names(root.names));
+  return members;
 }
 
 // About 1 MB of the grammar's real code: the roots' files taken in turn (one from each root,
@@ -228,7 +303,8 @@ Corpus gather(const GrammarSample& sample) {
     c.from = from.join(QLatin1String(", "));
     c.text = QString::fromUtf8(bytes);
   }
-  if (c.realBytes < 16 * 1024) {
+  // Real code, however little of it there is here, is what the grammar is timed on.
+  if (c.realBytes == 0) {
     c = Corpus{};
     c.sample = true;
     c.text = QString::fromUtf8(sample.text);
@@ -468,6 +544,15 @@ double threadMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Decimals enough to show a figure of a few microseconds (the plain-text grammar's) as more than 0.
+int digits(double ms) { return ms < 0.1 ? 4 : 2; }
+
+// The machine's load over the last minute, printed beside each figure.
+double loadAverage() {
+  double load[1] = {-1};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -507,11 +592,20 @@ struct Options {
   QString fromDir;                  // where to read them instead of gathering them, when set
   bool digest = false;              // print a digest of each grammar's tokens
   bool list = false;
+  int cpu = -1;  // the processor both sides run on; -1: the one the program starts on
 };
 
 constexpr double kGoal = 20;
 
 int compareWithPygments(const Options& options) {
+  // Ours and Pygments take turns on one processor: the host shares this machine's processors
+  // with other work, so that at a given time some run at half the speed of others, and two
+  // sides on two of them would compare the processors more than the lexers.
+  const int cpu = options.cpu >= 0 ? options.cpu : sched_getcpu();
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  const bool pinned = cpu >= 0 && sched_setaffinity(0, sizeof(one), &one) == 0;
   Pygments peer;
   const bool withPeer = !options.list && options.peer && peer.start();
   if (!options.list && options.peer && !withPeer)
@@ -523,13 +617,15 @@ int compareWithPygments(const Options& options) {
   if (!options.list)
     std::printf(
         "Beside Pygments %s: about 1 MB of real code per grammar; medians of %d alternated rounds, processor "
-        "time.\n\n",
-        qPrintable(peer.version.section(QLatin1Char(' '), 0, 0)), options.rounds);
+        "time%s; the ratio is the median of the rounds' ratios.\n\n",
+        qPrintable(peer.version.section(QLatin1Char(' '), 0, 0)), options.rounds,
+        pinned ? qPrintable(QStringLiteral(", both on processor %1").arg(cpu)) : "");
   std::printf(
-      "| grammar | text | ours ms | Pygments ms | Pygments / ours | our tokens | Pygments tokens "
-      "|\n|---|---|---|---|---|---|---|\n");
+      "| grammar | text | KB timed | ours ms | Pygments ms | Pygments / ours | our tokens | Pygments tokens | load "
+      "|\n|---|---|---|---|---|---|---|---|---|\n");
   double worst = 1e9;
   std::string worstName;
+  QStringList sampled;  // the grammars with no real code here
   for (const GrammarSample& sample : grammarSamples()) {
     const std::string name = sample.grammar;
     if (!options.languages.empty() && !options.languages.count(name)) continue;
@@ -545,6 +641,7 @@ int compareWithPygments(const Options& options) {
     }
     const QString& text = corpus.text;
     const QByteArray utf8 = text.toUtf8();
+    if (corpus.sample) sampled << QString::fromStdString(name);
     // A text read back with --from was gathered by an earlier run: its file count is not known here.
     const QString what =
         !options.fromDir.isEmpty() ? QStringLiteral("a saved text of %1 KB").arg(corpus.realBytes / 1024)
@@ -553,8 +650,8 @@ int compareWithPygments(const Options& options) {
             ? QStringLiteral("%1 files, %2 KB real, repeated").arg(corpus.files).arg(corpus.realBytes / 1024)
             : QStringLiteral("%1 files").arg(corpus.files);
     if (options.list) {
-      std::printf("| %s | %s from %s | | | | | |\n", name.c_str(), qPrintable(what),
-                  corpus.sample ? "the tests" : qPrintable(corpus.from));
+      std::printf("| %s | %s from %s | %lld | | | | | | |\n", name.c_str(), qPrintable(what),
+                  corpus.sample ? "the tests" : qPrintable(corpus.from), static_cast<long long>(utf8.size() / 1024));
       continue;
     }
     const QString path = (options.corpusDir.isEmpty() ? dir.path() : options.corpusDir) + QLatin1Char('/') +
@@ -601,21 +698,36 @@ int compareWithPygments(const Options& options) {
     }
     auto alias = kPygmentsNames.find(name);
     const std::string lexer = alias == kPygmentsNames.end() ? name : alias->second;
-    std::vector<double> ours, theirs;
-    Pygments::Run run;
-    bool peerRan = withPeer && !lexer.empty();
-    for (int r = 0; r < options.rounds; ++r) {
+    // The rounds alternate ours and Pygments' runs, ours first and last. Each round's ratio sets
+    // a run of Pygments against the mean of ours on either side of it: the machine is shared,
+    // and a spell in which it runs slower then falls on both sides of the ratio.
+    std::vector<double> ours, theirs, ratios;
+    auto timeOurs = [&] {
       const double t0 = threadMs();
       const tesk::HighlightResult res = h.highlight(text, grammar);
       const double t1 = threadMs();
       benchmark::DoNotOptimize(res.count);
       ours.push_back(t1 - t0);
-      if (peerRan && (peerRan = peer.run(lexer, path, &run))) theirs.push_back(run.cpuMs);
+      return t1 - t0;
+    };
+    Pygments::Run run;
+    bool peerRan = withPeer && !lexer.empty();
+    double before = timeOurs();
+    for (int r = peerRan ? 0 : 1; r < options.rounds; ++r) {
+      if (peerRan && !(peerRan = peer.run(lexer, path, &run))) break;
+      const double after = timeOurs();
+      if (peerRan) {
+        theirs.push_back(run.cpuMs);
+        ratios.push_back(run.cpuMs / ((before + after) / 2));
+      }
+      before = after;
     }
     const double o = median(ours);
+    const double load = loadAverage();
+    const long long kb = utf8.size() / 1024LL;
     if (!peerRan) {
-      std::printf("| %s | %s | %.2f | %s | - | %d | - |\n", name.c_str(), qPrintable(what), o,
-                  withPeer ? "no lexer" : "-", checked.count);
+      std::printf("| %s | %s | %lld | %.*f | %s | - | %d | - | %.1f |\n", name.c_str(), qPrintable(what), kb, digits(o),
+                  o, withPeer ? "no lexer" : "-", checked.count, load);
       continue;
     }
     // Both read the same bytes.
@@ -626,11 +738,17 @@ int compareWithPygments(const Options& options) {
       status = 1;
     }
     const double p = median(theirs);
-    if (run.tokens < (name == "plaintext" ? 1 : checked.count / 8)) {
-      std::fprintf(stderr, "CHECK FAILED: %s: Pygments gave %ld tokens\n", name.c_str(), run.tokens);
+    // The same work: as many tokens within a factor of eight either way (Pygments makes a token
+    // of each stretch of white space, and of some punctuation that a grammar leaves in the
+    // text around it; the plain-text lexer makes one token of everything).
+    const bool sameWork =
+        name == "plaintext" ? run.tokens >= 1 : run.tokens * 8 >= checked.count && run.tokens <= 8L * checked.count;
+    if (!sameWork) {
+      std::fprintf(stderr, "CHECK FAILED: %s: Pygments gave %ld tokens, we %d\n", name.c_str(), run.tokens,
+                   checked.count);
       status = 1;
     }
-    const double ratio = p / o;
+    const double ratio = median(ratios);
     // The plain-text lexer does no work to compare with.
     if (name != "plaintext" && ratio < worst) {
       worst = ratio;
@@ -638,10 +756,13 @@ int compareWithPygments(const Options& options) {
     }
     const bool below = name != "plaintext" && ratio < kGoal;
     if (below) status = 1;
-    std::printf("| %s | %s | %.2f | %.1f | %.1f%s | %d | %ld |\n", name.c_str(), qPrintable(what), o, p, ratio,
-                below ? " (below 20)" : "", checked.count, run.tokens);
+    std::printf("| %s | %s | %lld | %.*f | %.1f | %.1f%s | %d | %ld | %.1f |\n", name.c_str(), qPrintable(what), kb,
+                digits(o), o, p, ratio, below ? " (below 20)" : "", checked.count, run.tokens, load);
     std::fflush(stdout);
   }
+  if (!sampled.isEmpty())
+    std::printf("\nTimed on their test samples, no real code of theirs being on this machine: %s.\n",
+                qPrintable(sampled.join(QLatin1String(", "))));
   if (!options.list && withPeer)
     std::printf("\nSlowest beside Pygments: %s at %.1f times its speed.\n\n", worstName.c_str(), worst);
   return status;
@@ -658,6 +779,8 @@ int main(int argc, char** argv) {
       options.peer = false;
     } else if (a == "--list") {
       options.list = true;
+    } else if (a.rfind("--cpu=", 0) == 0) {
+      options.cpu = std::atoi(a.c_str() + 6);
     } else if (a.rfind("--rounds=", 0) == 0) {
       options.rounds = std::max(1, std::atoi(a.c_str() + 9));
     } else if (a.rfind("--languages=", 0) == 0) {

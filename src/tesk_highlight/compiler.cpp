@@ -333,14 +333,7 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
   d.second.resize(alternatives.size());
   for (size_t i = 0; i < alternatives.size() && engine::fastMatchersEnabled; ++i) {
     const engine::FastPattern* fast = alternatives[i]->fast();
-    bool fold = false;
-    const std::u16string* text = fast ? fast->leadingText(&fold) : nullptr;
-    if (!text || text->size() < 2) continue;
-    Dispatch::Second& sc = d.second[i];
-    sc.a = sc.b = (*text)[1];
-    if (fold && sc.a >= 'a' && sc.a <= 'z') sc.b = char16_t(sc.a - 32);
-    if (fold && sc.a >= 'A' && sc.a <= 'Z') sc.b = char16_t(sc.a + 32);
-    sc.length = int(text->size());
+    if (fast) fast->secondUnits(&d.second[i]);
   }
   for (size_t i = 0; i < alternatives.size(); ++i) {
     const FirstChars& s = sets[i];

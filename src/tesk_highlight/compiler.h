@@ -91,18 +91,13 @@ struct Dispatch {
     bool nonAscii = false, atStart = false;
   };
   std::vector<Before> before;
-  // For an alternative whose fast form begins with a literal of two or more code units, its
-  // second code unit (in either case when the literal ignores it) and its length: where
-  // another stands, the fast matcher would fail on its first step.
-  struct Second {
-    char16_t a = 0, b = 0;
-    int length = 0;
-  };
-  std::vector<Second> second;
+  // For an alternative whose fast form begins with a literal of two or more code units (or
+  // with a line start, or an alternation of such literals), the code units that may stand
+  // second: where another stands, the fast matcher would fail on those literals.
+  std::vector<engine::FastPattern::SecondUnits> second;
   // Whether the second code unit rules the alternative out at p (p + 1 inside the text).
   bool secondFails(int idx, int p, const char16_t* s, int n) const {
-    const Second& sc = second[size_t(idx)];
-    return sc.length && p + 1 < n && s[p + 1] != sc.a && s[p + 1] != sc.b && engine::fastMatchersEnabled;
+    return engine::fastMatchersEnabled && second[size_t(idx)].rulesOut(s, n, p);
   }
   bool allows(int idx, int p, int prev) const {
     const Before& b = before[size_t(idx)];

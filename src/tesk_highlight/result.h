@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tesk {
@@ -41,12 +43,36 @@ class ScopeTable {
   static inline uint64_t _nextSerial = 0;
 };
 
+// Leaves the new elements of a vector of plain values unwritten: a token array is written
+// before it is read, and zeroing one sized for a long text (room for a token per five code
+// units) cost more than scanning a line-based grammar's text.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    static_assert(std::is_trivially_default_constructible_v<U>);
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TokenArray = std::vector<int32_t, UnsetAllocator<int32_t>>;
+
 // Two growing arrays of token ends and scope ids; neighbours with one scope merge.
 struct TokenBuffer {
   explicit TokenBuffer(int capacity = 16)
       : ends(size_t(std::max(capacity, 1))), scopeIds(size_t(std::max(capacity, 1))) {}
-  std::vector<int32_t> ends;
-  std::vector<int32_t> scopeIds;
+  TokenArray ends;
+  TokenArray scopeIds;
   int count = 0;
   int lastEnd = 0;
   // Closes the text up to offset with that scope (nothing when offset is not past the last end).
@@ -73,8 +99,8 @@ struct HighlightResult {
   QString text;
   std::shared_ptr<ScopeTable> scopes;
   int count = 0;
-  std::vector<int32_t> ends;
-  std::vector<int32_t> scopeIds;
+  TokenArray ends;
+  TokenArray scopeIds;
 
   int lineCount() const { return int(lineStarts().size()); }
   int lineStart(int line) const;

@@ -54,11 +54,8 @@ bool Scanner::tryWhole(const Alternative& a, int p, Match& m) {
 
 bool Scanner::attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m) {
   if (d.secondFails(idx, p, _s, _n)) {
-    // the fast matcher's one step on the literal, and its note of a read at the end
-    if (!_budget.spent()) {
-      --_budget.remaining;
-      if (p + d.second[size_t(idx)].length > _n) _budget.touchedEnd = true;
-    }
+    // the steps the fast matcher's nodes would take to fail there
+    d.second[size_t(idx)].charge(_n, p, &_budget);
     return false;
   }
   return tryAlternative(*state.alternatives[size_t(idx)], p, m);

@@ -135,6 +135,9 @@ def main():
     put("regex", "failed-control-escape-before-a-non-letter", "\x00\\c#\0\\c#")
     put("regex", "failed-control-escape-in-a-class", "\x00[\\c#]+\0\\c#c")
     put("regex", "failed-group-name-the-parser-refuses", "\x02(?<1a>x)\0x")
+    put("regex", "failed-braced-quantifier-with-nothing-to-repeat", "\x02x|({1,})\0x{1,}")
+    put("regex", "failed-braced-quantifier-after-a-quantifier", "\x00a?{0,3}\0a{0,3}")
+    put("regex", "failed-braced-quantifier-counting-down", "\x00a{3,2}\0aaa")
 
     # TeX: mode byte (1 math view, 2 strict errors, 4 complete input, 8 physics, 16 display).
     put("tex", "seed-constructions", "\x11\\frac{a+b}{c}+\\sqrt[3]{x^2}-\\left(\\sum_{i=0}^n i\\right)")

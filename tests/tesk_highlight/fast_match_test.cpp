@@ -28,7 +28,7 @@ TEST(FastMatcher, RefusesWhatItCannotMatchExactly) {
   const Case cases[] = {
       {u"", false, false, false},          {u"(?:)", false, false, false},      {u"x(?:)y", false, false, true},
       {u"a)", false, false, false},        {u"|a", false, false, true},         {u"ab*", false, false, true},
-      {u"a{,2}", false, false, true},      {u"a{3,1}", false, false, true},     {u"(?i)abc", false, false, false},
+      {u"a{,2}", false, false, true},      {u"a{3,1}", false, false, false},    {u"(?i)abc", false, false, false},
       {u"\\1", false, false, false},       {u"\\k<x>", false, false, false},    {u"\\p{L}", false, false, false},
       {u"\\u{41}", false, false, false},   {u"a**", false, false, false},       {u"^*", false, false, false},
       {u"\\b+", false, false, false},      {u"\\u0041", false, false, true},    {u"\\x41", false, false, true},
@@ -59,7 +59,7 @@ TEST(FastMatcher, MatchesAnchoredAtTheStart) {
       // clang-format off
       {u"x(?:)y", false, u"xy", 0, 2},       {u"|a", false, u"a", 0, 0},          {u"ab*", false, u"abbb", 0, 4},
       {u"ab*", false, u"abab", 0, 2},        {u"a{2,}", false, u"a", 0, -1},      {u"a{2,}", false, u"aaa", 0, 3},
-      {u"a{,2}", false, u"a{,2}", 0, 5},     {u"a{3,1}", false, u"aaa", 0, -1},   {u"\\u0041", false, u"A", 0, 1},
+      {u"a{,2}", false, u"a{,2}", 0, 5},     {u"\\u0041", false, u"A", 0, 1},
       {u"\\x41", false, u"A", 0, 1},         {u"\\0", false, std::u16string_view(u"\0a", 2), 0, 1}, {u"\\0", false, u"a", 0, -1},       {u"[a-\\d]+", false, u"a-5z", 0, 3},
       {u"[\\b]", false, u"\b", 0, 1},        {u"[]", false, u"a", 0, -1},         {u"[^]", false, u"\n", 0, 1},
       {u"(?:a|b)+", false, u"abba!", 0, 4},  {u"(?<=ab|c)d", false, u"abd", 2, 3}, {u"(?<=ab|c)d", false, u"cd", 1, 2},
@@ -179,11 +179,34 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
       u"(|a)?",
       u"(a*)?b",
       u"(?:x?)?y",
+      // a complete braced quantifier with nothing to repeat, after another one, or counting
+      // down is an error; a brace of any other shape is a plain character
+      u"{2,}",
+      u"x|{2,}",
+      u"({1,})",
+      u"(?={1,})",
+      u"(?<={1})a",
+      u"a?{0,3}",
+      u"a*{2}",
+      u"a{2}{3}",
+      u"a{2}?{3}",
+      u"a{3,2}",
+      u"^{0,1}",
+      u"{",
+      u"a{,2}",
+      u"x{2",
+      u"a{2,}}",
+      u"}{a}",
+      u"\\{2}",
+      u"a|{",
   };
-  const QString inputs[] = {QStringLiteral("\\c#"),     QStringLiteral("\\c|x"), QStringLiteral("\\c\"\\"),
-                            QStringLiteral("\\c#c\\"),  QString(QChar(10)),      QString(QChar(31)),
-                            QStringLiteral("\x1f\x11"), QStringLiteral("a\\c"),  QStringLiteral("xy"),
-                            QStringLiteral("<1a>~"),    QStringLiteral("ab"),    QStringLiteral("b")};
+  const QString inputs[] = {QStringLiteral("\\c#"),     QStringLiteral("\\c|x"),
+                            QStringLiteral("\\c\"\\"),  QStringLiteral("\\c#c\\"),
+                            QString(QChar(10)),         QString(QChar(31)),
+                            QStringLiteral("\x1f\x11"), QStringLiteral("a\\c"),
+                            QStringLiteral("xy"),       QStringLiteral("<1a>~"),
+                            QStringLiteral("ab"),       QStringLiteral("b"),
+                            QStringLiteral("aaa}}{2}"), QStringLiteral("x{2,}{,2}{a}")};
   for (const char16_t* p : patterns) {
     const QString pattern = q(p);
     QString error;
@@ -210,6 +233,7 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnEdgePatterns) {
   // The letter form stays fast.
   EXPECT_TRUE(compileFastPattern(q(u"\\cJ"), false, false));
   EXPECT_TRUE(compileFastPattern(q(u"(?<$_a1>x)y"), false, true));
+  EXPECT_TRUE(compileFastPattern(q(u"a{2,}}"), false, false));
 }
 
 // A look-behind of unbounded length is fast when its body is one repeated set between bounded
@@ -271,6 +295,84 @@ TEST(FastMatcher, RunLookBehindsAndRepeatsWithoutGivingBackAgreeWithTheFullEngin
       }
     }
   }
+}
+
+// A greedy run of a set that leaves out at most four ASCII units (most of a line, a string's
+// body) is passed eight units at a time: it must stop where the full engine's run stops, on a
+// stop unit or a wide unit outside the set at any place of a block, at a bound, or at the end.
+TEST(FastMatcher, RunsPassedEightUnitsAtATimeStopWhereTheFullEngineDoes) {
+  const char16_t* patterns[] = {u".*", u".*$", u".{3,11}", u"[^\"\\\\\\n]*\"", u"x[^b]{0,9}", u"[^a]+"};
+  std::vector<QString> inputs;
+  for (const char16_t stop : {u'\n', u'"', u'\\', u'b', u'\u00e9', u'\u2028'})
+    for (int at = 0; at < 19; ++at) {
+      QString t = QStringLiteral("xaaaaaaaaaaaaaaaaa");
+      if (at < t.size()) t[at] = QChar(stop);
+      else t += QChar(stop);
+      inputs.push_back(t);
+    }
+  for (const char16_t* p : patterns) {
+    const QString pattern = q(p);
+    const auto fast = compileFastPattern(pattern, false, false);
+    ASSERT_TRUE(fast) << pattern.toStdString();
+    const auto full = EcmaRegex::compile(pattern, RegexFlags{false, true, false}, nullptr);
+    for (const QString& t : inputs) {
+      std::vector<int> caps;
+      for (int at = 0; at <= t.size(); ++at) {
+        const bool matched = full->matchAt(t, at, caps);
+        EXPECT_EQ(fast->matchAt(t, at), matched ? caps[1] : -1)
+            << pattern.toStdString() << " on " << t.toStdString() << " at " << at;
+      }
+    }
+  }
+}
+
+// A scan rules a pattern out by the unit after a position when every match begins with a
+// literal of two or more units (after a line start or not, one literal or an alternation of
+// them): where it does, matchAt fails too, and the rule-out spends what matchAt spends and
+// notes the reads at the end it notes, under any budget.
+TEST(FastMatcher, RulingOutByTheSecondUnitCostsWhatMatchingWould) {
+  struct Case {
+    const char16_t* pattern;
+    bool ignoreCase;
+    bool ruled;  // whether the pattern is one the scan may rule out so
+  };
+  const Case cases[] = {
+      {u"<!--", false, true},           {u"^(?:\\+\\+\\+|---)[ \\t].*$", false, true},
+      {u"(?:ab|cde|fg)x", false, true}, {u"^Select\\b", true, true},
+      {u"(?:ab|c)x", false, false},     {u"a", false, false},
+      {u"\\bab", false, false},         {u"(?:ab|)x", false, false},
+  };
+  const QString texts[] = {QStringLiteral("+a+++ x\n-b"),   QStringLiteral("<a<!--"), QStringLiteral("axcdefgx"),
+                           QStringLiteral("sElect sx\nSe"), QStringLiteral("a"),      QStringLiteral("c-\n+")};
+  int ruledOut = 0;
+  for (const Case& c : cases) {
+    const QString pattern = q(c.pattern);
+    const auto fast = compileFastPattern(pattern, c.ignoreCase, false);
+    ASSERT_TRUE(fast) << pattern.toStdString();
+    FastPattern::SecondUnits units;
+    ASSERT_EQ(fast->secondUnits(&units), c.ruled) << pattern.toStdString();
+    if (!c.ruled) continue;
+    for (const QString& t : texts) {
+      const char16_t* s = reinterpret_cast<const char16_t*>(t.utf16());
+      const int n = int(t.size());
+      for (int p = 0; p < n; ++p) {
+        // a scan tries a pattern only where its first unit may stand, and a line start's only at one
+        const bool lineStart = p == 0 || t[p - 1] == u'\n';
+        if (!units.rulesOut(s, n, p) || (pattern.startsWith(u'^') && !lineStart)) continue;
+        ++ruledOut;
+        for (int64_t room = 1; room <= 6; ++room) {
+          StepBudget matched{room}, charged{room};
+          const std::string where = pattern.toStdString() + " on " + t.toStdString() + " at " + std::to_string(p) +
+                                    ", budget " + std::to_string(room);
+          EXPECT_EQ(fast->matchAt(s, n, p, &matched), -1) << where;
+          units.charge(n, p, &charged);
+          EXPECT_EQ(charged.remaining, matched.remaining) << where;
+          EXPECT_EQ(charged.touchedEnd, matched.touchedEnd) << where;
+        }
+      }
+    }
+  }
+  EXPECT_GT(ruledOut, 20);
 }
 
 TEST(FastMatcher, StepBudgetEndsRunawayMatches) {
@@ -363,6 +465,11 @@ TEST(FastMatcher, AnEscapedRunCostsWhatTheGeneralNodesWould) {
       {u"(?:[^\"\\\\]|\\\\.)*\"a*a", false, {u"x\"aaa", u"x\"b"}},
       {u"(?:[^\"\\\\]|\\\\.)*\" +x", false, {u"x\"  x", u"x\"x", u"x\"  y", u"x\"  "}},
       {u"(?:[^\"\\\\]|\\\\.)*?\"", false, {u"ab\"", u"ab"}},
+      // an escape that is one of a set of units
+      {u"(?:[^{};\n#@]|[#@][^{};\n])*\\{",
+       false,
+       {u"a b{", u"#a @b {", u"a #{", u"a#", u"a @;{", u"a;b{", u"\u00e9#\u4e00{", longRun + u"#" + longRun + u"{"}},
+      {u"(?:[^x#@]|[#@]x)*y", true, {u"ab#Xy", u"a@xY", u"a#y", u"a#"}},
   };
   int compared = 0;
   for (const Case& c : cases) {

@@ -53,6 +53,12 @@ const Case kCases[] = {
     {u"x{,2}", "", u"x{,2}", 0, u"x{,2}", {}},
     {u"a{", "", u"a{", 0, u"a{", {}},
     {u"]}", "", u"]}", 0, u"]}", {}},
+    {u"{,2}", "", u"a{,2}", 1, u"{,2}", {}},
+    {u"x{2", "", u"xx{2", 1, u"x{2", {}},
+    {u"a{2,}}", "", u"aaa}}", 0, u"aaa}", {}},
+    {u"\\{2}", "", u"{2}", 0, u"{2}", {}},
+    {u"}{a}", "", u"}{a}", 0, u"}{a}", {}},
+    {u"(?=a){2}a", "", u"a", 0, u"a", {}},
     // dot and line terminators
     {u".+", "", u"ab\u2028c", 0, u"ab", {}},
     {u".", "", u"\n", -1, nullptr, {}},
@@ -183,7 +189,10 @@ TEST(EcmaRegex, MatchAtIsAnchoredAndSeesTextBefore) {
 
 TEST(EcmaRegex, InvalidPatternsAreErrorsNotCrashes) {
   for (const char16_t* p : {u"(", u"[a", u"a**", u"a{2,1}", u"\\", u"(?x)", u"[z-a]", u"*a", u")", u"a)", u"(?<1>a)",
-                            u"(?<n>a)\\k<m>", u"^*", u"\\b+", u"(?<=a)*"}) {
+                            u"(?<n>a)\\k<m>", u"^*", u"\\b+", u"(?<=a)*",
+                            // braced quantifiers with nothing to repeat, after another one, or counting down
+                            u"{2,}", u"x|{2,}", u"({1,})", u"(?={1,})", u"{1}x", u"a?{0,3}", u"a*{2}", u"a{2}{3}",
+                            u"a{2}?{3}", u"a{3,2}", u"^{0,1}", u"\\b{2}", u"(?<=a){2}"}) {
     QString error;
     EXPECT_EQ(EcmaRegex::compile(q(p), {}, &error), nullptr) << q(p).toStdString();
     EXPECT_FALSE(error.isEmpty()) << q(p).toStdString();

@@ -138,3 +138,29 @@ TEST(Sql, KeywordsInAnyCase) {
   EXPECT_EQ(hl::path(r, "FROM"), "keyword");
   EXPECT_EQ(hl::path(r, "x"), "");
 }
+
+TEST(Toml, KeysBareQuotedAndDotted) {
+  QString deep = QStringLiteral("k");
+  for (int i = 0; i < 16; ++i) deep += QStringLiteral(".k");
+  const QString text = QStringLiteral("name = \"x\"\nsite.\"google.com\" . 'a b' = true\nt = { ab = 1, cd.ef = 2 }\n") +
+                       deep + QStringLiteral(" = 3\nlist = [\"v\", w]\n");
+  HighlightResult r = hl::run("toml", text);
+  for (const char* key : {"name", "site.\"google.com\" . 'a b'", "ab", "cd.ef"})
+    EXPECT_EQ(hl::path(r, key), "property") << key;
+  EXPECT_EQ(hl::scopeOf(r, deep).toStdString(), "property");
+  // values are no keys, also after a comma
+  EXPECT_EQ(hl::path(r, "\"v\""), "string");
+  EXPECT_EQ(hl::path(r, "true"), "literal");
+}
+
+TEST(Json, KeysAndStringsWithAndWithoutEscapes) {
+  HighlightResult r = hl::run(
+      "json", QStringLiteral("{\"plain\": \"v\", \"e\\\"k\" : \"a\\u0041b\",\n \"open\": \"runs to the end\n\"x\":1}"));
+  EXPECT_EQ(hl::path(r, "\"plain\""), "property");
+  EXPECT_EQ(hl::path(r, "\"v\""), "string");
+  EXPECT_EQ(hl::path(r, "\"e"), "property");
+  EXPECT_EQ(hl::path(r, "\\\""), "property > string.escape");
+  EXPECT_EQ(hl::path(r, "\\u0041"), "string > string.escape");
+  EXPECT_EQ(hl::path(r, "\"runs to the end"), "string");
+  EXPECT_EQ(hl::path(r, "\"x\""), "property");
+}

@@ -97,6 +97,14 @@ struct Repeat : FastNode {
   mutable CharSet _nextFirst;
   // The ASCII characters of the set that the continuation cannot begin with.
   mutable uint32_t _passBits[4] = {0, 0, 0, 0};
+  // A set that leaves out at most four ASCII units ("." or "[^\"\\\n]"): its runs, most of a
+  // line or of a string, are passed eight units at a time.
+  bool _blockwise = false;
+  BlockRun _blocks;
+  void prepare() {
+    _blocks = BlockRun::of(set.ascii);
+    _blockwise = !lazy && _blocks.mode == BlockRun::Mode::Stops;
+  }
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
     return lazy ? lazyFrom(in, p) : greedyFrom(in, p);
@@ -106,7 +114,16 @@ struct Repeat : FastNode {
     const int room = in.n - p;
     const int limit = max < 0 || max > room ? room : max;
     int i = 0;
-    while (i < limit && set.has(in.s[p + i])) ++i;
+    if (_blockwise) {
+      // the blocks stop at a unit from 128 up, which the set decides on by itself
+      for (;;) {
+        i = _blocks.pass(in.s, p + i, p + limit) - p;
+        if (i >= limit || !set.has(in.s[p + i])) break;
+        ++i;
+      }
+    } else {
+      while (i < limit && set.has(in.s[p + i])) ++i;
+    }
     if (i == room && (max < 0 || i < max)) *in.atEnd = true;  // it read at the end
     if (over(in, i / 4)) return -1;
     if (i < min) return -1;
@@ -374,8 +391,9 @@ struct GroupRepeat : FastNode {
   }
 };
 
-// A greedy, unbounded repeat of two branches, one unit of a set or an escape (a unit, then
-// one unit of another set): "(?:[^"\\\n]|\\.)*", the body of a quoted string. Where what
+// A greedy, unbounded repeat of two branches, one unit of a set or an escape (a unit, or one
+// of a set of ASCII units, then one unit of another set): "(?:[^"\\\n]|\\.)*", the body of a
+// quoted string, or "(?:[^{};\n#@]|[#@][^{};\n])*", a selector up to its "{". Where what
 // follows can begin with neither (the closing quote), the run is walked in one loop, eight
 // units at a time where it can, up to the first unit that is neither in the set nor the
 // escape, charging the steps the general nodes would: two for a unit of the run (the body's
@@ -384,7 +402,7 @@ struct GroupRepeat : FastNode {
 // give nothing back is matched in the same loop, with the steps its nodes would take.
 struct EscapedRun final : GroupRepeat {
   const CharSet* run = nullptr;
-  int escape = 0;  // an ASCII unit outside the run, of one case
+  uint32_t escapeBits[4] = {0, 0, 0, 0};  // the ASCII units outside the run that begin an escape
   const CharSet* escaped = nullptr;
   uint32_t runAscii[4] = {0, 0, 0, 0};  // the run's ASCII members, read in place
 
@@ -536,7 +554,7 @@ struct EscapedRun final : GroupRepeat {
         if (++steps > limit) break;
         break;
       }
-      if (s[q] != escape) {
+      if (s[q] >= 128 || !((escapeBits[s[q] >> 5] >> (s[q] & 31)) & 1u)) {
         // the unit begins neither branch: one step each
         steps = std::min(steps + 2, limit + 1);
         break;
@@ -1264,6 +1282,7 @@ struct Parser {
       r->min = min;
       r->max = max;
       r->lazy = lazy;
+      r->prepare();
       *piece = single(r, min, max);
       return 1;
     }
@@ -1317,19 +1336,25 @@ struct Parser {
       }
       branches.push_back(std::move(b));
     }
-    // A unit of a set or an escape, repeated greedily without bound: its own node.
+    // A unit of a set or an escape, repeated greedily without bound: its own node. The escape
+    // is one ASCII unit of one case, or one unit of a set of ASCII units ("[#@][^{};\n]").
+    const GroupStep* lead = branches.size() == 2 && branches[1].steps.size() == 2 ? &branches[1].steps[0] : nullptr;
+    const bool unitLead = lead && lead->text && lead->text->size() == 1 && (*lead->text)[0] < 128 &&
+                          !(lead->ignoreCase && ((*lead->text)[0] | 32) >= 'a' && ((*lead->text)[0] | 32) <= 'z');
+    const bool setLead = lead && lead->set && !lead->set->mayHoldWide();
     const bool escapedRun = escapedRunsEnabled && alternation && !lazy && max < 0 && branches.size() == 2 &&
-                            branches[0].steps.size() == 1 && branches[0].steps[0].set &&
-                            branches[1].steps.size() == 2 && branches[1].steps[0].text &&
-                            branches[1].steps[0].text->size() == 1 && branches[1].steps[1].set &&
-                            (*branches[1].steps[0].text)[0] < 128 &&
-                            !(branches[1].steps[0].ignoreCase && ((*branches[1].steps[0].text)[0] | 32) >= 'a' &&
-                              ((*branches[1].steps[0].text)[0] | 32) <= 'z');
+                            branches[0].steps.size() == 1 && branches[0].steps[0].set && (unitLead || setLead) &&
+                            branches[1].steps[1].set;
     GroupRepeat* g = nullptr;
     if (escapedRun) {
       auto* e = make<EscapedRun>();
       e->run = branches[0].steps[0].set;
-      e->escape = (*branches[1].steps[0].text)[0];
+      if (unitLead) {
+        const int u = (*lead->text)[0];
+        e->escapeBits[u >> 5] |= 1u << (u & 31);
+      } else {
+        std::copy(lead->set->ascii, lead->set->ascii + 4, e->escapeBits);
+      }
       e->escaped = branches[1].steps[1].set;
       std::copy(e->run->ascii, e->run->ascii + 4, e->runAscii);
       g = e;
@@ -1396,6 +1421,8 @@ struct Parser {
     return true;
   }
 
+  // Reads {n}, {n,} or {n,m} with its "{" at pos; false (pos unchanged) for a brace of another
+  // shape, which is a plain character.
   bool counted(int* lo, int* hi) {
     int p = pos + 1;
     auto num = [&](int* out) {
@@ -1440,6 +1467,8 @@ struct Parser {
       ++pos;
     } else if (c == '{') {
       if (!counted(min, max)) return false;
+      // ECMAScript refuses a count that runs down ("a{3,2}").
+      if (*max >= 0 && *max < *min) throw Unsupported{};
     } else {
       return false;
     }
@@ -1470,6 +1499,17 @@ struct Parser {
       case '*':
       case '+':
       case '?': throw Unsupported{};
+      case '{': {
+        // A whole braced quantifier here has nothing to repeat (at the start, after "|" or "(",
+        // or after another quantifier), which ECMAScript refuses; a brace of another shape is
+        // a plain character.
+        --pos;
+        int lo, hi;
+        if (counted(&lo, &hi)) throw Unsupported{};
+        ++pos;
+        *ch = c;
+        return 0;
+      }
       default:
         if (ignoreCase && c > 127) throw Unsupported{};
         *ch = c;
@@ -1816,6 +1856,37 @@ bool FastPattern::openingOf(const FastNode* n) {
   r->_leadRun = &run->set;
   r->_leadMin = run->min;
   r->_leadMax = run->max;
+  return true;
+}
+
+bool FastPattern::secondUnits(SecondUnits* out) const {
+  const FastNode* n = _head;
+  if (dynamic_cast<const LineStart*>(n)) n = n->next;
+  std::vector<const Literal*> literals;
+  SecondUnits s;
+  if (const auto* alt = dynamic_cast<const Alternation*>(n)) {
+    s.alternation = true;
+    for (const FastNode* a : alt->alternatives) {
+      const auto* lit = dynamic_cast<const Literal*>(a);
+      if (!lit) return false;
+      literals.push_back(lit);
+    }
+  } else if (const auto* lit = dynamic_cast<const Literal*>(n)) {
+    literals.push_back(lit);
+  } else {
+    return false;
+  }
+  for (const Literal* lit : literals) {
+    if (lit->text.size() < 2 || lit->text[1] >= 128) return false;
+    const int u = lit->text[1];
+    s.ascii[u >> 5] |= 1u << (u & 31);
+    if (lit->ignoreCase && (u | 32) >= 'a' && (u | 32) <= 'z') {
+      const int other = u ^ 32;
+      s.ascii[other >> 5] |= 1u << (other & 31);
+    }
+    s.lengths.push_back(int(lit->text.size()));
+  }
+  *out = std::move(s);
   return true;
 }
 

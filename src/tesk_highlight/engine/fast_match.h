@@ -160,12 +160,37 @@ class FastPattern {
     shared->remaining -= steps;
     return end;
   }
-  // The literal the pattern begins with, when it begins with one, and whether it ignores ASCII
-  // case; nullptr otherwise.
-  const std::u16string* leadingText(bool* ignoreCase) const {
-    *ignoreCase = _leadFold;
-    return _lead == Lead::Text || _lead == Lead::TextStart ? _leadText : nullptr;
-  }
+  // When every match begins with a literal of two or more code units, after a line start or
+  // not ("<!--", "^(?:\+\+\+|---)"): the ASCII code units that may stand second (both cases of
+  // a letter where the literal ignores case), whether the literals are the branches of an
+  // alternation, and their lengths. Where another unit stands second, every literal fails,
+  // and a caller may rule the try out, charging the steps the nodes would: one for the
+  // alternation, one for each literal (a line start takes none), and noting a read at the
+  // end for each literal that would run past it. false for the other patterns.
+  struct SecondUnits {
+    uint32_t ascii[4] = {0, 0, 0, 0};
+    bool alternation = false;
+    std::vector<int> lengths;
+    // Whether the unit after p rules the pattern out there (p + 1 inside the text).
+    bool rulesOut(const char16_t* text, int length, int p) const {
+      if (lengths.empty() || p + 1 >= length) return false;
+      const int c = text[p + 1];
+      return c >= 128 || !((ascii[c >> 5] >> (c & 31)) & 1u);
+    }
+    // What matchAt at p spends from `shared` where rulesOut holds: each literal's step is
+    // charged even past the limit, a read at the end noted only within it.
+    void charge(int length, int p, StepBudget* shared) const {
+      if (shared->spent()) return;
+      const int64_t limit = std::min(kAttemptBudget, shared->remaining);
+      int64_t used = 0;
+      if (!alternation || ++used <= limit) {
+        for (const int n : lengths)
+          if (++used <= limit && p + n > length) shared->touchedEnd = true;
+      }
+      shared->remaining -= used;
+    }
+  };
+  bool secondUnits(SecondUnits* out) const;
   int groupCount() const { return _count; }
   const std::vector<int>& captureSlots() const { return _slots; }
 

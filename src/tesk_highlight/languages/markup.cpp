@@ -39,11 +39,12 @@ Rules styleRules(const Rules& extra) {
   // A selector runs from the start of a line, or from after "{", "}" or ";", to a "{" on the
   // same line that opens no interpolation ("#{", "@{"); its plain words are element names.
   // The look for the "{" is made once per selector, not once per word, so a line of many
-  // words costs no more than its length.
+  // words costs no more than its length. It begins before the indentation, which it passes
+  // itself: after a repeat of blanks the look would be made again from each of them.
   Rules selector{token(S(R"((?<![\w-])[a-z][\w-]*)"), S("tag"))};
   selector.insert(selector.end(), shared.begin(), shared.end());
   selector.insert(selector.end(), tail.begin(), tail.end());
-  Rules r{region(S(R"((?<=^|[{};])[ \t]*(?=(?:[^{};\n#@]|[#@][^{};\n])*\{))"), S(R"((?=\{))"), QString(), selector)};
+  Rules r{region(S(R"((?<=^|[{};])(?=(?:[^{};\n#@]|[#@][^{};\n])*\{))"), S(R"((?=\{))"), QString(), selector)};
   r.insert(r.end(), shared.begin(), shared.end());
   r.push_back(token(S(R"((?<=[{;]|^)[ \t]*[A-Za-z-][\w-]*(?=[ \t]*:(?!:)))"), S("property")));
   r.insert(r.end(), tail.begin(), tail.end());
@@ -158,6 +159,10 @@ const GrammarPtr& json() {
   static const GrammarPtr g =
       make({"json", "jsonc", "json jsonc", "", false, nullptr, nullptr, nullptr, "\""},
            {lineComment(S("//")), blockComment(S("/*"), S("*/")),
+            // A key or a value without escapes is one token, found in one match where its
+            // region takes three; the regions take the others, in the same colours. A string
+            // without escapes that is no key is a value: the key region is not looked for.
+            token(S(R"~("[^"\\\n]*"(?=[ \t]*:))~"), S("property")), token(S(R"~("[^"\\\n]*")~"), S("string")),
             region({.begin = S(R"~("(?=(?:[^"\\\n]|\\.)*"[ \t]*:))~"),
                     .end = S(R"~("|$)~"),
                     .scope = S("property"),
@@ -229,13 +234,22 @@ const GrammarPtr& plaintext() {
   return g;
 }
 
+namespace {
+// A key, bare or quoted, dotted up to sixteen times, before its "=": the dotted parts nested as
+// optional groups, which the fast matcher takes (a repeated group of them it does not), and a
+// key is tried at every line and after every comma of an array.
+QString tomlKey() {
+  const QString part = QStringLiteral(R"((?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*'))");
+  QString dotted;
+  for (int i = 0; i < 16; ++i) dotted = QStringLiteral(R"((?:[ \t]*\.[ \t]*)") + part + dotted + QStringLiteral(")?");
+  return QStringLiteral(R"((?:^|(?<=[{,]))[ \t]*)") + part + dotted + QStringLiteral(R"((?=[ \t]*=))");
+}
+}  // namespace
+
 const GrammarPtr& toml() {
   static const GrammarPtr g = make(
       {"toml", "", "toml", "Cargo.lock Pipfile poetry.lock", false, "#", nullptr, nullptr, "\"'"},
-      {lineComment(S("#")), token(S(R"(^[ \t]*\[\[?[^\]\n]*\]\]?)"), S("type")),
-       token(
-           S(R"((?:^|(?<=[{,]))[ \t]*(?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*')(?:[ \t]*\.[ \t]*(?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*'))*(?=[ \t]*=))"),
-           S("property")),
+      {lineComment(S("#")), token(S(R"(^[ \t]*\[\[?[^\]\n]*\]\]?)"), S("type")), token(tomlKey(), S("property")),
        quoted({.quote = S("\"\"\""), .escape = S("\\"), .multiline = true, .noTrailingQuote = true}),
        quoted({.quote = S("'''"), .multiline = true, .noTrailingQuote = true}),
        quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'")}),
@@ -282,10 +296,10 @@ const GrammarPtr& yaml() {
        quoted({.quote = S("\""), .prefix = S(kYamlScalarStart), .escape = S("\\"), .multiline = true}),
        quoted({.quote = S("'"), .prefix = S(kYamlScalarStart), .doubled = true, .multiline = true}),
        token(S(R"([&*][\w.-]+)"), S("variable")), token(S(R"(!!?[\w/.-]*)"), S("type")),
-       token(S(R"((?<=[:\-,\[][ \t]*|^[ \t]*)(?:true|false|yes|no|on|off|null|~)(?=[ \t]*(?:$|#|,|\]|\})))"),
+       token(S(R"((?<=(?:[:\-,\[]|^)[ \t]*)(?:true|false|yes|no|on|off|null|~)(?=[ \t]*(?:$|#|,|\]|\})))"),
              S("literal")),
        token(
-           S(R"((?<=[:\-,\[][ \t]*|^[ \t]*)[-+]?(?:0x[0-9a-fA-F]+|0o[0-7]+|\d[\d_]*(?:\.\d*)?(?:[eE][-+]?\d+)?|\.inf|\.nan)(?=[ \t]*(?:$|#|,|\]|\})))"),
+           S(R"((?<=(?:[:\-,\[]|^)[ \t]*)[-+]?(?:0x[0-9a-fA-F]+|0o[0-7]+|\d[\d_]*(?:\.\d*)?(?:[eE][-+]?\d+)?|\.inf|\.nan)(?=[ \t]*(?:$|#|,|\]|\})))"),
            S("number")),
        token(S(R"(^[ \t]*-(?=[ \t]|$))"), S("punctuation")), token(S(R"([\[\]{},:])"), S("punctuation"))});
   return g;
