@@ -66,7 +66,7 @@ struct StoreTools : ::testing::Test {
   void TearDown() override {
     tools.reset();
     app.reset();
-    releaseAppTools();
+    releaseAppTools(env.clock);
   }
   void pump(int rounds = 20) {
     for (int i = 0; i < rounds; ++i) {
