@@ -12,6 +12,7 @@
 #include "core/utils/json.h"
 #include "features/files/services/zephyl_service.h"
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
