@@ -66,7 +66,7 @@ struct StoreTools : ::testing::Test {
   void TearDown() override {
     tools.reset();
     app.reset();
-    releaseAppTools();
+    releaseAppTools(env.clock);
   }
   void pump(int rounds = 20) {
     for (int i = 0; i < rounds; ++i) {
@@ -182,4 +182,30 @@ TEST_F(StoreTools, CreateCustomTabPassesTheServiceRefusalAndKeepsThePanel) {
   EXPECT_EQ(host.panelClosed, 0);
   pump();
   EXPECT_NE(top(), "/custom_tabs/view");
+}
+
+// The app closes while the tab's creation is still out: the answer that comes afterwards
+// reaches no tool, chat or screen that went with it (the panel it would have closed is
+// gone), and the tool still answers.
+TEST_F(StoreTools, ClosingTheAppWhileATabIsCreatedLeavesNothingBehind) {
+  function.mode = CustomTabFunction::Mode::hold;
+  auto answered = std::make_shared<std::optional<Json>>();
+  auto body = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> {
+    s->emplace(co_await t);
+  };
+  auto running =
+      body(tools->runJson("create_custom_tab",
+                          Json{{"name", "Notes"}, {"blocks", {Json{{"type", "note"}, {"text", "Flush"}}}}}, {}),
+           answered);
+  QElapsedTimer guard;
+  guard.start();
+  while (function.held == 0 && guard.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(function.held, 1);
+  tools.reset();
+  app.reset();
+  function.release();
+  guard.restart();
+  while (!*answered && guard.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(answered->has_value());
+  EXPECT_EQ(host.panelClosed, 0);
 }

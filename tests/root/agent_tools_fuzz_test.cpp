@@ -163,5 +163,5 @@ TEST(AppToolsFuzz, EveryToolAnswersAnObjectAndDeletesNothing) {
       co_return Json();
     }());
   }
-  releaseAppTools();
+  releaseAppTools(env.clock);
 }

@@ -14,7 +14,6 @@
 #include "core/routing/navigator.h"
 #include "core/routing/route_tracker.h"
 #include "core/sheets/open_sheets.h"
-#include "core/sheets/sheet_hub.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "core/theme/app_theme_controller.h"
@@ -63,12 +62,7 @@ struct Screens : ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    pump();
-    drive([]() -> QCoro::Task<Json> {
-      co_await SheetHub::cloudCopies().drain();
-      co_return Json();
-    }());
-    releaseAppTools();
+    releaseAppTools(env.clock);
   }
   void pump(int rounds = 20) {
     for (int i = 0; i < rounds; ++i) {

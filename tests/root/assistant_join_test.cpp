@@ -26,6 +26,7 @@
 #include "support/ai_stand_in.h"
 #include "support/clock_loop.h"
 #include "support/model_stream.h"
+#include "support/open_calls.h"
 #include "support/event_loop.h"
 #include "agent/agent_logic.h"
 #include "core/ai/aichat_engine.h"
@@ -77,7 +78,10 @@ struct Join : ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    QCoreApplication::processEvents();
+    // What the app still had in flight (a confirmation mail, the chat to learn from) ends
+    // here, on this test's clock.
+    standIn.stop();
+    EXPECT_TRUE(endOpenCalls(env.clock));
     CloudStart::resetForTesting();
     ReducedMotion::setForTests(std::nullopt);
   }
@@ -225,6 +229,82 @@ TEST_F(Join, ClosingThePanelSendsTheChatToLearnFrom) {
   ASSERT_TRUE(drive([&] { return ends == 1; }));
   EXPECT_FALSE(app->agent().panel().isPanelOpen);
 }
+
+// The user signs out or closes the app while one of the assistant's calls is still out:
+// whatever the call brings afterwards, or its connection dropping, reaches nothing that is
+// gone, and a signed-out panel is left idle and empty.
+enum class OutCall { reply, knowledgeAnswer, chatToLearnFrom };
+struct JoinLeaving : Join, ::testing::WithParamInterface<std::tuple<OutCall, bool>> {};
+
+TEST_P(JoinLeaving, WhileACallIsOutLeavesNothingBehind) {
+  const auto [call, closeApp] = GetParam();
+  standIn.clearRules();
+  // The stand-in holds the call's reply at "held", after its first piece.
+  Reply held;
+  switch (call) {
+    case OutCall::reply:
+      held = Reply::events({text("Kill mud weight: "), text("11.0 ppg."), end()});
+      held.steps.insert(1, AiStandIn::Step::stall("held"));
+      standIn.onFunction("aiGateway", held);
+      break;
+    case OutCall::knowledgeAnswer:
+      held = Reply::ndjson({R"({"result":{"answer":"ECD is the equivalent circulating density.",)"
+                            R"("sources":[],"confidence":"established","mode":"fast","basis":"general"}})"});
+      held.steps.prepend(AiStandIn::Step::stall("held"));
+      standIn.onFunction("assistantAnswer", held);
+      break;
+    case OutCall::chatToLearnFrom:
+      held = Reply::json(200, "{}");
+      held.steps.prepend(AiStandIn::Step::stall("held"));
+      standIn.onFunction("assistantSessionEnd", held);
+      break;
+  }
+  // The first rule that matches answers: these only where the held one does not.
+  standIn.onFunction("assistantAnswer", Reply::ndjson({R"({"result":{"route":"app"}})"}));
+  standIn.onFunction("aiGateway", Reply::events({text("Noted."), end()}));
+  start();
+  tapButton();
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  if (call == OutCall::chatToLearnFrom) {
+    for (const char* m : {"MW 10.5 ppg", "Noted.", "TVD 9000 ft", "Noted too."})
+      app->agent().chat().modelHistory << Json{{"role", "user"}, {"content", m}};
+    QTest::keyClick(app.get(), Qt::Key_Escape);
+  } else {
+    ask(call == OutCall::reply ? QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft")
+                               : QStringLiteral("what is ECD?"));
+  }
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }));
+
+  if (closeApp) {
+    app.reset();
+  } else {
+    signInAs(std::nullopt);
+    ASSERT_TRUE(drive([&] { return !app->agent().chat().accountId.has_value(); }));
+  }
+  // A turn's calls end with the turn; the chat handed over to learn from may still go.
+  if (call != OutCall::chatToLearnFrom) {
+    EXPECT_TRUE(drive([&] { return standIn.stalled() == 0; }, 10ms, 100));
+  }
+  standIn.release("held");  // the rest of the reply comes, to whoever is left
+  drive([] { return false; }, 10ms, 50);
+  standIn.stop();
+  EXPECT_TRUE(endOpenCalls(env.clock));
+  if (app) {
+    EXPECT_FALSE(app->agent().panel().isLoading);
+    EXPECT_TRUE(app->agent().chat().messages.isEmpty());
+    EXPECT_FALSE(overlay()->panelArea()->isVisible());
+  }
+}
+
+std::string leavingName(const ::testing::TestParamInfo<JoinLeaving::ParamType>& info) {
+  static const char* calls[] = {"Reply", "KnowledgeAnswer", "ChatToLearnFrom"};
+  return std::string(calls[int(std::get<0>(info.param))]) + (std::get<1>(info.param) ? "AppClosed" : "SignedOut");
+}
+INSTANTIATE_TEST_SUITE_P(Calls, JoinLeaving,
+                         ::testing::Combine(::testing::Values(OutCall::reply, OutCall::knowledgeAnswer,
+                                                              OutCall::chatToLearnFrom),
+                                            ::testing::Bool()),
+                         leavingName);
 
 // A guest's button stands aside while the login or sign-up screen is up, and comes back
 // when the guest leaves it.

@@ -30,13 +30,15 @@
 #include "core/runtime/clock.h"
 
 #include <QDebug>
+#include <QPointer>
 
 QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fileAttachments) {
   const bool queued = panel_->isLoading;
   const qsizetype before = chat_->messages.size();
+  const QPointer<AgentService> self(this);  // the app may close before the turn ends
   auto turn = runTurn(std::move(text), std::move(fileAttachments));
   co_await turn;
-  if (!queued) Turn::labelAnswers(*this, before);
+  if (self && !queued) Turn::labelAnswers(*this, before);
 }
 
 QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAttachments) {
@@ -85,7 +87,11 @@ QCoro::Task<bool> Turn::answerKnowledgeQuestion(QString question) {
   chat.messages.append(step);
   service_.notifyChanged();
   const std::chrono::milliseconds askedAt = Clock::instance().monotonic();
-  auto hideStep = [svc = &service_, stepId] {
+  // The question may outlive the service (the app closing while the file store is read):
+  // nothing after an await reaches it unchecked.
+  const QPointer<AgentService> alive(&service_);
+  auto hideStep = [svc = alive, stepId] {
+    if (!svc) return;
     for (qsizetype i = 0; i < svc->chat().messages.size(); ++i)
       if (svc->chat().messages[i].id == stepId) {
         svc->chat().messages.removeAt(i);
@@ -112,7 +118,7 @@ QCoro::Task<bool> Turn::answerKnowledgeQuestion(QString question) {
   // What the user's own file store says about the question (never fails; empty when nothing).
   auto reading = MyFilesTool::storeContext(question);
   const QString store = co_await reading;
-  if (token->stopped()) {
+  if (!alive || token->stopped()) {
     hideStep();
     throw TurnStopped();
   }
@@ -120,15 +126,15 @@ QCoro::Task<bool> Turn::answerKnowledgeQuestion(QString question) {
   try {
     auto asking = AssistantAnswerService::instance().ask(
         store, conversation, thinkingmode::name(panel.turnMode),
-        [svc = &service_, stepId, token](const QString& status) {
-          if (token->stopped()) return;
+        [svc = alive, stepId, token](const QString& status) {
+          if (!svc || token->stopped()) return;
           for (AgentMessage& m : svc->chat().messages)
             if (m.id == stepId && m.content != status) {
               m.content = status;
               svc->notifyChanged();
             }
         },
-        question);
+        question, token->newClient());  // stopping the turn ends the question at once
     answer = co_await asking;
   } catch (const AssistantGatewayException& e) {
     if (!token->stopped() && (e.status() == 401 || e.status() == 403)) {
@@ -140,7 +146,7 @@ QCoro::Task<bool> Turn::answerKnowledgeQuestion(QString question) {
     qDebug().noquote() << "Answer pipeline unavailable:" << e.what();
   }
   hideStep();
-  if (token->stopped()) throw TurnStopped();
+  if (!alive || token->stopped()) throw TurnStopped();
   const KnowledgeAnswer* knowledge = answer ? std::get_if<KnowledgeAnswer>(&*answer) : nullptr;
   AppStats::instance().count(!answer                 ? QStringLiteral("vz_answer_pipeline_failed")
                              : !knowledge            ? QStringLiteral("vz_answer_to_app")

@@ -38,6 +38,7 @@
 #include "l10n/assistant_answers_texts.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QSet>
 
 namespace {
@@ -130,10 +131,11 @@ QCoro::Task<void> Turn::resumePending() {
   const AppLocalizations& l = AppStrings::current();
   bool again = false;
   std::optional<QString> failure;
+  const QPointer<AgentService> alive(&service_);  // the app may close before the turn ends
   try {
     auto running = turn->gateway().runToolTurn(std::nullopt, std::nullopt);
     co_await running;
-    controls.clearPendingTurn();
+    if (alive) controls.clearPendingTurn();
   } catch (const TurnStopped&) {
   } catch (const AssistantGatewayException& err) {
     failure = err.status() == 413 ? assistantAnswersTexts(l).vessioFilesTooLarge() : err.message();
@@ -141,6 +143,7 @@ QCoro::Task<void> Turn::resumePending() {
     qDebug().noquote() << "Vessio resend failed:" << err.what();
     again = true;
   }
+  if (!alive) co_return;
   e.resuming = false;
   if (token != service_.turn_->turnToken || token->stopped()) co_return;
   if (failure) {
@@ -363,6 +366,7 @@ QCoro::Task<bool> Turn::gatherContext(QString text, std::shared_ptr<TurnToken> t
   OpenChat& chat = service_.chat();
   PanelState& panel = service_.panel();
   TurnMemory& mem = service_.memory();
+  const QPointer<AgentService> alive(&service_);  // the app may close while this waits
   // A request about the user's own material: their files are searched first (fast mode;
   // the deeper modes search for themselves).
   ownThings.clear();
@@ -370,7 +374,7 @@ QCoro::Task<bool> Turn::gatherContext(QString text, std::shared_ptr<TurnToken> t
     auto gathering =
         OwnThings::gather(text, !ai_session::signedIn() || !chat.accountId, OwnThings::storeSearch(Timers::instance()));
     ownThings = co_await gathering;
-    if (token != service_.turn().turnToken || token->stopped()) co_return false;
+    if (!alive || token != service_.turn().turnToken || token->stopped()) co_return false;
     if (!ownThings.isEmpty()) AppStats::instance().count(QStringLiteral("vz_own_files_used"));
   }
   // What the last task's screen shows now, for the model to compare with what it left there.
@@ -378,7 +382,7 @@ QCoro::Task<bool> Turn::gatherContext(QString text, std::shared_ptr<TurnToken> t
   if (mem.lastScreen) {
     auto asking = ScreenNow::ask({*mem.lastScreen});
     screenTableNow = co_await asking;
-    if (token != service_.turn().turnToken || token->stopped()) co_return false;
+    if (!alive || token != service_.turn().turnToken || token->stopped()) co_return false;
   }
   co_return true;
 }
@@ -386,10 +390,15 @@ QCoro::Task<bool> Turn::gatherContext(QString text, std::shared_ptr<TurnToken> t
 QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token) {
   OpenChat& chat = service_.chat();
   PanelState& panel = service_.panel();
+  const QPointer<AgentService> alive(&service_);  // the app may close before the turn ends
   {
     auto early = answerBeforeTheModel(text, !files.isEmpty());
     if (co_await early) {
       finish({token->stopped(), true, std::nullopt});
+      co_return;
+    }
+    if (!alive) {
+      finish({true, false, std::nullopt});
       co_return;
     }
   }
@@ -424,6 +433,7 @@ QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::sha
       finish({token->stopped(), true, std::nullopt});
       co_return;
     }
+    if (!alive) throw TurnStopped();
     if (model == ModelRouter::lightModel && !turnScreen) {
       auto knowing = answerKnowledgeQuestion(text);
       answered = co_await knowing;
@@ -461,8 +471,9 @@ QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::sha
     failure = assistantAnswersTexts(answers).vessioFailed();
     noAnswer = true;
   }
-  // A turn that was stopped, or ended for another account, leaves the chat as it is now.
-  if (token != service_.turn().turnToken || token->stopped()) {
+  // A turn that was stopped, ended for another account or outlived the app, leaves the chat
+  // as it is now.
+  if (!alive || token != service_.turn().turnToken || token->stopped()) {
     finish({true, false, std::nullopt});
     co_return;
   }

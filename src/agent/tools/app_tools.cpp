@@ -14,7 +14,38 @@
 #include "core/ai/ai_session.h"
 #include "core/utils/json.h"
 
-AppTools::AppTools(AppToolsHost* host) : host_(host), families_(agenttoolsets::make(host)) {
+class AppTools::HostLink final : public AppToolsHost {
+ public:
+  explicit HostLink(AppToolsHost* host) : host_(host) {}
+  void cut() { host_ = nullptr; }
+
+  Json turnOf(const AgentToolCall& call) override {
+    if (host_) return host_->turnOf(call);
+    return Json{{"request", json::toStd(call.request)}};
+  }
+  void closePanel() override {
+    if (host_) host_->closePanel();
+  }
+  QCoro::Task<bool> confirmDelete(QString what) override {
+    if (!host_) co_return false;  // nobody is there to say yes
+    auto asking = host_->confirmDelete(std::move(what));
+    co_return co_await asking;
+  }
+  bool chatHasImage() override { return host_ && host_->chatHasImage(); }
+  void ruleAdded(QString rule) override {
+    if (host_) host_->ruleAdded(std::move(rule));
+  }
+  WorkFileStore* workFiles() override { return host_ ? host_->workFiles() : nullptr; }
+  std::optional<ChatImage> latestImage() override { return host_ ? host_->latestImage() : std::nullopt; }
+
+ private:
+  AppToolsHost* host_;
+};
+
+AppTools::AppTools(AppToolsHost* host)
+    : link_(std::make_shared<HostLink>(host)),
+      host_(host ? link_.get() : nullptr),
+      families_(agenttoolsets::make(host_)) {
   handlers_[agenttools::navigateApp] = [](Json input, AgentToolCall) { return NavigateAppTool::run(std::move(input)); };
   handlers_[agenttools::performAction] = [this](Json input, AgentToolCall call) {
     if (host_) host_->closePanel();
@@ -85,6 +116,8 @@ AppTools::AppTools(AppToolsHost* host) : host_(host), families_(agenttoolsets::m
   };
 }
 
+AppTools::~AppTools() { link_->cut(); }
+
 Json AppTools::turnOf(const AgentToolCall& call) const {
   if (host_) return host_->turnOf(call);
   return Json{{"request", json::toStd(call.request)}};
@@ -94,9 +127,9 @@ bool AppTools::handles(const QString& tool) const {
   return handlers_.count(tool) > 0 || screenTasks().contains(tool) || familyFor(tool);
 }
 
-AgentToolSet* AppTools::familyFor(const QString& tool) const {
+std::shared_ptr<AgentToolSet> AppTools::familyFor(const QString& tool) const {
   for (const std::shared_ptr<AgentToolSet>& set : families_)
-    if (set->handles(tool)) return set.get();
+    if (set->handles(tool)) return set;
   return nullptr;
 }
 
@@ -119,8 +152,10 @@ QCoro::Task<Json> AppTools::runJson(QString tool, Json input, AgentToolCall call
   // A model's input that is not an object reads as an empty one: each tool then answers
   // with its own error for what is missing.
   if (!input.is_object()) input = Json::object();
+  // A tool's family and its host stay while it runs, also when this set goes meanwhile.
+  const std::shared_ptr<HostLink> link = link_;
   if (screenTasks().contains(tool)) {
-    AgentToolSet* family = familyFor(tool);
+    const std::shared_ptr<AgentToolSet> family = familyFor(tool);
     if (family || AppTaskRunner::handles(tool, input)) {
       // The screen is filled in front of the user: the chat panel gives way to it.
       if (host_ && !AppTaskRunner::chatOnly(input)) host_->closePanel();
@@ -144,7 +179,7 @@ QCoro::Task<Json> AppTools::runJson(QString tool, Json input, AgentToolCall call
     auto running = it->second(std::move(input), std::move(call));
     co_return co_await running;
   }
-  if (AgentToolSet* family = familyFor(tool)) {
+  if (const std::shared_ptr<AgentToolSet> family = familyFor(tool)) {
     auto running = family->run(std::move(tool), std::move(input), std::move(call));
     const QString text = co_await running;
     co_return json::parse(text).value_or(Json::object());

@@ -42,6 +42,9 @@ class AppTools : public AgentToolSet {
   static constexpr std::chrono::seconds kConfirmWait{300};
 
   explicit AppTools(AppToolsHost* host = nullptr);
+  ~AppTools() override;
+  AppTools(const AppTools&) = delete;
+  AppTools& operator=(const AppTools&) = delete;
   bool handles(const QString& tool) const override;
   QCoro::Task<QString> run(QString tool, Json input, AgentToolCall call) override;
   // The same, as the map before it is written for the model.
@@ -52,10 +55,15 @@ class AppTools : public AgentToolSet {
 
  private:
   using Handler = std::function<QCoro::Task<Json>(Json input, AgentToolCall call)>;
+  // What the tools are given as their host: it passes each ask on to the chat's host while
+  // this set lives, and answers as no chat would once the set is gone (the app closed), so a
+  // tool that ends later reaches nothing that went with the app.
+  class HostLink;
   Json turnOf(const AgentToolCall& call) const;
   // The family's set that answers `tool`, or none.
-  AgentToolSet* familyFor(const QString& tool) const;
-  AppToolsHost* host_;
+  std::shared_ptr<AgentToolSet> familyFor(const QString& tool) const;
+  std::shared_ptr<HostLink> link_;
+  AppToolsHost* host_;  // link_, or none without a chat
   std::map<QString, Handler> handlers_;
   std::vector<std::shared_ptr<AgentToolSet>> families_;
 };

@@ -176,7 +176,8 @@ std::optional<AnswerStreamEvent> AssistantAnswerService::parseStreamLine(QByteAr
 }
 
 QCoro::Task<AssistantAnswer> AssistantAnswerService::ask(QString brainContext, QString conversation, QString mode,
-                                                         std::function<void(const QString&)> onStep, QString question) {
+                                                         std::function<void(const QString&)> onStep, QString question,
+                                                         std::shared_ptr<HttpClient> given) {
   auto reading = ai_session::idToken();
   const std::optional<QString> token = co_await reading;
   if (!token) throw AiUsageError(kSignIn);
@@ -191,9 +192,9 @@ QCoro::Task<AssistantAnswer> AssistantAnswerService::ask(QString brainContext, Q
   body["mode"] = json::toStd(mode);
 
   AppHttpRequest request = functionPost("assistantAnswer", *token, body);
-  // The question's own client: closing it at the limit, or when the question ends in any
-  // way, leaves no connection behind.
-  auto client = HttpClient::make();
+  // The question's client: closing it at the limit, or when the question ends in any way,
+  // leaves no connection behind.
+  const std::shared_ptr<HttpClient> client = given ? std::move(given) : HttpClient::make();
   request.client = client;
   const auto limit = mode == QLatin1String("fast") ? kFastLimit : kSlowLimit;
   auto timedOut = std::make_shared<bool>(false);

@@ -11,8 +11,11 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
+
+class HttpClient;
 
 // A source of a knowledge answer (only https addresses are kept).
 struct AnswerSource {
@@ -85,7 +88,7 @@ class NdjsonLines {
 
 // The client of the assistant's knowledge pipeline: "assistantAnswer" (a question,
 // answered as streamed steps and a result), "rateAnswer" and "assistantSessionEnd".
-// Each question runs on a client of its own, closed when the question ends.
+// Each question runs on a client of its own (or the caller's), closed when the question ends.
 class AssistantAnswerService {
  public:
   static constexpr std::chrono::milliseconds kFastLimit{75000};
@@ -97,9 +100,11 @@ class AssistantAnswerService {
   // Fails with AiUsageError (nobody signed in), AppHttpError (a time-out: 75 s in mode
   // "fast", 300 s otherwise; no connection), AssistantGatewayException (a refused call or a
   // streamed error line) or AiFormatError (a reply that cannot be read, a stream that ended
-  // early, a line past NdjsonLines::kMaxLine).
+  // early, a line past NdjsonLines::kMaxLine). On `client` when given (closing it ends the
+  // question as a network error), else on a client of its own.
   QCoro::Task<AssistantAnswer> ask(QString brainContext, QString conversation, QString mode,
-                                   std::function<void(const QString&)> onStep, QString question);
+                                   std::function<void(const QString&)> onStep, QString question,
+                                   std::shared_ptr<HttpClient> client = nullptr);
   // Nothing without a signed-in user; a failure of the post is passed on.
   QCoro::Task<void> rate(std::optional<QString> memoryId, std::optional<QString> memoryKey, int rating);
   QCoro::Task<void> endSession(QString conversation, int messageCount);

@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
+#include <atomic>
 #include <coroutine>
 #include <memory>
 
@@ -33,7 +34,19 @@ QString checked(const AppHttpRequest& request) {
   return where;
 }
 
+std::atomic<int> openConnections{0};
+
+// Counts a connection from its socket's making until the socket is let go.
+struct OpenConnection {
+  OpenConnection() { ++openConnections; }
+  ~OpenConnection() { --openConnections; }
+  OpenConnection(const OpenConnection&) = delete;
+  OpenConnection& operator=(const OpenConnection&) = delete;
+};
+
 }  // namespace
+
+int AppHttp::openConnections() { return ::openConnections.load(); }
 
 void HttpClient::close() {
   if (closed_) return;
@@ -159,8 +172,9 @@ struct AppHttpStream::State {
   enum class Framing { none, length, chunked, untilClose };
   enum class Chunk { size, data, dataEnd, trailer };
 
-  std::unique_ptr<QTcpSocket> socket;  // a QSslSocket for https
-  std::unique_ptr<QObject> context;    // the socket's connections; gone with the state
+  std::unique_ptr<QTcpSocket> socket;     // a QSslSocket for https
+  std::optional<OpenConnection> counted;  // while the socket is the state's
+  std::unique_ptr<QObject> context;       // the socket's connections; gone with the state
   QString where;
   Timers* timers = nullptr;
   std::optional<std::chrono::milliseconds> silenceLimit;
@@ -237,6 +251,7 @@ struct AppHttpStream::State {
       s->abort();
       s->deleteLater();
     }
+    counted.reset();
     if (hold.client) {
       hold.client->untrack(hold.id);
       hold.client.reset();
@@ -263,6 +278,7 @@ struct AppHttpStream::State {
       state->socket = std::make_unique<QTcpSocket>();
     }
     QTcpSocket* socket = state->socket.get();
+    state->counted.emplace();
     socket->setReadBufferSize(kSocketBuffer);
     std::weak_ptr<State> weak = state;
     QObject* ctx = state->context.get();

@@ -121,6 +121,9 @@ class AppHttp {
   static bool emulatorMode();
   // The address as it may be logged: scheme, host, port and path.
   static QString loggable(const QUrl& url);
+  // The connections of calls, sent whole or streamed, open now in the whole process: a
+  // test's teardown lets them end before it takes away what they still use.
+  static int openConnections();
 };
 
 // A call whose body is read as it arrives (server-sent events, streamed lines), with the

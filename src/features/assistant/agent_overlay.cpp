@@ -236,13 +236,14 @@ void KestroveAgentOverlay::resizeEvent(QResizeEvent*) { place(); }
 
 bool KestroveAgentOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (watched == sideHandle_) {
-    auto* m = static_cast<QMouseEvent*>(event);
+    // Only a mouse event is one: the handle also gets polish, paint and the like.
+    const auto x = [event] { return static_cast<QMouseEvent*>(event)->globalPosition().x(); };
     if (event->type() == QEvent::MouseButtonPress) {
       handleDrag_ = true;
-      handleFrom_ = m->globalPosition().x();
+      handleFrom_ = x();
     } else if (event->type() == QEvent::MouseMove && handleDrag_) {
-      dragWidth(m->globalPosition().x() - handleFrom_);
-      handleFrom_ = m->globalPosition().x();
+      dragWidth(x() - handleFrom_);
+      handleFrom_ = x();
     } else if (event->type() == QEvent::MouseButtonRelease && handleDrag_) {
       handleDrag_ = false;
       service_->savePanelSize();

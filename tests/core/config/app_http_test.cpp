@@ -142,6 +142,15 @@ TEST(AppHttpCalls, StatusesPassAndEveryFailureIsBounded) {
   EXPECT_EQ(failureOf(r, env, 15s), AppHttpError::Kind::timeout);
   r.url = QUrl("http://kestrove.example/x?token=secret");
   EXPECT_EQ(failureOf(r, env), AppHttpError::Kind::refused);
+  // A call's connection counts as open from its making to its end, whichever way it ended
+  // (what a test's teardown waits on before it takes a fake away).
+  EXPECT_EQ(AppHttp::openConnections(), 0);
+  r.url = QUrl(silent.origin() + "/x");
+  auto waiting = loop::start(AppHttp::send(r, env.clock));
+  EXPECT_EQ(AppHttp::openConnections(), 1);
+  env.clock.advance(15s);
+  EXPECT_THROW(waiting->get(), AppHttpError);
+  EXPECT_EQ(AppHttp::openConnections(), 0);
   CloudStart::resetForTesting();
 }
 
