@@ -816,7 +816,17 @@ TEST_F(TextbookWell, ShotsOfTheLimitsInEachFormationState) {
         AutoSaved<LiteKillSheetController> c;
         LiteSurfaceSheetScreen s(&c);
         grabParts("fs-lite-empty", &s, nullptr, {"lite_drill_string", "lite_annulus"}, code, dark);
-        // "-3" typed into the mud weight: the minus refused, and why, under the field.
+      }
+      {
+        // "-3" typed into the textbook well's mud weight: refused, and why, under the field;
+        // after Calculate the field still shows it and the results say the weight is missing.
+        AutoSaved<LiteKillSheetController> c;
+        textbook::fillLite(c);
+        c.values().currentMudWeight = QString();
+        LiteSurfaceSheetScreen s(&c);
+        s.resize(900, 1400);
+        s.show();
+        settle();
         if (auto* f = s.findChild<FractionalAwareTextField*>("lite_field_currentMudWeight")) {
           s.activateWindow();
           f->edit()->setFocus();
@@ -824,6 +834,7 @@ TEST_F(TextbookWell, ShotsOfTheLimitsInEachFormationState) {
           settle();
           f->grab().save(shots::fileFor("fs-lite-minus", code, dark));
         }
+        grabParts("fs-lite-minus", &s, "lite_calculate", {"lite_field_currentMudWeight", "lite_results"}, code, dark);
       }
       {
         KillSheetListScreen s;
