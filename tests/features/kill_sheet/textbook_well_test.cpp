@@ -445,10 +445,8 @@ TEST_F(TextbookWell, AnIntervalWithoutACapacityIsNamedAndLeavesTheAnnulusNotComp
 
 namespace {
 
-// The formation data a crew may have typed when it reads the limits: no shoe yet (the
-// leak-off test typed), a shoe with no test or gradient, a shoe with the test, a shoe with
-// the gradient the test gives (0.702 psi/ft is 13.5 ppg).
-enum class Formation { noShoe, shoeOnly, shoeAndTest, shoeAndGradient };
+using textbook::Formation;
+using textbook::giveAdvanced;
 
 void giveLite(LiteKillSheetController& c, Formation f) {
   textbook::fillLite(c);
@@ -457,20 +455,6 @@ void giveLite(LiteKillSheetController& c, Formation f) {
   if (f == Formation::shoeOnly || f == Formation::shoeAndGradient) v.lotPressure = v.shoeTestMw = QString();
   if (f == Formation::shoeAndGradient) v.formationFractureGradientInput = "0.702";
   c.calculateAnnularSections();
-}
-
-void giveAdvanced(AdvancedSurfaceSheetController& c, Formation f) {
-  textbook::fillAdvanced(c);
-  if (f == Formation::noShoe) {
-    c.removeCasing(0);
-    c.setShoeTvdInput(QString());
-    c.setShoeMdInput(QString());
-  }
-  if (f == Formation::shoeOnly || f == Formation::shoeAndGradient) {
-    c.setLotPressure(QString());
-    c.setShoeTestMw(QString());
-  }
-  if (f == Formation::shoeAndGradient) c.setFormationFractureGradientInput("0.702");
 }
 
 KillSheetData classicWith(Formation f) {
