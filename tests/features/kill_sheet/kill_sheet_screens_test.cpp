@@ -204,9 +204,10 @@ TEST_F(KillScreens, TheClassicSheetsTitleFollowsTheLanguage) {
   EXPECT_NE(arabic.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
 }
 
-// Each entry of the list: its title, its subtitle and where it goes. The classic surface sheet
-// has an entry of its own; the subsea entry says it is still to come and opens nothing (a
-// surface sheet would leave out the choke-line friction and the riser margin), saying why.
+// Each entry of the list: its title, its subtitle, where it goes and whether it draws the
+// forward arrow. The classic surface sheet has an entry of its own; the subsea entry says it is
+// still to come, has no arrow and opens nothing (a surface sheet would leave out the choke-line
+// friction and the riser margin), saying why.
 TEST_F(KillScreens, TheListsEntriesOpenTheirSheetsAndTheSubseaOneNothing) {
   auto* list = push(new KillSheetListScreen, "/kill_sheet");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_title")->text(), "Kill Sheets");
@@ -216,15 +217,17 @@ TEST_F(KillScreens, TheListsEntriesOpenTheirSheetsAndTheSubseaOneNothing) {
     const char* title;
     const char* subtitle;
     const char* route;  // the list itself when the entry opens nothing
-  } cases[] = {{"kill_sheet_list_advanced", "Advanced Surface Kill Sheet", "", "/kill_sheet/advanced"},
-               {"kill_sheet_list_lite", "Lite Surface Sheet", "", "/kill_sheet/general"},
-               {"kill_sheet_list_classic", "Surface Kill Sheet", "", "/kill_sheet/surface"},
-               {"kill_sheet_list_subsea", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet"}};
+    bool arrow;
+  } cases[] = {{"kill_sheet_list_advanced", "Advanced Surface Kill Sheet", "", "/kill_sheet/advanced", true},
+               {"kill_sheet_list_lite", "Lite Surface Sheet", "", "/kill_sheet/general", true},
+               {"kill_sheet_list_classic", "Surface Kill Sheet", "", "/kill_sheet/surface", true},
+               {"kill_sheet_list_subsea", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet", false}};
   for (const auto& c : cases) {
     auto* b = nav->findChild<HubButton*>(c.button);
     ASSERT_TRUE(b) << c.button;
     EXPECT_EQ(b->title(), c.title);
     EXPECT_EQ(b->subtitle(), c.subtitle);
+    EXPECT_EQ(b->hasArrow(), c.arrow) << c.button;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     settle();
     ASSERT_EQ(nav->top()->name(), c.route) << c.button;
