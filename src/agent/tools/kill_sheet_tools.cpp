@@ -112,8 +112,8 @@ QCoro::Task<Json> KillSheetFillTool::run(Json input, Json turn) {
   } else if (!json::find(out, "error")) {
     out["next_action"] =
         "The filled sheet and its Results card are on screen. Give a short summary of KMW, ICP, FCP, MAASP and "
-        "strokes; flag KMW "
-        "> 14 ppg or MAASP < 500 psi; offer to save or export.";
+        "strokes; a figure given as \"not known: needs ...\" is not known: say so and what it needs, never give it "
+        "as 0; flag KMW > 14 ppg or MAASP < 500 psi; offer to save or export.";
   }
   co_return out;
 }

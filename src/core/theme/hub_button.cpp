@@ -34,6 +34,12 @@ QColor HubButton::iconColor() const {
 }
 QColor HubButton::arrowColor() const { return readableOn(color_, baseColor()); }
 
+void HubButton::setArrow(bool arrow) {
+  if (arrow == arrow_) return;
+  arrow_ = arrow;
+  update();
+}
+
 void HubButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -75,8 +81,12 @@ void HubButton::paintEvent(QPaintEvent*) {
   }
 
   const double textLeft = box.left() + 16 + disc + 16;
-  const QRectF textRect = mirrored(QRectF(textLeft, box.top() + 8, box.right() - 44 - textLeft, box.height() - 16));
-  const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  // The texts end before the arrow, or 16 from the edge without one.
+  const double textEnd = box.right() - (arrow_ ? 44 : 16);
+  const QRectF textRect = mirrored(QRectF(textLeft, box.top() + 8, textEnd - textLeft, box.height() - 16));
+  // The side is chosen here: a right-to-left painter would mirror a plain AlignRight back to
+  // the left, away from the disc.
+  const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
   QFont titleFont = font();
   titleFont.setPixelSize(20);
   titleFont.setWeight(QFont::Bold);
@@ -96,6 +106,7 @@ void HubButton::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(textRect.left(), top + titleH, textRect.width(), subH), start,
                sm.elidedText(subtitle_, Qt::ElideRight, textRect.width()));
   }
+  if (!arrow_) return;
   // Forward arrow.
   p.setPen(QPen(arrowColor(), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   const QPointF c(rtl ? box.left() + 26 : box.right() - 26, box.center().y());

@@ -10,7 +10,8 @@ struct ColorScheme;
 
 // The large tinted navigation button of the hub screens: a 90-pixel-high rounded
 // box tinted with its colour, an icon disc, a title, an optional subtitle and a
-// forward arrow; the whole box is one tap target.
+// forward arrow; the whole box is one tap target. An entry that opens nothing yet (one still
+// to come) goes without the arrow.
 class HubButton : public QWidget {
   Q_OBJECT
  public:
@@ -22,6 +23,9 @@ class HubButton : public QWidget {
   QColor arrowColor() const;  // readable on the base
   const QString& title() const { return title_; }
   const QString& subtitle() const { return subtitle_; }
+  // Whether the button draws its forward arrow (by default it does).
+  bool hasArrow() const { return arrow_; }
+  void setArrow(bool arrow);
   QSize sizeHint() const override { return {320, 90}; }
 
  signals:
@@ -39,6 +43,7 @@ class HubButton : public QWidget {
   QIcon icon_;
   QString title_, subtitle_;
   std::function<void()> onTap_;
+  bool arrow_ = true;
 };
 
 // Builds the hub button for the current scheme.

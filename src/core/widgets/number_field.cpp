@@ -29,13 +29,28 @@ void TextEditingController::setText(const QString& text) { setValue(text, static
 
 void TextEditingController::setValue(const QString& text, int caret) {
   caret = std::clamp(caret, 0, static_cast<int>(text.size()));
-  if (text == text_ && caret == caret_) return;
+  if (text == text_ && caret == caret_ && !refused_) return;
   text_ = text;
+  refused_.reset();
   caret_ = caret;
   notifyChanged();
 }
 
-void TextEditingController::setCaret(int caret) { setValue(text_, caret); }
+void TextEditingController::setCaret(int caret) {
+  caret = std::clamp(caret, 0, static_cast<int>(shownText().size()));
+  if (caret == caret_) return;
+  caret_ = caret;
+  notifyChanged();
+}
+
+void TextEditingController::setRefused(const QString& shown, int caret) {
+  caret = std::clamp(caret, 0, static_cast<int>(shown.size()));
+  if (refused_ == shown && text_.isEmpty() && caret == caret_) return;
+  text_.clear();
+  refused_ = shown;
+  caret_ = caret;
+  notifyChanged();
+}
 
 // ---- KeyboardType ----------------------------------------------------------
 
@@ -67,6 +82,16 @@ void forEachCodePoint(const QString& text, F each) {
   }
 }
 
+// A minus sign, as a keyboard or a pasted text gives one.
+bool isMinus(QChar c) { return c == u'-' || c == QChar(0x2212) || c == QChar(0x2013); }
+
+// The text without the minus sign that leads it in a field that takes no sign: that sign is
+// let in, to be refused for what it is, and is no character outside the field's class.
+QString withoutLeadingMinus(const QString& text, bool fractions, bool isSigned) {
+  if (isSigned || fractions || text.isEmpty() || !isMinus(text.front())) return text;
+  return text.mid(1);
+}
+
 }  // namespace
 
 NumberInputFilter::NumberInputFilter(bool fractions, bool integer, bool isSigned, QObject* parent)
@@ -96,10 +121,16 @@ int NumberInputFilter::outside(const QString& text, bool fractions, bool integer
 
 NumberEntryRefusal NumberInputFilter::refusal(const QString& before, const QString& after, bool fractions, bool integer,
                                               bool isSigned, int maxLength) {
-  if (outside(after, fractions, integer, isSigned) > outside(before, fractions, integer, isSigned))
+  if (outside(withoutLeadingMinus(after, fractions, isSigned), fractions, integer, isSigned) >
+      outside(withoutLeadingMinus(before, fractions, isSigned), fractions, integer, isSigned))
     return NumberEntryRefusal::characters;
   if (after.size() > maxLength && after.size() > before.size()) return NumberEntryRefusal::length;
   return NumberEntryRefusal::none;
+}
+
+bool NumberInputFilter::isRefusedNegative(const QString& text, bool fractions, bool integer, bool isSigned) {
+  if (isSigned || fractions || text.isEmpty() || !isMinus(text.front())) return false;
+  return outside(text.mid(1), fractions, integer, isSigned) == 0;
 }
 
 void NumberInputFilter::follow(QLineEdit* edit, int maxLength) {
@@ -125,7 +156,7 @@ NumberField::NumberField(NumberFieldOptions options, QWidget* parent)
   connect(this, &QLineEdit::textEdited, this, &NumberField::pushEdit);
   connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int) { pushCaret(); });
   connect(this, &QLineEdit::returnPressed, this, [this] {
-    if (options_.onSubmitted) options_.onSubmitted(text());
+    if (options_.onSubmitted) options_.onSubmitted(entered());
   });
   // An edit the filter refused that no keystroke made: an insert by the program, or a
   // paste that came another way than ours.
@@ -204,7 +235,7 @@ void NumberField::applyOptions() {
 void NumberField::syncFromValue() {
   if (!ownsController() || !options_.value) return;
   const QString& value = *options_.value;
-  if (value == controller_->text()) return;
+  if (value == controller_->text()) return;  // a refused negative stays shown for an empty value
   if (hasFocus()) {
     const auto wanted = NumberParser::parse(value);
     const auto shown = NumberParser::parse(controller_->text());
@@ -215,9 +246,10 @@ void NumberField::syncFromValue() {
 
 void NumberField::pullFromController() {
   if (pushing_ || !controller_) return;
-  const QString& t = controller_->text();
+  const QString& t = controller_->shownText();
   if (t != text()) setTextUnfiltered(t, controller_->caret());
   else if (cursorPosition() != controller_->caret()) setCursorPosition(controller_->caret());
+  followNegative();
 }
 
 void NumberField::setTextUnfiltered(const QString& text, int caret) {
@@ -232,18 +264,32 @@ void NumberField::setTextUnfiltered(const QString& text, int caret) {
 
 void NumberField::pushEdit(const QString& text) {
   clearRefusal();
-  if (!controller_) return;
-  const bool differs = text != controller_->text();
+  if (!controller_) {
+    followNegative();
+    return;
+  }
+  // A negative figure where none can be is shown as typed and passes nothing on, as a field
+  // left blank: the sheet behind it never reads "-3" as 3, nor as -3.
+  const bool refused =
+      NumberInputFilter::isRefusedNegative(text, options_.fractions, options_.integer, options_.isSigned);
+  const QString entry = refused ? QString() : text;
+  const bool differs = entry != controller_->text();
   pushing_ = true;
-  controller_->setValue(text, cursorPosition());
+  if (refused) controller_->setRefused(text, cursorPosition());
+  else controller_->setValue(text, cursorPosition());
   pushing_ = false;
   // A listener of the controller may have rewritten the text while the echo was held back.
-  if (controller_ && controller_->text() != this->text()) pullFromController();
-  if (differs && options_.onChanged) options_.onChanged(text);
+  if (controller_ && controller_->shownText() != this->text()) pullFromController();
+  followNegative();
+  if (differs && options_.onChanged) options_.onChanged(entry);
 }
 
+QString NumberField::entered() const { return controller_ ? controller_->text() : text(); }
+
+bool NumberField::holdsRefusedNegative() const { return controller_ && controller_->holdsRefused(); }
+
 void NumberField::pushCaret() {
-  if (pushing_ || applying_ || !controller_ || text() != controller_->text()) return;
+  if (pushing_ || applying_ || !controller_ || text() != controller_->shownText()) return;
   pushing_ = true;
   controller_->setCaret(cursorPosition());
   pushing_ = false;
@@ -277,24 +323,17 @@ NumberEntryRefusal NumberField::judgePaste(const QString& piece) const {
                                     filter_ ? filter_->maxLength() : kMaxLength);
 }
 
-namespace {
-// A minus sign, as a keyboard or a pasted text gives one.
-bool isMinus(QChar c) { return c == u'-' || c == QChar(0x2212) || c == QChar(0x2013); }
-}  // namespace
-
 bool NumberField::pasteText(const QString& pasted) {
   if (isReadOnly() || !isEnabled()) return false;
   const QString piece = pasted.trimmed();
   if (piece.isEmpty()) return false;
-  // A negative figure pasted where none can be is refused for what it is.
-  if (!options_.isSigned && !options_.fractions && isMinus(piece.front())) {
-    refuse(NumberEntryRefusal::negative, piece);
-    return false;
-  }
-  if (const NumberEntryRefusal why = judgePaste(piece); why != NumberEntryRefusal::none) {
+  if (NumberEntryRefusal why = judgePaste(piece); why != NumberEntryRefusal::none) {
+    // A negative figure that cannot go in at the front is refused for what it is.
+    if (takesNoSign() && isMinus(piece.front())) why = NumberEntryRefusal::negative;
     refuse(why, piece);
     return false;
   }
+  // A negative figure pasted at the front goes in as it is, and is refused while it stands.
   insert(piece);
   return true;
 }
@@ -302,7 +341,7 @@ bool NumberField::pasteText(const QString& pasted) {
 void NumberField::refuse(NumberEntryRefusal why, const QString& piece) {
   const AppLocalizations& l = l10n::stringsFor(this);
   QString message;
-  refusalLasts_ = why == NumberEntryRefusal::negative;
+  refusalLasts_ = false;
   if (why == NumberEntryRefusal::negative) {
     message = numberEntryTexts(l).numberNotNegative();
   } else if (why == NumberEntryRefusal::length) {
@@ -329,9 +368,21 @@ void NumberField::clearRefusal() {
   emit refusalCleared();
 }
 
+void NumberField::followNegative() {
+  const bool negative = holdsRefusedNegative();
+  if (negative && !refusalLasts_) {
+    refuse(NumberEntryRefusal::negative, text());
+    refusalLasts_ = true;
+  } else if (!negative && refusalLasts_) {
+    refusalLasts_ = false;
+    clearRefusal();
+  }
+}
+
 void NumberField::focusOutEvent(QFocusEvent* event) {
-  refusalLasts_ = false;
+  // A refused paste's mark goes with the field; a refused negative's stays while it stands.
   clearRefusal();
+  followNegative();
   QLineEdit::focusOutEvent(event);
 }
 
@@ -341,10 +392,12 @@ void NumberField::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  // A minus where the figure cannot be negative is refused, and says so: dropped without a
-  // word, "-3" typed into a mud weight would become 3.
+  // A minus where the figure cannot be negative says so. Typed first it stays, and the figure
+  // is refused while it stands; anywhere else it is not taken. Dropped without a word, "-3"
+  // typed into a mud weight would become 3.
   const QString typed = event->text();
-  if (!options_.isSigned && !options_.fractions && typed.size() == 1 && isMinus(typed.front()) && !isReadOnly()) {
+  if (takesNoSign() && typed.size() == 1 && isMinus(typed.front()) && !isReadOnly() &&
+      judgePaste(typed) != NumberEntryRefusal::none) {
     refuse(NumberEntryRefusal::negative, typed);
     event->accept();
     return;

@@ -13,7 +13,12 @@
 
 // The text and caret of one entry field, held outside the view so that a caller
 // can read and set it while the field is open (the unit-aware controllers build
-// on it). changed() fires on every change of text or caret.
+// on it). changed() fires on every change of text, caret or refused text.
+//
+// text() is the entry the field passes on. A refused entry (a negative figure typed where
+// none can be) passes nothing on: text() is empty, as for a field left blank, while
+// shownText() keeps what was typed for the field to show, marked. Any setText or setValue
+// ends a refused entry.
 class TextEditingController : public ChangeNotifier {
   Q_OBJECT
  public:
@@ -21,16 +26,23 @@ class TextEditingController : public ChangeNotifier {
 
   const QString& text() const { return text_; }
   int caret() const { return caret_; }
+  // What a field bound to the controller shows: the refused text while there is one, else text().
+  const QString& shownText() const { return refused_ ? *refused_ : text_; }
+  bool holdsRefused() const { return refused_.has_value(); }
 
   // Replaces the text and puts the caret after its last character.
   void setText(const QString& text);
   // Replaces text and caret together (the caret is clamped to the text).
   void setValue(const QString& text, int caret);
+  // Moves the caret in the shown text.
   void setCaret(int caret);
+  // Holds `shown` as a refused entry: text() becomes empty, shownText() is `shown`.
+  void setRefused(const QString& shown, int caret);
   void clear() { setText(QString()); }
 
  private:
   QString text_;
+  std::optional<QString> refused_;
   int caret_ = 0;
 };
 
@@ -59,6 +71,11 @@ enum class NumberEntryRefusal { none, characters, length, negative };
 // cannot take does nothing and a paste is never stripped into another number. A text the
 // program put in the field is left as it stands; edits of it may remove what it holds
 // but not add more of it.
+//
+// In a field whose figure cannot be negative (neither signed nor with fractions), one minus
+// sign ("-", "−" or "–") leading the text is let in: the field keeps "-3" as typed and refuses
+// it as a negative figure (isRefusedNegative), rather than dropping the sign and
+// taking 3.
 class NumberInputFilter : public QValidator {
   Q_OBJECT
  public:
@@ -71,6 +88,9 @@ class NumberInputFilter : public QValidator {
   // Whether the edit from `before` to `after` is refused, and why.
   static NumberEntryRefusal refusal(const QString& before, const QString& after, bool fractions, bool integer,
                                     bool isSigned, int maxLength);
+  // Whether the text leads with a minus sign in a field whose figure cannot be negative, the
+  // rest being what the field takes: a negative figure the field shows as typed and refuses.
+  static bool isRefusedNegative(const QString& text, bool fractions, bool integer, bool isSigned);
 
   // Judges each edit against the text the line edit held before it, and caps the text at
   // `maxLength` (and at the line edit's own maximum). A filter made by formatterFor with a
@@ -105,8 +125,10 @@ struct NumberFieldOptions {
   // The text the caller wants shown (see NumberField::setOptions).
   std::optional<QString> value;
   InputDecoration decoration;
-  std::function<void(const QString&)> onChanged;                    // every edit by the user
-  std::function<void(const QString&)> onSubmitted;                  // Return/Enter
+  // Every edit by the user that changes the entry; a refused negative passes the empty
+  // text, as a field left blank.
+  std::function<void(const QString&)> onChanged;
+  std::function<void(const QString&)> onSubmitted;                  // Return/Enter, with the entry
   std::function<std::optional<QString>(const QString&)> validator;  // error text or none
   bool isSigned = false;
   bool fractions = false;
@@ -141,6 +163,13 @@ class NumberField : public QLineEdit {
   TextEditingController* controller() const { return controller_; }
   bool ownsController() const { return owned_ && controller_ == owned_.get(); }
 
+  // The entry the field passes on: its text, or the empty text while it shows a negative
+  // figure the user typed or pasted where none can be. Callers read this, not text(), for the
+  // value. (A text the program put in the field is its own, and passes on as it stands.)
+  QString entered() const;
+  // Whether the field shows a negative figure it refused ("-3" typed into a mud weight).
+  bool holdsRefusedNegative() const;
+
   // Runs the validator on the current text; the result is kept as errorText().
   std::optional<QString> validate();
   const std::optional<QString>& errorText() const { return errorText_; }
@@ -151,16 +180,18 @@ class NumberField : public QLineEdit {
   // Puts a pasted, dropped or filled text in place of the selection, whole or not at all.
   // White space around it (the line end a spreadsheet cell is copied with) is left out.
   // A text the field does not take leaves the field as it was and marks it, saying why,
-  // until the next edit. Keyboard, menu, middle-button and drop pastes come here.
+  // until the next edit. A negative figure where none can be goes in as typed, refused and
+  // marked while it stands. Keyboard, menu, middle-button and drop pastes come here.
   bool pasteText(const QString& text);
-  // The mark of the last refused paste, if it still stands.
+  // The mark of the refusal that stands, if any: a refused paste's, or a refused negative's.
   const QString& refusal() const { return refusal_; }
 
  signals:
-  // A paste, drop or fill was refused, or a minus typed into a field that takes no sign;
-  // `why` is the text the mark shows.
+  // A paste, drop or fill was refused, a minus typed where the field cannot take it, or the
+  // field came to show a negative figure it refuses; `why` is the text the mark shows.
   void pasteRefused(const QString& why);
-  // The mark of a refusal is gone (the next edit, or for a refused minus the field left).
+  // The mark of a refusal is gone (the next edit; for a refused negative, the edit that takes
+  // its minus away).
   void refusalCleared();
 
  protected:
@@ -184,6 +215,9 @@ class NumberField : public QLineEdit {
   NumberEntryRefusal judgePaste(const QString& piece) const;
   void refuse(NumberEntryRefusal why, const QString& text);
   void clearRefusal();
+  // Marks the field while it shows a refused negative, and takes that mark away after.
+  void followNegative();
+  bool takesNoSign() const { return !options_.isSigned && !options_.fractions; }
 
   NumberFieldOptions options_;
   QPointer<TextEditingController> controller_;
@@ -198,8 +232,8 @@ class NumberField : public QLineEdit {
   bool applying_ = false;  // the controller's text is coming into the view
   bool autofocusDone_ = false;
   bool typing_ = false;  // a keystroke is being taken: its refusal is no paste's
-  QString refusal_;      // the mark of a refused paste, until the next edit
-  // A refused minus is said until the field is left, not only until the digits typed after
-  // it: "-3" does not become 3 without a word.
+  QString refusal_;      // the mark of the refusal that stands
+  // The mark stands for a refused negative: it lasts while the text leads with its minus,
+  // not only until the next edit (the digits typed after the minus).
   bool refusalLasts_ = false;
 };

@@ -1,6 +1,7 @@
 #include "features/assistant/task_result_card.h"
 
 #include "agent/bridge/tool_names.h"
+#include "core/l10n/app_strings.h"
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
@@ -11,6 +12,8 @@
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
 #include "l10n/grid_tools_texts.h"
+#include "l10n/catalogue_text.h"
+#include "l10n/kill_sheet_reports_texts.h"
 #include "l10n/report_export_texts.h"
 #include "l10n/shared_views_texts.h"
 
@@ -26,6 +29,22 @@ namespace {
 QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
 
 bool isShownValue(const Json& v) { return v.is_number() || v.is_string(); }
+
+// The words of a figure not known, as a kill-sheet task gives them in English.
+const l10n::Text kNotKnown[] = {
+    l10n::text<&KillSheetReportsTexts::exNeedsShoeTvd>,    l10n::text<&KillSheetReportsTexts::exNeedsLotPressure>,
+    l10n::text<&KillSheetReportsTexts::exNeedsShoeTestMw>, l10n::text<&KillSheetReportsTexts::exNeedsStrength>,
+    l10n::text<&KillSheetReportsTexts::exNeedsMudWeight>,  l10n::text<&KillSheetReportsTexts::exNeedsKillMw>,
+    l10n::text<&KillSheetReportsTexts::exNotKnown>,
+};
+
+// "—" and what the figure needs, in the user's language; empty for a text that is no such words.
+QString notKnownText(const QString& value, const AppLocalizations& l) {
+  const AppLocalizations& english = AppStrings::english();
+  for (const l10n::Text& t : kNotKnown)
+    if (value == t(english)) return QStringLiteral("\u2014 ") + t(l);
+  return {};
+}
 
 QString valueText(const Json& v) {
   if (v.is_number_float()) return resultNumber(v.get<double>());
@@ -166,7 +185,7 @@ QString TaskResultCard::title(const QString& tool) {
   return t ? QString::fromUtf8(t->emoji) + QLatin1Char(' ') + QString::fromLatin1(t->name) : tool;
 }
 
-QList<std::pair<QString, QString>> TaskResultCard::rows(const Json& result) {
+QList<std::pair<QString, QString>> TaskResultCard::rows(const Json& result, const QWidget* context) {
   static const QStringList apart = {QStringLiteral("inputs_used"), QStringLiteral("formulas"),
                                     QStringLiteral("answer_rule"), QStringLiteral("table"),
                                     QStringLiteral("shown_in_app")};
@@ -175,7 +194,10 @@ QList<std::pair<QString, QString>> TaskResultCard::rows(const Json& result) {
   for (auto it = result.begin(); it != result.end(); ++it) {
     const QString key = json::toQ(it.key());
     if (apart.contains(key) || !isShownValue(it.value())) continue;
-    out << std::pair{resultKeyText(key), valueText(it.value())};
+    QString value = valueText(it.value());
+    if (it.value().is_string())
+      if (const QString unknown = notKnownText(value, l10n::stringsFor(context)); !unknown.isEmpty()) value = unknown;
+    out << std::pair{resultKeyText(key), value};
   }
   return out;
 }
@@ -242,7 +264,7 @@ TaskResultCard::TaskResultCard(const QString& toolName, const Json& result, std:
   auto* outputs = new QLabel(gridToolsTexts(l).calcOutputs(), body);
   outputs->setStyleSheet(QStringLiteral("font-weight:600;color:%1;padding-bottom:8px").arg(hex(s.onSurface)));
   b->addWidget(outputs);
-  for (const auto& [label, value] : rows(result)) b->addWidget(row(label, value, false, body));
+  for (const auto& [label, value] : rows(result, this)) b->addWidget(row(label, value, false, body));
   const Json* formulas = json::object(result, "formulas");
   if (formulas && !formulas->empty()) {
     b->addSpacing(12);

@@ -29,6 +29,8 @@ class TaskResultCard : public QWidget {
   // "🛢 Kill Sheet" and the other titles, each led by its emoji; any other tool is its own
   // title.
   static QString title(const QString& toolName);
-  // The shown rows (label, value): numbers and texts only, the set-apart keys skipped.
-  static QList<std::pair<QString, QString>> rows(const Json& result);
+  // The shown rows (label, value): numbers and texts only, the set-apart keys skipped. A figure
+  // the task could not work out comes as the English words of what it needs ("not known: needs
+  // the shoe TVD"), never as 0; it shows as "—" and those words in the language of `context`.
+  static QList<std::pair<QString, QString>> rows(const Json& result, const QWidget* context = nullptr);
 };

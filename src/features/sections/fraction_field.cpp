@@ -61,8 +61,8 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
   edit_->installEventFilter(this);
   v->addWidget(edit_);
   if (auto* nf = qobject_cast<NumberField*>(edit_)) {
-    // A refused paste says why under the field until the next edit, a refused minus until
-    // the field is left: on a sheet whose mandatory fields are framed in red, the frame
+    // A refused paste says why under the field until the next edit, a refused negative
+    // figure while it stands: on a sheet whose mandatory fields are framed in red, the frame
     // alone would not tell it apart.
     refusal_ = new QLabel(this);
     refusal_->setObjectName(QStringLiteral("refusal"));
@@ -105,7 +105,23 @@ QString FractionalAwareTextField::shown(const std::optional<QString>& stored) co
 void FractionalAwareTextField::setStoredValue(const QString& stored, bool evenWhileTyping) {
   if (edit_->hasFocus() && !evenWhileTyping) return;
   const QString s = shown(stored);
-  if (s != edit_->text()) setShownText(s);
+  if (s != entered()) setShownText(s);
+}
+
+QString FractionalAwareTextField::entered() const {
+  if (auto* nf = qobject_cast<NumberField*>(edit_)) return nf->entered();
+  return edit_->text();
+}
+
+QString FractionalAwareTextField::refusedText() const {
+  auto* nf = qobject_cast<NumberField*>(edit_);
+  return nf && nf->holdsRefusedNegative() ? nf->text() : QString();
+}
+
+void FractionalAwareTextField::restoreRefused(const QString& shown) {
+  auto* nf = qobject_cast<NumberField*>(edit_);
+  if (!nf || !nf->controller() || !nf->controller()->text().isEmpty() || shown.isEmpty()) return;
+  nf->controller()->setRefused(shown, static_cast<int>(shown.size()));
 }
 
 void FractionalAwareTextField::setShownText(const QString& text) {

@@ -42,7 +42,14 @@ class FractionalAwareTextField : public QWidget {
 
   QLineEdit* edit() const { return edit_; }
   QLabel* label() const { return label_; }
-  // Shows a new stored value unless the user is typing in the field (or `evenWhileTyping`).
+  // The entry the field passes on, as shown: a refused negative figure passes nothing on.
+  QString entered() const;
+  // The negative figure the field shows and refuses ("-3" in a mud weight), or empty.
+  QString refusedText() const;
+  // Shows `shown` again as the refused figure of an empty entry (a page built anew keeps it).
+  void restoreRefused(const QString& shown);
+  // Shows a new stored value unless the user is typing in the field (or `evenWhileTyping`);
+  // a refused figure stays shown for the empty value it passed on.
   void setStoredValue(const QString& stored, bool evenWhileTyping = false);
   // Stops reporting (the page that owns the field is being rebuilt).
   void retire() {
@@ -67,6 +74,6 @@ class FractionalAwareTextField : public QWidget {
   QLabel* label_;
   QLineEdit* edit_;
   QLabel* helper_ = nullptr;
-  QLabel* refusal_ = nullptr;  // why the last paste was refused, until the next edit
+  QLabel* refusal_ = nullptr;  // why an entry was refused, while the refusal stands
   bool retired_ = false;
 };

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/field_marks.h"
+#include "core/widgets/number_field.h"
 #include "features/sections/fraction_field.h"
 
 #include <QFrame>
@@ -51,6 +52,11 @@ void apply(QWidget* root, const QHash<QString, QString>& marks) {
   if (!root) return;
   QHash<QString, QString> left = marks;
   for (auto* f : root->findChildren<FractionalAwareTextField*>()) {
+    // A refusal that stands ("-3" in a mud weight) keeps its mark and says its own reason.
+    if (const auto* nf = qobject_cast<const NumberField*>(f->edit()); nf && !nf->refusal().isEmpty()) {
+      mark(f, nf->refusal());
+      continue;
+    }
     const auto it = left.constFind(f->objectName());
     if (it != left.constEnd()) {
       mark(f, *it);

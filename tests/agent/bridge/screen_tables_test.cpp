@@ -52,6 +52,14 @@ TEST_F(ScreenTablesTest, KillSheetRowsInTheUsersUnits) {
   pick("sg");
   EXPECT_EQ(*of("navigate_and_fill", result),
             "| Result | Value |\n| --- | --- |\n| Kill mud weight (SG) | 1.313 |\n| Total strokes | 3120 |");
+  // A limit the sheet could not work out comes as what it needs, and the table says so.
+  const Json unknown = Json::parse(
+      R"({"calculated_results": {"kill_mud_weight_ppg": 11.0, "maasp_psi": "not known: needs the shoe TVD"}})");
+  pick("ppg");
+  EXPECT_EQ(
+      *of("navigate_and_fill", unknown),
+      "| Result | Value |\n| --- | --- |\n| Kill mud weight (ppg) | 11 |\n| MAASP (psi) | not known: needs the shoe "
+      "TVD |");
   // A time in minutes never changes; a screen result beyond any double shows "–".
   Json volumes = Json::parse(R"({"bottoms_up_time_min": 42.25, "well_depth_ft": 10000})");
   volumes["annulus_volume_bbl"] = std::numeric_limits<double>::infinity();

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <cstdlib>
+#include <memory>
 
 TEST(AppThemeController, ModeFollowsPreferenceAcrossRestart) {
   MemoryPreferences prefs;
@@ -123,6 +126,52 @@ TEST(HubButton, TapRunsActionAndSubtitleIsOptional) {
   EXPECT_TRUE(b->subtitle().isEmpty());
   EXPECT_GE(contrastRatio(b->arrowColor(), b->baseColor()), 3.5);
   b->grab();  // paints without a subtitle
+}
+
+// The row reads from the icon disc in either direction: the title starts beside the disc (the
+// right end, right to left) and the forward arrow stands at the far end; a button without its
+// arrow draws none there.
+TEST(HubButton, TheTitleStandsBesideTheDiscAndTheArrowIsOptional) {
+  const ColorScheme& scheme = AppPalettes::brand().light;
+  const struct {
+    Qt::LayoutDirection direction;
+    bool arrow;
+    const char* title;
+  } cases[] = {{Qt::LeftToRight, true, "Kill sheets"},
+               {Qt::RightToLeft, true, "\u0623\u0648\u0631\u0627\u0642 \u0627\u0644\u0625\u062E\u0645\u0627\u062F"},
+               {Qt::RightToLeft, true, "Kill sheets"},  // a Latin name in a right-to-left screen
+               {Qt::LeftToRight, false, "Kill sheets"},
+               {Qt::RightToLeft, false, "\u0623\u0648\u0631\u0627\u0642 \u0627\u0644\u0625\u062E\u0645\u0627\u062F"}};
+  for (const auto& c : cases) {
+    std::unique_ptr<HubButton> b(themedHubButton(
+        scheme, argb(0xFFB3261E), QIcon(), QString::fromUtf8(c.title), [] {}, "Soon"));
+    b->setArrow(c.arrow);
+    QApplication::setLayoutDirection(c.direction);  // as a right-to-left language sets it
+    b->setLayoutDirection(c.direction);
+    b->resize(400, 90);
+    const QImage image = b->grab().toImage();
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    // The columns that hold ink of a colour: the title's, and the arrow's.
+    auto inkColumns = [&](const QColor& ink, int from, int to) {
+      std::pair<int, int> span{image.width(), -1};
+      for (int y = 20; y < 70; ++y)
+        for (int x = from; x < to; ++x) {
+          const QColor p = image.pixelColor(x, y);
+          if (std::abs(p.red() - ink.red()) + std::abs(p.green() - ink.green()) + std::abs(p.blue() - ink.blue()) < 60)
+            span = {std::min(span.first, x), std::max(span.second, x)};
+        }
+      return span;
+    };
+    const bool rtl = c.direction == Qt::RightToLeft;
+    const std::string name = std::string(rtl ? "rtl" : "ltr") + (c.arrow ? " arrow" : "");
+    const auto title = inkColumns(scheme.onSurface, 0, 400);
+    ASSERT_GE(title.second, 0) << name;
+    // The disc is 56 wide, 17 in from the edge, and the title 16 after it.
+    if (rtl) EXPECT_NEAR(title.second, 400 - 90, 8) << name;
+    else EXPECT_NEAR(title.first, 90, 8) << name;
+    const auto arrow = rtl ? inkColumns(b->arrowColor(), 10, 40) : inkColumns(b->arrowColor(), 360, 390);
+    EXPECT_EQ(arrow.second >= 0, c.arrow) << name;
+  }
 }
 
 // A menu opened from inside a container whose bare "background: transparent" reaches every

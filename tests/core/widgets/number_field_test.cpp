@@ -62,8 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{u"", u"1e3", false, false, false, kCharacters},      // not 13
         EditCase{u"", u"1e400", false, false, false, kCharacters},    // not 1400
         EditCase{u"", u"12.5", false, true, false, kCharacters},      // integer: no separators
-        EditCase{u"", u"-5", false, false, false, kCharacters},       // no sign without signed or fractions
-        EditCase{u"", u"4 1/2", false, false, true, kCharacters},     // not 412
+        // Without signed or fractions one leading minus goes in, to be refused as a negative
+        // figure; no other minus does.
+        EditCase{u"", u"-5", false, false, false, kTaken}, EditCase{u"", u"\u22125", false, false, false, kTaken},
+        EditCase{u"", u"5-", false, false, false, kCharacters},
+        EditCase{u"-5", u"--5", false, false, false, kCharacters},
+        EditCase{u"", u"4 1/2", false, false, true, kCharacters},  // not 412
         EditCase{u"", u"12 ft", false, false, false, kCharacters},
         EditCase{u"", u"1e3+\u00BD\t", true, false, true, kCharacters},
         EditCase{u"",
@@ -252,51 +256,103 @@ TEST(NumberField, MenuDropAndFillAreTakenWholeOrRefused) {
   EXPECT_EQ(f->refusal(), QStringLiteral("Not taken: that is not a number this field takes."));
 }
 
-// A minus typed or pasted into a field whose figure cannot be negative is refused with its
-// reason, and the reason stays while the crew goes on typing ("-3" is not taken for 3 without
-// a word); it goes when the field is left. A field that takes a sign, or fractions, keeps it.
-TEST(NumberField, AMinusWhereNoneCanBeIsRefusedWithItsReason) {
-  const QString why = QStringLiteral("Not taken: this figure cannot be negative, so a minus sign is not entered here.");
+// A negative figure typed or pasted into a field whose figure cannot be negative is refused as
+// the trip tank refuses a reading below empty: the text stays as typed, the field is marked
+// with the reason while it stands (left or not), and the entry passes nothing on, as a field
+// left blank; it never becomes 3, nor -3. A minus that cannot lead the figure is not taken and
+// says why until the next edit. A field that takes a sign, or fractions, keeps its minus.
+TEST(NumberField, ANegativeFigureWhereNoneCanBeIsRefusedAndPassesNothingOn) {
+  const QString why = QStringLiteral("Not entered: this figure cannot be negative.");
+  enum How { typed, pasted };
   const struct {
     bool isSigned, fractions;
-    const char16_t* typed;
-    const char16_t* shown;
-    bool refused;
+    How how;
+    const char16_t* before;  // the field's text, all of it selected unless `atEnd`
+    bool atEnd;
+    const char16_t* input;
+    const char16_t* shown;  // what the field then shows
+    const char16_t* entry;  // what reaches the controller and onChanged
+    bool standing;          // the refusal stands once the field is left
+    bool marked;            // marked before the field is left
   } cases[] = {
-      {false, false, u"-3", u"3", true}, {false, false, u"\u22123", u"3", true},  // the minus sign of a keyboard layout
-      {false, false, u"3", u"3", false}, {true, false, u"-3", u"-3", false},     {false, true, u"-1/2", u"-1/2", false},
+      {false, false, typed, u"", false, u"-3", u"-3", u"", true, true},
+      {false, false, typed, u"", false, u"\u22123", u"\u22123", u"", true, true},  // a keyboard layout's minus
+      {false, false, typed, u"", false, u"-", u"-", u"", true, true},
+      {false, false, typed, u"12", true, u"-", u"12", u"12", false, true},  // not a leading sign: not taken
+      {false, false, typed, u"", false, u"3", u"3", u"3", false, false},
+      {false, false, pasted, u"12", false, u"-3.5", u"-3.5", u"", true, true},
+      {false, false, pasted, u"12", false, u" -3\r\n", u"-3", u"", true, true},  // a spreadsheet cell's line end
+      {false, false, pasted, u"12", true, u"-3", u"12", u"12", false, true},     // "12-3" is no figure
+      {true, false, typed, u"", false, u"-3", u"-3", u"-3", false, false},
+      {false, true, typed, u"", false, u"-1/2", u"-1/2", u"-1/2", false, false},
+      {true, false, pasted, u"12", false, u"-3.5", u"-3.5", u"-3.5", false, false},
   };
   for (const auto& c : cases) {
+    const std::string name = (c.how == typed ? "typed " : "pasted ") + QString::fromUtf16(c.input).toStdString();
     QStringList changes, refusals;
     NumberFieldOptions o;
     o.isSigned = c.isSigned;
     o.fractions = c.fractions;
+    o.value = QString::fromUtf16(c.before);
     o.onChanged = [&](const QString& t) { changes << t; };
     Host h(o);
     QObject::connect(h.field, &NumberField::pasteRefused, h.field, [&](const QString& w) { refusals << w; });
     h.focusField();
-    for (const QChar ch : QString::fromUtf16(c.typed)) {
-      if (ch.unicode() < 128) QTest::keyClick(h.field, ch.toLatin1());
-      else QTest::sendKeyEvent(QTest::Click, h.field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    if (c.atEnd) h.field->end(false);
+    else h.field->selectAll();
+    if (c.how == typed) {
+      for (const QChar ch : QString::fromUtf16(c.input)) {
+        if (ch.unicode() < 128) QTest::keyClick(h.field, ch.toLatin1());
+        else QTest::sendKeyEvent(QTest::Click, h.field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      }
+    } else {
+      QApplication::clipboard()->setText(QString::fromUtf16(c.input));
+      QTest::keyClick(h.field, Qt::Key_V, Qt::ControlModifier);
     }
-    const std::string name = QString::fromUtf16(c.typed).toStdString();
+    const QString entry = QString::fromUtf16(c.entry);
     EXPECT_EQ(h.field->text(), QString::fromUtf16(c.shown)) << name;
-    for (const QString& t : changes) EXPECT_FALSE(t.startsWith(QLatin1Char('-')) && !c.isSigned && !c.fractions);
-    EXPECT_EQ(field_marks::isMarkedInvalid(h.field), c.refused) << name;
-    EXPECT_EQ(h.field->refusal(), c.refused ? why : QString()) << name;
-    EXPECT_EQ(refusals, c.refused ? QStringList{why} : QStringList{}) << name;
+    EXPECT_EQ(h.field->entered(), entry) << name;
+    EXPECT_EQ(h.field->controller()->text(), entry) << name;
+    EXPECT_EQ(h.field->controller()->shownText(), QString::fromUtf16(c.shown)) << name;
+    EXPECT_EQ(changes.isEmpty() ? QString::fromUtf16(c.before) : changes.last(), entry) << name;
+    EXPECT_EQ(field_marks::isMarkedInvalid(h.field), c.marked) << name;
+    EXPECT_EQ(h.field->refusal(), c.marked ? why : QString()) << name;
+    EXPECT_EQ(refusals, c.marked ? QStringList{why} : QStringList{}) << name;
     h.focusOther();
-    EXPECT_FALSE(field_marks::isMarkedInvalid(h.field)) << name;
-    EXPECT_TRUE(h.field->refusal().isEmpty()) << name;
+    EXPECT_EQ(field_marks::isMarkedInvalid(h.field), c.standing) << name;
+    EXPECT_EQ(h.field->refusal(), c.standing ? why : QString()) << name;
   }
-  // A negative figure pasted is refused for what it is, and leaves the field as it was.
-  Host h(withValue(QStringLiteral("12")));
+}
+
+// The refused figure ends with the edit that takes its minus away, and with any text the
+// program gives the controller (a cleared form); a caller's controller never holds the
+// negative, and Return gives the entry.
+TEST(NumberField, ARefusedNegativeEndsWithItsMinus) {
+  TextEditingController controller;
+  QStringList submits;
+  NumberFieldOptions o;
+  o.controller = &controller;
+  o.onSubmitted = [&](const QString& t) { submits << t; };
+  Host h(o);
   h.focusField();
-  h.field->selectAll();
-  QApplication::clipboard()->setText(QStringLiteral("-3.5"));
-  QTest::keyClick(h.field, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(h.field->text(), QStringLiteral("12"));
-  EXPECT_EQ(h.field->refusal(), why);
+  QTest::keyClicks(h.field, QStringLiteral("-30"));
+  EXPECT_EQ(controller.text(), QString());
+  EXPECT_TRUE(controller.holdsRefused());
+  QTest::keyClick(h.field, Qt::Key_Return);
+  EXPECT_EQ(submits, QStringList{QString()});
+  QTest::keyClick(h.field, Qt::Key_Home);
+  QTest::keyClick(h.field, Qt::Key_Delete);
+  EXPECT_EQ(h.field->text(), QStringLiteral("30"));
+  EXPECT_EQ(controller.text(), QStringLiteral("30"));
+  EXPECT_FALSE(field_marks::isMarkedInvalid(h.field));
+
+  QTest::keyClick(h.field, Qt::Key_Home);
+  QTest::keyClick(h.field, Qt::Key_Minus);
+  ASSERT_TRUE(field_marks::isMarkedInvalid(h.field));
+  controller.clear();  // the value was already empty: the field still shows what it is given
+  EXPECT_EQ(h.field->text(), QString());
+  EXPECT_FALSE(field_marks::isMarkedInvalid(h.field));
+  EXPECT_TRUE(h.field->refusal().isEmpty());
 }
 
 // Typing past the field's length, or a key the field cannot take, is refused without a mark.

@@ -1,7 +1,9 @@
 // The task progress and the result card.
 #include "features/assistant/task_result_card.h"
 #include "core/utils/json.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
+#include "l10n/kill_sheet_reports_texts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -70,6 +72,39 @@ TEST(TaskCard, RowsTitlesAndButtons) {
   EXPECT_EQ(other.findChild<QLabel*>(QStringLiteral("taskResultCard.title"))->text(), s("manage_tally"));
 }
 
+// A kill sheet's limit that could not be worked out comes as what it needs, for each state of
+// the formation data (no shoe, a shoe without a test or gradient, half a test, no mud weight):
+// the card shows "—" and those words in the user's language, never "0.00"; a figure shows as
+// a figure, and other words as they come.
+TEST(TaskCard, ALimitNotKnownShowsWhatItNeedsInTheUsersLanguage) {
+  using Words = QString (KillSheetReportsTexts::*)() const;
+  const struct {
+    const char* value;
+    Words words;  // the words shown after "—", or null for the value as it comes
+    const char* shown;
+  } cases[] = {
+      {"not known: needs the shoe TVD", &KillSheetReportsTexts::exNeedsShoeTvd, nullptr},
+      {"not known: needs a leak-off test or fracture gradient", &KillSheetReportsTexts::exNeedsStrength, nullptr},
+      {"not known: needs the LOT pressure", &KillSheetReportsTexts::exNeedsLotPressure, nullptr},
+      {"not known: needs the shoe test MW", &KillSheetReportsTexts::exNeedsShoeTestMw, nullptr},
+      {"not known: needs the current mud weight", &KillSheetReportsTexts::exNeedsMudWeight, nullptr},
+      {"not known: needs the kill mud weight", &KillSheetReportsTexts::exNeedsKillMw, nullptr},
+      {"check pump", nullptr, "check pump"},
+  };
+  for (const char* code : {"en", "ar"}) {
+    LanguageSwitch language(QString::fromLatin1(code));
+    const KillSheetReportsTexts& words = killSheetReportsTexts(AppStrings::current());
+    for (const auto& k : cases) {
+      const Json result{{"kill_mud_weight_ppg", 11.0}, {"maasp_psi", k.value}};
+      const QString want = k.words ? QString::fromUtf8("\u2014 ") + (words.*k.words)() : QString::fromUtf8(k.shown);
+      TaskResultCard card(QStringLiteral("calculate_kill_sheet"), result, {}, {});
+      QStringList values;
+      for (QLabel* l : card.findChildren<QLabel*>(QStringLiteral("taskResultRow.value"))) values << l->text();
+      EXPECT_EQ(values, (QStringList{s("11.00"), want})) << code << " " << k.value;
+    }
+  }
+}
+
 TEST(TaskCardShots, KillSheetResult) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS names no folder";
   shots::capture(
@@ -78,6 +113,7 @@ TEST(TaskCardShots, KillSheetResult) {
         auto* w = new QWidget;
         w->setAutoFillBackground(true);
         const Json r = Json::parse(R"j({"kill_mud_weight_ppg": 11.38, "icp_psi": 1450, "fcp_psi": 1020.5,
+            "maasp_psi": "not known: needs a leak-off test or fracture gradient",
             "strokes_to_bit": 1834, "formulas": {"kmw": "KMW = OMW + SIDPP / (0.052 × TVD)"},
             "inputs_used": {"tvd": 9800.0, "sidpp": 450}})j");
         auto* card = new TaskResultCard(

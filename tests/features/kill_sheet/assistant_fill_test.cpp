@@ -3,6 +3,7 @@
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "core/utils/json.h"
 #include "kill_test_env.h"
+#include "textbook_well.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,64 @@ TEST(AdvancedSummary, KeysInOrderAndTexts) {
   ASSERT_FALSE(s["annular_sections"].empty());
   const std::string row = s["annular_sections"][0].get<std::string>();
   EXPECT_NE(row.find("8.5\" x 5.0\" Cap="), std::string::npos) << row;
+}
+
+// The limits the assistant is told of the textbook well in each state of the formation data,
+// and without a current mud weight: a limit that cannot be worked out is what it needs, in the
+// summary, the read-back and the report alike, never 0 (a crew told "MAASP 0 psi" reads a real
+// and dangerous limit).
+TEST(AdvancedSummary, ALimitNotKnownSaysWhatItNeedsNeverZero) {
+  using textbook::Formation;
+  const char* shoe = "not known: needs the shoe TVD";
+  const char* strength = "not known: needs a leak-off test or fracture gradient";
+  const struct {
+    Formation formation;
+    bool mudWeight;
+    const char *maxMw, *maasp, *afterKill, *fracture;  // what each needs, or null for its figure
+    double maaspPsi;                                   // the figure when known
+  } cases[] = {
+      {Formation::noShoe, true, shoe, shoe, shoe, shoe, 0},
+      {Formation::shoeOnly, true, strength, strength, strength, strength, 0},
+      {Formation::shoeAndTest, true, nullptr, nullptr, nullptr, nullptr, 910},
+      {Formation::shoeAndGradient, true, nullptr, nullptr, nullptr, nullptr, 910},
+      {Formation::shoeAndTest, false, nullptr, "not known: needs the current mud weight",
+       "not known: needs the kill mud weight", nullptr, 0},
+  };
+  for (const auto& k : cases) {
+    AutoSaved<AdvancedSurfaceSheetController> c;
+    textbook::giveAdvanced(c, k.formation);
+    if (!k.mudWeight) c.setCurrentMudWeight(QString());
+    const std::string state = std::to_string(static_cast<int>(k.formation)) + (k.mudWeight ? "" : " without MW");
+    const Json summary = c.agentResultSummary()["calculated_results"];
+    const Json read = c.agentState(false, false)["results"];
+    const struct {
+      const char* key;
+      const char* needs;
+    } limits[] = {{"max_allowable_mud_weight_ppg", k.maxMw},
+                  {"maasp_psi", k.maasp},
+                  {"maasp_after_kill_psi", k.afterKill},
+                  {"fracture_pressure_psi", k.fracture}};
+    for (const auto& l : limits)
+      for (const Json* told : {&summary, &read}) {
+        const Json& v = (*told)[l.key];
+        if (l.needs) {
+          EXPECT_EQ(v, Json(l.needs)) << state << " " << l.key;
+        } else {
+          ASSERT_TRUE(v.is_number()) << state << " " << l.key << ": " << v.dump();
+          EXPECT_GT(v.get<double>(), 0) << state << " " << l.key;
+        }
+      }
+    if (k.maaspPsi > 0) {
+      EXPECT_DOUBLE_EQ(summary["maasp_psi"].get<double>(), k.maaspPsi) << state;
+    }
+    const QString report = c.agentReport();
+    const QString maaspLine = k.maasp ? QStringLiteral("MAASP: ") + QString::fromUtf8(k.maasp)
+                                      : QStringLiteral("MAASP: %1 psi").arg(k.maaspPsi);
+    EXPECT_TRUE(report.contains(maaspLine + QLatin1Char('\n'))) << state << "\n" << report.toStdString();
+    EXPECT_FALSE(report.contains(QLatin1String("MAASP: 0 psi"))) << state;
+    const QString mamwLine = k.maxMw ? QStringLiteral("MAMW: ") + QString::fromUtf8(k.maxMw) : "MAMW: 13.50 ppg";
+    EXPECT_TRUE(report.contains(mamwLine)) << state;
+  }
 }
 
 }  // namespace

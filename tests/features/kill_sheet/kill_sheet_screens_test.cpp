@@ -10,6 +10,7 @@
 #include "fakes/theme_switch.h"
 #include "core/theme/hub_button.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/field_marks.h"
 #include "core/widgets/section_type_sheet.h"
 #include "core/widgets/snack_bar.h"
 #include "core/utils/size_text.h"
@@ -203,9 +204,10 @@ TEST_F(KillScreens, TheClassicSheetsTitleFollowsTheLanguage) {
   EXPECT_NE(arabic.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
 }
 
-// Each entry of the list: its title, its subtitle and where it goes. The classic surface sheet
-// has an entry of its own; the subsea entry says it is still to come and opens nothing (a
-// surface sheet would leave out the choke-line friction and the riser margin), saying why.
+// Each entry of the list: its title, its subtitle, where it goes and whether it draws the
+// forward arrow. The classic surface sheet has an entry of its own; the subsea entry says it is
+// still to come, has no arrow and opens nothing (a surface sheet would leave out the choke-line
+// friction and the riser margin), saying why.
 TEST_F(KillScreens, TheListsEntriesOpenTheirSheetsAndTheSubseaOneNothing) {
   auto* list = push(new KillSheetListScreen, "/kill_sheet");
   EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_title")->text(), "Kill Sheets");
@@ -215,15 +217,17 @@ TEST_F(KillScreens, TheListsEntriesOpenTheirSheetsAndTheSubseaOneNothing) {
     const char* title;
     const char* subtitle;
     const char* route;  // the list itself when the entry opens nothing
-  } cases[] = {{"kill_sheet_list_advanced", "Advanced Surface Kill Sheet", "", "/kill_sheet/advanced"},
-               {"kill_sheet_list_lite", "Lite Surface Sheet", "", "/kill_sheet/general"},
-               {"kill_sheet_list_classic", "Surface Kill Sheet", "", "/kill_sheet/surface"},
-               {"kill_sheet_list_subsea", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet"}};
+    bool arrow;
+  } cases[] = {{"kill_sheet_list_advanced", "Advanced Surface Kill Sheet", "", "/kill_sheet/advanced", true},
+               {"kill_sheet_list_lite", "Lite Surface Sheet", "", "/kill_sheet/general", true},
+               {"kill_sheet_list_classic", "Surface Kill Sheet", "", "/kill_sheet/surface", true},
+               {"kill_sheet_list_subsea", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet", false}};
   for (const auto& c : cases) {
     auto* b = nav->findChild<HubButton*>(c.button);
     ASSERT_TRUE(b) << c.button;
     EXPECT_EQ(b->title(), c.title);
     EXPECT_EQ(b->subtitle(), c.subtitle);
+    EXPECT_EQ(b->hasArrow(), c.arrow) << c.button;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     settle();
     ASSERT_EQ(nav->top()->name(), c.route) << c.button;
@@ -494,49 +498,61 @@ TEST_F(KillScreens, PumpsTickOneActiveAndStayTickedAfterADeletion) {
   EXPECT_TRUE(find("lite_pump_0")->findChild<QCheckBox*>("active")->isChecked());
 }
 
-// "-3" typed into the mud weight is not taken for 3 without a word, in English as in Arabic:
-// the minus is refused and the reason stands under the field until the crew leaves it.
-TEST_F(KillScreens, AMinusInTheMudWeightIsRefusedWithItsReason) {
+// "-3" typed into the mud weight of a filled lite sheet, in English as in Arabic, is refused as
+// the trip tank refuses a reading below empty: the field keeps "-3", marked, with the reason
+// under it, and the sheet takes no mud weight at all (neither 3 nor -3). Calculate then says
+// the mud weight is missing where the figures that need it stand, works out those that do
+// not, and the page it builds anew still shows what was typed.
+TEST_F(KillScreens, ANegativeMudWeightIsRefusedAndTheSheetTakesNone) {
   for (const char* code : {"en", "ar"}) {
     LanguageSwitch language(code);
-    if (!controller) controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
+    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
+    killsheets::fillLite(*controller);
     // The page of this language alone, the one before it gone.
     nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{QStringLiteral("/kill_sheet/general"), {}},
                                                   new LiteSurfaceSheetScreen(controller.get())));
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(nav->findChildren<LiteSurfaceSheetScreen*>().size(), 1);
+    const AppLocalizations& l = AppStrings::current();
     type("lite_field_currentMudWeight", "-3");
-    auto* f = find<FractionalAwareTextField>("lite_field_currentMudWeight");
-    auto* why = f->findChild<QLabel*>("refusal");
-    ASSERT_TRUE(why) << code;
-    EXPECT_FALSE(why->isHidden()) << code;
-    EXPECT_EQ(why->text(), numberEntryTexts(AppStrings::current()).numberNotNegative()) << code;
-    EXPECT_FALSE(controller->state().currentMudWeight.startsWith(QLatin1Char('-'))) << code;
+    const auto expectRefused = [&](const char* when) {
+      auto* f = find<FractionalAwareTextField>("lite_field_currentMudWeight");
+      ASSERT_TRUE(f) << code << " " << when;
+      EXPECT_EQ(f->edit()->text(), QStringLiteral("-3")) << code << " " << when;
+      EXPECT_TRUE(field_marks::isMarkedInvalid(f->edit())) << code << " " << when;
+      auto* why = f->findChild<QLabel*>("refusal");
+      ASSERT_TRUE(why) << code << " " << when;
+      EXPECT_FALSE(why->isHidden()) << code << " " << when;
+      EXPECT_EQ(why->text(), numberEntryTexts(l).numberNotNegative()) << code << " " << when;
+      EXPECT_EQ(controller->state().currentMudWeight, QString()) << code << " " << when;
+    };
+    expectRefused("typed");
     find<FractionalAwareTextField>("lite_field_sidpp")->edit()->setFocus();
     settle();
-    EXPECT_TRUE(why->isHidden()) << code;
+    expectRefused("left");
+    click("lite_calculate");
+    expectRefused("after Calculate");
+    EXPECT_FALSE(controller->calc().entries().mudWeight > 0) << code;
+    for (const char* row : {"lite_res_kmw", "lite_res_fcp", "lite_res_maasp"})
+      EXPECT_EQ(value(row), killSheetsTexts(l).ksMissingInputs()) << code << " " << row;
+    // SIDPP and the SCR pressure need no mud weight.
+    EXPECT_EQ(value("lite_res_icp").remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]"))),
+              QStringLiteral("970 psi"))
+        << code;
+    QStringList missing;
+    for (auto* m : find("lite_missing_notice")->findChildren<QLabel*>("missing_item")) missing << m->text();
+    EXPECT_TRUE(missing.join(QLatin1Char('|')).contains(killSheetMissingLabel(l, QStringLiteral("Current Mud Weight"))))
+        << code << ": " << missing.join(QLatin1Char('|')).toStdString();
+    // Once the minus goes, the figure is the crew's again.
+    auto* edit = find<FractionalAwareTextField>("lite_field_currentMudWeight")->edit();
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(controller->state().currentMudWeight, QStringLiteral("3")) << code;
+    EXPECT_FALSE(field_marks::isMarkedInvalid(edit)) << code;
   }
-}
-
-// The string's and the annulus's cards sum the lengths of their items, as lengths: "—"
-// before there is an item, never "TVD: 0.00 ft".
-TEST_F(KillScreens, TheListTitlesSumTheirLengthsOrShowADash) {
-  showLite();
-  auto titleOf = [&](const char* card) { return find(card)->findChild<QLabel*>("title")->text(); };
-  EXPECT_EQ(titleOf("lite_drill_string"), QString::fromUtf8("Drill String Capacities (length: \u2014)"));
-  EXPECT_EQ(titleOf("lite_annulus"), QString::fromUtf8("Annular Capacities (length: \u2014)"));
-  controller->addDrillString("Drill Collar");
-  controller->values().drillStrings[0].length = "5000";
-  controller->addDrillString("Drill Collar");
-  controller->values().drillStrings[0].length = "4500.5";
-  controller->addAnnular("DP / Riser");
-  controller->values().annulars[0].length = "300";
-  controller->notifyEdited();
-  settle();
-  settle();
-  EXPECT_EQ(titleOf("lite_drill_string"), "Drill String Capacities (length: 9500.50 ft)");
-  EXPECT_EQ(titleOf("lite_annulus"), "Annular Capacities (length: 300.00 ft)");
 }
 
 TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {

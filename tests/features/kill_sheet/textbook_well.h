@@ -122,4 +122,23 @@ inline KillSheetData classic() {
   return d;
 }
 
+// The formation data a crew may have typed when it reads the limits: no shoe yet (the
+// leak-off test typed), a shoe with no test or gradient, a shoe with the test, a shoe with
+// the gradient the test gives (0.702 psi/ft is 13.5 ppg).
+enum class Formation { noShoe, shoeOnly, shoeAndTest, shoeAndGradient };
+
+inline void giveAdvanced(AdvancedSurfaceSheetController& c, Formation f) {
+  fillAdvanced(c);
+  if (f == Formation::noShoe) {
+    c.removeCasing(0);
+    c.setShoeTvdInput(QString());
+    c.setShoeMdInput(QString());
+  }
+  if (f == Formation::shoeOnly || f == Formation::shoeAndGradient) {
+    c.setLotPressure(QString());
+    c.setShoeTestMw(QString());
+  }
+  if (f == Formation::shoeAndGradient) c.setFormationFractureGradientInput("0.702");
+}
+
 }  // namespace textbook

@@ -445,10 +445,8 @@ TEST_F(TextbookWell, AnIntervalWithoutACapacityIsNamedAndLeavesTheAnnulusNotComp
 
 namespace {
 
-// The formation data a crew may have typed when it reads the limits: no shoe yet (the
-// leak-off test typed), a shoe with no test or gradient, a shoe with the test, a shoe with
-// the gradient the test gives (0.702 psi/ft is 13.5 ppg).
-enum class Formation { noShoe, shoeOnly, shoeAndTest, shoeAndGradient };
+using textbook::Formation;
+using textbook::giveAdvanced;
 
 void giveLite(LiteKillSheetController& c, Formation f) {
   textbook::fillLite(c);
@@ -457,20 +455,6 @@ void giveLite(LiteKillSheetController& c, Formation f) {
   if (f == Formation::shoeOnly || f == Formation::shoeAndGradient) v.lotPressure = v.shoeTestMw = QString();
   if (f == Formation::shoeAndGradient) v.formationFractureGradientInput = "0.702";
   c.calculateAnnularSections();
-}
-
-void giveAdvanced(AdvancedSurfaceSheetController& c, Formation f) {
-  textbook::fillAdvanced(c);
-  if (f == Formation::noShoe) {
-    c.removeCasing(0);
-    c.setShoeTvdInput(QString());
-    c.setShoeMdInput(QString());
-  }
-  if (f == Formation::shoeOnly || f == Formation::shoeAndGradient) {
-    c.setLotPressure(QString());
-    c.setShoeTestMw(QString());
-  }
-  if (f == Formation::shoeAndGradient) c.setFormationFractureGradientInput("0.702");
 }
 
 KillSheetData classicWith(Formation f) {
@@ -816,7 +800,17 @@ TEST_F(TextbookWell, ShotsOfTheLimitsInEachFormationState) {
         AutoSaved<LiteKillSheetController> c;
         LiteSurfaceSheetScreen s(&c);
         grabParts("fs-lite-empty", &s, nullptr, {"lite_drill_string", "lite_annulus"}, code, dark);
-        // "-3" typed into the mud weight: the minus refused, and why, under the field.
+      }
+      {
+        // "-3" typed into the textbook well's mud weight: refused, and why, under the field;
+        // after Calculate the field still shows it and the results say the weight is missing.
+        AutoSaved<LiteKillSheetController> c;
+        textbook::fillLite(c);
+        c.values().currentMudWeight = QString();
+        LiteSurfaceSheetScreen s(&c);
+        s.resize(900, 1400);
+        s.show();
+        settle();
         if (auto* f = s.findChild<FractionalAwareTextField*>("lite_field_currentMudWeight")) {
           s.activateWindow();
           f->edit()->setFocus();
@@ -824,6 +818,7 @@ TEST_F(TextbookWell, ShotsOfTheLimitsInEachFormationState) {
           settle();
           f->grab().save(shots::fileFor("fs-lite-minus", code, dark));
         }
+        grabParts("fs-lite-minus", &s, "lite_calculate", {"lite_field_currentMudWeight", "lite_results"}, code, dark);
       }
       {
         KillSheetListScreen s;

@@ -290,8 +290,9 @@ TEST_F(OperationDialog, BadAmountsCountAsNothing) {
     double amount;
     bool blocked;
   };
-  // Typed: the field lets through digits and separators only.
-  for (const Case k : {Case{"", 0, false}, Case{"1e400", 1400, true}, Case{"abc", 0, false}, Case{"-5", 5, false},
+  // Typed: the field lets through digits and separators only, and a negative amount is refused
+  // whole (nothing, not 5).
+  for (const Case k : {Case{"", 0, false}, Case{"1e400", 1400, true}, Case{"abc", 0, false}, Case{"-5", 0, false},
                        Case{"1,5", 1.5, false}, Case{"٣", 3, false}}) {
     open({t}, t);
     type("op_volume", QString::fromUtf8(k.typed));

@@ -1,6 +1,7 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/school_signals.h"
 #include "core/auth/account_gate.h"
+#include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/controllers/tally_drafts.h"
@@ -29,6 +30,8 @@
 #include "features/tallies/widgets/tally_dialogs.h"
 #include "features/tallies/widgets/tally_table.h"
 #include "features/tallies/calc/tally_math.h"
+#include "features/tallies/exports/tally_report.h"
+#include "features/tallies/grid/cell_text.h"
 #include "features/tallies/services/tally_workspace.h"
 #include "screen_host.h"
 
@@ -39,6 +42,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace tallytest;
 
@@ -485,6 +489,87 @@ TEST_F(TallyScreen, CatalogueRowToSpec) {
   EXPECT_FALSE(specFromTubular(t, true).od);
   // Casing offers only casing rows.
   for (const TubularData& r : CataloguePicker::rowsFor(TallyKind::casing, {})) EXPECT_EQ(r.type, "Casing/Tubing");
+}
+
+// A catalogue casing whose grade the catalogue writes "L-80.1" (a grade that does not exist)
+// reads "L-80 Type 1", as the data sheets read it, wherever the tallies show it: the picker,
+// the joints' grade cells, the report's rows and its pipe; the tally keeps the catalogue's
+// text, and the cell editor starts from what is stored.
+TEST_F(TallyScreen, ACatalogueGradeReadsAsTheDataSheetsReadIt) {
+  TallyEditorOptions o;
+  o.kind = TallyKind::casing;
+  o.sheet = jointsSheet(2, TallyKind::casing);
+  o.sheet->layout.columns = QStringList{"length", "grade"};
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  click<QToolButton>(s, "tb-pickPipe");
+  DialogBody* picker = dialog("cataloguePicker");
+  ASSERT_TRUE(picker);
+  type(picker, "catalogue-search", "18-5/8 136");
+  auto* list = child<QListWidget>(picker, "catalogue-list");
+  ASSERT_TRUE(list);
+  int typed = -1;
+  for (int i = 0; i < list->count(); ++i) {
+    EXPECT_FALSE(list->item(i)->text().contains(QLatin1String("L-80.1"))) << list->item(i)->text().toStdString();
+    if (typed < 0 && list->item(i)->text().contains(QLatin1String("L-80 Type 1"))) typed = i;
+  }
+  ASSERT_GE(typed, 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(typed)).center());
+  pump();
+  ASSERT_TRUE(c.sheet().spec);
+  EXPECT_EQ(c.sheet().spec->grade, "L-80.1");  // as the catalogue writes it
+
+  const AppLocalizations& en = AppStrings::english();
+  const TallySettings& settings = TallySettingsStore::instance().settings();
+  const TallyFormat f(settings);
+  EXPECT_EQ(cellShown(c, 0, QStringLiteral("grade"), en, f), "L-80 Type 1");
+  EXPECT_EQ(cellEditText(c, c.sheet().items[0].key, QStringLiteral("grade"), en, f), QString());
+  // A grade typed on a row reads the same way; "L-80.13CR" is L-80 13Cr.
+  StringItem row = c.sheet().items[1];
+  row.grade = "L-80.13CR";
+  c.rowEdits().updateItem(row);
+  EXPECT_EQ(cellShown(c, 1, QStringLiteral("grade"), en, f), "L-80 13Cr");
+  EXPECT_EQ(c.sheet().items[1].grade, "L-80.13CR");
+
+  QStringList pipe;
+  for (const ReportField& field : TallyReport::specFields(en, c.sheet(), f)) pipe << field.display();
+  EXPECT_TRUE(pipe.contains(QStringLiteral("L-80 Type 1"))) << pipe.join(" | ").toStdString();
+  const TallyCalc calc = TallyMath::compute(c.sheet(), {}, TallyReport::screenColumns(c.sheet(), settings));
+  const ReportSection table = TallyReport::rowsTable(en, c.sheet(), calc, settings, f);
+  ASSERT_TRUE(table.rows);
+  QStringList cells;
+  for (const auto& r : *table.rows)
+    for (const ReportCell& cell : r) cells << cell.text;
+  EXPECT_TRUE(cells.contains(QStringLiteral("L-80 Type 1")));
+  EXPECT_TRUE(cells.contains(QStringLiteral("L-80 13Cr")));
+  EXPECT_FALSE(cells.join(' ').contains(QLatin1String("L-80.1")));
+}
+
+// A picture of a casing tally whose pipe came from the catalogue as "L-80.1", one joint typed
+// "L-80.13CR": the grade column as the crew reads it (inert unless KESTROVE_SHOTS names a folder).
+TEST_F(TallyScreen, ShotsOfCatalogueGrades) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  std::optional<TubularData> row;
+  for (const TubularData& t : CataloguePicker::rowsFor(TallyKind::casing, {}))
+    if (!row && t.grade == QStringLiteral("L-80.1")) row = t;
+  ASSERT_TRUE(row);
+  shots::capture(
+      "tally-casing-grades",
+      [&]() -> QWidget* {
+        TallyEditorOptions o;
+        o.kind = TallyKind::casing;
+        o.sheet = jointsSheet(4, TallyKind::casing);
+        o.sheet->layout.columns = QStringList{"item", "length", "runningTotal", "od", "weight", "grade"};
+        o.sheet->spec = specFromTubular(*row, true);
+        o.sheet->items[2].grade = QStringLiteral("L-80.13CR");
+        auto* host = new QWidget;
+        auto* v = new QVBoxLayout(host);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(new TallyEditorScreen(o));
+        new SnackBarMessenger(host);
+        return host;
+      },
+      QSize(1100, 620));
 }
 
 TEST_F(TallyScreen, DetailsSheetClearsCatalogueIdOnTypedSizesAndReadsMetric) {

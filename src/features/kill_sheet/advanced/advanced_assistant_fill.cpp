@@ -2,11 +2,13 @@
 // inject operations and the result summary it reads back.
 #include "agent/bridge/action_names.h"
 #include "agent/bridge/agent_action_bus.h"
+#include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
 #include "core/utils/number_text.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/agent_values.h"
+#include "features/kill_sheet/screens/missing_input_labels.h"
 
 namespace {
 
@@ -41,6 +43,17 @@ const AgentKey kAgentKeys[] = {
 
 QString orNull(const std::optional<QString>& t) { return t ? *t : QStringLiteral("null"); }
 
+// What a limit that cannot be worked out needs, in the words the English report prints
+// ("not known: needs the shoe TVD").
+QString notKnown(const QString& need) { return killSheetUnknownShort(AppStrings::english(), need); }
+
+// A limit as the assistant is told it: its figure, or what it needs. Never 0 for "not known":
+// a MAASP of 0 psi read out to a crew is a real and dangerous limit.
+Json limit(double value, const std::optional<QString>& need) {
+  if (need) return json::toStd(notKnown(*need));
+  return value;
+}
+
 }  // namespace
 
 // The assistant's read-back of the sheet ("read_kill_sheet_state"): what the sheet holds and
@@ -51,6 +64,7 @@ Json AdvancedSurfaceSheetController::agentState(bool stepDown, bool geometry) {
   const double flow = c.totalFlowRate();
   auto minutes = [flow](double volume) { return flow > 0 ? volume / flow : 0.0; };
   auto text = [](const QString& t) { return json::toStd(t); };
+  const killmath::LimitNeeds needs = c.limitNeeds();
   Json errors = Json::array();
   for (const QString& e : c.validateInputs()) errors.push_back(text(e));
   Json out{
@@ -74,10 +88,10 @@ Json AdvancedSurfaceSheetController::agentState(bool stepDown, bool geometry) {
        {{"kill_mud_weight_ppg", c.killMudWeight()},
         {"initial_circulating_pressure_psi", c.initialCirculatingPressure()},
         {"final_circulating_pressure_psi", c.finalCirculatingPressure()},
-        {"max_allowable_mud_weight_ppg", c.maxAllowableMudWeight()},
-        {"maasp_psi", c.maasp()},
-        {"maasp_after_kill_psi", c.maaspAfterKill()},
-        {"fracture_pressure_psi", c.calculatedFracturePressure()},
+        {"max_allowable_mud_weight_ppg", limit(c.maxAllowableMudWeight(), needs.maxMw)},
+        {"maasp_psi", limit(c.maasp(), needs.maasp)},
+        {"maasp_after_kill_psi", limit(c.maaspAfterKill(), needs.maaspAfterKill)},
+        {"fracture_pressure_psi", limit(c.calculatedFracturePressure(), needs.fracturePressure)},
         {"pressure_drop_per_100_strokes", c.pressureDropPer100Strokes()}}},
       {"volumes",
        {{"drill_string_volume_bbl", c.totalDrillStringVolume()},
@@ -160,8 +174,12 @@ QString AdvancedSurfaceSheetController::agentReport() {
   out += QStringLiteral("Kill Mud Weight: ") + fixed(c.killMudWeight(), 2) + QStringLiteral(" ppg\n");
   out += QStringLiteral("ICP: ") + fixed(c.initialCirculatingPressure(), 0) + QStringLiteral(" psi\n");
   out += QStringLiteral("FCP: ") + fixed(c.finalCirculatingPressure(), 0) + QStringLiteral(" psi\n");
-  out += QStringLiteral("MAASP: ") + fixed(c.maasp(), 0) + QStringLiteral(" psi\n");
-  out += QStringLiteral("MAMW: ") + fixed(c.maxAllowableMudWeight(), 2) + QStringLiteral(" ppg\n\n");
+  const killmath::LimitNeeds needs = c.limitNeeds();
+  out += QStringLiteral("MAASP: ") +
+         (needs.maasp ? notKnown(*needs.maasp) : fixed(c.maasp(), 0) + QStringLiteral(" psi")) + QLatin1Char('\n');
+  out += QStringLiteral("MAMW: ") +
+         (needs.maxMw ? notKnown(*needs.maxMw) : fixed(c.maxAllowableMudWeight(), 2) + QStringLiteral(" ppg")) +
+         QStringLiteral("\n\n");
   out += QStringLiteral("--- VOLUMES ---\n");
   auto volume = [&](const char* name, double bbl, double stk) {
     out += QString::fromLatin1(name) + QStringLiteral(": ") + fixed(bbl, 2) + QStringLiteral(" bbl / ") +
@@ -298,13 +316,14 @@ Json AdvancedSurfaceSheetController::agentResultSummary() const {
   for (const QString& label : c.validateInputs()) missing.push_back(label.toStdString());
   out["missing_inputs"] = missing;
 
+  const killmath::LimitNeeds needs = c.limitNeeds();
   Json r = Json::object();
   r["kill_mud_weight_ppg"] = c.killMudWeight();
   r["initial_circulating_pressure_psi"] = c.initialCirculatingPressure();
   r["final_circulating_pressure_psi"] = c.finalCirculatingPressure();
-  r["maasp_psi"] = c.maasp();
-  r["maasp_after_kill_psi"] = c.maaspAfterKill();
-  r["max_allowable_mud_weight_ppg"] = c.maxAllowableMudWeight();
+  r["maasp_psi"] = limit(c.maasp(), needs.maasp);
+  r["maasp_after_kill_psi"] = limit(c.maaspAfterKill(), needs.maaspAfterKill);
+  r["max_allowable_mud_weight_ppg"] = limit(c.maxAllowableMudWeight(), needs.maxMw);
   r["drill_string_volume_bbl"] = c.totalDrillStringVolume();
   r["drill_string_strokes"] = c.totalDrillStringStrokes();
   r["annular_volume_bbl"] = c.totalAnnularVolume();
@@ -312,7 +331,7 @@ Json AdvancedSurfaceSheetController::agentResultSummary() const {
   r["total_volume_bbl"] = c.totalSurfaceToSurfaceVolume();
   r["total_strokes"] = c.totalSurfaceToSurfaceStrokes();
   r["pressure_drop_per_100_strokes"] = c.pressureDropPer100Strokes();
-  r["fracture_pressure_psi"] = c.calculatedFracturePressure();
+  r["fracture_pressure_psi"] = limit(c.calculatedFracturePressure(), needs.fracturePressure);
   out["calculated_results"] = r;
 
   Json steps = Json::array();

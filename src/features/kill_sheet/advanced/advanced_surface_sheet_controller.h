@@ -111,7 +111,9 @@ class AdvancedSurfaceSheetController : public DraftedController {
   // A pump named "MP <n>" with one SCR reading, always selected.
   void injectPumpData(std::optional<double> output, std::optional<double> spm, double pressure, double strokesPerBbl);
   // Missing inputs, the results in stored units, the schedule and the string and annulus
-  // as texts, for the assistant to read back.
+  // as texts, for the assistant to read back. A limit that cannot be worked out (maximum
+  // allowable mud weight, MAASP before and after the kill, fracture pressure) is the text of
+  // what it needs ("not known: needs the shoe TVD"), never 0; so in agentState and agentReport.
   Json agentResultSummary() const;
 
   // Document and lifecycle.

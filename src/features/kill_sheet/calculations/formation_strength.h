@@ -46,10 +46,23 @@ inline const QString kNeedsLotPressure = QStringLiteral("lot_pressure");
 inline const QString kNeedsShoeTestMw = QStringLiteral("shoe_test_mw");
 inline const QString kNeedsShoe = QStringLiteral("shoe_tvd");
 
+// MAASP is taken with the current mud in the hole, MAASP after the kill with the kill mud:
+// without that weight each is not known either.
+inline const QString kNeedsMudWeight = QStringLiteral("current_mud_weight");
+inline const QString kNeedsKillMw = QStringLiteral("kill_mud_weight");
+
 struct StrengthNeeds {
   std::optional<QString> maxMw;   // the maximum allowable mud weight
   std::optional<QString> atShoe;  // MAASP before and after the kill and the fracture pressure at the shoe
   bool operator==(const StrengthNeeds&) const = default;
+};
+
+// What each of the four limits still needs, one reason key each; none for a limit that can be
+// worked out. Beside the formation strength and the shoe (StrengthNeeds), MAASP needs the
+// current mud weight and MAASP after the kill the kill mud weight.
+struct LimitNeeds {
+  std::optional<QString> maxMw, maasp, maaspAfterKill, fracturePressure;
+  bool operator==(const LimitNeeds&) const = default;
 };
 
 // `byGradient`: a fracture gradient above 0 stands for the leak-off test; `lot` and `testMw`:

@@ -95,6 +95,22 @@ killmath::StrengthNeeds KillSheetFigures<E, N, S>::strengthNeeds() const {
                                  engine().shoeTvd() > 0, E::kMaxMwNeedsShoe);
 }
 template <class E, class N, class S>
+killmath::LimitNeeds KillSheetFigures<E, N, S>::limitNeeds() const {
+  const killmath::StrengthNeeds why = strengthNeeds();
+  const KillGaps g = gaps();
+  killmath::LimitNeeds out;
+  out.maxMw = why.maxMw;
+  if (!out.maxMw && g.shoe && !(engine().maxAllowableMudWeight() > 0)) out.maxMw = killmath::kNeedsShoe;
+  std::optional<QString> atShoe = why.atShoe;
+  if (!atShoe && g.shoe) atShoe = killmath::kNeedsShoe;
+  out.fracturePressure = atShoe;
+  out.maasp = atShoe;
+  if (!out.maasp && !killmath::mudWeight(n().mudWeight.value(), u_)) out.maasp = killmath::kNeedsMudWeight;
+  out.maaspAfterKill = atShoe;
+  if (!out.maaspAfterKill && (g.kill || !(engine().killMudWeight() > 0))) out.maaspAfterKill = killmath::kNeedsKillMw;
+  return out;
+}
+template <class E, class N, class S>
 QList<KillInputIssue> KillSheetFigures<E, N, S>::invalidInputs() const {
   return engine().scan().issues;
 }

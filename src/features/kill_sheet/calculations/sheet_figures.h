@@ -56,6 +56,9 @@ class KillSheetFigures {
   // figure that can be worked out (the engine's kMaxMwNeedsShoe says whether a fracture
   // gradient gives the maximum mud weight without a shoe).
   killmath::StrengthNeeds strengthNeeds() const;
+  // What each limit still needs, as the sheets show it: a shoe entry that is no depth leaves
+  // the limits at the shoe needing the shoe TVD.
+  killmath::LimitNeeds limitNeeds() const;
   // Entries that are no usable value, in page order; each enters no figure, and gaps says
   // which figures they leave not computed.
   QList<KillInputIssue> invalidInputs() const;

@@ -138,6 +138,8 @@ void KillSheetListScreen::rebuild() {
                         e.route ? std::function<void()>(go(e.route)) : std::function<void()>(notYet), e.subtitle);
     b->setParent(body_);
     b->setObjectName(QString::fromLatin1(e.name));
+    // An entry still to come leads nowhere: no forward arrow.
+    b->setArrow(e.route != nullptr);
     list_->addWidget(b);
   }
   list_->addStretch();

@@ -676,10 +676,13 @@ bool LiteSurfaceSheetScreen::dropStaleCards(const QWidget* focused) {
 void LiteSurfaceSheetScreen::rebuild() {
   rebuildQueued_ = false;
   if (!c_ || !scroll_) return;
-  // Where the user is: the focused field, its caret and the scroll position.
+  // Where the user is: the focused field, its caret and the scroll position; and the negative
+  // figures the page shows and refuses, which passed nothing on to the sheet and come back
+  // on the new page as typed.
   QString focusName;
   int caret = -1;
   QWidget* focused = nullptr;
+  QHash<QString, QString> refused;
   if (page_) {
     for (auto* f : page_->findChildren<FractionalAwareTextField*>()) {
       if (f->edit()->hasFocus()) {
@@ -687,6 +690,8 @@ void LiteSurfaceSheetScreen::rebuild() {
         caret = f->edit()->cursorPosition();
         focused = f->edit();
       }
+      if (const QString r = f->refusedText(); !r.isEmpty() && !f->objectName().isEmpty())
+        refused.insert(f->objectName(), r);
     }
   }
   const bool refill = dropStaleCards(focused);
@@ -708,6 +713,8 @@ void LiteSurfaceSheetScreen::rebuild() {
       old->deleteLater();
     }
   }
+  for (auto it = refused.constBegin(); it != refused.constEnd(); ++it)
+    if (auto* f = page_->findChild<FractionalAwareTextField*>(it.key())) f->restoreRefused(it.value());
   markFields();
   showRebuiltNow(page_);
   scroll_->verticalScrollBar()->setValue(scrollValue);

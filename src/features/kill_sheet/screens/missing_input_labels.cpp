@@ -32,5 +32,7 @@ QString killSheetUnknownShort(const AppLocalizations& l, const QString& reason) 
   if (reason == QLatin1String("lot_pressure")) return killSheetReportsTexts(l).exNeedsLotPressure();
   if (reason == QLatin1String("shoe_tvd")) return killSheetReportsTexts(l).exNeedsShoeTvd();
   if (reason == QLatin1String("formation_strength")) return killSheetReportsTexts(l).exNeedsStrength();
+  if (reason == QLatin1String("current_mud_weight")) return killSheetReportsTexts(l).exNeedsMudWeight();
+  if (reason == QLatin1String("kill_mud_weight")) return killSheetReportsTexts(l).exNeedsKillMw();
   return killSheetReportsTexts(l).exNeedsShoeTestMw();
 }

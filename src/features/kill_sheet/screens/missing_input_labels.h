@@ -12,5 +12,7 @@ QString killSheetMissingLabel(const AppLocalizations& strings, const QString& la
 // leak-off test nor a fracture gradient yet), "lot_pressure" or "shoe_test_mw" (half a
 // leak-off test typed) or "shoe_tvd" (no casing shoe depth yet).
 QString killSheetUnknownWhy(const AppLocalizations& strings, const QString& reason);
-// The same, short, as a report prints it after the "—".
+// The same, short, as a report prints it after the "—"; it also names "current_mud_weight"
+// (MAASP) and "kill_mud_weight" (MAASP after the kill). In English it is how the assistant is
+// told of a figure that is not known.
 QString killSheetUnknownShort(const AppLocalizations& strings, const QString& reason);

@@ -238,7 +238,7 @@ FractionalAwareTextField* SurfaceKillSheetScreen::field(const QString& key) cons
 QString SurfaceKillSheetScreen::stored(const QString& key) const {
   for (const Field& f : fields_) {
     if (f.key != key) continue;
-    const QString shown = f.view->edit()->text();
+    const QString shown = f.view->entered();
     if (!f.kind) return shown;
     const QString current = f.get(c_->state());
     if (shown == UnitText::toShown(current, *f.kind)) return current;

@@ -82,10 +82,10 @@ AddScrDialog::AddScrDialog() {
   v->addLayout(row);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(add, &QPushButton::clicked, this, [this] {
-    if (spm_->text().trimmed().isEmpty() || pressure_->text().trimmed().isEmpty()) return;
+    if (spm_->entered().trimmed().isEmpty() || pressure_->entered().trimmed().isEmpty()) return;
     KillSheetScrReading r;
-    r.spm = spm_->text();
-    r.pressure = UnitText::toStored(pressure_->text(), UnitKind::pressure);
+    r.spm = spm_->entered();
+    r.pressure = UnitText::toStored(pressure_->entered(), UnitKind::pressure);
     finish(QVariant::fromValue(r));
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/dialogs.h"
+#include "core/widgets/number_field.h"
 #include "features/kill_sheet/models/kill_sheet_data.h"
 
 #include <QList>
@@ -21,7 +22,8 @@ class KillChoiceDialog : public DialogBody {
 };
 
 // "Add SCR Reading": the SPM (whole numbers) and the pressure in the user's unit. Add does
-// nothing while either is empty; the answer holds the pressure as a stored-unit text.
+// nothing while either is empty (a refused negative figure counts as empty); the answer holds
+// the pressure as a stored-unit text.
 class AddScrDialog : public DialogBody {
   Q_OBJECT
  public:
@@ -31,8 +33,8 @@ class AddScrDialog : public DialogBody {
   QLineEdit* pressure() const { return pressure_; }
 
  private:
-  QLineEdit* spm_;
-  QLineEdit* pressure_;
+  NumberField* spm_;
+  NumberField* pressure_;
 };
 
 // "Select Pump": the pumps of the library, each with its model and output per stroke.

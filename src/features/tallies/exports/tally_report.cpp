@@ -7,6 +7,7 @@
 #include "core/sheet_grid/formula_parts.h"
 #include "core/sheet_grid/sheet_theme.h"
 #include "core/utils/number_text.h"
+#include "features/datasheets/models/tubular_spec.h"
 #include "features/tallies/calc/tally_checks.h"
 #include "features/tallies/grid/cell_text.h"
 #include "features/tallies/painters/string_diagram_painter.h"
@@ -423,7 +424,7 @@ std::vector<ReportField> TallyReport::specFields(const AppLocalizations& l, cons
   if (s.od) out.push_back(field(QStringLiteral("OD"), f.size(s.od), f.sizeUnit()));
   if (s.id) out.push_back(field(QStringLiteral("ID"), f.size(s.id), f.sizeUnit()));
   if (s.weight) out.push_back(field(tallyRowsTexts(l).tlyColWeight(), f.weightPerFt(s.weight), f.weightPerFtUnit()));
-  if (!s.grade.isEmpty()) out.push_back(field(tallyRowsTexts(l).tlyColGrade(), s.grade));
+  if (!s.grade.isEmpty()) out.push_back(field(tallyRowsTexts(l).tlyColGrade(), TubularSpec::gradeName(s.grade)));
   if (!s.connection.isEmpty()) out.push_back(field(tallyDetailsTexts(l).tlySpecConnection(), s.connection));
   if (tally.kind == TallyKind::casing && s.makeUpLoss)
     out.push_back(field(tallyDetailsTexts(l).tlyMakeUpRow(), f.length(s.makeUpLoss, 3), f.lengthUnit()));

@@ -1,6 +1,7 @@
 #include "features/tallies/grid/cell_text.h"
 
 #include "core/sheet_grid/cell_value.h"
+#include "features/datasheets/models/tubular_spec.h"
 #include "features/tallies/calc/string_weights.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_labels.h"
@@ -22,9 +23,11 @@ QString cellText(TallyColumn column, const StringItem& row, const RowCalc& rc, c
     case C::od: return f.size(StringWeights::odOf(row, sheet.spec));
     case C::id: return f.size(StringWeights::idOf(row, sheet.spec));
     case C::weight: return f.weightPerFt(StringWeights::weightPerFt(row, sheet.spec));
+    // The grade as a crew reads it ("L-80 Type 1" for the catalogue's "L-80.1"); the row keeps
+    // its text as stored.
     case C::grade:
-      if (!row.grade.isEmpty()) return row.grade;
-      if (isJoint(row.type) && sheet.spec) return sheet.spec->grade;
+      if (!row.grade.isEmpty()) return TubularSpec::gradeName(row.grade);
+      if (isJoint(row.type) && sheet.spec) return TubularSpec::gradeName(sheet.spec->grade);
       return {};
     case C::bottomConnection: return connectionText(l, row.bottom);
     case C::topConnection: return connectionText(l, row.top);

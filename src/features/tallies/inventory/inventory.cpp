@@ -3,6 +3,7 @@
 #include "core/utils/json.h"
 #include "core/utils/number_or_text.h"
 #include "core/utils/uuid.h"
+#include "features/datasheets/models/tubular_spec.h"
 
 #include <cmath>
 
@@ -291,7 +292,7 @@ QString InventoryItem::label() const {
   QStringList parts;
   if (od) parts << shortNumber(*od) + QLatin1Char('"');
   if (weight) parts << shortNumber(*weight) + QLatin1Char('#');
-  if (!grade.isEmpty()) parts << grade;
+  if (!grade.isEmpty()) parts << TubularSpec::gradeName(grade);
   if (!connection.isEmpty()) parts << connection;
   return parts.join(QLatin1Char(' '));
 }

@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/runtime/clock.h"
+#include "features/datasheets/models/tubular_spec.h"
 #include "features/tallies/inventory/inventory_labels.h"
 #include "features/tallies/models/tally_format.h"
 #include "features/tallies/services/tally_settings_store.h"
@@ -110,7 +111,7 @@ SheetReport InventoryReport::of(const Inventory& inv) {
           textCell(i.od ? f.size(i.od) : QString()),
           textCell(i.weight ? TallyFormat::fixed(kgPerM ? *i.weight * TallyFormat::kLbFtToKgM : *i.weight, 2)
                             : QString()),
-          textCell(i.grade),
+          textCell(TubularSpec::gradeName(i.grade)),
           textCell(i.connection),
           textCell(i.range),
           textCell(QString::number(perLine[n].all)),

@@ -1,5 +1,6 @@
 #include "features/tallies/string_builder/part_line.h"
 
+#include "features/datasheets/models/tubular_spec.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "l10n/app_localizations_fwd.h"
 
@@ -12,7 +13,7 @@ std::optional<QString> specText(const std::optional<PipeSpec>& spec, const Tally
   QStringList pieces;
   if (spec->od) pieces << f.size(spec->od) + QLatin1Char(' ') + f.sizeUnit();
   if (spec->weight) pieces << f.weightPerFt(spec->weight) + QLatin1Char(' ') + f.weightPerFtUnit();
-  if (!spec->grade.trimmed().isEmpty()) pieces << spec->grade.trimmed();
+  if (!spec->grade.trimmed().isEmpty()) pieces << TubularSpec::gradeName(spec->grade.trimmed());
   if (!spec->connection.trimmed().isEmpty()) pieces << spec->connection.trimmed();
   if (pieces.isEmpty()) return std::nullopt;
   return pieces.join(QLatin1Char(' '));

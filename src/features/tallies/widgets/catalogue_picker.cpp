@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "features/datasheets/controllers/datasheet_query.h"
 #include "features/datasheets/data/initial_data.h"
+#include "features/datasheets/models/tubular_spec.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_search_field.h"
@@ -166,7 +167,7 @@ PipeSpec specFromTubular(const TubularData& t, bool full) {
 QString tubularLabel(const TubularData& t) {
   QStringList parts{t.size};
   if (t.nominalWeight) parts << plain(*t.nominalWeight) + QStringLiteral("#");
-  if (t.grade && !t.grade->isEmpty()) parts << *t.grade;
+  if (t.grade && !t.grade->isEmpty()) parts << TubularSpec::gradeName(*t.grade);
   if (t.thread && !t.thread->isEmpty()) parts << *t.thread;
   else if (t.connName && !t.connName->isEmpty()) parts << *t.connName;
   return parts.join(QLatin1Char(' '));

@@ -8,6 +8,7 @@
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
+#include "features/datasheets/models/tubular_spec.h"
 #include "features/tallies/calc/string_weights.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/models/entry_fields.h"
@@ -518,8 +519,8 @@ bool ItemForm::_addTextField(const Fields& f, const QString& key) {
     return true;
   }
   if (key == QLatin1String("grade")) {
-    f.text(key, tallyRowsTexts(l).tlyColGrade(), draft_.grade, {.hint = spec ? spec->grade : QString()},
-           [this](const QString& t) {
+    f.text(key, tallyRowsTexts(l).tlyColGrade(), draft_.grade,
+           {.hint = spec ? TubularSpec::gradeName(spec->grade) : QString()}, [this](const QString& t) {
              StringItem r = draft_;
              r.grade = t.trimmed();
              _set(r);

@@ -94,10 +94,11 @@ double TallyColumnLabels::width(TallyColumn c) {
     case C::runningTotal:
     case C::depth: return 100;
     case C::serial: return 118;
-    case C::status: return 104;
+    // A grade reads in full as a crew reads it: "L-80 Type 1", "L-80 13Cr".
+    case C::status:
+    case C::grade: return 104;
     case C::od:
     case C::id:
-    case C::grade:
     case C::gaugeOd: return 76;
     case C::bottomConnection:
     case C::topConnection: return 128;

@@ -514,7 +514,9 @@ int AddTripComponentScreen::perStand() const {
   return ui_->perStand->currentData().toInt() > 0 ? ui_->perStand->currentData().toInt() : 3;
 }
 
-double AddTripComponentScreen::average() const { return figureOf(ui_->avg->text(), UnitKind::length).value_or(31.5); }
+double AddTripComponentScreen::average() const {
+  return figureOf(ui_->avg->entered(), UnitKind::length).value_or(31.5);
+}
 
 double AddTripComponentScreen::currentLength() const {
   const double a = average();
@@ -525,8 +527,8 @@ double AddTripComponentScreen::currentLength() const {
 
 void AddTripComponentScreen::recalc() {
   Parts& u = *ui_;
-  const double od = figureOf(u.od->text(), UnitKind::size).value_or(0);
-  const double id = figureOf(u.id->text(), UnitKind::size).value_or(0);
+  const double od = figureOf(u.od->entered(), UnitKind::size).value_or(0);
+  const double id = figureOf(u.id->entered(), UnitKind::size).value_or(0);
   guard_ = true;
   if (!capacityLocked_) {
     const double c = id * id / 1029.4;
@@ -565,30 +567,30 @@ void AddTripComponentScreen::pickTubular(const TubularSpec& spec) {
 
 void AddTripComponentScreen::customChanged(bool capacity) {
   NumberField* f = capacity ? ui_->capacity : ui_->metal;
-  if (!guard_ && !UnitText::toStored(f->text().trimmed(), UnitKind::capacity).isEmpty())
+  if (!guard_ && !UnitText::toStored(f->entered().trimmed(), UnitKind::capacity).isEmpty())
     (capacity ? capacityLocked_ : dispLocked_) = true;
   refreshDisp();
 }
 
 void AddTripComponentScreen::refreshDisp() {
   Parts& u = *ui_;
-  const double c = figureOf(u.capacity->text(), UnitKind::capacity).value_or(0);
-  const double m = figureOf(u.metal->text(), UnitKind::capacity).value_or(0);
+  const double c = figureOf(u.capacity->entered(), UnitKind::capacity).value_or(0);
+  const double m = figureOf(u.metal->entered(), UnitKind::capacity).value_or(0);
   if (m > 0) u.dry->controller()->setText(UnitText::toShown(numtext::fixed(m, 5), UnitKind::capacity));
   if (m + c > 0) u.wet->controller()->setText(UnitText::toShown(numtext::fixed(m + c, 5), UnitKind::capacity));
 }
 
 void AddTripComponentScreen::quickChanged() {
   Parts& u = *ui_;
-  const int s = wholeOf(u.stands->text());
+  const int s = wholeOf(u.stands->entered());
   int n = 0;
-  if (mode_ == QuickCount::joints) n = wholeOf(u.joints->text());
+  if (mode_ == QuickCount::joints) n = wholeOf(u.joints->entered());
   else if (mode_ == QuickCount::stands) n = s * perStand();
-  else n = s * perStand() + wholeOf(u.extra->text());
-  const double t = figureOf(u.target->text(), UnitKind::length).value_or(0);
+  else n = s * perStand() + wholeOf(u.extra->entered());
+  const double t = figureOf(u.target->entered(), UnitKind::length).value_or(0);
   if (n <= 0 || t <= 0) return;
   const QString want = numtext::fixed(t / n, 2);
-  if (want == UnitText::toStored(u.avg->text().trimmed(), UnitKind::length)) return;
+  if (want == UnitText::toStored(u.avg->entered().trimmed(), UnitKind::length)) return;
   // Written after the change that computed it, so that writing it starts no new computation.
   QPointer<NumberField> avg(u.avg);
   QTimer::singleShot(0, this, [avg, want] {
@@ -650,7 +652,7 @@ QCoro::Task<void> AddTripComponentScreen::addSequence(TripUnit unit) {
   const AppLocalizations& s = l10n::stringsFor(this);
   const double a = average();
   const double l = unit == TripUnit::stand ? a * perStand() : a;
-  const double t = figureOf(ui_->target->text(), UnitKind::length).value_or(0);
+  const double t = figureOf(ui_->target->entered(), UnitKind::length).value_or(0);
   const double now = currentLength();
   int proposed = 1;
   if (t > 0 && l > 0 && t > now) proposed = std::max(1, static_cast<int>(std::min(std::round((t - now) / l), 1e6)));
@@ -702,8 +704,8 @@ std::optional<TripComponentP> AddTripComponentScreen::result() {
   u.nameError->setText(u.name->text().isEmpty() ? tripSheetsTexts(s).tripRequired() : QString());
   u.nameError->setVisible(u.name->text().isEmpty());
   ok = !u.name->text().isEmpty();
-  check(u.metalError, u.metal->text(), true, UnitKind::capacity);
-  check(u.avgError, u.avg->text(), true, UnitKind::length);
+  check(u.metalError, u.metal->entered(), true, UnitKind::capacity);
+  check(u.avgError, u.avg->entered(), true, UnitKind::length);
   if (!ok) return std::nullopt;
 
   const bool keepReal = real_.value_or(false) && !edited_;
@@ -711,11 +713,11 @@ std::optional<TripComponentP> AddTripComponentScreen::result() {
   const double a = average();
   if (blocks_.empty() && !keepReal) {
     const int p = TripPrefs::rowUnits(kind_);
-    const int stands = wholeOf(u.stands->text());
-    if (mode_ == QuickCount::joints) split(blocks_, TripUnit::joint, wholeOf(u.joints->text()), p);
+    const int stands = wholeOf(u.stands->entered());
+    if (mode_ == QuickCount::joints) split(blocks_, TripUnit::joint, wholeOf(u.joints->entered()), p);
     else split(blocks_, TripUnit::stand, stands, p);
-    if (mode_ == QuickCount::standsAndJoints && wholeOf(u.extra->text()) > 0)
-      blocks_.push_back({TripUnit::joint, wholeOf(u.extra->text())});
+    if (mode_ == QuickCount::standsAndJoints && wholeOf(u.extra->entered()) > 0)
+      blocks_.push_back({TripUnit::joint, wholeOf(u.extra->entered())});
     rebuildSequence();
   }
   if (blocks_.empty() && !keepReal) {
@@ -747,10 +749,10 @@ std::optional<TripComponentP> AddTripComponentScreen::result() {
   const TripComponent* was = editing_.get();
   const bool keepPieces =
       was && !was->unitLengths.empty() && (keepReal || std::fabs(length - was->length) < unitLength / 2);
-  const double metal = figureOf(u.metal->text(), UnitKind::capacity).value_or(0);
-  const double id = figureOf(u.id->text(), UnitKind::size).value_or(0);
-  const double od = figureOf(u.od->text(), UnitKind::size).value_or(0);
-  const std::optional<double> wet = figureOf(u.wet->text(), UnitKind::capacity);
+  const double metal = figureOf(u.metal->entered(), UnitKind::capacity).value_or(0);
+  const double id = figureOf(u.id->entered(), UnitKind::size).value_or(0);
+  const double od = figureOf(u.od->entered(), UnitKind::size).value_or(0);
+  const std::optional<double> wet = figureOf(u.wet->entered(), UnitKind::capacity);
 
   TripComponent c;
   c.id = was ? was->id : QString();

@@ -210,7 +210,9 @@ void TripDialog::setError(const QString& key, const QString& error) {
 QStringList TripDialog::texts() const {
   QStringList out;
   for (QWidget* f : fields_) {
-    if (auto* line = qobject_cast<QLineEdit*>(f)) out << line->text();
+    // A number field gives its entry: a negative figure it refuses is no figure.
+    if (auto* number = qobject_cast<NumberField*>(f)) out << number->entered();
+    else if (auto* line = qobject_cast<QLineEdit*>(f)) out << line->text();
     else if (auto* lines = qobject_cast<QPlainTextEdit*>(f)) out << lines->toPlainText();
     else out << QString();
   }
