@@ -209,7 +209,7 @@ TEST(Catalogue, KeyGroupsHoldTheirStatedCounts) {
       {"killSheets", 184},      {"reports", 99},       {"sharedViews", 33},      {"assistantPanel", 94},
       {"assistantAnswers", 49}, {"fileStore", 128},    {"memoryCustomTabs", 42}, {"tallyStrings", 116},
       {"pipeInventory", 64},    {"reportExport", 134}, {"killTripSetup", 52},    {"gridTools", 98},
-      {"accountHelp", 97},      {"languagePicker", 4}, {"schematicDrawing", 28},
+      {"accountHelp", 98},      {"languagePicker", 4}, {"schematicDrawing", 28},
   };
   QMap<QString, int> counted;
   std::set<std::string> keys;
