@@ -35,6 +35,10 @@ void OpenScrims::gone(const QObject* scrim) {
   emit changed();
 }
 
+void OpenScrims::placed(const QObject* scrim) {
+  if (std::find(shown_.begin(), shown_.end(), scrim) != shown_.end()) emit cardsMoved();
+}
+
 void DialogBody::finish(const QVariant& value) {
   if (finished_) return;
   finished_ = true;
@@ -204,8 +208,13 @@ class DialogScrim : public QWidget {
     }
     placing_ = false;
     update();
+    OpenScrims::instance().placed(this);
   }
 
+ public:
+  QRect card() const { return card_; }
+
+ private:
   // Bodies stand on the scrim (they may size themselves by it); only one too tall for the
   // window moves into the scroll area, and back once the window has room again.
   void useScrollArea(bool on) {
@@ -232,6 +241,18 @@ class DialogScrim : public QWidget {
 };
 
 }  // namespace
+
+QList<QRect> OpenScrims::cardsIn(const QWidget* view) const {
+  QList<QRect> out;
+  if (!view) return out;
+  for (const QObject* o : shown_) {
+    const auto* scrim = static_cast<const DialogScrim*>(o);
+    if (!scrim->isVisible() || scrim->window() != view->window()) continue;
+    const QRect card = scrim->card();
+    out << QRect(view->mapFromGlobal(scrim->mapToGlobal(card.topLeft())), card.size());
+  }
+  return out;
+}
 
 QCoro::Task<QVariant> presentDialog(QWidget* context, DialogBody* body) {
   Navigator* nav = qobject_cast<Navigator*>(context);

@@ -2,6 +2,7 @@
 #include "core/routing/navigator.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/guest_wall.h"
+#include "core/widgets/snack_bar.h"
 #include "fakes/screen_shots.h"
 #include "support/spawn.h"
 
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -177,6 +179,83 @@ TEST(Dialogs, ABodyTallerThanTheWindowScrollsInsideIt) {
   EXPECT_TRUE(host.nav->rect().contains(lastOnScreen));
   body->dismiss();
   QCoreApplication::processEvents();
+}
+
+// A snack bar ("Saved", just after a save) never covers the buttons of a sheet opened over
+// the page (the export's Share, Save to and Print): it stands above the sheet while the sheet
+// is open, whichever came first, and goes back to the foot of the window when it closes.
+TEST(Dialogs, ASnackBarKeepsOffTheButtonsOfAnOpenSheet) {
+  Host host;
+  auto* messenger = new SnackBarMessenger(&host.window);
+  auto bar = [&] { return QRect(messenger->mapTo(&host.window, QPoint()), messenger->size()); };
+  auto say = [&] {
+    SnackBarSpec saved = SnackBarSpec::plain(QStringLiteral("Saved \u201cWell 3\u201d"));
+    saved.floating = true;
+    messenger->show(saved);
+  };
+  auto openSheet = [&] {
+    auto* body = new DialogBody;
+    body->setObjectName("share-sheet");
+    body->setPresentation(DialogBody::Presentation::bottomSheet);
+    auto* v = new QVBoxLayout(body);
+    v->addWidget(new QLabel("Share, save or print", body));
+    auto* row = new QHBoxLayout;
+    for (const char* name : {"share", "save", "print"}) {
+      auto* b = new QPushButton(name, body);
+      b->setObjectName(name);
+      b->setMinimumHeight(44);
+      row->addWidget(b);
+    }
+    v->addLayout(row);
+    auto shown = presentDialog(host.page(), body);
+    QCoreApplication::processEvents();
+    return body;
+  };
+  auto coveredButtons = [&](DialogBody* body) {
+    QStringList covered;
+    for (QPushButton* b : body->findChildren<QPushButton*>())
+      if (bar().intersects(placed(b, &host.window))) covered << b->objectName();
+    return covered.join(", ").toStdString();
+  };
+  say();
+  QCoreApplication::processEvents();
+  const QRect atFoot = bar();
+  EXPECT_EQ(atFoot.bottom(), host.window.height() - 1 - 16);
+  for (bool sayFirst : {true, false}) {
+    if (!sayFirst) {
+      messenger->clearAll();
+      QCoreApplication::processEvents();
+    }
+    DialogBody* sheet = openSheet();
+    if (!sayFirst) say();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(messenger->isShowing());
+    EXPECT_EQ(coveredButtons(sheet), "") << (sayFirst ? "said before the sheet opened" : "said over the sheet");
+    EXPECT_GE(bar().top(), 0);
+    sheet->dismiss();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar(), atFoot);
+  }
+
+  // For a person to look at (KESTROVE_SHOTS): the bar over the guest's sheet.
+  shots::capture(
+      "snack-bar-over-sheet",
+      [] {
+        auto* w = new QWidget;
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto* nav = new Navigator(w);
+        v->addWidget(nav);
+        auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
+        auto t = showDialog<GuestSignUpSheet>(nav->top()->widget(), GuestReason::Save);
+        auto* m = new SnackBarMessenger(w);
+        SnackBarSpec saved = SnackBarSpec::plain(QStringLiteral("Saved \u201cWell 3\u201d"));
+        saved.floating = true;
+        saved.background = QColor(0xFF15803D);
+        m->show(saved);
+        return w;
+      },
+      QSize(900, 700));
 }
 
 TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
