@@ -1,13 +1,18 @@
 #include "core/l10n/language_picker.h"
+#include "core/l10n/localization_scope.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/date_range_picker.h"
 #include "core/widgets/guest_wall.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/screen_shots.h"
+#include "l10n/app_localizations_fwd.h"
 #include "support/spawn.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateEdit>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -290,4 +295,35 @@ TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
   shots::capture("guest-sheet", over([](QWidget* p) { auto t = showDialog<GuestSignUpSheet>(p, GuestReason::Save); }),
                  QSize(900, 700));
   shots::capture("language-sheet", over([](QWidget* p) { showLanguagePicker(p); }), QSize(900, 700));
+}
+
+// The range of days speaks the user's language, keeps its first day no later than its last,
+// and answers both.
+TEST(Dialogs, TheDateRangeSpeaksTheLanguageAndKeepsItsEndsInOrder) {
+  std::unique_ptr<AppLocalizations> ru(l10n::newAppLocalizationsRu());
+  Host host;
+  l10n::LocalizationScope::install(&host.window, ru.get());
+  std::optional<std::pair<QDate, QDate>> got;
+  auto asking = spawn([&]() -> QCoro::Task<void> {
+    got = co_await pickDateRange(host.page(), QDate(2026, 1, 1), QDate(2026, 3, 31),
+                                 std::pair{QDate(2026, 2, 1), QDate(2026, 2, 10)});
+  });
+  QCoreApplication::processEvents();
+  auto* body = host.nav->findChild<DialogBody*>("date_range_dialog");
+  ASSERT_TRUE(body);
+  QStringList texts;
+  for (QLabel* l : body->findChildren<QLabel*>()) texts << l->text();
+  for (QPushButton* b : body->findChildren<QPushButton*>()) texts << b->text();
+  texts.sort();
+  EXPECT_EQ(texts.join(" | ").toStdString(), "Выбрать даты | Отмена | По | С | Сохранить");
+  auto* from = body->findChild<QDateEdit*>("date_range_from");
+  auto* to = body->findChild<QDateEdit*>("date_range_to");
+  from->setDate(QDate(2026, 2, 20));  // past the last day: the last day follows
+  EXPECT_EQ(to->date(), QDate(2026, 2, 20));
+  to->setDate(QDate(2026, 1, 5));  // before the first: the first follows
+  EXPECT_EQ(from->date(), QDate(2026, 1, 5));
+  QTest::mouseClick(body->findChild<QPushButton*>("date_range_save"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, (std::pair{QDate(2026, 1, 5), QDate(2026, 1, 5)}));
 }
