@@ -110,11 +110,7 @@ void AppStart::installReporting() {
   ErrorReporter::install();
 }
 
-QCoro::Task<void> AppStart::startKestrove() {
-  ConfirmedAccounts::load();
-  LastOwner::load();
-  co_await settleOwner();
-  // Sign-in and sign-up pages asked for from anywhere open on the main navigator.
+void AppStart::installAccountHooks() {
   AccountGate::setNavigatorHook([](QWidget*, const QString& route) {
     if (Navigator* nav = AppNavigators::main()) startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
   });
@@ -122,6 +118,13 @@ QCoro::Task<void> AppStart::startKestrove() {
     if (Navigator* nav = AppNavigators::main())
       if (auto r = nav->routeFor(route)) nav->pushAndRemoveAll(std::move(r));
   });
+}
+
+QCoro::Task<void> AppStart::startKestrove() {
+  ConfirmedAccounts::load();
+  LastOwner::load();
+  co_await settleOwner();
+  installAccountHooks();
   const QString startUp = QStringLiteral("Start-up");
   startDetached(
       [startUp]() -> QCoro::Task<void> {
