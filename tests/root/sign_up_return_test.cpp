@@ -122,9 +122,9 @@ TEST(SignUpReturn, KeepingTheGuestWorkComesBackToTheSheetThatWasOpen) {
       ASSERT_TRUE(settleUntil([&] { return shownIn(&app, QStringLiteral("guest-sign-up")); }));
       ASSERT_TRUE(click(&app, QStringLiteral("guest-sign-up")));
       ASSERT_TRUE(settleUntil([&] { return nav->top()->name() == "/signup"; }));
-      for (const auto& [field, text] : {std::pair{"signup-email.edit", "crew@rig.io"},
-                                        std::pair{"signup-password.edit", "secret1"},
-                                        std::pair{"signup-confirm.edit", "secret1"}}) {
+      for (const auto& [field, text] :
+           {std::pair{"signup-email.edit", "crew@rig.io"}, std::pair{"signup-password.edit", "secret1"},
+            std::pair{"signup-confirm.edit", "secret1"}}) {
         auto* edit = shownIn<QLineEdit>(&app, QString::fromLatin1(field));
         ASSERT_TRUE(edit) << field;
         edit->setText(QString::fromLatin1(text));
