@@ -6,6 +6,7 @@
 #include "core/cloud/firebase_ready.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
+#include "core/theme/app_theme_controller.h"
 #include "features/assistant/floating_agent_button.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
@@ -207,41 +208,48 @@ TEST(AssistantButtonClearance, NoWorksheetControlStaysUnderTheButton) {
        [](KestroveApp& app) -> QWidget* { return new LiteTripSetupScreen(app.trip()); }},
   };
   for (const char* code : {"en", "ar"}) {
-    LanguageSwitch speaking(QString::fromLatin1(code));
-    KestroveApp app;
-    app.show();
-    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
-      app.resize(size);
-      pump();
-      Navigator* nav = app.mainNavigator();
-      for (const Sheet& s : sheets) {
-        if (s.fill) s.fill(app);
-        if (s.page)
-          startDetached(
-              nav->push(std::make_unique<Route>(RouteSettings{QString::fromLatin1(s.route), {}}, s.page(app))), "test");
-        else startDetached(nav->pushNamed(QString::fromLatin1(s.route)), "test");
+    for (const bool dark : {false, true}) {
+      if (dark && !shots::enabled()) continue;  // the dark pass is for the pictures
+      LanguageSwitch speaking(QString::fromLatin1(code));
+      KestroveApp app;
+      app.theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+      app.show();
+      for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        app.resize(size);
         pump();
-        if (s.press)
-          if (auto* b = nav->top()->widget()->findChild<QAbstractButton*>(QString::fromLatin1(s.press))) {
-            b->click();
-            pump();
+        Navigator* nav = app.mainNavigator();
+        for (const Sheet& s : sheets) {
+          if (s.fill) s.fill(app);
+          if (s.page)
+            startDetached(
+                nav->push(std::make_unique<Route>(RouteSettings{QString::fromLatin1(s.route), {}}, s.page(app))),
+                "test");
+          else startDetached(nav->pushNamed(QString::fromLatin1(s.route)), "test");
+          pump();
+          if (s.press)
+            if (auto* b = nav->top()->widget()->findChild<QAbstractButton*>(QString::fromLatin1(s.press))) {
+              b->click();
+              pump();
+            }
+          // The button has come to rest on its corner's side (it glides there after the first frame).
+          if (auto* b = app.findChild<FloatingAgentButton*>()) b->finishSnap();
+          pump();
+          if (s.asOpened) {
+            EXPECT_EQ(underTheButton(app, false).join(", ").toStdString(), "")
+                << s.route << " as it opens at " << size.width() << " x " << size.height() << " in " << code;
           }
-        // The button has come to rest on its corner's side (it glides there after the first frame).
-        if (auto* b = app.findChild<FloatingAgentButton*>()) b->finishSnap();
-        pump();
-        if (s.asOpened) {
-          EXPECT_EQ(underTheButton(app, false).join(", ").toStdString(), "")
-              << s.route << " as it opens at " << size.width() << " x " << size.height() << " in " << code;
+          EXPECT_EQ(underTheButton(app).join(", ").toStdString(), "")
+              << s.route << " at " << size.width() << " x " << size.height() << " in " << code;
+          if (shots::enabled()) {
+            QString name = QStringLiteral("clearance%1-%2").arg(QString::fromLatin1(s.route)).arg(size.width());
+            name.replace('/', '_');
+            app.grab().save(shots::fileFor(name, QString::fromLatin1(code), dark));
+          }
+          nav->popUntil([nav](Route* r) { return r == nav->stack().front(); });
+          pump();
         }
-        EXPECT_EQ(underTheButton(app).join(", ").toStdString(), "")
-            << s.route << " at " << size.width() << " x " << size.height() << " in " << code;
-        if (shots::enabled()) {
-          QString name = QStringLiteral("clearance%1-%2").arg(QString::fromLatin1(s.route)).arg(size.width());
-          app.grab().save(shots::fileFor(name.replace('/', '_'), QString::fromLatin1(code), false));
-        }
-        nav->popUntil([nav](Route* r) { return r == nav->stack().front(); });
-        pump();
       }
+      app.theme().setThemeMode(ThemeMode::light);
     }
   }
 }
