@@ -20,6 +20,7 @@
 #include "core/routing/navigator.h"
 #include "core/routing/route_tracker.h"
 #include "core/runtime/delay.h"
+#include "core/runtime/one_shot.h"
 #include "core/startup/bootstrap.h"
 #include "core/startup/first_frame.h"
 #include "core/platform/connectivity.h"
@@ -44,6 +45,7 @@
 #include <QTimer>
 #include <coroutine>
 #include <exception>
+#include <memory>
 
 namespace {
 // One turn of the event loop, then the end of the next frame.
@@ -68,9 +70,15 @@ QWidget* AppStart::main(QWidget* host) {
   UserKillUnits::install();
   installReporting();
   DraftFlush::install();
-  // Asked once, shortly after the first screen, when it stands alone.
-  startDetached(UnitsQuestion::startAfterFirstScreen([] { return AppNavigators::main(); }),
-                QStringLiteral("Units question"));
+  // Asked once, with the first screen when it stands alone: the cloud client, started beside
+  // it, is never waited for.
+  auto appShown = std::make_shared<OneShot>();
+  startDetached(
+      [appShown]() -> QCoro::Task<void> {
+        co_await *appShown;
+        co_await UnitsQuestion::startAfterFirstScreen([] { return AppNavigators::main(); });
+      },
+      QStringLiteral("Units question"));
   // Saved sheets are kept in the user's file store, whose cloud half is the cloud client's.
   CloudFiles::install(std::make_shared<CloudFilesService>());
   ZephylSheetStore::install();
@@ -78,7 +86,14 @@ QWidget* AppStart::main(QWidget* host) {
   TallyStores::install();
   // Built inside the window it will show in, each view is styled once, in its place.
   auto* root = new KestroveBootstrap(
-      &AppStart::startKestrove, [](QWidget* parent) { return new KestroveApp(parent); }, nullptr, host);
+      &AppStart::startKestrove,
+      [appShown](QWidget* parent) {
+        auto* app = new KestroveApp(parent);
+        // Its first frame, or the turn after it when the splash was drawn before.
+        FirstFrame::after(app, [appShown] { appShown->complete(); });
+        return app;
+      },
+      nullptr, host);
   FirstFrame::watch(root);
   // The system's network state is known a moment after the first frame.
   FirstFrame::after(nullptr, [] {
@@ -95,11 +110,7 @@ void AppStart::installReporting() {
   ErrorReporter::install();
 }
 
-QCoro::Task<void> AppStart::startKestrove() {
-  ConfirmedAccounts::load();
-  LastOwner::load();
-  co_await settleOwner();
-  // Sign-in and sign-up pages asked for from anywhere open on the main navigator.
+void AppStart::installAccountHooks() {
   AccountGate::setNavigatorHook([](QWidget*, const QString& route) {
     if (Navigator* nav = AppNavigators::main()) startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
   });
@@ -107,6 +118,13 @@ QCoro::Task<void> AppStart::startKestrove() {
     if (Navigator* nav = AppNavigators::main())
       if (auto r = nav->routeFor(route)) nav->pushAndRemoveAll(std::move(r));
   });
+}
+
+QCoro::Task<void> AppStart::startKestrove() {
+  ConfirmedAccounts::load();
+  LastOwner::load();
+  co_await settleOwner();
+  installAccountHooks();
   const QString startUp = QStringLiteral("Start-up");
   startDetached(
       [startUp]() -> QCoro::Task<void> {

@@ -14,6 +14,8 @@ class AppStart {
   static QWidget* main(QWidget* host = nullptr);
   // The error reporter with its hooks: the open routes and the statistics' counts.
   static void installReporting();
+  // Sign-in and sign-up pages asked for from anywhere open on the main navigator.
+  static void installAccountHooks();
 
   // The bootstrap's start callback; run again after a failure.
   static QCoro::Task<void> startKestrove();

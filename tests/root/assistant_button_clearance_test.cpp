@@ -1,14 +1,22 @@
-// The assistant's floating button against every control of the worksheets, in the whole
-// shell at 1280 x 720 and at 1920 x 1080: nothing that stays put is under it, and whatever
-// scrolls can be scrolled clear of it.
+// The assistant's floating button against every control of the worksheets and of the pages
+// around them (the dashboard with its banner, a tally with rows chosen, the trip set-up), in
+// the whole shell at 1280 x 720 and at 1920 x 1080, in English and in Arabic (right to left):
+// nothing that stays put is under it, and whatever scrolls can be scrolled clear of it.
 #include "core/auth/app_owner.h"
 #include "core/cloud/firebase_ready.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
+#include "core/theme/app_theme_controller.h"
 #include "features/assistant/floating_agent_button.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/tallies/models/tally_sheet.h"
+#include "features/tallies/screens/tally_editor_screen.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/trip_sheet/screens/lite_trip_setup_screen.h"
 #include "features/trip_sheet/screens/live_trip_sheet_screen.h"
+#include "features/trip_sheet/screens/trip_mode_selection_screen.h"
+#include "fakes/language_switch.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
 #include "root/kestrove_app.h"
@@ -49,19 +57,32 @@ QRect shownRectOf(QWidget* w, QWidget* window) {
 
 bool isControl(QWidget* w) {
   if (auto* l = qobject_cast<QLabel*>(w)) return !l->text().isEmpty();
-  return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-         qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+  if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+      qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+    return true;
+  // A painted control: a view the user taps or tabs to that names itself (a dashboard tile,
+  // the assistant's tips with their Try).
+  return !qobject_cast<QAbstractScrollArea*>(w) && (w->focusPolicy() & Qt::ClickFocus) &&
+         !w->accessibleName().isEmpty();
 }
 
-// The controls of the top page under the button, after every scrolling area of the page has
-// been taken to its end.
-QStringList underTheButton(KestroveApp& app) {
+// The controls of the top page under the button, as the page opened or after every scrolling
+// area of the page has been taken to its end.
+QStringList underTheButton(KestroveApp& app, bool scrolledToTheEnd = true) {
   auto* b = app.findChild<FloatingAgentButton*>();
   if (!b || !b->isVisible()) return {QStringLiteral("(no button)")};
   QWidget* page = app.mainNavigator()->top()->widget();
-  for (auto* s : page->findChildren<QAbstractScrollArea*>())
-    if (s->isVisible()) s->verticalScrollBar()->setValue(s->verticalScrollBar()->maximum());
-  pump();
+  // Again until the ends hold: a bar that hides as its page scrolls lengthens the page.
+  for (int round = 0; scrolledToTheEnd && round < 4; ++round) {
+    bool moved = false;
+    for (auto* s : page->findChildren<QAbstractScrollArea*>())
+      if (s->isVisible() && s->verticalScrollBar()->value() != s->verticalScrollBar()->maximum()) {
+        s->verticalScrollBar()->setValue(s->verticalScrollBar()->maximum());
+        moved = true;
+      }
+    pump();
+    if (!moved) break;
+  }
   const QRect button(b->mapTo(&app, b->shownRect().topLeft().toPoint()), QSize(58, 58));
   QStringList hits;
   for (QWidget* w : page->findChildren<QWidget*>()) {
@@ -87,6 +108,7 @@ QStringList underTheButton(KestroveApp& app) {
 
 struct Sheet {
   const char* route;
+  bool asOpened = false;                            // clear as it opens too, not only scrolled
   std::function<void(KestroveApp&)> fill;           // what the sheet holds before it opens
   const char* press = nullptr;                      // a button pressed once it is open (its results)
   std::function<QWidget*(KestroveApp&)> page = {};  // a page pushed as it is, not by its name
@@ -130,6 +152,24 @@ void trippingOut(KestroveApp& app) {
   for (int i = 1; i < 12; ++i) app.trip().setReading(i, QString::number(40 - 0.7 * i));
 }
 
+// A pipe tally of 40 joints with three of them chosen: the selection bar at its foot.
+QWidget* tallyWithRowsChosen(KestroveApp&) {
+  TallySheet sheet;
+  sheet.kind = TallyKind::drillPipe;
+  sheet.standSize = 3;
+  for (int i = 0; i < 40; ++i) {
+    StringItem r = StringItem::make(ItemType::joint);
+    r.length = 30 + i / 10.0;
+    r.serial = QStringLiteral("DP%1").arg(i + 1);
+    sheet.items << r;
+  }
+  TallyEditorOptions o;
+  o.sheet = sheet;
+  auto* screen = new TallyEditorScreen(o);
+  for (int i : {2, 3, 4}) screen->controller().toggleSelected(screen->controller().sheet().items[i].key);
+  return screen;
+}
+
 }  // namespace
 
 TEST(AssistantButtonClearance, NoWorksheetControlStaysUnderTheButton) {
@@ -138,50 +178,78 @@ TEST(AssistantButtonClearance, NoWorksheetControlStaysUnderTheButton) {
   FirebaseReady::resetForTesting();
   AppOwner::set(AppOwner::kGuest);
   const Sheet sheets[] = {
-      {"/dashboard", {}},
-      {"/volumes", {}},
-      {"/kill_sheet", {}},
-      {"/kill_sheet/general", {}, "lite_calculate"},
-      {"/kill_sheet/surface", {}},
-      {"/kill_sheet/advanced", textbookWell, "advanced_calculate"},
-      {"/trip_sheet", {}},
-      {"/trip_sheet/live", trippingOut, nullptr,
+      {"/dashboard", true, {}},  // the first screen: clear as it opens
+      {"/volumes", false, {}},
+      {"/kill_sheet", false, {}},
+      {"/kill_sheet/general", false, {}, "lite_calculate"},
+      {"/kill_sheet/surface", false, {}},
+      {"/kill_sheet/advanced", false, textbookWell, "advanced_calculate"},
+      {"/trip_sheet", false, {}},
+      {"/trip_sheet/live", false, trippingOut, nullptr,
        [](KestroveApp& app) -> QWidget* { return new LiveTripSheetScreen(app.trip()); }},
-      {"/formulas", {}},
-      {"/unit_converter", {}},
-      {"/units", {}},
-      {"/datasheets", {}},
-      {"/mud_pumps", {}},
-      {"/mud_tanks", {}},
-      {"/tallies", {}},
-      {"/tallies/drill_pipe", {}},
+      {"/formulas", false, {}},
+      {"/unit_converter", false, {}},
+      {"/units", false, {}},
+      {"/datasheets", false, {}},
+      {"/mud_pumps", false, {}},
+      {"/mud_tanks", false, {}},
+      {"/tallies", false, {}},
+      {"/tallies/drill_pipe", false, {}},
+      {"/tallies/drill_pipe-chosen", false, {}, nullptr, tallyWithRowsChosen},
+      {"/trip_sheet/mode",
+       false,
+       {},
+       nullptr,
+       [](KestroveApp& app) -> QWidget* { return new TripModeSelectionScreen(&app.trip()); }},
+      {"/trip_sheet/lite",
+       false,
+       {},
+       nullptr,
+       [](KestroveApp& app) -> QWidget* { return new LiteTripSetupScreen(app.trip()); }},
   };
-  KestroveApp app;
-  app.show();
-  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
-    app.resize(size);
-    pump();
-    Navigator* nav = app.mainNavigator();
-    for (const Sheet& s : sheets) {
-      if (s.fill) s.fill(app);
-      if (s.page)
-        startDetached(nav->push(std::make_unique<Route>(RouteSettings{QString::fromLatin1(s.route), {}}, s.page(app))),
-                      "test");
-      else startDetached(nav->pushNamed(QString::fromLatin1(s.route)), "test");
-      pump();
-      if (s.press)
-        if (auto* b = nav->top()->widget()->findChild<QAbstractButton*>(QString::fromLatin1(s.press))) {
-          b->click();
+  for (const char* code : {"en", "ar"}) {
+    for (const bool dark : {false, true}) {
+      if (dark && !shots::enabled()) continue;  // the dark pass is for the pictures
+      LanguageSwitch speaking(QString::fromLatin1(code));
+      KestroveApp app;
+      app.theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+      app.show();
+      for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        app.resize(size);
+        pump();
+        Navigator* nav = app.mainNavigator();
+        for (const Sheet& s : sheets) {
+          if (s.fill) s.fill(app);
+          if (s.page)
+            startDetached(
+                nav->push(std::make_unique<Route>(RouteSettings{QString::fromLatin1(s.route), {}}, s.page(app))),
+                "test");
+          else startDetached(nav->pushNamed(QString::fromLatin1(s.route)), "test");
+          pump();
+          if (s.press)
+            if (auto* b = nav->top()->widget()->findChild<QAbstractButton*>(QString::fromLatin1(s.press))) {
+              b->click();
+              pump();
+            }
+          // The button has come to rest on its corner's side (it glides there after the first frame).
+          if (auto* b = app.findChild<FloatingAgentButton*>()) b->finishSnap();
+          pump();
+          if (s.asOpened) {
+            EXPECT_EQ(underTheButton(app, false).join(", ").toStdString(), "")
+                << s.route << " as it opens at " << size.width() << " x " << size.height() << " in " << code;
+          }
+          EXPECT_EQ(underTheButton(app).join(", ").toStdString(), "")
+              << s.route << " at " << size.width() << " x " << size.height() << " in " << code;
+          if (shots::enabled()) {
+            QString name = QStringLiteral("clearance%1-%2").arg(QString::fromLatin1(s.route)).arg(size.width());
+            name.replace('/', '_');
+            app.grab().save(shots::fileFor(name, QString::fromLatin1(code), dark));
+          }
+          nav->popUntil([nav](Route* r) { return r == nav->stack().front(); });
           pump();
         }
-      EXPECT_EQ(underTheButton(app).join(", ").toStdString(), "")
-          << s.route << " at " << size.width() << " x " << size.height();
-      if (shots::enabled()) {
-        QString name = QStringLiteral("clearance%1-%2").arg(QString::fromLatin1(s.route)).arg(size.width());
-        app.grab().save(shots::fileFor(name.replace('/', '_'), QStringLiteral("en"), false));
       }
-      nav->popUntil([nav](Route* r) { return r == nav->stack().front(); });
-      pump();
+      app.theme().setThemeMode(ThemeMode::light);
     }
   }
 }

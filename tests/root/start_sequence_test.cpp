@@ -11,18 +11,25 @@
 #include "root/app_start.h"
 #include "core/cloud/cloud_start.h"
 #include "core/cloud/firebase_ready.h"
+#include "core/startup/first_frame.h"
 #include "core/startup/startup_trace.h"
+#include "core/units/units_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "fakes/fake_cloud_session.h"
 #include "fakes/file_secure_storage.h"
 #include "fakes/memory_preferences.h"
+#include "features/units/units_question.h"
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QStringList>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
+#include <limits>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -284,4 +291,45 @@ TEST_F(StartSequence, TheClientsUserEventsReachTheStreamsAndTheStartSaysNothingO
   EXPECT_EQ(heard[0]->uid, "z");
   AppFeedback::setMessenger(nullptr);
   QObject::disconnect(c);
+}
+
+// A device-only start: the cloud client never starts, and the first-run question still comes
+// with the first screen, before the user can begin working under it.
+TEST_F(StartSequence, TheUnitsQuestionComesWithTheFirstScreenWhileTheCloudNeverStarts) {
+  FailingCore core;
+  core.failuresLeft = std::numeric_limits<int>::max();
+  CloudStart::setCore(&core);
+  UnitsController::setInstance(nullptr);  // read anew from this test's preferences: never asked
+  UnitsQuestion::setLocaleNameForTesting("en_US");
+  FirstFrame::resetForTest();
+  auto pump = [] {
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  };
+  {
+    QWidget window;
+    window.resize(1280, 720);
+    auto* v = new QVBoxLayout(&window);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(AppStart::main(&window));
+    window.show();
+    pump();  // the first frame, and not a moment of the clock
+    ASSERT_TRUE(window.findChild<QWidget*>("dashboardScreen"));
+    auto* sheet = window.findChild<UnitsQuestionSheet*>();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "no question on the first screen";
+    EXPECT_FALSE(FirebaseReady::isReady());
+
+    // The cloud keeps failing behind it; the one question stays until it is answered.
+    for (auto wait : {2s, 5s, 10s, 20s}) {
+      clock.advance(wait);
+      pump();
+    }
+    EXPECT_EQ(core.calls, 5);
+    EXPECT_EQ(window.findChildren<UnitsQuestionSheet*>().size(), 1);
+    QTest::mouseClick(window.findChild<QPushButton*>("units-ask-keep"), Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(UnitsController::instance().asked());
+  }
+  UnitsQuestion::setLocaleNameForTesting({});
+  UnitsController::setInstance(nullptr);
+  FirstFrame::resetForTest();
 }

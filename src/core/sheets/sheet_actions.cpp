@@ -287,7 +287,8 @@ QCoro::Task<void> resumeAction(QPointer<QWidget> context, Workspace workspace, Q
     }
   }
   if (!shown(context)) co_return;
-  // Started, not waited for.
+  // Started, not waited for; any other action (the return to the sheet after sign-in) only
+  // puts the draft back.
   if (action == QLatin1String("save")) {
     auto t = SheetActions::save(context, workspace);
     (void)t;

@@ -315,9 +315,14 @@ void SheetAppBar::changeEvent(QEvent* e) {
 QSize SheetAppBar::sizeHint() const { return QSize(QWidget::sizeHint().width(), kHeight - offset_); }
 
 void SheetAppBar::follow(int value) {
-  // Scrolling down past the bar's height hides it; any scroll up brings it back whole.
+  // Scrolling down past the bar's height hides it; any scroll up brings it back whole. The
+  // bar that hides at the page's end lengthens the view, and the end comes nearer: the value
+  // that falls back with it is no scroll up (else the bar would come back and the page's last
+  // part never be reached).
   const int delta = value - lastScroll_;
+  const QScrollBar* bar = options_.scroll->verticalScrollBar();
   lastScroll_ = value;
+  if (delta < 0 && offset_ == kHeight && value == bar->maximum() && value - delta > bar->maximum()) return;
   const int next = value <= 0 || delta < 0 ? 0 : (value > kHeight ? kHeight : offset_);
   if (next == offset_) return;
   offset_ = next;

@@ -81,7 +81,7 @@ bool belowRecord(const QString& Of) {
 bool belowLatest() { return st().release && belowRecord(st().release->latestVersion); }
 bool belowMinimum() { return st().release && belowRecord(st().release->minimumVersion); }
 
-void openWindowsDownload() {
+void openDownload() {
   const QUrl page = AppSettings::current().onWebSite(AppUpdateService::kDownloadPath);
   ExternalLinks::open(page);
 }
@@ -103,13 +103,13 @@ QCoro::Task<void> prompt() {
   st().promptOpen = true;
   const quint64 gen = st().generation;
   const QString message = st().release && !st().release->message.isEmpty() ? st().release->message : QString();
-  auto shown = showDialog<UpdateRequiredDialog>(context.data(), message, std::function<void()>(&openWindowsDownload));
+  auto shown = showDialog<UpdateRequiredDialog>(context.data(), message, std::function<void()>(&openDownload));
   co_await shown;
   if (gen == st().generation) st().promptOpen = false;
 }
 
 void check() {
-  if (st().package && belowLatest()) startDetached(AppUpdateService::checkWindowsRelease(), kFeature);
+  if (st().package && belowLatest()) startDetached(AppUpdateService::checkRelease(), kFeature);
 }
 
 QUrl releaseFileUrl() {
@@ -188,8 +188,8 @@ QCoro::Task<void> AppUpdateService::start(ContextSource context) {
         },
         [](const DocumentStoreError& e) { qWarning().noquote() << "Release info:" << e.what(); });
   }
-  startDetached(checkWindowsRelease(), kFeature);
-  s.timer = Timers::instance().repeating(kCheckEvery, [] { startDetached(checkWindowsRelease(), kFeature); });
+  startDetached(checkRelease(), kFeature);
+  s.timer = Timers::instance().repeating(kCheckEvery, [] { startDetached(checkRelease(), kFeature); });
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QObject::connect(app, &QGuiApplication::applicationStateChanged, s.listenerContext ? s.listenerContext.get() : app,
                      [](Qt::ApplicationState state) { onLifecycle(state); });
@@ -198,16 +198,17 @@ QCoro::Task<void> AppUpdateService::start(ContextSource context) {
 void AppUpdateService::onLifecycle(Qt::ApplicationState state) {
   const bool resumed = state == Qt::ApplicationActive && st().lastState != Qt::ApplicationActive;
   st().lastState = state;
-  if (resumed && st().started && st().package) startDetached(checkWindowsRelease(), kFeature);
+  if (resumed && st().started && st().package) startDetached(checkRelease(), kFeature);
 }
 
-QCoro::Task<void> AppUpdateService::checkWindowsRelease() {
+QCoro::Task<void> AppUpdateService::checkRelease() {
   if (!st().package) co_return;
   const quint64 gen = st().generation;
   try {
     AppHttpRequest request;
     request.url = releaseFileUrl();
-    if (request.url.isEmpty()) throw std::runtime_error("the product's web address is not set");
+    // A build without the product's web site has no release file to read: nothing is wrong.
+    if (request.url.isEmpty()) co_return;
     request.timeout = kFetchTimeout;
     request.maxBytes = kMaxReleaseFile;
     auto fetch = AppHttp::send(std::move(request));
@@ -237,8 +238,13 @@ QCoro::Task<void> AppUpdateService::checkWindowsRelease() {
     if (!messenger) co_return;
     messenger->hideCurrent();
     const AppLocalizations& l = AppStrings::current();
-    SnackBarSpec bar = AppFeedback::actionBar(accountHelpTexts(l).windowsUpdateAvailable(version), kSnackBarTime,
-                                              accountHelpTexts(l).updateAction(), &openWindowsDownload);
+#ifdef Q_OS_WIN
+    const QString available = accountHelpTexts(l).windowsUpdateAvailable(version);
+#else
+    const QString available = accountHelpTexts(l).linuxUpdateAvailable(version);
+#endif
+    SnackBarSpec bar =
+        AppFeedback::actionBar(available, kSnackBarTime, accountHelpTexts(l).updateAction(), &openDownload);
     bar.onClosed = [version, gen](SnackBarClosedReason why) {
       // Hidden or removed by the app, not seen through: the next check may announce it again.
       if (gen != st().generation) return;
@@ -247,12 +253,10 @@ QCoro::Task<void> AppUpdateService::checkWindowsRelease() {
     };
     messenger->show(std::move(bar));
   } catch (...) {
-    // Only a Windows build is updated from the release file; elsewhere it is read to tell of
-    // new Windows releases, and the log says just that.
 #ifdef Q_OS_WIN
     qWarning().noquote() << "Windows update check failed:" << currentErrorText();
 #else
-    qWarning().noquote() << "Windows release file not read:" << currentErrorText();
+    qWarning().noquote() << "Linux update check failed:" << currentErrorText();
 #endif
   }
 }

@@ -25,12 +25,14 @@ struct ReleaseInfo {
   bool operator==(const ReleaseInfo&) const = default;
 };
 
-// Tells the user when a newer Windows build is published (a 30-second snack bar whose
-// action opens the download page, at most once in 3 hours per version) and stops the
+// Tells the user when a newer build for this system is published (a 30-second snack bar
+// whose action opens the download page, at most once in 3 hours per version) and stops the
 // user with a dialog that cannot be dismissed when the installed version is below the
-// record's minimum. The release file is fetched over https only, within 15 seconds and
-// 64 KiB; a "version" that is not dotted numbers of at most 32 characters is never
-// announced. Never throws to its callers; failures go to the debug console.
+// record's minimum. Each system has its release file on the web site: Windows reads
+// "/downloads/windows.json", Linux "/downloads/linux.json". It is fetched over https only,
+// within 15 seconds and 64 KiB; a "version" that is not dotted numbers of at most 32
+// characters is never announced. A build without a web address checks nothing and says
+// nothing of it. Never throws to its callers; failures go to the debug console.
 class AppUpdateService {
  public:
   static constexpr std::chrono::seconds kCheckEvery{10800};
@@ -39,7 +41,11 @@ class AppUpdateService {
   static constexpr qint64 kMaxReleaseFile = 64 * 1024;
   static constexpr std::chrono::seconds kSnackBarTime{30};
   static constexpr int kContextTries = 30;
+#ifdef Q_OS_WIN
   static inline const QString kReleaseFilePath = QStringLiteral("/downloads/windows.json");
+#else
+  static inline const QString kReleaseFilePath = QStringLiteral("/downloads/linux.json");
+#endif
   static inline const QString kDownloadPath = QStringLiteral("/download.html");
 
   // The view the dialogs and snack bars hang on (the main navigator), asked anew each time.
@@ -50,12 +56,13 @@ class AppUpdateService {
   // -1, 0 or 1 over the first three dotted numbers before any "+"; a piece that is not
   // a whole number counts as 0.
   static int compareVersions(const QString& a, const QString& b);
+  // Whether this system's release file names a newer build than the one installed.
   static bool isNewerWindowsRelease(const Json& file, const QString& installedBuild, const QString& installedVersion);
   // Dotted whole numbers ("1.2.10"), at most 32 characters.
   static bool isPlainVersion(const QString& version);
 
   // One fetch and announcement; what the timer, the resume and a new record run.
-  static QCoro::Task<void> checkWindowsRelease();
+  static QCoro::Task<void> checkRelease();
   // The app came back to the foreground.
   static void onLifecycle(Qt::ApplicationState state);
 

@@ -3,6 +3,11 @@
 
 #include "core/widgets/dialogs.h"
 #include "core/widgets/heading_label.h"
+#include "core/l10n/localization_scope.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/well_header_texts.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -20,13 +25,13 @@ using Range = std::pair<QDate, QDate>;
 class DateRangeDialog : public DialogBody {
  public:
   using Result = Range;
-  DateRangeDialog(QDate first, QDate last, std::optional<Range> initial) {
+  DateRangeDialog(QDate first, QDate last, std::optional<Range> initial, const AppLocalizations& l) {
     setObjectName(QStringLiteral("date_range_dialog"));
     setMaxBodyWidth(380);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(14);
-    auto* title = headingLabel(this, tr("Pick dates"), 18, QFont::DemiBold);
+    auto* title = headingLabel(this, fileStoreTexts(l).brainDatePick(), 18, QFont::DemiBold);
     v->addWidget(title);
     auto* form = new QFormLayout;
     auto edit = [&](const char* name, QDate value) {
@@ -42,8 +47,8 @@ class DateRangeDialog : public DialogBody {
     const Range start = initial.value_or(Range{last, last});
     from_ = edit("date_range_from", start.first);
     to_ = edit("date_range_to", start.second);
-    form->addRow(tr("From"), from_);
-    form->addRow(tr("To"), to_);
+    form->addRow(wellHeaderTexts(l).dateRangeFrom(), from_);
+    form->addRow(wellHeaderTexts(l).dateRangeTo(), to_);
     v->addLayout(form);
     connect(from_, &QDateEdit::dateChanged, this, [this](QDate d) {
       if (to_->date() < d) to_->setDate(d);
@@ -51,8 +56,9 @@ class DateRangeDialog : public DialogBody {
     connect(to_, &QDateEdit::dateChanged, this, [this](QDate d) {
       if (from_->date() > d) from_->setDate(d);
     });
-    const DialogButtonRow buttons = addDialogButtonRow(v, this, tr("Cancel"), QStringLiteral("date_range_cancel"),
-                                                       tr("Save"), QStringLiteral("date_range_save"));
+    const DialogButtonRow buttons =
+        addDialogButtonRow(v, this, settingsSharedTexts(l).cancel(), QStringLiteral("date_range_cancel"),
+                           commonLabelsTexts(l).commonSave(), QStringLiteral("date_range_save"));
     connect(buttons.cancel, &QPushButton::clicked, this, [this] { dismiss(); });
     connect(buttons.accept, &QPushButton::clicked, this, [this] {
       finish(QVariant::fromValue(Range{from_->date(), to_->date()}));
@@ -68,6 +74,6 @@ class DateRangeDialog : public DialogBody {
 
 QCoro::Task<std::optional<Range>> pickDateRange(QWidget* context, QDate first, QDate last,
                                                 std::optional<Range> initial) {
-  auto asking = showDialog<DateRangeDialog>(context, first, last, initial);
+  auto asking = showDialog<DateRangeDialog>(context, first, last, initial, l10n::stringsFor(context));
   co_return co_await asking;
 }

@@ -35,6 +35,10 @@ void OpenScrims::gone(const QObject* scrim) {
   emit changed();
 }
 
+void OpenScrims::placed(const QObject* scrim) {
+  if (std::find(shown_.begin(), shown_.end(), scrim) != shown_.end()) emit cardsMoved();
+}
+
 void DialogBody::finish(const QVariant& value) {
   if (finished_) return;
   finished_ = true;
@@ -176,7 +180,10 @@ class DialogScrim : public QWidget {
     const bool sheet = body_->presentation() == DialogBody::Presentation::bottomSheet;
     const int margin = sheet ? 0 : body_->screenInset();
     const int maxW = body_->maxBodyWidth() > 0 ? body_->maxBodyWidth() : (sheet ? 640 : 560);
-    const int cardW = std::max(0, std::min(maxW, r.width() - 2 * margin));
+    // A body that cannot be narrower than its least (a calendar's seven days) gets that
+    // width, as far as the window has it, rather than being cut.
+    const int leastW = body_->minimumSizeHint().width() + 2 * kPadX;
+    const int cardW = std::max(0, std::min(std::max(maxW, leastW), r.width() - 2 * margin));
     const int w = std::max(0, cardW - 2 * kPadX);
     const int wanted = body_->hasHeightForWidth() ? body_->heightForWidth(w) : body_->sizeHint().height();
     const int limit = (sheet ? static_cast<int>(r.height() * std::clamp(body_->maxHeightFactor(), 0.1, 1.0))
@@ -204,8 +211,13 @@ class DialogScrim : public QWidget {
     }
     placing_ = false;
     update();
+    OpenScrims::instance().placed(this);
   }
 
+ public:
+  QRect card() const { return card_; }
+
+ private:
   // Bodies stand on the scrim (they may size themselves by it); only one too tall for the
   // window moves into the scroll area, and back once the window has room again.
   void useScrollArea(bool on) {
@@ -232,6 +244,18 @@ class DialogScrim : public QWidget {
 };
 
 }  // namespace
+
+QList<QRect> OpenScrims::cardsIn(const QWidget* view) const {
+  QList<QRect> out;
+  if (!view) return out;
+  for (const QObject* o : shown_) {
+    const auto* scrim = static_cast<const DialogScrim*>(o);
+    if (!scrim->isVisible() || scrim->window() != view->window()) continue;
+    const QRect card = scrim->card();
+    out << QRect(view->mapFromGlobal(scrim->mapToGlobal(card.topLeft())), card.size());
+  }
+  return out;
+}
 
 QCoro::Task<QVariant> presentDialog(QWidget* context, DialogBody* body) {
   Navigator* nav = qobject_cast<Navigator*>(context);

@@ -2,6 +2,8 @@
 
 #include <QVariant>
 #include <algorithm>
+#include <QList>
+#include <QRect>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -72,9 +74,14 @@ class OpenScrims : public QObject {
   int count() const { return static_cast<int>(shown_.size()); }
   void shown(const QObject* scrim);
   void gone(const QObject* scrim);
+  // The cards of the open dialogs and sheets in `view`'s window, in `view`'s coordinates.
+  QList<QRect> cardsIn(const QWidget* view) const;
+  // A shown scrim placed its card anew (opened, resized, a sheet that grew).
+  void placed(const QObject* scrim);
 
  signals:
   void changed();
+  void cardsMoved();
 
  private:
   std::vector<const QObject*> shown_;

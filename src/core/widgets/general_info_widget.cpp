@@ -2,43 +2,76 @@
 #include "core/diagnostics/detached_task.h"
 
 #include "core/l10n/retranslate.h"
+#include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+#include "core/widgets/dialog_button_row.h"
 #include "core/widgets/dialogs.h"
+#include "l10n/hole_volumes_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "l10n/shared_views_texts.h"
 #include "l10n/well_header_texts.h"
 
 #include <QCalendarWidget>
-#include <QDialogButtonBox>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
-// The calendar of the well header: a dialog that answers with the picked day.
+// The calendar of the well header: a dialog that answers with the picked day. It speaks the
+// interface language (its day names, its first day of the week, its reading direction) and
+// shows the seven days whole: no week numbers, short day names, and a dialog as wide as the
+// calendar needs.
 class DatePickerDialog : public DialogBody {
  public:
   using Result = QDate;
-  explicit DatePickerDialog(QDate current) {
+  DatePickerDialog(QDate current, const AppLocalizations& l) {
     setObjectName(QStringLiteral("general_info.date_picker"));
     auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(8, 4, 8, 4);
+    v->setSpacing(12);
     auto* cal = new QCalendarWidget(this);
     cal->setObjectName(QStringLiteral("general_info.calendar"));
+    const QLocale locale(localeNameOf(l));
+    cal->setLocale(locale);
+    cal->setFirstDayOfWeek(locale.firstDayOfWeek());
+    // The weekend is the language's (Friday and Saturday in Arabic), not always Saturday and
+    // Sunday.
+    const QList<Qt::DayOfWeek> working = locale.weekdays();
+    const QTextCharFormat plain = cal->weekdayTextFormat(Qt::Monday);
+    QTextCharFormat weekend = cal->weekdayTextFormat(Qt::Sunday);
+    if (const QColor red = schemeInForce().error; red.isValid()) weekend.setForeground(red);  // read in both themes
+    for (int d = Qt::Monday; d <= Qt::Sunday; ++d) {
+      const auto day = static_cast<Qt::DayOfWeek>(d);
+      cal->setWeekdayTextFormat(day, working.contains(day) ? plain : weekend);
+    }
+    cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    cal->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    cal->setGridVisible(false);
     cal->setMinimumDate(QDate(2000, 1, 1));
     cal->setMaximumDate(QDate(2101, 1, 1));
     cal->setSelectedDate(current);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this, cal] { finish(cal->selectedDate()); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
-    connect(cal, &QCalendarWidget::activated, this, [this](QDate d) { finish(d); });
+    cal->setMinimumSize(cal->minimumSizeHint().expandedTo(QSize(320, 260)));
     v->addWidget(cal);
-    v->addWidget(buttons);
+    const DialogButtonRow buttons =
+        addDialogButtonRow(v, this, settingsSharedTexts(l).cancel(), QStringLiteral("general_info.date_cancel"),
+                           holeVolumesTexts(l).ok(), QStringLiteral("general_info.date_ok"));
+    buttons.accept->setDefault(true);
+    connect(buttons.accept, &QPushButton::clicked, this, [this, cal] { finish(cal->selectedDate()); });
+    connect(buttons.cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(cal, &QCalendarWidget::activated, this, [this](QDate d) { finish(d); });
+    setMaxBodyWidth(std::max(360, minimumSizeHint().width()));
   }
 };
 
 QCoro::Task<std::optional<QDate>> defaultPicker(QWidget* context, QDate current) {
-  return showDialog<DatePickerDialog>(context, current);
+  return showDialog<DatePickerDialog>(context, current, l10n::stringsFor(context));
 }
 
 QLineEdit* field(const QString& key) {

@@ -1,5 +1,7 @@
 #include "core/widgets/snack_bar.h"
 
+#include "core/widgets/dialogs.h"
+
 #include <QEvent>
 #include <cmath>
 #include <QHBoxLayout>
@@ -50,6 +52,12 @@ SnackBarMessenger::SnackBarMessenger(QWidget* host, Timers* timers)
   });
   connect(close_, &QPushButton::clicked, this, [this] { close(SnackBarClosedReason::dismiss); });
   if (host) host->installEventFilter(this);
+  connect(&OpenScrims::instance(), &OpenScrims::changed, this, [this] {
+    if (current_) place();
+  });
+  connect(&OpenScrims::instance(), &OpenScrims::cardsMoved, this, [this] {
+    if (current_) place();
+  });
   QWidget::hide();
 }
 
@@ -131,7 +139,15 @@ void SnackBarMessenger::place() {
   bar_->setFixedWidth(std::max(width, 120));
   bar_->adjustSize();
   const int h = bar_->sizeHint().height();
-  setGeometry((host->width() - bar_->width()) / 2, host->height() - h - margin, bar_->width(), h);
+  QRect at((host->width() - bar_->width()) / 2, host->height() - h - margin, bar_->width(), h);
+  // A dialog or sheet open over the page keeps its buttons in sight: the bar stands above its
+  // card, or below it when there is no room above.
+  for (const QRect& card : OpenScrims::instance().cardsIn(host)) {
+    if (!at.intersects(card)) continue;
+    if (card.top() - kGap - h >= kGap) at.moveTop(card.top() - kGap - h);
+    else if (card.bottom() + kGap + h <= host->height()) at.moveTop(card.bottom() + 1 + kGap);
+  }
+  setGeometry(at);
   bar_->move(0, 0);
 }
 

@@ -39,8 +39,9 @@ struct SnackBarSpec {
   }
 };
 
-// Shows snack bars at the bottom of its parent, one at a time, in the order asked.
-// Each closes by itself after its display time, on the Timers interface.
+// Shows snack bars at the bottom of its parent, one at a time, in the order asked, clear of
+// any dialog or sheet open over it. Each closes by itself after its display time, on the
+// Timers interface.
 class SnackBarMessenger : public QWidget {
   Q_OBJECT
  public:
@@ -65,6 +66,7 @@ class SnackBarMessenger : public QWidget {
   void next();
   void place();
   void close(SnackBarClosedReason reason);  // the current bar goes, the next follows
+  static constexpr int kGap = 8;            // from a dialog's card and the window's edge
   Timers* timers_;
   std::deque<SnackBarSpec> queue_;
   std::optional<SnackBarSpec> current_;

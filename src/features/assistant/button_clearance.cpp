@@ -28,13 +28,20 @@ bool isControl(const QWidget* w) {
     return true;
   if (qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QScrollBar*>(w)) return true;
   if (const auto* l = qobject_cast<const QLabel*>(w)) return !l->text().isEmpty() || l->pixmap().isNull() == false;
-  return false;
+  // A view of its own that the user taps or tabs to and that names itself (a dashboard tile,
+  // the assistant's tips with their Try): a control too.
+  return !qobject_cast<const QAbstractScrollArea*>(w) && (w->focusPolicy() & Qt::ClickFocus) &&
+         !w->accessibleName().isEmpty();
 }
 
-// The scroll area `w` stands in, below `top`; none when it stands in none.
+// Whether `a` moves its content up and down; a strip that scrolls only sideways (a bar of
+// actions too long for a narrow window) keeps its controls where they stand.
+bool scrollsUpAndDown(const QAbstractScrollArea* a) { return a->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff; }
+
+// The scroll area `w` scrolls up and down in, below `top`; none when it stands in none.
 QAbstractScrollArea* scrollerOf(QWidget* w, QWidget* top) {
   for (QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
-    if (auto* a = qobject_cast<QAbstractScrollArea*>(p)) return a;
+    if (auto* a = qobject_cast<QAbstractScrollArea*>(p); a && scrollsUpAndDown(a)) return a;
   return nullptr;
 }
 
@@ -113,7 +120,7 @@ void ButtonClearance::run() {
     auto* area = qobject_cast<QAbstractScrollArea*>(w);
     if (!area || scrollerOf(area, page_)) continue;
     int room = 0;
-    if (shown && area->isVisible() && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+    if (shown && area->isVisible() && scrollsUpAndDown(area)) {
       const QWidget* v = area->viewport();
       QRectF r(v->mapTo(overlay_, QPoint(0, 0)), v->size());
       // A view that makes the room by shortening its viewport is measured as it was.

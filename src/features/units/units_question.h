@@ -43,9 +43,9 @@ class UnitsQuestion {
   static constexpr int kTries = 12;
   static constexpr std::chrono::seconds kTryEvery{3};
 
-  // Waits until the navigator shows its first page alone (up to twelve tries, three
-  // seconds apart), then asks, unless the question was answered meanwhile. Started by the
-  // entry point and not awaited.
+  // Asks at once when the navigator shows its first page alone, else waits until it does
+  // (twelve more tries, three seconds apart), unless the question was answered meanwhile.
+  // Started by the entry point once the first screen is drawn, and not awaited.
   static QCoro::Task<void> startAfterFirstScreen(std::function<Navigator*()> navigator);
   // The device locale's country: "de_DE" -> "DE"; retired codes (BU, DD, FX, TP, YD, ZR)
   // become their successors; none without a two-letter country.

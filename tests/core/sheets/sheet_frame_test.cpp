@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <QMenu>
 
 using namespace std::chrono_literals;
@@ -63,6 +66,40 @@ TEST(SheetAppBarTest, TitleMarkerNameAndMenus) {
   host.pump();
   action(bar->saveMenu(), "sheetAppBar.saveAs")->trigger();
   EXPECT_EQ(host.snack(), "Nothing to save yet");
+}
+
+// The scrolling form slides away as its page scrolls down and comes back on a scroll up; the
+// view it leaves to the page at the end does not bring it back, so the end is reached.
+TEST(SheetAppBarTest, TheScrollingFormLetsThePageReachItsEnd) {
+  FrameHost host;
+  QWidget page;
+  page.resize(800, 600);
+  auto* v = new QVBoxLayout(&page);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  auto* body = new QWidget;
+  body->setMinimumHeight(2000);
+  scroll->setWidget(body);
+  SheetAppBar::Options options;
+  options.scroll = scroll;
+  auto* bar = new SheetAppBar(QStringLiteral("Trip sheet"), host.workspace, options);
+  v->addWidget(bar);
+  v->addWidget(scroll, 1);
+  page.show();
+  host.pump();
+  QScrollBar* bar2 = scroll->verticalScrollBar();
+  for (int i = 0; i < 3; ++i) {  // as often as the user drags it to the end
+    bar2->setValue(bar2->maximum());
+    host.pump();
+  }
+  EXPECT_EQ(bar->height(), 0);
+  EXPECT_EQ(bar2->value(), bar2->maximum());
+  EXPECT_EQ(bar2->maximum(), 2000 - scroll->viewport()->height());
+  bar2->setValue(bar2->value() - 10);
+  host.pump();
+  EXPECT_EQ(bar->height(), 56);  // back whole on a scroll up
 }
 
 TEST(SheetLeaveGuardTest, ASignedInUserIsAskedAboutUnsavedWorkWithData) {

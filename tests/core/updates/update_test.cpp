@@ -23,6 +23,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Each system reads its own release file and names itself in the announcement.
+#ifdef Q_OS_WIN
+const QString kReleaseFile = QStringLiteral("/downloads/windows.json");
+const char* const kSystem = "Windows";
+#else
+const QString kReleaseFile = QStringLiteral("/downloads/linux.json");
+const char* const kSystem = "Linux";
+#endif
+std::string available(const char* version) {
+  return std::string("Kestrove ") + version + " for " + kSystem + " is available.";
+}
+
 // Opens nothing; remembers what it was asked to open.
 class RecordingLauncher final : public UrlLauncher {
  public:
@@ -48,7 +60,7 @@ class Updates : public ::testing::Test {
     launcher = std::make_shared<RecordingLauncher>();
     PluginRegistry::instance().add<UrlLauncher>("url_launcher", launcher);
     site.handler = [this](const StandInServer::Request& r) -> StandInServer::Reply {
-      if (r.path != "/downloads/windows.json") return {404, "text/plain", "", {}};
+      if (r.path != kReleaseFile) return {404, "text/plain", "", {}};
       return {fileStatus, "application/json", file, {}};
     };
     window.resize(900, 700);
@@ -69,7 +81,7 @@ class Updates : public ::testing::Test {
   void start() {
     loop::run(AppUpdateService::start([this]() -> QWidget* { return nav; }));
   }
-  void check() { loop::run(AppUpdateService::checkWindowsRelease()); }
+  void check() { loop::run(AppUpdateService::checkRelease()); }
   void record(const char* json) { store->put("app_config/release", Json::parse(json)); }
   QWidget* dialog() const { return window.findChild<QWidget*>("updateRequiredDialog"); }
   int fetches() const { return static_cast<int>(site.requests.size()); }
@@ -126,7 +138,7 @@ TEST(Versions, CompareAndNewerWindowsRelease) {
 TEST_F(Updates, ANewerBuildIsAnnouncedOnceInThreeHoursAndAgainAfterTheAppHidIt) {
   start();
   ASSERT_TRUE(loop::until([&] { return messenger->isShowing(); }));
-  EXPECT_EQ(messenger->current()->text, "Kestrove 1.3.0 for Windows is available.");
+  EXPECT_EQ(messenger->current()->text.toStdString(), available("1.3.0"));
   EXPECT_EQ(messenger->current()->actionLabel, "Update");
   EXPECT_EQ(messenger->current()->duration, 30s);
   EXPECT_TRUE(site.requests[0].query.contains("t"));
@@ -153,7 +165,7 @@ TEST_F(Updates, ANewerBuildIsAnnouncedOnceInThreeHoursAndAgainAfterTheAppHidIt) 
   messenger->show(SnackBarSpec::plain("other"));
   file = R"({"version": "1.4.0", "build_number": 1})";
   check();
-  EXPECT_EQ(messenger->current()->text, "Kestrove 1.4.0 for Windows is available.");
+  EXPECT_EQ(messenger->current()->text.toStdString(), available("1.4.0"));
 }
 
 TEST_F(Updates, BelowTheMinimumTheDialogStaysAndItsUpdateOpensTheDownload) {
@@ -228,14 +240,24 @@ TEST_F(Updates, BadReleaseFilesAnnounceNothing) {
   file = R"({"version": "9.9.9", "pad": ")" + QByteArray(10 << 20, 'x') + "\"}";
   check();
   EXPECT_FALSE(messenger->isShowing());
-#ifdef Q_OS_WIN
-  EXPECT_TRUE(log.contains("Windows update check failed:"));
-#else
-  // No update of this build is checked for: what failed is reading the Windows release file.
-  EXPECT_TRUE(log.contains("Windows release file not read:"));
-  EXPECT_FALSE(log.contains("update check failed"));
+  EXPECT_TRUE(log.contains(QStringLiteral("%1 update check failed:").arg(kSystem)));
+#ifndef Q_OS_WIN
+  EXPECT_FALSE(log.contains("Windows"));  // a Linux build has nothing to do with Windows files
 #endif
   EXPECT_TRUE(log.contains("passed 65536 bytes"));
+}
+
+TEST_F(Updates, WithoutTheWebSiteNothingIsFetchedAndNothingSaidWrong) {
+  LogCapture log;
+  AppSettings::setForTesting(AppSettings{});
+  start();
+  check();
+  env.clock.advance(AppUpdateService::kCheckEvery);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fetches(), 0);
+  EXPECT_FALSE(messenger->isShowing());
+  EXPECT_FALSE(log.contains("update check")) << log.lines().join("\n").toStdString();
+  EXPECT_FALSE(log.contains("release file"));
 }
 
 TEST_F(Updates, PlainHttpOffLoopbackIsNeverFetchedAndAMissingVersionDisablesTheCheck) {

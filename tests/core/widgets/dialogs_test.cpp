@@ -1,18 +1,25 @@
 #include "core/l10n/language_picker.h"
+#include "core/l10n/localization_scope.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/date_range_picker.h"
 #include "core/widgets/guest_wall.h"
+#include "core/widgets/snack_bar.h"
 #include "fakes/screen_shots.h"
+#include "l10n/app_localizations_fwd.h"
 #include "support/spawn.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateEdit>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -179,6 +186,83 @@ TEST(Dialogs, ABodyTallerThanTheWindowScrollsInsideIt) {
   QCoreApplication::processEvents();
 }
 
+// A snack bar ("Saved", just after a save) never covers the buttons of a sheet opened over
+// the page (the export's Share, Save to and Print): it stands above the sheet while the sheet
+// is open, whichever came first, and goes back to the foot of the window when it closes.
+TEST(Dialogs, ASnackBarKeepsOffTheButtonsOfAnOpenSheet) {
+  Host host;
+  auto* messenger = new SnackBarMessenger(&host.window);
+  auto bar = [&] { return QRect(messenger->mapTo(&host.window, QPoint()), messenger->size()); };
+  auto say = [&] {
+    SnackBarSpec saved = SnackBarSpec::plain(QStringLiteral("Saved \u201cWell 3\u201d"));
+    saved.floating = true;
+    messenger->show(saved);
+  };
+  auto openSheet = [&] {
+    auto* body = new DialogBody;
+    body->setObjectName("share-sheet");
+    body->setPresentation(DialogBody::Presentation::bottomSheet);
+    auto* v = new QVBoxLayout(body);
+    v->addWidget(new QLabel("Share, save or print", body));
+    auto* row = new QHBoxLayout;
+    for (const char* name : {"share", "save", "print"}) {
+      auto* b = new QPushButton(name, body);
+      b->setObjectName(name);
+      b->setMinimumHeight(44);
+      row->addWidget(b);
+    }
+    v->addLayout(row);
+    auto shown = presentDialog(host.page(), body);
+    QCoreApplication::processEvents();
+    return body;
+  };
+  auto coveredButtons = [&](DialogBody* body) {
+    QStringList covered;
+    for (QPushButton* b : body->findChildren<QPushButton*>())
+      if (bar().intersects(placed(b, &host.window))) covered << b->objectName();
+    return covered.join(", ").toStdString();
+  };
+  say();
+  QCoreApplication::processEvents();
+  const QRect atFoot = bar();
+  EXPECT_EQ(atFoot.bottom(), host.window.height() - 1 - 16);
+  for (bool sayFirst : {true, false}) {
+    if (!sayFirst) {
+      messenger->clearAll();
+      QCoreApplication::processEvents();
+    }
+    DialogBody* sheet = openSheet();
+    if (!sayFirst) say();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(messenger->isShowing());
+    EXPECT_EQ(coveredButtons(sheet), "") << (sayFirst ? "said before the sheet opened" : "said over the sheet");
+    EXPECT_GE(bar().top(), 0);
+    sheet->dismiss();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar(), atFoot);
+  }
+
+  // For a person to look at (KESTROVE_SHOTS): the bar over the guest's sheet.
+  shots::capture(
+      "snack-bar-over-sheet",
+      [] {
+        auto* w = new QWidget;
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto* nav = new Navigator(w);
+        v->addWidget(nav);
+        auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
+        auto t = showDialog<GuestSignUpSheet>(nav->top()->widget(), GuestReason::Save);
+        auto* m = new SnackBarMessenger(w);
+        SnackBarSpec saved = SnackBarSpec::plain(QStringLiteral("Saved \u201cWell 3\u201d"));
+        saved.floating = true;
+        saved.background = QColor(0xFF15803D);
+        m->show(saved);
+        return w;
+      },
+      QSize(900, 700));
+}
+
 TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
   Host host;
   auto sheet = showDialog<GuestSignUpSheet>(host.page(), GuestReason::Save);
@@ -211,4 +295,35 @@ TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
   shots::capture("guest-sheet", over([](QWidget* p) { auto t = showDialog<GuestSignUpSheet>(p, GuestReason::Save); }),
                  QSize(900, 700));
   shots::capture("language-sheet", over([](QWidget* p) { showLanguagePicker(p); }), QSize(900, 700));
+}
+
+// The range of days speaks the user's language, keeps its first day no later than its last,
+// and answers both.
+TEST(Dialogs, TheDateRangeSpeaksTheLanguageAndKeepsItsEndsInOrder) {
+  std::unique_ptr<AppLocalizations> ru(l10n::newAppLocalizationsRu());
+  Host host;
+  l10n::LocalizationScope::install(&host.window, ru.get());
+  std::optional<std::pair<QDate, QDate>> got;
+  auto asking = spawn([&]() -> QCoro::Task<void> {
+    got = co_await pickDateRange(host.page(), QDate(2026, 1, 1), QDate(2026, 3, 31),
+                                 std::pair{QDate(2026, 2, 1), QDate(2026, 2, 10)});
+  });
+  QCoreApplication::processEvents();
+  auto* body = host.nav->findChild<DialogBody*>("date_range_dialog");
+  ASSERT_TRUE(body);
+  QStringList texts;
+  for (QLabel* l : body->findChildren<QLabel*>()) texts << l->text();
+  for (QPushButton* b : body->findChildren<QPushButton*>()) texts << b->text();
+  texts.sort();
+  EXPECT_EQ(texts.join(" | ").toStdString(), "Выбрать даты | Отмена | По | С | Сохранить");
+  auto* from = body->findChild<QDateEdit*>("date_range_from");
+  auto* to = body->findChild<QDateEdit*>("date_range_to");
+  from->setDate(QDate(2026, 2, 20));  // past the last day: the last day follows
+  EXPECT_EQ(to->date(), QDate(2026, 2, 20));
+  to->setDate(QDate(2026, 1, 5));  // before the first: the first follows
+  EXPECT_EQ(from->date(), QDate(2026, 1, 5));
+  QTest::mouseClick(body->findChild<QPushButton*>("date_range_save"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, (std::pair{QDate(2026, 1, 5), QDate(2026, 1, 5)}));
 }

@@ -6,6 +6,7 @@
 #include "core/database/screen_state_repository.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/preferences.h"
+#include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/utils/json.h"
@@ -504,6 +505,13 @@ TEST_F(Gate, GuestWorkWaitsForTheChoiceAndKeepClaimsOnce) {
 TEST_F(Gate, DiscardDropsThePendingTaskToo) {
   guestDraft();
   PendingTask{"/trip_sheet", "save", std::nullopt}.remember();
+  // The sheet the guest left for the account pages is not opened again either.
+  nav->setRoutes({{"/auth_gate", [](const RouteSettings&) -> QWidget* { return new QLabel("gate"); }},
+                  {"/trip_sheet", [](const RouteSettings&) -> QWidget* { return new QLabel("trip"); }}});
+  startDetached(nav->pushNamed("/trip_sheet"), "t");
+  settleEvents();
+  AccountReturn::rememberFrom(*nav);
+  AppNavigators::setMain(nav);
   openGate();
   signInAs(a);
   ASSERT_TRUE(loop::until([&] { return signedIn()->showing() == "keep"; }));
@@ -512,6 +520,9 @@ TEST_F(Gate, DiscardDropsThePendingTaskToo) {
   settleEvents();
   EXPECT_FALSE(env.prefs.contains(PendingTask::kKey));
   EXPECT_FALSE(PendingTask::taken());
+  EXPECT_FALSE(AccountReturn::take());
+  EXPECT_EQ(nav->top()->name(), "/");  // the gate, with the account's dashboard
+  AppNavigators::setMain(nullptr);
   EXPECT_FALSE(env.prefs.contains(SharedPrefsScreenStateRepository::keyFor("uA", "trip_sheet_draft")));
 }
 

@@ -29,6 +29,7 @@
 #include "features/tallies/widgets/make_up_loss.h"
 #include "features/tallies/widgets/tally_dialogs.h"
 #include "features/tallies/widgets/tally_table.h"
+#include "core/l10n/localization_scope.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/exports/tally_report.h"
 #include "features/tallies/grid/cell_text.h"
@@ -93,6 +94,50 @@ TEST_F(TallyScreen, RoutesOpenAnEditorOfTheirKind) {
     std::unique_ptr<QWidget> blank(build(fromTemplate));
     ASSERT_TRUE(qobject_cast<TallyEditorScreen*>(blank.get()));
     EXPECT_FALSE(qobject_cast<TallyEditorScreen*>(blank.get())->options().sheet);
+  }
+}
+
+// An empty tally's line sends the user "below" only while a bar stands there: the quick
+// entry of a pipe tally, the tool bar of a BHA. The user turns it on and off with its chip.
+TEST_F(TallyScreen, TheEmptyTallyPointsBelowOnlyToABarThatIsThere) {
+  struct Case {
+    TallyKind kind;
+    const char* bar;
+    const char* withBar;
+    const char* withoutBar;
+  };
+  const Case cases[] = {
+      {TallyKind::drillPipe, "fastEntryBar", "Type each joint's length below and press Enter.",
+       "Turn on Quick entry to type each joint's length and press Enter, or use Add pipe."},
+      {TallyKind::casing, "fastEntryBar", "Type each joint's length below", "Turn on Quick entry"},
+      {TallyKind::bha, "addToolBar", "Tap a tool below", "Add the tools from the bit up with Add tool."},
+  };
+  for (const Case& c : cases) {
+    TallySettings off = TallySettingsStore::instance().settings();
+    off.showEntryBar = false;
+    TallySettingsStore::instance().update(off);
+    TallyEditorOptions o;
+    o.kind = c.kind;
+    auto* s = open(o, QSize(1280, 800));
+    const AppLocalizations& l = l10n::stringsFor(s);
+    auto line = [&] { return TallyTable::emptyListText(s->controller(), l, s->table()->entryBarBelow()); };
+    auto barShown = [&] {
+      auto* bar = s->findChild<QWidget*>(c.bar);
+      return bar && bar->isVisible();
+    };
+    EXPECT_FALSE(barShown());
+    EXPECT_FALSE(line().contains("below")) << line().toStdString();
+    EXPECT_TRUE(line().startsWith(c.withoutBar)) << line().toStdString();
+    QTest::mouseClick(s->findChild<QAbstractButton*>("listTab-entry"), Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(barShown()) << c.bar;
+    EXPECT_TRUE(line().contains(c.withBar)) << line().toStdString();
+    QTest::mouseClick(s->findChild<QAbstractButton*>("listTab-entry"), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(barShown());
+    EXPECT_FALSE(line().contains("below"));
+    nav->removeRoute(nav->stack().back());
+    pump();
   }
 }
 
@@ -983,6 +1028,20 @@ TEST_F(TallyScreen, Shots) {
   shots::capture("tally_editor_ribbon", make(false, true, false), QSize(1280, 800));
   shots::capture("tally_editor_side_beside", make(false, false, true), QSize(1280, 800));
   shots::capture("tally_editor_side_alone", make(false, false, true), QSize(600, 900));
+  for (const bool entryBar : {true, false})
+    for (const TallyKind kind : {TallyKind::drillPipe, TallyKind::bha})
+      shots::capture(
+          QStringLiteral("tally_editor_empty_%1_%2")
+              .arg(kind == TallyKind::bha ? "bha" : "pipe", entryBar ? "entry" : "no_entry"),
+          [=]() -> QWidget* {
+            TallySettings s = TallySettingsStore::instance().settings();
+            s.showEntryBar = entryBar;
+            TallySettingsStore::instance().update(s);
+            TallyEditorOptions o;
+            o.kind = kind;
+            return new TallyEditorScreen(o);
+          },
+          QSize(1280, 800));
 
   // The sheets over the editor, each in a navigator of its own.
   using Opener = std::function<void(TallyEditorScreen*)>;

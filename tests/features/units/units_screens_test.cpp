@@ -220,6 +220,14 @@ TEST_F(UnitsScreens, ADismissalCountsAsAnAnswerAndChoosingMyselfOpensTheUnitsScr
 }
 
 TEST_F(UnitsScreens, TheQuestionWaitsForTheFirstPageAloneAndGivesUpAfterTwelveTries) {
+  // The first page alone: asked at once, with no wait.
+  auto atOnce =
+      spawn([&]() -> QCoro::Task<void> { co_await UnitsQuestion::startAfterFirstScreen([this] { return nav; }); });
+  ASSERT_TRUE(sheet());
+  sheet()->dismiss();
+  settle();
+  units->restore(Json::object());
+
   // A second page stays open through every try: nothing is asked, and asked stays false.
   auto second = nav->push(std::make_unique<Route>(RouteSettings{"/other", {}}, new QLabel("other")));
   auto waiting =

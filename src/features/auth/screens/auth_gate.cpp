@@ -14,6 +14,7 @@
 #include "core/platform/plugin_registry.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/deferred_screens.h"
+#include "core/sheets/sheet_kind.h"
 #include "core/widgets/brand_views.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"
@@ -69,7 +70,45 @@ void replaceIn(QWidget* host, QWidget*& current, QWidget* next) {
   host->layout()->addWidget(next);
 }
 
+std::optional<QString>& returnSlot() {
+  static std::optional<QString> route;
+  return route;
+}
+
+// What the sheet reopened after sign-in is handed: its kept draft is put back, and nothing
+// more runs (the sheet actions know no such action).
+const QString kReturnAction = QStringLiteral("return");
+
+bool isSheetRoute(const QString& route) {
+  for (const SheetKind& k : SheetKind::all())
+    if (k.route() == route) return true;
+  return false;
+}
+
 }  // namespace
+
+// ---- AccountReturn ----
+
+void AccountReturn::rememberFrom(const Navigator& nav) {
+  returnSlot().reset();
+  const std::vector<Route*> stack = nav.stack();
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    const QString name = (*it)->name();
+    // The account pages themselves, and dialogs and sheets, are passed over.
+    if (!(*it)->isPage() || name.isEmpty() || name == QLatin1String("/login") || name == QLatin1String("/signup"))
+      continue;
+    if (name != QLatin1String("/dashboard") && PendingTask::isResumableRoute(name)) returnSlot() = name;
+    return;
+  }
+}
+
+std::optional<QString> AccountReturn::take() {
+  std::optional<QString> out = std::move(returnSlot());
+  returnSlot().reset();
+  return out;
+}
+
+void AccountReturn::forget() { returnSlot().reset(); }
 
 // ---- AuthGate ----
 
@@ -266,8 +305,11 @@ QCoro::Task<void> SignedInGate::settleGuestWork(bool keep) {
   } catch (...) {
     qDebug().noquote() << QStringLiteral("Guest work not settled: ") + currentErrorText();
   }
-  // Discarding the guest's work also drops what the guest was about to do.
-  if (!keep) PendingTask::clear();
+  // Discarding the guest's work also drops what the guest was about to do, and where.
+  if (!keep) {
+    PendingTask::clear();
+    AccountReturn::forget();
+  }
   if (!self) co_return;
   AppOwner::set(uid);
   question_ = Question::no;
@@ -279,16 +321,19 @@ QCoro::Task<void> SignedInGate::settleGuestWork(bool keep) {
 void SignedInGate::resumeSoon() {
   QTimer::singleShot(0, this, [] {
     std::optional<PendingTask> task = PendingTask::take();
-    if (!task) return;
-    PendingTask::setTaken(task);
+    const std::optional<QString> back = AccountReturn::take();
+    if (task) PendingTask::setTaken(task);
     Navigator* nav = AppNavigators::main();
     if (!nav) return;
-    if (task->action == QStringLiteral("vessio")) {
-      resumeVessio();
-      return;
+    QString route;
+    if (task && task->action == QStringLiteral("vessio")) resumeVessio();  // over whatever page follows
+    else if (task && task->route != QStringLiteral("/dashboard")) route = task->route;
+    // Without an action of its own, the page the guest left: a sheet puts its kept work back.
+    if (route.isEmpty() && back) {
+      route = *back;
+      if (isSheetRoute(route)) PendingTask::setTaken(PendingTask{route, kReturnAction, std::nullopt});
     }
-    if (task->route == QStringLiteral("/dashboard")) return;
-    const QString route = task->route;
+    if (route.isEmpty()) return;
     QPointer<Navigator> target(nav);
     // The opened screen takes the kept action from the slot and performs it.
     startDetached(

@@ -28,6 +28,17 @@ class AuthGate : public QWidget {
   QWidget* content_ = nullptr;
 };
 
+// The page a guest left for the log-in or sign-up page, kept once the account is in (the
+// account pages then give the whole stack to the gate): the gate opens it again when it lets
+// the account in, so the user comes back to the sheet that was open, its kept work put back,
+// rather than to the dashboard.
+namespace AccountReturn {
+// The topmost page of `nav` under the account pages, when it is one a user returns to.
+void rememberFrom(const Navigator& nav);
+std::optional<QString> take();
+void forget();
+}  // namespace AccountReturn
+
 // Makes sure a signed-in account's e-mail is confirmed, asks about guest work waiting on
 // the device, makes the account the data owner and resumes the guest's interrupted action.
 // Token reads that fail are retried without end: twice after 3 seconds, then every 10.

@@ -1,4 +1,5 @@
 #include "features/auth/screens/login_screen.h"
+#include "features/auth/screens/auth_gate.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -44,10 +45,12 @@ void snack(QWidget* context, const QString& text) {
 
 QString languageOf(const QWidget* w) { return localeNameOf(l10n::stringsFor(w)).left(2); }
 
-// The stack becomes the gate alone, where the signed-in gate takes over.
-void openGate(QWidget* from) {
+// The stack becomes the gate alone, where the signed-in gate takes over; an account that came
+// in keeps the page the guest left, for the gate to open again.
+void openGate(QWidget* from, bool signedIn = true) {
   Navigator* nav = Navigator::of(from);
   if (!nav) return;
+  if (signedIn) AccountReturn::rememberFrom(*nav);
   if (auto gate = nav->routeFor(QStringLiteral("/auth_gate"))) nav->pushAndRemoveAll(std::move(gate));
 }
 
@@ -231,7 +234,7 @@ void LoginScreen::continueAsGuest() {
     nav->maybePop();
     return;
   }
-  openGate(this);
+  openGate(this, false);
 }
 
 QCoro::Task<void> LoginScreen::resetPassword() {

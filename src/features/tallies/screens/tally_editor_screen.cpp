@@ -443,6 +443,7 @@ void TallyEditorScreen::_rebuild() {
       bottomShape = o_.kind == TallyKind::bha ? QStringLiteral("tools") : QStringLiteral("entry");
   }
   if (bottomHost_->switchTo(bottomShape)) bottomHost_->put(_bottomBar(bottomShape));
+  if (table_) table_->setEntryBarBelow(bottomShape == QLatin1String("entry") || bottomShape == QLatin1String("tools"));
 }
 
 QWidget* TallyEditorScreen::_summaryPanel() {

@@ -24,6 +24,7 @@ struct TallyTable::State {
   TallyEditorController* c = nullptr;
   TallyTable::Actions actions;
   QSet<int> warnings;
+  bool entryBarBelow = false;
 
   const QSet<int>& warningRows() const { return warnings; }
   void refresh() {
@@ -259,27 +260,26 @@ void dropRows(TallyEditorController* ctl, const QMimeData& data, int slot) {
   if (!keys.isEmpty()) ctl->rowEdits().moveToTally(keys, before);
 }
 
-// The empty list's glyph and line.
-void paintEmptyList(TallyEditorController* ctl, QPainter& p, const QRectF& block) {
+// The empty list's glyph and line, in the middle of the part of the table in sight (the
+// columns may run on past it).
+void paintEmptyList(TallyEditorController* ctl, bool entryBarBelow, QPainter& p, const QRectF& block) {
   const ColorScheme& cs = scheme();
-  const AppLocalizations& l = l10n::stringsFor(nullptr);
-  QString text;
-  switch (ctl->shownList()) {
-    case TallyList::tally:
-      text = ctl->kind() == TallyKind::bha ? talliesHomeTexts(l).tlyEmptyBha() : talliesHomeTexts(l).tlyEmptyTally();
-      break;
-    case TallyList::spares: text = talliesHomeTexts(l).tlyEmptySpares(); break;
-    case TallyList::laidDown: text = talliesHomeTexts(l).tlyEmptyLaidDown(); break;
+  const QString text = TallyTable::emptyListText(*ctl, l10n::stringsFor(nullptr), entryBarBelow);
+  QRectF seen = block;
+  if (p.device()) {
+    const QRectF view = p.transform().inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
+    seen.setLeft(std::max(block.left(), view.left()));
+    seen.setRight(std::min(block.right(), view.right()));
   }
   const QColor tone = muted(cs);
   paintTallyGlyph(p, TallyKindLabels::icon(ctl->kind()), withAlpha(tone, 0.7),
-                  QPointF(block.center().x() - 24, block.top() + 18), 48);
+                  QPointF(seen.center().x() - 24, block.top() + 18), 48);
   QFont f = p.font();
   f.setPixelSize(13);
   p.setFont(f);
   p.setPen(tone);
-  const double w = std::min(block.width() - 32, 520.0);
-  p.drawText(QRectF(block.center().x() - w / 2, block.top() + 74, w, block.height() - 78),
+  const double w = std::min(seen.width() - 32, 520.0);
+  p.drawText(QRectF(seen.center().x() - w / 2, block.top() + 74, w, block.height() - 78),
              Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 
@@ -341,9 +341,34 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
   d.onDrop = [ctl](const QMimeData& data, int slot) { dropRows(ctl, data, slot); };
 
   d.emptyHeight = 150;
-  d.paintEmpty = [ctl](QPainter& p, const QRectF& block) { paintEmptyList(ctl, p, block); };
+  d.paintEmpty = [ctl, weak](QPainter& p, const QRectF& block) {
+    const auto state = weak.lock();
+    paintEmptyList(ctl, state && state->entryBarBelow, p, block);
+  };
   return d;
 }
+
+QString TallyTable::emptyListText(const TallyEditorController& c, const AppLocalizations& l, bool entryBarBelow) {
+  switch (c.shownList()) {
+    case TallyList::tally:
+      // The lines that send the user "below" only where the entry bar (the BHA's tool bar)
+      // stands there; without it they name the buttons that are on screen.
+      if (c.kind() == TallyKind::bha)
+        return entryBarBelow ? talliesHomeTexts(l).tlyEmptyBha() : talliesHomeTexts(l).tlyEmptyBhaNoEntry();
+      return entryBarBelow ? talliesHomeTexts(l).tlyEmptyTally() : talliesHomeTexts(l).tlyEmptyTallyNoEntry();
+    case TallyList::spares: return talliesHomeTexts(l).tlyEmptySpares();
+    case TallyList::laidDown: return talliesHomeTexts(l).tlyEmptyLaidDown();
+  }
+  return {};
+}
+
+void TallyTable::setEntryBarBelow(bool below) {
+  if (_state->entryBarBelow == below) return;
+  _state->entryBarBelow = below;
+  viewport()->update();
+}
+
+bool TallyTable::entryBarBelow() const { return _state->entryBarBelow; }
 
 TallyTable::TallyTable(TallyEditorController& c, SheetGridController& grid, Actions actions, bool embedded,
                        QWidget* parent)

@@ -9,9 +9,11 @@
 #include "core/sheet_grid/sheet_grid_view.h"
 
 #include <QSet>
+#include <QString>
 #include <functional>
 #include <memory>
 
+class AppLocalizations;
 class TallyEditorController;
 
 class TallyTable : public SheetGrid {
@@ -31,6 +33,12 @@ class TallyTable : public SheetGrid {
   QString totalText(const QString& column) const;
   // Row indices named by a check finding (all but short of target).
   const QSet<int>& warningRows() const;
+  // Whether the quick-entry bar (for a BHA, its tool bar) stands under the table; the empty
+  // list's line points down to it only then.
+  void setEntryBarBelow(bool below);
+  bool entryBarBelow() const;
+  // The line an empty list shows.
+  static QString emptyListText(const TallyEditorController& c, const AppLocalizations& l, bool entryBarBelow);
 
  private:
   struct State;
