@@ -66,14 +66,14 @@ bool isControl(QWidget* w) {
          !w->accessibleName().isEmpty();
 }
 
-// The controls of the top page under the button, as the page opened or after every scrolling
-// area of the page has been taken to its end.
-QStringList underTheButton(KestroveApp& app, bool scrolledToTheEnd = true) {
+// The controls of the top page under the button, after every scrolling area of the page has
+// been taken to its end.
+QStringList underTheButton(KestroveApp& app) {
   auto* b = app.findChild<FloatingAgentButton*>();
   if (!b || !b->isVisible()) return {QStringLiteral("(no button)")};
   QWidget* page = app.mainNavigator()->top()->widget();
   // Again until the ends hold: a bar that hides as its page scrolls lengthens the page.
-  for (int round = 0; scrolledToTheEnd && round < 4; ++round) {
+  for (int round = 0; round < 4; ++round) {
     bool moved = false;
     for (auto* s : page->findChildren<QAbstractScrollArea*>())
       if (s->isVisible() && s->verticalScrollBar()->value() != s->verticalScrollBar()->maximum()) {
@@ -108,7 +108,6 @@ QStringList underTheButton(KestroveApp& app, bool scrolledToTheEnd = true) {
 
 struct Sheet {
   const char* route;
-  bool asOpened = false;                            // clear as it opens too, not only scrolled
   std::function<void(KestroveApp&)> fill;           // what the sheet holds before it opens
   const char* press = nullptr;                      // a button pressed once it is open (its results)
   std::function<QWidget*(KestroveApp&)> page = {};  // a page pushed as it is, not by its name
@@ -178,31 +177,29 @@ TEST(AssistantButtonClearance, NoWorksheetControlStaysUnderTheButton) {
   FirebaseReady::resetForTesting();
   AppOwner::set(AppOwner::kGuest);
   const Sheet sheets[] = {
-      {"/dashboard", true, {}},  // the first screen: clear as it opens
-      {"/volumes", false, {}},
-      {"/kill_sheet", false, {}},
-      {"/kill_sheet/general", false, {}, "lite_calculate"},
-      {"/kill_sheet/surface", false, {}},
-      {"/kill_sheet/advanced", false, textbookWell, "advanced_calculate"},
-      {"/trip_sheet", false, {}},
-      {"/trip_sheet/live", false, trippingOut, nullptr,
+      {"/dashboard", {}},
+      {"/volumes", {}},
+      {"/kill_sheet", {}},
+      {"/kill_sheet/general", {}, "lite_calculate"},
+      {"/kill_sheet/surface", {}},
+      {"/kill_sheet/advanced", textbookWell, "advanced_calculate"},
+      {"/trip_sheet", {}},
+      {"/trip_sheet/live", trippingOut, nullptr,
        [](KestroveApp& app) -> QWidget* { return new LiveTripSheetScreen(app.trip()); }},
-      {"/formulas", false, {}},
-      {"/unit_converter", false, {}},
-      {"/units", false, {}},
-      {"/datasheets", false, {}},
-      {"/mud_pumps", false, {}},
-      {"/mud_tanks", false, {}},
-      {"/tallies", false, {}},
-      {"/tallies/drill_pipe", false, {}},
-      {"/tallies/drill_pipe-chosen", false, {}, nullptr, tallyWithRowsChosen},
+      {"/formulas", {}},
+      {"/unit_converter", {}},
+      {"/units", {}},
+      {"/datasheets", {}},
+      {"/mud_pumps", {}},
+      {"/mud_tanks", {}},
+      {"/tallies", {}},
+      {"/tallies/drill_pipe", {}},
+      {"/tallies/drill_pipe-chosen", {}, nullptr, tallyWithRowsChosen},
       {"/trip_sheet/mode",
-       false,
        {},
        nullptr,
        [](KestroveApp& app) -> QWidget* { return new TripModeSelectionScreen(&app.trip()); }},
       {"/trip_sheet/lite",
-       false,
        {},
        nullptr,
        [](KestroveApp& app) -> QWidget* { return new LiteTripSetupScreen(app.trip()); }},
@@ -234,10 +231,6 @@ TEST(AssistantButtonClearance, NoWorksheetControlStaysUnderTheButton) {
           // The button has come to rest on its corner's side (it glides there after the first frame).
           if (auto* b = app.findChild<FloatingAgentButton*>()) b->finishSnap();
           pump();
-          if (s.asOpened) {
-            EXPECT_EQ(underTheButton(app, false).join(", ").toStdString(), "")
-                << s.route << " as it opens at " << size.width() << " x " << size.height() << " in " << code;
-          }
           EXPECT_EQ(underTheButton(app).join(", ").toStdString(), "")
               << s.route << " at " << size.width() << " x " << size.height() << " in " << code;
           if (shots::enabled()) {

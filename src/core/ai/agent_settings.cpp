@@ -12,8 +12,6 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/pixel_font.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -85,24 +83,7 @@ AgentSettings& AgentSettings::instance() {
   return s;
 }
 
-namespace {
-// Without a corner of the user's choosing, the panel and its button stand at the end of the
-// reading direction, as the rest of the window mirrors: bottom right in a left-to-right
-// language, bottom left in Arabic.
-AgentPosition readingEnd() {
-  return QGuiApplication::layoutDirection() == Qt::RightToLeft ? AgentPosition::bottomLeft : AgentPosition::bottomRight;
-}
-}  // namespace
-
-AgentSettings::AgentSettings() {
-  reload();
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    connect(app, &QGuiApplication::layoutDirectionChanged, this, [this] {
-      if (positionChosen_ || position_ == readingEnd()) return;
-      position_ = readingEnd();
-      notifyChanged();
-    });
-}
+AgentSettings::AgentSettings() { reload(); }
 
 QString AgentSettings::positionName(AgentPosition p) {
   return p == AgentPosition::bottomLeft ? QStringLiteral("bottomLeft") : QStringLiteral("bottomRight");
@@ -110,12 +91,9 @@ QString AgentSettings::positionName(AgentPosition p) {
 
 void AgentSettings::reload() {
   const Preferences& prefs = Preferences::instance();
-  const QString stored = prefs.getString(kPositionKey).value_or(QString());
-  positionChosen_ =
-      stored == positionName(AgentPosition::bottomLeft) || stored == positionName(AgentPosition::bottomRight);
-  position_ = !positionChosen_                                    ? readingEnd()
-              : stored == positionName(AgentPosition::bottomLeft) ? AgentPosition::bottomLeft
-                                                                  : AgentPosition::bottomRight;
+  position_ = prefs.getString(kPositionKey).value_or(QString()) == QStringLiteral("bottomLeft")
+                  ? AgentPosition::bottomLeft
+                  : AgentPosition::bottomRight;
   greetings_ = prefs.getBool(kGreetingsKey).value_or(true);
   floatingButton_ = prefs.getBool(kFloatingButtonKey).value_or(true);
   const std::optional<QString> mode = prefs.getString(kThinkingModeKey);
@@ -125,7 +103,6 @@ void AgentSettings::reload() {
 
 void AgentSettings::setPosition(AgentPosition p) {
   position_ = p;
-  positionChosen_ = true;
   notifyChanged();
   Preferences& prefs = Preferences::instance();
   prefs.setString(kPositionKey, positionName(p));

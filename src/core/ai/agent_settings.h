@@ -42,8 +42,6 @@ class AgentSettings : public ChangeNotifier {
   // Reads the stored settings again (tests, and a change of the preference store).
   void reload();
 
-  // The user's corner; until one is chosen, the end of the reading direction (bottom left
-  // while the interface reads right to left), following a change of language.
   AgentPosition position() const { return position_; }
   // Also forgets where the floating button was dragged to.
   void setPosition(AgentPosition p);
@@ -61,7 +59,6 @@ class AgentSettings : public ChangeNotifier {
  private:
   AgentSettings();
   AgentPosition position_ = AgentPosition::bottomRight;
-  bool positionChosen_ = false;
   bool greetings_ = true;
   bool floatingButton_ = true;
   ThinkingMode thinkingMode_ = ThinkingMode::automatic;

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <QSignalSpy>
 
 namespace {
@@ -66,24 +64,6 @@ TEST(AgentServiceSettings, OnlyExactBottomLeftMovesThePanel) {
     e.env.prefs.setString(AgentSettings::kPositionKey, QString::fromUtf8(stored));
     EXPECT_EQ(e.make()->panel().position, AgentPosition::bottomRight) << stored;
   }
-}
-
-// Until the user picks a corner, the panel and its button stand at the end of the reading
-// direction and follow a change of language; a corner picked stays whatever the language.
-TEST(AgentServiceSettings, WithoutAChosenCornerThePanelStandsAtTheReadingEnd) {
-  ServiceEnv e;
-  AgentSettings::instance().reload();
-  auto s = e.make();
-  QApplication::setLayoutDirection(Qt::RightToLeft);
-  EXPECT_EQ(s->panel().position, AgentPosition::bottomLeft);
-  QApplication::setLayoutDirection(Qt::LeftToRight);
-  EXPECT_EQ(s->panel().position, AgentPosition::bottomRight);
-  AgentSettings::instance().setPosition(AgentPosition::bottomRight);
-  QApplication::setLayoutDirection(Qt::RightToLeft);
-  EXPECT_EQ(s->panel().position, AgentPosition::bottomRight);
-  QApplication::setLayoutDirection(Qt::LeftToRight);
-  e.env.prefs.remove(AgentSettings::kPositionKey);
-  AgentSettings::instance().reload();
 }
 
 TEST(AgentServiceSettings, AWrongKindOfValueLeavesTheDefault) {
