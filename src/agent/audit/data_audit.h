@@ -102,7 +102,11 @@ class DataAudit {
   static std::optional<QChar> delimiterOf(const QString& text);
   static QStringList splitLine(QStringView line, QChar delimiter);
   static AuditTable parseDelimited(const QString& text, QChar delimiter);
-  static Findings auditDelimited(const QString& text);
+  // The delimiter given, or else the one delimiterOf finds.
+  static Findings auditDelimited(const QString& text, std::optional<QChar> delimiter = std::nullopt);
+  // A delimited file's columns as the file reader shows them: its separator, not a guess of
+  // the audit's own from the first lines (which a logger's preamble can mislead).
+  static QChar fileDelimiter(const QString& text);
   static QList<AuditTable> textTables(const QString& text);
   static QList<AuditTable> docxTables(const QByteArray& bytes);
   // The sheets as the general reader gives them (fallback when the cell reader cannot).

@@ -6,6 +6,7 @@
 #include "agent/audit/formula_audit.h"
 #include "agent/audit/xlsx_cells.h"
 
+#include "core/export/layout_sources.h"
 #include "core/files/office_archive.h"
 #include "core/utils/xml_entities.h"
 
@@ -249,8 +250,13 @@ AuditTable DataAudit::parseDelimited(const QString& text, QChar delimiter) {
   return out;
 }
 
-DataAudit::Findings DataAudit::auditDelimited(const QString& text) {
-  const auto d = delimiterOf(text);
+QChar DataAudit::fileDelimiter(const QString& text) {
+  // The reader looks at the first 256 KiB of the bytes; as many characters hold at least that.
+  return QChar(QLatin1Char(csvSeparatorOf(QStringView(text).left(256 * 1024).toUtf8())));
+}
+
+DataAudit::Findings DataAudit::auditDelimited(const QString& text, std::optional<QChar> delimiter) {
+  const auto d = delimiter ? delimiter : delimiterOf(text);
   if (!d) return {};
   const AuditTable rows = parseDelimited(text, *d);
   QHash<qsizetype, int> freq;
@@ -501,7 +507,10 @@ QStringList DataAudit::file(const QString& fileName, const QByteArray& bytes) {
     const QString ext = extensionOf(fileName);
     if (ext == u"xlsx" || ext == u"xlsm") return workbook(bytes);
     if (ext == u"docx") return docx(bytes);
-    if (ext == u"csv" || ext == u"tsv") return csv(decodedText(bytes));
+    if (ext == u"csv" || ext == u"tsv") {
+      const QString text = decodedText(bytes);
+      return report({{QString(), auditDelimited(text, fileDelimiter(text))}});
+    }
     if (ext == u"txt" || ext == u"md") return text(decodedText(bytes));
     return {};
   } catch (...) {
@@ -531,7 +540,7 @@ QList<DataAudit::NamedTable> DataAudit::sheetsOf(const QString& fileName, const 
       for (int i = 0; i < tables.size(); ++i)
         out.append({QStringLiteral("Table ") + QString::number(i + 1), tables[i]});
       if (!out.isEmpty()) return out;
-      const auto d = delimiterOf(text);
+      const auto d = ext == u"csv" || ext == u"tsv" ? std::optional(fileDelimiter(text)) : delimiterOf(text);
       if (!d) return {};
       out.append({QString(), parseDelimited(text, *d)});
       return out;

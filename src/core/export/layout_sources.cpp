@@ -636,8 +636,6 @@ LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
 
 QString xlsxToLayoutHtml(const QByteArray& bytes) { return readXlsxLayout(bytes, LayoutBounds::kMaxInputBytes).html; }
 
-namespace {
-
 // The separator of delimited text: of tab, semicolon and comma, the one that splits the
 // most records (read with their quotes) into one same number of fields; on a tie the one
 // that gives more fields, then tab, semicolon, comma in that order; a comma when none
@@ -645,7 +643,7 @@ namespace {
 // before its table) are passed over, and the table is looked for in the first 2,000 records
 // or 256 KiB, so a long preamble does not hide it. A semicolon file with decimal commas
 // splits evenly on its semicolons only.
-char separatorOf(const char* d, qsizetype n) {
+static char separatorOf(const char* d, qsizetype n) {
   const char candidates[] = {'\t', ';', ','};
   constexpr int kRecords = 2000;
   constexpr qsizetype kBytes = 256 * 1024;
@@ -686,7 +684,10 @@ char separatorOf(const char* d, qsizetype n) {
   return best >= 0 ? candidates[best] : ',';
 }
 
-}  // namespace
+char csvSeparatorOf(QByteArrayView bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+  return separatorOf(bytes.data(), bytes.size());
+}
 
 LayoutRead readCsvLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
   LayoutRead read;

@@ -35,6 +35,9 @@ QString xlsxToLayoutHtml(const QByteArray& bytes);
 // first records), the first record bold. The bytes are UTF-8 (malformed sequences replaced,
 // a byte-order mark dropped); rows stop as for workbooks.
 LayoutRead readCsvLayout(const QByteArray& bytes, qsizetype maxHtmlBytes);
+// The separator readCsvLayout splits the bytes at (a byte-order mark passed over), so that
+// whatever else reads the file's columns reads the same ones.
+char csvSeparatorOf(QByteArrayView bytes);
 QString csvToLayoutHtml(const QString& text);
 // The bytes of a file named as text (CSV, TXT, JSON, MD) as UTF-8: UTF-16 text, known by
 // its byte-order mark, converted; UTF-8 and other text as it stands. None for bytes that no

@@ -1337,11 +1337,13 @@ class PatchRun {
     for (auto it = definedName.globalMatch(workbook); it.hasNext();) names_ << it.next().captured(1);
   }
 
-  bool reaches(const QString& formulas, const QString& sheet) const {
+  // Whether a sheet's formulas may read any sheet at all: through names, or through
+  // functions whose reach cannot be told from their text.
+  bool reachesAny(const QString& formulas) const {
     static const QRegularExpression opaque(QStringLiteral("\\b(INDIRECT|OFFSET)\\s*\\("),
                                            QRegularExpression::CaseInsensitiveOption);
     if (formulas.isEmpty()) return false;
-    if (xlsxMentions(formulas, sheet) || opaque.match(formulas).hasMatch()) return true;
+    if (opaque.match(formulas).hasMatch()) return true;
     for (const QString& n : names_)
       if (QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(n) + QStringLiteral("\\b"))
               .match(formulas)
@@ -1386,16 +1388,32 @@ class PatchRun {
       }
     }
     readDefinedNames();
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const auto& [name, formulas] : texts) {
-        if (affected.contains(name)) continue;
-        for (const QString& a : QStringList(affected))
-          if (reaches(formulas, a)) {
-            affected << name;
-            grew = true;
-            break;
-          }
+    // Each sheet that joins the list is asked of once by each sheet not yet in it, so a
+    // long chain of sheets costs the pairs of sheets, not a pass over them per link.
+    QStringList waiting = affected;
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (!reachesAny(it->second)) {
+        ++it;
+        continue;
+      }
+      if (!affected.isEmpty()) {
+        affected << it->first;
+        waiting << it->first;
+        it = texts.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    while (!waiting.isEmpty() && !texts.empty()) {
+      const QString a = waiting.takeFirst();
+      for (auto it = texts.begin(); it != texts.end();) {
+        if (!xlsxMentions(it->second, a)) {
+          ++it;
+          continue;
+        }
+        affected << it->first;
+        waiting << it->first;
+        it = texts.erase(it);
       }
     }
     return affected;
@@ -1447,7 +1465,7 @@ class PatchRun {
       } catch (const XlsxRefused&) {
         return true;
       }
-      return found || reaches(formula, QString(QChar(0x1F)));
+      return found || reachesAny(formula);
     };
     QStringList unworked;
     for (const QString& sheet : affected) {

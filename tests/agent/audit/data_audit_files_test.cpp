@@ -221,3 +221,20 @@ TEST(DataAuditFiles, WorkbookPastTheBoundGivesNoLines) {
   huge.append(QByteArray(OfficeBounds::kMaxEntryBytes, ' '));
   EXPECT_TRUE(DataAudit::file("big.xlsx", workbookOf({{"S", huge}})).isEmpty());
 }
+
+// A logger writes lines about the well before its table; the audit reads the columns the
+// file reader shows, split at the table's semicolons, not at the preamble's commas.
+TEST(DataAuditFiles, DelimitedFileColumnsAreTheReadersAfterAPreamble) {
+  QStringList lines;
+  for (int i = 0; i < 24; ++i) lines.append(QString("Well A-%1, Rig 7, logged by the night crew").arg(i));
+  lines.append("No.;Length");
+  for (int i = 1; i <= 40; ++i) lines.append(QString("%1;%2").arg(i).arg(i == 31 ? -5 : 30));
+  const QByteArray bytes = lines.join("\n").toUtf8();
+  const auto sheets = DataAudit::sheetsOf("log.csv", bytes);
+  ASSERT_EQ(sheets.size(), 1);
+  const AuditTable& table = sheets[0].second;
+  ASSERT_GT(table.size(), 25);
+  ASSERT_EQ(table[24].size(), 2);
+  EXPECT_EQ(std::get<QString>(table[24][1]), "Length");
+  EXPECT_TRUE(DataAudit::file("log.csv", bytes).join('\n').contains("-5"));
+}

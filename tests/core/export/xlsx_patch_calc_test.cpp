@@ -376,3 +376,32 @@ TEST(XlsxCalculator, AChainAcrossSheetsIsBoundedAsOneChain) {
   }
   EXPECT_GE(worked, 2);
 }
+
+// A thousand sheets in a chain, each reading the next and the last reading the edited
+// sheet, listed so that every link is found only after the one before it: the edit reaches
+// the whole chain (each result the new figure or none, never the old one) and the patch
+// ends; asking every sheet again for each link found took hours.
+TEST(XlsxCalculator, AnEditReachesALongChainOfSheets) {
+  const int n = 1000;
+  std::vector<xfx::Sheet> sheets{{"T", xfx::rowsXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}};
+  auto name = [](int i) { return QString("C%1").arg(i, 4, 10, QChar('0')); };
+  for (int i = 1; i <= n; ++i) {
+    const QString f = i < n ? name(i + 1) + "!A1+1" : QString("T!A1+1");
+    sheets.push_back(
+        {name(i),
+         xfx::rowsXml(QString("<row r=\"1\"><c r=\"A1\"><f>%1</f><v>%2</v></c></row>").arg(f).arg(n + 2 - i))});
+  }
+  const auto r = XlsxPatch::apply(xfx::book(sheets).zip(),
+                                  Json::parse(R"([{"op":"set_cell","sheet":"T","cell":"A1","value":5}])"));
+  ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+  const auto parts = xfx::unzip(r.output);
+  for (int i = 1; i <= n; ++i) {
+    const QString sheet = QString::fromUtf8(parts.at(QString("xl/worksheets/sheet%1.xml").arg(i + 1)));
+    const qsizetype at = sheet.indexOf("<v>");
+    if (at < 0) continue;
+    EXPECT_EQ(sheet.mid(at + 3, sheet.indexOf("</v>", at) - at - 3), QString::number(n + 6 - i))
+        << name(i).toStdString();
+  }
+  const QString last = QString::fromUtf8(parts.at(QString("xl/worksheets/sheet%1.xml").arg(n + 1)));
+  EXPECT_TRUE(last.contains("<v>6</v>")) << last.toStdString();
+}
