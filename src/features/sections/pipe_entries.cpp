@@ -10,6 +10,7 @@
 #include "features/sections/section_dialogs.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -32,8 +33,9 @@ void setWeightStored(QObject* weight, const QString& stored) {
 // precision, as it does for an ID typed alone, so an imported casing and a typed one give
 // the well one annulus. A figure that differs from the diameters', or one written to fewer
 // decimals, is the crew's and is kept as given.
-bool diametersGive(const UnitTextController* entry, std::optional<double> exactStored) {
-  if (!entry || !exactStored || !std::isfinite(*exactStored)) return false;
+// `exactStored` is NaN when the diameters give no figure.
+bool diametersGive(const UnitTextController* entry, double exactStored) {
+  if (!entry || !std::isfinite(exactStored)) return false;
   const QString shown = entry->text().trimmed();
   const auto value = NumberParser::parse(shown);
   if (!value || !std::isfinite(*value)) return false;
@@ -46,7 +48,7 @@ bool diametersGive(const UnitTextController* entry, std::optional<double> exactS
     }
   }
   if (decimals < 5) return false;
-  const double exactShown = UnitText::unit(entry->kind()).fromBase(*exactStored);
+  const double exactShown = UnitText::unit(entry->kind()).fromBase(exactStored);
   return std::fabs(*value - exactShown) <= 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9);
 }
 
@@ -78,11 +80,9 @@ void PipeEntries::readInto(PipeFields& r, bool idFromOd) const {
   r.id = InputDialogs::diameterText((idFromOd ? od : id)->stored().trimmed());
   r.remark = remarks->text().trimmed();
   const auto inner = diameter(r.id), outer = diameter(r.od);
-  const std::optional<double> byId =
-      inner ? std::optional<double>(*inner * *inner / kPipeConstant) : std::optional<double>();
-  const std::optional<double> byWall = inner && outer && *outer > *inner
-                                           ? std::optional<double>((*outer * *outer - *inner * *inner) / kPipeConstant)
-                                           : std::optional<double>();
+  constexpr double none = std::numeric_limits<double>::quiet_NaN();
+  const double byId = inner ? *inner * *inner / kPipeConstant : none;
+  const double byWall = inner && outer && *outer > *inner ? (*outer * *outer - *inner * *inner) / kPipeConstant : none;
   r.customCapacity =
       diametersGive(capacity, byId) ? std::nullopt : InputDialogs::optionalFactor(capacity->stored().trimmed());
   r.customDisplacement = diametersGive(displacement, byWall)
