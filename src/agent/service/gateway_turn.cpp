@@ -53,7 +53,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kSignInExpired = QStringLiteral("Your sign-in session expired. Please sign in again.");
+// Shown in the chat when the sign-in is gone or gives no token, in the user's language.
+QString signInExpired() { return assistantAnswersTexts(AppStrings::current()).vessioGatewaySessionExpired(); }
 const QString kHeartbeatMark = QStringLiteral("⏳ ");
 
 void countGatewayStat(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
@@ -160,7 +161,7 @@ bool GatewayTurn::overBounds() {
 }
 
 QCoro::Task<QString> GatewayTurn::firebaseIdToken() {
-  if (!ai_session::signedIn()) throw AiUsageError(kSignInExpired);
+  if (!ai_session::signedIn()) throw AiUsageError(signInExpired());
   std::optional<QString> token;
   try {
     auto reading = withTimeLimit<std::optional<QString>>(ai_session::idToken(), 20s, [] {
@@ -174,7 +175,7 @@ QCoro::Task<QString> GatewayTurn::firebaseIdToken() {
                               QStringLiteral("); using the held one.");
     co_return *held;
   }
-  if (!token || token->isEmpty()) throw AiUsageError(kSignInExpired);
+  if (!token || token->isEmpty()) throw AiUsageError(signInExpired());
   mem_.heldToken = token;
   mem_.heldTokenExpiry = tokenExpiry(*token);
   co_return *token;
@@ -498,7 +499,8 @@ bool GatewayTurn::retryAfterRefusal(int status, const QString& text) {
 
 QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::optional<QString> activeTool,
                                                         std::optional<int> remaining) {
-  if (!ai_session::signedIn()) co_return StreamResult::failure(QStringLiteral("Sign in to use Vessio."));
+  if (!ai_session::signedIn())
+    co_return StreamResult::failure(assistantAnswersTexts(AppStrings::current()).vessioSignInToUse());
   auto tokenRead = firebaseIdToken();
   const QString idToken = co_await tokenRead;  // the one failure that is thrown
   const std::shared_ptr<TurnToken> turn = turn_.turnToken;

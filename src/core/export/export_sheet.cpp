@@ -1,4 +1,5 @@
 #include "core/export/export_sheet.h"
+#include "core/widgets/elided_button.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -146,14 +147,16 @@ ExportSheet::ExportSheet(ReportBuilder build, KeepFile keep, QString folder, QWi
   branding_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 4px; }"));
   col->addWidget(branding_);
   actions_ = new QWidget(choose_);
-  share_ = new QPushButton(actions_);
+  // Buttons that keep their icon beside their label, centred together, also right to left
+  // (the plain button puts the label at the far side of its icon there).
+  share_ = new ElidedButton(QString(), actions_);
   share_->setObjectName(QStringLiteral("export-share"));
   share_->setDefault(true);
   share_->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-  save_ = new QPushButton(actions_);
+  save_ = new ElidedButton(QString(), actions_);
   save_->setObjectName(QStringLiteral("export-save"));
   save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-  print_ = new QPushButton(actions_);
+  print_ = new ElidedButton(QString(), actions_);
   print_->setObjectName(QStringLiteral("export-print"));
   print_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
   for (auto* b : {share_, save_, print_}) b->setMinimumHeight(40);
@@ -276,13 +279,13 @@ void ExportSheet::retranslate() {
       QString(reportExportTexts(s).exportColorsBlackWhite()).replace(QLatin1Char('&'), QStringLiteral("&&")));
   branding_->setText(reportsTexts(s).exportBranding() + QLatin1Char('\n') + reportsTexts(s).exportBrandingHint() +
                      (layoutDirection() == Qt::RightToLeft ? QStringLiteral("  \u2039") : QStringLiteral("  \u203A")));
-  share_->setText(exportSheetTexts(s).exportShareAction());
+  share_->setLabel(exportSheetTexts(s).exportShareAction());
   close_->setText(commonLabelsTexts(s).commonClose());
   // Texts stand at the reading side whatever script they are in.
   const Qt::Alignment start = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
   for (QLabel* l : {title_, formatHint_, layoutHint_, colorHint_}) l->setAlignment(start);
-  save_->setText(settingsSharedTexts(s).saveToAction());
-  print_->setText(settingsSharedTexts(s).printAction());
+  save_->setLabel(settingsSharedTexts(s).saveToAction());
+  print_->setLabel(settingsSharedTexts(s).printAction());
   cancel_->setText(settingsSharedTexts(s).cancel());
   refreshChoices();
   if (phase_ == Phase::working) setPhase(Phase::working);

@@ -29,6 +29,7 @@
 #include "core/sheet_grid/sheet_grid_controller.h"
 #include "core/sheet_grid/sheet_theme.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/size_text.h"
 #include "core/l10n/localization_scope.h"
 
 namespace {
@@ -1289,6 +1290,9 @@ void SheetGrid::_paintCellText(const LinePaint& line, const QRectF& r, const She
   const Qt::Alignment va = vAlignOf(style);
   const bool wrap = style && style->wrap.value_or(false);
   const TextTurn turn = style && style->turn ? *style->turn : TextTurn::none;
+  // Right to left, a cell's text reads in the direction of its own first letter: a figure
+  // such as "18 5/8" or "9.625\"" stays one left-to-right run, never "5/8 18".
+  auto ownRun = [this](const QString& t) { return _rtl() ? SizeText::own(t) : t; };
   if (turn != TextTurn::none) {
     p.save();
     p.translate(tr.center());
@@ -1303,7 +1307,7 @@ void SheetGrid::_paintCellText(const LinePaint& line, const QRectF& r, const She
     const double maxH = std::min(tr.height(), fm.lineSpacing() * 4);
     QRectF wr = tr;
     if (va == Qt::AlignVCenter) wr = QRectF(tr.left(), tr.center().y() - maxH / 2, tr.width(), maxH);
-    p.drawText(wr, ha | va | Qt::TextWordWrap, text);
+    p.drawText(wr, ha | va | Qt::TextWordWrap, ownRun(text));
     p.restore();
   } else {
     const QFontMetrics fm(f);
@@ -1313,7 +1317,7 @@ void SheetGrid::_paintCellText(const LinePaint& line, const QRectF& r, const She
       shownText.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (!fitsUnmeasured(shownText, fm, tr.width()) && fm.horizontalAdvance(shownText) > tr.width())
       shownText = fm.elidedText(shownText, Qt::ElideRight, static_cast<int>(std::max(0.0, tr.width())));
-    p.drawText(tr, ha | va | Qt::TextSingleLine, shownText);
+    p.drawText(tr, ha | va | Qt::TextSingleLine, ownRun(shownText));
   }
 }
 

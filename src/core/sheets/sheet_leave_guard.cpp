@@ -3,6 +3,7 @@
 #include "core/database/auto_save_mixin.h"
 #include "core/sheets/open_sheets.h"
 #include "core/sheets/sheet_resume_bar.h"
+#include "core/widgets/foot_clearance.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -71,6 +72,7 @@ SheetLeaveGuard::SheetLeaveGuard(std::shared_ptr<SheetWorkspace> workspace, QWid
   setObjectName(QStringLiteral("sheetLeaveGuard"));
   followQuit();
   body_->setParent(this);
+  body_->installEventFilter(this);
   bar_ = new SheetResumeBar(workspace_, this);
   connect(bar_, &SheetResumeBar::offeringChanged, this, &SheetLeaveGuard::placeBar);
   drafts_ = workspace_->autoSave();
@@ -221,6 +223,24 @@ void SheetLeaveGuard::placeBar() {
   if (!bar_->isOffering()) return;
   const int w = std::max(0, std::min(560, width() - 32));
   const int h = bar_->heightForWidth(w);
-  bar_->setGeometry((width() - w) / 2, std::max(0, height() - h - 16), w, h);
+  const QRect bottom((width() - w) / 2, std::max(0, height() - h - 16), w, h);
+  // Above the buttons at the body's foot (Calculate, Generate), which stay pressable.
+  bar_->setGeometry(foot_clearance::above(body_, bottom, 16));
   bar_->raise();
+}
+
+bool SheetLeaveGuard::eventFilter(QObject* watched, QEvent* e) {
+  // The body laid itself out anew (its foot shown, hidden or resized): the bar follows once
+  // the layout has run.
+  if (watched == body_ && e->type() == QEvent::LayoutRequest && bar_->isOffering() && !placeQueued_) {
+    placeQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          placeQueued_ = false;
+          placeBar();
+        },
+        Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, e);
 }

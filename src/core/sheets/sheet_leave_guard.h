@@ -17,7 +17,7 @@ class SheetResumeBar;
 // Wraps a sheet screen's body. It registers the screen among the open sheets, asks before
 // a signed-in user leaves unsaved work (Cancel, Discard, Save), keeps a guest's work as a
 // draft, empties the long-lived controller after the screen has gone, lays the resume bar
-// over the bottom of the body, and opens the sheet another screen asked for
+// over the bottom of the body (above the buttons at its foot), and opens the sheet another screen asked for
 // (pendingSheetOpen) once it is first shown.
 //
 //   auto* guard = new SheetLeaveGuard(workspace, body);   // the screen's whole content
@@ -51,6 +51,7 @@ class SheetLeaveGuard : public QWidget, private NavigatorObserver {
  protected:
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void didPop(Route* route, Route* previous) override;
@@ -76,6 +77,7 @@ class SheetLeaveGuard : public QWidget, private NavigatorObserver {
   bool settled_ = false;  // settled for the leaving under way
   bool leaving_ = false;  // a question is open
   bool ended_ = false;
+  bool placeQueued_ = false;
   std::optional<QString> openOnShow_;
   SheetLeft left_ = SheetLeft::nothing;
 };

@@ -1,4 +1,5 @@
 #include "core/sheets/sheet_resume_bar.h"
+#include "core/widgets/foot_clearance.h"
 
 #include "core/auth/app_owner.h"
 #include "core/database/auto_save_mixin.h"
@@ -43,6 +44,8 @@ class LayoutButton : public QPushButton {
 SheetResumeBar::SheetResumeBar(std::shared_ptr<SheetWorkspace> workspace, QWidget* parent)
     : QWidget(parent), workspace_(std::move(workspace)), drafts_(workspace_->autoSave()) {
   setObjectName(QStringLiteral("sheet_resume_bar"));
+  // A snack bar shown while it offers stands above the whole bar, not only its buttons.
+  setProperty(foot_clearance::kWhole, true);
   auto* shadow = new QGraphicsDropShadowEffect(this);
   shadow->setBlurRadius(18);
   shadow->setOffset(0, 3);

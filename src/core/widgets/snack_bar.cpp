@@ -1,6 +1,7 @@
 #include "core/widgets/snack_bar.h"
 
 #include "core/widgets/dialogs.h"
+#include "core/widgets/foot_clearance.h"
 
 #include <QEvent>
 #include <cmath>
@@ -140,6 +141,9 @@ void SnackBarMessenger::place() {
   bar_->adjustSize();
   const int h = bar_->sizeHint().height();
   QRect at((host->width() - bar_->width()) / 2, host->height() - h - margin, bar_->width(), h);
+  // The buttons at the page's foot (Calculate, Save, Generate) stay pressable: the bar stands
+  // above them.
+  at = foot_clearance::above(host, at, kGap, this);
   // A dialog or sheet open over the page keeps its buttons in sight: the bar stands above its
   // card, or below it when there is no room above.
   for (const QRect& card : OpenScrims::instance().cardsIn(host)) {

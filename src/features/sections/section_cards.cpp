@@ -171,10 +171,10 @@ WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()
       new SheetCardHeader(QString(), color_, std::move(onEdit), std::move(onDelete), dragHandle(color_), 6, this);
   const auto [col, inner] = sheetCardColumns(this, header);
   auto* ids = sheetBoxRow(inner);
-  ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(s.od), this));
+  ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), SizeText::figure(odText(s.od)), this));
   if (s.isCasing())
-    ids->addWidget(
-        infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
+    ids->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"),
+                           s.id.isEmpty() ? QStringLiteral("-") : SizeText::figure(s.id), this));
   const double length = s.sectionLength();
   QLabel* sectionLengthLabel = nullptr;
   if (!s.tvd.isEmpty() || !s.md.isEmpty()) {
@@ -210,9 +210,9 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
       new SheetCardHeader(QString(), color, std::move(onEdit), std::move(onDelete), dragHandle(color), 6, this);
   const auto [col, inner] = sheetCardColumns(this, header);
   auto* row = sheetBoxRow(inner);
-  row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(c.od), this));
-  row->addWidget(
-      infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
+  row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), SizeText::figure(odText(c.od)), this));
+  row->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"),
+                         c.id.isEmpty() ? QStringLiteral("-") : SizeText::figure(c.id), this));
   auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(), lengthText(c.length), this);
   row->addWidget(lengthBox);
   const double length = c.lengthValue();

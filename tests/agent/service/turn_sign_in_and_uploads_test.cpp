@@ -1,5 +1,6 @@
 // What a turn sends besides the chat: the user's sign-in token when a refresh fails, and a
-// large PDF as an uploaded file where the model family cannot take it inline.
+// large PDF as an uploaded file where the model family cannot take it inline; none when
+// the user has signed out.
 
 #include "agent/service/chat_history.h"
 #include "agent/service/gateway_turn.h"
@@ -7,6 +8,7 @@
 #include "core/utils/json.h"
 #include "fakes/fake_cloud_session.h"
 #include "turn_fixture.h"
+#include "core/l10n/locale_controller.h"
 #include "l10n/assistant_answers_texts.h"
 
 namespace {
@@ -106,4 +108,29 @@ TEST_F(WholeTurn, ALargePdfGoesAsAnUploadedFileOnlyWhereTheModelCannotReadItInli
     EXPECT_EQ(r.body.contains(big.left(1000).toLatin1()), doc["source"]["type"] == "base64") << c.what;
     EXPECT_EQ(standIn.files.value("u1").size(), c.uploads) << c.what;
   }
+}
+
+// A message sent after the sign-in has gone is answered, after each model has been tried,
+// with a request to sign in in the user's language, and nothing reaches the gateway.
+TEST_F(WholeTurn, ASignedOutMessageAsksToSignInInTheUsersLanguage) {
+  ASSERT_TRUE(AppStrings::load(QLocale(QStringLiteral("ar"))).result());
+  cloud.session->user.reset();
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    LocaleController::instance().select(AppLanguage::find(QString::fromLatin1(language)));
+    send("what is the kill mud weight for 10 ppg and 520 psi at 10000 ft?");
+    ASSERT_TRUE(drive([&] { return finished; }));
+    const AppLocalizations& l = AppStrings::current();
+    const QString answer = chat().last();
+    EXPECT_TRUE(answer == "vessio: " + assistantAnswersTexts(l).vessioSignInToUse() ||
+                answer == "vessio: " + assistantAnswersTexts(l).vessioGatewaySessionExpired())
+        << chatText();
+  }
+  // The Arabic answer holds no English sign-in text.
+  for (const QString& english : {QStringLiteral("Sign in to use Vessio."),
+                                 QStringLiteral("Your sign-in session expired. Please sign in again.")})
+    EXPECT_FALSE(chat().last().contains(english)) << chatText();
+  EXPECT_TRUE(gateway().isEmpty());
+  LocaleController::instance().select(AppLanguage::find(QStringLiteral("en")));
+  LocaleController::resetInstance();
 }

@@ -16,6 +16,7 @@
 #include "core/export/export_sheet.h"
 #include "core/routing/navigator.h"
 #include "export_env.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "support/report_fixture.h"
 #include "support/spawn.h"
@@ -128,6 +129,63 @@ int tempFiles(const QString& folder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a button paints something other than its own background across its middle band:
+// the first and last such column and the widest run of empty columns between them.
+struct Ink {
+  int first = -1, last = -1, widestGap = 0;
+};
+Ink inkOf(const QImage& shot) {
+  const QColor ground = shot.pixelColor(8, shot.height() / 2);
+  auto inked = [&](int x) {
+    for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) >
+          90)
+        return true;
+    }
+    return false;
+  };
+  Ink ink;
+  int gap = 0;
+  for (int x = 8; x < shot.width() - 8; ++x) {
+    if (!inked(x)) {
+      ++gap;
+      continue;
+    }
+    if (ink.first < 0) ink.first = x;
+    else ink.widestGap = std::max(ink.widestGap, gap);
+    ink.last = x;
+    gap = 0;
+  }
+  return ink;
+}
+
+}  // namespace
+
+// Share, Save to… and Print keep their icon beside their label, the two centred together,
+// right to left as left to right: the label never stands off at the far edge of the button.
+TEST(ExportSheetTest, TheActionsKeepTheirIconBesideTheirLabelInEitherDirection) {
+  for (const char* code : {"en", "ar"}) {
+    SCOPED_TRACE(code);
+    LanguageSwitch language(QString::fromLatin1(code));
+    SheetRun run;
+    ASSERT_TRUE(run.sheet);
+    run.settle();
+    for (const char* name : {"export-share", "export-save", "export-print"}) {
+      auto* b = run.find<QPushButton>(name);
+      ASSERT_TRUE(b) << name;
+      ASSERT_FALSE(b->text().isEmpty()) << name;
+      const QImage shot = b->grab().toImage().scaled(b->size());
+      const Ink ink = inkOf(shot);
+      ASSERT_GE(ink.first, 0) << name;
+      EXPECT_LE(ink.widestGap, 14) << name;
+      EXPECT_NEAR((ink.first + ink.last) / 2.0, shot.width() / 2.0, 10) << name;
+    }
+  }
+}
 
 TEST(ExportSheetTest, PrintWhileWordIsChosenMakesAPdfAndKeepsNoCopy) {
   SheetRun run;

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -156,6 +158,28 @@ TEST(GridViewTest, KeyboardMovesClampAndMirror) {
   EXPECT_FALSE(src.activeCell());
   g.key(Qt::Key_Down, Qt::ControlModifier);  // ignored
   EXPECT_FALSE(src.activeCell());
+}
+
+// Right to left, a figure in a cell paints as the same figure set left to right: "18 5/8"
+// shows as it does inside a left-to-right isolate, never as "5/8 18".
+TEST(GridViewTest, RightToLeftCellsKeepTheirFiguresWhole) {
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);  // the app in Arabic
+  MemoryGridSource src({"a", "b"}, rowsOf(2));
+  GridScreen g(src);
+  // What the window shows, as painted on screen (a grab paints anew, with no direction).
+  auto shownCell = [&](const QString& typed) {
+    src.set("r1", "a", typed);
+    src.notifyChanged();
+    g.grid->viewport()->repaint();
+    g.settle();
+    const QRect cell = g.grid->cellRect("r1", "a").translated(g.grid->viewport()->mapTo(&g.window, QPoint(0, 0)));
+    return g.window.windowHandle()->screen()->grabWindow(g.window.winId()).toImage().copy(cell);
+  };
+  const QImage plain = shownCell(QStringLiteral("18 5/8"));
+  const QImage isolated = shownCell(QChar(0x2066) + QStringLiteral("18 5/8") + QChar(0x2069));
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  ASSERT_FALSE(plain.isNull());
+  EXPECT_EQ(plain, isolated);
 }
 
 TEST(GridViewTest, MouseChoosesCellsRowsAndRanges) {

@@ -67,8 +67,11 @@ class MemoryCloud final : public CloudFiles {
   }
   // While set, each listing waits for it.
   std::shared_ptr<OneShot> holdListing;
+  // While set, each removal waits for it before it removes.
+  std::shared_ptr<OneShot> holdRemoval;
   QCoro::Task<void> remove(CloudFile f) override {
     check(QStringLiteral("remove"), f.id);
+    if (std::shared_ptr<OneShot> held = holdRemoval) co_await *held;
     files.removeIf([&](const CloudFile& c) { return c.id == f.id; });
     bytes.remove(f.id);
     co_return;

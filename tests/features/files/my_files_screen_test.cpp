@@ -234,6 +234,35 @@ TEST(MyFiles, RenameMoveAndDeleteFollowTheirRules) {
   EXPECT_FALSE(h.screen->picking());
 }
 
+// The screen left while a confirmed deletion of several files is under way: the deletions
+// after the one in progress still reach the store, which outlives the screen, and nothing
+// reaches back into the screen that has gone.
+TEST(MyFiles, ADeletionGoesOnAfterTheScreenHasGone) {
+  StoreHost h(false);
+  autoUpload(false);
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) putFile(h, name, "x", QString(), BrainWhere::cloud);
+  h.openScreen();
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) h.screen->togglePickedFile(h.file(name));
+  auto held = std::make_shared<OneShot>();
+  h.env.cloud->holdRemoval = held;
+  const auto removals = [&] { return h.env.cloud->calls.filter(QRegularExpression("^remove ")).size(); };
+  auto deleting = loop::startVoid(h.screen->deletePicked());
+  h.click(h.dialog<ButtonsDialog>(), "brainDialog:delete");
+  ASSERT_TRUE(loop::until([&] { return removals() == 1; }));
+  QPointer<MyFilesScreen> screen(h.screen);
+  h.nav->maybePop();
+  ASSERT_TRUE(loop::until([&] {
+    h.pump();
+    return !screen;
+  }));
+  h.screen = nullptr;
+  h.env.cloud->holdRemoval.reset();
+  held->complete();
+  deleting->get();
+  EXPECT_EQ(removals(), 3);
+  EXPECT_TRUE(h.env.cloud->files.isEmpty());
+}
+
 TEST(MyFiles, TheAppFolderNeitherMovesNorRenames) {
   StoreHost h(false);
   autoUpload(false);

@@ -23,11 +23,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextItem>
 #include <cmath>
 #include <limits>
 
@@ -222,6 +224,70 @@ TEST(LitePainter, CopiedGroundMatchesTheDrawnOneAcrossSizes) {
 }
 
 // The depth labels stay in the gutter left of the axis, however many digits they take.
+namespace {
+
+// A device that keeps the texts painted on it, one entry per run the painter lays out.
+class TextRecorder : public QPaintDevice {
+  struct Engine final : QPaintEngine {
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return QPaintEngine::User; }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    QStringList texts;
+  };
+
+ public:
+  explicit TextRecorder(QSize size) : size_(size) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  QString texts() const { return engine_.texts.join(QLatin1Char('|')); }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmWidthMM: return size_.width() * 254 / 960;
+      case PdmHeightMM: return size_.height() * 254 / 960;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmNumColors: return 0x7fffffff;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+ private:
+  QSize size_;
+  mutable Engine engine_;
+};
+
+}  // namespace
+
+// Painted right to left (the app in Arabic), each size stays one left-to-right run with its
+// inch mark beside the names a crew typed in Arabic: "13 3/8\"" never reads "3/8\" 13".
+TEST(LitePainter, SizesStayWholeRightToLeft) {
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  const LiteWellSchematicPainter painter({casing(QString::fromUtf8("تغليف"), "13 3/8", "6000")},
+                                         {hole("12 1/4", "9000")},
+                                         {pipe(QString::fromUtf8("أنابيب الحفر"), "5 1/2", "9000")}, true);
+  TextRecorder device(QSize(500, 900));
+  QPainter p(&device);
+  p.setLayoutDirection(Qt::RightToLeft);
+  painter.paint(p, QSizeF(500, 900));
+  p.end();
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  for (const char* size : {"13 3/8\"", "12 1/4\"", "5 1/2\""})
+    EXPECT_TRUE(device.texts().contains(QString::fromLatin1(size))) << size << " in " << device.texts().toStdString();
+}
+
 TEST(LitePainter, DepthLabelsStayOffTheLeftEdge) {
   for (const char* depth : {"9000", "15000", "40000", "150000"}) {
     SCOPED_TRACE(depth);

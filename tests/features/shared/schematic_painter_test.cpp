@@ -1,4 +1,5 @@
 #include "core/theme/color_scheme.h"
+#include "fakes/language_switch.h"
 #include "fakes/units_fixture.h"
 #include "features/shared/export/schematic_picture.h"
 #include "features/shared/painters/schematic_layers.h"
@@ -468,6 +469,22 @@ TEST_F(SchematicPainter, LabelTexts) {
   EXPECT_FALSE(card.contains("ID 8.681"));  // the card's labels are one line, without IDs
   EXPECT_FALSE(large.contains("HWDP"));     // legend entries only for kinds present
   EXPECT_FALSE(large.contains("BHA"));      // no chip: the string is drill pipe only
+}
+
+// In Arabic a casing's and a pipe's size stay one left-to-right run beside the names the
+// crew gave them, as the hole's does: "9 5/8\"" never reads "5/8\" 9".
+TEST_F(SchematicPainter, SizesStayWholeBesideRightToLeftNames) {
+  LanguageSwitch arabic(QStringLiteral("ar"));
+  const Well w{{{"12000", "9 5/8", QString("8.681"), QString::fromUtf8("تغليف الإنتاج"), {}}},
+               {{"15000", "8 1/2"}},
+               {{"14000", "5 1/2", QString::fromUtf8("أنابيب الحفر"), {}}}};
+  CheckDevice device(QSize(900, 1100));
+  QPainter p(&device);
+  painterFor(w, WellSchematicMode::engineering, false, true).paint(p, {900, 1100});
+  p.end();
+  const QString texts = device.engine.texts.join(QLatin1Char('|'));
+  for (const char* size : {"9 5/8\"", "5 1/2\"", "8 1/2\""})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(size))) << size << " in " << texts.toStdString();
 }
 
 // Random wells of hostile texts, every mode, scale, detail and theme, at sizes from none

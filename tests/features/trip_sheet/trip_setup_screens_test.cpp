@@ -1,4 +1,8 @@
 #include "core/sheets/sheet_hub.h"
+#include "core/sheets/sheet_resume_bar.h"
+#include "core/widgets/app_feedback.h"
+#include "fakes/language_switch.h"
+#include "fakes/screen_shots.h"
 #include "core/theme/hub_button.h"
 #include "core/utils/json.h"
 #include "features/tallies/services/tally_library.h"
@@ -355,6 +359,40 @@ TEST_F(TripSetupScreensTest, TheDashboardOpensTheLiveSheetOnlyForAGeneratedTrip)
       EXPECT_EQ(host.topName(), TripDashboardScreen::kRoute) << k.button;
       EXPECT_TRUE(host.controller.trip()->rows.empty()) << k.button;
     }
+  }
+}
+
+// Back on the dashboard after leaving work unsaved, the resume bar offers it and a snack bar
+// tells something; both stand above Generate at the dashboard's foot, right to left as left
+// to right, so the crew can press it while they show.
+TEST_F(TripSetupScreensTest, TheResumeBarAndSnackBarsLeaveGenerateFree) {
+  for (const char* code : {"en", "ar"}) {
+    SCOPED_TRACE(code);
+    LanguageSwitch language(QString::fromLatin1(code));
+    UnitsScope units;
+    ScreensHost host(false);  // a guest: the work left is kept as a draft
+    host.controller.addComponent(comp("5in DP", TripComponentKind::drillPipe, 930, 93, 5, 0.0076));
+    host.push(new TripDashboardScreen(host.controller), TripDashboardScreen::kRoute);
+    host.nav->maybePop();
+    ScreensHost::pump();
+    settle(AutoSaveMixin::writeChain().drain());
+    ASSERT_TRUE(host.controller.offeredDraft());
+    auto* dash = host.push(new TripDashboardScreen(host.controller), TripDashboardScreen::kRoute);
+    ScreensHost::pump();
+    auto* bar = dash->findChild<SheetResumeBar*>();
+    QWidget* generate = dash->findChild<QWidget*>("trip.generate");
+    ASSERT_TRUE(bar && generate);
+    ASSERT_TRUE(bar->isOffering() && bar->isVisible());
+    ASSERT_TRUE(generate->isVisible());
+    const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(&host.window, QPoint(0, 0)), w->size()); };
+    EXPECT_FALSE(inWindow(bar).intersects(inWindow(generate)));
+    EXPECT_LT(inWindow(bar).bottom(), inWindow(generate).top());
+    AppFeedback::showInfo(dash, QStringLiteral("Trip sheet saved"));
+    ScreensHost::pump();
+    ASSERT_TRUE(host.messenger->isShowing() && host.messenger->isVisible());
+    EXPECT_FALSE(inWindow(host.messenger).intersects(inWindow(generate)));
+    EXPECT_FALSE(inWindow(host.messenger).intersects(inWindow(bar)));
+    if (shots::enabled()) host.window.grab().save(shots::fileFor("trip-dashboard-resume-snack", code, false));
   }
 }
 

@@ -1397,10 +1397,13 @@ QCoro::Task<void> MyFilesScreen::move(QList<BrainFile> files, QStringList folder
   co_await movingFolders;
   if (!self) co_return;
   const QString to = *destination;
-  auto organizing = organize([self, files, to]() -> QCoro::Task<void> {
+  // The steps go on through the store itself, which outlives the screen: one left mid-way
+  // is gone before the next step, and the rest of what was asked is still done.
+  ZephylService& store = store_;
+  auto organizing = organize([&store, files, to]() -> QCoro::Task<void> {
     for (const BrainFile& f : files) {
       if (f.folder() == to) continue;
-      auto moving = self->store_.moveToFolder(f, to);
+      auto moving = store.moveToFolder(f, to);
       co_await moving;
     }
   });
@@ -1412,13 +1415,14 @@ QCoro::Task<void> MyFilesScreen::moveFolders(QStringList folders, QString destin
   QPointer<MyFilesScreen> self(this);
   auto refused = std::make_shared<bool>(false);
   const QList<BrainFile> all = files_.value_or(QList<BrainFile>());
-  auto organizing = organize([self, folders, destination, as, refused, all]() -> QCoro::Task<void> {
+  ZephylService& store = store_;  // the screen may be gone by the next folder
+  auto organizing = organize([self, &store, folders, destination, as, refused, all]() -> QCoro::Task<void> {
     for (const QString& folder : folders) {
       if (isAppFolderPath(folder)) continue;  // the app's worksheet folder never moves
       const QString name = as.value_or(folderName(folder));
       const QString target = destination.isEmpty() ? name : destination + u'/' + name;
       if (target == folder) continue;
-      auto renaming = self->store_.renameFolder(folder, target, all);
+      auto renaming = store.renameFolder(folder, target, all);
       const bool moved = co_await renaming;
       if (!moved) {
         *refused = true;
@@ -1521,9 +1525,11 @@ QCoro::Task<void> MyFilesScreen::deletePicked() {
   const bool confirmed = co_await asking;
   if (!self || !confirmed) co_return;
   const QList<BrainFile> all = files_.value_or(QList<BrainFile>());
-  auto organizing = organize([self, pickedFiles, pickedFolders, all]() -> QCoro::Task<void> {
+  // Every deletion confirmed is carried out, also when the screen goes between two of them.
+  ZephylService& store = store_;
+  auto organizing = organize([&store, pickedFiles, pickedFolders, all]() -> QCoro::Task<void> {
     for (const QString& folder : pickedFolders) {
-      auto deleting = self->store_.deleteFolder(folder, all, true);
+      auto deleting = store.deleteFolder(folder, all, true);
       co_await deleting;
     }
     for (const BrainFile& f : pickedFiles) {
@@ -1531,7 +1537,7 @@ QCoro::Task<void> MyFilesScreen::deletePicked() {
       for (const QString& folder : pickedFolders)
         if (!f.folder().isEmpty() && isInFolder(f.folder(), folder)) gone = true;
       if (gone) continue;  // it went with its folder
-      auto removing = self->store_.remove(f);
+      auto removing = store.remove(f);
       co_await removing;
     }
   });

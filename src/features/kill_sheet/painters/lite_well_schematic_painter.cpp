@@ -1,4 +1,5 @@
 #include "features/kill_sheet/painters/lite_well_schematic_painter.h"
+#include "core/utils/size_text.h"
 #include "features/kill_sheet/painters/paint_blocks.h"
 
 #include "core/utils/number_parser.h"
@@ -293,9 +294,11 @@ void drawCasing(QPainter& p, const LiteSchematicLayout& l, const LiteCasingSecti
                            QPointF(clampCoord(x0 + rp - t / 2), yc + 8)}));
 
   drawDashedLine(p, yc, W, clampCoord(x0 + ro));
-  QString label = c.itemType + QLatin1Char(' ') + c.shoeSize + QLatin1Char('"') + QStringLiteral(" @ ") + c.shoeMd +
-                  QLatin1Char('\'');
-  if (detailed) label += QStringLiteral("\nID: ") + (c.id ? *c.id : QStringLiteral("?")) + QLatin1Char('"');
+  // Each figure one left-to-right run, so "13 3/8\"" never reads "3/8\" 13" right to left.
+  QString label = c.itemType + QLatin1Char(' ') + SizeText::figure(c.shoeSize + QLatin1Char('"')) +
+                  QStringLiteral(" @ ") + SizeText::figure(c.shoeMd + QLatin1Char('\''));
+  if (detailed)
+    label += QStringLiteral("\nID: ") + SizeText::figure((c.id ? *c.id : QStringLiteral("?")) + QLatin1Char('"'));
   drawRightLabel(p, label, QPointF(x0 + ro + 10, ys), kCasingLabel, true);
 }
 
@@ -315,9 +318,10 @@ void drawHoleMarks(QPainter& p, const LiteSchematicLayout& l, const QList<LiteHo
   const double W = l.width, x0 = l.centre, e = l.diameterScale;
   for (const LiteHoleSection& h : holes) {
     const double md = dim(h.wellMd), x = x0 + dim(h.holeSize) * e / 2;
-    drawRightLabel(
-        p, QStringLiteral("OH ") + h.holeSize + QLatin1Char('"') + QStringLiteral(" @ ") + h.wellMd + QLatin1Char('\''),
-        QPointF(x + 10, l.y(md)), kHoleLabel);
+    drawRightLabel(p,
+                   QStringLiteral("OH ") + SizeText::figure(h.holeSize + QLatin1Char('"')) + QStringLiteral(" @ ") +
+                       SizeText::figure(h.wellMd + QLatin1Char('\'')),
+                   QPointF(x + 10, l.y(md)), kHoleLabel);
     if (md >= l.maxDepth - 1) {
       drawDashedLine(p, clampCoord(l.y(md)), W, clampCoord(x));
       drawRightLabel(p, QStringLiteral("TD: ") + h.wellMd + QLatin1Char('\''), QPointF(x + 10, l.y(md) + 15), Qt::black,
@@ -360,10 +364,10 @@ double drawString(QPainter& p, const LiteSchematicLayout& l, const QList<LiteDri
       p.setPen(QPen(kJoint, 1));
       p.drawLine(QPointF(clampCoord(x0 - r - 5), clampCoord(yt)), QPointF(clampCoord(x0 + r + 5), clampCoord(yt)));
     }
-    QString label = s.itemType + QLatin1Char(' ') + s.od + QLatin1Char('"');
+    QString label = s.itemType + QLatin1Char(' ') + SizeText::figure(s.od + QLatin1Char('"'));
     if (detailed && s.id)
-      label +=
-          QStringLiteral("\nID: ") + *s.id + QLatin1Char('"') + QStringLiteral(" Len: ") + s.length + QLatin1Char('\'');
+      label += QStringLiteral("\nID: ") + SizeText::figure(*s.id + QLatin1Char('"')) + QStringLiteral(" Len: ") +
+               SizeText::figure(s.length + QLatin1Char('\''));
     drawLeftLabel(p, label, QPointF(x0 - r - 8, (yt + yb) / 2));
     g += L;
   }

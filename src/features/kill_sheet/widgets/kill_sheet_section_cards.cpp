@@ -193,10 +193,10 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
   sheetCardFrame(this, color_);
   const auto [col, inner] = sheetCardColumns(this, cardHeader(cardTitle(s), color_, actions, this));
   auto* ids = sheetBoxRow(inner);
-  ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(s.od), this));
+  ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), SizeText::figure(odText(s.od)), this));
   if (casing)
-    ids->addWidget(
-        infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
+    ids->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"),
+                           s.id.isEmpty() ? QStringLiteral("-") : SizeText::figure(s.id), this));
   if (!s.tvd.isEmpty() || !s.md.isEmpty()) {
     auto* depths = sheetBoxRow(inner);
     depths->addWidget(infoBox(QStringLiteral("box_tvd"), QStringLiteral("TVD"), depthText(s.tvd), this));
@@ -235,9 +235,9 @@ KillSheetStringComponentCard::KillSheetStringComponentCard(const KillSheetString
   sheetCardFrame(this, color);
   const auto [col, inner] = sheetCardColumns(this, cardHeader(cardTitle(c), color, actions, this));
   auto* row = sheetBoxRow(inner);
-  row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(c.od), this));
-  row->addWidget(
-      infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
+  row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), SizeText::figure(odText(c.od)), this));
+  row->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"),
+                         c.id.isEmpty() ? QStringLiteral("-") : SizeText::figure(c.id), this));
   auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(), depthText(c.length), this);
   row->addWidget(lengthBox);
   auto* interval =

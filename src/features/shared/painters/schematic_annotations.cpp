@@ -126,7 +126,8 @@ void paintLabels(const PaintCtx& c) {
   std::vector<Label> right, left;
   for (const CasingGeom& casing : g.casings) {
     Label l;
-    l.title = fmt::inch(casing.odText, casing.od) + QLatin1Char(' ') + casing.name;
+    // The size ("13 3/8\"") one left-to-right run beside a right-to-left name.
+    l.title = c.value(fmt::inch(casing.odText, casing.od)) + QLatin1Char(' ') + casing.name;
     QStringList detail{casing.isLiner && casing.top > 0
                            ? range(casing.top, casing.shoe)
                            : schematicDrawingTexts(w).schematicShoeAt(c.value(fmt::ft(casing.shoe)))};
@@ -161,7 +162,7 @@ void paintLabels(const PaintCtx& c) {
     for (double b : breaks)
       if (b > yT && b < yB && std::abs(b - want) < 10) want = (yT + b) / 2;
     Label l;
-    l.title = s.name + QLatin1Char(' ') + fmt::inch(s.odText, s.od);
+    l.title = s.name + QLatin1Char(' ') + c.value(fmt::inch(s.odText, s.od));
     QStringList detail{fmt::ft(s.bottom - s.top)};
     if (c.large) {
       detail << range(s.top, s.bottom);

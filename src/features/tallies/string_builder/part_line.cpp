@@ -1,4 +1,5 @@
 #include "features/tallies/string_builder/part_line.h"
+#include "core/utils/size_text.h"
 
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/tallies/widgets/tally_labels.h"
@@ -11,7 +12,8 @@ std::optional<QString> specText(const std::optional<PipeSpec>& spec, const Tally
   const QString label = spec->label.trimmed();
   if (!label.isEmpty()) return label;
   QStringList pieces;
-  if (spec->od) pieces << f.size(spec->od) + QLatin1Char(' ') + f.sizeUnit();
+  // The size one left-to-right run ("5 1/2 in", never "1/2 5 in" right to left).
+  if (spec->od) pieces << SizeText::figure(f.size(spec->od) + QLatin1Char(' ') + f.sizeUnit());
   if (spec->weight) pieces << f.weightPerFt(spec->weight) + QLatin1Char(' ') + f.weightPerFtUnit();
   if (!spec->grade.trimmed().isEmpty()) pieces << TubularSpec::gradeName(spec->grade.trimmed());
   if (!spec->connection.trimmed().isEmpty()) pieces << spec->connection.trimmed();

@@ -1,4 +1,5 @@
 #include "features/tallies/widgets/string_diagram.h"
+#include "core/utils/size_text.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -72,7 +73,7 @@ QList<DiagramPart> diagramPartsOfSheet(const TallySheet& sheet, const TallyCalc&
           tallyChecksTexts(l).tlyDiagramJoints(rc.jointNumber.value_or(0), calc.rows[last].jointNumber.value_or(0));
       p.detail = lengthText(f, sum);
       const auto od = odOfRow(r, sheet);
-      if (od) p.detail += QStringLiteral(" \u00B7 OD ") + f.size(od);
+      if (od) p.detail += QStringLiteral(" \u00B7 OD ") + SizeText::figure(f.size(od));
       p.length = sum;
       p.color = groupColor(ItemGroup::pipe, cs);
       p.od = od;
@@ -84,7 +85,7 @@ QList<DiagramPart> diagramPartsOfSheet(const TallySheet& sheet, const TallyCalc&
     p.label = r.name.trimmed().isEmpty() ? ItemTypeLabels::label(r.type, l) : r.name.trimmed();
     QStringList pieces;
     const auto od = odOfRow(r, sheet);
-    if (od) pieces << QStringLiteral("OD ") + f.size(od);
+    if (od) pieces << QStringLiteral("OD ") + SizeText::figure(f.size(od));
     pieces << (rc.effectiveLength ? lengthText(f, *rc.effectiveLength) : QString());
     if (bha) pieces << tallyChecksTexts(l).tlyFromBit(lengthText(f, *rc.runningTotal));
     p.detail = pieces.join(QStringLiteral(" \u00B7 "));

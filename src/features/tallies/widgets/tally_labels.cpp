@@ -1,4 +1,5 @@
 #include "features/tallies/widgets/tally_labels.h"
+#include "core/utils/size_text.h"
 
 #include "core/sheet_grid/cell_value.h"
 #include "l10n/report_export_texts.h"
@@ -344,7 +345,8 @@ QString checkText(const AppLocalizations& l, const TallyCheck& c, const TallyFor
     case CheckKind::repeatedSerial: return tallyChecksTexts(l).tlyCheckSerial(c.text, row, other);
     case CheckKind::idNotBelowOd: return tallyChecksTexts(l).tlyCheckIdOd(row);
     case CheckKind::odOutlier:
-      return tallyChecksTexts(l).tlyCheckOd(row, f.size(c.number.value_or(0)) + QLatin1Char(' ') + f.sizeUnit());
+      return tallyChecksTexts(l).tlyCheckOd(
+          row, SizeText::figure(f.size(c.number.value_or(0)) + QLatin1Char(' ') + f.sizeUnit()));
     case CheckKind::connectionMismatch: return tallyChecksTexts(l).tlyCheckThread(row, other, c.text, c.otherText);
     case CheckKind::sameEnds:
       return tallyChecksTexts(l).tlyCheckEnds(
