@@ -53,12 +53,20 @@ SnackBarMessenger::SnackBarMessenger(QWidget* host, Timers* timers)
   });
   connect(close_, &QPushButton::clicked, this, [this] { close(SnackBarClosedReason::dismiss); });
   if (host) host->installEventFilter(this);
-  connect(&OpenScrims::instance(), &OpenScrims::changed, this, [this] {
-    if (current_) place();
-  });
-  connect(&OpenScrims::instance(), &OpenScrims::cardsMoved, this, [this] {
-    if (current_) place();
-  });
+  // Placed again once the event loop is back: a dialog's scrim also goes while the page
+  // holding both is torn down, when the page's children can no longer be looked through.
+  connect(
+      &OpenScrims::instance(), &OpenScrims::changed, this,
+      [this] {
+        if (current_) place();
+      },
+      Qt::QueuedConnection);
+  connect(
+      &OpenScrims::instance(), &OpenScrims::cardsMoved, this,
+      [this] {
+        if (current_) place();
+      },
+      Qt::QueuedConnection);
   QWidget::hide();
 }
 
