@@ -41,12 +41,14 @@ enum class MdKind : std::uint8_t {
 // No virtual operations: the last reference destroys a node by its kind (or, for the few
 // nodes of other types, by the disposer its maker recorded). The count may change on any
 // thread.
+// The count comes first: the two bytes after the kind are then room at the node's end that a
+// kind's own one-byte field takes (a link's flag), where that layout allows it.
 struct MdNode {
+    mutable std::atomic<std::uint32_t> m_refs{0};
     const MdKind kind;
     // How the node goes when its last reference does: 0 for the kinds' own types cut from
     // the tree's blocks, else a disposer registered by tree::disposerSlot.
     std::uint8_t m_dispose = 0;
-    mutable std::atomic<std::uint32_t> m_refs{0};
 
     MdNode(const MdNode &) = delete;
     MdNode &operator=(const MdNode &) = delete;
@@ -414,8 +416,8 @@ struct MdHighlight : MdStyled { VELLUM_KIND(Highlight) explicit MdHighlight(MdNo
 // clang-format on
 bool isStyledKind(MdKind k);
 // clang-format off
-struct MdLink : MdNode { VELLUM_KIND(Link) MdNodes children; QString href; bool autolink;
-    MdLink(MdNodes c, QString h, bool a) : MdNode(Kind), children(std::move(c)), href(std::move(h)), autolink(a) {} };
+struct MdLink : MdNode { VELLUM_KIND(Link) bool autolink; MdNodes children; QString href;
+    MdLink(MdNodes c, QString h, bool a) : MdNode(Kind), autolink(a), children(std::move(c)), href(std::move(h)) {} };
 struct MdImage : MdNode { VELLUM_KIND(Image) QString src, alt; std::optional<double> width, height;
     MdImage(QString s, QString a, std::optional<double> w, std::optional<double> h) : MdNode(Kind), src(std::move(s)), alt(std::move(a)), width(w), height(h) {} };
 struct MdInlineCode : MdNode { VELLUM_KIND(InlineCode) QString text; explicit MdInlineCode(QString t) : MdNode(Kind), text(std::move(t)) {} };
@@ -427,6 +429,11 @@ struct MdFootnoteReference : MdNode { VELLUM_KIND(FootnoteReference) int number;
 // clang-format on
 
 #undef VELLUM_KIND
+
+#if !defined(_MSC_VER)
+// Links are among the commonest nodes: the flag lies in the node's head, not in a word of its own.
+static_assert(sizeof(MdLink) == sizeof(MdNode) + sizeof(MdNodes) + sizeof(QString), "MdLink's flag in the head");
+#endif
 
 namespace tree {
 // Storage of nodes (see node_alloc.h).

@@ -135,6 +135,8 @@ public:
         DefinitionSink *sink, bool nodesToo = false);
 
     MdNodes blocks(const Utf8Lines &lines);
+    // The blocks of a list item, a leading paragraph replaced by its content.
+    MdNodes itemBlocks(const Utf8Lines &lines);
     // Told that the whole text holds no "[^": no block's content is searched for references.
     void noFootnoteReferences() { m_noteRefs = false; }
     // Collecting definitions of a text without footnotes: no top-level block that starts past
@@ -227,6 +229,8 @@ private:
     bool m_noteRefs = true; // the text may hold a footnote reference
     const char *m_collectEnd = nullptr;
     int m_depth = 0;
+    // The blocks of the item being read, whose first paragraph is unwrapped.
+    const BlockList *m_unwrapped = nullptr;
     Utf8Lines m_scratch;
 };
 

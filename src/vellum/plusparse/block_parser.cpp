@@ -380,10 +380,16 @@ HtmlAttributes decodedAttributes(const HtmlAttributes &a)
 MdNodes unwrapLeadingParagraph(MdNodes content)
 {
     if (!content.empty() && content.front()->kind == MdKind::Paragraph) {
-        const MdNodes &lead = mdAs<MdParagraph>(content.front())->children;
+        const MdParagraph *p = mdAs<MdParagraph>(content.front());
         MdNodes children;
-        children.reserve(lead.size() + content.size() - 1);
-        children.insert(children.end(), lead.begin(), lead.end());
+        children.reserve(p->children.size() + content.size() - 1);
+        if (p->m_refs.load(std::memory_order_acquire) == 1) {
+            // The paragraph is this list's alone and dies here: its children move over.
+            MdNodes &lead = const_cast<MdParagraph *>(p)->children;
+            children.insert(children.end(), std::make_move_iterator(lead.begin()), std::make_move_iterator(lead.end()));
+        } else {
+            children.insert(children.end(), p->children.begin(), p->children.end());
+        }
         children.insert(
             children.end(), std::make_move_iterator(content.begin() + 1), std::make_move_iterator(content.end()));
         return children;
@@ -500,7 +506,10 @@ public:
             }
             n.reset();
         }
-        v = std::move(out);
+        // At its size, as the list of a parse that read the inline content at once.
+        if (out.capacity() > out.size())
+            v = MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+        else v = std::move(out);
     }
 
 private:
@@ -617,6 +626,19 @@ MdNodes Parser::blocks(const Utf8Lines &input)
     BlockList out;
     LoopState st;
     run(c, st, out, nullptr);
+    return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+}
+
+MdNodes Parser::itemBlocks(const Utf8Lines &input)
+{
+    Ctx c(input);
+    BlockList out;
+    LoopState st;
+    const BlockList *outer = m_unwrapped;
+    m_unwrapped = &out;
+    run(c, st, out, nullptr);
+    m_unwrapped = outer;
+    if (!out.empty() && out.front()->kind == MdKind::Paragraph) return unwrapLeadingParagraph(std::move(out));
     return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
@@ -987,6 +1009,10 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
     const QByteArray all = joined(parts, base, parts.size());
     parts.resize(base);
     if (level) out.push_back(tree::make<MdHeading>(level, inlineNodes(all, trimRightView(Utf8View(all)))));
+    else if (&out == m_unwrapped && out.empty())
+        // An item's first paragraph: unwrapped as soon as the item's blocks are read, so it
+        // does not take room among the nodes that stay.
+        out.push_back(tree::makeShortLived<MdParagraph>(inlineNodes(all, Utf8View(all))));
     else out.push_back(tree::make<MdParagraph>(inlineNodes(all, Utf8View(all))));
     return j;
 }
@@ -1138,7 +1164,7 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
         }
         MdListItem item;
         if (single) item.children = inlineNodes(trimLeftView(collected.front()));
-        else item.children = unwrapLeadingParagraph(blocks(collected));
+        else item.children = itemBlocks(collected);
         if (first.ordered) item.number = marker.m.start;
         items.push_back(std::move(item));
         int k = next;
@@ -1408,7 +1434,7 @@ std::vector<MdListItem> Parser::htmlListItems(const QString &content)
         for (Utf8View l : all)
             if (!isBlank(l)) lines.push_back(trimLeftView(l));
         MdListItem item;
-        item.children = unwrapLeadingParagraph(blocks(lines));
+        item.children = itemBlocks(lines);
         items.push_back(std::move(item));
     }
     return items;
@@ -1721,6 +1747,13 @@ MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definit
 
 namespace {
 
+// The list at its size (it grew by doubling).
+MdNodes atSize(block::BlockList &&out)
+{
+    if (out.capacity() == out.size()) return std::move(out);
+    return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+}
+
 // The document of `text` split into `lines`, which the parse takes over: rewritten lines need
 // no copy of the list, and the list is gone before the tree's own list of blocks is made.
 MdDocument documentOf(
@@ -1735,7 +1768,7 @@ MdDocument documentOf(
         p.run(c, st, out, nullptr);
     }
     Utf8Lines().swap(lines);
-    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
+    return MdDocument{atSize(std::move(out))};
 }
 
 MdDocument documentOfUtf8(const QByteArray &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
@@ -1881,11 +1914,13 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
         p.run(c, st, out, nullptr);
     }
     Utf8Lines().swap(lines);
+    // At its size now, while the tree is small: filling the inline content leaves the list as it is.
+    out = atSize(std::move(out));
     const MarkdownDefinitions definitions = DefinitionsAccess::fromSink(sink);
     sink = DefinitionSink();
     block::fillInlines(out, definitions, html);
     tree::retireShortLived();
-    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
+    return MdDocument{atSize(std::move(out))};
 }
 
 } // namespace

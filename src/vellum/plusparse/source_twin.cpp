@@ -3,6 +3,7 @@
 #include "vellum/plusparse/line_views.h"
 
 #include <algorithm>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -60,15 +61,15 @@ SourceTwin::SourceTwin(const QString &text, const QByteArray &bytes)
     : m_text(text), m_base(bytes.constData()), m_size(bytes.size())
 {
     m_ascii = m_size == text.size();
-    if (m_ascii) return;
+    if (m_ascii || m_size > qsizetype(std::numeric_limits<quint32>::max())) return;
     const uchar *s = reinterpret_cast<const uchar *>(m_base);
-    m_units.reserve(size_t(m_size / kBlock) + 1);
+    m_behind.reserve(size_t(m_size / kBlock) + 1);
     m_wide.reserve(size_t(m_size / kBlock) + 1);
     qsizetype units = 0;
     for (qsizetype at = 0; at <= m_size; at += kBlock) {
         const qsizetype end = std::min(m_size, at + kBlock);
         const bool wide = !asciiIn(s + at, s + end);
-        m_units.push_back(units);
+        m_behind.push_back(quint32(at - units));
         m_wide.push_back(wide);
         units += wide ? unitsIn(s + at, s + end) : end - at;
     }
@@ -78,7 +79,7 @@ qsizetype SourceTwin::unitAt(qsizetype byte) const
 {
     if (m_ascii) return byte;
     const qsizetype block = byte / kBlock;
-    const qsizetype from = m_units[size_t(block)];
+    const qsizetype from = block * kBlock - qsizetype(m_behind[size_t(block)]);
     if (!m_wide[size_t(block)]) return from + byte - block * kBlock;
     const uchar *s = reinterpret_cast<const uchar *>(m_base);
     return from + unitsIn(s + block * kBlock, s + byte);
@@ -87,7 +88,7 @@ qsizetype SourceTwin::unitAt(qsizetype byte) const
 QString SourceTwin::of(Utf8View v) const
 {
     const qsizetype a = v.data() - m_base;
-    if (v.isEmpty() || a < 0 || a + v.size() > m_size) return v.toString();
+    if (v.isEmpty() || a < 0 || a + v.size() > m_size || (!m_ascii && m_behind.empty())) return v.toString();
     const qsizetype from = unitAt(a);
     return sharedSlice(m_text, from, unitAt(a + v.size()) - from);
 }

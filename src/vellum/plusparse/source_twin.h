@@ -25,9 +25,11 @@ private:
     const char *m_base;
     qsizetype m_size;
     bool m_ascii = true; // bytes and units line up one for one
-    // Unless they do, the units before every 256th byte (the rest are counted from there), and
-    // whether the 256 bytes from there hold a character of more than one byte.
-    std::vector<qsizetype> m_units;
+    // Unless they do, how many more bytes than units lie before every 256th byte (the rest are
+    // counted from there; four bytes for every 1 KB of a text the tree shares), and whether the
+    // 256 bytes from there hold a character of more than one byte. None for a text of 4 GB and
+    // more, whose stretches are decoded.
+    std::vector<quint32> m_behind;
     std::vector<bool> m_wide;
 };
 
