@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/number_field.h"
 #include "features/sections/wrapped_label.h"
 
@@ -21,7 +22,9 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);
   const ColorScheme& cs = schemeInForce();
-  label_ = new WrappedLabel(options_.label, this);
+  // A caption that opens with a Latin abbreviation ("OD (in)") stands on the reading side
+  // of a right-to-left page, as the captions beside it do.
+  label_ = new WrappedLabel(SizeText::readingSide(options_.label), this);
   label_->setObjectName(QStringLiteral("label"));
   const QColor labelColor = options_.labelColor.value_or(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
   label_->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500; color: %1;").arg(labelColor.name()));
