@@ -555,51 +555,6 @@ TEST_F(KillScreens, ANegativeMudWeightIsRefusedAndTheSheetTakesNone) {
   }
 }
 
-// The lite sheet in Arabic: the volume boxes' titles and figures, the cards' titles and
-// volumes, the pump's title and the off-bottom notice all come from the catalogue, where
-// they stood in English.
-TEST_F(KillScreens, TheLiteSheetsTitlesAndVolumesSpeakArabic) {
-  LanguageSwitch language("ar");
-  const AppLocalizations& l = AppStrings::current();
-  controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
-  killsheets::fillLite(*controller);
-  controller->values().drillStrings[0].length = "9250";
-  showLite();
-  click("lite_calculate");
-  EXPECT_EQ(snack(), killSheetsTexts(l).ksLiteOffBottom(UnitText::api("ft", 2, 150)));
-  const auto boxTitle = [&](const char* box) {
-    auto* b = find(box);
-    return b && b->findChild<QLabel*>("title") ? b->findChild<QLabel*>("title")->text() : QStringLiteral("no box");
-  };
-  const struct {
-    const char* box;
-    QString title;
-  } boxes[] = {{"lite_res_surfaceToBit", killSheetsTexts(l).ksLiteSurfaceToBit()},
-               {"lite_res_bitToShoe", killSheetsTexts(l).ksLiteBitToShoe()},
-               {"lite_res_bitToSurface", killSheetsTexts(l).ksLiteBitToSurface()},
-               {"lite_res_surfaceToSurface", killSheetsTexts(l).ksLiteSurfaceToSurface()},
-               {"lite_totals_string", killSheetsTexts(l).ksDrillStringTotals()}};
-  for (const auto& b : boxes) {
-    EXPECT_EQ(boxTitle(b.box), b.title) << b.box;
-    EXPECT_FALSE(boxTitle(b.box).contains(QRegularExpression("[A-Za-z]{3}"))) << b.box;
-    auto* strokes = find(b.box)->findChild<QLabel*>("strokes");
-    auto* time = find(b.box)->findChild<QLabel*>("time");
-    ASSERT_TRUE(strokes && time) << b.box;
-    EXPECT_FALSE(strokes->text().contains("stks")) << strokes->text().toStdString();
-    EXPECT_FALSE(time->text().contains("min")) << time->text().toStdString();
-  }
-  EXPECT_EQ(find("lite_res_surfaceToBit")->findChild<QLabel*>("time")->text(),
-            killSheetsTexts(l).ksMinutes(QString::number(controller->calc().totalDrillStringTime(), 'f', 1)));
-  EXPECT_EQ(title("lite_string_0"), sectionTypeLabel(l, "Drill Pipe") + " #2");
-  EXPECT_EQ(title("lite_annular_0").contains(QRegularExpression("[A-Za-z]{3}")), false)
-      << title("lite_annular_0").toStdString();
-  EXPECT_EQ(title("lite_pump_0"), killSheetsTexts(l).ksMudPump() + " #1");
-  EXPECT_EQ(find("lite_string_0")->findChild<QLabel*>("volume")->text(),
-            killSheetsTexts(l).ksSectionVolume(UnitText::volume(controller->calc().stringFigures(0).volume)));
-  EXPECT_EQ(find("lite_annular_0")->findChild<QLabel*>("volume")->text(),
-            killSheetsTexts(l).ksItemVolume(UnitText::volume(controller->calc().annularFigures(0).volume)));
-}
-
 TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
   showLite();
   click("lite_calculate");

@@ -296,15 +296,15 @@ QWidget* valueRow(const Page& p, QWidget* parent, const ValueSpec& spec, QLabel*
   return row;
 }
 
-QString strokesText(const AppLocalizations& l, double strokes) {
+QString strokesText(double strokes) {
   if (std::isnan(strokes)) return kDash;
-  return killSheetsTexts(l).ksStrokes(
-      QString::number(static_cast<long long>(std::llround(std::clamp(shownFinite(strokes), -1e15, 1e15)))));
+  return QString::number(static_cast<long long>(std::llround(std::clamp(shownFinite(strokes), -1e15, 1e15)))) +
+         QStringLiteral(" stks");
 }
 
-QString minutesText(const AppLocalizations& l, double minutes) {
+QString minutesText(double minutes) {
   if (std::isnan(minutes)) return kDash;
-  return killSheetsTexts(l).ksMinutes(QString::number(std::clamp(shownFinite(minutes), -1e15, 1e15), 'f', 1));
+  return QString::number(std::clamp(shownFinite(minutes), -1e15, 1e15), 'f', 1) + QStringLiteral(" min");
 }
 
 QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QString& title, double volume,
@@ -318,9 +318,7 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(12, 8, 12, 10);
   v->setSpacing(6);
-  QLabel* heading = label(title, box, QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name()));
-  heading->setObjectName(QStringLiteral("title"));
-  v->addWidget(heading);
+  v->addWidget(label(title, box, QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name())));
   v->addWidget(divider(box));
   auto* strip = new QScrollArea(box);
   strip->setFrameShape(QFrame::NoFrame);
@@ -337,8 +335,8 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
     QString value, caption;
   } cells[] = {{"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume)),
                 killSheetsTexts(p.l).ksTotalVolume()},
-               {"strokes", strokesText(p.l, strokes), killSheetsTexts(p.l).ksTotalStrokes()},
-               {"time", minutesText(p.l, minutes), killSheetsTexts(p.l).ksTotalTime()}};
+               {"strokes", strokesText(strokes), killSheetsTexts(p.l).ksTotalStrokes()},
+               {"time", minutesText(minutes), killSheetsTexts(p.l).ksTotalTime()}};
   for (const auto& cell : cells) {
     auto* col = new QVBoxLayout;
     col->setSpacing(1);
@@ -361,11 +359,11 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
 }
 
 // Gives a totals box built by totalsBox its new figures.
-void showTotals(const AppLocalizations& l, QWidget* box, double volume, double strokes, double minutes) {
+void showTotals(QWidget* box, double volume, double strokes, double minutes) {
   const std::pair<const char*, QString> cells[] = {
       {"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume))},
-      {"strokes", strokesText(l, strokes)},
-      {"time", minutesText(l, minutes)}};
+      {"strokes", strokesText(strokes)},
+      {"time", minutesText(minutes)}};
   for (const auto& [key, text] : cells)
     if (auto* value = box->findChild<QLabel*>(QString::fromLatin1(key))) value->setText(text);
 }
@@ -412,10 +410,8 @@ QLabel* cardTitle(const QString& text, const QColor& colour, int px = 15) {
   return t;
 }
 
-// A card's title: the type in the user's language (the record keeps the stored name) and
-// its place in the list.
-QString numbered(const AppLocalizations& l, const QString& type, qsizetype count, qsizetype position) {
-  return sectionTypeLabel(l, type) + QStringLiteral(" #") + QString::number(count - position);
+QString numbered(const QString& type, qsizetype count, qsizetype position) {
+  return type + QStringLiteral(" #") + QString::number(count - position);
 }
 
 template <typename List>
@@ -423,10 +419,9 @@ bool inRange(const List& list, int i) {
   return i >= 0 && i < list.size();
 }
 
-QLabel* volumeLine(QString (KillSheetsTexts::*text)(const QString&) const, const AppLocalizations& strings,
-                   double volume, QWidget* parent) {
+QLabel* volumeLine(const QString& prefix, double volume, QWidget* parent) {
   if (!(volume > 0) || !std::isfinite(volume)) return nullptr;
-  auto* l = new QLabel((killSheetsTexts(strings).*text)(UnitText::volume(volume)), parent);
+  auto* l = new QLabel(prefix + UnitText::volume(volume), parent);
   l->setObjectName(QStringLiteral("volume"));
   l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700;"));
   setStyleColour(l, "tone", cs().primary, 100);
@@ -997,7 +992,7 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
     const LiteCasingSection& item = b.s.casings[i];
     const QColor tint = accent(AppAccent::blue);
     QFrame* card = itemCard(b.well, QStringLiteral("lite_casing_%1").arg(i), tint,
-                            cardTitle(numbered(b.l, item.itemType, b.s.casings.size(), i), tint), [self, i] {
+                            cardTitle(numbered(item.itemType, b.s.casings.size(), i), tint), [self, i] {
                               if (self && self->c_) self->c_->removeCasing(i);
                             });
     QVBoxLayout* f = fields(card);
@@ -1058,7 +1053,7 @@ void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
     const LiteHoleSection& item = b.s.holes[i];
     const QColor tint = AppColorScheme::onAccentContainer(cs(), AppAccent::amber);
     QFrame* card = itemCard(b.well, QStringLiteral("lite_hole_%1").arg(i), tint,
-                            cardTitle(numbered(b.l, item.itemType, b.s.holes.size(), i), tint), [self, i] {
+                            cardTitle(numbered(item.itemType, b.s.holes.size(), i), tint), [self, i] {
                               if (self && self->c_) self->c_->removeHole(i);
                             });
     QVBoxLayout* f = fields(card);
@@ -1100,7 +1095,7 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
     if (reuse(b.kept.pumpCards, i, b.s.mudPumps.size(), pumps, f)) continue;
     const LiteMudPump& item = b.s.mudPumps[i];
     const QColor tint = accent(AppAccent::teal);
-    auto* titleBox = new QCheckBox(killSheetsTexts(b.l).ksMudPump() + QStringLiteral(" #%1").arg(i + 1));
+    auto* titleBox = new QCheckBox(QStringLiteral("Mud Pump #%1").arg(i + 1));
     titleBox->setObjectName(QStringLiteral("active"));
     titleBox->setChecked(i == b.s.activeMudPumpIndex);
     titleBox->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(tint.name()));
@@ -1165,7 +1160,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
     const QColor tint = accent(AppAccent::blueGrey);
     QFrame* card =
         itemCard(ds, QStringLiteral("lite_string_%1").arg(i), tint,
-                 cardTitle(numbered(b.l, item.itemType, b.s.drillStrings.size(), i), cs().primary, 16), [self, i] {
+                 cardTitle(numbered(item.itemType, b.s.drillStrings.size(), i), cs().primary, 16), [self, i] {
                    if (self && self->c_) self->c_->removeDrillString(i);
                  });
     QVBoxLayout* g = fields(card);
@@ -1232,7 +1227,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
                          }));
     }
     const double vol = b.calc.stringFigures(i).volume;
-    if (QLabel* line = volumeLine(&KillSheetsTexts::ksSectionVolume, b.l, vol, card)) g->addWidget(line);
+    if (QLabel* line = volumeLine(QStringLiteral("Section Vol: "), vol, card)) g->addWidget(line);
     f->addWidget(card);
     remember(b.kept.stringCards, i, item, b.s.drillStrings.size(), false, card);
   }
@@ -1291,7 +1286,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
         item.isGenerated ? std::optional<QColor>(withOpacity(accent(AppAccent::blue), 10)) : std::nullopt;
     QFrame* card = itemCard(
         an, QStringLiteral("lite_annular_%1").arg(i), tint,
-        cardTitle(numbered(b.l, item.itemType, b.s.annulars.size(), i), cs().primary, 16),
+        cardTitle(numbered(item.itemType, b.s.annulars.size(), i), cs().primary, 16),
         [self, i] {
           if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
           const LiteAnnularSection& gone = self->c_->values().annulars[i];
@@ -1328,7 +1323,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
         },
         true, false, true, fill, item.capacityComputed ? killSheetInputsTexts(b.l).ksCapacityComputed() : QString()));
     const double vol = b.calc.annularFigures(i).volume;
-    if (QLabel* line = volumeLine(&KillSheetsTexts::ksItemVolume, b.l, vol, card)) capColumn->addWidget(line);
+    if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(field(card, base + "length", killSheetsTexts(b.l).ksLengthFt(), UnitKind::length, item.length,
@@ -1430,29 +1425,26 @@ QList<ValueSpec> resultRows(const AppLocalizations& l, const LiteCalculations& c
 // One box of volume, strokes and time over a stretch of the circulation.
 struct ResultTotal {
   const char* name;
-  QString title;
+  const char* title;
   double volume, strokes, minutes;
 };
 using ResultTotals = std::array<ResultTotal, 4>;
 
 // `string` and `annulus`: whether that part is entered and computed; a part not entered yet
 // is no empty one, and its figures show "—".
-ResultTotals resultTotals(const AppLocalizations& l, const LiteCalculations& calc, const KillGaps& g, bool string,
-                          bool annulus) {
+ResultTotals resultTotals(const LiteCalculations& calc, const KillGaps& g, bool string, bool annulus) {
   const bool both = string && annulus;
   return {{
-      {"lite_res_surfaceToBit", killSheetsTexts(l).ksLiteSurfaceToBit(),
-       computedOr(calc.totalDrillStringVolume(), string),
+      {"lite_res_surfaceToBit", "Surface to Bit", computedOr(calc.totalDrillStringVolume(), string),
        computedOr(calc.totalDrillStringStrokes(), string && !g.strokes),
        computedOr(calc.totalDrillStringTime(), string && !g.times)},
-      {"lite_res_bitToShoe", killSheetsTexts(l).ksLiteBitToShoe(), computedOr(calc.totalBitToShoeVolume(), annulus),
+      {"lite_res_bitToShoe", "Bit to Shoe (Open Hole)", computedOr(calc.totalBitToShoeVolume(), annulus),
        computedOr(calc.totalBitToShoeStrokes(), annulus && !g.strokes),
        computedOr(calc.totalBitToShoeTime(), annulus && !g.times)},
-      {"lite_res_bitToSurface", killSheetsTexts(l).ksLiteBitToSurface(), computedOr(calc.totalAnnularVolume(), annulus),
+      {"lite_res_bitToSurface", "Bit to Surface", computedOr(calc.totalAnnularVolume(), annulus),
        computedOr(calc.totalAnnularStrokes(), annulus && !g.strokes),
        computedOr(calc.totalAnnularTime(), annulus && !g.times)},
-      {"lite_res_surfaceToSurface", killSheetsTexts(l).ksLiteSurfaceToSurface(),
-       computedOr(calc.totalSurfaceToSurfaceVolume(), both),
+      {"lite_res_surfaceToSurface", "Surface to Surface (Total)", computedOr(calc.totalSurfaceToSurfaceVolume(), both),
        computedOr(calc.totalSurfaceToSurfaceStrokes(), both && !g.strokes),
        computedOr(calc.totalSurfaceToSurfaceTime(), both && !g.times)},
   }};
@@ -1533,7 +1525,8 @@ QFrame* resultsCard(const Page& p, QWidget* column, const QList<ValueSpec>& rows
   addRows(0, 4);
   sub(killTripSetupTexts(l).ksVolStrokesTime());
   for (const auto& t : totals) {
-    QWidget* box = totalsBox(p, res, QString::fromLatin1(t.name), t.title, t.volume, t.strokes, t.minutes);
+    QWidget* box =
+        totalsBox(p, res, QString::fromLatin1(t.name), QString::fromLatin1(t.title), t.volume, t.strokes, t.minutes);
     f->addWidget(box);
     views.boxes.append(box);
   }
@@ -1562,7 +1555,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   // missing list names it.
   const bool string = !g.string && !c_->state().drillStrings.isEmpty();
   const bool annulus = !g.annulus && !c_->state().annulars.isEmpty();
-  const ResultTotals totals = resultTotals(l, calc, g, string, annulus);
+  const ResultTotals totals = resultTotals(calc, g, string, annulus);
   QStringList invalidLines;
   for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, calc.numberedAsShown(i));
   const QString shape =
@@ -1576,7 +1569,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       if (kept.resultValues[i]) showValue(l, kept.resultValues[i], rows[i]);
     for (int i = 0; i < kept.resultTotals.size(); ++i)
       if (kept.resultTotals[i])
-        showTotals(l, kept.resultTotals[i], totals[i].volume, totals[i].strokes, totals[i].minutes);
+        showTotals(kept.resultTotals[i], totals[i].volume, totals[i].strokes, totals[i].minutes);
     v->addWidget(kept.results);
   } else {
     if (kept.results) {
@@ -1673,10 +1666,12 @@ void LiteSurfaceSheetScreen::calculate() {
     SnackBarSpec spec;
     spec.floating = true;
     if (strung < deepest) {
-      spec.text = killSheetsTexts(l).ksLiteOffBottom(UnitText::api(QStringLiteral("ft"), 2, deepest - strung));
+      spec.text =
+          QStringLiteral("Notice: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, deepest - strung);
       spec.background = accent(AppAccent::blue);
     } else {
-      spec.text = killSheetsTexts(l).ksLiteOverDepth(UnitText::api(QStringLiteral("ft"), 2, strung - deepest));
+      spec.text = QStringLiteral("Warning: Drill String exceeds Hole Depth by ") +
+                  UnitText::api(QStringLiteral("ft"), 2, strung - deepest) + QLatin1Char('!');
       spec.background = cs().error;
     }
     messenger->show(spec);
