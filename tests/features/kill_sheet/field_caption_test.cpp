@@ -48,10 +48,8 @@ TEST(FieldCaption, ALatinCaptionStandsOnTheReadingSide) {
     ASSERT_TRUE(label);
     const auto [first, last] = inkSpan(label);
     ASSERT_LE(first, last) << c.caption.toStdString();
-    if (c.direction == Qt::RightToLeft)
-      EXPECT_GT(first, label->width() / 2) << c.caption.toStdString();
-    else
-      EXPECT_LT(last, label->width() / 2) << c.caption.toStdString();
+    if (c.direction == Qt::RightToLeft) EXPECT_GT(first, label->width() / 2) << c.caption.toStdString();
+    else EXPECT_LT(last, label->width() / 2) << c.caption.toStdString();
   }
   QApplication::setLayoutDirection(Qt::LeftToRight);
 }
