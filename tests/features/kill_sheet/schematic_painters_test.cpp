@@ -1,3 +1,4 @@
+#include "support/fixed_paint_device.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
@@ -227,7 +228,7 @@ TEST(LitePainter, CopiedGroundMatchesTheDrawnOneAcrossSizes) {
 namespace {
 
 // A device that keeps the texts painted on it, one entry per run the painter lays out.
-class TextRecorder : public QPaintDevice {
+class TextRecorder : public FixedPaintDevice {
   struct Engine final : QPaintEngine {
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -241,31 +242,10 @@ class TextRecorder : public QPaintDevice {
   };
 
  public:
-  explicit TextRecorder(QSize size) : size_(size) {}
+  explicit TextRecorder(QSize size) : FixedPaintDevice(size) {}
   QPaintEngine* paintEngine() const override { return &engine_; }
   QString texts() const { return engine_.texts.join(QLatin1Char('|')); }
 
- protected:
-  int metric(PaintDeviceMetric m) const override {
-    switch (m) {
-      case PdmWidth: return size_.width();
-      case PdmHeight: return size_.height();
-      case PdmWidthMM: return size_.width() * 254 / 960;
-      case PdmHeightMM: return size_.height() * 254 / 960;
-      case PdmDpiX:
-      case PdmDpiY:
-      case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY: return 96;
-      case PdmDepth: return 32;
-      case PdmNumColors: return 0x7fffffff;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-    }
-    return 0;
-  }
-
- private:
-  QSize size_;
   mutable Engine engine_;
 };
 

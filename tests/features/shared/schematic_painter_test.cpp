@@ -1,3 +1,4 @@
+#include "support/fixed_paint_device.h"
 #include "core/theme/color_scheme.h"
 #include "fakes/language_switch.h"
 #include "fakes/units_fixture.h"
@@ -83,33 +84,11 @@ class CheckEngine : public QPaintEngine {
   void check(const QRectF& r) { check(r.x()), check(r.y()), check(r.width()), check(r.height()); }
 };
 
-class CheckDevice : public QPaintDevice {
+class CheckDevice : public FixedPaintDevice {
  public:
-  explicit CheckDevice(QSize size) : size_(size) {}
+  explicit CheckDevice(QSize size) : FixedPaintDevice(size) {}
   QPaintEngine* paintEngine() const override { return &engine; }
   mutable CheckEngine engine;
-
- protected:
-  int metric(PaintDeviceMetric m) const override {
-    switch (m) {
-      case PdmWidth: return size_.width();
-      case PdmHeight: return size_.height();
-      case PdmWidthMM: return size_.width() * 254 / 960;
-      case PdmHeightMM: return size_.height() * 254 / 960;
-      case PdmDpiX:
-      case PdmDpiY:
-      case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY: return 96;
-      case PdmDepth: return 32;
-      case PdmNumColors: return 0x7fffffff;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-    }
-    return 0;
-  }
-
- private:
-  QSize size_;
 };
 
 struct Well {
