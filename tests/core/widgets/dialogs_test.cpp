@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 // A dialog that answers with the text of its field.
@@ -53,6 +55,22 @@ struct Host {
   }
   QWidget* page() const { return nav->top()->widget(); }
 };
+
+// For the pictures (KESTROVE_SHOTS): a window holding a navigator with one page, on which
+// `open` puts what is to be seen.
+template <class Open>
+std::function<QWidget*()> overPage(Open open) {
+  return [open]() -> QWidget* {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new Navigator(w);
+    v->addWidget(nav);
+    auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
+    open(nav->top()->widget());
+    return w;
+  };
+}
 
 }  // namespace
 
@@ -243,24 +261,15 @@ TEST(Dialogs, ASnackBarKeepsOffTheButtonsOfAnOpenSheet) {
   }
 
   // For a person to look at (KESTROVE_SHOTS): the bar over the guest's sheet.
-  shots::capture(
-      "snack-bar-over-sheet",
-      [] {
-        auto* w = new QWidget;
-        auto* v = new QVBoxLayout(w);
-        v->setContentsMargins(0, 0, 0, 0);
-        auto* nav = new Navigator(w);
-        v->addWidget(nav);
-        auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
-        auto t = showDialog<GuestSignUpSheet>(nav->top()->widget(), GuestReason::Save);
-        auto* m = new SnackBarMessenger(w);
-        SnackBarSpec saved = SnackBarSpec::plain(QStringLiteral("Saved \u201cWell 3\u201d"));
-        saved.floating = true;
-        saved.background = QColor(0xFF15803D);
-        m->show(saved);
-        return w;
-      },
-      QSize(900, 700));
+  shots::capture("snack-bar-over-sheet", overPage([](QWidget* page) {
+                   auto t = showDialog<GuestSignUpSheet>(page, GuestReason::Save);
+                   auto* m = new SnackBarMessenger(page->window());
+                   SnackBarSpec saved = SnackBarSpec::plain(QStringLiteral("Saved \u201cWell 3\u201d"));
+                   saved.floating = true;
+                   saved.background = QColor(0xFF15803D);
+                   m->show(saved);
+                 }),
+                 QSize(900, 700));
 }
 
 TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
@@ -279,22 +288,11 @@ TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
   EXPECT_LT(std::abs(placed(dialog, host.nav).center().y() - host.nav->rect().center().y()), 4);
   dialog->dismiss();
 
-  // For a person to look at (KESTROVE_SHOTS): the sign-up sheet and the date picker.
-  auto over = [](auto open) {
-    return [open]() -> QWidget* {
-      auto* w = new QWidget;
-      auto* v = new QVBoxLayout(w);
-      v->setContentsMargins(0, 0, 0, 0);
-      auto* nav = new Navigator(w);
-      v->addWidget(nav);
-      auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
-      open(nav->top()->widget());
-      return w;
-    };
-  };
-  shots::capture("guest-sheet", over([](QWidget* p) { auto t = showDialog<GuestSignUpSheet>(p, GuestReason::Save); }),
+  // For a person to look at (KESTROVE_SHOTS): the sign-up sheet and the language picker.
+  shots::capture("guest-sheet",
+                 overPage([](QWidget* p) { auto t = showDialog<GuestSignUpSheet>(p, GuestReason::Save); }),
                  QSize(900, 700));
-  shots::capture("language-sheet", over([](QWidget* p) { showLanguagePicker(p); }), QSize(900, 700));
+  shots::capture("language-sheet", overPage([](QWidget* p) { showLanguagePicker(p); }), QSize(900, 700));
 }
 
 // The range of days speaks the user's language, keeps its first day no later than its last,
