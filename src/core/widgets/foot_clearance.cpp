@@ -21,11 +21,14 @@ bool isControl(const QWidget* w) {
 
 // Whether `w` moves with an area that scrolls up and down inside `host`: scrolled content
 // can be brought out from under a floating view, a foot cannot.
+// The host itself counts: a sheet's body that is its scroll area holds no foot at all.
 bool scrolls(const QWidget* w, const QWidget* host) {
-  for (const QWidget* p = w->parentWidget(); p && p != host; p = p->parentWidget())
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
     if (const auto* a = qobject_cast<const QAbstractScrollArea*>(p);
         a && a->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
       return true;
+    if (p == host) break;
+  }
   return false;
 }
 
