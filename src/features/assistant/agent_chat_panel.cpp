@@ -363,12 +363,10 @@ AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks
   };
   actions.nextStep = [this](const QString& step) {
     AppStats::instance().count(QStringLiteral("vz_next_step_tap"));
-    if (isAttachStep(step)) {
-      pickFiles();
-      return;
-    }
-    input_->setPlainText(step);
-    send();
+    // A step is a message of its own: what the user is typing, the files attached to it and
+    // an edit in progress stay in the composer as they were.
+    if (isAttachStep(step)) service_->requestAttach();
+    else service_->sendMessage(step, {});
   };
   actions.copy = [this](const QString& text) {
     QApplication::clipboard()->setText(text);

@@ -127,6 +127,8 @@ class AgentPanelPort : public QObject {
   virtual void wakeEngine() = 0;
 
   virtual void sendMessage(const QString& text, const QList<AttachedFile>& files) = 0;
+  // Asks the panel to open the file dialog (it answers with attachRequested).
+  virtual void requestAttach() = 0;
   virtual void resendEdited(const ChatMessage& message, const QString& text, const QList<AttachedFile>& extra) = 0;
   virtual void queueMessage(const QString& text, const QList<AttachedFile>& files) = 0;
   virtual void sendQueuedNow() = 0;

@@ -422,6 +422,10 @@ class MessageRow : public QWidget {
     return h > 0 ? h : sizeHint().height();
   }
   const QString& messageId() const { return id_; }
+  // The next-step chips follow whether a turn runs; nothing else of the row changes.
+  void setStepsEnabled(bool on) {
+    for (QPushButton* b : steps_) b->setEnabled(on);
+  }
 
  private:
   void clear() {
@@ -434,6 +438,7 @@ class MessageRow : public QWidget {
     textBox_ = nullptr;
     frozen_ = nullptr;
     pieces_.clear();
+    steps_.clear();
   }
 
   void updateText(const ChatMessage& m) {
@@ -528,7 +533,7 @@ class MessageRow : public QWidget {
       addBasis(m, c, bubble, s, l);
     if (!user && !m.isStreaming && m.answerMode && m.modeNote != QStringLiteral("auto"))
       addModeBadge(m, c, bubble, s, l);
-    if (!user && !m.isStreaming && !parsed.nextSteps.isEmpty()) addNextSteps(parsed.nextSteps, ink, c, bubble, s, l);
+    if (!user && !m.isStreaming && !parsed.nextSteps.isEmpty()) addNextSteps(parsed.nextSteps, c, bubble, s, l);
     if (!m.questionChoices.isEmpty()) c->addWidget(new QuestionChoices(m, user, service_, bubble));
     if (user) addUserActions(m, ink, c, bubble, l);
     line->addWidget(bubble, 85);
@@ -684,23 +689,55 @@ class MessageRow : public QWidget {
     c->addLayout(row);
   }
 
-  void addNextSteps(const QStringList& steps, const QColor& ink, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s,
+  // The steps the reply suggests: a heading, then one chip per step. The chips are out of
+  // reach while a turn runs, where a tap could only queue the step behind it.
+  void addNextSteps(const QStringList& steps, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s,
                     const AppLocalizations& l) {
-    auto* title = new QLabel(assistantChatTexts(l).vessioNextSteps(), bubble);
+    auto* box = new QWidget(bubble);
+    box->setObjectName(QStringLiteral("nextSteps"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 8, 0, 0);
+    v->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(6);
+    // The arrow points the way the page reads.
+    const QString arrowName =
+        layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward");
+    auto* arrow = new QLabel(box);
+    arrow->setObjectName(QStringLiteral("nextStepsIcon"));
+    arrow->setProperty("icon", arrowName);
+    arrow->setPixmap(material::pixmap(arrowName, s.primary, 14));
+    auto* title = new QLabel(assistantChatTexts(l).vessioNextSteps(), box);
     title->setObjectName(QStringLiteral("nextStepsTitle"));
-    title->setStyleSheet(QStringLiteral("color:%1;font-weight:600;padding-top:6px").arg(hex(withOpacity(ink, 70))));
-    c->addWidget(title);
-    auto* box = new FlowBox(6, bubble);
+    title->setStyleSheet(QStringLiteral("color:%1;font-weight:700").arg(hex(s.primary)));
+    head->addWidget(arrow);
+    head->addWidget(title);
+    head->addStretch();
+    v->addLayout(head);
+    auto* chips = new FlowBox(6, box);
+    const bool busy = service_->isLoading();
+    const QString style =
+        QStringLiteral(
+            "QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:8px;padding:4px 8px;"
+            "font-size:13px;font-weight:500;text-align:left}"
+            "QPushButton:disabled{color:%4;border-color:%5}")
+            .arg(hex(s.onSurface), hex(s.surface), hex(withOpacity(s.primary, 45)), hex(withOpacity(s.onSurface, 38)),
+                 hex(withOpacity(s.onSurface, 12)));
     for (const QString& step : steps) {
-      auto* b =
-          chip(step, QStringLiteral("nextStep"),
-               layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward"),
-               s.primary, withOpacity(s.primary, 8), withOpacity(s.primary, 40), box);
+      auto* b = new QPushButton(material::icon(QStringLiteral("auto_awesome"), s.primary, 14), step, chips);
+      b->setObjectName(QStringLiteral("nextStep"));
+      b->setIconSize(QSize(14, 14));
+      b->setCursor(Qt::PointingHandCursor);
+      b->setStyleSheet(style);
+      b->setEnabled(!busy);
       connect(b, &QPushButton::clicked, this, [this, step] {
         if (actions_.nextStep) actions_.nextStep(step);
       });
-      box->add(b);
+      chips->add(b);
+      steps_ << b;
     }
+    v->addWidget(chips);
     c->addWidget(box);
   }
 
@@ -995,7 +1032,8 @@ class MessageRow : public QWidget {
   ToolPill* pill_ = nullptr;
   QWidget* textBox_ = nullptr;
   FrozenPieces* frozen_ = nullptr;
-  QList<QLabel*> pieces_;  // the pieces still changing (the finished ones are in frozen_)
+  QList<QLabel*> pieces_;      // the pieces still changing (the finished ones are in frozen_)
+  QList<QPushButton*> steps_;  // the next-step chips
   QFont textFont_;
   QString textStyle_;
 };
@@ -1118,6 +1156,12 @@ void ChatMessageList::refresh() {
   for (auto it = times_.begin(); it != times_.end();) it = ids.contains(it.key()) ? std::next(it) : times_.erase(it);
 
   refreshTask();
+  // A row built from now on reads the flag itself; the rows there follow its change.
+  const bool busy = service_->isLoading();
+  if (busy != busy_) {
+    busy_ = busy;
+    for (MessageRow* row : std::as_const(live_)) row->setStepsEnabled(!busy);
+  }
   const bool typing = service_->isLoading() && !messages.isEmpty() && messages.last().role == ChatRole::user;
   if (typing && !typing_) {
     typing_ = new QLabel(QStringLiteral("●  ●  ●"), content_);

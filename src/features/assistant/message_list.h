@@ -127,6 +127,7 @@ class ChatMessageList : public QScrollArea {
   int rowBuilds_ = 0;
   bool wide_ = true;
   bool stick_ = true;
+  bool busy_ = false;  // a turn was running at the last refresh
   bool inLayout_ = false;
   bool measureLive_ = false;
 };

@@ -85,6 +85,11 @@ class FakeAgentPanel : public AgentPanelPort {
     sentTexts << text;
     sentFiles << files;
   }
+  // As the service does: the panel is asked to open the file dialog.
+  void requestAttach() override {
+    calls << "attach";
+    emit attachRequested();
+  }
   void resendEdited(const ChatMessage& m, const QString& text, const QList<AttachedFile>& extra) override {
     calls << QStringLiteral("resend:") + m.id;
     sentTexts << text;

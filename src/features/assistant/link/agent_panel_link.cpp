@@ -115,6 +115,8 @@ void AgentPanelLink::sendMessage(const QString& text, const QList<AttachedFile>&
   startDetached(std::move(sending), QStringLiteral("Vessio"));
 }
 
+void AgentPanelLink::requestAttach() { service_.panelControls().requestAttach(); }
+
 void AgentPanelLink::resendEdited(const ChatMessage& message, const QString& text,
                                   const QList<AttachedFile>& extraFiles) {
   auto sending = service_.controls().resendEdited(message.id, text, extraFiles);

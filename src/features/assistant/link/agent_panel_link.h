@@ -39,6 +39,7 @@ class AgentPanelLink : public AgentPanelPort {
   void wakeEngine() override;
 
   void sendMessage(const QString& text, const QList<AttachedFile>& files) override;
+  void requestAttach() override;
   void resendEdited(const ChatMessage& message, const QString& text, const QList<AttachedFile>& extra) override;
   void queueMessage(const QString& text, const QList<AttachedFile>& files) override;
   void sendQueuedNow() override;
