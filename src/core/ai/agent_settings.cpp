@@ -8,13 +8,16 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/tap_frame.h"
 #include "l10n/assistant_panel_texts.h"
-#include "l10n/thinking_modes_texts.h"
+#include "l10n/assistant_chat_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/pixel_font.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace thinkingmode {
 
@@ -48,20 +51,20 @@ std::optional<QString> engineMode(ThinkingMode m) {
 
 QString label(ThinkingMode m, const AppLocalizations& l) {
   switch (m) {
-    case ThinkingMode::automatic: return thinkingModesTexts(l).thinkingModeAuto();
-    case ThinkingMode::fast: return thinkingModesTexts(l).thinkingModeFast();
-    case ThinkingMode::deeper: return thinkingModesTexts(l).thinkingModeDeeper();
-    case ThinkingMode::accuratePlus: return thinkingModesTexts(l).thinkingModeAccuratePlus();
+    case ThinkingMode::automatic: return assistantChatTexts(l).vessioModeAuto();
+    case ThinkingMode::fast: return assistantChatTexts(l).vessioModeFast();
+    case ThinkingMode::deeper: return assistantPanelTexts(l).vessioModeDeeper();
+    case ThinkingMode::accuratePlus: return assistantPanelTexts(l).vessioModeAccuratePlus();
   }
   return {};
 }
 
 QString hint(ThinkingMode m, const AppLocalizations& l) {
   switch (m) {
-    case ThinkingMode::automatic: return thinkingModesTexts(l).thinkingModeAutoHint();
-    case ThinkingMode::fast: return thinkingModesTexts(l).thinkingModeFastHint();
-    case ThinkingMode::deeper: return thinkingModesTexts(l).thinkingModeDeeperHint();
-    case ThinkingMode::accuratePlus: return thinkingModesTexts(l).thinkingModeAccuratePlusHint();
+    case ThinkingMode::automatic: return assistantChatTexts(l).vessioModeAutoHint();
+    case ThinkingMode::fast: return assistantChatTexts(l).vessioModeFastHint();
+    case ThinkingMode::deeper: return assistantPanelTexts(l).vessioModeDeeperHint();
+    case ThinkingMode::accuratePlus: return assistantPanelTexts(l).vessioModeAccuratePlusHint();
   }
   return {};
 }
@@ -132,45 +135,96 @@ QCoro::Task<void> AgentSettings::setThinkingMode(ThinkingMode mode) {
 
 namespace {
 
+// The bar at the top of a bottom sheet; pulled down far enough, it closes the sheet with
+// no value, as a swipe does.
+class SheetHandle : public QWidget {
+ public:
+  explicit SheetHandle(DialogBody* sheet) : QWidget(sheet), sheet_(sheet) {
+    setObjectName(QStringLiteral("thinkingModeSheet.handle"));
+    setFixedHeight(22);
+    setCursor(Qt::SizeVerCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& cs = schemeInForce();
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface), 40));
+    p.drawRoundedRect(QRectF((width() - 32) / 2.0, (height() - 4) / 2.0, 32, 4), 2, 2);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    from_ = e->globalPosition().y();
+    e->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (from_ && e->globalPosition().y() - *from_ >= kPull) sheet_->dismiss();
+    from_.reset();
+    e->accept();
+  }
+
+ private:
+  static constexpr qreal kPull = 40;
+  DialogBody* sheet_;
+  std::optional<qreal> from_;
+};
+
 class ThinkingModeSheet : public DialogBody {
  public:
   using Result = int;
   ThinkingModeSheet(QWidget* context, ThinkingMode current) {
     setObjectName(QStringLiteral("thinkingModeSheet"));
     setPresentation(Presentation::bottomSheet);
+    setMaxHeightFactor(0.85);
     const AppLocalizations& l = l10n::stringsFor(context);
     const ColorScheme& cs = schemeInForce();
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(16, 4, 16, 16);
+    v->setContentsMargins(16, 0, 16, 16);
     v->setSpacing(6);
+    v->addWidget(new SheetHandle(this));
     auto* title = new QLabel(assistantPanelTexts(l).vessioThinkingMode(), this);
+    title->setObjectName(QStringLiteral("thinkingModeSheet.title"));
     setPixelFont(title, 18, QFont::Bold);
     v->addWidget(title);
     for (ThinkingMode m :
          {ThinkingMode::automatic, ThinkingMode::fast, ThinkingMode::deeper, ThinkingMode::accuratePlus}) {
+      const bool selected = m == current;
       auto* row = new TapFrame(this);
       row->setObjectName(QStringLiteral("thinking-") + thinkingmode::name(m));
-      row->setProperty("selected", m == current);
+      row->setProperty("selected", selected);
       row->setStyleSheet(QStringLiteral("TapFrame#%1 { border-radius: 12px; background: %2; }")
-                             .arg(row->objectName(), m == current ? cs.primaryContainer.name(QColor::HexArgb)
-                                                                  : QStringLiteral("transparent")));
+                             .arg(row->objectName(), selected ? withOpacity(cs.primary, 10).name(QColor::HexArgb)
+                                                              : QStringLiteral("transparent")));
+      // The row's layout follows the page's direction: the check stands at its end side.
       auto* h = new QHBoxLayout(row);
       h->setContentsMargins(12, 10, 12, 10);
       h->setSpacing(12);
       auto* i = new QLabel(row);
+      i->setObjectName(QStringLiteral("thinkingModeSheet.icon"));
       i->setPixmap(material::pixmap(thinkingmode::icon(m), cs.primary, 24));
       h->addWidget(i);
       auto* t = new QVBoxLayout;
       t->setSpacing(2);
       auto* name = new QLabel(thinkingmode::label(m, l), row);
+      name->setObjectName(QStringLiteral("thinkingModeSheet.label"));
       QFont nf = name->font();
       nf.setBold(true);
       name->setFont(nf);
+      // A selected row's title takes the primary colour, as its icons do.
+      if (selected) name->setStyleSheet(QStringLiteral("color:%1").arg(cs.primary.name()));
       auto* hint = new QLabel(thinkingmode::hint(m, l), row);
+      hint->setObjectName(QStringLiteral("thinkingModeSheet.hint"));
       hint->setWordWrap(true);
       t->addWidget(name);
       t->addWidget(hint);
       h->addLayout(t, 1);
+      if (selected) {
+        auto* check = new QLabel(row);
+        check->setObjectName(QStringLiteral("thinkingModeSheet.check"));
+        check->setPixmap(material::pixmap(QStringLiteral("check"), cs.primary, 24));
+        h->addWidget(check);
+      }
       QObject::connect(row, &TapFrame::clicked, this, [this, m] { finish(QVariant::fromValue(int(m))); });
       v->addWidget(row);
     }

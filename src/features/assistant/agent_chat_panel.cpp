@@ -820,18 +820,7 @@ QWidget* AgentChatPanel::showSettings() {
   mh->addLayout(mt, 1);
   mode->setMinimumHeight(56);
   v->addWidget(mode);
-  connect(mode, &QPushButton::clicked, dialog, [this, dialog] {
-    QPointer<QDialog> d = dialog;
-    QPointer<AgentChatPanel> self = this;
-    auto pick = [](QPointer<AgentChatPanel> self, QPointer<QDialog> d, ModePicker picker,
-                   ThinkingMode current) -> QCoro::Task<void> {
-      auto asking = picker ? picker(d, current) : showThinkingModeSheet(d, current);
-      const std::optional<ThinkingMode> chosen = co_await asking;
-      if (self && chosen) self->service_->setThinkingMode(*chosen);  // dismissed: nothing changes
-    };
-    auto task = pick(self, d, modePicker_, service_->thinkingMode());
-    Q_UNUSED(task);
-  });
+  connect(mode, &QPushButton::clicked, dialog, [this, dialog] { pickThinkingMode(dialog); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -857,6 +846,33 @@ QWidget* AgentChatPanel::showSettings() {
   connect(service_, &AgentPanelPort::changed, dialog, follow);
   dialog->open();
   return dialog;
+}
+
+void AgentChatPanel::pickThinkingMode(QWidget* over) {
+  startDetached(
+      [self = QPointer<AgentChatPanel>(this), over = QPointer<QWidget>(over), picker = modePicker_,
+       current = service_->thinkingMode()]() -> QCoro::Task<void> {
+        if (!over) co_return;
+        auto asking = picker ? picker(over, current) : showThinkingModeSheet(over, current);
+        const std::optional<ThinkingMode> chosen = co_await asking;
+        if (self && chosen) self->service_->setThinkingMode(*chosen);  // dismissed: nothing changes
+      },
+      QStringLiteral("Vessio"));
+}
+
+void AgentChatPanel::refreshModeButton() {
+  const ThinkingMode m = service_->thinkingMode();
+  if (shownMode_ == m) return;
+  shownMode_ = m;
+  const ColorScheme& s = scheme();
+  // Fast, the plainest mode, stays muted; the others show in the primary colour.
+  const QColor colour = m == ThinkingMode::fast ? ColorScheme::or_(s.onSurfaceVariant, s.onSurface) : s.primary;
+  modeButton_->setIcon(material::icon(thinkingmode::icon(m), colour, 22));
+  modeButton_->setProperty("modeIcon", thinkingmode::icon(m));
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const QString tip = assistantPanelTexts(l).vessioThinkingMode() + QStringLiteral(": ") + thinkingmode::label(m, l);
+  modeButton_->setToolTip(tip);
+  modeButton_->setAccessibleName(tip);
 }
 
 QWidget* AgentChatPanel::buildHistory() {
@@ -1106,6 +1122,9 @@ QWidget* AgentChatPanel::buildInputBar(QWidget* c) {
   row->setSpacing(4);
   attach_ = iconButton(QStringLiteral("add"), assistantPanelTexts(l).vessioAttachFile(), QStringLiteral("chatAttach"),
                        s.primary, bar, 24);
+  modeButton_ = iconButton(thinkingmode::icon(service_->thinkingMode()), assistantPanelTexts(l).vessioThinkingMode(),
+                           QStringLiteral("chatMode"), s.primary, bar, 22);
+  refreshModeButton();
   input_ = new QPlainTextEdit(bar);
   input_->setObjectName(QStringLiteral("chatInput"));
   input_->setFrameShape(QFrame::NoFrame);
@@ -1137,6 +1156,7 @@ QWidget* AgentChatPanel::buildInputBar(QWidget* c) {
   addToRequest_->setStyleSheet(
       QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}").arg(hex(s.secondary)));
   row->addWidget(attach_, 0, Qt::AlignBottom);
+  row->addWidget(modeButton_, 0, Qt::AlignBottom);
   row->addWidget(input_, 1);
   row->addWidget(addToRequest_, 0, Qt::AlignBottom);
   row->addWidget(stop_, 0, Qt::AlignBottom);
@@ -1150,6 +1170,7 @@ QWidget* AgentChatPanel::buildInputBar(QWidget* c) {
     attachOpen_ = !attachOpen_;
     rebuild();
   });
+  connect(modeButton_, &QToolButton::clicked, this, [this] { pickThinkingMode(this); });
   connect(send_, &QToolButton::clicked, this, [this] { send(); });
   connect(addToRequest_, &QToolButton::clicked, this, [this] { send(); });
   connect(stop_, &QToolButton::clicked, this,
@@ -1331,6 +1352,7 @@ void AgentChatPanel::rebuild() {
   attachBand_->setVisible(attachOpen_);
   editingBanner_->setVisible(editing_.has_value());
   updateControls();
+  refreshModeButton();
   const AppLocalizations& tl = l10n::stringsFor(this);
   // The long hint only where it fits whole (a cut hint reads as a broken one).
   const QString longHint = assistantPanelTexts(tl).vessioInputHintLong();

@@ -114,6 +114,10 @@ class AgentChatPanel : public QWidget {
   void rebuildStrip();
   void rebuildQueue();
   void updateControls();
+  // Opens the thinking-mode sheet over `over` and keeps the mode picked there.
+  void pickThinkingMode(QWidget* over);
+  // The composer's mode button shows the service's mode (made again only when it changed).
+  void refreshModeButton();
   void draftChanged();
   void notify(const QString& text);
   void adjustInputHeight();
@@ -156,6 +160,8 @@ class AgentChatPanel : public QWidget {
   QToolButton* stop_ = nullptr;
   QToolButton* addToRequest_ = nullptr;
   QToolButton* attach_ = nullptr;
+  QToolButton* modeButton_ = nullptr;
+  std::optional<ThinkingMode> shownMode_;
   QWidget* dropOverlay_ = nullptr;
   QToolButton* historyButton_ = nullptr;
   QToolButton* fullButton_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -276,6 +277,42 @@ TEST_F(ChatShots, StreamingAndFinishedReplies) {
 // The tool pills of a turn at work (an engine step running, a finished call, one tried
 // another way, a reconnection), and the composer while the turn runs with the next question
 // typed: add-to-request beside the stop button.
+// The thinking-mode sheet opened from the composer over a finished reply, and that reply's
+// next steps while the following turn runs (the chips out of reach).
+TEST_F(ChatShots, TheModeSheetAndNextStepsWhileATurnRuns) {
+  const QSize size(440, 760);
+  shots::capture(
+      QStringLiteral("chat-mode-sheet"),
+      [&] {
+        return framed(
+            &service,
+            [](FakeAgentPanel& s, AgentChatPanel& p) {
+              conversation(s, false);
+              s.mode = ThinkingMode::deeper;
+              s.notify();
+              p.findChild<QToolButton*>(QStringLiteral("chatMode"))->click();
+            },
+            size);
+      },
+      size);
+  service.mode = ThinkingMode::automatic;
+  shots::capture(
+      QStringLiteral("chat-next-steps-busy"),
+      [&] {
+        return framed(
+            &service,
+            [](FakeAgentPanel& s, AgentChatPanel&) {
+              conversation(s, false);
+              s.add(ChatRole::user, t("Fill the kill sheet", "املأ ورقة القتل"),
+                    QDateTime(QDate(2026, 1, 5), QTime(9, 7)));
+              s.loading = true;
+            },
+            size);
+      },
+      size);
+  service.loading = false;
+}
+
 TEST_F(ChatShots, ToolPillsAndTheComposerInStopMode) {
   ReducedMotion::setForTests(true);  // each picture shows the labels, not a fade between them
   const QSize size(440, 640);

@@ -1,17 +1,22 @@
-// The steps under a reply as a user reaches them: the real panel over the real service, the
-// model's gateway played by the scripted stand-in.
+// The steps under a reply and the thinking-mode sheet as a user reaches them: the real panel
+// over the real service, the model's gateway played by the scripted stand-in.
 
 #include "agent/service/agent_service.h"
 #include "agent/service/open_chat.h"
 #include "agent/service/panel_state.h"
+#include "core/ai/agent_settings.h"
 #include "core/cloud/cloud_start.h"
 #include "core/diagnostics/app_stats.h"
+#include "core/l10n/localization_scope.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "features/assistant/agent_chat_panel.h"
 #include "features/assistant/link/agent_panel_link.h"
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/message_list.h"
+#include "l10n/app_localizations_fwd.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
 #include "support/ai_stand_in.h"
 #include "support/clock_loop.h"
 #include "support/model_stream.h"
@@ -19,12 +24,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -211,4 +219,79 @@ TEST_F(NextSteps, AStepTappedWhileEditingLeavesTheEditInProgress) {
   QTest::mouseClick(button("chatSend"), Qt::LeftButton);
   ASSERT_TRUE(drive([&] { return idleNow() && userTexts().size() == 1; }));
   EXPECT_EQ(userTexts(), QStringList{edited});  // the chat cut back to the edited message
+}
+
+// The composer's mode button opens the sheet: the four modes with their labels and hints, the
+// current one marked with a check at its row's end (the left in Arabic); a swipe on the
+// handle closes it with nothing changed, and a tapped row becomes the mode.
+TEST_F(NextSteps, TheModeSheetListsTheModesChecksTheCurrentOneAndADismissChangesNothing) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<AppLocalizations> strings;
+    Qt::LayoutDirection direction;
+  };
+  Case cases[] = {{"English", std::unique_ptr<AppLocalizations>(l10n::newAppLocalizationsEn()), Qt::LeftToRight},
+                  {"Arabic", std::unique_ptr<AppLocalizations>(l10n::newAppLocalizationsAr()), Qt::RightToLeft}};
+  const QStringList names{"auto", "fast", "deeper", "accuratePlus"};
+  const QStringList english{"Auto", "Fast", "Deeper", "Accurate +"};
+  const QStringList hints{"Picks Fast, Deeper or Accurate + for each message",
+                          "Quick answers and app screens in seconds", "Thorough and works with your files",
+                          "Double-checked before you get it"};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AppLocalizations& l = *c.strings;
+    l10n::LocalizationScope::install(panel.get(), &l);
+    panel->setLayoutDirection(c.direction);
+    const QStringList labels{assistantChatTexts(l).vessioModeAuto(), assistantChatTexts(l).vessioModeFast(),
+                             assistantPanelTexts(l).vessioModeDeeper(),
+                             assistantPanelTexts(l).vessioModeAccuratePlus()};
+    if (c.direction == Qt::LeftToRight) {
+      EXPECT_EQ(labels, english);
+      EXPECT_EQ(assistantPanelTexts(l).vessioThinkingMode(), QStringLiteral("Thinking mode"));
+    }
+    QTest::mouseClick(button("chatMode"), Qt::LeftButton);
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(drive([&] { return (sheet = shown(QStringLiteral("thinkingModeSheet"))); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("thinkingModeSheet.title"))->text(),
+              assistantPanelTexts(l).vessioThinkingMode());
+    for (int i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i].toStdString());
+      QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("thinking-") + names[i]);
+      ASSERT_NE(row, nullptr);
+      const auto* label = row->findChild<QLabel*>(QStringLiteral("thinkingModeSheet.label"));
+      EXPECT_EQ(label->text(), labels[i]);
+      const QString hint = row->findChild<QLabel*>(QStringLiteral("thinkingModeSheet.hint"))->text();
+      if (c.direction == Qt::LeftToRight) EXPECT_EQ(hint, hints[i]);
+      else EXPECT_NE(hint, hints[i]);
+      const bool current = names[i] == QStringLiteral("fast");
+      EXPECT_EQ(row->property("selected").toBool(), current);
+      const auto* check = row->findChild<QLabel*>(QStringLiteral("thinkingModeSheet.check"));
+      ASSERT_EQ(check != nullptr, current);
+      if (!check) continue;
+      EXPECT_FALSE(check->pixmap().isNull());
+      // At the row's end, past the texts.
+      if (c.direction == Qt::LeftToRight) EXPECT_GE(check->geometry().left(), label->geometry().right());
+      else EXPECT_LE(check->geometry().right(), label->geometry().left());
+    }
+
+    // Pulled down by its handle, the sheet goes and the mode stays.
+    QWidget* handle = sheet->findChild<QWidget*>(QStringLiteral("thinkingModeSheet.handle"));
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(0, 80));
+    ASSERT_TRUE(drive([&] { return !shown(QStringLiteral("thinkingModeSheet")); }));
+    EXPECT_EQ(link.thinkingMode(), ThinkingMode::fast);
+    EXPECT_EQ(count("vz_mode_set_fast"), 0);
+  }
+
+  // A row picked becomes the mode, and the button shows it.
+  QTest::mouseClick(button("chatMode"), Qt::LeftButton);
+  QWidget* row = nullptr;
+  ASSERT_TRUE(drive([&] { return (row = shown(QStringLiteral("thinking-deeper"))); }));
+  QTest::mouseClick(row, Qt::LeftButton);
+  ASSERT_TRUE(drive([&] { return link.thinkingMode() == ThinkingMode::deeper; }));
+  EXPECT_EQ(count("vz_mode_set_deeper"), 1);
+  EXPECT_EQ(button("chatMode")->property("modeIcon").toString(), QStringLiteral("psychology"));
 }

@@ -181,7 +181,7 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   auto* thinking = m->tabs()->widget(2)->findChild<QWidget*>("menu-thinking-mode");
   ASSERT_TRUE(thinking);
   EXPECT_EQ(thinking->findChild<QLabel*>("menuSubtitle")->text(),
-            "Auto · Chooses how deeply to think for each question");
+            "Auto · Picks Fast, Deeper or Accurate + for each message");
   QTest::mouseClick(thinking, Qt::LeftButton);
   settleEvents();
   QWidget* deeper = window.findChild<QWidget*>("thinking-deeper");
