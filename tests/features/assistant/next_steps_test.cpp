@@ -61,10 +61,10 @@ class NextSteps : public ::testing::Test {
     standIn.onFunction("aiGateway", [this](const AiStandIn::Request& r) {
       bodies << r.body;
       if (bodies.size() == 1)
-        return Reply::events({modelstream::text("Check the trip tank and the hole fill.\n<next>" +
-                                                kExport.toStdString() + "</next>\n<next>" + kAttach.toStdString() +
-                                                "</next>"),
-                              modelstream::end("end_turn")});
+        return Reply::events(
+            {modelstream::text("Check the trip tank and the hole fill.\n<next>" + kExport.toStdString() +
+                               "</next>\n<next>" + kAttach.toStdString() + "</next>"),
+             modelstream::end("end_turn")});
       Reply reply = Reply::events({modelstream::text("Done."), modelstream::end("end_turn")});
       if (hold) reply.steps.prepend(AiStandIn::Step::stall(QStringLiteral("turn")));
       return reply;
@@ -111,9 +111,7 @@ class NextSteps : public ::testing::Test {
       if (w->isVisible()) return w;
     return nullptr;
   }
-  QList<QPushButton*> chips() {
-    return panel->messageList()->findChildren<QPushButton*>(QStringLiteral("nextStep"));
-  }
+  QList<QPushButton*> chips() { return panel->messageList()->findChildren<QPushButton*>(QStringLiteral("nextStep")); }
   QPushButton* chip(const QString& text) {
     for (QPushButton* b : chips())
       if (b->text() == text) return b;
