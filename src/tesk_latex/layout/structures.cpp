@@ -175,6 +175,17 @@ const MathList::ScriptConstants &MathList::scriptConstants(const MathFont *font)
     return scriptConstants_;
 }
 
+Box MathList::nucleus(const NodePtr &base, const LayoutContext &ctx)
+{
+    if (!nodeAs<SymbolNode>(base)) return nodeBox(base, ctx);
+    DepthGuard guard(*this);
+    ScratchPieces ps(*this);
+    rowPieces(NodeList{base}, ctx, ps.list);
+    if (ps.list.size() == 1 && ps.list.front().kind == Piece::Kind::atom && ps.list.front().symbol)
+        return std::move(ps.list.front().box);
+    return assembleFrom(ps.list, ctx);
+}
+
 Piece MathList::scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox)
 {
     Piece atom;
@@ -192,7 +203,7 @@ Piece MathList::scripts(const ScriptsNode &node, const LayoutContext &ctx, const
         return atom;
     }
     atom.type = baseBox ? AtomType::Ord : typeOf(node.base.get());
-    Box Bx = baseBox ? *baseBox : node.base ? nodeBox(node.base, ctx) : Box::empty();
+    Box Bx = baseBox ? *baseBox : node.base ? nucleus(node.base, ctx) : Box::empty();
     const auto *symBase = nodeAs<SymbolNode>(base);
     const auto *opBase = nodeAs<OpNode>(base);
     const bool G = symBase || (opBase && opBase->symbol);
