@@ -118,6 +118,16 @@ const Figure mended[] = {
     {"x_{y_{\\text{ab}}}", false, 17.92, none, none, "the 5 pt design in the second script"},
     {"x_{\\textit{it}}", false, 11.58, none, none, "the 7 pt design's italic"},
     {"x^{\\textbf{bold}}", false, 23.59, none, none, "the 7 pt design's bold"},
+    // A word is as wide as its letters' advances: an upright f at its end hangs past its box.
+    {"\\text{diff}", false, 14.17, none, none, "d 5.56 + i 2.78 + the ff ligature 5.83 (14.67 to the f's ink)"},
+    {"\\text{\\textit{of}}x", false, 15.62, none, none, "\\textit ends with its italic correction (1.67)"},
+    // amsmath's \overset and \underset take the class of their base: a relation stays a relation
+    // and an operator an operator, with their spaces beside them.
+    {"\\hat\\theta \\overset{\\text{def}}{=} \\arg\\max", false, 55.46, 11.63, 1.94,
+        "as \\hat\\theta = \\arg\\max (52.79), = 7.78 wide under def's 10.45"},
+    {"a\\overset{x}{=}b", false, 22.91, 9.82, 0, "a 5.29 + 5 mu + = 7.78 + 5 mu + b 4.29"},
+    {"a\\underset{x}{+}b", false, 21.80, 6.94, 7.83, "a 5.29 + 4 mu + + 7.78 + 4 mu + b 4.29, x under the +"},
+    {"\\overset{\\text{def}}{=}", false, 10.45, 11.63, 0, "the 7 pt design's def, f's ink past its box"},
     // Braces: 3 pt from the formula to the brace's pieces (cmex's are boxes 1.2 pt high that the
     // tips hang past), 3 pt beyond them; the digits are 6.44 pt high.
     {"\\overbrace{1+2+\\cdots+n}", false, 64.35, 13.64, 0.83, "plain \\overbrace: 6.44 + 3 + 1.2 + 3"},
