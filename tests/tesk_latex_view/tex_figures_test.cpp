@@ -147,6 +147,13 @@ const Figure mended[] = {
     {"\\ce{CO3^2-}", false, 29.53, 8.98, 2.61,
         "CO_3 (19.54) then its charge (9.99), raised as on a capital: 6.83 - 2.5 + 4.65"},
     {"\\ce{A -> B}", false, 40.14, none, none, "TeX: 5 pt longer than 1.5 em; A 7.50 + 5 mu + 20 + 5 mu + B 7.08"},
+    // The gas and precipitate arrows are operators between empty groups: a thin space beside
+    // them, and a sign after one keeps its spaces as a binary operator.
+    {"\\ce{O2 ^ + H2O}", false, 52.58, none, none, "O2 + 3 mu + arrow 5.0 + 3 mu + 4 mu + + 4 mu + H2O"},
+    {"\\ce{O2 ^ + H2O}", true, 52.58, 6.94, none, "the arrow keeps its size in display"},
+    {"\\ce{BaSO4 v + H2O}", false, 70.22, none, none, "the precipitate arrow as the gas arrow"},
+    {"\\ce{^ + H2O}", false, 40.32, none, none, "an arrow first: the + still binary after its empty group"},
+    {"\\mathop{\\uparrow}", true, 5.0, 6.94, 1.94, "an arrow made an operator is centred on the axis, not enlarged"},
     // \cfrac: display fractions with LaTeX's strut in the numerators.
     {"\\cfrac{1}{1+\\cfrac{1}{x}}", false, none, 15.9, 21.77,
         "rule 15: 2.5 + 0.2 + 1.2 + 3.6 up to the strut's 8.4; denominator 14.8 + 6.97 down"},

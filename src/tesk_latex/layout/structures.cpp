@@ -318,7 +318,10 @@ Box MathList::op(const OpNode &node, const LayoutContext &ctx)
     }
     if (!g) return symbol(*sym, ctx);
     std::optional<StretchInfo> variants = f->verticalStretch(g);
-    if (ctx.style == MathStyle::display && variants && !variants->variants.empty()) {
+    // Only a large operator takes its display size: an arrow or a relation made an operator
+    // (\mathop{\uparrow}) keeps its own, though the font can stretch it.
+    const bool large = symbolAtom(*sym) == AtomType::Op;
+    if (ctx.style == MathStyle::display && large && variants && !variants->variants.empty()) {
         const double minHeight = font_.constant(QStringLiteral("displayOperatorMinHeight"));
         int chosen = variants->variants.back().first;
         for (const auto &[vg, adv] : variants->variants)
