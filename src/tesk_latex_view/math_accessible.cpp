@@ -94,7 +94,8 @@ public:
 
     QRect toScreen(const QRectF &local) const
     {
-        const QPoint tl = math()->mapToGlobal(local.topLeft().toPoint());
+        // Parts are placed in the formula's frame, drawn at the widget's draw offset.
+        const QPoint tl = math()->mapToGlobal((local.topLeft() + math()->drawOffset()).toPoint());
         return QRect(tl, local.size().toSize());
     }
 

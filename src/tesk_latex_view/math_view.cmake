@@ -8,7 +8,8 @@ set(_lm_dir /usr/share/texmf/fonts/opentype/public/lm)
 set(_lm_out ${KESTROVE_DATA_DIR}/assets/fonts/lm)
 set(_lm_missing "")
 foreach(f lmroman10-regular lmroman10-bold lmroman10-italic lmroman10-bolditalic lmsans10-regular lmsans10-bold
-          lmsans10-oblique lmmono10-regular lmmono10-italic lmromancaps10-regular)
+          lmsans10-oblique lmmono10-regular lmmono10-italic lmromancaps10-regular lmroman7-regular lmroman7-bold
+          lmroman7-italic lmroman5-regular lmroman5-bold)
   if(EXISTS ${_lm_dir}/${f}.otf)
     configure_file(${_lm_dir}/${f}.otf ${_lm_out}/${f}.otf COPYONLY)
   else()

@@ -51,7 +51,7 @@ Math::Math(const QString &source, QWidget *parent)
     render_.onPaintRequest = [this] { update(); };
     render_.onLayoutRequest = [this] {
         updateGeometry();
-        render_.performLayout(QSizeF(width(), height()));
+        render_.performLayout(room());
         update();
     };
     render_.onSemanticsRequest = [this] {
@@ -153,7 +153,7 @@ void Math::pushToRender()
     render_.setBold(boldText_);
     render_.setDevicePixelRatio(devicePixelRatioF());
     render_.setSelectionColor(selectionColor_.value_or(QColor::fromRgba(0x6633B5E5u)));
-    render_.performLayout(QSizeF(width(), height()));
+    render_.performLayout(room());
 }
 
 void Math::setSource(const QString &source)
@@ -225,10 +225,22 @@ QSize Math::sizeHint() const
     // that stands past the box keeps its room.
     const double ascent = render_.ascent() + render_.inkAbove(),
                  descent = n.height() - render_.ascent() + render_.inkBelow();
-    return QSize(int(std::ceil(n.width())), int(std::ceil(ascent) + std::ceil(descent)));
+    // Ink past the left and right (a label clapped under a sum, a wide accent's tip) keeps its
+    // room the same way: the formula moves right by whole pixels only as far as it reaches.
+    const double left = std::ceil(render_.inkLeft());
+    return QSize(int(left + std::ceil(n.width() + render_.inkRight())), int(std::ceil(ascent) + std::ceil(descent)));
 }
 
-QPointF Math::drawOffset() const { return {0, std::ceil(render_.ascent() + render_.inkAbove()) - render_.ascent()}; }
+QPointF Math::drawOffset() const
+{
+    return {std::ceil(render_.inkLeft()), std::ceil(render_.ascent() + render_.inkAbove()) - render_.ascent()};
+}
+
+QSizeF Math::room() const
+{
+    const QPointF o = drawOffset();
+    return QSizeF(std::max(0.0, width() - o.x() - std::ceil(render_.inkRight())), height());
+}
 
 QSize Math::minimumSizeHint() const { return error_ ? error_->minimumSizeHint() : sizeHint(); }
 
@@ -255,7 +267,7 @@ void Math::paintEvent(QPaintEvent *)
 void Math::resizeEvent(QResizeEvent *)
 {
     if (error_) error_->setGeometry(rect());
-    render_.performLayout(QSizeF(width(), height()));
+    render_.performLayout(room());
 }
 
 void Math::changeEvent(QEvent *e)

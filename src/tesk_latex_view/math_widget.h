@@ -57,6 +57,11 @@ public:
     TextRunDirection runDirection() const;
     // Distance from the top to the formula's baseline.
     int baseline();
+    // Where the formula is drawn in the widget: its baseline on whole pixels at baseline(), so
+    // that ink reaching the box's top (a capital or a numerator standing on the box edge)
+    // is never rounded above the widget and clipped, and its left edge as many whole pixels
+    // in as its ink reaches past it.
+    QPointF drawOffset() const;
     QString spokenLabel() { return render_.label(); }
 
     QSize sizeHint() const override;
@@ -73,10 +78,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    // Where the formula is drawn in the widget: its baseline on whole pixels at baseline(), so
-    // that ink reaching the box's top (a capital or a numerator standing on the box edge)
-    // is never rounded above the widget and clipped.
-    QPointF drawOffset() const;
+    // The room the formula is given: the widget less the margins kept for its ink.
+    QSizeF room() const;
     void compute();
     void rebuild();
     void pushToRender();

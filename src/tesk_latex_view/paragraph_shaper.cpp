@@ -73,7 +73,10 @@ std::shared_ptr<const RunParagraph> ParagraphTextShaper::buildParagraph(
     if (line.isValid()) {
         out->ascent = line.ascent() * out->scale;
         out->descent = line.descent() * out->scale;
-        out->width = line.naturalTextWidth() * out->scale;
+        // A run is as wide as its glyphs' advances, as TeX's box of characters: an upright f
+        // at its end hangs past it. An italic run ends with its italic correction, as \textit
+        // and \mathit set one after the last letter: the ink that leans past its advance.
+        out->width = (font.italic ? line.naturalTextWidth() : line.horizontalAdvance()) * out->scale;
         for (const QGlyphRun &r : line.glyphRuns()) out->runs.push_back(r);
     }
     return out;

@@ -125,27 +125,45 @@ double RenderMath::descent() const
     return d * fontSize_;
 }
 
-const std::pair<double, double> &RenderMath::inkOverflow() const
+const RenderMath::InkOverflow &RenderMath::inkOverflow() const
 {
     if (!inkOverflow_) {
-        double above = 0, below = 0;
+        InkOverflow o;
         if (layout_ && !layout_->cut) {
             const Box &b = layout_->box;
             for (const ItemPtr &item : *b.items) {
                 const EmRect r = itemBounds(*item);
-                if (!std::isfinite(r.top) || !std::isfinite(r.bottom)) continue;
-                above = std::max(above, -r.top - b.height);
-                below = std::max(below, r.bottom - b.depth);
+                if (std::isfinite(r.top) && std::isfinite(r.bottom)) {
+                    o.above = std::max(o.above, -r.top - b.height);
+                    o.below = std::max(o.below, r.bottom - b.depth);
+                }
+                if (std::isfinite(r.left) && std::isfinite(r.right)) {
+                    o.left = std::max(o.left, -r.left);
+                    o.right = std::max(o.right, r.right - b.width);
+                }
             }
         }
-        inkOverflow_ = {above, below};
+        // Ink that ends on an edge (a rule or an arrow as wide as the box) reaches past it by
+        // rounding alone, and must not cost a pixel.
+        for (double *v : {&o.above, &o.below, &o.left, &o.right})
+            if (*v < 1e-6) *v = 0;
+        inkOverflow_ = o;
     }
     return *inkOverflow_;
 }
 
-double RenderMath::inkAbove() const { return inkOverflow().first * fontSize_; }
+double RenderMath::inkAbove() const { return inkOverflow().above * fontSize_; }
 
-double RenderMath::inkBelow() const { return inkOverflow().second * fontSize_; }
+double RenderMath::inkBelow() const { return inkOverflow().below * fontSize_; }
+
+// Equation numbers stand beside the box: its ink may reach into the room between them.
+double RenderMath::inkLeft() const { return std::max(0.0, inkOverflow().left * fontSize_ - origin().x()); }
+
+double RenderMath::inkRight() const
+{
+    const double after = layout_ ? naturalWidth() - origin().x() - layout_->box.width * fontSize_ : 0;
+    return std::max(0.0, inkOverflow().right * fontSize_ - after);
+}
 
 double RenderMath::numbersWidth() const
 {

@@ -158,6 +158,10 @@ public:
     // over-arrow's barbs or a smashed formula, and a widget keeps room to draw it.
     double inkAbove() const;
     double inkBelow() const;
+    // The same past the left and right of the natural size: a label clapped under a sum, a
+    // wide accent's tip, an italic letter's overhang.
+    double inkLeft() const;
+    double inkRight() const;
     // The size for a largest allowed size (the natural size, cut to the room given).
     QSizeF sizeFor(QSizeF room) const;
     void performLayout(QSizeF room);
@@ -261,9 +265,12 @@ private:
     };
     const SpanIndex &spanIndex() const;
     mutable std::optional<SpanIndex> spanIndex_;
-    // The ink's overflow above and below the box, in em.
-    const std::pair<double, double> &inkOverflow() const;
-    mutable std::optional<std::pair<double, double>> inkOverflow_;
+    // The ink's overflow past the box's four edges, in em.
+    struct InkOverflow {
+        double above = 0, below = 0, left = 0, right = 0;
+    };
+    const InkOverflow &inkOverflow() const;
+    mutable std::optional<InkOverflow> inkOverflow_;
 
     std::optional<std::vector<MathPart>> parts_;
     std::optional<QString> label_;

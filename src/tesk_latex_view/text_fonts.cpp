@@ -47,6 +47,10 @@ const MathTextFonts &MathTextFonts::defaults()
         registerFont(QStringLiteral("lmmono10-italic.otf"), {});
         f.romanCaps =
             registerFont(QStringLiteral("lmromancaps10-regular.otf"), QStringLiteral("Latin Modern Roman Caps"));
+        f.romanScript = registerFont(QStringLiteral("lmroman7-regular.otf"), {});
+        for (const char *file : {"lmroman7-bold.otf", "lmroman7-italic.otf"}) registerFont(QLatin1String(file), {});
+        f.romanScriptScript = registerFont(QStringLiteral("lmroman5-regular.otf"), {});
+        registerFont(QStringLiteral("lmroman5-bold.otf"), {});
         return f;
     }();
     return fonts;
@@ -58,6 +62,9 @@ QFont MathTextFonts::fontFor(const TextFont &font, int pixelSize) const
     if (font.smallCaps) family = romanCaps;
     else if (font.family == TextFamily::mono) family = mono;
     else if (font.family == TextFamily::sans) family = sans;
+    else if (font.bold && font.italic) family = roman; // the one design of bold italic
+    else if (font.designSize <= 5 && !font.italic && !romanScriptScript.isEmpty()) family = romanScriptScript;
+    else if (font.designSize <= 7 && !romanScript.isEmpty()) family = romanScript; // the 5 pt has no italic
     QFont f(family);
     QStringList families{family};
     families << fallback;
@@ -72,7 +79,8 @@ QFont MathTextFonts::fontFor(const TextFont &font, int pixelSize) const
 
 size_t qHash(const MathTextFonts &f, size_t seed)
 {
-    return qHashMulti(seed, f.roman, f.sans, f.mono, f.romanCaps, f.fallback.join(QChar(0x1F)));
+    return qHashMulti(
+        seed, f.roman, f.sans, f.mono, f.romanCaps, f.fallback.join(QChar(0x1F)), f.romanScript, f.romanScriptScript);
 }
 
 } // namespace tesk::latex::view

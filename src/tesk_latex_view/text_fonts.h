@@ -14,12 +14,16 @@ namespace tesk::latex::view {
 struct MathTextFonts {
     QString roman, sans, mono, romanCaps;
     QStringList fallback;
+    // The roman's 7 and 5 pt designs, for text in scripts and second scripts (upright and
+    // bold; the 7 pt also italic); empty: the roman.
+    QString romanScript, romanScriptScript;
 
     bool operator==(const MathTextFonts &o) const = default;
     // The Latin Modern families as Qt reports them once the asset fonts are registered.
     static const MathTextFonts &defaults();
-    // The font of a run: family by request (small caps always the roman caps family), weight,
-    // italic, and a pixel size. Slant is drawn by the painter, not asked of the font.
+    // The font of a run: family by request (small caps always the roman caps family, the
+    // roman in the design of the run's size where there is one), weight, italic, and a pixel
+    // size. Slant is drawn by the painter, not asked of the font.
     QFont fontFor(const TextFont &font, int pixelSize) const;
 };
 size_t qHash(const MathTextFonts &f, size_t seed = 0);

@@ -49,8 +49,8 @@ TEST(Chemistry, FormulasAndEquations)
         {"n/2H2O", "\\frac{\\mathrm{n}}{2}\\,\\mathrm{H}_{2}\\mathrm{O}"},
         {"(n-1)H2O", "(\\mathrm{n}\\text{-}1)\\,\\mathrm{H}_{2}\\mathrm{O}"},
         {"2 H2O", "2 \\mathrm{H}_{2}\\mathrm{O}"},
-        {"CaCO3 v", "\\mathrm{CaCO}_{3} \\downarrow"},
-        {"H2 ^", "\\mathrm{H}_{2} \\uparrow"},
+        {"CaCO3 v", "\\mathrm{CaCO}_{3} {}\\mathop{\\downarrow}{}"},
+        {"H2 ^", "\\mathrm{H}_{2} {}\\mathop{\\uparrow}{}"},
     };
     for (const Case &c : cases) {
         const QString in = QString::fromUtf8(c.input);

@@ -151,5 +151,5 @@ TEST(SmallBoxes, ImagesReferencesAndErrors)
         std::make_shared<const RowNode>(
             sp, NodeList{std::make_shared<const ErrorNode>(sp, QStringLiteral("x"), QStringLiteral("\\oops"))})));
     EXPECT_EQ(blue.items->front()->color, LatexColor(0xFF0000FFu)) << "a colour command around the error wins";
-    EXPECT_EQ(itemAs<TextItem>(blue.items->front())->font, TextFont{});
+    EXPECT_EQ(itemAs<TextItem>(blue.items->front())->font, TextFont{.designSize = 7}) << "the script's design";
 }

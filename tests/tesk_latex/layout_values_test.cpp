@@ -241,6 +241,9 @@ TEST(TextFonts, ValueEqualityAndText)
     EXPECT_EQ(qHash(a), qHash(b));
     EXPECT_EQ(a.toString(), QStringLiteral("mono+bold+sc"));
     EXPECT_EQ((TextFont{TextFamily::roman, true, true}).toString(), QStringLiteral("roman+bold+italic"));
+    const TextFont script{.designSize = 7};
+    EXPECT_NE(script, TextFont{});
+    EXPECT_EQ(script.toString(), QStringLiteral("roman+7pt"));
     EXPECT_EQ(toString(TextRunDirection::automatic), QStringLiteral("TextRunDirection.auto"));
 }
 

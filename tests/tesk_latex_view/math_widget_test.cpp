@@ -75,6 +75,68 @@ TEST(MathWidget, InkPastTheBoxKeepsItsRoom)
     EXPECT_GT(m.baseline(), int(std::ceil(m.mathLayout()->box.height * 20)));
 }
 
+// The columns that hold ink, first and last (-1, -1 for none).
+std::pair<int, int> inkColumns(const QImage &image)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y).alpha() > 0) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST(MathWidget, InkPastTheLeftAndRightKeepsItsRoom)
+{
+    // A label clapped under a sum reaches past the formula's left (its box is the sum's alone),
+    // and a wide hat's tip past its right; the widget draws them whole, as wide as the formula
+    // painted on an open canvas, with the baseline where it was. A formula whose ink stays in
+    // its box is not moved.
+    struct Case {
+        const char *tex;
+        bool left, right;
+    };
+    for (const Case &c : {Case{"\\sum_{\\mathclap{1\\le i\\le j\\le n}} a_{ij}", true, false},
+             Case{"\\widehat{x}", false, true}, Case{"a+b", false, false}}) {
+        SCOPED_TRACE(c.tex);
+        Math m(QString::fromUtf8(c.tex));
+        m.setTextStyle({40.0, QColor(Qt::black)});
+        m.resize(m.sizeHint());
+        RenderMath &r = m.renderObject();
+        EXPECT_EQ(r.inkLeft() > 1, c.left);
+        EXPECT_EQ(r.inkRight() > 1, c.right);
+        EXPECT_EQ(m.drawOffset().x(), std::ceil(r.inkLeft()));
+        EXPECT_EQ(m.sizeHint().width(), int(std::ceil(r.inkLeft()) + std::ceil(r.naturalWidth() + r.inkRight())));
+        EXPECT_EQ(m.baseline(), int(std::ceil(r.ascent() + r.inkAbove())));
+        if (!c.left && !c.right) {
+            EXPECT_EQ(m.sizeHint().width(), int(std::ceil(r.naturalWidth())));
+        }
+
+        QImage widget(m.size(), QImage::Format_ARGB32_Premultiplied);
+        widget.fill(Qt::transparent);
+        m.render(&widget, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage open(m.width() + 200, m.height() + 200, QImage::Format_ARGB32_Premultiplied);
+        open.fill(Qt::transparent);
+        {
+            QPainter p(&open);
+            r.paint(p, QPointF(100, 100));
+        }
+        const auto [wl, wr] = inkColumns(widget);
+        const auto [ol, orr] = inkColumns(open);
+        ASSERT_GE(wl, 0);
+        EXPECT_NEAR(wr - wl, orr - ol, 1) << "as wide as on an open canvas: nothing cut";
+        if (c.left) {
+            EXPECT_LE(wl, 1) << "no more room than the ink takes";
+        }
+        if (c.right) {
+            EXPECT_GE(wr, m.width() - 2) << "no more room than the ink takes";
+        }
+    }
+}
+
 TEST(MathWidget, StyleResolution)
 {
     Math m(QStringLiteral("x"));

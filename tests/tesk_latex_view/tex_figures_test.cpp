@@ -4,6 +4,8 @@
 // macros) applied to Latin Modern Math's own parameters and glyphs, from sizes TeX measured for
 // the faults mended here, and, for constructions that already matched, from the layout as it
 // stood (so they stay where they are). A figure left out (NaN) is one no rule fixes firmly.
+#include "tesk_latex/layout/engine.h"
+#include "tesk_latex/layout/items.h"
 #include "tesk_latex_view/math_cache.h"
 #include "tesk_latex_view/math_widget.h"
 #include "tesk_latex_view/paragraph_shaper.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace tesk::latex::view {
 namespace {
@@ -72,13 +75,17 @@ const Figure mended[] = {
     {"\\text{TVD}", false, none, 6.9, 0, "TeX: capitals 6.9 pt high, 0 deep"},
     {"\\text{KMW} = \\text{OMW} + \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}}", true, 139.78, 13.67, 7.08,
         "rule 15: num1 + 6.9; denom1 + 0.22 (the digit 0's overshoot; cmsy's \\times box adds 0.6 in pdfTeX)"},
-    {"\\text{KMW} = \\text{OMW} + \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}}", false, 121.82, 8.77, 3.60,
-        "rule 15: num2 + 0.7 x 6.9; denom2 + 0.7 x 0.22"},
+    {"\\text{KMW} = \\text{OMW} + \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}}", false, 123.80, 8.77, 3.60,
+        "rule 15: num2 + 0.7 x 6.9; denom2 + 0.7 x 0.22; the text in the 7 pt design (pdfTeX: 124.60, cmsy7's "
+        "\\times 0.8 wider)"},
     {"\\text{FCP} = \\text{SCR} \\times \\frac{\\text{KMW}}{\\text{OMW}}", true, none, 13.67, 7.08,
         "rule 15: num1 + 6.9; denom1 + the O's 0.22 overshoot"},
-    {"\\text{MW}_{\\text{LOT}}", false, none, 6.9, 2.62, "rule 18b: sub shift 2.47 + 0.7 x 0.22"},
-    {"\\text{TVD}_{\\text{shoe}}", false, none, 6.9, 2.55, "rule 18b: sub shift 2.47 + the text's 0.08"},
-    {"P_{\\text{ann}}", false, none, 6.83, 2.55, "rule 18b: sub shift 2.47 + the text's 0.08"},
+    {"\\text{MW}_{\\text{LOT}}", false, 36.74, 6.9, 2.62,
+        "rule 18b: sub shift 2.47 + 0.7 x 0.22; MW 19.45 + the 7 pt design's LOT 16.79 + script space 0.5"},
+    {"\\text{TVD}_{\\text{shoe}}", false, 38.20, 6.9, 2.55,
+        "rule 18b: sub shift 2.47 + the text's 0.08; TVD 22.36 + the 7 pt design's shoe 15.34 + 0.5"},
+    {"P_{\\text{ann}}", false, 19.74, 6.83, 2.55,
+        "rule 18b: sub shift 2.47 + the text's 0.08; the 7 pt design's ann (12.82) under P's italic correction"},
     {"\\overbrace{1+2+\\cdots+n}^{n\\text{ terms}}", false, none, 20.95, none,
         "the brace (13.64) + limit gap 2.0 + label 4.31 + 1.0 above (rule 13a)"},
     {"\\ce{N2 + 3H2 <=>[\\text{cat}] 2NH3}", false, none, 12.38, none,
@@ -94,9 +101,33 @@ const Figure mended[] = {
     {"\\begin{array}{|c|c|} \\hline a & b \\\\ \\hline c & d \\\\ \\hline \\end{array}", false, 31.93, 15.1, 10.1,
         "25.2 pt centred on the axis"},
     // A prime is a superscript: sup1 3.63 + the script prime 3.84; a subscript stacks under it.
-    {"f'_n", false, 11.30, 7.47, 2.54, "rule 18: as f^{\\prime}_n, the subscript where f_n has it, as wide"},
+    {"f'_n", false, 10.34, 7.47, 2.54, "rule 18: as f^{\\prime}_n, the subscript where f_n has it, as wide"},
     {"f'", false, 9.21, 7.47, 2.05, "rule 18: f 4.90 + italic 0.90 + prime 2.85 + script space 0.56"},
     {"y''", false, 11.44, 7.47, 2.05, "rule 18: y 4.90 + italic 0.28 + two primes 5.70 + 0.56"},
+    // A character's italic correction stands between it and its superscript, never its
+    // subscript: TeX keeps the correction apart from the nucleus's box when a subscript follows
+    // (pdfTeX's widths; heights and depths from Latin Modern Math's script shifts, as LuaTeX's).
+    {"V_p", false, 10.46, 6.83, 3.83, "rule 18a: V 5.83 + p 4.12 + script space 0.5 (12.65 past V's italic 2.14)"},
+    {"P_f", false, 11.60, 6.83, 3.90, "rule 18a: the f under P's italic correction"},
+    {"T_c", false, 9.92, 6.77, 2.54, "rule 18a: the c under T's italic correction"},
+    {"f_n", false, 10.34, 7.05, 2.54, "rule 18a: the n under f's italic correction"},
+    {"P_{ann}", false, 21.14, 6.83, 2.54, "rule 18a: the subscript under P's italic correction"},
+    {"P_f^2", false, 12.30, 8.28, 4.33, "rule 18f: the 2 past P's italic correction, the f under it"},
+    // Text in scripts is set in the 7 and 5 pt designs, the fonts \text takes there.
+    {"V_{\\text{p}}", false, 10.75, none, none, "the 7 pt design's p, under V's italic correction"},
+    {"x_{y_{\\text{ab}}}", false, 17.92, none, none, "the 5 pt design in the second script"},
+    {"x_{\\textit{it}}", false, 11.58, none, none, "the 7 pt design's italic"},
+    {"x^{\\textbf{bold}}", false, 23.59, none, none, "the 7 pt design's bold"},
+    // A word is as wide as its letters' advances: an upright f at its end hangs past its box.
+    {"\\text{diff}", false, 14.17, none, none, "d 5.56 + i 2.78 + the ff ligature 5.83 (14.67 to the f's ink)"},
+    {"\\text{\\textit{of}}x", false, 15.62, none, none, "\\textit ends with its italic correction (1.67)"},
+    // amsmath's \overset and \underset take the class of their base: a relation stays a relation
+    // and an operator an operator, with their spaces beside them.
+    {"\\hat\\theta \\overset{\\text{def}}{=} \\arg\\max", false, 55.46, 11.63, 1.94,
+        "as \\hat\\theta = \\arg\\max (52.79), = 7.78 wide under def's 10.45"},
+    {"a\\overset{x}{=}b", false, 22.91, 9.82, 0, "a 5.29 + 5 mu + = 7.78 + 5 mu + b 4.29"},
+    {"a\\underset{x}{+}b", false, 21.80, 6.94, 7.83, "a 5.29 + 4 mu + + 7.78 + 4 mu + b 4.29, x under the +"},
+    {"\\overset{\\text{def}}{=}", false, 10.45, 11.63, 0, "the 7 pt design's def, f's ink past its box"},
     // Braces: 3 pt from the formula to the brace's pieces (cmex's are boxes 1.2 pt high that the
     // tips hang past), 3 pt beyond them; the digits are 6.44 pt high.
     {"\\overbrace{1+2+\\cdots+n}", false, 64.35, 13.64, 0.83, "plain \\overbrace: 6.44 + 3 + 1.2 + 3"},
@@ -116,6 +147,13 @@ const Figure mended[] = {
     {"\\ce{CO3^2-}", false, 29.53, 8.98, 2.61,
         "CO_3 (19.54) then its charge (9.99), raised as on a capital: 6.83 - 2.5 + 4.65"},
     {"\\ce{A -> B}", false, 40.14, none, none, "TeX: 5 pt longer than 1.5 em; A 7.50 + 5 mu + 20 + 5 mu + B 7.08"},
+    // The gas and precipitate arrows are operators between empty groups: a thin space beside
+    // them, and a sign after one keeps its spaces as a binary operator.
+    {"\\ce{O2 ^ + H2O}", false, 52.58, none, none, "O2 + 3 mu + arrow 5.0 + 3 mu + 4 mu + + 4 mu + H2O"},
+    {"\\ce{O2 ^ + H2O}", true, 52.58, 6.94, none, "the arrow keeps its size in display"},
+    {"\\ce{BaSO4 v + H2O}", false, 70.22, none, none, "the precipitate arrow as the gas arrow"},
+    {"\\ce{^ + H2O}", false, 40.32, none, none, "an arrow first: the + still binary after its empty group"},
+    {"\\mathop{\\uparrow}", true, 5.0, 6.94, 1.94, "an arrow made an operator is centred on the axis, not enlarged"},
     // \cfrac: display fractions with LaTeX's strut in the numerators.
     {"\\cfrac{1}{1+\\cfrac{1}{x}}", false, none, 15.9, 21.77,
         "rule 15: 2.5 + 0.2 + 1.2 + 3.6 up to the strut's 8.4; denominator 14.8 + 6.97 down"},
@@ -132,8 +170,6 @@ const Figure mended[] = {
 const Figure unchanged[] = {
     {"\\mathrm{KMW}", false, 27.32, 6.83, 0.22, "today"},
     {"\\mathrm{TVD}", false, 22.44, 6.83, 0.22, "today"},
-    {"P_{ann}", false, 22.60, 6.83, 2.54, "today"},
-    {"f_n", false, 11.30, 7.05, 2.54, "today"},
     {"x^2", false, 10.26, 8.28, 0.11, "today"},
     {"x_i^2", false, 10.26, 8.28, 2.68, "today"},
     {"\\sqrt{x}", false, 14.05, 8.00, 2.40, "today"},
@@ -200,22 +236,53 @@ TEST(TexFigures, ConstructionsOnRulesOfTheirOwnStayPut)
     for (const Figure &f : ownRules) check(f);
 }
 
-// Text is measured in the 10 pt designs the figures are for: a family that also holds the
-// system's other design sizes (Latin Modern Roman 5 to 17) may answer with one of them once
-// the font database is rebuilt, 2 % narrower.
-TEST(TexFigures, TextRunsUseTheTenPointDesignsOnly)
+// Text is measured in the designs the figures are for (10 pt, and 7 and 5 pt in scripts): a
+// family that also holds the system's other design sizes (Latin Modern Roman 5 to 17) may
+// answer with one of them once the font database is rebuilt, 2 % narrower.
+TEST(TexFigures, TextRunsUseTheirOwnDesignsOnly)
 {
     const MathTextFonts &f = MathTextFonts::defaults();
     static const QRegularExpression designSize(QStringLiteral("^(\\d+) "));
-    for (const QString &family : {f.roman, f.sans, f.mono, f.romanCaps})
+    const std::pair<QString, const char *> designs[] = {{f.roman, "10"}, {f.sans, "10"}, {f.mono, "10"},
+        {f.romanCaps, "10"}, {f.romanScript, "7"}, {f.romanScriptScript, "5"}};
+    for (const auto &[family, size] : designs) {
+        EXPECT_FALSE(QFontDatabase::styles(family).isEmpty()) << family.toStdString();
         for (const QString &style : QFontDatabase::styles(family)) {
             const auto m = designSize.match(style);
-            EXPECT_TRUE(!m.hasMatch() || m.captured(1) == QLatin1String("10"))
+            EXPECT_TRUE(!m.hasMatch() || m.captured(1) == QLatin1String(size))
                 << family.toStdString() << " " << style.toStdString();
         }
+    }
     QFontDatabase::addApplicationFontFromData(QByteArray("not a font")); // the database is rebuilt
     ParagraphTextShaper shaper(f);
     EXPECT_NEAR(shaper.shape(QStringLiteral("KMW"), TextFont{}).width, 0.7778 + 0.9167 + 1.0278, 1e-3);
+    // cmr7's widths, in em of 7 pt.
+    EXPECT_NEAR(shaper.shape(QStringLiteral("ann"), TextFont{.designSize = 7}).width, 12.82 / 7, 2e-3);
+}
+
+// A run is drawn in the design it was measured in: the 5 pt design has no italic (TeX takes
+// the 7 pt one) and bold italic has the 10 pt design alone.
+TEST(TexFigures, TextRunsAreDrawnInTheDesignOfTheirSize)
+{
+    const MathTextFonts &f = MathTextFonts::defaults();
+    auto familyOf = [&](const TextFont &font) { return f.fontFor(font, 10).family(); };
+    EXPECT_EQ(familyOf({}), f.roman);
+    EXPECT_EQ(familyOf({.designSize = 7}), f.romanScript);
+    EXPECT_EQ(familyOf({.bold = true, .designSize = 7}), f.romanScript);
+    EXPECT_EQ(familyOf({.designSize = 5}), f.romanScriptScript);
+    EXPECT_EQ(familyOf({.italic = true, .designSize = 5}), f.romanScript);
+    EXPECT_EQ(familyOf({.bold = true, .italic = true, .designSize = 7}), f.roman);
+    EXPECT_EQ(familyOf({.family = TextFamily::sans, .designSize = 7}), f.sans);
+
+    const auto result = MathCache::parse(QStringLiteral("P_{\\text{ann}}"), Math::markdownParseOptions());
+    const auto layout = MathCache::prepared(result, LayoutOptions{}, f)->layoutAt();
+    int runs = 0;
+    for (const ItemPtr &item : layout->items())
+        if (const auto *t = itemAs<TextItem>(item)) {
+            EXPECT_EQ(t->font.designSize, 7) << t->text.toStdString();
+            ++runs;
+        }
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace tesk::latex::view

@@ -118,6 +118,12 @@ const QStringList typesetting = {
                    "\\cfrac{1}{1+\\cfrac{1}{x}} \\quad \\sum_{\\substack{i<n\\\\j<m}} a_{ij}"),
     QStringLiteral("\\ce{N2 + 3H2 <=>[\\text{cat}] 2NH3} \\quad \\ce{A ->[\\Delta][\\text{heat}] B} \\quad "
                    "\\ce{CO3^2- + H2O -> HCO3- + OH-}"),
+    QStringLiteral("V_p + P_f + T_c \\quad P_{\\text{ann}} + V_{\\text{p}} \\quad x_{y_{\\text{ab}}} \\quad "
+                   "\\hat\\theta \\overset{\\text{def}}{=} \\arg\\max \\quad a \\underset{x}{+} b"),
+    QStringLiteral("\\ce{O2 ^ + H2O} \\quad \\ce{BaSO4 v + H2O} \\quad \\ce{^ + H2O}"),
+    // Ink past the box's left and right edges.
+    QStringLiteral("\\sum_{\\mathclap{1\\le i\\le j\\le n}} a_{ij}"),
+    QStringLiteral("\\widehat{x}"),
 };
 
 QWidget* page(const QStringList& formulas, bool dark, bool rtl, const QString& title, bool select = true) {

@@ -35,12 +35,13 @@ QString TextFont::toString() const
     if (italic) s += QLatin1String("+italic");
     if (smallCaps) s += QLatin1String("+sc");
     if (slanted) s += QLatin1String("+slanted");
+    if (designSize != 10) s += QLatin1Char('+') + QString::number(designSize) + QLatin1String("pt");
     return s;
 }
 
 size_t qHash(const TextFont &f, size_t seed)
 {
-    return qHashMulti(seed, int(f.family), f.bold, f.italic, f.smallCaps, f.slanted);
+    return qHashMulti(seed, int(f.family), f.bold, f.italic, f.smallCaps, f.slanted, f.designSize);
 }
 
 bool LayoutOptions::scalesEqual(const QHash<QString, double> &a, const QHash<QString, double> &b)

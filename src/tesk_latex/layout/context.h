@@ -20,9 +20,12 @@ QString toString(TextRunDirection d);                // "TextRunDirection.auto"
 struct TextFont {
     TextFamily family = TextFamily::roman;
     bool bold = false, italic = false, smallCaps = false, slanted = false;
+    // The design the run is drawn in, in pt of a 10 pt base: text in scripts takes the 7 and
+    // 5 pt designs, as TeX's does, wider and sturdier than the 10 pt design made small.
+    int designSize = 10;
 
     bool operator==(const TextFont &o) const = default;
-    // "roman+bold+italic", "mono+bold+sc"
+    // "roman+bold+italic", "mono+bold+sc", "roman+7pt"
     QString toString() const;
     static TextFont verbatim() { return {TextFamily::mono}; }
 };

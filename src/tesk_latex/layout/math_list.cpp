@@ -188,7 +188,9 @@ Piece MathList::atomFor(const MathNode *node, const LayoutContext &ctx)
     case NodeType::OverUnder: {
         const auto *o = static_cast<const OverUnderNode *>(node);
         p.box = overUnder(*o, ctx);
-        p.type = o->atom ? *o->atom : typeOf(o->base.get());
+        // The class of the base (a lone relation or binary operator in braces), as amsmath's
+        // \overset and \underset take it, or the one the command gives.
+        p.type = typeOf(o);
         break;
     }
     case NodeType::DelimSize: {

@@ -213,6 +213,9 @@ public:
         const std::optional<Box> &denominator = std::nullopt);
     Box sqrt(const SqrtNode &node, const LayoutContext &ctx);
     Piece scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox = std::nullopt);
+    // A scripted character's box without the italic correction a row sets after it: TeX keeps
+    // the correction apart, to set the superscript past it and the subscript in under it.
+    Box nucleus(const NodePtr &base, const LayoutContext &ctx);
     // The MATH constants that place scripts, unscaled.
     struct ScriptConstants {
         double superscriptBaselineDropMax = 0, subscriptBaselineDropMin = 0, superscriptShiftUp = 0,

@@ -175,6 +175,17 @@ const MathList::ScriptConstants &MathList::scriptConstants(const MathFont *font)
     return scriptConstants_;
 }
 
+Box MathList::nucleus(const NodePtr &base, const LayoutContext &ctx)
+{
+    if (!nodeAs<SymbolNode>(base)) return nodeBox(base, ctx);
+    DepthGuard guard(*this);
+    ScratchPieces ps(*this);
+    rowPieces(NodeList{base}, ctx, ps.list);
+    if (ps.list.size() == 1 && ps.list.front().kind == Piece::Kind::atom && ps.list.front().symbol)
+        return std::move(ps.list.front().box);
+    return assembleFrom(ps.list, ctx);
+}
+
 Piece MathList::scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox)
 {
     Piece atom;
@@ -192,7 +203,7 @@ Piece MathList::scripts(const ScriptsNode &node, const LayoutContext &ctx, const
         return atom;
     }
     atom.type = baseBox ? AtomType::Ord : typeOf(node.base.get());
-    Box Bx = baseBox ? *baseBox : node.base ? nodeBox(node.base, ctx) : Box::empty();
+    Box Bx = baseBox ? *baseBox : node.base ? nucleus(node.base, ctx) : Box::empty();
     const auto *symBase = nodeAs<SymbolNode>(base);
     const auto *opBase = nodeAs<OpNode>(base);
     const bool G = symBase || (opBase && opBase->symbol);
@@ -307,7 +318,10 @@ Box MathList::op(const OpNode &node, const LayoutContext &ctx)
     }
     if (!g) return symbol(*sym, ctx);
     std::optional<StretchInfo> variants = f->verticalStretch(g);
-    if (ctx.style == MathStyle::display && variants && !variants->variants.empty()) {
+    // Only a large operator takes its display size: an arrow or a relation made an operator
+    // (\mathop{\uparrow}) keeps its own, though the font can stretch it.
+    const bool large = symbolAtom(*sym) == AtomType::Op;
+    if (ctx.style == MathStyle::display && large && variants && !variants->variants.empty()) {
         const double minHeight = font_.constant(QStringLiteral("displayOperatorMinHeight"));
         int chosen = variants->variants.back().first;
         for (const auto &[vg, adv] : variants->variants)

@@ -42,10 +42,16 @@ Box MathList::shapedRun(
     return Box(w, m.ascent * s, m.descent * s, std::move(items));
 }
 
+// The design a run of this size is drawn in: the 5, 7 or 10 pt design of a 10 pt base, the
+// nearest to its size, as TeX's fonts for scripts (7 pt) and second scripts (5 pt).
+static int designSizeAt(double scale) { return scale < 0.6 ? 5 : scale < 0.85 ? 7 : 10; }
+
 Box MathList::shapeText(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info)
 {
-    const ShapedText m = shaper_ ? shaper_->shape(text, font) : ShapedText{};
-    return shapedRun(text, font, ctx, info, m);
+    TextFont f = font;
+    f.designSize = designSizeAt(ctx.scale());
+    const ShapedText m = shaper_ ? shaper_->shape(text, f) : ShapedText{};
+    return shapedRun(text, f, ctx, info, m);
 }
 
 Box MathList::textGroup(const RowNode &row, const LayoutContext &ctx)

@@ -1048,12 +1048,14 @@ void Chem::word(Level &lv, int b, int e, Out &out)
                 out.put(QStringView(w));
                 return;
             }
+        // The precipitate and gas arrows are operators between empty groups, as mhchem sets
+        // them: a thin space on each side, and a sign after one stays a binary operator.
         if (w == QLatin1String("v") || w == QLatin1String("(v)")) {
-            out.put(CHEM_TEX(u"\\downarrow"));
+            out.put(CHEM_TEX(u"{}\\mathop{\\downarrow}{}"));
             return;
         }
         if (w == QLatin1String("^") || w == QLatin1String("(^)")) {
-            out.put(CHEM_TEX(u"\\uparrow"));
+            out.put(CHEM_TEX(u"{}\\mathop{\\uparrow}{}"));
             return;
         }
         if (w == QLatin1String("...")) {
