@@ -16,8 +16,8 @@
 class HttpAnswerReader {
  public:
   static constexpr qsizetype kWindow = 64 * 1024;
-  static constexpr qsizetype kMaxHead = 64 * 1024;     // the status line and the headers together
-  static constexpr qsizetype kMaxChunkLine = 1024;     // a chunk's size line, or a trailer's
+  static constexpr qsizetype kMaxHead = 64 * 1024;  // the status line and the headers together
+  static constexpr qsizetype kMaxChunkLine = 1024;  // a chunk's size line, or a trailer's
 
   // `headOnly`: the answer to a HEAD, which has no body whatever its headers say.
   explicit HttpAnswerReader(bool headOnly = false) : headOnly_(headOnly) {}
