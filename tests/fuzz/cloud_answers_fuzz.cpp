@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(AuthClient::decodeClaims(token).is_object(), "claims that are not an object");
       const QString wrapped = QStringLiteral("e30.") +
                               QString::fromLatin1(body.toByteArray().toBase64(QByteArray::Base64UrlEncoding |
-                                                                               QByteArray::OmitTrailingEquals)) +
+                                                                              QByteArray::OmitTrailingEquals)) +
                               QStringLiteral(".sig");
       const Json claims = AuthClient::decodeClaims(wrapped);
       const Json direct = parsed(body);
