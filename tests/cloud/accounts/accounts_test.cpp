@@ -270,6 +270,9 @@ TEST_F(Accounts, APasswordChangeEndsEveryResetLinkMailedBeforeIt) {
   EXPECT_EQ(await(app->auth().signInWithPassword(email, "newest-pass+1")).email, email.toLower());
   await(app->auth().updatePassword("in-app-pass+1"));
   EXPECT_EQ(openResetLink(env, links[2], "mailed-pass+1").status, 400);
+  // What the functions keep of the codes and the mails sent is out of the app's reach.
+  for (const char* kept : {"reset_codes", "reset_mails"})
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().queryCollection(kept)), "permission-denied") << kept;
   await(app->auth().signOut());
   EXPECT_EQ(await(app->auth().signInWithPassword(email, "in-app-pass+1")).email, email.toLower());
 }
