@@ -74,6 +74,7 @@ TEST_F(Firestore, EveryValueTypeSurvivesTheRoundTrip) {
       {"list", Json::array({1, "two", 3.5})},
       {"map", {{"inner", {{"deep", "x"}}}}},
       {"when", DocumentStore::timestamp(QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9, 123), Qt::UTC))},
+      {"finer", {{"$timestamp", "2026-03-01T14:05:09.123456Z"}}},  // the store keeps microseconds
       {"bytes", {{"$bytes", QByteArray("\x00\x01\xFFrig", 6).toBase64().toStdString()}}},
       {"ref", {{"$reference", (base + "/pumps/p1").toStdString()}}},
       {"where", {{"$geoPoint", Json::array({57.5, -2.25})}}},
@@ -362,6 +363,11 @@ TEST(FirestoreValues, DecoderRefusesBadInputWithACode) {
       R"({"timestampValue":"10000-01-01T00:00:00Z"})",
       R"({"timestampValue":"2026-13-01T00:00:00Z"})",
       R"({"timestampValue":12})",
+      R"({"timestampValue":"2026-03-01T14:05:09+50:30"})",
+      R"({"timestampValue":"2026-03-01T14:05:09+24:00"})",
+      R"({"timestampValue":"2026-03-01T14:05:09-01:60"})",
+      R"({"timestampValue":"2026-03-01T14:05:09.1234567890Z"})",
+      R"({"arrayValue":{"values":[{"arrayValue":{"values":[]}}]}})",
       R"({"strangeValue":1})",
       R"({"stringValue":1})",
       R"({"mapValue":{"fields":[]}})",
@@ -421,6 +427,75 @@ TEST(FirestoreValues, AMapThatLooksLikeAMarkerIsWrittenBackAsItWas) {
   const DocumentWrite named{DocumentWrite::Kind::set, "users/u1/x/y", Json{{"$increment", 5}}, false};
   const Json document{{"$increment", 5}};
   EXPECT_EQ(LocalStore::applyLocally(named, std::nullopt, QDateTime::currentDateTimeUtc()), document);
+}
+
+// Only an increment the app asked for makes a write one that must not be sent twice (and
+// gives it a marker document): never a map read from the store whose one key is named as
+// one, nor a document whose one field is.
+TEST(FirestoreValues, OnlyTheAppsOwnIncrementCountsAsOne) {
+  const QString root = "projects/p/databases/(default)/documents";
+  const Json stored = firestore_values::decodeDocument(
+                          Json::parse(R"({"name":"projects/p/databases/(default)/documents/users/u1/x/y","fields":{
+        "$increment":{"integerValue":"5"},
+        "m":{"mapValue":{"fields":{"$increment":{"integerValue":"5"}}}},
+        "deep":{"mapValue":{"fields":{"n":{"mapValue":{"fields":{"$increment":{"doubleValue":1.5}}}}}}}}})"),
+                          root)
+                          .data;
+  struct Case {
+    const char* what;
+    Json data;
+    bool increments;
+  };
+  const Case cases[] = {
+      {"a document read whole", stored, false},
+      {"a document whose one field is named as an increment", Json{{"$increment", 5}}, false},
+      {"a map read from the store", Json{{"m", stored["m"]}}, false},
+      {"an increment", Json{{"n", DocumentStore::increment(1LL)}}, true},
+      {"an increment inside a map", Json{{"a", {{"n", DocumentStore::increment(0.5)}}}}, true},
+      {"an increment beside a stored map", Json{{"m", stored["m"]}, {"n", DocumentStore::increment(2LL)}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DocumentWrite w{DocumentWrite::Kind::set, "users/u1/x/y", c.data, true};
+    EXPECT_EQ(firestore_values::hasNonIdempotentTransform(w), c.increments);
+    EXPECT_EQ(firestore_values::encodeWrite(w, root).contains("updateTransforms"), c.increments);
+  }
+}
+
+// A timestamp keeps the digits the store gave it, past the millisecond, and is read as
+// one text in UTC whatever its offset; an offset is at most 23:59.
+TEST(FirestoreValues, ATimestampReadAndWrittenBackIsTheTimeItWas) {
+  const QString root = "projects/p/databases/(default)/documents";
+  struct Case {
+    const char* stored;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"2026-03-01T14:05:09.123456Z", "2026-03-01T14:05:09.123456Z"},
+      {"2026-03-01T14:05:09.123456789Z", "2026-03-01T14:05:09.123456789Z"},
+      {"2026-03-01T14:05:09.123Z", "2026-03-01T14:05:09.123Z"},
+      {"2026-03-01T14:05:09Z", "2026-03-01T14:05:09.000Z"},
+      {"2026-03-01T14:05:09.12Z", "2026-03-01T14:05:09.120Z"},
+      {"2026-03-01T14:05:09.123450000Z", "2026-03-01T14:05:09.123450Z"},
+      {"2026-03-01T16:35:09.0000001+02:30", "2026-03-01T14:05:09.000000100Z"},
+      {"2026-03-01T00:05:09.999999-23:59", "2026-03-02T00:04:09.999999Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const Json app = firestore_values::decodeValue(Json{{"timestampValue", c.stored}}, root);
+    EXPECT_EQ(app, Json({{"$timestamp", c.read}}));
+    EXPECT_EQ(firestore_values::encodeValue(app, root), Json({{"timestampValue", c.read}}));
+  }
+  for (const char* offset : {"+50:30", "+24:00", "-00:60"}) {
+    SCOPED_TRACE(offset);
+    const Json app{{"$timestamp", std::string("2026-03-01T14:05:09") + offset}};
+    try {
+      firestore_values::encodeValue(app, root);
+      ADD_FAILURE() << "accepted";
+    } catch (const DocumentStoreError& e) {
+      EXPECT_EQ(e.code(), "invalid-argument");
+    }
+  }
 }
 
 TEST(FirestoreValues, FuzzedJsonNeverCrashesTheDecoder) {

@@ -239,6 +239,77 @@ def main():
         json.dumps([{"op": "set_cell", "cell": "D1", "value": 3}]).encode() + b"\0" +
         zipped(*workbook(f'<row r="1"><c r="A1"><f>{deep}</f></c><c r="B1"><v>2</v></c></row>')))
 
+    # The HTTP answer reader: the first byte asks with HEAD (bit 0) and picks how much the
+    # caller takes at a time (bits 1-3); then the answer as it comes, from the tests: the
+    # emulators' own and the app's HTTP tests' framings.
+    put("http_stream", "seed-length", b"\x06HTTP/1.1 404 Not Found\r\ncontent-type: application/json\r\n"
+        b"content-length: 87\r\n\r\n" + json.dumps({"error": {"code": 404, "message": "Document not found.",
+                                                             "status": "NOT_FOUND"}}).encode()[:87])
+    put("http_stream", "seed-functions", b"\x02HTTP/1.1 200 OK\r\nx-powered-by: Express\r\nvary: Origin\r\n"
+        b"content-type: application/json; charset=utf-8\r\ncontent-length: 38\r\n"
+        b"etag: W/\"26-iqMm3KLnZQXYYXZnsWmjH+bVzZA\"\r\nconnection: keep-alive\r\nkeep-alive: timeout=5\r\n\r\n"
+        b'{"result":{"data":{"x":1},"uid":null}}')
+    put("http_stream", "seed-chunked", b"\x04HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked"
+        b"\r\n\r\n2;x=y\r\nok\r\n3 ;z\r\n!!!\r\n0\r\nTrailer: v\r\n\r\n")
+    put("http_stream", "seed-until-the-close", b"\x00HTTP/1.0 200 OK\r\n\r\nabc")
+    put("http_stream", "seed-head-and-no-content", b"\x01HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"
+        b"HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n")
+    put("http_stream", "seed-cut-short", b"\x08HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel")
+    put("http_stream", "seed-length-with-a-sign", b"\x00HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello")
+    put("http_stream", "seed-chunk-size-in-0x", b"\x00HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+        b"0x5\r\nhello\r\n0\r\n\r\n")
+
+    # The cloud client's answer readers: the first byte's low three bits pick the reader
+    # (0 a document, 1 a value, 2 a query or count answer, 3 the store's error, 4 the sign-in
+    # service's error, 5 a token's claims, 6 a storage object, 7 the storage's error) and its
+    # other bits the answer's status (0 200, 1 400, 2 401, 3 403, 4 404, ...); then the body,
+    # as the emulators answered the tests.
+    fields = {"name": {"stringValue": "Rig 7"}, "depth": {"integerValue": "12500"}, "mw": {"doubleValue": 12.5},
+              "at": {"timestampValue": "2026-03-01T14:05:09.123456Z"},
+              "tags": {"arrayValue": {"values": [{"stringValue": "a"}, {"booleanValue": True}, {"nullValue": None}]}},
+              "m": {"mapValue": {"fields": {"$increment": {"integerValue": "5"}}}},
+              "ref": {"referenceValue": "projects/demo-kestrove/databases/(default)/documents/users/u1"},
+              "b": {"bytesValue": "AAEC"}, "g": {"geoPointValue": {"latitude": 57.5, "longitude": -2.25}}}
+    doc = {"name": "projects/demo-kestrove/databases/(default)/documents/users/u1/rigs/r1", "fields": fields,
+           "createTime": "2026-12-31T02:13:50.605147Z", "updateTime": "2026-12-31T02:13:50.605147Z"}
+    put("cloud_answers", "seed-document", "\x00" + json.dumps(doc, indent=2))
+    put("cloud_answers", "failed-document-whose-one-field-names-an-increment", "\x00" + json.dumps(
+        {"name": doc["name"], "fields": {"$increment": {"integerValue": "5"}}, "updateTime": doc["updateTime"]}))
+    put("cloud_answers", "seed-value-with-an-offset", "\x01" + json.dumps({"mapValue": {"fields": {
+        "t": {"timestampValue": "2026-03-01T16:35:09.0000001+02:30"},
+        "$map": {"mapValue": {"fields": {"$bytes": {"stringValue": "AAEC"}}}}}}}))
+    put("cloud_answers", "seed-query", "\x02" + json.dumps([{"document": doc, "readTime": "2026-12-31T02:13:50.658266Z",
+                                                            "done": True}], indent=2))
+    put("cloud_answers", "seed-count", "\x02" + json.dumps([{"result": {"aggregateFields": {"n": {"integerValue": "1"}}},
+                                                            "readTime": "2026-12-31T02:13:50.735616Z", "done": True}]))
+    put("cloud_answers", "seed-store-refusal", "\x1b" + json.dumps(
+        {"error": {"code": 403, "message": "\nfalse for 'get' @ L68", "status": "PERMISSION_DENIED"}}))
+    put("cloud_answers", "seed-store-not-found", "\x23" + json.dumps({"error": {"code": 404, "message": (
+        "Document (projects/demo-kestrove/databases/(default)/documents/users/u1/rigs/none) not found."),
+        "status": "NOT_FOUND"}}))
+    put("cloud_answers", "seed-sign-in-refusal", "\x0c" + json.dumps({"error": {"code": 400, "message": "EMAIL_EXISTS",
+        "errors": [{"message": "EMAIL_EXISTS", "reason": "invalid", "domain": "global"}]}}, indent=2))
+    put("cloud_answers", "seed-weak-password", "\x0c" + json.dumps(
+        {"error": {"message": "WEAK_PASSWORD : Password should be at least 6 characters"}}))
+    put("cloud_answers", "seed-claims", "\x05" + json.dumps(
+        {"email": "seed@example.com", "email_verified": False, "auth_time": 1798683220,
+         "user_id": "yUPLc472iZNIeWmWvmujLczPCqxW",
+         "firebase": {"identities": {"email": ["seed@example.com"]}, "sign_in_provider": "password"},
+         "iat": 1798683220, "exp": 1798686820, "aud": "demo-kestrove",
+         "iss": "https://securetoken.google.com/demo-kestrove", "sub": "yUPLc472iZNIeWmWvmujLczPCqxW"}))
+    put("cloud_answers", "seed-storage-object", "\x06" + json.dumps(
+        {"name": "users/u1/files/plan.pdf", "bucket": "demo-kestrove.appspot.com", "generation": "1798683237697",
+         "metageneration": "1", "contentType": "application/octet-stream", "timeCreated": "2026-12-31T02:13:57.697Z",
+         "updated": "2026-12-31T02:13:57.697Z", "storageClass": "STANDARD", "size": "13",
+         "md5Hash": "SuujEYAL6/qoarXN8hBgqA==", "crc32c": "2245071554", "etag": "yL8lcjboVg/++DrKuDvDOY8CpLg",
+         "downloadTokens": "6272f961-c226-4265-8a7f-14416286a693", "contentEncoding": "identity",
+         "contentDisposition": "inline", "metadata": {"rig": "7"}}))
+    put("cloud_answers", "seed-storage-refusal", "\x1f" + json.dumps(
+        {"error": {"code": 403, "message": "Permission denied. No READ permission."}}))
+    put("cloud_answers", "seed-offset-past-a-day", "\x01" + json.dumps({"timestampValue": "2026-03-01T14:05:09+50:30"}))
+    put("cloud_answers", "failed-list-in-a-list", "\x01" + json.dumps(
+        {"arrayValue": {"values": [{"arrayValue": {"values": []}}]}}))
+
 
 if __name__ == "__main__":
     main()

@@ -26,6 +26,13 @@ bool isReservedKey(const std::string& key) {
          key == "$map";
 }
 
+// A value of the store's own types in the app's form, or an escaped map: a value whole, never
+// a map of fields to look into for transforms.
+bool isValueMarker(const Json& v) {
+  return isMarker(v, "$timestamp") || isMarker(v, "$bytes") || isMarker(v, "$reference") || isMarker(v, "$geoPoint") ||
+         isMarker(v, "$map");
+}
+
 bool isTransform(const Json& v) {
   return isMarker(v, "$serverTimestamp") || isMarker(v, "$increment") || isMarker(v, "$arrayUnion") ||
          isMarker(v, "$arrayRemove");
@@ -33,18 +40,22 @@ bool isTransform(const Json& v) {
 
 QString str(const Json& v) { return QString::fromStdString(v.get<std::string>()); }
 
-// RFC 3339 with any number of fraction digits, "Z" or an offset; years 1-9999.
+// RFC 3339 with up to nine fraction digits, "Z" or an offset of at most 23:59; years
+// 1-9999. Given in UTC with the fraction as it came, in groups of three digits (the store
+// keeps microseconds): a time read and written back is the time it was, and one time has one
+// text ("…09.120Z" for ".12", ".123456Z" for ".123456000").
 QString normalTimestamp(const QString& text) {
-  static const QRegularExpression re(
-      QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(Z|[+-]\d{2}:\d{2})$)"));
+  static const QRegularExpression re(QStringLiteral(
+      R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(Z|[+-](?:[01]\d|2[0-3]):[0-5]\d)$)"));
   const auto m = re.match(text);
   if (!m.hasMatch()) bad(QStringLiteral("not a timestamp"));
   const int year = m.captured(1).toInt();
   if (year < 1) bad(QStringLiteral("timestamp out of range"));
-  QString frac = m.captured(7);
-  const int ms = (frac + QStringLiteral("000")).left(3).toInt();
+  QString frac = m.captured(7).leftJustified(9, u'0');
+  if (frac.endsWith(QStringLiteral("000"))) frac.chop(3);
+  if (frac.size() == 6 && frac.endsWith(QStringLiteral("000"))) frac.chop(3);
   const QDate date(year, m.captured(2).toInt(), m.captured(3).toInt());
-  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), frac.left(3).toInt());
   if (!date.isValid() || !time.isValid()) bad(QStringLiteral("timestamp out of range"));
   QDateTime t(date, time, Qt::UTC);
   const QString zone = m.captured(8);
@@ -54,7 +65,8 @@ QString normalTimestamp(const QString& text) {
     t = t.addSecs(-offset);
   }
   if (t.date().year() < 1 || t.date().year() > 9999) bad(QStringLiteral("timestamp out of range"));
-  return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+  // The offset moves whole minutes: the digits past the millisecond stay as they were.
+  return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + frac.mid(3) + u'Z';
 }
 
 long long wholeFrom(const Json& v) {
@@ -204,7 +216,11 @@ Json decodeValue(const Json& v, const QString& root, int depth) {
     Json out = Json::array();
     if (x.contains("values")) {
       if (!x["values"].is_array()) bad(QStringLiteral("list of the wrong type"));
-      for (const auto& item : x["values"]) out.push_back(decodeValue(item, root, depth + 1));
+      for (const auto& item : x["values"]) {
+        // The store holds no list in a list: one could not be written back.
+        if (item.is_object() && item.contains("arrayValue")) bad(QStringLiteral("a list inside a list"));
+        out.push_back(decodeValue(item, root, depth + 1));
+      }
     }
     return out;
   }
@@ -275,8 +291,7 @@ Json extract(const Json& data, const QString& prefix, Json& transforms, const QS
       transforms.push_back(
           Json{{"fieldPath", path.toStdString()},
                {add ? "appendMissingElements" : "removeAllFromArray", encodeValue(items, root)["arrayValue"]}});
-    } else if (v.is_object() && !isMarker(v, "$timestamp") && !isMarker(v, "$bytes") && !isMarker(v, "$reference") &&
-               !isMarker(v, "$geoPoint") && !isMarker(v, "$map")) {
+    } else if (v.is_object() && !isValueMarker(v)) {
       out[it.key()] = extract(v, path, transforms, root, depth + 1);
     } else {
       out[it.key()] = v;
@@ -285,11 +300,16 @@ Json extract(const Json& data, const QString& prefix, Json& transforms, const QS
   return out;
 }
 
-bool hasIncrement(const Json& v, int depth) {
-  if (depth > kMaxDepth || !v.is_object()) return false;
-  if (isMarker(v, "$increment")) return true;
-  for (const auto& x : v)
-    if (hasIncrement(x, depth + 1)) return true;
+// Whether the fields of `data` hold an increment where extract() finds transforms: as a
+// field's value, or inside a plain map. The document itself is no value (a document whose one
+// field is named "$increment" holds a field), and an escaped map read from the store, or
+// another value whole, holds no transform however its members are named.
+bool hasIncrement(const Json& data, int depth) {
+  if (depth > kMaxDepth || !data.is_object()) return false;
+  for (const auto& v : data) {
+    if (isMarker(v, "$increment")) return true;
+    if (v.is_object() && !isTransform(v) && !isValueMarker(v) && hasIncrement(v, depth + 1)) return true;
+  }
   return false;
 }
 
@@ -316,6 +336,6 @@ Json encodeWrite(const DocumentWrite& w, const QString& root) {
   return out;
 }
 
-bool hasNonIdempotentTransform(const DocumentWrite& w) { return hasIncrement(w.data, 0); }
+bool hasNonIdempotentTransform(const DocumentWrite& w) { return hasIncrement(w.data, 1); }
 
 }  // namespace firestore_values

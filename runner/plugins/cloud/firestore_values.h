@@ -7,11 +7,13 @@
 // The document store's REST value form and the app's JSON values (see DocumentStore):
 // 64-bit integers travel as text, typed values as one-member maps. Decoding refuses
 // what it cannot represent faithfully with "data-loss": unknown value types, wrong-typed
-// members, integers past 64 bits, non-finite doubles, timestamps outside years 1-9999,
-// nesting deeper than the store allows. A stored map whose only key is a marker's
-// ("$bytes", "$increment"…) decodes as {"$map": {that key: value}}, which encodes as the
-// same map again, so a document read and written back is unchanged. Encoding refuses what
-// the store cannot hold with "invalid-argument".
+// members, integers past 64 bits, non-finite doubles, timestamps outside years 1-9999 or
+// with an offset past 23:59, a list inside a list, nesting deeper than the store allows.
+// A stored map whose only key is a marker's ("$bytes", "$increment"…) decodes as
+// {"$map": {that key: value}}, which encodes as the same map again and holds no transform,
+// and a timestamp keeps the digits of its fraction past the millisecond, so a document read
+// and written back is unchanged. Encoding refuses what the store cannot hold with
+// "invalid-argument".
 namespace firestore_values {
 
 constexpr int kMaxDepth = 20;  // the store's own nesting limit for maps and lists

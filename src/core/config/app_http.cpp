@@ -1,5 +1,6 @@
 #include "core/config/app_http.h"
 
+#include "core/config/http_answer_reader.h"
 #include "core/files/file_progress.h"
 #include "core/platform/cloud_emulators.h"
 #include "core/cloud/cloud_start.h"
@@ -153,25 +154,20 @@ QCoro::Task<AppHttpAnswer> AppHttp::postFunction(QString name, FirebaseEndpoints
 // A streamed body is read on a socket of the stream's own, speaking HTTP/1.1, so that what
 // the reader has not taken yet is bounded: the socket holds at most kSocketBuffer bytes
 // (past that it stops reading and the connection itself holds the server back) and the
-// decoded body at most kWindow, and its lines are read and measured as they come. (Qt's
+// decoded body at most the reader's window (HttpAnswerReader), which reads and measures its
+// lines as they come. (Qt's
 // QNetworkAccessManager, unless its reply's read buffer is bounded, reads a body into memory
 // as fast as the server sends it: a 300 MB body that nobody reads lands whole.)
 
 namespace {
 
 constexpr qint64 kSocketBuffer = 64 * 1024;
-constexpr qsizetype kWindow = 64 * 1024;
-constexpr qsizetype kMaxHead = 64 * 1024;  // the status line and the headers together
-constexpr qsizetype kMaxChunkLine = 1024;  // a chunk's size line, or a trailer's
 
 bool headerSafe(const QByteArray& b) { return !b.contains('\r') && !b.contains('\n') && !b.contains('\0'); }
 
 }  // namespace
 
 struct AppHttpStream::State {
-  enum class Framing { none, length, chunked, untilClose };
-  enum class Chunk { size, data, dataEnd, trailer };
-
   std::unique_ptr<QTcpSocket> socket;     // a QSslSocket for https
   std::optional<OpenConnection> counted;  // while the socket is the state's
   std::unique_ptr<QObject> context;       // the socket's connections; gone with the state
@@ -186,17 +182,8 @@ struct AppHttpStream::State {
   ClientHold hold;
   std::coroutine_handle<> waiter;
 
-  QByteArray head;  // the answer's head as it comes, up to its blank line
-  int status = 0;
-  QList<std::pair<QByteArray, QByteArray>> headers;  // names in lower case
-  bool headOnly = false;                             // HEAD: no body whatever the headers say
-  Framing framing = Framing::none;
-  Chunk chunk = Chunk::size;
-  qint64 remaining = 0;  // bytes left of the body (length) or of the chunk (chunked)
-  QByteArray body;       // decoded, not taken yet: at most kWindow
-  bool headSeen = false;
-  bool bodyDone = false;
-  bool finished = false;  // nothing more will come: the body ended, failed or was closed
+  HttpAnswerReader reader;  // the answer as it comes: its head, then its body's window
+  bool finished = false;    // nothing more will come: the body ended, failed or was closed
   bool closedByCaller = false;
   bool clientClosed = false;
   bool silent = false;
@@ -335,7 +322,7 @@ struct AppHttpStream::State {
     if (headLimit) {
       state->headTimer = timers.singleShot(*headLimit, [weak] {
         auto s = weak.lock();
-        if (!s || s->headSeen || s->finished) return;
+        if (!s || s->reader.headSeen() || s->finished) return;
         s->headTimer = 0;
         s->headTimedOut = true;
         s->fail();
@@ -362,135 +349,23 @@ struct AppHttpStream::State {
     if (!piece.isEmpty()) socket->write(piece);
   }
 
-  QByteArray header(const QByteArray& name) const {
-    const QByteArray lower = name.toLower();
-    QByteArrayList values;
-    for (const auto& [n, v] : headers)
-      if (n == lower) values << v;
-    return values.join(", ");
-  }
-
-  // The head read so far is whole: its status and how its body is framed.
-  bool parseHead() {
-    const QList<QByteArray> lines = head.split('\n');
-    const QByteArray statusLine = lines.value(0).trimmed();
-    const QList<QByteArray> parts = statusLine.split(' ');
-    bool ok = false;
-    const int code = parts.value(1).toInt(&ok);
-    if (!statusLine.startsWith("HTTP/1.") || !ok || code < 100 || code > 999) return false;
-    QList<std::pair<QByteArray, QByteArray>> named;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const QByteArray line = lines[i].trimmed();
-      if (line.isEmpty()) continue;
-      const qsizetype colon = line.indexOf(':');
-      if (colon <= 0) return false;
-      named.push_back({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
-    }
-    head.clear();
-    if (code == 101) return false;  // no protocol switch was asked for
-    if (code < 200) return true;    // an interim answer; the real one follows
-    status = code;
-    headers = std::move(named);
-    headSeen = true;
-    const QByteArray encoding = header("transfer-encoding").toLower();
-    const QByteArray length = header("content-length");
-    if (headOnly || code == 204 || code == 304) {
-      framing = Framing::none;
-    } else if (!encoding.isEmpty()) {
-      if (!encoding.endsWith("chunked")) return false;
-      framing = Framing::chunked;
-    } else if (!length.isEmpty()) {
-      remaining = length.toLongLong(&ok);
-      if (!ok || remaining < 0 || length.contains(',')) return false;
-      framing = Framing::length;
-    } else {
-      framing = Framing::untilClose;
-    }
-    if (framing == Framing::none || (framing == Framing::length && remaining == 0)) bodyDone = true;
-    return true;
-  }
-
   // Moves what the socket holds into the head or the decoded body, until the body's window is
   // full or the socket has no more. True when anything moved.
   bool pump() {
     if (!socket || finished) return false;
-    bool moved = false;
-    while (!badAnswer && !bodyDone) {
-      if (!headSeen) {
-        if (!socket->canReadLine()) {
-          // The socket holds at most kSocketBuffer: a line that has not ended by the time
-          // the head's room is taken never will within it.
-          if (head.size() + socket->bytesAvailable() >= kMaxHead) badAnswer = true;
-          break;
-        }
-        const QByteArray line = socket->readLine(kMaxHead + 1);
-        moved = true;
-        head += line;
-        if (head.size() > kMaxHead) badAnswer = true;
-        else if ((line == "\r\n" || line == "\n") && !parseHead()) badAnswer = true;
-        continue;
-      }
-      const qsizetype room = kWindow - body.size();
-      if (room <= 0) break;  // the reader's turn
-      if (framing == Framing::chunked && chunk != Chunk::data) {
-        if (!socket->canReadLine()) {
-          if (socket->bytesAvailable() >= kMaxChunkLine) badAnswer = true;
-          break;
-        }
-        // A line longer than the limit is refused whole, never read as its first part.
-        const QByteArray raw = socket->readLine(kMaxChunkLine + 1);
-        moved = true;
-        if (raw.size() > kMaxChunkLine || !raw.endsWith('\n')) {
-          badAnswer = true;
-          break;
-        }
-        const QByteArray line = raw.trimmed();
-        if (chunk == Chunk::size) {
-          bool ok = false;
-          const qint64 size = line.split(';').value(0).trimmed().toLongLong(&ok, 16);
-          if (!ok || size < 0) {
-            badAnswer = true;
-            break;
-          }
-          remaining = size;
-          chunk = size == 0 ? Chunk::trailer : Chunk::data;
-        } else if (chunk == Chunk::dataEnd) {
-          if (!line.isEmpty()) badAnswer = true;
-          chunk = Chunk::size;
-        } else if (line.isEmpty()) {
-          bodyDone = true;  // the blank line after the last chunk's trailers
-        }
-        continue;
-      }
-      qint64 want = std::min<qint64>(room, socket->bytesAvailable());
-      if (framing != Framing::untilClose) want = std::min(want, remaining);
-      if (want <= 0) break;
-      const QByteArray part = socket->read(want);
-      if (part.isEmpty()) break;
-      moved = true;
-      body += part;
-      if (framing == Framing::untilClose) continue;
-      remaining -= part.size();
-      if (remaining == 0) {
-        if (framing == Framing::length) bodyDone = true;
-        else chunk = Chunk::dataEnd;
-      }
+    const bool moved = reader.pump(*socket);
+    if (reader.bad()) {
+      badAnswer = true;
+      fail();
     }
-    if (badAnswer) fail();
     return moved;
   }
 
-  // Whether what is read next is a line (the head's, a chunk's size or a trailer).
-  bool readingLines() const { return !headSeen || (framing == Framing::chunked && chunk != Chunk::data); }
-
   // The connection has ended: a body that needed more than it brought was cut short.
   void connectionEnded() {
-    if (finished || bodyDone) return;
-    if (!socket) return;
-    // What is left is read first, unless it is part of a line whose end can no longer come.
-    if (socket->bytesAvailable() > 0 && !(readingLines() && !socket->canReadLine())) return;
-    if (headSeen && framing == Framing::untilClose) bodyDone = true;
-    else dropped = true;
+    if (finished || reader.bodyDone() || !socket) return;
+    if (!reader.connectionEnded(*socket)) return;
+    dropped = reader.cut();
     finished = dropped;
   }
 
@@ -572,7 +447,7 @@ void AppHttpStream::close() {
 
 bool AppHttpStream::isClosed() const { return state_->closedByCaller || state_->clientClosed; }
 
-QByteArray AppHttpStream::header(const QByteArray& name) const { return state_->header(name); }
+QByteArray AppHttpStream::header(const QByteArray& name) const { return state_->reader.header(name); }
 
 QString AppHttpStream::where() const { return state_->where; }
 
@@ -587,27 +462,27 @@ QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest r
   state->silenceLimit = limits.silence;
   state->totalLimit = limits.total;
   if (request.uploadProgress) state->upload = std::make_unique<ProgressBody>(request.body, request.uploadProgress);
-  state->headOnly = request.method == "HEAD";
+  state->reader = HttpAnswerReader(request.method == "HEAD");
   state->context = std::make_unique<QObject>();
   State::start(state, request, wire, limits.head);
 
   std::unique_ptr<AppHttpStream> stream(new AppHttpStream(state));
-  while (!state->headSeen && !state->finished) {
+  while (!state->reader.headSeen() && !state->finished) {
     state->pump();
-    if (state->headSeen || state->finished) break;
+    if (state->reader.headSeen() || state->finished) break;
     StreamWait wait{state.get()};
     co_await wait;
   }
   timers.cancel(state->headTimer);
   state->headTimer = 0;
-  if (!state->headSeen) {
+  if (!state->reader.headSeen()) {
     if (state->clientClosed || state->silent || state->headTimedOut || state->totalTimedOut || state->badAnswer)
       throw *state->failure();
     throw AppHttpError(AppHttpError::Kind::network,
                        where + QStringLiteral(": no answer (network error %1)").arg(state->socketError));
   }
-  stream->status_ = state->status;
-  stream->contentType_ = state->header("content-type");
+  stream->status_ = state->reader.status();
+  stream->contentType_ = state->reader.header("content-type");
   co_return stream;
 }
 
@@ -616,21 +491,15 @@ QCoro::Task<QByteArray> AppHttpStream::next(qint64 maxPiece) {
   const qsizetype most = static_cast<qsizetype>(std::max<qint64>(1, maxPiece));
   while (true) {
     if (state->closedByCaller) co_return QByteArray();
-    if (state->body.isEmpty()) state->pump();
-    if (!state->body.isEmpty()) {
-      QByteArray piece;
-      if (state->body.size() <= most) {
-        piece = std::exchange(state->body, QByteArray());
-      } else {
-        piece = state->body.left(most);
-        state->body.remove(0, most);
-      }
+    if (state->reader.buffered() == 0) state->pump();
+    if (state->reader.buffered() > 0) {
+      QByteArray piece = state->reader.take(most);
       // Taking makes room: what the socket held comes in now, and the silence starts again.
       state->armSilence(state);
       state->pump();
       co_return piece;
     }
-    if (state->bodyDone) {
+    if (state->reader.bodyDone()) {
       state->finished = true;
       co_return QByteArray();
     }

@@ -19,6 +19,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QUrlQuery>
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -45,6 +48,29 @@ struct Accounts : ::testing::Test {
   std::unique_ptr<AppCloud> app;
   std::unique_ptr<EmulatorAdmin> admin;
 };
+
+// The link of each reset mail sent to an address, oldest first.
+QStringList resetLinks(const QStringList& mails) {
+  QStringList out;
+  for (const QString& m : mails) out << m.section("Open this link: ", 1).trimmed();
+  return out;
+}
+
+// A reset mail's link opened as a browser does: the page, or (with a password) its form sent.
+HttpResponse openResetLink(CloudTestEnv& env, const QString& link, const QString& password = {}) {
+  HttpRequest r;
+  r.url = QUrl(link);
+  if (!password.isEmpty()) {
+    QUrlQuery q;
+    q.addQueryItem("oobCode", QUrlQuery(QUrl(link).query()).queryItemValue("oobCode", QUrl::FullyDecoded));
+    q.addQueryItem("newPassword", password);
+    q.addQueryItem("again", password);
+    r.method = "POST";
+    r.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    r.body = q.toString(QUrl::FullyEncoded).replace("+", "%2B").toUtf8();
+  }
+  return await(env.http->sendOnce(r));
+}
 
 Json timestampAt(int minute) {
   return DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC).addSecs(60 * minute));
@@ -76,6 +102,19 @@ TEST_F(Accounts, StatisticsAndPresenceReachTheirFunctions) {
   EXPECT_EQ(pings[0]["body"]["days"], 1);
   EXPECT_EQ(pings[0]["body"]["country"], country.toStdString());
   EXPECT_TRUE(pings[0]["authorized"].get<bool>());
+
+  // What the functions keep of a call is what the tests read, never the rest of its body.
+  Json body{{"counts", {{"tally_opened", 1}}}, {"password", "kept-nowhere-1"}, {"note", {{"token", "kept-nowhere-2"}}}};
+  ASSERT_EQ(await(AppHttp::postFunction(
+                      "appStats", FirebaseEndpoints::authenticatedHeaders(await(app->auth().idToken(false)).token),
+                      QByteArray::fromStdString(body.dump()), std::chrono::seconds(60)))
+                .status,
+            200);
+  const auto kept = admin->calls(uid, "appStats");
+  ASSERT_EQ(kept.size(), 3u);
+  for (const Json& call : kept) EXPECT_EQ(call.dump().find("kept-nowhere"), std::string::npos) << call.dump();
+  EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                          [](const Json& c) { return c["body"] == Json::parse(R"({"counts":{"tally_opened":1}})"); }));
 }
 
 TEST_F(Accounts, AccountEmailsFallBackToTheClientsOwnAndOnlyAConfirmedAddressGetsTheClaim) {
@@ -198,6 +237,70 @@ TEST_F(Accounts, TheResetMailsLinkLetsTheUserChooseANewPassword) {
   EXPECT_EQ(known.status, 200);
   EXPECT_EQ(unknown.status, known.status);
   EXPECT_EQ(unknown.body, known.body);
+  EXPECT_TRUE(admin->mailsTo(nobody).isEmpty());
+}
+
+// A password changed, by a reset link or in the app, ends every reset link mailed before: the
+// oldest mail cannot change it back after the newest was used. The mail's code is the
+// functions' own, which the auth service does not know, so the page is its only way in.
+TEST_F(Accounts, APasswordChangeEndsEveryResetLinkMailedBeforeIt) {
+  const QString email = CloudTestEnv::uniqueEmail();
+  app->signUp(email);
+  await(app->auth().signOut());
+  await(service().sendPasswordResetEmail(email, "en"));
+  await(service().sendPasswordResetEmail(email, "en"));
+  QStringList links = resetLinks(admin->mailsTo(email));
+  ASSERT_EQ(links.size(), 2);
+  for (const QString& link : links)
+    EXPECT_FALSE(admin->oobCodes(email, "PASSWORD_RESET")
+                     .contains(QUrlQuery(QUrl(link).query()).queryItemValue("oobCode", QUrl::FullyDecoded)));
+  EXPECT_EQ(openResetLink(env, links[0]).status, 200);  // good until the password changes
+  EXPECT_EQ(openResetLink(env, links[1], "newest-pass+1").status, 200);
+  for (const QString& password : {QString(), QString("oldest-pass+1")}) {
+    const HttpResponse old = openResetLink(env, links[0], password);
+    EXPECT_EQ(old.status, 400);
+    EXPECT_TRUE(old.body.contains("changed after this link was sent")) << old.body.toStdString();
+  }
+  EXPECT_FALSE(failureCode<CloudAuthError>(app->auth().signInWithPassword(email, "oldest-pass+1")).isEmpty());
+
+  // Changed in the app: the link mailed before it ends too.
+  await(service().sendPasswordResetEmail(email, "en"));
+  links = resetLinks(admin->mailsTo(email));
+  ASSERT_EQ(links.size(), 3);
+  EXPECT_EQ(await(app->auth().signInWithPassword(email, "newest-pass+1")).email, email.toLower());
+  await(app->auth().updatePassword("in-app-pass+1"));
+  EXPECT_EQ(openResetLink(env, links[2], "mailed-pass+1").status, 400);
+  // What the functions keep of the codes and the mails sent is out of the app's reach.
+  for (const char* kept : {"reset_codes", "reset_mails"})
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().queryCollection(kept)), "permission-denied") << kept;
+  await(app->auth().signOut());
+  EXPECT_EQ(await(app->auth().signInWithPassword(email, "in-app-pass+1")).email, email.toLower());
+}
+
+// Reset mails to one address are limited, an address without an account as one with: past
+// the limit the function refuses with 429 and says when to ask again, the app tells its caller
+// "too-many-requests", and no mail goes.
+TEST_F(Accounts, ResetMailsToOneAddressAreLimited) {
+  const QString email = CloudTestEnv::uniqueEmail(), nobody = CloudTestEnv::uniqueEmail();
+  app->signUp(email);
+  await(app->auth().signOut());
+  const auto resetFor = [](const QString& address) {
+    Json body{{"kind", "reset"}, {"lang", "en"}, {"email", address.toStdString()}};
+    return await(AppHttp::postFunction("sendAccountEmail", FirebaseEndpoints::appCheckHeaders(),
+                                       QByteArray::fromStdString(body.dump()), std::chrono::seconds(60)));
+  };
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(resetFor(email).status, 200);
+    EXPECT_EQ(resetFor(nobody).status, 200);
+  }
+  const AppHttpAnswer known = resetFor(email), unknown = resetFor(nobody);
+  EXPECT_EQ(known.status, 429);
+  EXPECT_TRUE(known.body.contains("Try again in 15 minutes")) << known.body.toStdString();
+  EXPECT_EQ(unknown.status, known.status);
+  EXPECT_EQ(unknown.body, known.body);
+  EXPECT_EQ(failureCode<CloudAuthError>(service().sendPasswordResetEmail(email.toUpper(), "en")), "too-many-requests");
+  EXPECT_EQ(admin->mailsTo(email).size(), 5);
   EXPECT_TRUE(admin->mailsTo(nobody).isEmpty());
 }
 

@@ -323,6 +323,28 @@ TEST(AppHttpStreams, AnswersAreReadAsFramedAndACutBodyIsADrop) {
        "", AppHttpError::Kind::network},
       {"a chunked body cut in a size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n5", 0,
        "", AppHttpError::Kind::network},
+      // A length is plain decimal digits and a chunk size plain hex digits: what a reader
+      // before or behind this one could take for another number is no answer.
+      {"a length with a sign", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", 0, "",
+       AppHttpError::Kind::network},
+      {"a length in hex", "HTTP/1.1 200 OK\r\nContent-Length: 0x5\r\n\r\nhello", 0, "", AppHttpError::Kind::network},
+      {"a length with a blank inside", "HTTP/1.1 200 OK\r\nContent-Length: 5 5\r\n\r\nhello", 0, "",
+       AppHttpError::Kind::network},
+      {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello", 0, "",
+       AppHttpError::Kind::network},
+      {"a chunk size with 0x", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n", 0, "",
+       AppHttpError::Kind::network},
+      {"a chunk size with a sign", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n+5\r\nhello\r\n0\r\n\r\n", 0,
+       "", AppHttpError::Kind::network},
+      {"a chunk size after a blank", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n 5\r\nhello\r\n0\r\n\r\n", 0,
+       "", AppHttpError::Kind::network},
+      {"a chunk size with a blank before its extension",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5 ;x\r\nhello\r\n0\r\n\r\n",
+       200,
+       "hello",
+       {}},
+      {"a coding other than chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
+       0, "", AppHttpError::Kind::network},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

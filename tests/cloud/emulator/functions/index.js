@@ -17,7 +17,7 @@ exports.whoami = onCall((request) => {
 // Each checks the caller's ID token with the admin SDK (the emulator's tokens are
 // unsigned, so a forged claim would pass here; signatures are the real backend's).
 // A test steers an answer through "test_control/<key>" (written as admin): for a
-// function name, {"status": n, "body": "..."} replaces the answer. What came is kept
+// function name, {"status": n, "body": "..."} replaces the answer. That a call came is kept
 // under "test_calls/<key>/calls", where the key is the caller's uid, or for a call
 // without a token "country-<country>" (presence) or "email-<address>" (reset e-mails).
 const { onRequest } = require("firebase-functions/v2/https");
@@ -45,10 +45,21 @@ function keyFor(user, body) {
   return "anonymous";
 }
 
+// What a call's record keeps of its body: the members the tests read, of the functions whose
+// bodies they read, and nothing else. The records lie on disk with the backend's data, and a
+// body may carry a password, a token or what a user wrote.
+const kRecordedMembers = { appStats: ["counts"], appPresence: ["days", "country"] };
+function recordedBody(name, body) {
+  const kept = {};
+  if (body && typeof body === "object" && !Array.isArray(body))
+    for (const member of kRecordedMembers[name] || []) if (member in body) kept[member] = body[member];
+  return kept;
+}
+
 async function record(name, key, req) {
   await getFirestore().collection("test_calls").doc(key).collection("calls").add({
     fn: name,
-    body: req.body === undefined ? null : req.body,
+    body: recordedBody(name, req.body),
     client: req.get("x-kestrove-client") || "",
     authorized: !!req.get("authorization"),
     at: FieldValue.serverTimestamp(),
@@ -109,10 +120,24 @@ function mailbox() {
 }
 
 exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res, user) => {
-  const folder = mailbox();
-  if (!folder) return res.status(200).json({ sent: true });
   const body = req.body || {};
   const email = (user && user.email) || (typeof body.email === "string" ? body.email : "");
+  // Reset mails to one address are counted whether it has an account or not, before
+  // anything else, so the refusal tells nothing of the account either.
+  if (body.kind === "reset" && email) {
+    const wait = await resetMailWait(email);
+    if (wait > 0) {
+      const minutes = Math.ceil(wait / 60000);
+      res.set("Retry-After", String(Math.ceil(wait / 1000)));
+      return res.status(429).json({
+        code: "too-many-requests",
+        error: `Too many password reset e-mails were asked for this address. Try again in ${minutes} minute${minutes === 1 ? "" : "s"}.`,
+        retryAfter: Math.ceil(wait / 1000),
+      });
+    }
+  }
+  const folder = mailbox();
+  if (!folder) return res.status(200).json({ sent: true });
   if (!email) return res.status(400).json({ error: "no address" });
   let subject = "Kestrove account";
   let link = "";
@@ -122,18 +147,18 @@ exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res, user
       link = await getAuth().generateEmailVerificationLink(email);
     } else if (body.kind === "reset") {
       subject = "Reset your password";
-      link = resetPageLink(await getAuth().generatePasswordResetLink(email));
+      link = resetPageLink(await newResetCode(await getAuth().getUserByEmail(email)));
     }
   } catch (e) {
     // Whether an address has an account is nobody's business: a reset for one without
-    // goes "sent", as it does on the real backend. (The admin SDK names the missing
-    // account "auth/email-not-found" for a reset link.)
+    // goes "sent", as it does on the real backend.
     if (body.kind === "reset" && (e.code === "auth/email-not-found" || e.code === "auth/user-not-found"))
       return res.status(200).json({ sent: true });
     return res.status(400).json({ error: String(e.message || e) });
   }
   fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
-  const name = new Date().toISOString().replace(/[:.]/g, "-") + "-" + (body.kind || "mail") + ".txt";
+  const name = new Date().toISOString().replace(/[:.]/g, "-") + "-" + randomBytes(4).toString("hex") + "-" +
+    (body.kind || "mail") + ".txt";
   const text = "To: " + email + "\nSubject: " + subject + "\n\n" + (link ? "Open this link: " + link + "\n" : "");
   fs.writeFileSync(path.join(folder, name + ".part"), text, { mode: 0o600 });
   fs.renameSync(path.join(folder, name + ".part"), path.join(folder, name));
@@ -157,9 +182,64 @@ async function accountOf(user) {
 // not carry; the reset mail links here instead: a page that asks for the new password
 // twice and sets it with the mail's code. The code is the only secret, so the page keeps it
 // out of referrers, caches and frames.
-function resetPageLink(emulatorLink) {
-  const code = new URL(emulatorLink).searchParams.get("oobCode") || "";
+function resetPageLink(code) {
   return `${functionsOrigin()}/${process.env.GCLOUD_PROJECT}/us-central1/resetPasswordPage?oobCode=${encodeURIComponent(code)}`;
+}
+
+// The mail's code is the functions' own, never one of the auth emulator's, which stays good
+// until it is used whatever became of the password meanwhile. A code is kept only as its
+// hash ("reset_codes", which no document rule opens), with its account and a digest of the
+// password the account had when the mail went: it sets a password once, within an hour, and
+// only while the account's password is still that one. A password changed by any way (this
+// page, the app, the staff) ends every code mailed before.
+const { createHash, randomBytes } = require("crypto");
+const kResetCodeLifeMs = 60 * 60 * 1000;
+const resetCodes = () => getFirestore().collection("reset_codes");
+const digest = (text) => createHash("sha256").update(text).digest("hex");
+const passwordOf = (account) => digest(`${account.passwordHash || ""}:${account.passwordSalt || ""}`);
+
+async function newResetCode(account) {
+  const now = Date.now();
+  const stale = await resetCodes().where("expiresAt", "<=", now).limit(50).get();
+  await Promise.all(stale.docs.map((d) => d.ref.delete()));
+  const code = randomBytes(32).toString("base64url");
+  await resetCodes().doc(digest(code)).set({ uid: account.uid, password: passwordOf(account), expiresAt: now + kResetCodeLifeMs });
+  return code;
+}
+
+// The account a code may still reset, or why not (a key of kResetRefused).
+async function resetCodeAccount(code) {
+  const snap = /^[A-Za-z0-9_-]{43}$/.test(code) ? await resetCodes().doc(digest(code)).get() : null;
+  if (!snap || !snap.exists) return { refused: "INVALID_OOB_CODE" };
+  const held = snap.data();
+  if (!(held.expiresAt > Date.now())) return { refused: "EXPIRED_OOB_CODE" };
+  let account;
+  try {
+    account = await getAuth().getUser(held.uid);
+  } catch (e) {
+    return { refused: "USER_NOT_FOUND" };
+  }
+  if (account.disabled) return { refused: "USER_DISABLED" };
+  if (passwordOf(account) !== held.password) return { refused: "PASSWORD_CHANGED" };
+  return { account, ref: snap.ref };
+}
+
+// At most kResetMails reset mails to one address in any kResetMailWindowMs: how long until
+// the next may go (0: now, and it is counted). Kept by a digest of the address.
+const kResetMails = 5;
+const kResetMailWindowMs = 15 * 60 * 1000;
+async function resetMailWait(email) {
+  const ref = getFirestore().collection("reset_mails").doc(digest(email.trim().toLowerCase()));
+  return getFirestore().runTransaction(async (t) => {
+    const snap = await t.get(ref);
+    const now = Date.now();
+    const sent = (snap.exists && Array.isArray(snap.get("sent")) ? snap.get("sent") : []).filter(
+      (at) => typeof at === "number" && at > now - kResetMailWindowMs,
+    );
+    if (sent.length >= kResetMails) return Math.min(...sent) + kResetMailWindowMs - now;
+    t.set(ref, { sent: [...sent, now] });
+    return 0;
+  });
 }
 
 function escapeHtml(text) {
@@ -216,6 +296,7 @@ ${fields}
 const kResetRefused = {
   INVALID_OOB_CODE: "This link was already used or is not a reset link. Ask the app for a new reset e-mail.",
   EXPIRED_OOB_CODE: "This link has expired. Ask the app for a new reset e-mail.",
+  PASSWORD_CHANGED: "The password was changed after this link was sent. Ask the app for a new reset e-mail.",
   USER_DISABLED: "This account is disabled.",
   USER_NOT_FOUND: "This account no longer exists.",
 };
@@ -226,13 +307,12 @@ exports.resetPasswordPage = onRequest(async (req, res) => {
     const source = req.method === "POST" ? req.body || {} : req.query;
     const code = typeof source.oobCode === "string" ? source.oobCode : "";
     const choose = { title: "Choose a new password", code, form: true };
+    const refused = (why) =>
+      resetPage(res, 400, { title: "This link cannot reset a password", text: kResetRefused[why] || kResetRefused.INVALID_OOB_CODE });
     // The code tells whose password it resets, and whether it still may.
-    const checked = code ? await identityToolkit("resetPassword", { oobCode: code }) : { ok: false, error: "INVALID_OOB_CODE" };
-    if (!checked.ok || checked.json.requestType !== "PASSWORD_RESET") {
-      const why = kResetRefused[checked.error.split(" ")[0]] || kResetRefused.INVALID_OOB_CODE;
-      return resetPage(res, 400, { title: "This link cannot reset a password", text: why });
-    }
-    const email = checked.json.email || "";
+    const held = await resetCodeAccount(code);
+    if (held.refused) return refused(held.refused);
+    const email = held.account.email || "";
     if (req.method === "GET")
       return resetPage(res, 200, { ...choose, email, text: "Type the new password twice, then sign in to Kestrove with it." });
     const password = typeof source.newPassword === "string" ? source.newPassword : "";
@@ -240,10 +320,20 @@ exports.resetPasswordPage = onRequest(async (req, res) => {
       return resetPage(res, 400, { ...choose, email, text: "The two passwords are not the same. Type them again." });
     if (password.length < 6)
       return resetPage(res, 400, { ...choose, email, text: "The password must be at least 6 characters long." });
-    const set = await identityToolkit("resetPassword", { oobCode: code, newPassword: password });
+    // The code is taken before the password is set, so a form sent twice sets it once; the
+    // auth emulator's own code is made for this change alone and used at once.
+    const kept = await getFirestore().runTransaction(async (t) => {
+      const snap = await t.get(held.ref);
+      if (snap.exists) t.delete(held.ref);
+      return snap.exists ? snap.data() : null;
+    });
+    if (!kept) return refused("INVALID_OOB_CODE");
+    const oobCode = new URL(await getAuth().generatePasswordResetLink(email)).searchParams.get("oobCode") || "";
+    const set = await identityToolkit("resetPassword", { oobCode, newPassword: password });
     if (!set.ok) {
-      const why = kResetRefused[set.error.split(" ")[0]];
-      if (why) return resetPage(res, 400, { title: "This link cannot reset a password", text: why });
+      await held.ref.set(kept);  // not used: the link stays good
+      const why = set.error.split(" ")[0];
+      if (kResetRefused[why]) return refused(why);
       return resetPage(res, 400, { ...choose, email, text: "The password was not accepted: " + set.error });
     }
     resetPage(res, 200, { title: "Your password is changed", email, text: "Sign in to Kestrove with your new password." });
