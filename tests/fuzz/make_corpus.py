@@ -138,6 +138,9 @@ def main():
     put("regex", "failed-braced-quantifier-with-nothing-to-repeat", "\x02x|({1,})\0x{1,}")
     put("regex", "failed-braced-quantifier-after-a-quantifier", "\x00a?{0,3}\0a{0,3}")
     put("regex", "failed-braced-quantifier-counting-down", "\x00a{3,2}\0aaa")
+    put("regex", "failed-counted-group-past-the-full-engines-bound", "\x00(a){50000}\0aaaa")
+    put("regex", "failed-counted-alternation-past-the-full-engines-bound", "\x00(a|b){40000}\0abab")
+    put("regex", "failed-optional-turns-past-the-full-engines-bound", "\x00(a){0,40000}\0aaa")
 
     # TeX: mode byte (1 math view, 2 strict errors, 4 complete input, 8 physics, 16 display).
     put("tex", "seed-constructions", "\x11\\frac{a+b}{c}+\\sqrt[3]{x^2}-\\left(\\sum_{i=0}^n i\\right)")

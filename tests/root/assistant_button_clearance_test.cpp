@@ -246,3 +246,75 @@ TEST(AssistantButtonClearance, NoWorksheetControlStaysUnderTheButton) {
     }
   }
 }
+
+// The dashboard keeps a band at its foot for the button resting in its corner: no tile stands
+// under the button at any window size, in either reading direction, whether the page is
+// scrolled to its top, half way or to its end. A button dragged higher up does not cut the page
+// short: the tiles keep the whole window and scroll clear of it at their end.
+TEST(AssistantButtonClearance, NoDashboardTileIsUnderTheButtonScrolledOrNot) {
+  FirebaseReady::resetForTesting();
+  AppOwner::set(AppOwner::kGuest);
+  auto tilesUnder = [](KestroveApp& app, const QRect& button) {
+    QStringList hits;
+    for (QWidget* w : app.findChildren<QWidget*>()) {
+      if (!w->isVisible() || !w->objectName().startsWith(QStringLiteral("tile:"))) continue;
+      const QRect seen = w->visibleRegion().boundingRect();
+      if (!seen.isEmpty() && QRect(w->mapTo(&app, seen.topLeft()), seen.size()).intersects(button))
+        hits << w->objectName();
+    }
+    return hits.join(QStringLiteral(", ")).toStdString();
+  };
+  for (const char* code : {"en", "ar"}) {
+    for (const bool dark : {false, true}) {
+      if (dark && !shots::enabled()) continue;  // the dark pass is for the pictures
+      MemoryPreferences prefs;                  // the button in its corner again: the drag below saves its place
+      prefs.install();
+      LanguageSwitch speaking(QString::fromLatin1(code));
+      KestroveApp app;
+      app.theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+      app.show();
+      for (const QSize size :
+           {QSize(1280, 720), QSize(1024, 640), QSize(800, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+        app.resize(size);
+        pump();
+        auto* b = app.findChild<FloatingAgentButton*>();
+        ASSERT_TRUE(b && b->isVisible());
+        b->finishSnap();
+        pump();
+        auto* scroll = app.findChild<QAbstractScrollArea*>(QStringLiteral("dashboardScroll"));
+        ASSERT_TRUE(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const QRect button(b->mapTo(&app, b->shownRect().topLeft().toPoint()), QSize(58, 58));
+        for (const int part : {0, 1, 2}) {
+          bar->setValue(bar->maximum() * part / 2);
+          pump();
+          EXPECT_EQ(tilesUnder(app, button), "")
+              << code << " at " << size.width() << " x " << size.height() << ", scrolled " << part << "/2";
+        }
+        if (shots::enabled() && size == QSize(1280, 720)) {
+          bar->setValue(0);
+          pump();
+          app.grab().save(shots::fileFor(QStringLiteral("dashboard-button-band"), QString::fromLatin1(code), dark));
+        }
+      }
+      // Dragged to the middle of the right edge: the viewport reaches the window's foot again.
+      app.resize(1280, 720);
+      pump();
+      auto* b = app.findChild<FloatingAgentButton*>();
+      b->beginDrag();
+      b->dragBy(QPointF(0, -300));
+      b->endDrag();
+      b->finishSnap();
+      pump();
+      auto* scroll = app.findChild<QAbstractScrollArea*>(QStringLiteral("dashboardScroll"));
+      const QWidget* v = scroll->viewport();
+      EXPECT_EQ(v->mapTo(&app, QPoint(0, v->height())).y(), 720) << code;
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      pump();
+      const QRect raised(b->mapTo(&app, b->shownRect().topLeft().toPoint()), QSize(58, 58));
+      EXPECT_LT(raised.top(), 400);
+      EXPECT_EQ(tilesUnder(app, raised), "") << code << " with the button dragged up";
+      app.theme().setThemeMode(ThemeMode::light);
+    }
+  }
+}

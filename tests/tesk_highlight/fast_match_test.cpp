@@ -47,6 +47,53 @@ TEST(FastMatcher, RefusesWhatItCannotMatchExactly) {
   }
 }
 
+// Counted repeats are written out by the full engine, which refuses a program past its bound:
+// the fast compiler refuses the same patterns, just past the bound and not just below it,
+// with captures kept or not.
+TEST(FastMatcher, RefusesThePatternsTheFullEngineFindsTooLarge) {
+  struct Case {
+    const char16_t* pattern;
+    bool fits;
+  };
+  const Case cases[] = {
+      // a group of one unit: 4 instructions a turn, and the final one
+      {u"(a){49999}", true},
+      {u"(a){50000}", false},
+      // two branches: 7 a turn
+      {u"(a|b){28571}", true},
+      {u"(a|b){28572}", false},
+      {u"(a|b){40000}", false},
+      // each optional turn adds a branch
+      {u"(a){0,39999}", true},
+      {u"(a){0,40000}", false},
+      {u"(?:ab){99999}", true},
+      {u"(?:ab){100000}", false},
+      {u"(?:a|b){49998,}", true},
+      {u"(?:a|b){49999,}", false},
+      // a look-around, an optional group and a sequence add their parts up
+      {u"(?=(?:ab){99998})c", true},
+      {u"(?=(?:ab){99999})c", false},
+      {u"x(?:(?:ab){99998})?", true},
+      {u"x(?:(?:ab){99999})?", false},
+      {u"(?<=x)(a){49999}", true},
+      {u"(?<=xy)(a){49999}", false},
+      // empty groups, which this matcher drops where it keeps no captures, count
+      {u"()(a){49999}", true},
+      {u"()()(a){49999}", false},
+  };
+  for (const Case& c : cases) {
+    const QString pattern = q(c.pattern);
+    QString error;
+    const bool full = EcmaRegex::compile(pattern, RegexFlags{false, true, false}, &error) != nullptr;
+    EXPECT_EQ(full, c.fits) << pattern.toStdString() << ": " << error.toStdString();
+    // A repeated group is fast only where its captures are not read.
+    EXPECT_EQ(compileFastPattern(pattern, false, false) != nullptr, c.fits) << pattern.toStdString();
+    if (!c.fits) {
+      EXPECT_FALSE(compileFastPattern(pattern, false, true)) << pattern.toStdString() << " with captures";
+    }
+  }
+}
+
 TEST(FastMatcher, MatchesAnchoredAtTheStart) {
   struct Case {
     const char16_t* pattern;

@@ -4,6 +4,8 @@
 // bottom corner (the assistant's button): scrolled to its end, the content stands clear of
 // that view, so nothing it shows stays under it.
 
+#include <optional>
+
 class QAbstractScrollArea;
 
 // A scrolling view that lays out its own content (a painted grid, a table) makes the room
@@ -12,6 +14,9 @@ class TakesFloatingRoom {
  public:
   virtual ~TakesFloatingRoom() = default;
   virtual void setFloatingRoom(int px) = 0;
+  // How much of the room given the view took off the bottom of its viewport, so that it can be
+  // measured as it was; all of it unless it says otherwise.
+  virtual std::optional<int> roomOffViewport() const { return std::nullopt; }
 };
 
 namespace floating_room {

@@ -124,7 +124,8 @@ void ButtonClearance::run() {
       const QWidget* v = area->viewport();
       QRectF r(v->mapTo(overlay_, QPoint(0, 0)), v->size());
       // A view that makes the room by shortening its viewport is measured as it was.
-      if (dynamic_cast<TakesFloatingRoom*>(area)) r.setHeight(r.height() + floating_room::given(area));
+      if (const auto* taker = dynamic_cast<TakesFloatingRoom*>(area))
+        r.setHeight(r.height() + taker->roomOffViewport().value_or(floating_room::given(area)));
       const bool under = r.left() < seen.right() + kGap && r.right() > seen.left() - kGap && r.top() < seen.bottom() &&
                          r.bottom() > seen.top() - kGap;
       if (under) room = int(std::ceil(r.bottom() - (seen.top() - kGap)));

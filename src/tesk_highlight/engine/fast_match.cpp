@@ -1,6 +1,7 @@
 #include "tesk_highlight/engine/fast_match.h"
 
 #include "tesk_highlight/engine/char_set.h"
+#include "tesk_highlight/engine/regex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1140,7 +1141,26 @@ struct Piece {
   FastNode* head = nullptr;
   std::vector<FastNode*> dangling;
   int min = 0, max = 0;
+  // The instructions the full engine compiles the same text to (the nodes here are fewer), and
+  // whether it holds a capture group, counted even where this matcher keeps no captures: a
+  // pattern the full engine refuses as too large is refused here too.
+  int64_t size = 0;
+  bool captures = false;
 };
+
+// A size past the largest program the full engine takes stays just past it, so that sums and
+// counted repeats of it cannot overflow.
+int64_t capped(int64_t size) { return std::min<int64_t>(size, int64_t(EcmaRegex::kMaxProgram) + 1); }
+
+// What the full engine writes for a group repeated from min to max times (max -1: no bound):
+// each turn is the body, a clearing of its captures when it holds any, and a check that an
+// empty turn ends the loop when it may match nothing; each optional turn adds a branch, and an
+// unbounded repeat one turn with its branch and jump back.
+int64_t repeatedSize(const Piece& body, int min, int max) {
+  const int64_t turn = body.size + (body.captures ? 1 : 0) + (body.min == 0 ? 2 : 0);
+  const int64_t more = max < 0 ? turn + 2 : int64_t(max - min) * (turn + 1);
+  return capped(int64_t(min) * turn + more);
+}
 
 constexpr int kMaxDepth = 100;
 
@@ -1172,7 +1192,7 @@ struct Parser {
     for (FastNode* e : ends) e->next = next;
   }
 
-  Piece single(FastNode* n, int min, int max) { return Piece{n, {n}, min, max}; }
+  Piece single(FastNode* n, int min, int max, int64_t size = 1) { return Piece{n, {n}, min, max, size}; }
 
   Piece alternation() {
     if (++depth > kMaxDepth) throw Unsupported{};
@@ -1198,7 +1218,11 @@ struct Parser {
     r.min = INT32_MAX;
     r.max = 0;
     bool someEmpty = false;
+    // a branch instruction before every alternative but the last, and a jump after it
+    r.size = 2 * int64_t(branches.size() - 1);
     for (auto& b : branches) {
+      r.size = capped(r.size + b.size);
+      r.captures = r.captures || b.captures;
       alt->alternatives.push_back(b.head);
       if (!b.head) someEmpty = true;
       r.min = std::min(r.min, b.min);
@@ -1209,10 +1233,18 @@ struct Parser {
     return r;
   }
 
-  Piece sequence() { return chain(pieces()); }
+  Piece sequence() {
+    Piece all;
+    std::vector<Piece> kept = pieces(&all);
+    Piece r = chain(kept);
+    r.size = all.size;
+    r.captures = all.captures;
+    return r;
+  }
 
-  // The pieces of a sequence, not yet linked (those without a head are dropped).
-  std::vector<Piece> pieces() {
+  // The pieces of a sequence, not yet linked (those without a head are dropped); `all` gets
+  // the size and captures of them all, the dropped ones included.
+  std::vector<Piece> pieces(Piece* all = nullptr) {
     std::vector<Piece> pieces;
     std::u16string literal;
     auto flush = [&] {
@@ -1220,7 +1252,7 @@ struct Parser {
       auto* l = make<Literal>();
       l->text = literal;
       l->ignoreCase = ignoreCase;
-      pieces.push_back(single(l, int(literal.size()), int(literal.size())));
+      pieces.push_back(single(l, int(literal.size()), int(literal.size()), int64_t(literal.size())));
       literal.clear();
     };
     while (pos < src.size() && peek() != '|' && peek() != ')') {
@@ -1236,8 +1268,13 @@ struct Parser {
     }
     flush();
     std::vector<Piece> kept;
-    for (auto& p : pieces)
+    for (auto& p : pieces) {
+      if (all) {
+        all->size = capped(all->size + p.size);
+        all->captures = all->captures || p.captures;
+      }
       if (p.head) kept.push_back(p);
+    }
     return kept;
   }
 
@@ -1301,6 +1338,8 @@ struct Parser {
       r.dangling.push_back(o);
       r.min = 0;
       r.max = p.max;
+      r.size = repeatedSize(p, 0, 1);
+      r.captures = p.captures;
       *piece = r;
       return 1;
     }
@@ -1380,6 +1419,8 @@ struct Parser {
     Piece r;
     r.head = g;
     r.dangling = {g};
+    r.size = repeatedSize(p, min, max);
+    r.captures = p.captures;
     r.min = int(std::min<int64_t>(int64_t(min) * p.min, INT32_MAX));
     r.max = (max < 0 || p.max < 0) ? -1 : int(std::min<int64_t>(int64_t(max) * p.max, INT32_MAX));
     *piece = r;
@@ -1480,10 +1521,16 @@ struct Parser {
     return true;
   }
 
-  int assertion(FastNode* n, Piece* piece) {
+  // An assertion; a look-around's size and captures are those of its body and its two
+  // instructions around it.
+  int assertion(FastNode* n, Piece* piece, const Piece* body = nullptr) {
     const int c = peek();
     if (c == '*' || c == '+' || c == '?') throw Unsupported{};
     *piece = single(n, 0, 0);
+    if (body) {
+      piece->size = capped(body->size + 2);
+      piece->captures = body->captures;
+    }
     return 2;
   }
 
@@ -1678,7 +1725,7 @@ struct Parser {
         auto* l = make<Lookahead>();
         l->body = body.head ? body.head : make<Empty>();
         l->negated = a == '!';
-        return assertion(l, piece);
+        return assertion(l, piece, &body);
       }
       if (a == '<' && (peek(2) == '=' || peek(2) == '!')) {
         const bool negated = peek(2) == '!';
@@ -1690,7 +1737,7 @@ struct Parser {
         close();
         if (body.max < 0) {
           count = groupsBefore;  // its groups are read again
-          return runLookbehind(bodyStart, negated, piece);
+          return runLookbehind(bodyStart, negated, piece, body);
         }
         auto* marker = make<EndAt>();
         link(body.dangling, marker);
@@ -1701,7 +1748,7 @@ struct Parser {
         l->max = body.max;
         l->negated = negated;
         if (unitLookbehindsEnabled) l->prepare();
-        return assertion(l, piece);
+        return assertion(l, piece, &body);
       }
       if (a == ':') {
         pos += 2;
@@ -1729,7 +1776,7 @@ struct Parser {
 
   // A look-behind of unbounded length, read again from its body's start: accepted when the
   // body is a sequence with one unbounded piece, a repeated set, the rest bounded.
-  int runLookbehind(int bodyStart, bool negated, Piece* piece) {
+  int runLookbehind(int bodyStart, bool negated, Piece* piece, const Piece& body) {
     const int end = pos;
     pos = bodyStart;
     ++lookDepth;
@@ -1794,13 +1841,16 @@ struct Parser {
     }
     l->_oneBeforeHead =
         l->_tailOne && l->tailMin == 1 && l->tailMax == 1 && l->head && l->headFirstKnown && l->headMin == l->headMax;
-    return assertion(l, piece);
+    return assertion(l, piece, &body);
   }
 
   int capturing(Piece* piece) {
     const int number = ++count;
     Piece inner = alternation();
     close();
+    // the full engine saves the group's start and end, whether or not they are read here
+    inner.size = capped(inner.size + 2);
+    inner.captures = true;
     if (!needsCaptures) {
       *piece = inner;
       return 2;
@@ -1814,7 +1864,7 @@ struct Parser {
     end->slot = 2 * number - 1;
     start->next = inner.head ? inner.head : end;
     link(inner.dangling, end);
-    *piece = Piece{start, {end}, inner.min, inner.max};
+    *piece = Piece{start, {end}, inner.min, inner.max, inner.size, true};
     return 2;
   }
 };
@@ -1927,6 +1977,8 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
     Piece piece = p.alternation();
     if (p.pos < source.size()) return nullptr;
     if (!piece.head) return nullptr;
+    // the pattern and the full engine's final instruction
+    if (piece.size + 1 > EcmaRegex::kMaxProgram) return nullptr;
     Parser::link(piece.dangling, nullptr);
     // every node is linked now: the escaped runs look at what follows them
     for (const auto& n : result->_holder->nodes)

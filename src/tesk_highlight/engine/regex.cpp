@@ -13,7 +13,7 @@ namespace tesk::engine {
 namespace {
 
 constexpr int kMaxNesting = 200;
-constexpr int kMaxProgram = 200000;
+constexpr int kMaxProgram = EcmaRegex::kMaxProgram;
 constexpr int kMaxCount = 100000;
 
 // ECMAScript's Canonicalize for non-Unicode, case-insensitive matching.

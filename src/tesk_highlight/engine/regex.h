@@ -31,6 +31,9 @@ class EcmaRegex {
   static constexpr int64_t kAttemptBudget = 1000000;
   // Steps a whole search may take, on top of a small allowance per position scanned.
   static constexpr int64_t kSearchBudget = 4000000;
+  // Instructions a compiled pattern may hold: a larger one is refused as too large. Counted
+  // repeats are written out ("(a){3}" holds its group three times), so this bounds them too.
+  static constexpr int kMaxProgram = 200000;
 
   ~EcmaRegex();
 

@@ -679,6 +679,56 @@ TEST_F(KillScreens, FormationStrengthGapsShowADashAndTheReason) {
   EXPECT_EQ(value("lite_fs_maasp"), "650 psi");  // (12.5 - 10) x 0.052 x 5000
 }
 
+// A casing card added and not yet filled in gives no shoe, as before: the box keeps "—" and the
+// line saying what is missing, so the fields below stay where the crew is about to click.
+TEST_F(KillScreens, AnEmptyCasingCardKeepsTheFormationBoxAndTheFieldsBelowInPlace) {
+  auto why = [this](const char* row) {
+    auto* r = find(row);
+    auto* line = r ? r->findChild<QLabel*>("ks_unknown_why") : nullptr;
+    return line ? line->text() : QStringLiteral("no reason");
+  };
+  auto at = [this](const char* name) {
+    QWidget* w = find(name);
+    return w ? w->mapTo(lite, QPoint(0, 0)) : QPoint(-1, -1);
+  };
+  const char* below[] = {"lite_casing_0_shoeSize", "lite_casing_0_shoeTvd", "lite_casing_0_shoeMd", "lite_add_hole"};
+  struct Case {
+    const char* lot;  // typed before the card is added
+    const char* testMw;
+    const char* reason;
+  };
+  const Case cases[] = {{"", "", "leak-off test"}, {"1500", "10", "casing shoe depth"}};
+  showLite();
+  for (const Case& c : cases) {
+    if (!controller->state().casings.isEmpty()) controller->removeCasing(0);
+    settle();
+    type("lite_field_lotPressure", c.lot);
+    type("lite_field_shoeTestMw", c.testMw);
+    const QString before = why("lite_fs_maxMw");
+    EXPECT_TRUE(before.contains(c.reason)) << before.toStdString();
+    controller->addCasing("Casing");
+    settle();
+    EXPECT_EQ(value("lite_fs_maxMw"), QString::fromUtf8("\u2014"));
+    EXPECT_EQ(why("lite_fs_maxMw"), before);
+    EXPECT_EQ(value("lite_fs_maasp"), QString::fromUtf8("\u2014"));
+    QList<QPoint> empty;
+    for (const char* f : below) empty << at(f);
+    type("lite_casing_0_shoeSize", "9 5/8");
+    type("lite_casing_0_shoeMd", "5200");
+    // Without a leak-off test the shoe alone still leaves the box as it was.
+    if (!*c.lot) type("lite_casing_0_shoeTvd", "5000");
+    EXPECT_EQ(why("lite_fs_maxMw"), before) << c.reason;
+    for (int k = 0; k < empty.size(); ++k) EXPECT_EQ(at(below[k]), empty[k]) << below[k] << " with " << c.reason;
+  }
+  // The shoe typed after the test: the figures come; a shoe TVD that is no depth is not
+  // computed instead.
+  type("lite_casing_0_shoeTvd", "5000");
+  EXPECT_EQ(value("lite_fs_maxMw"), "15.7 ppg");  // 1500 / (0.052 x 5000) + 10
+  type("lite_casing_0_shoeTvd", "0");
+  EXPECT_EQ(value("lite_fs_maasp"), QString::fromUtf8("\u2014"));
+  EXPECT_EQ(find("lite_fs_maasp")->findChild<QLabel*>("value")->property("form").toString(), "ks_not_computed");
+}
+
 TEST_F(KillScreens, MetricUsersTypeInTheirUnitsAndTheSheetKeepsFeet) {
   useSystem("metric_bar");
   showLite();

@@ -782,6 +782,14 @@ TEST_F(TextbookWell, ShotsOfTheLimitsInEachFormationState) {
         }
       }
       {
+        // A casing card just added, still empty, under the formation box (a leak-off test typed).
+        AutoSaved<LiteKillSheetController> c;
+        giveLite(c, Formation::noShoe);
+        c.addCasing(QStringLiteral("Casing"));
+        LiteSurfaceSheetScreen s(&c);
+        grabParts("fs-lite-emptycard", &s, nullptr, {"lite_well_data"}, code, dark);
+      }
+      {
         // A deleted interval put back by Calculate, and the string's and annulus's titles.
         AutoSaved<LiteKillSheetController> c;
         textbook::fillLite(c);

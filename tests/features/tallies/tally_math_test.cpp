@@ -335,6 +335,8 @@ void expectSameCalc(const TallyCalc& a, const TallyCalc& b, const std::string& w
     EXPECT_EQ(x.fullDispTotal, y.fullDispTotal);
     EXPECT_EQ(x.airWeightTotal, y.airWeightTotal);
     EXPECT_EQ(x.buoyedWeightTotal, y.buoyedWeightTotal);
+    EXPECT_EQ(x.airNotWeighed, y.airNotWeighed);
+    EXPECT_EQ(x.buoyedNotWeighed, y.buoyedNotWeighed);
     EXPECT_EQ(x.notes, y.notes);
   }
   EXPECT_TRUE(a.cells == b.cells);

@@ -67,6 +67,26 @@ TEST_F(Report, FormulaTemplates) {
   EXPECT_EQ(TallyReport::columnLetter(702), "AAA");
 }
 
+// The report of a tally without weights prints "—" for its air weight, in the rows and the
+// total, as the grid does: the PDF and Word draw the cell's text, and the workbook takes it
+// as a text, not a 0.
+TEST_F(Report, AirWeightWithoutAWeightPerFootIsADashInEveryFormat) {
+  TallySheet pipe = pipeTally(2);
+  pipe.layout.columns = QStringList{"item", "length", "airWeightTotal"};
+  ReportSection t = table(pipe);
+  ASSERT_EQ((*t.headers)[3], "Air weight total (lb)");
+  ASSERT_EQ(t.rows->size(), 3u);
+  for (const ReportRow& row : *t.rows) {
+    EXPECT_EQ(row[3].text, QStringLiteral("\u2014"));
+    EXPECT_EQ(ReportExcel::cellValue(row[3], 5, 2), ExcelValue(QStringLiteral("\u2014")));
+  }
+  PipeSpec spec;
+  spec.weight = 19.5;
+  pipe.spec = spec;
+  t = table(pipe);
+  EXPECT_EQ((*t.rows)[2][3].text, TallyFormat(store->settings()).weight(19.5 * (30 + 30.1)));
+}
+
 TEST_F(Report, ExcelFormulasOfStoredOnes) {
   TallySheet s = pipeTally(4);
   s.items[1].status = ItemStatus::spare;

@@ -240,6 +240,64 @@ TEST_F(TableTest, SparesDraggedOntoTheTable) {
   EXPECT_NE(c.sheet().items.last().key, copies.copies[0].key);
 }
 
+// A tally with no weight per ft given: its air and buoyed weight totals cannot be worked out
+// and read "—" in every row and in the footer, never 0 lb; from the first row that gives a
+// weight the figures come, and a total typed over one stands in for it.
+TEST_F(TableTest, WeightTotalsWithoutAWeightPerFootReadADashNotZero) {
+  const QString dash = QStringLiteral("\u2014");
+  TallySheet s = pipeTally(3);
+  s.header.mudWeight = 10;
+  TallyEditorController c(TallyKind::drillPipe, false, s);
+  auto h = host(c);
+  TallyTable& t = *h->table;
+  const TallyFormat& f = c.format();
+  auto shown = [&c](int row, const char* column) { return c.shownText(c.sheet().items[row].key, column); };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(shown(i, "airWeightTotal"), dash) << i;
+    EXPECT_EQ(shown(i, "buoyedWeightTotal"), dash) << i;
+    EXPECT_EQ(c.editText(c.sheet().items[i].key, "airWeightTotal"), "");  // nothing to edit from
+  }
+  EXPECT_EQ(t.totalText("airWeightTotal"), dash);
+  EXPECT_EQ(t.totalText("buoyedWeightTotal"), dash);
+  shots::capture(
+      "tally-table-unweighed",
+      [&] {
+        auto* box = new QWidget;
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new SheetGridController(box);
+        col->addWidget(new TallyTable(c, *grid, {}, false, box));
+        return box;
+      },
+      QSize(1200, 360));
+
+  // The second row weighs 19.5 lb/ft: the first still has no figure, the others add up.
+  s.items[1].weight = 19.5;
+  c.load(s, std::nullopt);
+  const double bf = 1 - 10 / 65.5;
+  EXPECT_EQ(shown(0, "airWeightTotal"), dash);
+  EXPECT_EQ(shown(1, "airWeightTotal"), f.weight(19.5 * 30.1));
+  EXPECT_EQ(shown(2, "airWeightTotal"), f.weight(19.5 * 30.1));  // the third row gives no weight
+  EXPECT_EQ(shown(2, "buoyedWeightTotal"), f.weight(19.5 * 30.1 * bf));
+  EXPECT_EQ(t.totalText("airWeightTotal"), f.weight(19.5 * 30.1));
+  EXPECT_EQ(t.totalText("buoyedWeightTotal"), f.weight(19.5 * 30.1 * bf));
+
+  // A total typed over the first row: the rows above go on from it.
+  s.items[0].overrides.set(QStringLiteral("airWeightTotal"), QStringLiteral("1000"));
+  c.load(s, std::nullopt);
+  EXPECT_EQ(shown(0, "airWeightTotal"), f.weight(1000));
+  EXPECT_EQ(shown(1, "airWeightTotal"), f.weight(1000 + 19.5 * 30.1));
+
+  // Without a mud weight the buoyed weight is empty, as it always was.
+  s.items[0].overrides = {};
+  s.items[1].weight.reset();
+  s.header.mudWeight.reset();
+  c.load(s, std::nullopt);
+  EXPECT_EQ(shown(1, "airWeightTotal"), dash);
+  EXPECT_EQ(shown(1, "buoyedWeightTotal"), "");
+  EXPECT_EQ(t.totalText("buoyedWeightTotal"), "");
+}
+
 TEST_F(TableTest, CellsMarksAndTotals) {
   TallyEditorController c(TallyKind::drillPipe, false, showcase());
   auto h = host(c);

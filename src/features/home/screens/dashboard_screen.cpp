@@ -16,8 +16,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/floating_room.h"
 #include "core/widgets/material_icons.h"
-#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/screen_task.h"
 #include "features/custom_tabs/models/custom_tab.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
@@ -41,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -336,6 +337,78 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
 }
 
 namespace {
+
+// The dashboard's scroll area. The room the assistant's floating button asks for in its corner
+// at the window's foot is kept out of the viewport: a band the tiles never scroll into, so no
+// tile stands under the button whether the page is scrolled or not, at any window size. A
+// button dragged higher up gets its room at the end of the tiles instead, where scrolled to
+// the end they stand clear of it: a band that tall would cut the page short.
+class DashboardScroll : public QScrollArea, public TakesFloatingRoom {
+ public:
+  // The most a band at the foot takes: the button (58) over its edge margin (24) and the gap
+  // kept above it (8), with some play for a window's bottom inset.
+  static constexpr int kFootBand = 120;
+
+  DashboardScroll() {
+    fade_ = new FootFade(this);
+    fade_->hide();
+  }
+
+  std::optional<int> roomOffViewport() const override { return viewportMargins().bottom(); }
+
+  void setFloatingRoom(int px) override {
+    const int band = px <= kFootBand ? px : 0;
+    fade_->setVisible(band > 0);
+    QMargins m = viewportMargins();
+    if (m.bottom() != band) {
+      m.setBottom(band);
+      setViewportMargins(m);
+    }
+    if (QLayout* column = widget() ? widget()->layout() : nullptr) {
+      QMargins c = column->contentsMargins();
+      c.setBottom(px - band);
+      column->setContentsMargins(c);
+    }
+    placeFade();
+  }
+
+ protected:
+  // The viewport moves and resizes with the area, its scroll bar and the band.
+  bool viewportEvent(QEvent* e) override {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Move) placeFade();
+    return QScrollArea::viewportEvent(e);
+  }
+
+ private:
+  // Tiles that run on below the band's edge fade out into the page rather than stop at a line.
+  class FootFade : public QWidget {
+   public:
+    explicit FootFade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      const QColor page = parentWidget()->palette().color(QPalette::Window);
+      QLinearGradient g(0, 0, 0, height());
+      QColor clear = page;
+      clear.setAlpha(0);
+      g.setColorAt(0, clear);
+      g.setColorAt(1, page);
+      p.fillRect(rect(), g);
+    }
+  };
+  // As tall as the padding below the last row: scrolled to the end, no tile is faded.
+  static constexpr int kFade = 16;
+
+  void placeFade() {
+    const QRect v = viewport()->geometry();
+    fade_->setGeometry(v.left(), v.bottom() + 1 - kFade, v.width(), kFade);
+    fade_->raise();
+  }
+
+  FootFade* fade_ = nullptr;
+};
+
 // The eleven tiles, in the order of the grid.
 struct Tile {
   l10n::Text title;
@@ -425,13 +498,14 @@ void DashboardScreen::build() {
   row->addWidget(menu_);
   v->addWidget(bar);
 
-  auto* scroll = framelessScrollArea();
+  auto* scroll = new DashboardScroll;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
   scroll->setObjectName("dashboardScroll");
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
-  // Room below the last row for the assistant's floating button (58 px at 24 from the edge), so
-  // a short window can scroll the last tile's title out from under it.
-  column->setContentsMargins(0, 0, 0, 82);
+  // The room for the assistant's floating button is the scroll area's (DashboardScroll).
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   bannerHost_ = new QVBoxLayout;
   bannerHost_->setContentsMargins(16, 16, 16, 0);

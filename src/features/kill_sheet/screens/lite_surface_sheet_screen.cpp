@@ -959,7 +959,14 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
                      write(&LiteSheetState::formationFractureGradientInput)));
   f->addWidget(divider(fs));
   const StrengthGaps why = strengthGaps(b.calc);
-  const bool shoeKnown = !b.gaps.shoe || b.calc.maxAllowableMudWeight() > 0;
+  // A casing card whose shoe TVD is still empty gives no shoe yet, as before it was added: the
+  // figures are "—" with what they need, and the line saying so stays while the crew fills the
+  // card in (taking it away there moved every field below it under the pointer). Only a shoe
+  // TVD typed that is no depth leaves them not computed, which the results' notice names.
+  bool shoeNotComputed = false;
+  for (const KillInputIssue& i : b.calc.invalidInputs())
+    shoeNotComputed |= i.field == KillInputIssue::Field::casingShoeTvd && i.problem != quantity::Problem::empty;
+  const bool shoeKnown = !shoeNotComputed || b.calc.maxAllowableMudWeight() > 0;
   f->addWidget(valueRow(
       b.p, fs,
       ValueSpec{QStringLiteral("lite_fs_maxMw"), killSheetsTexts(b.l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
@@ -969,12 +976,12 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
   f->addWidget(
       valueRow(b.p, fs,
                ValueSpec{QStringLiteral("lite_fs_maasp"), killSheetsTexts(b.l).ksMaasp(), QStringLiteral("psi"), 0,
-                         b.calc.maasp(), noWeight, !why.maxMw, why.atShoe, b.gaps.shoe}));
+                         b.calc.maasp(), noWeight, !why.maxMw, why.atShoe, shoeNotComputed}));
   if (!b.s.lotPressure.isEmpty() && !b.s.shoeTestMw.isEmpty())
     f->addWidget(valueRow(b.p, fs,
                           ValueSpec{QStringLiteral("lite_fs_fracPressure"), killSheetsTexts(b.l).ksCalcFracPressure(),
                                     QStringLiteral("psi"), 0, b.calc.calculatedFracturePressure(), false, false,
-                                    why.atShoe, b.gaps.shoe}));
+                                    why.atShoe, shoeNotComputed}));
   b.w->addWidget(fs);
 }
 

@@ -84,7 +84,10 @@ StringWeights StringWeights::of(const TallySheet& sheet, const QList<std::option
     const std::optional<double> len = i < effective.size() ? effective[i] : std::nullopt;
     if (!len) continue;
     // Sizes far beyond any pipe overflow: such a row adds nothing rather than a NaN.
-    if (const auto wpf = weightPerFt(row, sheet.spec)) addFinite(w.airWeight, *wpf * *len);
+    if (const auto wpf = weightPerFt(row, sheet.spec)) {
+      addFinite(w.airWeight, *wpf * *len);
+      w.weighed = true;
+    }
     addFinite(w.capacity, capacityPerFt(row, sheet.spec) * *len);
     addFinite(w.displacement, metalPerFt(row, sheet.spec).value_or(0) * *len);
   }

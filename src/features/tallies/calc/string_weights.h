@@ -13,7 +13,10 @@
 double buoyancyFactor(double mudWeightPpg);
 
 struct StringWeights {
-  double airWeight = 0;     // lb
+  double airWeight = 0;  // lb
+  // Some row with a length gives a weight per ft: without one, airWeight is not known (0 is
+  // no figure then).
+  bool weighed = false;
   double capacity = 0;      // bbl
   double displacement = 0;  // bbl
   std::optional<double> buoyancy;

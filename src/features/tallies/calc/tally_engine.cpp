@@ -19,6 +19,9 @@ const QString kTotalKey = QStringLiteral("#total");
 constexpr std::ptrdiff_t kStackBudget = 192 * 1024;
 
 CellValue numberValue(std::optional<double> v) { return v ? CellValue::number(*v) : CellValue(); }
+
+// The air weight chain before any row gave a weight per ft: not known, which is not 0.
+constexpr double kNotWeighed = std::numeric_limits<double>::quiet_NaN();
 CellValue textValue(const QString& t) { return t.isEmpty() ? CellValue() : CellValue::text(t); }
 
 QString statusWord(ItemStatus s) {
@@ -165,7 +168,7 @@ TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringLis
   for (auto* after : {&runAfter_, &metalAfter_, &fullAfter_, &airAfter_, &buoyedOffsetAfter_}) after->assign(n, 0);
   metalTotal_ = metalCarry;
   fullTotal_ = fullCarry;
-  airTotal_ = airCarry;
+  airTotal_ = airCarry != 0 ? airCarry : kNotWeighed;
 }
 
 bool TallyEngine::takeRowsOf(const TallyEngine& before) {
@@ -897,18 +900,24 @@ void TallyEngine::airStep(int i) {
     return;
   }
   std::optional<StringItem> scratch;
-  const double wpf = StringWeights::weightPerFt(measuredRow(i, scratch), _sheet.spec).value_or(0);
-  const double e = effectiveOf(i).value_or(0);
+  const std::optional<double> wpf = StringWeights::weightPerFt(measuredRow(i, scratch), _sheet.spec);
+  const std::optional<double> e = effectiveOf(i);
   const auto airOwn = ownOf(i, idAir_);
-  double air = airTotal_ + wpf * e;
-  CellValue airShown = CellValue::number(air);
+  // A row without a weight per ft (or a length) adds nothing; until one gives a weight, the
+  // air weight so far is not known (shown as nothing, never as 0 lb), as the tally's weights
+  // count it.
+  double air = airTotal_;
+  if (wpf && e) air = (std::isnan(air) ? 0.0 : air) + *wpf * *e;
+  const bool weighed = !std::isnan(air);
+  CellValue airShown = weighed ? CellValue::number(air) : CellValue();
   std::optional<double> airNote;
   if (airOwn) {
-    airNote = air;
+    if (weighed) airNote = air;
     airShown = *airOwn;
     if (airOwn->isNumber()) air = airOwn->numberValue();
   }
-  const std::optional<double> buoyed = bf_ ? std::optional<double>(air * *bf_ + buoyedOffset_) : std::nullopt;
+  const std::optional<double> buoyed =
+      bf_ && !std::isnan(air) ? std::optional<double>(air * *bf_ + buoyedOffset_) : std::nullopt;
   const auto buoyedOwn = ownOf(i, idBuoyed_);
   // Everything read; now the chain moves on.
   if (airOwn) putNote(i, idAir_, airNote);
@@ -920,7 +929,16 @@ void TallyEngine::airStep(int i) {
   }
   putNote(i, idBuoyed_, buoyed);
   buoyedShown_[at] = *buoyedOwn;
-  if (buoyedOwn->isNumber() && bf_) buoyedOffset_ = buoyedOwn->numberValue() - air * *bf_;
+  if (buoyedOwn->isNumber() && bf_ && !std::isnan(air)) buoyedOffset_ = buoyedOwn->numberValue() - air * *bf_;
+}
+
+bool TallyEngine::notWeighed(int index, TallyColumn column) {
+  if (index < 0 || index >= count_ || !inString(index)) return false;
+  if (column != TallyColumn::airWeightTotal && !(column == TallyColumn::buoyedWeightTotal && bf_)) return false;
+  if (numberAt(index, column)) return false;
+  const auto at = static_cast<size_t>(index);
+  // The chain has passed the row now; a typed value or a formula of its own shows instead.
+  return index < chains_[kAir].next && std::isnan(airAfter_[at]) && chainShown(column, index).isEmpty();
 }
 
 // ---- totals
@@ -957,9 +975,13 @@ void TallyEngine::computeTotals() {
   t.set(QStringLiteral("metalDispTotal"), CellValue::number(w.displacement));
   t.set(QStringLiteral("fullDisp"), CellValue::number(w.capacity + w.displacement));
   t.set(QStringLiteral("fullDispTotal"), CellValue::number(w.capacity + w.displacement));
+  // Without a row that gives a weight per ft (or a weight carried from below) the tally's air
+  // weight is not known: the cells are empty, not 0.
+  const bool weighed = airCarry_ != 0 || w.weighed;
   const double airTotal = airCarry_ + w.airWeight;
-  t.set(QStringLiteral("airWeightTotal"), CellValue::number(airTotal));
-  t.set(QStringLiteral("buoyedWeightTotal"), w.buoyancy ? CellValue::number(airTotal * *w.buoyancy) : CellValue());
+  t.set(QStringLiteral("airWeightTotal"), weighed ? CellValue::number(airTotal) : CellValue());
+  t.set(QStringLiteral("buoyedWeightTotal"),
+        w.buoyancy && weighed ? CellValue::number(airTotal * *w.buoyancy) : CellValue());
   totals_ = std::move(t);
   totalsReady_ = true;
 }

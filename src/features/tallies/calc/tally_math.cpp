@@ -52,9 +52,15 @@ double TallyCalc::effectiveTotal() const {
   return sum;
 }
 
+std::optional<double> TallyCalc::airTotal() const {
+  if (carry.airWeight == 0 && !weights.weighed) return std::nullopt;
+  return finiteOrNone(carry.airWeight + weights.airWeight);
+}
+
 std::optional<double> TallyCalc::buoyedTotal() const {
-  if (!weights.buoyancy) return std::nullopt;
-  return finiteOrNone((carry.airWeight + weights.airWeight) * *weights.buoyancy);
+  const std::optional<double> air = airTotal();
+  if (!weights.buoyancy || !air) return std::nullopt;
+  return finiteOrNone(*air * *weights.buoyancy);
 }
 
 bool TallyMath::deducts(const TallySheet& sheet, const StringItem& row) {
@@ -211,6 +217,8 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
         rc.fullDispTotal = finiteOrNone(engine.numberAt(i, TallyColumn::fullDispTotal));
         rc.airWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::airWeightTotal));
         rc.buoyedWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::buoyedWeightTotal));
+        rc.airNotWeighed = engine.notWeighed(i, TallyColumn::airWeightTotal);
+        rc.buoyedNotWeighed = engine.notWeighed(i, TallyColumn::buoyedWeightTotal);
       }
     }
     if (run) {

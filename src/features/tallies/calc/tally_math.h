@@ -39,6 +39,10 @@ struct RowCalc {
   std::optional<double> fullDispTotal;
   std::optional<double> airWeightTotal;
   std::optional<double> buoyedWeightTotal;
+  // In the string with no weight per ft given at or below it: the air and buoyed weight
+  // totals cannot be worked out, and read "—" rather than 0 (TallyEngine::notWeighed).
+  bool airNotWeighed = false;
+  bool buoyedNotWeighed = false;
   QList<DepthNote> notes;
 };
 
@@ -67,6 +71,9 @@ struct TallyCalc {
   std::optional<double> toTarget() const;
   double effectiveTotal() const;
   double totalCarry() const { return totalCarryOf(sheet.kind, carry); }
+  // The tally's air weight with what is carried from below; none when no row gives a weight
+  // per ft and nothing is carried: not known, which is not 0.
+  std::optional<double> airTotal() const;
   std::optional<double> buoyedTotal() const;
   static double totalCarryOf(TallyKind kind, const TallyCarry& carry);
 };

@@ -293,9 +293,12 @@ struct RowsTable {
           cell.text = f.length(calc.lengthBelow + calc.stringLength);
           cell.formula = D + QStringLiteral("{p}");
           break;
-        case C::airWeightTotal: cell.text = f.weight(calc.carry.airWeight + w.airWeight); break;
+        // Without a weight per ft the air weight is not known: "—" as in the rows, not 0.
+        case C::airWeightTotal:
+          cell.text = calc.airTotal() ? f.weight(calc.airTotal()) : QStringLiteral("\u2014");
+          break;
         case C::buoyedWeightTotal:
-          if (w.buoyancy) cell.text = f.weight((calc.carry.airWeight + w.airWeight) * *w.buoyancy);
+          if (w.buoyancy) cell.text = calc.buoyedTotal() ? f.weight(calc.buoyedTotal()) : QStringLiteral("\u2014");
           break;
         case C::stand:
           if (calc.stands >= 1) cell.text = QString::number(calc.stands);

@@ -9,6 +9,11 @@
 
 using C = TallyColumn;
 
+namespace {
+// A weight total that no weight per ft gives: not known, which is not 0 lb.
+const QString kNotWeighed = QStringLiteral("\u2014");
+}  // namespace
+
 QString cellText(TallyColumn column, const StringItem& row, const RowCalc& rc, const TallySheet& sheet,
                  const TallyFormat& f, const AppLocalizations& l) {
   switch (column) {
@@ -49,8 +54,8 @@ QString cellText(TallyColumn column, const StringItem& row, const RowCalc& rc, c
     case C::metalDispTotal: return f.volume(rc.metalDispTotal);
     case C::fullDisp: return f.volume(rc.fullDisp);
     case C::fullDispTotal: return f.volume(rc.fullDispTotal);
-    case C::airWeightTotal: return f.weight(rc.airWeightTotal);
-    case C::buoyedWeightTotal: return f.weight(rc.buoyedWeightTotal);
+    case C::airWeightTotal: return rc.airNotWeighed ? kNotWeighed : f.weight(rc.airWeightTotal);
+    case C::buoyedWeightTotal: return rc.buoyedNotWeighed ? kNotWeighed : f.weight(rc.buoyedWeightTotal);
   }
   return {};
 }
@@ -132,9 +137,13 @@ QString cellEditText(const TallyEditorController& c, const QString& rowKey, cons
       case C::metalDisp:
       case C::metalDispTotal:
       case C::fullDisp:
-      case C::fullDispTotal:
+      case C::fullDispTotal: return cellShown(c, index, column, l, f);
       case C::airWeightTotal:
-      case C::buoyedWeightTotal: return cellShown(c, index, column, l, f);
+      case C::buoyedWeightTotal: {
+        // A weight not worked out gives the editor nothing to start from.
+        const QString shown = cellShown(c, index, column, l, f);
+        return shown == kNotWeighed ? QString() : shown;
+      }
       default: break;
     }
   return c.cellEdit().textOf(column, row);

@@ -99,8 +99,12 @@ QString totalOf(const TallyEditorController& c, const QString& column) {
     case C::metalDispTotal: return f.volume(w.displacement);
     case C::fullDisp:
     case C::fullDispTotal: return f.volume(w.capacity + w.displacement);
-    case C::airWeightTotal: return f.weight(calc.carry.airWeight + w.airWeight);
-    case C::buoyedWeightTotal: return calc.buoyedTotal() ? f.weight(calc.buoyedTotal()) : QString();
+    // Without a weight per ft the air weight is not known: "—", not 0. The buoyed weight is
+    // empty without a mud weight.
+    case C::airWeightTotal: return calc.airTotal() ? f.weight(calc.airTotal()) : QStringLiteral("\u2014");
+    case C::buoyedWeightTotal:
+      if (!w.buoyancy) return QString();
+      return calc.buoyedTotal() ? f.weight(calc.buoyedTotal()) : QStringLiteral("\u2014");
     default: return {};
   }
 }
