@@ -44,7 +44,11 @@ QString cloudProblemText(const QWidget* scope) {
   switch (CloudStart::problem()) {
     case CloudProblem::notConfigured: return cloudClientTexts(l).cloudNotConfigured();
     case CloudProblem::localBackendDown: {
-      const QString why = CloudStart::backend().localProblem;
+      const CloudBackend backend = CloudStart::backend();
+      if (backend.localStarting) return cloudClientTexts(l).localBackendNotAnswering();
+      // The run script did run: what the machine lacks, and how to get it, is what helps.
+      if (backend.localCannotRun) return cloudClientTexts(l).cloudLocalBackendCannotRun(backend.localProblem);
+      const QString why = backend.localProblem;
       return cloudClientTexts(l).cloudLocalBackendDown(why.isEmpty() ? CloudStart::lastError() : why);
     }
     case CloudProblem::offline: return cloudClientTexts(l).cloudOffline();

@@ -473,6 +473,9 @@ TEST_P(StoreCloud, ASharedFileAddressServesOnceAndOnlyTheAddressee) {
   const QUrl address(json::textOr(await(cloud->sharedFile(token, plan.id)), "url"));
   AppHttpRequest get;
   get.url = address;
+  // The address is the functions' own, not the proxy's the app's options name here: the
+  // backend's key goes with it as the app's would.
+  get.headers = {{CloudEmulators::kKeyHeader, QString::fromLatin1(EmulatorPorts::get().key)}};
   EXPECT_EQ(await(AppHttp::send(get)).body, "%PDF-1.4 plan");
   EXPECT_EQ(await(AppHttp::send(get)).status, 403);  // used once already
   get.url.setQuery("sig=" + QString(32, 'A'));
