@@ -386,14 +386,14 @@ rm -f "$STATE/ports.json" "$STATE/key" "$STATE/page_key" "$STATE/netns_pid" "$ST
 if seal=$(python3 "$ROOT/scripts/loopback_guard.py" --probe 2>&1); then
   SEALED=true
   # The ports the emulators keep to themselves are inside their network, where nothing else
-  # listens: fixed, below the range the guard's picks come from (and never among them).
+  # listens: fixed, below the range the guard's picks come from (and never among them; the
+  # guard reads them here).
   echo "9150 4400 4500 9299 9499" > "$STATE/inner_ports"
   # The mails' links are opened in the browser: the auth emulator's page that confirms an
   # address or signs in, and the functions' reset page, which posts its form back to them.
   # They pass with the page key their links carry (and the reset page's own origin).
   GUARD=(python3 "$ROOT/scripts/loopback_guard.py" --state "$STATE" --expose auth,firestore,storage,functions
-         --own-origin functions --page "auth=/emulator/action,functions=/$PROJECT/us-central1/resetPasswordPage"
-         --inner 9150,4400,4500,9299,9499 --)
+         --own-origin functions --page "auth=/emulator/action,functions=/$PROJECT/us-central1/resetPasswordPage" --)
 else
   log "not sealed: $seal; every user of this machine can reach these emulators and what they hold"
   read -r p1 p2 p3 p4 p5 p6 p7 p8 p9 < <(free_ports 9)

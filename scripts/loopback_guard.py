@@ -7,15 +7,17 @@ process of any user on the machine could read every account, document and file, 
 itself staff. This guard keeps them out of the machine's network altogether:
 
     loopback_guard.py --state DIR --expose NAME[=PORT][,NAME[=PORT]...]
-                      [--own-origin NAME] [--page NAME=PATH[,NAME=PATH...]] [--inner PORT[,PORT...]]
+                      [--own-origin NAME] [--page NAME=PATH[,NAME=PATH...]]
                       [--head-seconds S] -- COMMAND [ARG...]
 
 1. binds 127.0.0.1 and [::1] on a port for each exposed name, in the machine's network,
    before any other process is told a number: the one asked for, or one the kernel picks
-   (never one of --inner, which COMMAND keeps for itself inside). A port whose [::1] twin is
-   taken is let go and another is picked; a port asked for that is taken ends the guard
-   with status 3 and says so. Every connection to [::1] is reset: it is held only so that no
-   other user can listen at an address that names the same port;
+   (never one of DIR/inner_ports, if there is one: the ports COMMAND keeps for itself
+   inside, named there rather than on the command line, which every user can read). A
+   picked port whose [::1] twin is taken is passed over for another, and the log says so;
+   a port asked for that is taken ends the guard with status 3 and says so. Every
+   connection to [::1] is reset: it is held only so that no other user can listen at an
+   address that names the same port;
 2. makes a key for this start (32 random bytes, in hex) and one for the pages of
    --page (a mailed link's pages, opened in a browser), writes them to DIR/key and
    DIR/page_key (readable by this user only; DIR is the user's own 0700 folder), and only
@@ -26,10 +28,9 @@ itself staff. This guard keeps them out of the machine's network altogether:
 4. relays a request to the same port inside only when it carries the key: the header
    `X-Kestrove-Backend-Key: <key>` (taken off before the request goes on), or, for the
    pages of --page alone (GET or POST of that path on that port), `k=<page key>` in its
-   query. The key is
-   checked on every request of a connection, before a byte of it is relayed. No other user
-   can read the key, so nothing another user sends reaches COMMAND, whatever connection it
-   rides on;
+   query. The key is checked on every request of a connection, before a byte of it is
+   relayed, in constant time. No other user can read the key, so nothing another user sends
+   reaches COMMAND, whatever connection it rides on;
 5. as a second line, takes a connection only when the kernel says that it is still open
    (the accepted socket itself, and the connecting one as sock_diag, the interface `ss`
    uses, reports it) and belongs to the user who started the guard; anything else is reset
@@ -62,6 +63,7 @@ import hmac
 import json
 import os
 import secrets
+import select
 import signal
 import socket
 import stat
@@ -240,6 +242,7 @@ class Requests:
         self.port = port
         self.head_seconds = head_seconds
         self.keyed = False  # a request of this connection has carried the header key
+        self.answered_at = [0.0]  # when the command last sent the client a byte (pump_back)
         self.buf = b""
 
     def fill(self):
@@ -272,7 +275,8 @@ class Requests:
     def head(self):
         """The next request's head as it goes on and its body framing, or None once the
         client has closed between requests. A head that is not whole within the time limit
-        ends the connection."""
+        ends the connection; for a keyed one, the limit counts from the end of the answers
+        still coming (a long answer is not idleness)."""
         limit = KEYED_IDLE_SECONDS if self.keyed else self.head_seconds
         deadline = time.monotonic() + limit
         while True:
@@ -281,18 +285,23 @@ class Requests:
                 break
             if len(self.buf) > MAX_HEAD:
                 raise Refused("a request head past 64 KiB")
-            left = deadline - time.monotonic()
+            now = time.monotonic()
+            if self.keyed and self.answered_at[0] + limit > deadline:
+                deadline = self.answered_at[0] + limit
+            left = deadline - now
             if left <= 0:
                 raise socket.timeout()
-            self.client.settimeout(left)
+            # Waited on apart from the socket's own time-out, which the answers' pump shares.
+            waiting = select.poll()
+            waiting.register(self.client, select.POLLIN)
+            if not waiting.poll(min(left, 5.0) * 1000):
+                continue
             data = self.client.recv(1 << 16)
             if not data:
                 if self.buf:
                     raise Dropped()
                 return None
             self.buf += data
-        # A body is read at the client's pace: its sender holds the key.
-        self.client.settimeout(KEYED_IDLE_SECONDS)
         if end + 4 > MAX_HEAD:
             raise Refused("a request head past 64 KiB")
         raw, self.buf = self.buf[: end + 4], self.buf[end + 4 :]
@@ -410,12 +419,13 @@ def answer_refused(client, why):
     client.close()
 
 
-def pump_back(inner, client, broken):
+def pump_back(inner, client, broken, answered_at):
     try:
         while True:
             data = inner.recv(1 << 16)
             if not data:
                 break
+            answered_at[0] = time.monotonic()
             client.sendall(data)
         client.shutdown(socket.SHUT_WR)
     except OSError:
@@ -441,6 +451,8 @@ def relay(client, port, head_seconds, refusals, slots):
     """The requests of one connection of the owner's, each checked before it goes on; the
     answers come back as they are. Holds a waiting place until the first head has passed."""
     requests = Requests(client, port, head_seconds)
+    # A client or command that takes no byte and sends none for this long is gone.
+    client.settimeout(KEYED_IDLE_SECONDS)
     inner = None
     back = None
     broken = threading.Event()
@@ -478,7 +490,9 @@ def relay(client, port, head_seconds, refusals, slots):
                     return
                 for s in (client, inner):
                     s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-                back = threading.Thread(target=pump_back, args=(inner, client, broken), daemon=True)
+                back = threading.Thread(
+                    target=pump_back, args=(inner, client, broken, requests.answered_at), daemon=True
+                )
                 back.start()
             if waiting:
                 waiting = False
@@ -630,8 +644,10 @@ class Taken(Exception):
 def hold_port(asked, avoid):
     """Listeners on 127.0.0.1 and [::1] on one port: `asked`, or (for 0) one the kernel picks
     that is free on both and not in `avoid`."""
+    passed_over = []  # held until the end, so that the kernel does not pick them again
     for _ in range(200):
         s = socket.socket()
+        number = asked
         try:
             s.bind(("127.0.0.1", asked))
             number = s.getsockname()[1]
@@ -639,11 +655,15 @@ def hold_port(asked, avoid):
                 raise OSError(errno.EADDRINUSE, "kept for the command")
             v6 = listen_v6_loopback(number)
         except OSError as e:
-            s.close()
+            passed_over.append(s)
             if asked:
                 raise Taken(f"the port {asked} is taken ({e.strerror or e})")
+            if number and number not in avoid:
+                log(f"the port {number} is taken on [::1]: another is picked")
             continue  # the kernel's pick is taken on [::1], or kept: another
         s.listen(1024)
+        for other in passed_over:
+            other.close()
         return s, v6, number
     raise Taken("no port free on both 127.0.0.1 and [::1]")
 
@@ -668,10 +688,6 @@ def private_folder(path):
     except OSError:
         return False
     return stat.S_ISDIR(st.st_mode) and st.st_uid == os.getuid() and not st.st_mode & 0o077
-
-
-def ports_of(text):
-    return [int(p) for p in text.split(",") if p]
 
 
 def exposed_of(text):
@@ -702,14 +718,13 @@ def main(argv):
     if not command or len(options) % 2:
         return usage()
     named = dict(zip(options[0::2], options[1::2]))
-    if set(named) - {"--state", "--expose", "--own-origin", "--page", "--inner", "--head-seconds"} or not {
+    if set(named) - {"--state", "--expose", "--own-origin", "--page", "--head-seconds"} or not {
         "--state",
         "--expose",
     } <= set(named):
         return usage()
     try:
         exposed = exposed_of(named["--expose"])
-        inner = set(ports_of(named.get("--inner", "")))
         head_seconds = float(named.get("--head-seconds", "10"))
     except ValueError:
         return usage()
@@ -723,6 +738,13 @@ def main(argv):
     if not private_folder(state):
         log(f"refused: {state} is not a folder of this user's alone (0700)")
         return 2
+    try:
+        with open(os.path.join(state, "inner_ports")) as f:
+            inner = {int(p) for p in f.read().split()}
+    except FileNotFoundError:
+        inner = set()
+    except ValueError:
+        return usage()
     owner_uid = os.getuid()
     refusals = Refusals()
     held = []

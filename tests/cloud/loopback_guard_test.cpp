@@ -74,9 +74,8 @@ struct Guard {
     ::chown(QFile::encodeName(state).constData(), uid, uid);
     ::chmod(QFile::encodeName(state).constData(), 0700);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList command =
-        as(uid, QStringList{kPython, kGuard, "--state", state} + options + QStringList{"--", kPython, kParts,
-                                                                                       "stand-in", state});
+    const QStringList command = as(uid, QStringList{kPython, kGuard, "--state", state} + options +
+                                            QStringList{"--", kPython, kParts, "stand-in", state});
     process.start(command.first(), command.mid(1));
   }
   ~Guard() {
@@ -125,9 +124,11 @@ TEST_P(LoopbackGuard, RequestsResetOntoTheOwnersSourcePortsReachNothing) {
   Guard guard(GetParam(), {"--expose", "api"});
   ASSERT_TRUE(guard.serving()) << guard.said.toStdString();
   QProcess owner, intruder;
-  const QStringList ownerCommand = as(GetParam(), {kPython, kParts, "owner", guard.state, QString::number(guard.port), "20"});
+  const QStringList ownerCommand =
+      as(GetParam(), {kPython, kParts, "owner", guard.state, QString::number(guard.port), "20"});
   const QStringList intruderCommand =
-      kNobody + QStringList{kPython, kParts, "intruder", QString::number(guard.port), QString::number(GetParam()), "20"};
+      kNobody +
+      QStringList{kPython, kParts, "intruder", QString::number(guard.port), QString::number(GetParam()), "20"};
   intruder.setProcessChannelMode(QProcess::MergedChannels);
   owner.setProcessChannelMode(QProcess::MergedChannels);
   intruder.start(intruderCommand.first(), intruderCommand.mid(1));

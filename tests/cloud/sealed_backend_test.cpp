@@ -42,8 +42,9 @@ QByteArray keyConfig() { return "header = \"X-Kestrove-Backend-Key: " + Emulator
 
 // What curl got for the request: the HTTP status, or 0 when no answer came (refused, reset,
 // unreachable). `as` runs it as another user ("runuser -u nobody --"), who has no key; the
-// owner's requests carry it.
-int statusOf(const Probe& p, bool admin, const QStringList& as = {}) {
+// owner's requests carry it, but to a port that is not the backend's (`keyed` false).
+int statusOf(const Probe& p, bool admin, const QStringList& as = {}, bool keyed = true) {
+  keyed = keyed && as.isEmpty();
   QStringList args = as;
   args << "curl"
        << "-s"
@@ -61,13 +62,13 @@ int statusOf(const Probe& p, bool admin, const QStringList& as = {}) {
     args << "-H"
          << "Content-Type: application/json"
          << "--data" << QString::fromUtf8(p.body);
-  if (as.isEmpty())
+  if (keyed)
     args << "-K"
          << "-";
   args << QStringLiteral("http://127.0.0.1:%1%2").arg(p.port).arg(p.path);
   QProcess curl;
   curl.start(args.first(), args.mid(1));
-  curl.write(as.isEmpty() ? keyConfig() : QByteArray());
+  curl.write(keyed ? keyConfig() : QByteArray());
   curl.closeWriteChannel();
   if (!curl.waitForFinished(20000)) {
     curl.kill();
@@ -261,7 +262,7 @@ TEST(SealedBackend, ASecondUserReachesNoPortOfTheEmulators) {
         std::pair{"firestore websocket", e["firestore"].value("websocketPort", 0)}}) {
     SCOPED_TRACE(name);
     ASSERT_GT(port, 0);
-    EXPECT_EQ(statusOf({name, port, "GET", "/", {}}, true), 0);
+    EXPECT_EQ(statusOf({name, port, "GET", "/", {}}, true, {}, false), 0);
   }
 
   // Nor any other: every process of the run is in a network of its own.

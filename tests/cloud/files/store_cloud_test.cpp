@@ -24,11 +24,18 @@ struct StoreCloudBase : ::testing::Test {
     const auto& p = EmulatorPorts::get();
     app = std::make_unique<AppCloud>(env);
     admin = std::make_unique<EmulatorAdmin>(env);
-    // The emulator's functions are where the cloud start pointed the app (through the proxy).
     if (served == Functions::standIn) {
       functions = std::make_unique<FilesFunctions>(
-          FilesFunctions::Emulators{p.projectId, p.bucket, p.auth, p.firestore, p.storage});
+          FilesFunctions::Emulators{p.projectId, p.bucket, p.auth, p.firestore, p.storage, p.key});
       FirebaseEndpoints::setConfig({p.projectId, "us-central1", QUrl(functions->origin())});
+    } else {
+      // The emulator's functions at their own address, as the app has them: the addresses
+      // they hand out (a shared file's bytes) are on it, and the app's calls there carry the
+      // backend's key.
+      CloudOptions direct = CloudStart::options();
+      direct.emulators->functions = p.direct().functions;
+      CloudStart::setOptions(direct);
+      FirebaseEndpoints::setConfig({p.projectId, "us-central1", direct.emulators->functions});
     }
     service = std::make_unique<ZephylService>(device, cloud);
     ZephylService::setInstance(service.get());
@@ -473,9 +480,6 @@ TEST_P(StoreCloud, ASharedFileAddressServesOnceAndOnlyTheAddressee) {
   const QUrl address(json::textOr(await(cloud->sharedFile(token, plan.id)), "url"));
   AppHttpRequest get;
   get.url = address;
-  // The address is the functions' own, not the proxy's the app's options name here: the
-  // backend's key goes with it as the app's would.
-  get.headers = {{CloudEmulators::kKeyHeader, QString::fromLatin1(EmulatorPorts::get().key)}};
   EXPECT_EQ(await(AppHttp::send(get)).body, "%PDF-1.4 plan");
   EXPECT_EQ(await(AppHttp::send(get)).status, 403);  // used once already
   get.url.setQuery("sig=" + QString(32, 'A'));
