@@ -398,6 +398,16 @@ TEST_F(CloudWait, Screenshots) {
   CloudStart::setOptions(projectOptions());
   shots::capture(
       "cloud-wait-connecting", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
+  QTemporaryDir dir;
+  QFile state(dir.filePath("state.json"));
+  ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+  state.write(R"({"unavailable": "node (20 or newer) is not installed: get it from nodejs.org or your system's )"
+              R"(packages", "skip": true})");
+  state.close();
+  qputenv("KESTROVE_LOCAL_BACKEND", state.fileName().toLocal8Bit());
+  CloudStart::resetForTesting();
+  shots::capture(
+      "cloud-wait-cannot-run", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
 }
 
 }  // namespace
