@@ -232,7 +232,8 @@ if [ "$cmd" = stop ]; then
   fi
   export_data || true
   stop_all
-  rm -f "$STATE/state.json" "$STATE/owner"
+  # The keys of a run that is over open nothing any more: gone with it.
+  rm -f "$STATE/state.json" "$STATE/owner" "$STATE/key" "$STATE/page_key" "$STATE/ports.json" "$STATE/netns_pid"
   log "stopped in $(( $(now_ms) - t0 )) ms"
   exit 0
 fi
