@@ -272,8 +272,10 @@ TEST_F(EmulatorScript, AnotherUserListeningDuringTheStartGetsNothingOfTheApps) {
     EXPECT_EQ(answer.body, "ok");
   }
   CloudStart::resetForTesting();
-  squatter.kill();
-  squatter.waitForFinished(5000);
+  // Its end is asked for: runuser's child would outlive a kill of runuser.
+  writeFile(log + ".stop", "");
+  EXPECT_TRUE(squatter.waitForFinished(30000));
+  EXPECT_TRUE(squatter.readAll().contains("done"));
 
   QFile f(log);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -173,7 +173,7 @@ TEST(LoopbackGuardPorts, APortAskedForThatIsTakenIsNamedNowhere) {
   const QStringList hold =
       kNobody + QStringList{kPython, "-c",
                             "import socket, sys, time\ns = socket.socket()\ns.bind(('127.0.0.1', int(sys.argv[1])))\n"
-                            "s.listen(1)\nprint('held', flush=True)\ntime.sleep(60)",
+                            "s.listen(1)\nprint('held', flush=True)\nsys.stdin.read()",
                             QString::number(port)};
   squatter.start(hold.first(), hold.mid(1));
   ASSERT_TRUE(squatter.waitForReadyRead(10000));
@@ -183,8 +183,9 @@ TEST(LoopbackGuardPorts, APortAskedForThatIsTakenIsNamedNowhere) {
   EXPECT_EQ(guard.process.exitCode(), 3);
   EXPECT_TRUE(guard.process.readAll().contains(QStringLiteral("the port %1 is taken").arg(port).toUtf8()));
   for (const char* file : {"ports.json", "key", "page_key"}) EXPECT_FALSE(QFile::exists(guard.state + "/" + file));
-  squatter.kill();
-  squatter.waitForFinished(5000);
+  // Its end is its input's (runuser's child would outlive a kill of runuser).
+  squatter.closeWriteChannel();
+  EXPECT_TRUE(squatter.waitForFinished(10000));
 }
 
 // Connections that send no request head are closed once the limit passes, and while they

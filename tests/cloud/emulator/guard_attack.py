@@ -20,7 +20,8 @@ OS user the test names:
                                             127.0.0.1 and [::1] on every port a guard's
                                             command line names, and on [::1] of every port
                                             a guard listens on, and notes in LOG each port
-                                            it holds and each connection it takes
+                                            it holds and each connection it takes; ends
+                                            once LOG.stop is there (or SECONDS passed)
 """
 import json
 import os
@@ -221,7 +222,7 @@ def squatter(log, seconds):
                     yield int(fields[1].split(":")[1], 16)
 
     end = time.monotonic() + seconds
-    while time.monotonic() < end:
+    while time.monotonic() < end and not os.path.exists(log + ".stop"):
         uids = set()
         for pid, numbers in guard_ports():
             try:
