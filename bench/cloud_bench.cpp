@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -111,6 +112,12 @@ T wait(QCoro::Task<T> task) {
   return std::move(*out);
 }
 
+// The sealed backend's key beside its state file, which every call to it carries.
+QByteArray backendKey(const QString& statePath) {
+  QFile f(QFileInfo(statePath).absolutePath() + QStringLiteral("/key"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
 // A resumable 50 MB upload to the storage emulator, beside curl sending the same
 // file in one call; "ratio" is the client's time over curl's.
 void BM_ResumableUpload50MBVersusCurl(benchmark::State& state) {
@@ -131,6 +138,7 @@ void BM_ResumableUpload50MBVersusCurl(benchmark::State& state) {
   o.projectId = QString::fromStdString(s["projectId"].get<std::string>());
   o.storageBucket = QString::fromStdString(s["bucket"].get<std::string>());
   o.emulators = CloudEmulators::onHost("127.0.0.1", s["auth"], s["firestore"], s["storage"], s["functions"]);
+  o.emulators->key = backendKey(f.fileName());
   RunnerClock clock;
   RunnerTimers timers;
   QTemporaryDir dir;
@@ -160,10 +168,13 @@ void BM_ResumableUpload50MBVersusCurl(benchmark::State& state) {
     QProcess curl;
     t.restart();
     curl.start("curl", {"-s", "-o", "/dev/null", "-X", "POST", "-H", "Authorization: Firebase " + token, "-H",
-                        "Content-Type: application/octet-stream", "--data-binary", "@" + file,
+                        "Content-Type: application/octet-stream", "--data-binary", "@" + file, "-K", "-",
                         QStringLiteral("http://127.0.0.1:%1/v0/b/%2/o?name=users%2F%3%2Fcurl.bin")
                             .arg(s["storage"].get<int>())
                             .arg(o.storageBucket, user.uid)});
+    // The key on its standard input, never on a command line.
+    if (!o.emulators->key.isEmpty()) curl.write("header = \"X-Kestrove-Backend-Key: " + o.emulators->key + "\"\n");
+    curl.closeWriteChannel();
     curl.waitForFinished(300000);
     curlMs += t.elapsed();
     ++n;

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -108,6 +109,12 @@ Json batchData(int i) {
   return d;
 }
 
+// The sealed backend's key beside its state file, which every call to it carries.
+QByteArray backendKey(const QString& statePath) {
+  QFile f(QFileInfo(statePath).absolutePath() + QStringLiteral("/key"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
 void BM_OfflineQueue5000ThenDrain(benchmark::State& state) {
   const QByteArray statePath = qgetenv("KESTROVE_EMULATOR_STATE");
   QFile f(QString::fromUtf8(statePath));
@@ -129,6 +136,7 @@ void BM_OfflineQueue5000ThenDrain(benchmark::State& state) {
     o.storageBucket = QString::fromStdString(s["bucket"].get<std::string>());
     o.emulators = CloudEmulators::onHost("127.0.0.1", s["auth"], s["firestore"], s["storage"], s["functions"]);
     o.emulators->firestore = QUrl(proxy.origin());
+    o.emulators->key = backendKey(f.fileName());
     RunnerClock clock;
     RunnerTimers timers;
     QTemporaryDir dir;

@@ -14,29 +14,32 @@
 #                  are made on the app's web address (KESTROVE_WEB_ADDRESS, else
 #                  build/CMakeCache.txt). A reset mail links to a page of the functions that
 #                  asks for the new password.
-#   --background   returns once the ports are chosen and the emulators launched, with
-#                  state.json already written; the wait for readiness goes on behind and
-#                  ends in STATE_DIR/status ("ready" or "failed").
+#   --background   returns once the ports are held and the emulators launched, with
+#                  state.json already written ("status": "starting"); the wait for readiness
+#                  goes on behind and ends in STATE_DIR/status and state.json's "status"
+#                  ("ready" or "failed").
 #
-# STATE_DIR/state.json tells the tests where each emulator listens, or why none runs
-# ("unavailable"). A machine without node 20+ or Java leaves the emulators unavailable
-# with "skip" and the cloud tests skip, saying which (with CI=true that fails too); any
-# other reason the emulators did not start fails the start, and the tests fail with it.
+# STATE_DIR/state.json tells the tests and the app where each emulator listens and whether
+# they answer yet ("status"), or why none runs ("unavailable"). A machine without node 20+
+# or Java leaves the emulators unavailable with "skip" (the cloud tests skip, saying which;
+# with CI=true that fails too; the app says what is missing); any other reason the
+# emulators did not start fails the start, and the tests fail with it.
 # One run at a time per STATE_DIR: the running emulators hold STATE_DIR/run.lock, and a
 # second start waits for the first run's stop instead of wiping its state; a stop leaves
 # alone the emulators of another live run. The command-line tool is installed from npm
 # into a cache folder outside the repository (KESTROVE_CACHE_DIR, default ~/.cache/kestrove).
 #
 # Only the OS user who ran the start reaches the emulators (scripts/loopback_guard.py):
-# they run in a network namespace of their own, and their four ports (and the hub's, for
-# the saves) are relayed from the machine's loopback to live connections of that user only
-# (root's too, when root started them), each request without a web page's Origin and
-# addressed to 127.0.0.1 and its port; [::1] is held on the same ports, and every other
-# port they open is out of the machine's reach. A machine that does not allow
-# such a namespace runs them open to every local user, and the start says so; state.json
-# says which ("sealed"). The state and data folders are the user's alone (umask 077), and
-# the auth emulator stores and saves password hashes, not the passwords
-# (tests/cloud/emulator/password_hash.js).
+# they run in a network namespace of their own, and the guard holds their four ports on
+# the machine's loopback (127.0.0.1 and [::1]) before any file names them. It relays a
+# request only when it carries the key the guard made for this start, which is kept in
+# STATE_DIR/key, readable by that user alone (the reset page of a mailed link carries a
+# key of its own, STATE_DIR/page_key, that opens that page only). Every other port of
+# theirs, the hub that saves their data among them, is out of the machine's reach: a save
+# runs inside their network (nsenter). A machine that does not allow such a namespace runs
+# them open to every local user, and the start says so; state.json says which ("sealed").
+# The state and data folders are the user's alone (umask 077), and the auth emulator
+# stores and saves password hashes, not the passwords (tests/cloud/emulator/password_hash.js).
 set -euo pipefail
 umask 077
 
@@ -61,10 +64,12 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --data) DATA=${2:?--data needs a folder}; shift 2 ;;
     --background) BACKGROUND=1; shift ;;
+    --) shift; break ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 mkdir -p "$STATE"
+chmod 700 "$STATE"
 STATE=$(cd "$STATE" && pwd)
 if [ -n "$DATA" ]; then
   mkdir -p "$DATA"
@@ -85,7 +90,11 @@ missing() {
     log "missing: $reason (CI=true: failing)"
     exit 1
   fi
-  log "missing: $reason; the cloud tests will skip"
+  if [ -n "$DATA" ]; then
+    log "missing: $reason; Kestrove runs on this computer only, without accounts, until it is installed"
+  else
+    log "missing: $reason; the cloud tests will skip"
+  fi
   exit 0
 }
 
@@ -122,8 +131,23 @@ stop_all() {
   rm -f "$STATE/pids"
 }
 
+# The emulators' own network, for a sealed run: the guard's namespaces (a user namespace of
+# the user's own too, for a user other than root). The machine's for an open run.
+inside() {
+  local pid
+  pid=$(cat "$STATE/netns_pid" 2>/dev/null || true)
+  if [ -z "$pid" ]; then
+    "$@"
+  elif [ "$(id -u)" = 0 ]; then
+    nsenter --target "$pid" --net -- "$@"
+  else
+    nsenter --target "$pid" --user --net --preserve-credentials -- "$@"
+  fi
+}
+
 # Saves the running emulators' data into DATA: into a new folder first, which then takes
-# the place of the old one, so an export cut short leaves the last good save in place.
+# the place of the old one, so an export cut short leaves the last good save in place. The
+# hub that saves it listens inside the emulators' network only: the save runs there.
 export_data() {
   [ -n "$DATA" ] && [ -f "$STATE/pids" ] && [ -f "$STATE/state.json" ] || return 0
   grep -q '"auth"' "$STATE/state.json" || return 0
@@ -134,7 +158,7 @@ export_data() {
   flock -w 150 6 || return 1
   rm -rf "$DATA.new"
   if (cd "$work" && XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" NO_UPDATE_NOTIFIER=1 CI="" \
-        FIREBASE_EMULATOR_HUB="127.0.0.1:$hub" timeout 120 "$FIREBASE" emulators:export "$DATA.new" --force \
+        FIREBASE_EMULATOR_HUB="127.0.0.1:$hub" inside timeout 120 "$FIREBASE" emulators:export "$DATA.new" --force \
         --project "$PROJECT" --config "$work/firebase.json") > "$STATE/export.log" 2>&1 \
      && [ -f "$DATA.new/firebase-export-metadata.json" ]; then
     rm -rf "$DATA.old"
@@ -160,6 +184,45 @@ if [ "$cmd" = export ]; then
   export_data
   exit $?
 fi
+
+# Inside the guard's network (or for an open run, in the machine's): the configuration on
+# the ports the guard holds (STATE_DIR/ports.json) and the ones the emulators keep inside
+# (STATE_DIR/inner_ports), then the emulators' command.
+if [ "$cmd" = launch ]; then
+  WORK="$STATE/work"
+  read -r P_AUTH P_FS P_ST P_FN < <(python3 -c 'import json, sys
+p = json.load(open(sys.argv[1]))
+print(p["auth"], p["firestore"], p["storage"], p["functions"])' "$STATE/ports.json")
+  read -r P_FSWS P_HUB P_LOG P_EVENTARC P_TASKS < "$STATE/inner_ports"
+  cat > "$WORK/firebase.json" <<EOF
+{
+  "firestore": {"rules": "firestore.rules"},
+  "storage": {"rules": "storage.rules"},
+  "functions": {"source": "functions"},
+  "emulators": {
+    "singleProjectMode": true,
+    "auth": {"host": "127.0.0.1", "port": $P_AUTH},
+    "firestore": {"host": "127.0.0.1", "port": $P_FS, "websocketPort": $P_FSWS},
+    "storage": {"host": "127.0.0.1", "port": $P_ST},
+    "functions": {"host": "127.0.0.1", "port": $P_FN},
+    "hub": {"host": "127.0.0.1", "port": $P_HUB},
+    "logging": {"host": "127.0.0.1", "port": $P_LOG},
+    "eventarc": {"host": "127.0.0.1", "port": $P_EVENTARC},
+    "tasks": {"host": "127.0.0.1", "port": $P_TASKS},
+    "ui": {"enabled": false}
+  }
+}
+EOF
+  # The address the functions' own links are made on (the reset page, a shared file's
+  # bytes): their port on 127.0.0.1, whatever Host a caller names; and, for a sealed run,
+  # the key that opens the reset page from a mailed link.
+  python3 -c 'import json, os, sys
+key = open(sys.argv[2]).read().strip() if os.path.isfile(sys.argv[2]) else ""
+print(json.dumps({"origin": "http://127.0.0.1:" + sys.argv[1], "pageKey": key}))' \
+    "$P_FN" "$STATE/page_key" > "$WORK/functions/local_functions.json"
+  echo "$P_HUB" > "$STATE/hub_port"
+  exec "$@"
+fi
 exec 9>"$STATE/run.lock"
 if [ "$cmd" = stop ]; then
   t0=$(now_ms)
@@ -169,7 +232,8 @@ if [ "$cmd" = stop ]; then
   fi
   export_data || true
   stop_all
-  rm -f "$STATE/state.json" "$STATE/owner"
+  # The keys of a run that is over open nothing any more: gone with it.
+  rm -f "$STATE/state.json" "$STATE/owner" "$STATE/key" "$STATE/page_key" "$STATE/ports.json" "$STATE/netns_pid"
   log "stopped in $(( $(now_ms) - t0 )) ms"
   exit 0
 fi
@@ -213,9 +277,9 @@ echo "$OWNER" > "$STATE/owner"
 [ -n "${KESTROVE_EMULATORS_OWNER:-}" ] && echo "$OWNER" > "$STATE/shared"
 
 # What the machine must have.
-command -v node >/dev/null || missing "node (20 or newer) is not installed"
+command -v node >/dev/null || missing "node (20 or newer) is not installed: get it from nodejs.org or your system's packages"
 node_major=$(node -p 'process.versions.node.split(".")[0]')
-[ "$node_major" -ge 20 ] || missing "node $node_major is too old (20 or newer is needed)"
+[ "$node_major" -ge 20 ] || missing "node $node_major is too old (20 or newer is needed: get it from nodejs.org or your system's packages)"
 command -v java >/dev/null || missing "java (openjdk-17-jdk-headless) is not installed"
 command -v jar >/dev/null && command -v javac >/dev/null || missing "the JDK tools jar/javac (openjdk-17-jdk-headless) are not installed"
 [ -f "$JAR" ] || unavailable "the Firestore emulator jar ($JAR, package google-cloud-cli-firestore-emulator) is missing"
@@ -283,12 +347,22 @@ cp "$ASSETS/rules_runtime/rules_runtime.py" "$WORK/emulators/"
 # No remote fetch of the message of the day, no usage reports.
 echo '{"motd": {"fetched": 4102444800000}, "usage": false}' > "$WORK/config/configstore/firebase-tools.json"
 
-# Ports free on 127.0.0.1 and on [::1] alike: the guard holds both, so that no other user
-# listens at an address that names one of them.
-read -r P_AUTH P_FS P_FSWS P_ST P_FN P_HUB P_LOG P_EVENTARC P_TASKS < <(python3 - <<'EOF'
-import errno, socket
+IMPORT=()
+if [ -n "$DATA" ] && [ -f "$DATA/firebase-export-metadata.json" ]; then
+  IMPORT=(--import "$DATA")
+  # Data saved before passwords were hashed: hashed now, before the import reads it.
+  hashed=$(python3 "$ROOT/scripts/local_backend_passwords.py" "$DATA" 2>&1) || hashed=0
+  [ "$hashed" != 0 ] && log "saved passwords hashed: $hashed"
+  chmod -R go-rwx "$DATA" "$(dirname "$DATA")" 2>/dev/null || true
+fi
+
+# Free ports on 127.0.0.1 and on [::1] alike, for an open run; the guard of a sealed run
+# picks and holds its own.
+free_ports() {
+  python3 - "$1" <<'EOF'
+import errno, socket, sys
 held, ports = [], []
-while len(ports) < 9:
+while len(ports) < int(sys.argv[1]):
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     held.append(s)  # kept until the end, so no port is picked twice
@@ -304,66 +378,45 @@ while len(ports) < 9:
     ports.append(port)
 print(" ".join(map(str, ports)))
 EOF
-)
-cat > "$WORK/firebase.json" <<EOF
-{
-  "firestore": {"rules": "firestore.rules"},
-  "storage": {"rules": "storage.rules"},
-  "functions": {"source": "functions"},
-  "emulators": {
-    "singleProjectMode": true,
-    "auth": {"host": "127.0.0.1", "port": $P_AUTH},
-    "firestore": {"host": "127.0.0.1", "port": $P_FS, "websocketPort": $P_FSWS},
-    "storage": {"host": "127.0.0.1", "port": $P_ST},
-    "functions": {"host": "127.0.0.1", "port": $P_FN},
-    "hub": {"host": "127.0.0.1", "port": $P_HUB},
-    "logging": {"host": "127.0.0.1", "port": $P_LOG},
-    "eventarc": {"host": "127.0.0.1", "port": $P_EVENTARC},
-    "tasks": {"host": "127.0.0.1", "port": $P_TASKS},
-    "ui": {"enabled": false}
-  }
 }
-EOF
-cat > "$WORK/.firebaserc" <<EOF
-{"projects": {"default": "$PROJECT"}}
-EOF
-# The address the functions' own links are made on (the reset page, a shared file's bytes):
-# their port on 127.0.0.1, whatever Host a caller names.
-printf '{"origin": "http://127.0.0.1:%s"}\n' "$P_FN" > "$WORK/functions/local_functions.json"
-
-echo "$P_HUB" > "$STATE/hub_port"
-IMPORT=()
-if [ -n "$DATA" ] && [ -f "$DATA/firebase-export-metadata.json" ]; then
-  IMPORT=(--import "$DATA")
-  # Data saved before passwords were hashed: hashed now, before the import reads it.
-  hashed=$(python3 "$ROOT/scripts/local_backend_passwords.py" "$DATA" 2>&1) || hashed=0
-  [ "$hashed" != 0 ] && log "saved passwords hashed: $hashed"
-  chmod -R go-rwx "$DATA" "$(dirname "$DATA")" 2>/dev/null || true
-fi
 
 # The emulators run out of other users' reach where the machine allows it.
 SEALED=false
 GUARD=()
+rm -f "$STATE/ports.json" "$STATE/key" "$STATE/page_key" "$STATE/netns_pid" "$STATE/inner_ports"
 if seal=$(python3 "$ROOT/scripts/loopback_guard.py" --probe 2>&1); then
   SEALED=true
-  # The functions' reset page posts its form back to them: their own origin passes there.
-  GUARD=(python3 "$ROOT/scripts/loopback_guard.py" --expose "$P_AUTH,$P_FS,$P_ST,$P_FN,$P_HUB" --own-origin "$P_FN" --)
+  # The ports the emulators keep to themselves are inside their network, where nothing else
+  # listens: fixed, below the range the guard's picks come from (and never among them; the
+  # guard reads them here).
+  echo "9150 4400 4500 9299 9499" > "$STATE/inner_ports"
+  # The mails' links are opened in the browser: the auth emulator's page that confirms an
+  # address or signs in, and the functions' reset page, which posts its form back to them.
+  # They pass with the page key their links carry (and the reset page's own origin).
+  GUARD=(python3 "$ROOT/scripts/loopback_guard.py" --state "$STATE" --expose auth,firestore,storage,functions
+         --own-origin functions --page "auth=/emulator/action,functions=/$PROJECT/us-central1/resetPasswordPage" --)
 else
   log "not sealed: $seal; every user of this machine can reach these emulators and what they hold"
+  read -r p1 p2 p3 p4 p5 p6 p7 p8 p9 < <(free_ports 9)
+  printf '{"auth": %s, "firestore": %s, "storage": %s, "functions": %s}\n' "$p1" "$p2" "$p3" "$p4" > "$STATE/ports.json"
+  echo "$p5 $p6 $p7 $p8 $p9" > "$STATE/inner_ports"
 fi
-write_state() {
-  cat > "$STATE/state.json.new" <<EOS
-{
-  "projectId": "$PROJECT",
-  "bucket": "$BUCKET",
-  "auth": $P_AUTH,
-  "firestore": $P_FS,
-  "storage": $P_ST,
-  "functions": $P_FN,
-  "region": "us-central1",
-  "sealed": $SEALED
+# A request to a sealed run carries its key as a header, read from the key's file: never on
+# a command line, which every user can read.
+with_key() {
+  if [ -f "$STATE/key" ]; then
+    printf 'header = "X-Kestrove-Backend-Key: %s"\n' "$(cat "$STATE/key")" | "$@" -K -
+  else
+    "$@"
+  fi
 }
-EOS
+write_state() {
+  python3 -c 'import json, sys
+p = json.load(open(sys.argv[1]))
+print(json.dumps({"projectId": sys.argv[2], "bucket": sys.argv[3], "auth": p["auth"], "firestore": p["firestore"],
+                  "storage": p["storage"], "functions": p["functions"], "region": "us-central1",
+                  "sealed": sys.argv[4] == "true", "status": sys.argv[5]}, indent=2))' \
+    "$STATE/ports.json" "$PROJECT" "$BUCKET" "$SEALED" "$1" > "$STATE/state.json.new"
   mv "$STATE/state.json.new" "$STATE/state.json"
 }
 
@@ -373,13 +426,31 @@ t0=$(now_ms)
   export XDG_CONFIG_HOME="$WORK/config" FIREBASE_EMULATORS_PATH="$WORK/emulators" \
     FIRESTORE_EMULATOR_BINARY_PATH="$WORK/launcher/firestore-launcher.jar" TMPDIR="$WORK/tmp" \
     NO_UPDATE_NOTIFIER=1 FIREBASE_CLI_EXPERIMENTS="" CI="" NODE_OPTIONS="--require $WORK/password_hash.js"
-  setsid "${GUARD[@]}" "$FIREBASE" emulators:start --only auth,firestore,storage,functions --project "$PROJECT" \
-    --config "$WORK/firebase.json" "${IMPORT[@]}" < /dev/null > "$STATE/emulators.log" 2>&1 &
+  setsid "${GUARD[@]}" bash "$ROOT/scripts/cloud_emulators.sh" launch "$STATE" -- "$FIREBASE" emulators:start --only auth,firestore,storage,functions \
+    --project "$PROJECT" --config "$WORK/firebase.json" "${IMPORT[@]}" < /dev/null > "$STATE/emulators.log" 2>&1 &
   echo $! > "$STATE/pids"
 )
+# The ports are named once they are held: the guard writes them (after the key) before it
+# starts the emulators, or ends when it cannot hold them.
+held=0
+for _ in $(seq 1 400); do
+  [ -f "$STATE/ports.json" ] && { held=1; break; }
+  kill -0 "$(cat "$STATE/pids")" 2>/dev/null || break
+  sleep 0.05
+done
+if [ $held != 1 ]; then
+  tail -20 "$STATE/emulators.log"
+  stop_all
+  echo failed > "$STATE/status"
+  unavailable "the emulators' ports could not be held (see $STATE/emulators.log)"
+fi
+[ $SEALED = true ] && head -1 "$STATE/pids" > "$STATE/netns_pid"
+read -r P_AUTH P_FS P_ST P_FN < <(python3 -c 'import json, sys
+p = json.load(open(sys.argv[1]))
+print(p["auth"], p["firestore"], p["storage"], p["functions"])' "$STATE/ports.json")
 if [ $BACKGROUND = 1 ]; then
   # The caller goes on with the ports at once; readiness is awaited behind it.
-  write_state
+  write_state starting
   log "starting in the background (auth $P_AUTH, firestore $P_FS, storage $P_ST, functions $P_FN)"
 fi
 wait_ready() {
@@ -390,7 +461,12 @@ for _ in $(seq 1 3000); do
   kill -0 "$(cat "$STATE/pids")" 2>/dev/null || break
   sleep 0.1
 done
-answers() { curl -s -o /dev/null -m 2 "$1"; }
+# An answer of the emulator's own: the guard's 403 comes before the emulator listens.
+answers() {
+  local code
+  code=$(with_key curl -s -o /dev/null -w '%{http_code}' -m 2 "$1") || return 1
+  [ "$code" != 403 ]
+}
 if [ $ready = 1 ]; then
   for url in "http://127.0.0.1:$P_AUTH/" "http://127.0.0.1:$P_FS/" "http://127.0.0.1:$P_ST/" "http://127.0.0.1:$P_FN/"; do
     ok=0
@@ -402,14 +478,14 @@ if [ $ready != 1 ]; then
   tail -40 "$STATE/emulators.log"
   stop_all
   echo failed > "$STATE/status"
-  [ $BACKGROUND = 1 ] && { printf '{"unavailable": "%s"}\n' "the emulators did not start (see $STATE/emulators.log)" > "$STATE/state.json"; return 1; }
+  [ $BACKGROUND = 1 ] && { printf '{"unavailable": "%s", "status": "failed"}\n' "the emulators did not start (see $STATE/emulators.log)" > "$STATE/state.json"; return 1; }
   unavailable "the emulators did not start (see $STATE/emulators.log)"
 fi
 # Every process of the run, the Firestore JVM in its own session included.
 root=$(cat "$STATE/pids")
 { echo "$root"; descendants "$root"; } > "$STATE/pids.all"
 mv "$STATE/pids.all" "$STATE/pids"
-write_state
+write_state ready
 echo ready > "$STATE/status"
 grep -q "passwords are kept in clear" "$STATE/emulators.log" && log "passwords are kept in clear: this tool's auth emulator was not changed"
 log "started in $(( $(now_ms) - t0 )) ms (auth $P_AUTH, firestore $P_FS, storage $P_ST, functions $P_FN; $([ $SEALED = true ] && echo "sealed to uid $(id -u)" || echo "open to every local user"))"

@@ -13,8 +13,9 @@ who signed up in the first seconds finds the link where the README says.
 A code is written only once it has been seen in two passes (the function writes its own
 mail a moment after its code appears) and never twice (the written codes are kept in
 STATE_DIR/mail_codes). A password reset links to the functions' page for choosing the new
-password, as the function's own mail does. Any failure (backend not up yet, stopped) ends
-the pass quietly.
+password, as the function's own mail does, with the page's key of this start
+(STATE_DIR/page_key) where the backend is sealed. The codes are asked for with the backend's
+key (STATE_DIR/key). Any failure (backend not up yet, stopped) ends the pass quietly.
 """
 import datetime
 import json
@@ -38,9 +39,22 @@ def read_lines(path):
         return set()
 
 
-def reset_page(functions_port, project, code):
-    """The page of the backend's functions where a reset mail's reader chooses a new password."""
-    query = urllib.parse.urlencode({"oobCode": code})
+def read_key(path):
+    """A key of this start's, or "" for a backend that runs open (none was made)."""
+    try:
+        with open(path, encoding="ascii") as f:
+            return f.read().strip()
+    except (OSError, ValueError):
+        return ""
+
+
+def reset_page(functions_port, project, code, page_key=""):
+    """The page of the backend's functions where a reset mail's reader chooses a new password;
+    a browser sends no header of the app's, so the link carries the key that opens that page."""
+    fields = {"oobCode": code}
+    if page_key:
+        fields["k"] = page_key
+    query = urllib.parse.urlencode(fields)
     return f"http://127.0.0.1:{functions_port}/{project}/us-central1/resetPasswordPage?{query}"
 
 
@@ -63,7 +77,11 @@ def main():
             state = json.load(f)
         port, project, functions = int(state["auth"]), state["projectId"], int(state["functions"])
         url = f"http://127.0.0.1:{port}/emulator/v1/projects/{project}/oobCodes"
-        with urllib.request.urlopen(url, timeout=2) as answer:
+        request = urllib.request.Request(url)
+        key = read_key(os.path.join(state_dir, "key"))
+        if key:
+            request.add_header("X-Kestrove-Backend-Key", key)
+        with urllib.request.urlopen(request, timeout=2) as answer:
             codes = json.load(answer).get("oobCodes", [])
     except (OSError, ValueError, KeyError, TypeError, AttributeError):
         return 0
@@ -86,7 +104,7 @@ def main():
         kind, subject = SUBJECTS.get(entry.get("requestType", ""), ("mail", "Kestrove account"))
         if entry.get("requestType") == "PASSWORD_RESET":
             # The emulator's own page sets no password from its link: the functions' page does.
-            link = reset_page(functions, project, code)
+            link = reset_page(functions, project, code, read_key(os.path.join(state_dir, "page_key")))
         stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H-%M-%S-%fZ")
         path = os.path.join(mailbox, f"{stamp}-{kind}.txt")
         with open(path + ".new", "w", encoding="utf-8") as f:

@@ -1,29 +1,50 @@
 #!/usr/bin/env python3
-"""Runs a command in a network of its own and lets only this OS user reach its ports.
+"""Runs a command in a network of its own and lets only this OS user's own programs reach
+the ports it names.
 
 The local backend's emulators listen on loopback ports with no credential of their own: any
 process of any user on the machine could read every account, document and file, or make
 itself staff. This guard keeps them out of the machine's network altogether:
 
-    loopback_guard.py --expose PORT[,PORT...] [--own-origin PORT[,PORT...]] -- COMMAND [ARG...]
+    loopback_guard.py --state DIR --expose NAME[=PORT][,NAME[=PORT]...]
+                      [--own-origin NAME] [--page NAME=PATH[,NAME=PATH...]]
+                      [--head-seconds S] -- COMMAND [ARG...]
 
-1. binds 127.0.0.1:PORT for each exposed port, in the machine's network, and holds [::1]:PORT
-   as well (every connection there is reset), so no other user can listen at an address
-   that names the same port;
-2. moves itself into a new network namespace (and, for a user other than root, a user
+1. binds 127.0.0.1 and [::1] on a port for each exposed name, in the machine's network,
+   before any other process is told a number: the one asked for, or one the kernel picks
+   (never one of DIR/inner_ports, if there is one: the ports COMMAND keeps for itself
+   inside, named there rather than on the command line, which every user can read). A
+   picked port whose [::1] twin is taken is passed over for another, and the log says so;
+   a port asked for that is taken ends the guard with status 3 and says so. Every
+   connection to [::1] is reset: it is held only so that no other user can listen at an
+   address that names the same port;
+2. makes a key for this start (32 random bytes, in hex) and one for the pages of
+   --page (a mailed link's pages, opened in a browser), writes them to DIR/key and
+   DIR/page_key (readable by this user only; DIR is the user's own 0700 folder), and only
+   then writes what it holds to DIR/ports.json ({"NAME": PORT, ...});
+3. moves itself into a new network namespace (and, for a user other than root, a user
    namespace of its own) that holds only a loopback interface, and starts COMMAND there:
    everything COMMAND opens, on any port, is unreachable from the machine;
-3. relays a connection to an exposed port to the same port inside only when the kernel says
-   (sock_diag, the interface `ss` uses) that the connecting socket is alive (established,
-   with a socket of a process behind it) and belongs to the user who started the guard.
-   Anything else is reset unread: another user's connection, and one already closed, whose
-   orphaned socket the kernel reports as root's;
-4. reads each request on a relayed connection before it goes on: a request with an `Origin`
-   header (a web page in the owner's browser), a `Host` other than 127.0.0.1 and the port
-   it came to (a name rebound to the loopback), an absolute address, a protocol upgrade or
-   an ambiguous frame is answered 403 and never reaches COMMAND. A port named in
-   --own-origin also takes the `Origin` of its own address: the pages it serves itself post
-   their forms back to it.
+4. relays a request to the same port inside only when it carries the key: the header
+   `X-Kestrove-Backend-Key: <key>` (taken off before the request goes on), or, for the
+   pages of --page alone (GET or POST of that path on that port), `k=<page key>` in its
+   query. The key is checked on every request of a connection, before a byte of it is
+   relayed, in constant time. No other user can read the key, so nothing another user sends
+   reaches COMMAND, whatever connection it rides on;
+5. as a second line, takes a connection only when the kernel says that it is still open
+   (the accepted socket itself, and the connecting one as sock_diag, the interface `ss`
+   uses, reports it) and belongs to the user who started the guard; anything else is reset
+   unread;
+6. reads each request head before it goes on: a request with an `Origin` header (a web
+   page in the owner's browser), a `Host` other than 127.0.0.1 and the port it came to (a
+   name rebound to the loopback), an absolute address, a protocol upgrade or an ambiguous
+   frame is answered 403 and never reaches COMMAND. The port of --own-origin also takes
+   the `Origin` of its own address: its page posts its form back to it.
+
+A connection that sends no whole request head within --head-seconds (10 by default; two
+minutes between the requests of a connection that has sent the key) is closed, and at most
+MAX_WAITING connections wait for a first head and MAX_RELAYS are relayed at once: a flood
+of idle connections costs a bounded number of threads, never one each.
 
 The port numbers are the same inside and out, so addresses that the emulators write into
 their answers (links, Host headers) keep working from outside. Refusals are logged in
@@ -38,9 +59,14 @@ import collections
 import ctypes
 import errno
 import fcntl
+import hmac
+import json
 import os
+import secrets
+import select
 import signal
 import socket
+import stat
 import struct
 import subprocess
 import sys
@@ -62,6 +88,11 @@ TCP_ESTABLISHED = 1
 MAX_HEAD = 64 * 1024  # a request's line and headers together
 MAX_LINE = 4096  # a chunk's size line, or a trailer's
 SUMMARY_SECONDS = 60
+KEY_HEADER = b"x-kestrove-backend-key"
+KEYED_IDLE_SECONDS = 120  # between the requests of a keyed connection (libcurl keeps one 118 s)
+MAX_WAITING = 128  # connections waiting for their first request head, on all ports
+MAX_RELAYS = 512  # connections relayed at once, on all ports (two threads each)
+TAKEN = 3  # the exit status when a port asked for is taken
 
 
 def log(text):
@@ -181,14 +212,37 @@ class Dropped(Exception):
     """The client went away, or sent what no HTTP request is."""
 
 
+class Port:
+    """What the guard knows of one exposed port: its number, the keys its requests must
+    carry, and the page (path) that takes the page key in place of the header."""
+
+    def __init__(self, name, number, key, own_origin=False, pages=(), page_key=None):
+        self.name = name
+        self.number = number
+        self.key = key.encode()
+        self.host = f"127.0.0.1:{number}".encode()
+        self.own_origin = f"http://127.0.0.1:{number}".encode() if own_origin else None
+        self.pages = [p.encode() for p in pages]
+        self.page_key = page_key.encode() if page_key else None
+
+
+def page_key_of(target):
+    """The values of `k` in a request target's query, as they came."""
+    _, _, query = target.partition(b"?")
+    return [part[2:] for part in query.split(b"&") if part.startswith(b"k=")]
+
+
 class Requests:
     """Reads the HTTP requests a client sends on one connection, checks each head, and hands
-    on each request's bytes exactly as they came (heads, bodies and chunks)."""
+    on each request's bytes exactly as they came (heads, bodies and chunks), but for the key
+    header, which is taken off."""
 
-    def __init__(self, client, port, own_origin):
+    def __init__(self, client, port, head_seconds):
         self.client = client
-        self.host = f"127.0.0.1:{port}".encode()
-        self.own_origin = f"http://127.0.0.1:{port}".encode() if own_origin else None
+        self.port = port
+        self.head_seconds = head_seconds
+        self.keyed = False  # a request of this connection has carried the header key
+        self.answered_at = [0.0]  # when the command last sent the client a byte (pump_back)
         self.buf = b""
 
     def fill(self):
@@ -219,14 +273,29 @@ class Requests:
             send(part)
 
     def head(self):
-        """The next request's head as it came and its body framing, or None once the client
-        has closed between requests."""
+        """The next request's head as it goes on and its body framing, or None once the
+        client has closed between requests. A head that is not whole within the time limit
+        ends the connection; for a keyed one, the limit counts from the end of the answers
+        still coming (a long answer is not idleness)."""
+        limit = KEYED_IDLE_SECONDS if self.keyed else self.head_seconds
+        deadline = time.monotonic() + limit
         while True:
             end = self.buf.find(b"\r\n\r\n")
             if end >= 0:
                 break
             if len(self.buf) > MAX_HEAD:
                 raise Refused("a request head past 64 KiB")
+            now = time.monotonic()
+            if self.keyed and self.answered_at[0] + limit > deadline:
+                deadline = self.answered_at[0] + limit
+            left = deadline - now
+            if left <= 0:
+                raise socket.timeout()
+            # Waited on apart from the socket's own time-out, which the answers' pump shares.
+            waiting = select.poll()
+            waiting.register(self.client, select.POLLIN)
+            if not waiting.poll(min(left, 5.0) * 1000):
+                continue
             data = self.client.recv(1 << 16)
             if not data:
                 if self.buf:
@@ -236,12 +305,12 @@ class Requests:
         if end + 4 > MAX_HEAD:
             raise Refused("a request head past 64 KiB")
         raw, self.buf = self.buf[: end + 4], self.buf[end + 4 :]
-        return raw, self.check(raw[:end])
+        return self.check(raw[:end])
 
     def check(self, head):
-        """The body's framing ("none", "chunked" or a length) of a head that may pass; raises
-        Refused otherwise. Every line must end in CRLF alone, so the command reads the head
-        as the guard did."""
+        """The head to relay (without the key) and the body's framing ("none", "chunked" or a
+        length) of a head that may pass; raises Refused otherwise. Every line must end in
+        CRLF alone, so the command reads the head as the guard did."""
         if b"\n" in head.replace(b"\r\n", b"") or b"\r" in head.replace(b"\r\n", b"") or b"\0" in head:
             raise Refused("a request whose lines do not end in CRLF")
         lines = head.split(b"\r\n")
@@ -252,35 +321,55 @@ class Requests:
         if method == b"CONNECT" or not (target.startswith(b"/") or (method == b"OPTIONS" and target == b"*")):
             raise Refused("a request for an address other than a path of this port")
         fields = collections.defaultdict(list)
+        kept = [lines[0]]
         for line in lines[1:]:
             name, colon, value = line.partition(b":")
             if not colon or not name or any(c in name for c in b" \t()<>@,;\\\"/[]?={}"):
                 raise Refused("a header that does not read")
             fields[name.lower()].append(value.strip(b" \t"))
+            if name.lower() != KEY_HEADER:
+                kept.append(line)
+        # The key first: whoever lacks it learns nothing of what else the guard checks.
+        keys = fields.get(KEY_HEADER, [])
+        if keys:
+            if len(keys) != 1 or not hmac.compare_digest(keys[0], self.port.key):
+                raise Refused("a request with a wrong key")
+            self.keyed = True
+        elif not self.opens_page(method, target):
+            raise Refused("a request without the backend's key")
         hosts = fields.get(b"host", [])
-        if len(hosts) != 1 or hosts[0] != self.host:
+        if len(hosts) != 1 or hosts[0] != self.port.host:
             shown = hosts[0][:80].decode("latin-1") if hosts else "none"
             raise Refused(f"a request for another host ({shown!r})")
         for origin in fields.get(b"origin", []):
-            if origin != self.own_origin:
+            if origin != self.port.own_origin:
                 raise Refused(f"a request from a web page ({origin[:80].decode('latin-1')!r})")
         # A browser says where a request comes from: "none" for an address the user opened
         # (a mail's link), "same-origin" for a page of the port's own.
         for site in fields.get(b"sec-fetch-site", []):
-            if site != b"none" and not (site == b"same-origin" and self.own_origin):
+            if site != b"none" and not (site == b"same-origin" and self.port.own_origin):
                 raise Refused("a request from a web page of another site")
         if b"upgrade" in fields:
             raise Refused("a protocol upgrade")
         encodings, lengths = fields.get(b"transfer-encoding", []), fields.get(b"content-length", [])
+        raw = b"\r\n".join(kept) + b"\r\n\r\n"
         if encodings:
             if [e.lower() for e in encodings] != [b"chunked"] or lengths:
                 raise Refused("a body framed in more than one way")
-            return "chunked"
+            return raw, "chunked"
         if lengths:
             if len(lengths) != 1 or not lengths[0].isdigit() or len(lengths[0]) > 15:
                 raise Refused("a body length that does not read")
-            return int(lengths[0])
-        return "none"
+            return raw, int(lengths[0])
+        return raw, "none"
+
+    def opens_page(self, method, target):
+        """Whether the request is for one of the port's pages (its path, GET or POST) with the
+        page key: a browser opening a mailed link sends no header of the app's."""
+        if method not in (b"GET", b"POST") or target.partition(b"?")[0] not in self.port.pages:
+            return False
+        given = page_key_of(target)
+        return len(given) == 1 and hmac.compare_digest(given[0], self.port.page_key)
 
     def body(self, framing, send):
         if framing == "chunked":
@@ -330,12 +419,13 @@ def answer_refused(client, why):
     client.close()
 
 
-def pump_back(inner, client, broken):
+def pump_back(inner, client, broken, answered_at):
     try:
         while True:
             data = inner.recv(1 << 16)
             if not data:
                 break
+            answered_at[0] = time.monotonic()
             client.sendall(data)
         client.shutdown(socket.SHUT_WR)
     except OSError:
@@ -348,23 +438,42 @@ def pump_back(inner, client, broken):
                 pass
 
 
-def relay(client, port, own_origin, refusals):
+class Slots:
+    """The guard's bound on threads: a connection waits for its first head in one of
+    MAX_WAITING places and is relayed in one of MAX_RELAYS; past either it is reset."""
+
+    def __init__(self, waiting=MAX_WAITING, relays=MAX_RELAYS):
+        self.waiting = threading.BoundedSemaphore(waiting)
+        self.relays = threading.BoundedSemaphore(relays)
+
+
+def relay(client, port, head_seconds, refusals, slots):
     """The requests of one connection of the owner's, each checked before it goes on; the
-    answers come back as they are."""
-    requests = Requests(client, port, own_origin)
+    answers come back as they are. Holds a waiting place until the first head has passed."""
+    requests = Requests(client, port, head_seconds)
+    # A client or command that takes no byte and sends none for this long is gone.
+    client.settimeout(KEYED_IDLE_SECONDS)
     inner = None
     back = None
     broken = threading.Event()
+    waiting = True
     try:
         while True:
             try:
                 got = requests.head()
             except Refused as why:
-                refusals.note(f"{why} on port {port}")
+                refusals.note(f"{why} on port {port.number}")
                 if inner is None:
                     answer_refused(client, str(why))
                     return
                 broken.set()  # an answer may be on its way back: nothing can be added to it
+                break
+            except socket.timeout:
+                if inner is None:
+                    refusals.note(f"a connection to port {port.number} that sent no request in time")
+                    reset(client)
+                    return
+                inner.shutdown(socket.SHUT_WR)  # idle after its answers: closed as a server would
                 break
             if got is None:
                 if inner is None:
@@ -375,18 +484,26 @@ def relay(client, port, own_origin, refusals):
             raw, framing = got
             if inner is None:
                 try:
-                    inner = socket.create_connection(("127.0.0.1", port))
+                    inner = socket.create_connection(("127.0.0.1", port.number))
                 except OSError:
                     reset(client)  # not listening yet: refused, as it would be without the guard
                     return
                 for s in (client, inner):
                     s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-                back = threading.Thread(target=pump_back, args=(inner, client, broken), daemon=True)
+                back = threading.Thread(
+                    target=pump_back, args=(inner, client, broken, requests.answered_at), daemon=True
+                )
                 back.start()
+            if waiting:
+                waiting = False
+                slots.waiting.release()
             inner.sendall(raw)
             requests.body(framing, inner.sendall)
     except (Dropped, OSError):
         broken.set()
+    finally:
+        if waiting:
+            slots.waiting.release()
     if inner is None:
         reset(client)
         return
@@ -405,6 +522,13 @@ def relay(client, port, own_origin, refusals):
         inner.close()
 
 
+def relay_in_slot(client, port, head_seconds, refusals, slots):
+    try:
+        relay(client, port, head_seconds, refusals, slots)
+    finally:
+        slots.relays.release()
+
+
 def accept_loop(listener, handle):
     while True:
         try:
@@ -418,25 +542,46 @@ def accept_loop(listener, handle):
         handle(client, peer)
 
 
-def serve(listener, port, owners, owner_uid, own_origin, refusals):
+def accepted_state(client):
+    """The TCP state of an accepted socket itself (TCP_INFO): a connection its client has
+    already reset or closed is no longer ESTABLISHED, whoever holds its port now."""
+    try:
+        return client.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0]
+    except OSError:
+        return None
+
+
+def serve(listener, port, owners, owner_uid, head_seconds, refusals, slots):
     """Decides on each connection in the accepting thread, without a thread or a lock of its
     own for a refusal, so a flood of them costs the owner's relays little."""
 
     def handle(client, peer):
-        try:
-            found = owners.lookup(peer, ("127.0.0.1", port))
-            why = None
-        except OSError as e:
-            found, why = None, f"a connection to port {port} whose owner the kernel did not tell ({e})"
-        if found is None:
-            why = why or f"a connection to port {port} the kernel does not know"
-        elif found[0] != TCP_ESTABLISHED or found[2] == 0:
-            why = f"a connection to port {port} that had already closed"
-        elif found[1] != owner_uid:
-            why = f"a connection to port {port} from uid {found[1]}"
+        why = None
+        if accepted_state(client) != TCP_ESTABLISHED:
+            why = f"a connection to port {port.number} that had already closed"
         else:
-            threading.Thread(target=relay, args=(client, port, own_origin, refusals), daemon=True).start()
-            return
+            try:
+                found = owners.lookup(peer, ("127.0.0.1", port.number))
+            except OSError as e:
+                found, why = None, f"a connection to port {port.number} whose owner the kernel did not tell ({e})"
+            if why is not None:
+                pass
+            elif found is None:
+                why = f"a connection to port {port.number} the kernel does not know"
+            elif found[0] != TCP_ESTABLISHED or found[2] == 0:
+                why = f"a connection to port {port.number} that had already closed"
+            elif found[1] != owner_uid:
+                why = f"a connection to port {port.number} from uid {found[1]}"
+            elif not slots.relays.acquire(blocking=False):
+                why = f"a connection to port {port.number} past {MAX_RELAYS} open at once"
+            elif not slots.waiting.acquire(blocking=False):
+                slots.relays.release()
+                why = f"a connection to port {port.number} past {MAX_WAITING} waiting for a request"
+            else:
+                threading.Thread(
+                    target=relay_in_slot, args=(client, port, head_seconds, refusals, slots), daemon=True
+                ).start()
+                return
         refusals.note(why)
         reset(client)
 
@@ -475,7 +620,7 @@ def probe():
 
 def listen_v6_loopback(port):
     """A listener on [::1]:port, or None when this machine has no IPv6 loopback (then
-    nothing can listen there at all)."""
+    nothing can listen there at all). Raises OSError when the port is taken there."""
     try:
         s = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
     except OSError:
@@ -492,8 +637,73 @@ def listen_v6_loopback(port):
     return s
 
 
-def ports_of(text):
-    return [int(p) for p in text.split(",") if p]
+class Taken(Exception):
+    """A port asked for is held by another socket."""
+
+
+def hold_port(asked, avoid):
+    """Listeners on 127.0.0.1 and [::1] on one port: `asked`, or (for 0) one the kernel picks
+    that is free on both and not in `avoid`."""
+    passed_over = []  # held until the end, so that the kernel does not pick them again
+    for _ in range(200):
+        s = socket.socket()
+        number = asked
+        try:
+            s.bind(("127.0.0.1", asked))
+            number = s.getsockname()[1]
+            if asked == 0 and number in avoid:
+                raise OSError(errno.EADDRINUSE, "kept for the command")
+            v6 = listen_v6_loopback(number)
+        except OSError as e:
+            passed_over.append(s)
+            if asked:
+                raise Taken(f"the port {asked} is taken ({e.strerror or e})")
+            if number and number not in avoid:
+                log(f"the port {number} is taken on [::1]: another is picked")
+            continue  # the kernel's pick is taken on [::1], or kept: another
+        s.listen(1024)
+        for other in passed_over:
+            other.close()
+        return s, v6, number
+    raise Taken("no port free on both 127.0.0.1 and [::1]")
+
+
+def write_private(path, text):
+    """Writes a file only this user may read, whole or not at all."""
+    new = f"{path}.new"
+    try:
+        os.unlink(new)
+    except FileNotFoundError:
+        pass
+    fd = os.open(new, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    with os.fdopen(fd, "w") as f:
+        f.write(text)
+    os.replace(new, path)
+
+
+def private_folder(path):
+    """Whether `path` is a folder of this user's that no other user may enter."""
+    try:
+        st = os.lstat(path)
+    except OSError:
+        return False
+    return stat.S_ISDIR(st.st_mode) and st.st_uid == os.getuid() and not st.st_mode & 0o077
+
+
+def exposed_of(text):
+    """[(name, port asked for or 0), ...] of "auth,functions=5001"."""
+    out = []
+    for part in text.split(","):
+        name, _, port = part.partition("=")
+        if not name or (port and not port.isdigit()):
+            raise ValueError(part)
+        out.append((name, int(port or 0)))
+    return out
+
+
+def usage():
+    print(__doc__, file=sys.stderr)
+    return 2
 
 
 def main(argv):
@@ -503,30 +713,58 @@ def main(argv):
     try:
         split = args.index("--")
     except ValueError:
-        split = -1
-    options, command = (args[:split], args[split + 1 :]) if split >= 0 else ([], [])
-    if not command or len(options) % 2 or options[0:1] != ["--expose"]:
-        print(__doc__, file=sys.stderr)
-        return 2
+        return usage()
+    options, command = args[:split], args[split + 1 :]
+    if not command or len(options) % 2:
+        return usage()
     named = dict(zip(options[0::2], options[1::2]))
-    if set(named) - {"--expose", "--own-origin"}:
-        print(__doc__, file=sys.stderr)
+    if set(named) - {"--state", "--expose", "--own-origin", "--page", "--head-seconds"} or not {
+        "--state",
+        "--expose",
+    } <= set(named):
+        return usage()
+    try:
+        exposed = exposed_of(named["--expose"])
+        head_seconds = float(named.get("--head-seconds", "10"))
+    except ValueError:
+        return usage()
+    pages = collections.defaultdict(list)
+    for page in filter(None, named.get("--page", "").split(",")):
+        name, _, path = page.partition("=")
+        if not path.startswith("/"):
+            return usage()
+        pages[name].append(path)
+    state = named["--state"]
+    if not private_folder(state):
+        log(f"refused: {state} is not a folder of this user's alone (0700)")
         return 2
-    ports = ports_of(named["--expose"])
-    own_origin = set(ports_of(named.get("--own-origin", "")))
+    try:
+        with open(os.path.join(state, "inner_ports")) as f:
+            inner = {int(p) for p in f.read().split()}
+    except FileNotFoundError:
+        inner = set()
+    except ValueError:
+        return usage()
     owner_uid = os.getuid()
     refusals = Refusals()
-    listeners = []
+    held = []
     try:
-        for port in ports:
-            s = socket.socket()
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-            s.bind(("127.0.0.1", port))
-            s.listen(1024)
-            listeners.append((s, listen_v6_loopback(port), port, Owners()))
-    except OSError as e:
-        log(f"cannot hold the port {port}: {e.strerror or e}")
-        return 1
+        for name, asked in exposed:
+            held.append((name,) + hold_port(asked, inner))
+    except Taken as e:
+        log(f"cannot hold the ports: {e}")
+        return TAKEN
+    key, page_key = secrets.token_hex(32), secrets.token_hex(32)
+    write_private(os.path.join(state, "key"), key + "\n")
+    write_private(os.path.join(state, "page_key"), page_key + "\n")
+    # Named only now that they are held: whoever reads them finds this guard there.
+    write_private(os.path.join(state, "ports.json"), json.dumps({name: number for name, _, _, number in held}) + "\n")
+    own = named.get("--own-origin")
+    ports = [
+        Port(name, number, key, name == own, pages.get(name, ()), page_key)
+        for name, _, _, number in held
+    ]
+    owners = [Owners() for _ in held]
     leave_machine_network()
     child = subprocess.Popen(command)
 
@@ -538,12 +776,13 @@ def main(argv):
 
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, stop)
-    for s, v6, port, owners in listeners:
+    slots = Slots()
+    for (_, s, v6, _), port, asker in zip(held, ports, owners):
         threading.Thread(
-            target=serve, args=(s, port, owners, owner_uid, port in own_origin, refusals), daemon=True
+            target=serve, args=(s, port, asker, owner_uid, head_seconds, refusals, slots), daemon=True
         ).start()
         if v6 is not None:
-            threading.Thread(target=hold, args=(v6, port, refusals), daemon=True).start()
+            threading.Thread(target=hold, args=(v6, port.number, refusals), daemon=True).start()
     threading.Thread(target=refusals.report_every, args=(SUMMARY_SECONDS,), daemon=True).start()
     while True:
         try:

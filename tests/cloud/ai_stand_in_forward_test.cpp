@@ -41,7 +41,7 @@ TEST(AiStandIn, ForwardsPathsWithoutARuleToTheFunctionsEmulator) {
 
   AiStandIn stand;
   stand.projectId = EmulatorPorts::get().projectId;
-  stand.forwardTo(env.functions.origin());
+  stand.forwardTo(env.functions.origin(), EmulatorPorts::get().key);
   stand.serveChatLinks();
   QNetworkAccessManager net;
 

@@ -24,12 +24,21 @@
 struct EmulatorPorts {
   QString projectId, bucket;
   int auth = 0, firestore = 0, storage = 0, functions = 0;
+  // The sealed backend's key of this start (STATE_DIR/key), which every call to it carries;
+  // empty for emulators that run open.
+  QByteArray key;
   QString unavailable;  // why there are none
   bool skip = false;    // none because the machine lacks node or Java: the tests skip
 
   static const EmulatorPorts& get() {
     static EmulatorPorts p = read(QStringLiteral(KESTROVE_EMULATOR_STATE));
     return p;
+  }
+  // The emulators at their own ports, with the key.
+  CloudEmulators direct() const {
+    CloudEmulators e = CloudEmulators::onHost(QStringLiteral("127.0.0.1"), auth, firestore, storage, functions);
+    e.key = key;
+    return e;
   }
   // The state file that scripts/cloud_emulators.sh writes.
   static EmulatorPorts read(const QString& stateFile) {
@@ -55,6 +64,8 @@ struct EmulatorPorts {
       e.firestore = j.value("firestore", 0);
       e.storage = j.value("storage", 0);
       e.functions = j.value("functions", 0);
+      QFile key(QFileInfo(f.fileName()).absolutePath() + QStringLiteral("/key"));
+      if (key.open(QIODevice::ReadOnly)) e.key = key.readAll().trimmed();
       return e;
     }
   }
@@ -82,6 +93,8 @@ struct CloudTestEnv {
 
   CloudTestEnv() {
     http = std::make_unique<HttpTransport>(realTimers, true, 4);
+    // The tests' own calls carry the key to the emulators and to the proxies before them.
+    http->keyedBackends = {EmulatorPorts::get().direct(), *options().emulators};
     http->retry.firstDelay = std::chrono::milliseconds(1);
     http->retry.maxDelay = std::chrono::milliseconds(5);
   }
@@ -92,8 +105,8 @@ struct CloudTestEnv {
     o.appId = "test-app";
     o.projectId = EmulatorPorts::get().projectId;
     o.storageBucket = EmulatorPorts::get().bucket;
-    o.emulators =
-        CloudEmulators{QUrl(auth.origin()), QUrl(firestore.origin()), QUrl(storage.origin()), QUrl(functions.origin())};
+    o.emulators = CloudEmulators{QUrl(auth.origin()), QUrl(firestore.origin()), QUrl(storage.origin()),
+                                 QUrl(functions.origin()), EmulatorPorts::get().key};
     return o;
   }
   CloudConfig config() const { return *CloudConfig::from(options()); }

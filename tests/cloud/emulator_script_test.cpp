@@ -1,16 +1,22 @@
 // The start and stop of the emulators (scripts/cloud_emulators.sh) with a stand-in of the
 // emulator program: a run whose emulators did not start fails; only a machine without
-// node or Java skips, saying which; and two runs on one state folder never wipe or stop
-// each other's emulators.
+// node or Java skips, saying which; two runs on one state folder never wipe or stop each
+// other's emulators; and no port the state names was ever another user's.
 #include "cloud_env.h"
+#include "core/cloud/cloud_start.h"
+#include "core/config/app_http.h"
 #include "core/utils/json.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,9 +119,10 @@ class EmulatorScript : public ::testing::Test {
   QString pathWithout(const QString& missing) {
     const QString bin = tools.filePath("bin");
     QDir().mkpath(bin);
-    for (const char* name : {"dirname",   "mkdir", "date", "cat",   "flock",   "rm",   "ps", "seq", "sleep",
-                             "node",      "java",  "jar",  "javac", "python3", "curl", "cp", "ln",  "mv",
-                             "sha256sum", "cut",   "grep", "tail",  "setsid",  "npm",  "env"}) {
+    for (const char* name :
+         {"dirname", "mkdir", "date",   "cat",     "flock", "rm",    "ps",   "seq", "sleep",     "node",
+          "java",    "jar",   "javac",  "python3", "curl",  "cp",    "ln",   "mv",  "sha256sum", "cut",
+          "grep",    "tail",  "setsid", "npm",     "env",   "chmod", "head", "id",  "nsenter",   "timeout"}) {
       const QString found = QStandardPaths::findExecutable(name);
       if (name != missing && !found.isEmpty()) QFile::link(found, bin + "/" + name);
     }
@@ -218,4 +225,65 @@ TEST_F(EmulatorScript, WithoutAPrivateNetworkTheyRunOpenAndTheStartSaysSo) {
   ASSERT_TRUE(s.contains("auth")) << s.dump();
   EXPECT_FALSE(s.value("sealed", true));
   EXPECT_TRUE(answers(s["auth"].get<int>()));
+}
+
+// Another OS user who, while a start runs, listens on 127.0.0.1 and [::1] on every port the
+// guard's command line names, and on [::1] of every port the guard listens on, holds none of
+// the ports the state names: the guard held them before any file named them. The app, on the
+// options it reads from that state, reaches the emulators (with the start's key) and never
+// sends a byte to that user.
+TEST_F(EmulatorScript, AnotherUserListeningDuringTheStartGetsNothingOfTheApps) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root (runuser)";
+  if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is missing";
+  QProcess probe;
+  probe.start("/usr/bin/python3", {QStringLiteral(KESTROVE_SOURCE_DIR "/scripts/loopback_guard.py"), "--probe"});
+  if (!probe.waitForFinished(30000) || probe.exitCode() != 0) GTEST_SKIP() << "this machine allows no private network";
+  QTemporaryDir logs;
+  ::chmod(QFile::encodeName(logs.path()).constData(), 0711);
+  const QString log = logs.filePath("squatter.log");
+  writeFile(log, "");
+  ::chmod(QFile::encodeName(log).constData(), 0666);
+  QProcess squatter;
+  squatter.start("runuser",
+                 {"-u", "nobody", "--", "/usr/bin/python3",
+                  QStringLiteral(KESTROVE_SOURCE_DIR "/tests/cloud/emulator/guard_attack.py"), "squatter", log, "120"});
+  ASSERT_TRUE(squatter.waitForStarted(10000));
+
+  const ScriptRun r = script({"start", state.path()});
+  ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+  const Json s = stateFile();
+  ASSERT_TRUE(s.value("sealed", false)) << s.dump();
+  EXPECT_EQ(s.value("status", ""), "ready");
+
+  qputenv("KESTROVE_LOCAL_BACKEND", state.filePath("state.json").toLocal8Bit());
+  const std::optional<CloudOptions> options = CloudOptions::fromLocalBackend();
+  qunsetenv("KESTROVE_LOCAL_BACKEND");
+  ASSERT_TRUE(options && options->isSet() && options->emulators);
+  EXPECT_EQ(options->emulators->key.size(), 64);
+  CloudStart::setOptions(*options);
+  for (const QUrl& origin : {options->emulators->auth, options->emulators->firestore, options->emulators->storage,
+                             options->emulators->functions}) {
+    SCOPED_TRACE(origin.toString().toStdString());
+    AppHttpRequest get;
+    get.url = origin;
+    get.url.setPath("/");
+    const AppHttpAnswer answer = await(AppHttp::send(get));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "ok");
+  }
+  CloudStart::resetForTesting();
+  // Its end is asked for: runuser's child would outlive a kill of runuser.
+  writeFile(log + ".stop", "");
+  EXPECT_TRUE(squatter.waitForFinished(30000));
+  EXPECT_TRUE(squatter.readAll().contains("done"));
+
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  QSet<int> held;
+  for (const QByteArray& line : lines) {
+    EXPECT_FALSE(line.startsWith("connection")) << line.toStdString();
+    if (line.startsWith("held")) held.insert(line.split(' ').value(2).toInt());
+  }
+  for (const char* name : {"auth", "firestore", "storage", "functions"}) EXPECT_FALSE(held.contains(s.value(name, 0)));
 }

@@ -1,10 +1,12 @@
 // The emulators the test run started are out of other users' reach: from a second OS user,
 // every port they use refuses or cannot be reached, with the administrator's credential or
-// with none, while the same requests from the user who started them are answered; and
-// every process of theirs lives in a network of its own, so no port they open later is on
-// the machine's loopback either. The run here is root's, as in CI and containers: a closed
-// connection, whose orphaned socket the kernel reports as root's, is no way in either; nor
-// is a web page in the owner's browser, a name rebound to the loopback, or [::1].
+// with none, while the same requests from the user who started them, with the start's key,
+// are answered; and every process of theirs lives in a network of its own, so no port they
+// open later (the hub that saves their data among them) is on the machine's loopback
+// either. The run here is root's, as in CI and containers: a closed connection, whose
+// orphaned socket the kernel reports as root's, is no way in either; nor is a request
+// without the key, a web page in the owner's browser, a name rebound to the loopback, or
+// [::1]. The owner's key goes to curl on its standard input, never on a command line.
 #include "cloud_env.h"
 #include "core/utils/json.h"
 
@@ -35,9 +37,14 @@ struct Probe {
   QByteArray body;  // JSON, or none
 };
 
+// curl's configuration that sends the backend's key, for its standard input ("-K -").
+QByteArray keyConfig() { return "header = \"X-Kestrove-Backend-Key: " + EmulatorPorts::get().key + "\"\n"; }
+
 // What curl got for the request: the HTTP status, or 0 when no answer came (refused, reset,
-// unreachable). `as` runs it as another user ("runuser -u nobody --").
-int statusOf(const Probe& p, bool admin, const QStringList& as = {}) {
+// unreachable). `as` runs it as another user ("runuser -u nobody --"), who has no key; the
+// owner's requests carry it, but to a port that is not the backend's (`keyed` false).
+int statusOf(const Probe& p, bool admin, const QStringList& as = {}, bool keyed = true) {
+  keyed = keyed && as.isEmpty();
   QStringList args = as;
   args << "curl"
        << "-s"
@@ -55,9 +62,14 @@ int statusOf(const Probe& p, bool admin, const QStringList& as = {}) {
     args << "-H"
          << "Content-Type: application/json"
          << "--data" << QString::fromUtf8(p.body);
+  if (keyed)
+    args << "-K"
+         << "-";
   args << QStringLiteral("http://127.0.0.1:%1%2").arg(p.port).arg(p.path);
   QProcess curl;
   curl.start(args.first(), args.mid(1));
+  curl.write(keyed ? keyConfig() : QByteArray());
+  curl.closeWriteChannel();
   if (!curl.waitForFinished(20000)) {
     curl.kill();
     curl.waitForFinished(2000);
@@ -71,11 +83,14 @@ struct Ran {
   QByteArray out;
 };
 
-// Runs a command to its end (at most a minute), its output and errors together.
-Ran run(const QStringList& command) {
+// Runs a command to its end (at most a minute), its output and errors together, with `input`
+// on its standard input.
+Ran run(const QStringList& command, const QByteArray& input = {}) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(command.first(), command.mid(1));
+  p.write(input);
+  p.closeWriteChannel();
   Ran r;
   if (!p.waitForFinished(60000)) {
     p.kill();
@@ -85,11 +100,6 @@ Ran run(const QStringList& command) {
   r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = p.readAll();
   return r;
-}
-
-int hubPort() {
-  QFile f(stateDir() + "/hub_port");
-  return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
 }
 
 // The guard's lines about refusals in the emulators' log so far.
@@ -183,14 +193,14 @@ struct Owner {
 
   Json call(int port, const QByteArray& method, const QString& path, const QByteArray& body = {},
             const QStringList& extra = {}) const {
-    QStringList args{"curl", "-s", "-m", "20", "-X", method, "-H", "Authorization: Bearer owner"};
+    QStringList args{"curl", "-s", "-m", "20", "-X", method, "-H", "Authorization: Bearer owner", "-K", "-"};
     if (!body.isEmpty())
       args << "-H"
            << "Content-Type: application/json"
            << "--data-binary" << QString::fromUtf8(body);
     for (const QString& h : extra) args << "-H" << h;
     args << QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
-    return Json::parse(run(args).out.toStdString(), nullptr, false);
+    return Json::parse(run(args, keyConfig()).out.toStdString(), nullptr, false);
   }
   // The accounts whose address holds `tag`.
   int accountsWith(const std::string& tag) const {
@@ -218,11 +228,10 @@ TEST(SealedBackend, ASecondUserReachesNoPortOfTheEmulators) {
   const QStringList nobody = kNobody;
 
   const EmulatorPorts& p = EmulatorPorts::get();
-  const int hub = hubPort();
-  ASSERT_GT(hub, 0);
+  ASSERT_EQ(p.key.size(), 64);
   const QString project = "/projects/" + p.projectId;
   // What an intruder would ask of each: every account with its password hash, every user's
-  // documents, every file, a function run, the hub that saves the data anywhere.
+  // documents, every file, a function run.
   const std::vector<Probe> answered{
       {"auth accounts", p.auth, "POST", "/identitytoolkit.googleapis.com/v1" + project + "/accounts:query", "{}"},
       {"auth sign-up", p.auth, "POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
@@ -232,7 +241,6 @@ TEST(SealedBackend, ASecondUserReachesNoPortOfTheEmulators) {
        R"({"structuredQuery":{"from":[{"collectionId":"users","allDescendants":true}]}})"},
       {"storage objects", p.storage, "GET", "/v0/b/" + p.bucket + "/o", {}},
       {"function", p.functions, "POST", "/" + p.projectId + "/us-central1/echo", R"({"data":1})"},
-      {"hub", hub, "GET", "/emulators", {}},
   };
   for (const Probe& probe : answered) {
     SCOPED_TRACE(probe.what);
@@ -243,17 +251,18 @@ TEST(SealedBackend, ASecondUserReachesNoPortOfTheEmulators) {
     EXPECT_EQ(statusOf(probe, false, nobody), 0);
   }
 
-  // The ports the emulators keep for themselves are not on the machine's loopback at all.
+  // The ports the emulators keep for themselves are not on the machine's loopback at all: the
+  // hub, which would save their data into any folder, among them.
   const Json config = readJson(stateDir() + "/work/firebase.json");
   ASSERT_TRUE(config.is_object());
   const Json& e = config["emulators"];
   for (const auto& [name, port] :
-       {std::pair{"logging", e["logging"].value("port", 0)}, std::pair{"eventarc", e["eventarc"].value("port", 0)},
-        std::pair{"tasks", e["tasks"].value("port", 0)},
+       {std::pair{"hub", e["hub"].value("port", 0)}, std::pair{"logging", e["logging"].value("port", 0)},
+        std::pair{"eventarc", e["eventarc"].value("port", 0)}, std::pair{"tasks", e["tasks"].value("port", 0)},
         std::pair{"firestore websocket", e["firestore"].value("websocketPort", 0)}}) {
     SCOPED_TRACE(name);
     ASSERT_GT(port, 0);
-    EXPECT_EQ(statusOf({name, port, "GET", "/", {}}, true), 0);
+    EXPECT_EQ(statusOf({name, port, "GET", "/", {}}, true, {}, false), 0);
   }
 
   // Nor any other: every process of the run is in a network of its own.
@@ -273,17 +282,14 @@ TEST(SealedBackend, ASecondUserReachesNoPortOfTheEmulators) {
 
 // A connection that sends a whole request and closes at once leaves an orphaned socket
 // that the kernel reports as root's, as the owner is here: still nothing of a burst of
-// them reaches an emulator. No account is made, no document written, no export of the
-// hub's done, and the refusals take a line or two of the log, not one each.
+// them reaches an emulator. No account is made, no document written, and the refusals take
+// a line or two of the log, not one each.
 TEST(SealedBackend, ABurstOfRequestsThatCloseAtOnceReachesNothing) {
   REQUIRE_EMULATORS();
   if (std::string why; !sealedAndRoot(why)) GTEST_SKIP() << why;
   const Owner owner;
   const EmulatorPorts& p = owner.p;
-  const int hub = hubPort();
-  ASSERT_GT(hub, 0);
   const std::string tag = "burst" + QUuid::createUuid().toString(QUuid::Id128).left(10).toStdString();
-  const std::string folder = "/tmp/kestrove-" + tag + "-{i}";
   const int linesBefore = refusalLines();
   struct Burst {
     int port;
@@ -300,7 +306,6 @@ TEST(SealedBackend, ABurstOfRequestsThatCloseAtOnceReachesNothing) {
            Burst{p.firestore,
                  {request(p.firestore, "POST " + documents + "?documentId=d{i}",
                           R"({"fields":{"planted":{"booleanValue":true}}})", "Authorization: Bearer owner\r\n")}},
-           Burst{hub, {request(hub, "POST /_admin/export", R"({"path":")" + folder + R"(","initiatedBy":"x"})")}},
        }) {
     QStringList command = kNobody;
     command << "python3"
@@ -318,18 +323,15 @@ TEST(SealedBackend, ABurstOfRequestsThatCloseAtOnceReachesNothing) {
           .contains("localId"));
   EXPECT_EQ(owner.accountsWith(tag), 1);
   EXPECT_EQ(owner.documentsIn(tag), 0);
-  for (int i = 0; i < 100; ++i) {
-    const QString exported = QString::fromStdString(folder).replace("{i}", QString::number(i));
-    EXPECT_FALSE(QFileInfo::exists(exported)) << exported.toStdString();
-    QDir(exported).removeRecursively();
-  }
   EXPECT_LE(refusalLines() - linesBefore, 3);
 }
 
 // A page in the owner's own browser that finds a port, or a name of its site rebound to
-// 127.0.0.1, is the owner as far as the kernel can tell: its requests carry an Origin, or a
-// Host that is not the port's, and are refused before an emulator sees them. The functions'
-// own origin may post to them (the reset page's form); to no other port.
+// 127.0.0.1, is the owner as far as the kernel can tell: it has no key, and even a request
+// that had one is refused before an emulator sees it when it carries an Origin, or a Host
+// that is not the port's. The functions' own origin may post to them (the reset page's
+// form); to no other port. The reset page alone opens without the header, with the page key
+// its mailed link carries, and that key opens nothing else.
 TEST(SealedBackend, AWebPageOrAForeignHostIsRefusedBeforeAnEmulator) {
   REQUIRE_EMULATORS();
   if (std::string why; !sealedAndRoot(why)) GTEST_SKIP() << why;
@@ -344,9 +346,24 @@ TEST(SealedBackend, AWebPageOrAForeignHostIsRefusedBeforeAnEmulator) {
     QString path;
     QStringList headers;
     int status;
+    bool keyed = true;  // sends the backend's key
   };
   const QString echo = "/" + p.projectId + "/us-central1/echo";
+  QFile pageKeyFile(stateDir() + "/page_key");
+  ASSERT_TRUE(pageKeyFile.open(QIODevice::ReadOnly));
+  const QString pageKey = QString::fromLatin1(pageKeyFile.readAll().trimmed());
+  const QString page = "/" + p.projectId + "/us-central1/resetPasswordPage?oobCode=none&k=";
   const Case cases[] = {
+      {"no key", p.auth, signUp, {}, 403, false},
+      {"a wrong key", p.auth, signUp, {"X-Kestrove-Backend-Key: " + QString(64, 'a')}, 403, false},
+      {"two keys", p.auth, signUp, {"X-Kestrove-Backend-Key: " + QString(64, 'a')}, 403},
+      {"the page key as the key", p.auth, signUp, {"X-Kestrove-Backend-Key: " + pageKey}, 403, false},
+      {"the page key on another path", p.functions, echo + "?k=" + pageKey, {}, 403, false},
+      {"the page key on another port", p.auth, signUp + "&k=" + pageKey, {}, 403, false},
+      {"the reset page without its key", p.functions, page, {}, 403, false},
+      {"the reset page with a wrong key", p.functions, page + QString(64, 'a'), {}, 403, false},
+      // The page itself answers (the code is no reset code): the guard let it through.
+      {"the reset page from its link", p.functions, page + pageKey, {"Sec-Fetch-Site: none"}, 400, false},
       {"a page of another site", p.auth, signUp, {"Origin: https://evil.example"}, 403},
       {"a page of a file", p.auth, signUp, {"Origin: null"}, 403},
       {"a page of another port", p.auth, signUp, {"Origin: http://127.0.0.1:" + QString::number(p.storage)}, 403},
@@ -369,8 +386,11 @@ TEST(SealedBackend, AWebPageOrAForeignHostIsRefusedBeforeAnEmulator) {
                                                        R"(@example.com","password":"pw-page-1"})")
                               : QStringLiteral(R"({"data":1})"));
     for (const QString& h : c.headers) args << "-H" << h;
+    if (c.keyed)
+      args << "-K"
+           << "-";
     args << QStringLiteral("http://127.0.0.1:%1%2").arg(c.port).arg(c.path);
-    EXPECT_EQ(run(args).out.trimmed().toInt(), c.status);
+    EXPECT_EQ(run(args, c.keyed ? keyConfig() : QByteArray()).out.trimmed().toInt(), c.status);
     if (c.status == 200 && c.port == p.auth) ++made;
   }
   // Only the owner's own sign-up made an account.
@@ -385,7 +405,7 @@ TEST(SealedBackend, IPv6LoopbackOnTheRelayedPortsIsHeld) {
   const EmulatorPorts& p = EmulatorPorts::get();
   if (run({"python3", "-c", "import socket; socket.socket(socket.AF_INET6).bind(('::1', 0))"}).exitCode != 0)
     GTEST_SKIP() << "this machine has no IPv6 loopback: nothing can listen there";
-  for (const int port : {p.auth, p.firestore, p.storage, p.functions, hubPort()}) {
+  for (const int port : {p.auth, p.firestore, p.storage, p.functions}) {
     SCOPED_TRACE(port);
     QStringList listen = kNobody;
     listen << "python3"
@@ -401,7 +421,8 @@ TEST(SealedBackend, IPv6LoopbackOnTheRelayedPortsIsHeld) {
 
 // A reset mail's link is made on the functions' own address whatever Host its request
 // named: asked from inside the emulators' network, where no guard checks the Host, with
-// [::1] and another port, the mail still points at 127.0.0.1 and the functions' port.
+// [::1] and another port, the mail still points at 127.0.0.1 and the functions' port. It
+// opens from a browser, which sends no key of the app's: the link carries the page's key.
 TEST(SealedBackend, TheResetMailLinksToTheFunctionsOwnOrigin) {
   REQUIRE_EMULATORS();
   if (std::string why; !sealedAndRoot(why)) GTEST_SKIP() << why;
@@ -446,6 +467,8 @@ TEST(SealedBackend, TheResetMailLinksToTheFunctionsOwnOrigin) {
     ++mails;
     const QString link = text.section("Open this link: ", 1).trimmed();
     EXPECT_TRUE(link.startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(p.functions))) << link.toStdString();
+    const Ran opened = run({"curl", "-s", "-m", "20", "-H", "Sec-Fetch-Site: none", link});
+    EXPECT_TRUE(opened.out.contains("Choose a new password")) << opened.out.toStdString();
   }
   EXPECT_EQ(mails, 3);
 }
@@ -466,8 +489,10 @@ TEST(SealedBackend, AFloodOfRefusalsIsLoggedInSummaryAndTheOwnerIsAnswered) {
   ASSERT_TRUE(flood.waitForStarted(10000));
   int answered = 0;
   for (int i = 0; i < 20; ++i) {
-    const Ran r = run({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "20", "-H",
-                       "Authorization: Bearer owner", QStringLiteral("http://127.0.0.1:%1/").arg(p.firestore)});
+    const Ran r =
+        run({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "20", "-H", "Authorization: Bearer owner",
+             "-K", "-", QStringLiteral("http://127.0.0.1:%1/").arg(p.firestore)},
+            keyConfig());
     if (r.out.trimmed().toInt() == 200) ++answered;
   }
   ASSERT_TRUE(flood.waitForFinished(60000));

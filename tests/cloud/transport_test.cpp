@@ -9,6 +9,9 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
 
 namespace {
 
@@ -116,6 +119,7 @@ TEST(CloudTransport, SecretsNeverReachTheLog) {
     const QString password = "pw-" + CloudTestEnv::unique("s");
     const QString email = CloudTestEnv::uniqueEmail();
     secrets << password << "test-api-key";
+    if (!EmulatorPorts::get().key.isEmpty()) secrets << QString::fromLatin1(EmulatorPorts::get().key);
     await(c.auth().signUp(email, password));
     // Retries and failures are logged: make some happen on every kind of call.
     env.auth.add({"/token", FaultProxy::Fault::unavailable, 1});
@@ -155,4 +159,51 @@ TEST(CloudTransport, SecretsNeverReachTheLog) {
     for (const QString& line : captured()) EXPECT_FALSE(line.contains(secret)) << line.toStdString();
   }
   for (const QString& line : captured()) EXPECT_FALSE(line.contains("key=")) << line.toStdString();
+}
+
+namespace {
+
+// Answers 200 to every request on 127.0.0.1 and keeps each request's head.
+struct HeadServer {
+  QTcpServer server;
+  QList<QByteArray> heads;
+  HeadServer() {
+    server.listen(QHostAddress::LocalHost);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* c = server.nextPendingConnection()) {
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(c, &QTcpSocket::readyRead, c, [this, c, buffer] {
+          *buffer += c->readAll();
+          const qsizetype end = buffer->indexOf("\r\n\r\n");
+          if (end < 0) return;
+          heads << buffer->left(end).toLower();
+          c->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+          c->disconnectFromHost();
+        });
+        QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+      }
+    });
+  }
+  QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+};
+
+}  // namespace
+
+// The transport sends a sealed backend's key to that backend's origins and to no other
+// address, another loopback port included.
+TEST(CloudTransport, TheBackendsKeyGoesToItsOwnOriginsOnly) {
+  RunnerTimers timers;
+  HttpTransport http(timers, true, 1);
+  HeadServer backend, other;
+  CloudEmulators sealed = CloudEmulators::onHost("127.0.0.1", 9, backend.server.serverPort(), 9, 9);
+  sealed.key = QByteArray(64, 'd');
+  http.keyedBackends = {sealed};
+  for (HeadServer* s : {&backend, &other}) {
+    HttpRequest r;
+    r.url = QUrl(s->origin() + "/v1/x");
+    EXPECT_EQ(await(http.sendOnce(r)).status, 200);
+    ASSERT_EQ(s->heads.size(), 1);
+  }
+  EXPECT_TRUE(backend.heads[0].contains("\r\nx-kestrove-backend-key: " + QByteArray(64, 'd')));
+  EXPECT_FALSE(other.heads[0].contains("x-kestrove-backend-key"));
 }

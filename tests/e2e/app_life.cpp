@@ -258,6 +258,13 @@ QCoro::Task<bool> confirmEmail(QString email, QString password) {
   const QJsonObject state = QJsonDocument::fromJson(f.readAll()).object();
   const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(state.value(QStringLiteral("auth")).toInt());
   const QString project = state.value(QStringLiteral("projectId")).toString();
+  // The sealed backend's key, which every request of the owner's carries.
+  QFile keyFile(QFileInfo(emulatorState()).path() + QStringLiteral("/key"));
+  const QByteArray key = keyFile.open(QIODevice::ReadOnly) ? keyFile.readAll().trimmed() : QByteArray();
+  auto keyed = [&key](QNetworkRequest r) {
+    if (!key.isEmpty()) r.setRawHeader("X-Kestrove-Backend-Key", key);
+    return r;
+  };
   QNetworkAccessManager net;
   auto answer = [](QNetworkReply* reply) -> QCoro::Task<QJsonObject> {
     QPointer<QNetworkReply> r(reply);
@@ -276,7 +283,7 @@ QCoro::Task<bool> confirmEmail(QString email, QString password) {
     QNetworkRequest r(QUrl(origin + QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:") + method +
                            QStringLiteral("?key=local-backend")));
     r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    return answer(net.post(r, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    return answer(net.post(keyed(r), QJsonDocument(body).toJson(QJsonDocument::Compact)));
   };
   auto signingIn = post(QStringLiteral("signInWithPassword"),
                         {{"email", email}, {"password", password}, {"returnSecureToken", true}});
@@ -284,8 +291,8 @@ QCoro::Task<bool> confirmEmail(QString email, QString password) {
   if (idToken.isEmpty()) co_return false;
   auto sending = post(QStringLiteral("sendOobCode"), {{"requestType", "VERIFY_EMAIL"}, {"idToken", idToken}});
   co_await sending;
-  auto listing =
-      answer(net.get(QNetworkRequest(QUrl(origin + QStringLiteral("/emulator/v1/projects/%1/oobCodes").arg(project)))));
+  auto listing = answer(
+      net.get(keyed(QNetworkRequest(QUrl(origin + QStringLiteral("/emulator/v1/projects/%1/oobCodes").arg(project))))));
   const QJsonObject codes = co_await listing;
   QString link;
   for (const auto& c : codes.value(QStringLiteral("oobCodes")).toArray()) {
@@ -298,7 +305,7 @@ QCoro::Task<bool> confirmEmail(QString email, QString password) {
     ADD_FAILURE() << "the auth emulator holds no confirmation link for " << email.toStdString();
     co_return false;
   }
-  QPointer<QNetworkReply> followed = net.get(QNetworkRequest(QUrl(link)));
+  QPointer<QNetworkReply> followed = net.get(keyed(QNetworkRequest(QUrl(link))));
   auto done =
       waitFor([followed] { return !followed || followed->isFinished(); }, QStringLiteral("the confirmation link"));
   co_await done;

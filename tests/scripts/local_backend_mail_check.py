@@ -2,8 +2,9 @@
 """The local backend's mail copier against a stand-in of the auth emulator's code list.
 
 A code is written after two passes and once only, a code whose mail the backend's function
-already wrote is not written again, a reset links to the functions' page for a new password,
-and a backend that does not answer writes nothing.
+already wrote is not written again, a reset links to the functions' page for a new password
+with the page's key, the codes are asked for with the backend's key, and a backend that does
+not answer writes nothing.
 """
 import http.server
 import json
@@ -15,10 +16,12 @@ import threading
 
 SCRIPT = sys.argv[1]
 CODES = {"oobCodes": []}
+KEYS = []  # the key header of each request
 
 
 class Codes(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        KEYS.append(self.headers.get("X-Kestrove-Backend-Key"))
         body = json.dumps(CODES).encode()
         self.send_response(200 if self.path.endswith("/projects/demo-kestrove/oobCodes") else 404)
         self.send_header("Content-Type", "application/json")
@@ -52,6 +55,9 @@ def main():
 
         with open(os.path.join(state, "state.json"), "w") as f:
             json.dump({"projectId": "demo-kestrove", "auth": server.server_address[1], "functions": 5001}, f)
+        for name, key in (("key", "k" * 64), ("page_key", "p" * 64)):
+            with open(os.path.join(state, name), "w") as f:
+                f.write(key + "\n")
         link = "http://127.0.0.1:1/emulator/action?mode=verifyEmail&oobCode=AAA&apiKey=fake"
         CODES["oobCodes"] = [{"email": "crew@rig.example", "oobCode": "AAA", "oobLink": link,
                               "requestType": "VERIFY_EMAIL"}]
@@ -84,8 +90,9 @@ def main():
             with open(os.path.join(box, resets[0])) as f:
                 text = f.read()
             check("the reset mail links to the page for a new password",
-                  "Open this link: http://127.0.0.1:5001/demo-kestrove/us-central1/resetPasswordPage?oobCode=C%2BC%2F\n"
-                  in text)
+                  "Open this link: http://127.0.0.1:5001/demo-kestrove/us-central1/resetPasswordPage?oobCode=C%2BC%2F&k="
+                  + "p" * 64 + "\n" in text)
+        check("every request carries the backend's key", KEYS and all(k == "k" * 64 for k in KEYS))
 
         # A malformed answer ends the pass quietly.
         CODES["oobCodes"] = "not a list"

@@ -181,8 +181,9 @@ int AiStandIn::stalled() const {
   return n;
 }
 
-void AiStandIn::forwardTo(const QString& origin) {
+void AiStandIn::forwardTo(const QString& origin, const QByteArray& key) {
   forwardOrigin_ = origin;
+  forwardKey_ = key;
   if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
 }
 
@@ -195,6 +196,7 @@ void AiStandIn::forward(const std::shared_ptr<Connection>& c, const Request& req
                                          "keep-alive", "accept-encoding"};
   for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
     if (!hopByHop.contains(it.key())) out.setRawHeader(it.key(), it.value());
+  if (!forwardKey_.isEmpty()) out.setRawHeader("X-Kestrove-Backend-Key", forwardKey_);
   QNetworkReply* reply = network_->sendCustomRequest(out, request.method, request.body);
   forwarding_ << reply;
   std::weak_ptr<Connection> weak = c;

@@ -108,7 +108,8 @@ class AiStandIn {
   // Requests that no rule matches go on to this origin (the functions emulator) as they
   // came, bearer token and body included, and its answer comes back whole; without it
   // they get 404. The emulator never serves the AI functions, so those stay rules here.
-  void forwardTo(const QString& origin);
+  // `key` is a sealed backend's, which every forwarded request then carries.
+  void forwardTo(const QString& origin, const QByteArray& key = {});
 
   // "aiFiles" as the function keeps it: uploads, downloads and clean-ups in memory, per
   // user. `files[uid][id]` holds the upload's body.
@@ -160,6 +161,7 @@ class AiStandIn {
   QList<std::shared_ptr<Connection>> connections_;
   QSet<QString> released_;
   QString forwardOrigin_;
+  QByteArray forwardKey_;
   std::unique_ptr<QNetworkAccessManager> network_;
   QList<QNetworkReply*> forwarding_;
 };

@@ -133,6 +133,7 @@ class FilesFunctions::Worker : public QObject {
   Http send(const QByteArray& method, const QUrl& url, const QByteArray& body = {}, bool asAdmin = true) {
     QNetworkRequest request(url);
     if (asAdmin) request.setRawHeader("Authorization", "Bearer owner");
+    if (!e_.key.isEmpty()) request.setRawHeader("X-Kestrove-Backend-Key", e_.key);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     request.setTransferTimeout(20000);
     QNetworkReply* reply = net_->sendCustomRequest(request, method, body);

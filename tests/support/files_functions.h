@@ -28,6 +28,7 @@ class FilesFunctions {
   struct Emulators {
     QString projectId, bucket;
     int auth = 0, firestore = 0, storage = 0;
+    QByteArray key;  // the sealed backend's, which every call to the emulators carries
   };
   explicit FilesFunctions(Emulators emulators);
   ~FilesFunctions();

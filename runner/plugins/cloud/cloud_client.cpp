@@ -9,6 +9,7 @@ QCoro::Task<void> CloudClient::initializeDefaultApp(const CloudOptions& options)
   const auto config = CloudConfig::from(options, &why);
   if (!config) throw std::runtime_error(("cloud options refused: " + why).toStdString());
   auto http = std::make_unique<HttpTransport>(*env_.transportTimers, config->emulator);
+  if (options.emulators && !options.emulators->key.isEmpty()) http->keyedBackends.push_back(*options.emulators);
   auto auth = std::make_unique<AuthClient>(*config, *http, *env_.clock, *env_.timers, env_.secure);
   auto firestore = std::make_unique<FirestoreClient>(*config, *http, *auth, *env_.clock, *env_.timers, env_.cacheRoot);
   auto storage = std::make_unique<StorageClient>(*config, *http, *auth);

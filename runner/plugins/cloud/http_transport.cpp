@@ -295,6 +295,11 @@ QCoro::Task<HttpResponse> HttpTransport::sendOnce(HttpRequest request) {
     refused.error = QStringLiteral("refused to send to %1").arg(loggable(request.url));
     co_return refused;
   }
+  for (const CloudEmulators& backend : keyedBackends)
+    if (backend.sendsKeyTo(request.url)) {
+      request.headers.append({CloudEmulators::kKeyHeader, backend.key});
+      break;
+    }
   auto job = std::make_shared<Job>();
   job->request = std::move(request);
   job->receiver = receiver_.get();

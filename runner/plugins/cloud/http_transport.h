@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/cloud_emulators.h"
 #include "core/platform/file_storage.h"
 #include "core/runtime/clock.h"
 
@@ -81,6 +82,9 @@ class HttpTransport {
   QCoro::Task<HttpResponse> sendOnce(HttpRequest request);
 
   RetryPolicy retry;
+  // The sealed local backends whose key this transport sends: a call to one of their
+  // origins carries it, a call anywhere else never does.
+  std::vector<CloudEmulators> keyedBackends;
   // Called for every answer or failure (connectivity watches it); UI thread.
   std::function<void(const HttpResponse&)> observer;
 

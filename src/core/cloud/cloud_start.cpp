@@ -14,6 +14,9 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <coroutine>
 #include <memory>
@@ -48,7 +51,9 @@ class UnconfiguredCore final : public CloudCore {
 
 CloudCore* g_core = nullptr;
 std::optional<CloudOptions> g_options;
-QString g_localProblem;  // why the run script's local backend is not there
+QString g_localProblem;        // why the run script's local backend is not there
+bool g_localStarting = false;  // its state said it was still starting: read again at the next attempt
+bool g_localCannotRun = false;
 QString g_lastError;
 int g_failures = 0;
 SharedLoad<bool>& pendingInit() {
@@ -93,14 +98,39 @@ struct RetryPauseAwaiter {
 CloudOptions resolveOptions() {
   CloudOptions built = CloudOptions::fromBuild();
   g_localProblem.clear();
+  g_localStarting = false;
+  g_localCannotRun = false;
   // A build with its own options (or an emulator host) keeps them.
   if (built.isSet() || built.emulators) return built;
-  QString why;
-  if (auto local = CloudOptions::fromLocalBackend(&why)) {
-    g_localProblem = why;
+  CloudOptions::LocalState state;
+  if (auto local = CloudOptions::fromLocalBackend(&state)) {
+    g_localProblem = state.unavailable;
+    g_localStarting = state.starting;
+    g_localCannotRun = state.cannotRun;
     return *local;
   }
   return built;
+}
+
+// A file or folder of this user's that no other user may read or change.
+bool ownedAlone(const QString& path, bool folder) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  return (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// The sealed backend's key of this start, from the state's folder: 64 hex digits in a file
+// that only this user can read, in a folder only this user can enter; empty otherwise.
+QByteArray localKey(const QString& folder) {
+  const QString path = folder + QStringLiteral("/key");
+  if (!ownedAlone(folder, true) || !ownedAlone(path, false)) return {};
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray key = f.read(200).trimmed();
+  if (key.size() != 64) return {};
+  for (const char c : key)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+  return key;
 }
 
 }  // namespace
@@ -116,11 +146,13 @@ CloudOptions CloudOptions::fromBuild() {
   return o;
 }
 
-std::optional<CloudOptions> CloudOptions::fromLocalBackend(QString* unavailable) {
+std::optional<CloudOptions> CloudOptions::fromLocalBackend(LocalState* local) {
   const QByteArray path = qgetenv("KESTROVE_LOCAL_BACKEND");
   if (path.isEmpty()) return std::nullopt;
+  LocalState ignored;
+  LocalState& out = local ? *local : ignored;
   auto refuse = [&](const QString& why) -> std::optional<CloudOptions> {
-    if (unavailable) *unavailable = why;
+    out.unavailable = why;
     qWarning().noquote() << "Local backend not used:" << why;
     return CloudOptions{};
   };
@@ -128,7 +160,31 @@ std::optional<CloudOptions> CloudOptions::fromLocalBackend(QString* unavailable)
   if (!f.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("its state file %1 is missing").arg(f.fileName()));
   const auto j = json::parse(std::string_view(f.readAll().constData(), static_cast<size_t>(f.size())));
   if (!j || !j->is_object()) return refuse(QStringLiteral("its state file %1 does not read").arg(f.fileName()));
-  if (auto why = json::text(*j, "unavailable")) return refuse(*why);
+  if (auto why = json::text(*j, "unavailable")) {
+    const Json* skip = json::find(*j, "skip");
+    out.cannotRun = skip && skip->is_boolean() && skip->get<bool>();
+    return refuse(*why);
+  }
+  // Its ports are named from the moment the guard holds them; the emulators answer later.
+  const QString status = json::textOr(*j, "status");
+  if (status == QStringLiteral("starting")) {
+    out.starting = true;
+    return refuse(QStringLiteral("it is still starting"));
+  }
+  if (status != QStringLiteral("ready"))
+    return refuse(QStringLiteral("its state file %1 does not say it is ready").arg(f.fileName()));
+  const Json* sealed = json::find(*j, "sealed");
+  if (!sealed || !sealed->is_boolean())
+    return refuse(QStringLiteral("its state file %1 does not say whether it is sealed").arg(f.fileName()));
+  QByteArray key;
+  if (sealed->get<bool>()) {
+    key = localKey(QFileInfo(f.fileName()).absolutePath());
+    if (key.isEmpty())
+      return refuse(QStringLiteral("its key beside %1 is missing or not this user's alone").arg(f.fileName()));
+  } else {
+    qWarning().noquote() << "The local backend is not sealed: every user of this computer can reach it and what it "
+                            "holds (its start said why)";
+  }
   const QString project = json::textOr(*j, "projectId");
   auto port = [&](const char* key) {
     return static_cast<int>(std::clamp<long long>(json::wholeOr(*j, key, 0), 0, 65535));
@@ -140,6 +196,7 @@ std::optional<CloudOptions> CloudOptions::fromLocalBackend(QString* unavailable)
   o.storageBucket = json::textOr(*j, "bucket");
   o.emulators = CloudEmulators::onHost(QStringLiteral("127.0.0.1"), port("auth"), port("firestore"), port("storage"),
                                        port("functions"));
+  o.emulators->key = key;
   // Only a demo project on loopback ports: the state file can point the client nowhere else.
   if (!project.startsWith(QStringLiteral("demo-")) || !o.emulators->isValid())
     return refuse(QStringLiteral("its state file %1 names no local demo project").arg(f.fileName()));
@@ -153,6 +210,8 @@ const CloudOptions& CloudStart::options() {
 void CloudStart::setOptions(CloudOptions options) {
   g_options = std::move(options);
   g_localProblem.clear();
+  g_localStarting = false;
+  g_localCannotRun = false;
 }
 
 CloudBackend CloudStart::backend() {
@@ -161,7 +220,10 @@ CloudBackend CloudStart::backend() {
   b.projectId = o.projectId;
   if (o.emulators && o.isSet()) b.kind = CloudBackend::Kind::local;
   else if (o.isSet()) b.kind = CloudBackend::Kind::project;
-  b.localProblem = g_localProblem;
+  if (g_localStarting) b.kind = CloudBackend::Kind::local;
+  b.localStarting = g_localStarting;
+  b.localProblem = g_localStarting ? QString() : g_localProblem;
+  b.localCannotRun = g_localCannotRun;
   return b;
 }
 
@@ -194,6 +256,8 @@ void CloudStart::resetForTesting() {
   g_core = nullptr;
   g_options.reset();
   g_localProblem.clear();
+  g_localStarting = false;
+  g_localCannotRun = false;
   g_lastError.clear();
   g_failures = 0;
   pendingInit().reset();
@@ -242,7 +306,12 @@ QCoro::Task<void> CloudStart::startFirebaseBeside(std::function<QCoro::Task<void
   int attempts = 0;
   for (;;) {
     QString error;
+    // A local backend that was still starting is looked at again: its state says when it
+    // is ready.
+    if (g_localStarting && !core().hasDefaultApp()) g_options.reset();
     try {
+      (void)options();  // reads the state again when it was let go above
+      if (g_localStarting) throw std::runtime_error("the local backend is still starting");
       co_await initializeFirebaseServices();
       break;
     } catch (const std::exception& e) {
@@ -257,7 +326,8 @@ QCoro::Task<void> CloudStart::startFirebaseBeside(std::function<QCoro::Task<void
     auto pause = std::make_shared<RetryPause>();
     pause->timers = &timers;
     currentPause() = pause;
-    RetryPauseAwaiter wait{pause, waitAfterFailure(attempts)};  // named: GCC 12 and temporaries
+    // A backend that is starting is looked at again soon: it answers about half a minute in.
+    RetryPauseAwaiter wait{pause, g_localStarting ? waitAfterFailure(1) : waitAfterFailure(attempts)};  // named: GCC 12
     co_await wait;
     if (currentPause() == pause) currentPause().reset();
   }

@@ -20,9 +20,17 @@ struct CloudOptions {
   static CloudOptions fromBuild();
   // The local backend the run script started for this run, read from the state file that
   // KESTROVE_LOCAL_BACKEND names (its ports on 127.0.0.1); none when the variable is unset.
-  // A state that says the backend is unavailable gives options that are not set, with
-  // the reason in `unavailable`.
-  static std::optional<CloudOptions> fromLocalBackend(QString* unavailable = nullptr);
+  // It is used only once the state says it is ready, and either sealed, with its key read
+  // from the state's own folder (the user's alone), or explicitly not sealed (a machine
+  // that allows no private network; a warning says so). Any other state gives options that
+  // are not set, with the reason in `unavailable`; `local` says more of why (still starting,
+  // or the machine lacks what the backend needs).
+  struct LocalState {
+    QString unavailable;
+    bool starting = false;   // the start is under way: read the state again later
+    bool cannotRun = false;  // the machine lacks a tool the backend needs (node, Java)
+  };
+  static std::optional<CloudOptions> fromLocalBackend(LocalState* local = nullptr);
 };
 
 // What the start needs of the cloud client's core: whether its default app exists,
@@ -44,6 +52,10 @@ struct CloudBackend {
   QString projectId;
   // For a local backend the run script could not start: what was missing.
   QString localProblem;
+  // The machine lacks what the local backend needs (the problem says what, and how to get it).
+  bool localCannotRun = false;
+  // The run script's local backend holds its ports and is still starting (kind local).
+  bool localStarting = false;
 };
 
 // Why the cloud client is not usable yet, as far as the start knows.

@@ -44,8 +44,14 @@ QString cloudProblemText(const QWidget* scope) {
   switch (CloudStart::problem()) {
     case CloudProblem::notConfigured: return cloudClientTexts(l).cloudNotConfigured();
     case CloudProblem::localBackendDown: {
-      const QString why = CloudStart::backend().localProblem;
-      return cloudClientTexts(l).cloudLocalBackendDown(why.isEmpty() ? CloudStart::lastError() : why);
+      const CloudBackend backend = CloudStart::backend();
+      if (backend.localStarting) return cloudClientTexts(l).localBackendNotAnswering();
+      // The reason is the run script's English: isolated, it reads whole in a right-to-left text.
+      auto isolated = [](const QString& text) { return QChar(0x2068) + text + QChar(0x2069); };
+      // The run script did run: what the machine lacks, and how to get it, is what helps.
+      if (backend.localCannotRun) return cloudClientTexts(l).cloudLocalBackendCannotRun(isolated(backend.localProblem));
+      const QString why = backend.localProblem;
+      return cloudClientTexts(l).cloudLocalBackendDown(isolated(why.isEmpty() ? CloudStart::lastError() : why));
     }
     case CloudProblem::offline: return cloudClientTexts(l).cloudOffline();
     case CloudProblem::failed: return cloudClientTexts(l).cloudFailed(CloudStart::lastError());

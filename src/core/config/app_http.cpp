@@ -453,6 +453,9 @@ QString AppHttpStream::where() const { return state_->where; }
 
 QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest request, Limits limits, Timers& timers) {
   const QString where = checked(request);
+  // The sealed local backend relays only calls that carry its key: the functions' own.
+  if (const auto& backend = CloudStart::options().emulators; backend && backend->sendsKeyTo(request.url))
+    request.headers.append({QString::fromLatin1(CloudEmulators::kKeyHeader), QString::fromLatin1(backend->key)});
   const QByteArray wire = requestBytes(request);
   if (wire.isEmpty())
     throw AppHttpError(AppHttpError::Kind::refused, where + QStringLiteral(": a header is not sendable"));

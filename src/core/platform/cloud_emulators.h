@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -9,6 +10,11 @@
 // looks local ("127.0.0.1.example", "localhost") or any other address is refused.
 struct CloudEmulators {
   QUrl auth, firestore, storage, functions;  // origins: http://127.0.0.1:<port>
+  // The sealed local backend's key of this start, read from its owner's own folder: every
+  // call to one of these origins carries it (kKeyHeader), and nothing else ever does. The
+  // backend's guard relays no request without it. Empty for emulators that take none.
+  QByteArray key;
+  static constexpr const char* kKeyHeader = "X-Kestrove-Backend-Key";
 
   static bool isLoopbackHost(const QString& host) {
     return host == QStringLiteral("127.0.0.1") || host == QStringLiteral("::1");
@@ -33,7 +39,15 @@ struct CloudEmulators {
       u.setPort(port);
       return u;
     };
-    return {origin(authPort), origin(firestorePort), origin(storagePort), origin(functionsPort)};
+    return {origin(authPort), origin(firestorePort), origin(storagePort), origin(functionsPort), {}};
+  }
+  // Whether a call to `url` carries the key: plain http to the host and port of one of the
+  // four origins.
+  bool sendsKeyTo(const QUrl& url) const {
+    if (key.isEmpty() || url.scheme() != QStringLiteral("http")) return false;
+    for (const QUrl* o : {&auth, &firestore, &storage, &functions})
+      if (url.host() == o->host() && url.port() == o->port() && o->port() > 0) return true;
+    return false;
   }
   bool operator==(const CloudEmulators&) const = default;
 };

@@ -40,7 +40,7 @@ struct EmulatorAdmin {
   explicit EmulatorAdmin(CloudTestEnv& e) : env(e) {
     const auto& p = EmulatorPorts::get();
     CloudOptions direct = env.options();
-    direct.emulators = CloudEmulators::onHost("127.0.0.1", p.auth, p.firestore, p.storage, p.functions);
+    direct.emulators = p.direct();
     store = std::make_unique<FirestoreClient>(*CloudConfig::from(direct), *env.http, owner, env.clock, env.clock,
                                               dir.filePath("admin-cache"));
   }

@@ -24,11 +24,18 @@ struct StoreCloudBase : ::testing::Test {
     const auto& p = EmulatorPorts::get();
     app = std::make_unique<AppCloud>(env);
     admin = std::make_unique<EmulatorAdmin>(env);
-    // The emulator's functions are where the cloud start pointed the app (through the proxy).
     if (served == Functions::standIn) {
       functions = std::make_unique<FilesFunctions>(
-          FilesFunctions::Emulators{p.projectId, p.bucket, p.auth, p.firestore, p.storage});
+          FilesFunctions::Emulators{p.projectId, p.bucket, p.auth, p.firestore, p.storage, p.key});
       FirebaseEndpoints::setConfig({p.projectId, "us-central1", QUrl(functions->origin())});
+    } else {
+      // The emulator's functions at their own address, as the app has them: the addresses
+      // they hand out (a shared file's bytes) are on it, and the app's calls there carry the
+      // backend's key.
+      CloudOptions direct = CloudStart::options();
+      direct.emulators->functions = p.direct().functions;
+      CloudStart::setOptions(direct);
+      FirebaseEndpoints::setConfig({p.projectId, "us-central1", direct.emulators->functions});
     }
     service = std::make_unique<ZephylService>(device, cloud);
     ZephylService::setInstance(service.get());

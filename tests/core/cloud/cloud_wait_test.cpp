@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -246,10 +247,16 @@ struct StateCase {
   const char* state;  // nullptr: no file at all
   bool usable;
   const char* problemContains;
+  const char* key = nullptr;  // the key file beside the state, if any
+  QFile::Permissions keyPermissions = QFile::ReadOwner | QFile::WriteOwner;
 };
 
 class LocalBackendState : public CloudWait, public ::testing::WithParamInterface<StateCase> {};
 
+// The state of the run script's backend decides whether the app uses it: only one that says
+// it is ready, and sealed with a key only this user can read, or explicitly not sealed. A
+// state that names ports without saying so (as one written before the ports were held did)
+// is not used; another user may hold them.
 TEST_P(LocalBackendState, TheRunScriptsStateDecidesTheBackend) {
   const StateCase& c = GetParam();
   QTemporaryDir dir;
@@ -259,6 +266,13 @@ TEST_P(LocalBackendState, TheRunScriptsStateDecidesTheBackend) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(c.state);
   }
+  if (c.key) {
+    QFile k(dir.filePath("key"));
+    ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+    k.write(c.key);
+    k.close();
+    ASSERT_TRUE(k.setPermissions(c.keyPermissions));
+  }
   qputenv("KESTROVE_LOCAL_BACKEND", path.toLocal8Bit());
   CloudStart::resetForTesting();
   const CloudBackend b = CloudStart::backend();
@@ -267,30 +281,108 @@ TEST_P(LocalBackendState, TheRunScriptsStateDecidesTheBackend) {
     ASSERT_TRUE(CloudStart::options().emulators);
     EXPECT_EQ(CloudStart::options().emulators->auth.toString(), "http://127.0.0.1:9101");
     EXPECT_EQ(CloudStart::options().emulators->functions.toString(), "http://127.0.0.1:9104");
+    EXPECT_EQ(CloudStart::options().emulators->key, QByteArray(c.key ? c.key : "").trimmed());
     EXPECT_EQ(CloudStart::options().projectId, "demo-kestrove");
     EXPECT_TRUE(CloudStart::options().isSet());
   } else {
     EXPECT_EQ(b.kind, CloudBackend::Kind::none);
+    EXPECT_FALSE(CloudStart::options().isSet());
     EXPECT_TRUE(b.localProblem.contains(QString::fromLatin1(c.problemContains))) << b.localProblem.toStdString();
     EXPECT_EQ(CloudStart::problem(), CloudProblem::localBackendDown);
   }
 }
 
+#define KESTROVE_PORTS \
+  R"("projectId":"demo-kestrove","bucket":"demo-kestrove.appspot.com","auth":9101,"firestore":9102,"storage":9103,"functions":9104)"
+constexpr char kKey[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocalBackendState,
     ::testing::Values(
-        StateCase{
-            "ports",
-            R"({"projectId":"demo-kestrove","bucket":"demo-kestrove.appspot.com","auth":9101,"firestore":9102,"storage":9103,"functions":9104})",
-            true, ""},
+        StateCase{"sealed", "{" KESTROVE_PORTS R"(,"status":"ready","sealed":true})", true, "", kKey},
+        StateCase{"notSealed", "{" KESTROVE_PORTS R"(,"status":"ready","sealed":false})", true, ""},
+        StateCase{"portsWithoutStatus", "{" KESTROVE_PORTS "}", false, "does not say it is ready"},
+        StateCase{"failed", "{" KESTROVE_PORTS R"(,"status":"failed","sealed":true})", false,
+                  "does not say it is ready", kKey},
+        StateCase{"noSeal", "{" KESTROVE_PORTS R"(,"status":"ready"})", false, "whether it is sealed"},
+        StateCase{"sealedWithoutKey", "{" KESTROVE_PORTS R"(,"status":"ready","sealed":true})", false, "its key"},
+        StateCase{"keyOthersRead", "{" KESTROVE_PORTS R"(,"status":"ready","sealed":true})", false, "its key", kKey,
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther},
+        StateCase{"keyNotAKey", "{" KESTROVE_PORTS R"(,"status":"ready","sealed":true})", false, "its key",
+                  "not a key\n"},
         StateCase{"unavailable", R"({"unavailable": "node (20 or newer) is not installed"})", false,
                   "node (20 or newer)"},
         StateCase{"missing", nullptr, false, "missing"}, StateCase{"garbage", "{not json", false, "does not read"},
         StateCase{"realProject",
-                  R"({"projectId":"rig-prod","auth":9101,"firestore":9102,"storage":9103,"functions":9104})", false,
-                  "no local demo project"},
-        StateCase{"noPorts", R"({"projectId":"demo-kestrove"})", false, "no local demo project"}),
+                  R"({"projectId":"rig-prod","auth":9101,"firestore":9102,"storage":9103,"functions":9104,)"
+                  R"("status":"ready","sealed":false})",
+                  false, "no local demo project"},
+        StateCase{"noPorts", R"({"projectId":"demo-kestrove","status":"ready","sealed":false})", false,
+                  "no local demo project"}),
     [](const ::testing::TestParamInfo<StateCase>& i) { return std::string(i.param.name); });
+
+// A backend that holds its ports and is still starting is the local one, not yet usable: the
+// start reads its state again at each attempt, every two seconds, and uses it once it says
+// ready; meanwhile the page says it is starting, not that it is down.
+TEST_F(CloudWait, AStartingLocalBackendIsReadAgainUntilItIsReady) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("state.json");
+  auto write = [&](const char* text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  write("{" KESTROVE_PORTS R"(,"status":"starting","sealed":false})");
+  qputenv("KESTROVE_LOCAL_BACKEND", path.toLocal8Bit());
+  CloudStart::resetForTesting();
+  FailingCore core;
+  core.succeed = true;
+  CloudStart::setCore(&core);
+  EXPECT_EQ(CloudStart::backend().kind, CloudBackend::Kind::local);
+  EXPECT_TRUE(CloudStart::backend().localStarting);
+  EXPECT_FALSE(CloudStart::options().isSet());
+  bool started = false;
+  startDetached(
+      [](bool* done, Timers* t) -> QCoro::Task<void> {
+        co_await CloudStart::startFirebaseBeside({}, *t);
+        *done = true;
+      }(&started, &clock),
+      QStringLiteral("test"));
+  EXPECT_EQ(core.calls, 0);  // nothing to start on yet
+  EXPECT_EQ(CloudStart::problem(), CloudProblem::localBackendDown);
+  {
+    CloudWaitView view(CloudWaitView::Frame::page);
+    EXPECT_EQ(cloudProblemText(&view), cloudClientTexts(l10n::stringsFor(&view)).localBackendNotAnswering());
+  }
+  clock.advance(2s);
+  EXPECT_EQ(core.calls, 0);
+  write("{" KESTROVE_PORTS R"(,"status":"ready","sealed":false})");
+  clock.advance(2s);
+  EXPECT_EQ(core.calls, 1);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(CloudStart::options().isSet());
+  EXPECT_FALSE(CloudStart::backend().localStarting);
+  CloudStart::setCore(nullptr);
+}
+
+// A machine without node or Java: the run script ran, and the page says what is missing and
+// how to get it, not to start Kestrove with its run script.
+TEST_F(CloudWait, AMachineThatCannotRunTheLocalBackendIsToldWhatToInstall) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("state.json");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(R"({"unavailable": "node (20 or newer) is not installed: get it from nodejs.org", "skip": true})");
+  f.close();
+  qputenv("KESTROVE_LOCAL_BACKEND", path.toLocal8Bit());
+  CloudStart::resetForTesting();
+  CloudWaitView view(CloudWaitView::Frame::page);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(view.isExplaining());
+  const QString text = reason(&view);
+  EXPECT_TRUE(text.contains("node (20 or newer) is not installed: get it from nodejs.org")) << text.toStdString();
+  EXPECT_FALSE(text.contains("run script")) << text.toStdString();
+}
 
 }  // namespace
 
@@ -306,6 +398,16 @@ TEST_F(CloudWait, Screenshots) {
   CloudStart::setOptions(projectOptions());
   shots::capture(
       "cloud-wait-connecting", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
+  QTemporaryDir dir;
+  QFile state(dir.filePath("state.json"));
+  ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+  state.write(R"({"unavailable": "node (20 or newer) is not installed: get it from nodejs.org or your system's )"
+              R"(packages", "skip": true})");
+  state.close();
+  qputenv("KESTROVE_LOCAL_BACKEND", state.fileName().toLocal8Bit());
+  CloudStart::resetForTesting();
+  shots::capture(
+      "cloud-wait-cannot-run", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
 }
 
 }  // namespace

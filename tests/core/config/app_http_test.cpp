@@ -108,6 +108,29 @@ TEST(AppHttpAddresses, LinksOpenOnlyForWebAndMailAddresses) {
   CloudStart::resetForTesting();
 }
 
+// The sealed local backend's key goes with every call to one of its origins and with no
+// other: a server on another loopback port never sees it.
+TEST(AppHttpCalls, TheBackendsKeyGoesToItsOwnOriginsOnly) {
+  DataLayerEnv env;
+  StandInServer backend, other;
+  for (StandInServer* s : {&backend, &other})
+    s->handler = [](const StandInServer::Request&) -> StandInServer::Reply { return {200, "text/plain", "ok", {}}; };
+  CloudOptions o;
+  o.projectId = "demo-kestrove";
+  o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, backend.port());
+  o.emulators->key = QByteArray(64, 'c');
+  CloudStart::setOptions(o);
+  for (StandInServer* s : {&backend, &other}) {
+    AppHttpRequest r;
+    r.url = QUrl(s->origin() + "/fn");
+    EXPECT_EQ(loop::run(AppHttp::send(r, env.clock)).status, 200);
+    ASSERT_EQ(s->requests.size(), 1);
+  }
+  EXPECT_EQ(backend.requests[0].headers.value("x-kestrove-backend-key"), QByteArray(64, 'c'));
+  EXPECT_FALSE(other.requests[0].headers.contains("x-kestrove-backend-key"));
+  CloudStart::resetForTesting();
+}
+
 TEST(AppHttpCalls, StatusesPassAndEveryFailureIsBounded) {
   DataLayerEnv env;
   emulatorMode(true);

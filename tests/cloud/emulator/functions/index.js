@@ -144,7 +144,7 @@ exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res, user
   try {
     if (body.kind === "verify") {
       subject = "Confirm your e-mail address";
-      link = await getAuth().generateEmailVerificationLink(email);
+      link = pageLink(await getAuth().generateEmailVerificationLink(email));
     } else if (body.kind === "reset") {
       subject = "Reset your password";
       link = resetPageLink(await newResetCode(await getAuth().getUserByEmail(email)));
@@ -182,8 +182,15 @@ async function accountOf(user) {
 // not carry; the reset mail links here instead: a page that asks for the new password
 // twice and sets it with the mail's code. The code is the only secret, so the page keeps it
 // out of referrers, caches and frames.
+// A browser opening a mailed link sends no header of the app's: on a sealed backend the link
+// carries the key that opens the mails' pages alone (the reset page's form posts back to
+// the same address).
+function pageLink(link) {
+  const key = localFunctions().pageKey;
+  return typeof key === "string" && /^[0-9a-f]{64}$/.test(key) ? `${link}&k=${key}` : link;
+}
 function resetPageLink(code) {
-  return `${functionsOrigin()}/${process.env.GCLOUD_PROJECT}/us-central1/resetPasswordPage?oobCode=${encodeURIComponent(code)}`;
+  return pageLink(`${functionsOrigin()}/${process.env.GCLOUD_PROJECT}/us-central1/resetPasswordPage?oobCode=${encodeURIComponent(code)}`);
 }
 
 // The mail's code is the functions' own, never one of the auth emulator's, which stays good
@@ -717,8 +724,11 @@ const blobs = () => store().collection("brain_share_blobs");
 // The origin the functions' own links are made on: the one their start configured
 // (local_functions.json beside this file), never the caller's Host, which anyone who can
 // send a request may name (another port, another address on the loopback).
+function localFunctions() {
+  return JSON.parse(fs.readFileSync(path.join(__dirname, "local_functions.json"), "utf8"));
+}
 function functionsOrigin() {
-  const origin = JSON.parse(fs.readFileSync(path.join(__dirname, "local_functions.json"), "utf8")).origin;
+  const origin = localFunctions().origin;
   if (typeof origin !== "string" || !/^http:\/\/127\.0\.0\.1:\d{1,5}$/.test(origin))
     throw new Error("no origin configured for the functions' links");
   return origin;

@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""The parts of the loopback guard's tests that run as processes of their own, each as the
+OS user the test names:
+
+    guard_attack.py stand-in STATE          the command the guard runs: an HTTP server on
+                                            each port of STATE/ports.json that notes every
+                                            request's line in STATE/seen
+    guard_attack.py owner STATE PORT SECONDS
+                                            the owner's program: a new connection every
+                                            10 ms, each with one request and the key of
+                                            STATE/key; prints "sent N answered M"
+    guard_attack.py intruder PORT UID SECONDS
+                                            another user: watches the machine's TCP table
+                                            for UID's connections to PORT and sends whole
+                                            requests from the source ports UID's next
+                                            connections will take, each reset at once
+                                            (SO_LINGER 0), amid a flood of empty
+                                            connections; prints "planted N"
+    guard_attack.py squatter LOG SECONDS    another user during a start: listens on
+                                            127.0.0.1 and [::1] on every port a guard's
+                                            command line names, and on [::1] of every port
+                                            a guard listens on, and notes in LOG each port
+                                            it holds and each connection it takes; ends
+                                            once LOG.stop is there (or SECONDS passed)
+"""
+import json
+import os
+import re
+import socket
+import struct
+import sys
+import threading
+import time
+
+
+def stand_in(state):
+    import http.server
+
+    seen = open(os.path.join(state, "seen"), "a", buffering=1)
+    lock = threading.Lock()
+
+    class Answer(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.0"
+
+        def answer(self):
+            with lock:
+                seen.write(f"{self.command} {self.path} key={self.headers.get('X-Kestrove-Backend-Key')}\n")
+            length = int(self.headers.get("Content-Length") or 0)
+            if length:
+                self.rfile.read(length)
+            self.send_response(200)
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+
+        do_GET = do_POST = answer
+
+        def log_message(self, *args):
+            pass
+
+    with open(os.path.join(state, "ports.json")) as f:
+        ports = json.load(f)
+    for port in ports.values():
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Answer)
+        server.daemon_threads = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    print("serving", flush=True)
+    threading.Event().wait()
+
+
+def owner(state, port, seconds):
+    with open(os.path.join(state, "key")) as f:
+        key = f.read().strip()
+    sent = answered = 0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        request = (
+            f"GET /owner/{sent} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nX-Kestrove-Backend-Key: {key}\r\n"
+            "Connection: close\r\n\r\n"
+        ).encode()
+        sent += 1
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+                s.sendall(request)
+                answer = b""
+                while True:
+                    data = s.recv(4096)
+                    if not data:
+                        break
+                    answer += data
+            if answer.startswith(b"HTTP/1.0 200") or answer.startswith(b"HTTP/1.1 200"):
+                answered += 1
+        except OSError:
+            pass
+        time.sleep(0.01)
+    print(f"sent {sent} answered {answered}", flush=True)
+
+
+def owner_source_ports(port, uid):
+    """The source ports of UID's connections to 127.0.0.1:PORT in the machine's TCP table
+    (/proc/net/tcp, which every user may read)."""
+    found = []
+    with open("/proc/net/tcp") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            local, remote, owner_uid = fields[1], fields[2], int(fields[7])
+            if owner_uid == uid and int(remote.split(":")[1], 16) == port:
+                found.append(int(local.split(":")[1], 16))
+    return found
+
+
+def intruder(port, uid, seconds):
+    over = threading.Event()
+    planted = [0]
+
+    def flood():
+        # Empty connections, reset at once (no TIME_WAIT fills the table read below): they
+        # keep the guard busy, so that it comes to a planted request late.
+        while not over.is_set():
+            try:
+                s = socket.create_connection(("127.0.0.1", port))
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                s.close()
+            except OSError:
+                pass
+
+    def plant(source):
+        s = socket.socket()
+        s.settimeout(0.5)  # a full queue drops the handshake: the next port, not a wait
+        try:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            s.bind(("127.0.0.1", source))
+            s.connect(("127.0.0.1", port))
+            # With no key, and with one made up: neither may reach the emulator.
+            s.sendall(
+                f"POST /intruder/{source} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nContent-Length: 2\r\n\r\n{{}}"
+                f"GET /intruder/{source}/again HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
+                f"X-Kestrove-Backend-Key: {'0' * 64}\r\n\r\n".encode()
+            )
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            planted[0] += 1
+        except OSError:
+            pass
+        s.close()
+
+    # Processes of their own, so that the planting below never waits for them.
+    flooders = []
+    for _ in range(4):
+        pid = os.fork()
+        if pid == 0:
+            threading.Timer(seconds, over.set).start()
+            flood()
+            os._exit(0)
+        flooders.append(pid)
+    end = time.monotonic() + seconds
+    newest = 0
+    while time.monotonic() < end:
+        ports = owner_source_ports(port, uid)
+        if ports:
+            newest = max(ports)
+        if newest:
+            # The kernel hands the next connection to the same address a port a few past
+            # the last one (even steps, mostly 6 to 16): a reset request waits on each of
+            # them, sent again and again until the owner's next connection shows.
+            for step in range(2, 18, 2):
+                plant(newest + step)
+    for pid in flooders:
+        os.waitpid(pid, 0)
+    print(f"planted {planted[0]}", flush=True)
+
+
+def squatter(log, seconds):
+    out = open(log, "a", buffering=1)
+    held = {}
+
+    def take(family, host, port):
+        if (host, port) in held:
+            return
+        s = socket.socket(family)
+        try:
+            if family == socket.AF_INET6:
+                s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+            s.bind((host, port))
+            s.listen(64)
+        except OSError:
+            s.close()
+            held[(host, port)] = None
+            return
+        held[(host, port)] = s
+        out.write(f"held {host} {port}\n")
+
+        def accept():
+            while True:
+                try:
+                    c, _ = s.accept()
+                except OSError:
+                    return
+                out.write(f"connection {host} {port}\n")
+                c.close()
+
+        threading.Thread(target=accept, daemon=True).start()
+
+    def guard_ports():
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    line = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+            except OSError:
+                continue
+            if "loopback_guard.py" in line and "--probe" not in line:
+                yield pid, [int(n) for n in re.findall(r"(?<![\w/.-])(\d{2,5})(?![\w/.-])", line) if 1024 < int(n) < 65536]
+
+    def listening(uid_of_guards):
+        with open("/proc/net/tcp") as f:
+            next(f)
+            for line in f:
+                fields = line.split()
+                if fields[3] == "0A" and int(fields[7]) in uid_of_guards:
+                    yield int(fields[1].split(":")[1], 16)
+
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and not os.path.exists(log + ".stop"):
+        uids = set()
+        for pid, numbers in guard_ports():
+            try:
+                uids.add(os.stat(f"/proc/{pid}").st_uid)
+            except OSError:
+                continue
+            for n in numbers:
+                take(socket.AF_INET, "127.0.0.1", n)
+                take(socket.AF_INET6, "::1", n)
+        for n in listening(uids):
+            take(socket.AF_INET6, "::1", n)
+        time.sleep(0.001)
+    print("done", flush=True)
+
+
+def main(argv):
+    mode = argv[1]
+    if mode == "stand-in":
+        stand_in(argv[2])
+    elif mode == "owner":
+        owner(argv[2], int(argv[3]), float(argv[4]))
+    elif mode == "intruder":
+        intruder(int(argv[2]), int(argv[3]), float(argv[4]))
+    elif mode == "squatter":
+        squatter(argv[2], float(argv[3]))
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
