@@ -59,9 +59,8 @@ void SheetCells::put(int row, int column, AuditCell value) {
 
 void SheetCells::order() {
   const auto ahead = [](const SheetCell& a, const SheetCell& b) { return placeOf(a) < placeOf(b); };
-  if (std::adjacent_find(cells.cbegin(), cells.cend(), [&](const SheetCell& a, const SheetCell& b) {
-        return !ahead(a, b);
-      }) == cells.cend())
+  if (std::adjacent_find(cells.cbegin(), cells.cend(),
+                         [&](const SheetCell& a, const SheetCell& b) { return !ahead(a, b); }) == cells.cend())
     return;
   std::stable_sort(cells.begin(), cells.end(), ahead);
   qsizetype kept = 0;
