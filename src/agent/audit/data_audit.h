@@ -117,6 +117,11 @@ class DataAudit {
   static inline const QString kMark = QStringLiteral("=?");
   static constexpr int kMaxLines = 5000;
   static constexpr int kMaxSheetRows = 5000;
+  // The places, empty ones counted, of the table made of one sheet and of all the sheets of
+  // a workbook: a sheet whose values lie far apart (one in column XFD of every row) is
+  // checked as far as they reach, not padded to billions of empty cells.
+  static constexpr qint64 kMaxSheetPlaces = 500000;
+  static constexpr qint64 kMaxBookPlaces = 2000000;
   static constexpr qsizetype kMaxTextBytes = 16LL * 1024 * 1024;
 
  private:

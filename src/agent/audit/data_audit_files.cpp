@@ -147,8 +147,6 @@ QString resolve(const QString& folder, const QString& target) {
   return kept.join(u'/');
 }
 
-AuditTable tableFrom(const QList<SheetCells>& sheets, int i) { return sheets[i].rows; }
-
 }  // namespace
 
 QString DataAudit::decodedText(const QByteArray& bytes) {
@@ -372,7 +370,6 @@ std::optional<QList<SheetCells>> DataAudit::decoded(const QByteArray& bytes) {
         const int given = rAttr ? QString::fromUtf8(rAttr).toInt(&ok) : 0;
         rowIndex = ok && given >= 1 ? given - 1 : rowIndex + 1;
         if (rowIndex >= kMaxSheetRows || rowIndex >= kXlsxMaxRows) break;
-        AuditRow row;
         int colIndex = -1;
         for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
           if (!is(c, "c")) continue;
@@ -414,13 +411,10 @@ std::optional<QList<SheetCells>> DataAudit::decoded(const QByteArray& bytes) {
           }
           if (const auto* t = std::get_if<QString>(&value); t && t->isEmpty()) value = AuditCell();
           if (isEmptyCell(value)) continue;
-          while (row.size() <= column) row.append(AuditCell());
-          row[column] = value;
+          sheet.cells.append(SheetCell{rowIndex, column, std::move(value)});
         }
-        if (row.isEmpty()) continue;
-        while (sheet.rows.size() <= rowIndex) sheet.rows.append(AuditRow());
-        sheet.rows[rowIndex] = row;
       }
+      sheet.order();
       out.append(sheet);
     }
     return out;
@@ -438,14 +432,10 @@ std::optional<QList<SheetCells>> sheetsOfBook(const QByteArray& bytes) {
 
 // The formula marker in every formula cell that has no stored value.
 void withFormulas(SheetCells& sheet) {
-  for (const auto& [at, text] : sheet.formulas) {
-    const auto [row, column] = at;
-    if (!isEmptyCell(sheet.value(row, column))) continue;
-    while (sheet.rows.size() <= row) sheet.rows.append(AuditRow());
-    AuditRow& cells = sheet.rows[row];
-    while (cells.size() <= column) cells.append(AuditCell());
-    cells[column] = DataAudit::kMark;
-  }
+  for (const auto& [at, text] : sheet.formulas)
+    if (isEmptyCell(sheet.value(at.first, at.second)))
+      sheet.cells.append(SheetCell{at.first, at.second, DataAudit::kMark});
+  sheet.order();
 }
 
 }  // namespace
@@ -456,10 +446,15 @@ QStringList DataAudit::workbook(const QByteArray& bytes) {
     if (!sheets) return {};
     NamedFindings named;
     for (SheetCells& sheet : *sheets) {
+      // The same part listed again finds what its first listing found.
+      if (sheet.sameAs >= 0) {
+        named.append({sheet.name, named[sheet.sameAs].second});
+        continue;
+      }
       Findings found;
       for (const QString& t : FormulaAudit::check(sheet)) found.append({0, t});
       withFormulas(sheet);
-      found += audit(sheet.rows, &sheet.formulas);
+      found += audit(sheet.table(kMaxSheetPlaces), &sheet.formulas);
       named.append({sheet.name, found});
     }
     return report(named);
@@ -525,7 +520,16 @@ QList<DataAudit::NamedTable> DataAudit::sheetsOf(const QString& fileName, const 
     if (ext == u"xlsx" || ext == u"xlsm") {
       const auto sheets = sheetsOfBook(bytes);
       if (!sheets) return {};
-      for (int i = 0; i < sheets->size(); ++i) out.append({(*sheets)[i].name, tableFrom(*sheets, i)});
+      qint64 room = kMaxBookPlaces;
+      for (const SheetCells& sheet : *sheets) {
+        if (sheet.sameAs >= 0) {  // the table of its first listing, shared
+          out.append({sheet.name, out[sheet.sameAs].second});
+          continue;
+        }
+        AuditTable table = sheet.table(std::min(kMaxSheetPlaces, room));
+        for (const AuditRow& row : table) room -= std::max<qint64>(1, row.size());
+        out.append({sheet.name, std::move(table)});
+      }
       return out;
     }
     if (ext == u"docx") {

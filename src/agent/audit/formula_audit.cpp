@@ -199,17 +199,26 @@ class Parser {
     throw CannotWorkOut();
   }
 
-  // The numbers of the cells a range covers, walking only the rows the sheet has and the
-  // cells each row has (a whole-sheet range costs what the sheet holds, not 17 billion).
+  // The numbers of the cells a range covers, walking only the cells the sheet holds in the
+  // range's rows (a whole-sheet range costs what the sheet holds, not 17 billion).
   void rangeValues(std::pair<int, int> a, std::pair<int, int> b, std::vector<double>& out) const {
     const int r0 = std::min(a.first, b.first), r1 = std::max(a.first, b.first);
     const int c0 = std::min(a.second, b.second), c1 = std::max(a.second, b.second);
-    const int lastRow = std::min<int>(r1, static_cast<int>(sheet_.rows.size()) - 1);
-    for (int r = std::max(0, r0); r <= lastRow; ++r) {
-      const AuditRow& row = sheet_.rows[r];
-      const int lastColumn = std::min<int>(c1, static_cast<int>(row.size()) - 1);
-      for (int c = std::max(0, c0); c <= lastColumn; ++c)
-        if (isNumberCell(row[c])) out.push_back(numberIn(row[c]));
+    const QList<SheetCell>& cells = sheet_.cells;
+    const auto from = [&](int row, int column) {
+      return std::lower_bound(
+          cells.cbegin(), cells.cend(), std::pair(row, column),
+          [](const SheetCell& c, const std::pair<int, int>& at) { return std::pair(c.row, c.column) < at; });
+    };
+    for (auto it = from(r0, c0); it != cells.cend() && it->row <= r1;) {
+      if (it->column < c0) {
+        it = from(it->row, c0);
+      } else if (it->column > c1) {
+        it = from(it->row + 1, c0);
+      } else {
+        if (isNumberCell(it->value)) out.push_back(numberIn(it->value));
+        ++it;
+      }
     }
   }
 

@@ -222,7 +222,6 @@ DateStyles dateStyles(QStringView styles) {
   return out;
 }
 
-// Reads one sheet; throws Unreadable for a shape this reader does not handle.
 // Reads the cells of a run of whole rows into the sheet; false once a row at maxRows or past
 // it is met (the rest is not read). Throws Unreadable for a shape this reader does not handle.
 bool readCells(SheetCells& sheet, QHash<QString, Master>& masters, QStringView xml, const QStringList& strings,
@@ -321,10 +320,8 @@ bool readCells(SheetCells& sheet, QHash<QString, Master>& masters, QStringView x
           sheet.shown[{row, column}] = numfmt::number(serial, *code, dates.date1904).text;
         }
       }
-    while (sheet.rows.size() <= row) sheet.rows.append(AuditRow());
-    AuditRow& cells = sheet.rows[row];
-    while (cells.size() <= column) cells.append(AuditCell());
-    cells[column] = std::move(value);
+    // Kept as it comes; readSheet puts a sheet written out of order in order.
+    sheet.cells.append(SheetCell{row, column, std::move(value)});
   }
   return true;
 }
@@ -340,6 +337,7 @@ SheetCells readSheet(OfficeArchive& zip, const QString& name, const QString& pat
     return readCells(sheet, masters, QString::fromUtf8(rows), strings, maxRows, dates);
   });
   if (stream.prefixed) throw Unreadable();
+  sheet.order();
   // Hidden columns and merged ranges stand around the cell data.
   const QString outside = QString::fromUtf8(stream.outside);
   eachTag(outside, u"col", [&](QStringView tag) {
@@ -494,15 +492,17 @@ std::optional<QList<SheetCells>> readXlsxCells(const QByteArray& bytes, int maxR
       static const QRegularExpression date1904(QStringLiteral("date1904=\"(1|true)\""));
       dates.date1904 = date1904.match(book).hasMatch();
     }
-    // A part listed under several names is read once; its listings share the rows.
+    // A part listed under several names is read once; its further listings name the sheet
+    // that holds what it read.
     QList<SheetCells> out;
     QHash<QString, qsizetype> readFrom;
     for (const auto& [name, path, state] : sheets) {
       if (!zip.has(path)) continue;
       if (const auto first = readFrom.constFind(path.toLower()); first != readFrom.cend()) {
-        SheetCells again = out[*first];
+        SheetCells again;
         again.name = name;
         again.state = state;
+        again.sameAs = static_cast<int>(*first);
         out.append(std::move(again));
         continue;
       }

@@ -18,7 +18,9 @@ inline constexpr int kXlsxMaxRows = 1048576;
 // The sheets in the workbook's order, rows at or past maxRows left unread; none when the
 // package is not read this way (no workbook or relationships part, a sheet without name or
 // target, a prefixed sheetData, a cell without or with an impossible reference, a part
-// past the package bounds, anything not a ZIP). A sheet whose part is missing is left out.
+// past the package bounds, anything not a ZIP). A sheet whose part is missing is left out; a
+// sheet whose part an earlier one lists holds only its name and state and names that one
+// (SheetCells::sameAs).
 std::optional<QList<SheetCells>> readXlsxCells(const QByteArray& bytes, int maxRows);
 
 // "A" 0, "Z" 25, "AA" 26: each character's code minus 64 in base 26, minus 1. Characters

@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -50,10 +51,10 @@ std::optional<qint64> wholeArg(const Json& input, const char* key) {
 }
 
 // The shown text of a cell: a date or time as its format shows it, else its value.
-QString shownText(const SheetCells& sheet, qsizetype row, qsizetype column) {
-  const auto it = sheet.shown.find({static_cast<int>(row), static_cast<int>(column)});
+QString shownText(const SheetCells& sheet, const SheetCell& cell) {
+  const auto it = sheet.shown.find({cell.row, cell.column});
   if (it != sheet.shown.end()) return it->second;
-  return valueText(sheet.rows[row][column]);
+  return valueText(cell.value);
 }
 
 // What a spreadsheet does not show of one sheet, for marking the texts of the rows read.
@@ -89,6 +90,15 @@ struct Unshown {
   }
 };
 
+// The hidden rows among rows from..to (0-based): all that a sheet's text needs to mark.
+std::set<int> hiddenWithin(const std::set<int>& hidden, qint64 from, qint64 to) {
+  std::set<int> out;
+  for (auto it = hidden.lower_bound(static_cast<int>(std::clamp<qint64>(from, 0, kXlsxMaxRows)));
+       it != hidden.end() && *it <= to; ++it)
+    out.insert(out.end(), *it);
+  return out;
+}
+
 QList<std::array<int, 4>> mergeRanges(const QStringList& refs) {
   QList<std::array<int, 4>> out;
   for (const QString& ref : refs) {
@@ -107,20 +117,44 @@ QString sheetState(const QString& state) {
   return QString();
 }
 
+// Whether a row of this many places, `filled` of them with a text, names its cells instead
+// of writing every empty one between them: a wide row with few values (one far out at XFD).
+bool namesItsCells(qsizetype places, qsizetype filled) { return places > 26 && filled * 2 < places; }
+
 QString rowLine(qint64 number, QStringList cells, bool hidden = false) {
   while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
   if (cells.isEmpty()) return QString();
   const QString head = QString::number(number) + (hidden ? QStringLiteral(" (hidden row): ") : QStringLiteral(": "));
-  // A wide row with few values (one cell far out at XFD) names its cells instead of
-  // writing every empty one between them.
   const qsizetype filled = std::count_if(cells.begin(), cells.end(), [](const QString& c) { return !c.isEmpty(); });
-  if (cells.size() > 26 && filled * 2 < cells.size()) {
+  if (namesItsCells(cells.size(), filled)) {
     QStringList named;
     for (qsizetype c = 0; c < cells.size(); ++c)
       if (!cells[c].isEmpty()) named << columnName(static_cast<int>(c)) + QStringLiteral("=") + cells[c];
     return head + named.join(QStringLiteral(" | "));
   }
   return head + cells.join(QStringLiteral(" | "));
+}
+
+// A row's texts for rowLine from the texts of its cells that hold something, in column order:
+// each text in its column's place, or, where rowLine names the cells of the row, those cells
+// already named, so that the empty places of a wide row never take room.
+QStringList rowTexts(const QList<std::pair<int, QString>>& byColumn) {
+  qsizetype places = 0, filled = 0;
+  for (const auto& [column, text] : byColumn)
+    if (!text.isEmpty()) {
+      places = column + 1;
+      ++filled;
+    }
+  QStringList out;
+  if (namesItsCells(places, filled)) {
+    for (const auto& [column, text] : byColumn)
+      if (!text.isEmpty()) out << columnName(column) + QStringLiteral("=") + text;
+    return out;
+  }
+  out.resize(places);
+  for (const auto& [column, text] : byColumn)
+    if (column < places) out[column] = text;
+  return out;
 }
 
 struct ZipEntry {
@@ -346,7 +380,7 @@ QList<SheetText> decodeWithReader(const QByteArray& bytes, qint64 textFrom, qint
     SheetText t;
     t.name = sheet.name;
     if (sheet.hidden) t.state = sheet.veryHidden ? QStringLiteral("veryHidden") : QStringLiteral("hidden");
-    t.hiddenRows = sheet.hiddenRows;
+    t.hiddenRows = hiddenWithin(sheet.hiddenRows, textFrom - 1, textTo - 1);
     const Unshown unshown(sheet.hiddenRows, sheet.hiddenColumns, mergeRanges(sheet.merges), textFrom - 1, textTo - 1);
     const int rows = std::min<qint64>(sheet.rowCount, kXlsxMaxRows);
     t.rows.reserve(rows);
@@ -372,21 +406,32 @@ QList<SheetText> decodeWorkbook(const QByteArray& bytes, qint64 textFrom, qint64
   if (!cells) return decodeWithReader(bytes, textFrom, textTo);
   QList<SheetText> out;
   for (const SheetCells& sheet : *cells) {
+    if (sheet.sameAs >= 0) {
+      // The same part listed again: the texts of its first listing, shared.
+      SheetText again = out[sheet.sameAs];
+      again.name = sheet.name;
+      again.state = sheet.state;
+      out.append(std::move(again));
+      continue;
+    }
     SheetText t;
     t.name = sheet.name;
     t.state = sheet.state;
-    t.hiddenRows = sheet.hiddenRows;
+    t.hiddenRows = hiddenWithin(sheet.hiddenRows, textFrom - 1, textTo - 1);
+    t.rowCount = sheet.rowCount();
+    t.columnCount = sheet.columnCount();
     const Unshown unshown(sheet.hiddenRows, sheet.hiddenColumns, sheet.merges, textFrom - 1, textTo - 1);
-    t.rows.reserve(sheet.rows.size());
-    for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
-      const AuditRow& row = sheet.rows[r];
-      t.columnCount = std::max(t.columnCount, static_cast<int>(row.size()));
-      QStringList texts;
-      if (r + 1 >= textFrom && r + 1 <= textTo)
-        for (qsizetype c = 0; c < row.size(); ++c) texts << unshown.text(shownText(sheet, r, c), r, c);
-      t.rows.append(texts);
+    // Rows past the last one given texts stay out of the list; they count in rowCount.
+    for (const std::span<const SheetCell> row : sheet.rows()) {
+      const int r = row.front().row;
+      if (r + 1 < textFrom) continue;
+      if (r + 1 > textTo) break;
+      QList<std::pair<int, QString>> texts;
+      texts.reserve(static_cast<qsizetype>(row.size()));
+      for (const SheetCell& c : row) texts.append({c.column, unshown.text(shownText(sheet, c), r, c.column)});
+      t.rows.resize(r + 1);
+      t.rows[r] = rowTexts(texts);
     }
-    t.rowCount = static_cast<int>(t.rows.size());
     out.append(std::move(t));
   }
   return out;
@@ -423,60 +468,79 @@ QString previewSheet(const SheetText& sheet, int maxRows) {
   return lines.join(u'\n');
 }
 
+namespace {
+
+// One sheet in the outline: what it holds, its first rows that hold something (none for a
+// sheet without values), and whether any of those is hidden or marked.
+struct SheetOutline {
+  QString size;
+  std::optional<QString> preview;
+  bool unshown = false;
+};
+
+SheetOutline outlineOf(const SheetCells& sheet) {
+  SheetOutline out;
+  // What the sheet holds: the rows and columns with values, and where they lie when they
+  // are spread thin (a cell far out claims a million rows that hold nothing).
+  const QList<std::span<const SheetCell>> rows = sheet.rows();
+  const qsizetype rowCount = sheet.rowCount();
+  const qsizetype columns = sheet.columnCount();
+  QSet<int> columnsHolding;
+  for (const SheetCell& c : sheet.cells) columnsHolding.insert(c.column);
+  if (rows.size() * 2 >= rowCount && columnsHolding.size() * 2 >= columns)
+    out.size =
+        QString::number(rowCount) + QStringLiteral(" rows × ") + QString::number(columns) + QStringLiteral(" columns");
+  else
+    out.size = QString::number(rows.size()) + QStringLiteral(" rows × ") + QString::number(columnsHolding.size()) +
+               QStringLiteral(" columns hold values, spread over A1:") + columnName(static_cast<int>(columns) - 1) +
+               QString::number(rowCount);
+  if (rows.isEmpty()) return out;
+  const Unshown unshown(sheet.hiddenRows, sheet.hiddenColumns, sheet.merges, 0, rowCount);
+  QStringList lines;
+  for (const std::span<const SheetCell> row : rows) {
+    if (lines.size() == kOutlinePreviewRows) {
+      lines << QStringLiteral("… (") + QString::number(rowCount) + QStringLiteral(" rows in total)");
+      break;
+    }
+    const int j = row.front().row;
+    // The row's values, and its formulas without a stored result that stand among them.
+    QList<std::pair<int, QString>> texts;
+    auto f = sheet.formulas.lower_bound({j, 0});
+    const auto formulaText = [&] { return QStringLiteral("=") + f->second + QStringLiteral(" → "); };
+    for (const SheetCell& c : row) {
+      for (; f != sheet.formulas.end() && f->first.first == j && f->first.second < c.column; ++f)
+        texts.append({f->first.second, unshown.text(formulaText(), j, f->first.second)});
+      QString shown = shownText(sheet, c);
+      if (f != sheet.formulas.end() && f->first == std::pair(j, c.column)) {
+        shown = formulaText() + shown;
+        ++f;
+      }
+      texts.append({c.column, unshown.text(shown, j, c.column)});
+    }
+    lines << rowLine(j + 1, rowTexts(texts), unshown.rowHidden(j));
+    out.unshown = out.unshown || unshown.rowHidden(j);
+  }
+  out.unshown = out.unshown || unshown.marked > 0;
+  out.preview = lines.join(u'\n');
+  return out;
+}
+
+}  // namespace
+
 QString outlineWorkbook(const QByteArray& bytes) {
   QString text = QStringLiteral("Sheets:\n");
   QList<std::pair<QString, QString>> blocks;  // (sheet name, preview lines)
   bool anyUnshown = false;
   if (const auto cells = readXlsxCells(bytes, kXlsxMaxRows)) {
+    QList<SheetOutline> outlines;
     for (const SheetCells& sheet : *cells) {
-      // What the sheet holds: the rows and columns with values, and where they lie when they
-      // are spread thin (a cell far out claims a million rows that hold nothing).
-      qsizetype columns = 0;
-      qsizetype rowsHolding = 0;
-      QSet<qsizetype> columnsHolding;
-      for (const auto& r : sheet.rows) {
-        columns = std::max(columns, r.size());
-        bool any = false;
-        for (qsizetype c = 0; c < r.size(); ++c)
-          if (!isEmptyCell(r[c])) {
-            any = true;
-            columnsHolding.insert(c);
-          }
-        rowsHolding += any;
-      }
-      text +=
-          QStringLiteral("- \"") + sheet.name + QStringLiteral("\"") + sheetState(sheet.state) + QStringLiteral(": ");
-      anyUnshown = anyUnshown || !sheet.state.isEmpty();
-      if (rowsHolding * 2 >= sheet.rows.size() && columnsHolding.size() * 2 >= columns)
-        text += QString::number(sheet.rows.size()) + QStringLiteral(" rows × ") + QString::number(columns) +
-                QStringLiteral(" columns\n");
-      else
-        text += QString::number(rowsHolding) + QStringLiteral(" rows × ") + QString::number(columnsHolding.size()) +
-                QStringLiteral(" columns hold values, spread over A1:") + columnName(static_cast<int>(columns) - 1) +
-                QString::number(sheet.rows.size()) + QStringLiteral("\n");
-      if (sheet.rows.isEmpty()) continue;
-      const Unshown unshown(sheet.hiddenRows, sheet.hiddenColumns, sheet.merges, 0, sheet.rows.size());
-      QStringList lines;
-      for (qsizetype j = 0; j < sheet.rows.size(); ++j) {
-        if (lines.size() == kOutlinePreviewRows) {
-          lines << QStringLiteral("… (") + QString::number(sheet.rows.size()) + QStringLiteral(" rows in total)");
-          break;
-        }
-        const AuditRow& row = sheet.rows[j];
-        if (std::all_of(row.begin(), row.end(), isEmptyCell)) continue;
-        QStringList texts;
-        for (qsizetype c = 0; c < row.size(); ++c) {
-          const auto f = sheet.formulas.find({static_cast<int>(j), static_cast<int>(c)});
-          texts << unshown.text(f != sheet.formulas.end()
-                                    ? QStringLiteral("=") + f->second + QStringLiteral(" → ") + shownText(sheet, j, c)
-                                    : shownText(sheet, j, c),
-                                j, c);
-        }
-        lines << rowLine(j + 1, texts, unshown.rowHidden(j));
-        anyUnshown = anyUnshown || unshown.rowHidden(j);
-      }
-      anyUnshown = anyUnshown || unshown.marked > 0;
-      blocks.append({sheet.name, lines.join(u'\n')});
+      // The same part listed again outlines as its first listing.
+      outlines.append(sheet.sameAs >= 0 ? outlines[sheet.sameAs] : outlineOf(sheet));
+      const SheetOutline& o = outlines.last();
+      text += QStringLiteral("- \"") + sheet.name + QStringLiteral("\"") + sheetState(sheet.state) +
+              QStringLiteral(": ") + o.size + u'\n';
+      anyUnshown = anyUnshown || !sheet.state.isEmpty() || o.unshown;
+      if (o.preview) blocks.append({sheet.name, *o.preview});
     }
   } else {
     for (const SheetText& sheet : decodeWorkbook(bytes)) {

@@ -27,12 +27,15 @@ struct OfficeDocument;
 // One sheet as a spreadsheet decoder gives it: each cell's value as text.
 struct SheetText {
   QString name;
+  // Each row's texts by column; a wide row with few values (one far out at XFD) holds only
+  // those, each named by its column ("XFD=5"), as read_file writes such a row. Rows after the
+  // last one given texts may be left out of the list: they count in rowCount.
   QList<QStringList> rows;
   int rowCount = 0;
   int columnCount = 0;
   // What a spreadsheet does not show: the sheet ("hidden", "veryHidden" or empty) and its
-  // hidden rows (0-based). Cells in hidden columns or under a merged cell are marked in
-  // their texts.
+  // hidden rows (0-based) among those given texts. Cells in hidden columns or under a merged
+  // cell are marked in their texts.
   QString state;
   std::set<int> hiddenRows;
 };

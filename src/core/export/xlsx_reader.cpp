@@ -459,21 +459,51 @@ void keepWithin(XlsxSheet& sheet, qint64 limit) {
   }
 }
 
+// What another listing of a sheet keeps besides its figures: its cells, hidden rows and
+// columns, widths and merged ranges. The book counts them all against its bound, so that
+// no listing copies more than the book still has room for.
+qint64 entriesOf(const XlsxSheet& sheet) {
+  return static_cast<qint64>(sheet.cells.size() + sheet.hiddenRows.size() + sheet.hiddenColumns.size() +
+                             sheet.widths.size()) +
+         sheet.merges.size();
+}
+
 // Another listing of a sheet already read: everything it read, its cells within `limit`.
-XlsxSheet listedAgain(XlsxSheet& first, const XlsxSheet& listing, qint64 limit) {
-  std::map<std::pair<int, int>, XlsxCell> cells;
-  cells.swap(first.cells);
-  XlsxSheet again = first;
-  cells.swap(first.cells);
+// Only what it keeps is walked (of the cells, the sheet's first rows, in the cells' order):
+// a listing with no room left keeps only the sheet's figures, so a part listed thousands of
+// times costs what the book keeps, not its cells once per listing.
+XlsxSheet listedAgain(const XlsxSheet& first, const XlsxSheet& listing, qint64 limit) {
+  XlsxSheet again;
   again.name = listing.name;
+  again.part = first.part;
   again.hidden = listing.hidden;
   again.veryHidden = listing.veryHidden;
-  const Extent e = extentWithin(first.cells, limit);
-  again.rowCount = e.rows;
-  again.columnCount = e.columns;
-  again.cut = first.cut || e.cut;
-  for (const auto& [pos, cell] : first.cells)
-    if (inside(pos, e)) again.cells.emplace_hint(again.cells.end(), pos, cell);
+  again.rightToLeft = first.rightToLeft;
+  again.pastGrid = first.pastGrid;
+  again.rowsInSheet = first.rowsInSheet;
+  again.columnsInSheet = first.columnsInSheet;
+  // The first listing kept only the cells inside its extent, and its last row holds a
+  // value: a narrower limit leaves room for its first rows.
+  const qint64 rowsAllowed =
+      first.columnCount > 0 ? std::min<qint64>(std::max<qint64>(limit, 0) / first.columnCount, first.rowCount) : 0;
+  again.cut = first.cut || rowsAllowed < first.rowCount;
+  if (limit <= 0) return again;
+  again.hiddenRows = first.hiddenRows;
+  again.hiddenColumns = first.hiddenColumns;
+  again.widths = first.widths;
+  again.merges = first.merges;
+  if (rowsAllowed == first.rowCount) {
+    again.cells = first.cells;
+    again.rowCount = first.rowCount;
+  } else {
+    for (auto it = first.cells.begin(); it != first.cells.end() && it->first.first < rowsAllowed; ++it) {
+      again.cells.emplace_hint(again.cells.end(), it->first, it->second);
+      if (it->second.kind != XlsxCell::Kind::Empty) again.rowCount = it->first.first + 1;
+    }
+    // Styled empty cells below the last row with a value lie outside the extent.
+    again.cells.erase(again.cells.lower_bound({again.rowCount, 0}), again.cells.end());
+  }
+  again.columnCount = again.rowCount > 0 ? first.columnCount : 0;
   return again;
 }
 
@@ -554,7 +584,7 @@ XlsxBook XlsxReader::read(const QByteArray& bytes) {
     const qint64 room = std::min(XlsxSheetBounds::kMaxCells, XlsxSheetBounds::kMaxBookCells - kept);
     if (const auto first = readFrom.constFind(sheet.part.toLower()); first != readFrom.cend()) {
       XlsxSheet again = listedAgain(book.sheets[*first], sheet, room);
-      kept += static_cast<qint64>(again.cells.size());
+      kept += entriesOf(again);
       book.sheets.push_back(std::move(again));
       continue;
     }

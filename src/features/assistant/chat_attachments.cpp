@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 bool attachedHasText(const AttachedFile& file) {
   return file.extractedText && !file.extractedText->trimmed().isEmpty();
@@ -186,11 +187,16 @@ std::optional<QString> workbookText(const QByteArray& bytes) {
     bool cut = false;
     for (const SheetCells& sheet : *sheets) {
       if (sheets->size() >= 2) out += QStringLiteral("=== ") + sheet.name + QStringLiteral(" ===\n");
-      for (const AuditRow& row : sheet.rows) {
-        QStringList cells;
-        cells.reserve(row.size());
-        for (const AuditCell& c : row) cells << cellText(c);
-        const QString line = cells.join(QLatin1Char('\t'));
+      // A sheet listed again shows the cells of the one first listed with its part.
+      const SheetCells& cells = sheet.sameAs >= 0 ? (*sheets)[sheet.sameAs] : sheet;
+      for (const std::span<const SheetCell> row : cells.rows()) {
+        // Each value after as many tabs as columns stand before it.
+        QString line;
+        int column = 0;
+        for (const SheetCell& c : row) {
+          line += QString(c.column - column, QLatin1Char('\t')) + cellText(c.value);
+          column = c.column;
+        }
         if (line.trimmed().isEmpty()) continue;
         out += line + QLatin1Char('\n');
         if (out.size() > kMaxDocumentChars) {

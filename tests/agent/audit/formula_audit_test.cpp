@@ -15,7 +15,6 @@ SheetCells sheetOf(const QList<QStringList>& rows) {
   SheetCells s;
   s.name = "S";
   for (int r = 0; r < rows.size(); ++r) {
-    AuditRow row;
     for (int c = 0; c < rows[r].size(); ++c) {
       QString text = rows[r][c];
       if (text.startsWith(u'=')) {
@@ -23,9 +22,8 @@ SheetCells sheetOf(const QList<QStringList>& rows) {
         s.formulas[{r, c}] = text.mid(1, bar < 0 ? -1 : bar - 1);
         text = bar < 0 ? QString() : text.mid(bar + 1);
       }
-      row.append(DataAudit::cleaned(text));
+      s.put(r, c, DataAudit::cleaned(text));
     }
-    s.rows.append(row);
   }
   return s;
 }
@@ -114,7 +112,10 @@ TEST(FormulaAudit, DeepAndHugeFormulasAreBounded) {
   EXPECT_EQ(FormulaAudit::evaluate(nested, s), 1);
   // Whole-sheet ranges walk only the cells the sheet has.
   SheetCells big;
-  for (int r = 0; r < 2000; ++r) big.rows.append(AuditRow{qint64(1), qint64(2)});
+  for (int r = 0; r < 2000; ++r) {
+    big.put(r, 0, qint64(1));
+    big.put(r, 1, qint64(2));
+  }
   for (int r = 0; r < 200; ++r) EXPECT_EQ(FormulaAudit::evaluate("SUM(A1:XFD1048576)", big), 6000);
   EXPECT_LT(t.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower
 }

@@ -13,10 +13,19 @@
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
+#include <algorithm>
+#include <malloc.h>
+
 namespace {
 
 QByteArray oneSheet(const QByteArray& rows, const QByteArray& strings = {}) {
   return workbookOf({{"Sheet1", sheetXml(rows)}}, strings);
+}
+
+// The bytes allocated and not yet freed, in the heap and in blocks of their own.
+size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
 }  // namespace
@@ -30,10 +39,8 @@ TEST(XlsxCells, ReadsValuesByTypeWithGapsKept) {
   ASSERT_EQ(sheets->size(), 1);
   const SheetCells& s = sheets->first();
   EXPECT_EQ(s.name, "Sheet1");
-  ASSERT_EQ(s.rows.size(), 3);
-  EXPECT_EQ(s.rows[0], (AuditRow{qint64(5), AuditCell(), QString("x")}));
-  EXPECT_TRUE(s.rows[1].isEmpty());
-  EXPECT_EQ(s.rows[2], (AuditRow{2.5}));
+  EXPECT_EQ(s.cells.size(), 3);
+  EXPECT_EQ(s.table(1000), (AuditTable{{qint64(5), AuditCell(), QString("x")}, {}, {2.5}}));
 }
 
 TEST(XlsxCells, CellTypes) {
@@ -141,7 +148,7 @@ TEST(XlsxCells, MissingSheetPartIsLeftOutAndSheetWithoutDataIsEmpty) {
   ASSERT_TRUE(sheets);
   ASSERT_EQ(sheets->size(), 1);
   EXPECT_EQ(sheets->first().name, "Bare");
-  EXPECT_TRUE(sheets->first().rows.isEmpty());
+  EXPECT_TRUE(sheets->first().cells.isEmpty());
 }
 
 TEST(XlsxCells, RowBoundStopsTheSheet) {
@@ -151,15 +158,108 @@ TEST(XlsxCells, RowBoundStopsTheSheet) {
             QByteArray::number(r) + "</v></c></row>";
   const auto sheets = readXlsxCells(oneSheet(rows), 5000);
   ASSERT_TRUE(sheets);
-  EXPECT_EQ(sheets->first().rows.size(), 5000);
+  EXPECT_EQ(sheets->first().rowCount(), 5000);
   EXPECT_EQ(sheets->first().value(4999, 0), AuditCell(qint64(5000)));
+}
+
+TEST(XlsxCells, ValuesFarApartTakeTheRoomOfTheValuesAlone) {
+  // One number in column XFD of each row once took 16,384 places a row: 512 KB for one
+  // value, a gigabyte for a 12 KB file of 2,000 such rows.
+  QByteArray farRows;
+  for (int r = 1; r <= 400; ++r)
+    farRows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" + QByteArray::number(r) + "\"><v>" +
+               QByteArray::number(r) + "</v></c></row>";
+  struct Case {
+    const char* what;
+    QByteArray rows;
+    qsizetype cells;
+    int rowCount, columnCount;
+    int row, column;
+    AuditCell value;
+  } cases[] = {
+      {"one number in column XFD of 400 rows", farRows, 400, 400, 16384, 399, 16383, qint64(400)},
+      {"the first cell and the grid's last",
+       R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>9</v></c></row>)", 2, 1048576,
+       16384, 1048575, 16383, qint64(9)},
+      {"a row's first and last cells and one between",
+       R"(<row r="1"><c r="A1"><v>1</v></c><c r="M1" t="inlineStr"><is><t>x</t></is></c><c r="XFD1"><v>2</v></c></row>)",
+       3, 1, 16384, 0, 12, QString("x")},
+      // Out of order: each cell in its place, and of two in one place the later one.
+      {"rows and cells written out of order",
+       R"(<row r="3"><c r="C3"><v>3</v></c><c r="A3"><v>2</v></c></row>)"
+       R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>5</v></c></row>)",
+       3, 3, 3, 0, 0, qint64(5)},
+  };
+  (void)readXlsxCells(oneSheet(cases[0].rows), kXlsxMaxRows);  // the reader's lasting tables come first
+  for (const auto& c : cases) {
+    const QByteArray book = oneSheet(c.rows);
+    const size_t before = heapInUse();
+    const auto sheets = readXlsxCells(book, kXlsxMaxRows);
+    const size_t held = heapInUse() - before;
+    ASSERT_TRUE(sheets) << c.what;
+    const SheetCells& s = sheets->first();
+    EXPECT_LT(held, 64u * 1024) << c.what;
+    EXPECT_EQ(s.cells.size(), c.cells) << c.what;
+    EXPECT_EQ(s.rowCount(), c.rowCount) << c.what;
+    EXPECT_EQ(s.columnCount(), c.columnCount) << c.what;
+    EXPECT_EQ(s.value(c.row, c.column), c.value) << c.what;
+    EXPECT_TRUE(std::is_sorted(s.cells.begin(), s.cells.end(), [](const SheetCell& a, const SheetCell& b) {
+      return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    })) << c.what;
+  }
+  const auto shuffled = readXlsxCells(oneSheet(cases[3].rows), 5000);
+  ASSERT_TRUE(shuffled);
+  EXPECT_EQ(shuffled->first().table(1000), (AuditTable{{qint64(5)}, {}, {qint64(2), AuditCell(), qint64(3)}}));
+  // The table the audit reads ends before the row that would take it past its places.
+  const auto far = readXlsxCells(oneSheet(farRows), 5000);
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->first().table(3 * 16384).size(), 3);
+  EXPECT_EQ(far->first().table(3 * 16384 - 1).size(), 2);
+}
+
+TEST(XlsxCells, APartListedManyTimesIsHeldOnce) {
+  // 200 listings of one sheet of 10,000 formulas: each listing once held its own copy of
+  // the formulas (2 million of them here); now the first holds them and the others name it.
+  QByteArray rows;
+  for (int r = 1; r <= 10000; ++r) {
+    const QByteArray n = QByteArray::number(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><f>A" + n + "*2</f><v>" +
+            QByteArray::number(2 * r) + "</v></c></row>";
+  }
+  QByteArray book = R"(<workbook xmlns:r="r"><sheets>)", rels = "<Relationships>";
+  for (int i = 1; i <= 200; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    book +=
+        "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + (i == 2 ? "\" state=\"hidden\"/>" : "\"/>");
+    rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet1.xml\"/>";
+  }
+  const QByteArray package = zipOf({{"xl/workbook.xml", book + "</sheets></workbook>"},
+                                    {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"},
+                                    {"xl/worksheets/sheet1.xml", sheetXml(rows)}});
+  const size_t before = heapInUse();
+  const auto sheets = readXlsxCells(package, kXlsxMaxRows);
+  const size_t held = heapInUse() - before;
+  ASSERT_TRUE(sheets);
+  ASSERT_EQ(sheets->size(), 200);
+  EXPECT_LT(held, 8u * 1024 * 1024);
+  const SheetCells& first = sheets->first();
+  EXPECT_EQ(first.sameAs, -1);
+  EXPECT_EQ(first.formulas.size(), 10000u);
+  EXPECT_EQ(first.value(9999, 1), AuditCell(qint64(20000)));
+  for (qsizetype i = 1; i < sheets->size(); ++i) {
+    const SheetCells& again = (*sheets)[i];
+    EXPECT_EQ(again.name, QString("S%1").arg(i + 1));
+    EXPECT_EQ(again.sameAs, 0);
+    EXPECT_TRUE(again.cells.isEmpty() && again.formulas.empty());
+  }
+  EXPECT_EQ((*sheets)[1].state, "hidden");
 }
 
 TEST(XlsxCells, TruncatedXmlKeepsWhatWasRead) {
   const auto sheets = readXlsxCells(
       workbookOf({{"S", R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2)"}}), 5000);
   ASSERT_TRUE(sheets);
-  EXPECT_EQ(sheets->first().rows, (AuditTable{{qint64(1)}}));
+  EXPECT_EQ(sheets->first().table(1000), (AuditTable{{qint64(1)}}));
 }
 
 TEST(XlsxCells, PartPastTheBoundGivesNoWorkbook) {

@@ -7,6 +7,7 @@
 #include "core/utils/json.h"
 #include "file_packages.h"
 #include "support/await_task.h"
+#include "support/peak_memory.h"
 
 #include <QFile>
 
@@ -30,6 +31,26 @@ QList<QStringList> numbered(int count, int from = 1) {
 
 const QString kClosing =
     "This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).";
+
+// A workbook of one sheet "Far" whose `rows` rows each hold one number, in column XFD.
+QByteArray farColumnBook(int rows) {
+  QByteArray data;
+  for (int r = 1; r <= rows; ++r) {
+    const QByteArray n = QByteArray::number(r);
+    data += "<row r=\"" + n + "\"><c r=\"XFD" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  PackageParts parts;
+  OfficePackage plain(workbook({{"Far", {{"x"}}}}));
+  for (const QString& name : plain.names()) {
+    QByteArray bytes = plain.entry(name);
+    if (name == "xl/worksheets/sheet1.xml") {
+      const qsizetype from = bytes.indexOf("<sheetData>") + 11, to = bytes.indexOf("</sheetData>");
+      bytes.replace(from, to - from, data);
+    }
+    parts.emplace_back(name, bytes);
+  }
+  return zipParts(parts);
+}
 
 }  // namespace
 
@@ -301,6 +322,79 @@ TEST(ReadFile, DatesAsTheirFormatShowsThemAndFarCellsAsCellsThatHoldValues) {
       << outline;
   const Json last = read(store, Json{{"file_name", "Far.xlsx"}, {"sheet", "Far"}, {"from_row", 1048576}});
   EXPECT_EQ(last["rows"].get<std::string>(), "1048576: XFD=9");
+}
+
+TEST(ReadFile, EveryReaderOfASheetOfFarValuesTakesTheRoomOfItsValues) {
+  // 400 rows that each hold one number in column XFD: the outline (with the data audit) and
+  // the rows once padded each row to 16,384 places, over 200 MB for this 3 KB file.
+  WorkFileStore store;
+  store.add(WorkFile{"Far.xlsx", "", farColumnBook(400)});
+  const auto lines = [](int from, int to) {
+    QStringList out;
+    for (int r = from; r <= to; ++r) out << QStringLiteral("%1: XFD=%1").arg(r);
+    return out.join(u'\n');
+  };
+  const struct {
+    const char* what;
+    Json input;
+    const char* key;
+    QString want;
+  } cases[] = {
+      {"the outline and the data audit",
+       {{"file_name", "Far.xlsx"}},
+       "outline",
+       "Sheets:\n- \"Far\": 400 rows × 1 columns hold values, spread over A1:XFD400\n=== Sheet \"Far\", first rows "
+       "===\n" +
+           lines(1, 8) + "\n… (400 rows in total)\n" + kClosing},
+      {"the first rows",
+       {{"file_name", "Far.xlsx"}, {"sheet", "Far"}},
+       "rows",
+       lines(1, 300) + "\n… rows 301–400 not shown (read them next)."},
+      {"the last rows", {{"file_name", "Far.xlsx"}, {"sheet", "Far"}, {"from_row", 391}}, "rows", lines(391, 400)},
+  };
+  (void)FileTools::readFile(cases[0].input, store);  // the readers' lasting tables come first
+  for (const auto& c : cases) {
+    Json out;
+    const auto peak = testsupport::peakGrowth([&] { out = read(store, c.input); });
+    EXPECT_EQ(QString::fromStdString(out.value(c.key, std::string())), c.want) << c.what;
+    EXPECT_FALSE(out.contains("data_check")) << c.what;
+    if (peak) {
+      EXPECT_LT(*peak, 48 << 20) << c.what;
+    }
+  }
+}
+
+TEST(ReadFile, ASheetListedAgainReadsAsItsFirstListing) {
+  // One part under three names, read once: each listing is outlined, read and checked as a
+  // workbook of three copies of the sheet is.
+  QList<QStringList> rows = {{"Joint", "Length ft"}, {"1", "31.2"}, {"2", "=B2*100|3120"}, {"3", "#REF!"}};
+  for (int r = 5; r <= 12; ++r) rows.append({QString::number(r - 1), "30.5"});
+  const QByteArray copies = workbook({{"Tally", rows}, {"Again", rows}, {"Third", rows}});
+  PackageParts parts;
+  OfficePackage plain(copies);
+  for (const QString& name : plain.names()) {
+    QByteArray bytes = plain.entry(name);
+    if (name == "xl/_rels/workbook.xml.rels")
+      bytes.replace("worksheets/sheet2.xml", "worksheets/sheet1.xml")
+          .replace("worksheets/sheet3.xml", "worksheets/sheet1.xml");
+    parts.emplace_back(name, bytes);
+  }
+  const QByteArray listed = zipParts(parts);
+  WorkFileStore store;
+  store.add(WorkFile{"Copies.xlsx", "", copies});
+  store.add(WorkFile{"Listed.xlsx", "", listed});
+  for (const Json& input : {Json{}, Json{{"sheet", "Third"}}, Json{{"sheet", "Again"}, {"from_row", 3}}}) {
+    Json a = input, b = input;
+    a["file_name"] = "Copies.xlsx";
+    b["file_name"] = "Listed.xlsx";
+    Json fromCopies = read(store, a), fromListed = read(store, b);
+    fromCopies.erase("file_name");
+    fromListed.erase("file_name");
+    EXPECT_EQ(fromListed, fromCopies) << input.dump();
+  }
+  EXPECT_NE(read(store, Json{{"file_name", "Listed.xlsx"}})["outline"].get<std::string>().find(
+                "- \"Third\": 12 rows × 2 columns\n"),
+            std::string::npos);
 }
 
 TEST(ReadFile, ALargeDrillingLogOpensInEveryFileTool) {

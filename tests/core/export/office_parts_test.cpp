@@ -266,13 +266,14 @@ TEST(OfficeParts, BytesThatAreNoTextAreKnown) {
 
 namespace {
 
-// A workbook whose `listings` sheets all name one worksheet part of rows × columns numbers.
-QByteArray oneSheetListed(int listings, int rows, int columns) {
+// A workbook whose `listings` sheets all name one worksheet part of rows × columns numbers,
+// with `cols` before its cell data and every row hidden when asked.
+QByteArray oneSheetListed(int listings, int rows, int columns, const QByteArray& cols = {}, bool hidden = false) {
   QByteArray data;
   data.reserve(static_cast<qsizetype>(rows) * columns * 24);
   for (int r = 1; r <= rows; ++r) {
     const QByteArray n = QByteArray::number(r);
-    data += "<row r=\"" + n + "\">";
+    data += "<row r=\"" + n + (hidden ? "\" hidden=\"1\">" : "\">");
     for (int c = 0; c < columns; ++c)
       data +=
           "<c r=\"" + QByteArray(1, static_cast<char>('A' + c)) + n + "\"><v>" + QByteArray::number(r + c) + "</v></c>";
@@ -294,7 +295,8 @@ QByteArray oneSheetListed(int listings, int rows, int columns) {
             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
             sheets.toUtf8() + "</sheets></workbook>"},
        {"xl/_rels/workbook.xml.rels", officefx::rels(rels)},
-       {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + data + "</sheetData></worksheet>"}});
+       {"xl/worksheets/sheet1.xml",
+        "<worksheet " + ns + ">" + cols + "<sheetData>" + data + "</sheetData></worksheet>"}});
 }
 
 }  // namespace
@@ -333,4 +335,42 @@ TEST(OfficeParts, AWorkbookThatListsOneSheetManyTimesUnpacksItOnce) {
       OfficePastBounds);
   EXPECT_EQ(readings, OfficeBounds::kMaxStreamedBytes / part);
   EXPECT_LE(zip.unpacked(), OfficeBounds::kMaxStreamedBytes);
+}
+
+TEST(OfficeParts, FurtherListingsOfASheetKeepNoMoreThanTheBookHasRoomFor) {
+  // What a further listing keeps counts against the book's bound: its cells and its layout
+  // (hidden rows and columns, widths, merged ranges). Once no room is left it keeps none of
+  // them and walks none of the sheet's cells again; it still tells the sheet's extent.
+  const QByteArray everyColumn = "<cols><col min=\"1\" max=\"1024\" width=\"9\" hidden=\"1\"/></cols>";
+  const struct {
+    const char* what;
+    QByteArray book;
+  } cases[] = {
+      {"200,000 cells listed 5,000 times", oneSheetListed(5000, 20000, 10)},
+      {"1,024 hidden columns with widths listed 2,000 times", oneSheetListed(2000, 2, 2, everyColumn)},
+      {"20,000 hidden rows listed 200 times", oneSheetListed(200, 20000, 1, {}, true)},
+  };
+  const auto entries = [](const XlsxSheet& s) {
+    return static_cast<qint64>(s.cells.size() + s.hiddenRows.size() + s.hiddenColumns.size() + s.widths.size()) +
+           s.merges.size();
+  };
+  for (const auto& c : cases) {
+    const XlsxBook read = XlsxReader::read(c.book);
+    ASSERT_GE(read.sheets.size(), 2u) << c.what;
+    const XlsxSheet& first = read.sheets.front();
+    qint64 further = 0;
+    for (size_t i = 1; i < read.sheets.size(); ++i) further += entries(read.sheets[i]);
+    EXPECT_LE(further, XlsxSheetBounds::kMaxBookCells + entries(first)) << c.what;
+    // The second listing shows what the first shows; the last one has no room left.
+    const XlsxSheet& second = read.sheets[1];
+    EXPECT_EQ(second.rowCount, first.rowCount) << c.what;
+    EXPECT_EQ(second.cells.size(), first.cells.size()) << c.what;
+    EXPECT_EQ(second.hiddenRows, first.hiddenRows) << c.what;
+    EXPECT_EQ(second.widths, first.widths) << c.what;
+    const XlsxSheet& last = read.sheets.back();
+    EXPECT_EQ(entries(last), 0) << c.what;
+    EXPECT_EQ(last.rowCount, 0) << c.what;
+    EXPECT_TRUE(last.cut) << c.what;
+    EXPECT_EQ(last.rowsInSheet, first.rowsInSheet) << c.what;
+  }
 }

@@ -3,6 +3,7 @@
 #include "features/assistant/attached_file.h"
 #include "features/assistant/chat_attachments.h"
 #include "features/assistant/zip_parts.h"
+#include "support/peak_memory.h"
 #include "support/run_until.h"
 
 #include <QTemporaryDir>
@@ -155,6 +156,38 @@ TEST(AttachmentRecord, WorkbookRowsWithSheetHeadersOnlyForSeveralSheets) {
                         workbookOf({{QStringLiteral("A"), sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
                                     {QStringLiteral("B"), sheetXml(R"(<row r="1"><c r="A1"><v>2</v></c></row>)")}}));
   EXPECT_EQ(*two.extractedText, s("=== A ===\n1\n=== B ===\n2"));
+
+  // One part under two names, read once, shows under each.
+  const QByteArray listed =
+      zipOf({{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="A" r:id="rId1"/>)"
+                                 R"(<sheet name="B" r:id="rId2"/></sheets></workbook>)"},
+             {"xl/_rels/workbook.xml.rels", R"(<Relationships><Relationship Id="rId1" Target="worksheets/s.xml"/>)"
+                                            R"(<Relationship Id="rId2" Target="worksheets/s.xml"/></Relationships>)"},
+             {"xl/worksheets/s.xml", sheetXml(rows)}});
+  EXPECT_EQ(*buildAttachedFile(QStringLiteral("t.xlsx"), listed).extractedText,
+            s("=== A ===\nDepth\t\t12.5\n9500\ttrue\n=== B ===\nDepth\t\t12.5\n9500\ttrue"));
+}
+
+TEST(AttachmentRecord, AWorkbookOfFarValuesTakesTheRoomOfItsValues) {
+  // 400 rows that each hold one number in column XFD, once padded to 16,384 places a row
+  // (over 200 MB for this 3 KB file): each row is its tabs and its number, up to the cap.
+  QByteArray rows;
+  for (int r = 1; r <= 400; ++r)
+    rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" + QByteArray::number(r) + "\"><v>" +
+            QByteArray::number(r) + "</v></c></row>";
+  const QByteArray book = workbookOf({{QStringLiteral("Far"), sheetXml(rows)}});
+  (void)workbookText(workbookOf({{QStringLiteral("Warm"), sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}));
+  std::optional<QString> text;
+  const auto peak = testsupport::peakGrowth([&] { text = workbookText(book); });
+  // The rows up to the one past the cap; the text is trimmed, the first row's tabs with it.
+  QString want = QStringLiteral("1");
+  for (int r = 2; r <= 62; ++r) want += u'\n' + QString(16383, u'\t') + QString::number(r);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->size(), want.size());
+  EXPECT_TRUE(*text == want);
+  if (peak) {
+    EXPECT_LT(*peak, 48 << 20);
+  }
 }
 
 TEST(AttachmentBounds, BombsAndHugeDocumentsGiveANoteOrACutText) {

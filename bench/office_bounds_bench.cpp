@@ -1,0 +1,210 @@
+// Small workbooks that ask for much, through every reader of them: each should be read or
+// refused within 0.5 s and 100 MB (the listings within 2 s), in an optimised build.
+//   padded  2,000 or 40,000 rows that each hold one number in column XFD (16 KB and 0.3 MB),
+//           read by the assistant's cell reader, outlined, read by read_file (its first 300
+//           rows), turned into a chat attachment's text, checked by the data audit, and read
+//           by the full workbook reader;
+//   listed  one sheet of 20,000 rows by 10 numbers listed 5,000 times (0.8 MB), read by the
+//           full reader and the cell reader, outlined, read by read_file (the outline with the
+//           data audit, and the last listing's first rows) and turned into a chat text.
+// Each reports the growth of the process's peak resident memory over the call (the peak is
+// reset before it) beside its time, and the file's size. The files are made once, before
+// timing. Memory freed by one benchmark stays with the process and hides the next one's
+// growth: run each on its own (--benchmark_filter) for its figure.
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+
+#include "agent/audit/data_audit.h"
+#include "agent/audit/xlsx_cells.h"
+#include "agent/files/file_tools.h"
+#include "core/export/office_tools.h"
+#include "core/export/xlsx_reader.h"
+#include "core/utils/json.h"
+#include "features/assistant/chat_attachments.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Resident and peak resident memory in kB, from the kernel's own count.
+qint64 statusKb(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key))
+      return line.mid(static_cast<qsizetype>(strlen(key))).trimmed().split(' ').value(0).toLongLong();
+  return 0;
+}
+
+// Runs `f` with the peak reset first; the peak's growth over the resident memory before it.
+template <class F>
+double peakGrowthMb(F f) {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  clear.close();
+  const qint64 before = statusKb("VmRSS:");
+  f();
+  return static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
+}
+
+const QByteArray kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const QByteArray kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+QByteArray relationship(int id) {
+  const QByteArray n = QByteArray::number(id);
+  return "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+}
+
+// A workbook whose `listings` sheets all name one worksheet part holding `sheetData`.
+QByteArray bookOf(int listings, const QByteArray& sheetData) {
+  QByteArray sheets, rels;
+  for (int i = 1; i <= listings; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    sheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels += relationship(i);
+  }
+  PackageParts parts;
+  parts.emplace_back(
+      "[Content_Types].xml",
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+  parts.emplace_back("_rels/.rels",
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" Type=\"" +
+                         kRel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+  parts.emplace_back("xl/workbook.xml", "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>" + sheets +
+                                            "</sheets></workbook>");
+  parts.emplace_back("xl/_rels/workbook.xml.rels",
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels +
+                         "</Relationships>");
+  parts.emplace_back("xl/worksheets/sheet1.xml",
+                     "<worksheet xmlns=\"" + kMain + "\"><sheetData>" + sheetData + "</sheetData></worksheet>");
+  return zipParts(parts);
+}
+
+// `rows` rows that each hold one number, in column XFD.
+QByteArray paddedBook(int rows) {
+  QByteArray data;
+  for (int r = 1; r <= rows; ++r) {
+    const QByteArray n = QByteArray::number(r);
+    data += "<row r=\"" + n + "\"><c r=\"XFD" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  return bookOf(1, data);
+}
+
+const QByteArray& padded(int rows) {
+  static const QByteArray small = paddedBook(2000), large = paddedBook(40000);
+  return rows == 2000 ? small : large;
+}
+
+const QByteArray& listed() {
+  static const QByteArray bytes = [] {
+    QByteArray data;
+    for (int r = 1; r <= 20000; ++r) {
+      const QByteArray n = QByteArray::number(r);
+      data += "<row r=\"" + n + "\">";
+      for (char c = 'A'; c <= 'J'; ++c)
+        data += "<c r=\"" + QByteArray(1, c) + n + "\"><v>" + QByteArray::number(r + c - 'A') + "</v></c>";
+      data += "</row>";
+    }
+    return bookOf(5000, data);
+  }();
+  return bytes;
+}
+
+template <class F>
+void measured(benchmark::State& state, const QByteArray& bytes, F f) {
+  double peak = 0;
+  for (auto _ : state) peak = std::max(peak, peakGrowthMb([&] { f(bytes); }));
+  state.counters["peak_growth_MB"] = peak;
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024.0;
+}
+
+void BM_PaddedCellReader(benchmark::State& state) {
+  measured(state, padded(static_cast<int>(state.range(0))),
+           [](const QByteArray& b) { benchmark::DoNotOptimize(readXlsxCells(b, kXlsxMaxRows)); });
+}
+BENCHMARK(BM_PaddedCellReader)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PaddedOutline(benchmark::State& state) {
+  measured(state, padded(static_cast<int>(state.range(0))),
+           [](const QByteArray& b) { benchmark::DoNotOptimize(FileTools::outlineWorkbook(b)); });
+}
+BENCHMARK(BM_PaddedOutline)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PaddedReadRows(benchmark::State& state) {
+  measured(state, padded(static_cast<int>(state.range(0))), [](const QByteArray& b) {
+    WorkFileStore store;
+    store.add(WorkFile{QStringLiteral("padded.xlsx"), QStringLiteral("application/vnd.ms-excel"), b});
+    benchmark::DoNotOptimize(FileTools::readFile(Json{{"file_name", "padded.xlsx"}, {"sheet", "S1"}}, store));
+  });
+}
+BENCHMARK(BM_PaddedReadRows)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PaddedChatText(benchmark::State& state) {
+  measured(state, padded(static_cast<int>(state.range(0))),
+           [](const QByteArray& b) { benchmark::DoNotOptimize(workbookText(b)); });
+}
+BENCHMARK(BM_PaddedChatText)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PaddedAudit(benchmark::State& state) {
+  measured(state, padded(static_cast<int>(state.range(0))),
+           [](const QByteArray& b) { benchmark::DoNotOptimize(DataAudit::workbook(b)); });
+}
+BENCHMARK(BM_PaddedAudit)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PaddedFullReader(benchmark::State& state) {
+  measured(state, padded(static_cast<int>(state.range(0))),
+           [](const QByteArray& b) { benchmark::DoNotOptimize(XlsxReader::read(b)); });
+}
+BENCHMARK(BM_PaddedFullReader)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ListedFullReader(benchmark::State& state) {
+  measured(state, listed(), [](const QByteArray& b) { benchmark::DoNotOptimize(XlsxReader::read(b)); });
+}
+BENCHMARK(BM_ListedFullReader)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ListedCellReader(benchmark::State& state) {
+  measured(state, listed(), [](const QByteArray& b) { benchmark::DoNotOptimize(readXlsxCells(b, kXlsxMaxRows)); });
+}
+BENCHMARK(BM_ListedCellReader)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ListedOutline(benchmark::State& state) {
+  measured(state, listed(), [](const QByteArray& b) { benchmark::DoNotOptimize(FileTools::outlineWorkbook(b)); });
+}
+BENCHMARK(BM_ListedOutline)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// read_file without a sheet: the outline and the data audit of every listing.
+void BM_ListedReadFile(benchmark::State& state) {
+  measured(state, listed(), [](const QByteArray& b) {
+    WorkFileStore store;
+    store.add(WorkFile{QStringLiteral("listed.xlsx"), QStringLiteral("application/vnd.ms-excel"), b});
+    benchmark::DoNotOptimize(FileTools::readFile(Json{{"file_name", "listed.xlsx"}}, store));
+  });
+}
+BENCHMARK(BM_ListedReadFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// read_file's first rows of the last listing.
+void BM_ListedReadRows(benchmark::State& state) {
+  measured(state, listed(), [](const QByteArray& b) {
+    WorkFileStore store;
+    store.add(WorkFile{QStringLiteral("listed.xlsx"), QStringLiteral("application/vnd.ms-excel"), b});
+    benchmark::DoNotOptimize(FileTools::readFile(Json{{"file_name", "listed.xlsx"}, {"sheet", "S5000"}}, store));
+  });
+}
+BENCHMARK(BM_ListedReadRows)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ListedChatText(benchmark::State& state) {
+  measured(state, listed(), [](const QByteArray& b) { benchmark::DoNotOptimize(workbookText(b)); });
+}
+BENCHMARK(BM_ListedChatText)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
