@@ -191,6 +191,35 @@ TEST(OfficeFigures, AWideSheetIsPrintedOverPagesOfWholeColumnsAsLibreOfficePrint
   EXPECT_TRUE(pages.front().contains("5006")) << pages.front().toStdString();
 }
 
+TEST(OfficeFigures, AWideSheetAmongNarrowOnesIsPagedOverItsOwnRowsOnly) {
+  // wide_among_narrow.pages: the first and the last column heading on each page of
+  // LibreOffice's PDF of a workbook of a 70-row tally, the 300 columns of wide_sheet over five
+  // rows and a ten-row note. The PDF made from the workbook's grid prints the same headings
+  // on the same pages: each sheet over the bands of its own columns and the pages of its own
+  // rows, where every band of the wide sheet ran over every sheet's rows, mostly blank.
+  ExportEnv env;
+  const LayoutGrid grid = LayoutGrid::fromHtml(xlsxToLayoutHtml(figuresFixture("wide_among_narrow.xlsx")));
+  ASSERT_EQ(grid.columnCount, 300);
+  QStringList want;
+  for (const QString& line :
+       QString::fromUtf8(figuresFixture("wide_among_narrow.pages")).split('\n', Qt::SkipEmptyParts)) {
+    const QStringList f = line.split(' ');
+    want << (f[1] == "-" ? QString("-") : f[1] + "-" + f[2]);  // "-": the tally's second page, below its headings
+  }
+  ASSERT_EQ(want.size(), 53);
+  EXPECT_EQ(layout::planPdf(grid).pageCount(), 53u);
+  const auto shown = pdfPages(buildLayoutPdf(grid));
+  if (!shown) GTEST_SKIP() << "poppler's pdftotext is not installed";
+  static const QRegularExpression heading("\\b[TCN]\\d+\\b");
+  QStringList got;
+  for (const QString& page : *shown) {
+    QStringList heads;
+    for (auto it = heading.globalMatch(page); it.hasNext();) heads << it.next().captured(0);
+    got << (heads.isEmpty() ? QString("-") : heads.front() + "-" + heads.back());
+  }
+  EXPECT_EQ(got, want);
+}
+
 TEST(OfficeFigures, FiguresStayOnOneLineAndAMissingFigureKeepsItsDash) {
   // long_numbers.xlsx: fifteen-digit figures in columns too narrow for them, and a "—". Each
   // figure is drawn whole on one line, set smaller where it must be (LibreOffice shows
@@ -234,7 +263,7 @@ TEST(OfficeFiguresShots, WritesThePdfs) {
   const QString folder = qEnvironmentVariable("KESTROVE_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
   ExportEnv env;
-  for (const char* name : {"wide_sheet", "long_numbers", "crew_costs", "dates_1904"}) {
+  for (const char* name : {"wide_sheet", "wide_among_narrow", "long_numbers", "crew_costs", "dates_1904"}) {
     QFile f(folder + "/" + name + ".out.pdf");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(buildLayoutPdf(LayoutGrid::fromHtml(xlsxToLayoutHtml(figuresFixture(QString(name) + ".xlsx")))));
