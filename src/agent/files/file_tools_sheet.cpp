@@ -424,8 +424,8 @@ QString inPlace(const WorkFile& book, const Json& operations, const QSet<QString
       "that could not be were saved without a result, which Excel and LibreOffice work out when they open the file.";
   if (!result.withoutResult.empty())
     note +=
-        " Every other formula keeps the result it had. In sheets_after_edit a formula saved without a result reads "
-        "\"" +
+        " Formulas the edit does not reach keep their results. In sheets_after_edit a formula saved without a result "
+        "reads \"" +
         sheetStd(kNoResult) + "\".";
   summary["note"] = note;
   if (!previews.empty()) summary["sheets_after_edit"] = previews;
