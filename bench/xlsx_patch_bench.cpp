@@ -1,7 +1,7 @@
 // The workbook patch on a 20,000-row pipe tally (D = D above + C, a summary sheet reading
-// it, a defined name over it): single edits, row moves, the calculator pass and a long edit
-// list, beside openpyxl loading, inserting three rows and saving the same file (which moves
-// no references).
+// it, a defined name over it): single edits (also beside a count the calculator does not work
+// out), row moves, the calculator pass and a long edit list, beside openpyxl loading, inserting three rows and saving
+// the same file (which moves no references).
 
 #include <benchmark/benchmark.h>
 
@@ -41,16 +41,26 @@ QString tallyRows() {
   return rows;
 }
 
+QByteArray tallyBook(const QString& more) {
+  const QString last = QString::number(kRows + 1);
+  return xfx::book({{"Tally", "<dimension ref=\"A1:D" + last + "\"/>" + xfx::rowsXml(tallyRows())},
+                    {"Summary",
+                     xfx::rowsXml("<row r=\"1\"><c r=\"A1\"><f>Tally!D" + last +
+                                  "</f></c><c r=\"B1\"><f>SUM(Tally!C2:C" + last + ")</f></c>" + more + "</row>")}},
+                   "<definedNames><definedName name=\"Depths\">Tally!$D$2:$D$" + last + "</definedName></definedNames>")
+      .zip();
+}
+
 const QByteArray& tally() {
-  static const QByteArray bytes = [] {
-    const QString last = QString::number(kRows + 1);
-    return xfx::book(
-               {{"Tally", "<dimension ref=\"A1:D" + last + "\"/>" + xfx::rowsXml(tallyRows())},
-                {"Summary", xfx::rowsXml("<row r=\"1\"><c r=\"A1\"><f>Tally!D" + last +
-                                         "</f></c><c r=\"B1\"><f>SUM(Tally!C2:C" + last + ")</f></c></row>")}},
-               "<definedNames><definedName name=\"Depths\">Tally!$D$2:$D$" + last + "</definedName></definedNames>")
-        .zip();
-  }();
+  static const QByteArray bytes = tallyBook({});
+  return bytes;
+}
+
+// The same tally with a count on its summary that the calculator does not work out: what the
+// edits reach is then told, over every formula of the tally.
+const QByteArray& tallyWithACount() {
+  static const QByteArray bytes =
+      tallyBook("<c r=\"C1\"><f>COUNTIF(Tally!C2:C" + QString::number(kRows + 1) + ",\"&gt;30\")</f><v>1</v></c>");
   return bytes;
 }
 
@@ -62,9 +72,9 @@ const QString& outputFolder() {
   return folder;
 }
 
-void runOps(benchmark::State& state, const char* name, const Json& ops) {
+void runOps(benchmark::State& state, const char* name, const Json& ops, const QByteArray& book = tally()) {
   for (auto _ : state) {
-    const auto r = XlsxPatch::apply(tally(), ops);
+    const auto r = XlsxPatch::apply(book, ops);
     if (!r.failed.isEmpty()) state.SkipWithError(r.failed.first().toStdString().c_str());
     benchmark::DoNotOptimize(r.output.size());
     if (!outputFolder().isEmpty()) {
@@ -85,6 +95,14 @@ void BM_SetCell50(benchmark::State& state) {
   runOps(state, "set_cell_50", ops);
 }
 BENCHMARK(BM_SetCell50)->Unit(benchmark::kMillisecond);
+
+void BM_SetCell50WithACount(benchmark::State& state) {
+  Json ops = Json::array();
+  for (int i = 0; i < 50; ++i)
+    ops.push_back({{"op", "set_cell"}, {"cell", "E" + std::to_string(2 + i * 37)}, {"value", i * 1.5}});
+  runOps(state, "set_cell_50_with_a_count", ops, tallyWithACount());
+}
+BENCHMARK(BM_SetCell50WithACount)->Unit(benchmark::kMillisecond);
 
 void BM_InsertRows3At100(benchmark::State& state) {
   runOps(state, "insert_rows_3_at_100", Json::parse(R"([{"op":"insert_rows","row":100,"count":3}])"));

@@ -321,6 +321,72 @@ SheetText sheetText(const SheetBook::Sheet& sheet) {
   return t;
 }
 
+// What a formula saved without a result shows in the sheets after the edit, where a reader
+// that does not work formulas out shows nothing.
+const QString kNoResult = QStringLiteral("(no result: worked out on opening)");
+
+// The sheet with its formulas saved without a result marked, so that the view agrees with
+// the flags that name them.
+SheetText markedWithoutResult(SheetText sheet, const XlsxPatchResult& result) {
+  for (const auto& [name, cells] : result.withoutResult) {
+    if (name != sheet.name) continue;
+    for (const XlsxPos& p : cells) {
+      if (p.row < 1 || p.row > sheet.rows.size() || p.col < 1) continue;
+      QStringList& row = sheet.rows[p.row - 1];
+      while (row.size() < p.col) row << QString();
+      row[p.col - 1] = kNoResult;
+    }
+  }
+  return sheet;
+}
+
+// The first lines of a list, then how many more there are.
+Json firstLines(const Json& list, size_t keep) {
+  if (!list.is_array() || list.size() <= keep) return list;
+  Json out = Json::array();
+  for (size_t i = 0; i < keep; ++i) out.push_back(list[i]);
+  out.push_back("… and " + std::to_string(list.size() - keep) + " more");
+  return out;
+}
+
+// The answer within what reaches the model (a few hundred characters of it are added where
+// the file is delivered): the sheet previews shortened, then the lists cut to their first
+// lines, the previews left out, and last each line cut, until it fits.
+void keepWithinBound(Json& summary) {
+  const qsizetype bound = FileTools::kTextMax - 1000;
+  auto fits = [&] { return json::dump(summary).size() <= bound; };
+  if (fits()) return;
+  auto previews = summary.find("sheets_after_edit");
+  auto eachPreview = [&](auto&& f) {
+    if (previews == summary.end() || !previews->is_object()) return;
+    for (auto it = previews->begin(); it != previews->end(); ++it) f(*it);
+  };
+  eachPreview([](Json& p) {
+    const QStringList lines = QString::fromStdString(p.get<std::string>()).split(u'\n');
+    if (lines.size() > 10)
+      p = (lines.mid(0, 10).join(u'\n') + QStringLiteral("\n… (read the other rows with read_file)")).toStdString();
+  });
+  for (const size_t keep : {40u, 20u, 10u, 5u, 3u}) {
+    if (fits()) return;
+    for (const char* list : {"applied", "failed", "flags"})
+      if (summary.contains(list)) summary[list] = firstLines(summary[list], keep);
+  }
+  if (fits()) return;
+  if (previews != summary.end()) {
+    Json names = Json::array();
+    for (auto it = previews->begin(); it != previews->end(); ++it) names.push_back(it.key());
+    summary.erase(previews);
+    summary["sheets_not_shown"] = firstLines(names, 5);
+  }
+  for (const char* list : {"applied", "failed", "flags"}) {
+    if (fits()) return;
+    if (!summary.contains(list)) continue;
+    for (Json& line : summary[list])
+      if (line.is_string() && line.get<std::string>().size() > 300)
+        line = QString::fromStdString(line.get<std::string>()).left(300).toStdString() + "…";
+  }
+}
+
 WorkFile storeResult(WorkFileStore& store, const WorkFile& book, const QString& name, const QByteArray& bytes) {
   if (name.toLower() == book.fileName.toLower()) return store.addVersion(book, bytes);
   return store.add(WorkFile{name, *officeMimeType(QStringLiteral("xlsx")), bytes});
@@ -342,7 +408,7 @@ QString inPlace(const WorkFile& book, const Json& operations, const QSet<QString
     for (const QString& touched : result.touchedSheets)
       for (const SheetText& sh : sheets)
         if (sh.name == touched && !previews.contains(sheetStd(touched)))
-          previews[sheetStd(touched)] = sheetStd(previewSheet(sh));
+          previews[sheetStd(touched)] = sheetStd(previewSheet(markedWithoutResult(sh, result)));
   } catch (const std::exception&) {
     // No preview: the file itself was made and stored.
   }
@@ -353,10 +419,17 @@ QString inPlace(const WorkFile& book, const Json& operations, const QSet<QString
   if (!result.flags.isEmpty()) summary["flags"] = textList(result.flags);
   // True for every spreadsheet: LibreOffice shows stored results as they are, and works out
   // only formulas stored without one.
-  summary["note"] =
+  std::string note =
       "Only the edited cells changed. Formulas that use them, on any sheet, were worked out again and stored; any "
       "that could not be were saved without a result, which Excel and LibreOffice work out when they open the file.";
+  if (!result.withoutResult.empty())
+    note +=
+        " Formulas the edit does not reach keep their results. In sheets_after_edit a formula saved without a result "
+        "reads \"" +
+        sheetStd(kNoResult) + "\".";
+  summary["note"] = note;
   if (!previews.empty()) summary["sheets_after_edit"] = previews;
+  keepWithinBound(summary);
   return exportResult(stored, summary);
 }
 

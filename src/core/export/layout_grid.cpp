@@ -310,9 +310,12 @@ struct Builder {
   int tables = 0;
   bool rightToLeft = false;
   std::vector<std::pair<int, int>> rightToLeftRows;
+  std::vector<LayoutGrid::Table> placed;
   int afterTable = 0;  // the first row after the last table placed
 
-  void placeTable(const GumboNode* table) {
+  // Places the table's rows; gives how many columns its cells take.
+  int placeTable(const GumboNode* table) {
+    int widest = 0;
     int colIndex = 0;
     std::vector<const GumboNode*> rows;
     eachDescendant(table, [&](const GumboNode* n) {
@@ -380,10 +383,12 @@ struct Builder {
         next = start + colSpan;
         lastEnd = next;
       }
-      columnCount = std::max({columnCount, lastEnd, rowEnd(occupied[rowCounter])});
+      widest = std::max({widest, lastEnd, rowEnd(occupied[rowCounter])});
+      columnCount = std::max(columnCount, widest);
       occupied.erase(rowCounter);
       ++rowCounter;
     }
+    return widest;
   }
 
   void walk(const GumboNode* parent, int depth) {
@@ -398,8 +403,9 @@ struct Builder {
         if (!tables++) rightToLeft = rtl;
         // The headings just above a table (a sheet's name) go with it.
         const int first = afterTable;
-        placeTable(n);
+        const int columns = placeTable(n);
         if (rtl && rowCounter > first) rightToLeftRows.emplace_back(first, rowCounter - 1);
+        if (rowCounter > first) placed.push_back({first, rowCounter - 1, std::max(1, columns)});
         ++rowCounter;
         afterTable = rowCounter;
       } else if (tag == "p" || (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6')) {
@@ -473,6 +479,7 @@ LayoutGrid LayoutGrid::fromHtml(const QString& html, const std::optional<QString
   grid.columnCount = std::max(1, b.columnCount);
   grid.rightToLeft = b.rightToLeft;
   grid.rightToLeftRows = std::move(b.rightToLeftRows);
+  grid.tables = std::move(b.placed);
   for (const Heading& h : b.headings) {
     GridCell c;
     c.row = h.row;
@@ -498,6 +505,9 @@ LayoutGrid LayoutGrid::fromHtml(const QString& html, const std::optional<QString
     grid.rowCount = std::max(grid.rowCount, c.row + c.rowSpan);
     grid.cells.push_back(std::move(c));
   }
+  // Tables below the rows kept are left out with them.
+  while (!grid.tables.empty() && grid.tables.back().firstRow >= grid.rowCount) grid.tables.pop_back();
+  if (!grid.tables.empty()) grid.tables.back().lastRow = std::min(grid.tables.back().lastRow, grid.rowCount - 1);
 
   std::optional<QString> chosen = title;
   if (!chosen) {

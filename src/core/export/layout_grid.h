@@ -49,6 +49,14 @@ struct LayoutGrid {
   // workbook's right-to-left sheet stays so wherever it stands among the others.
   std::vector<std::pair<int, int>> rightToLeftRows;
   bool rightToLeftAt(int row) const;
+  // The tables in order: each one's rows, with the headings just above it (a workbook's sheet
+  // and its name), and how many columns its cells take.
+  struct Table {
+    int firstRow = 0, lastRow = -1;
+    int columns = 1;
+    bool operator==(const Table&) const = default;
+  };
+  std::vector<Table> tables;
   // What the HTML asked for: above columnCount and rowCount when cells past the bounds
   // (LayoutBounds::kMaxColumns, kMaxPositions) were left out.
   int columnsInSource = 1;

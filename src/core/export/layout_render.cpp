@@ -161,20 +161,20 @@ layout::PdfPlan layout::planPdf(const LayoutGrid& g) {
   plan.edges.assign(static_cast<size_t>(g.columnCount) + 1, 0.0);
   for (int i = 0; i < g.columnCount; ++i)
     plan.edges[static_cast<size_t>(i) + 1] = plan.edges[static_cast<size_t>(i)] + unit * widthOf(i);
-  if (banded) {
-    // Whole columns, as many as the page holds; a band starts where the last one ended.
+  // Whole columns, as many as the page holds; a band starts where the last one ended.
+  auto bandsOf = [&](int columns) {
+    std::vector<std::pair<int, int>> out;
     int first = 0;
-    for (int i = 0; i < g.columnCount; ++i) {
+    for (int i = 0; i < columns; ++i) {
       const double right = plan.edges[static_cast<size_t>(i) + 1] - plan.edges[static_cast<size_t>(first)];
       if (right > W + 1e-9 && i > first) {
-        plan.bands.emplace_back(first, i - 1);
+        out.emplace_back(first, i - 1);
         first = i;
       }
     }
-    plan.bands.emplace_back(first, g.columnCount - 1);
-  } else {
-    plan.bands.emplace_back(0, g.columnCount - 1);
-  }
+    out.emplace_back(first, columns - 1);
+    return out;
+  };
   double F = std::clamp(unit * 1.55, kMinFont, 10.0);
   auto edge = [&](int i) { return plan.edges[static_cast<size_t>(std::clamp(i, 0, g.columnCount))]; };
   auto heights = [&](double f) {
@@ -201,7 +201,9 @@ layout::PdfPlan layout::planPdf(const LayoutGrid& g) {
   };
   std::vector<double> h = heights(F);
   double T = total(h);
-  if (T > H && T < 1.6 * H) {
+  // A grid a little taller than the page is set smaller to fit it; one laid over bands is
+  // printed as a spreadsheet prints, at its size, each table on pages of its own.
+  if (!banded && T > H && T < 1.6 * H) {
     for (int step = 0; step < 6 && T > H && F > 5; ++step) {
       F = std::clamp(F * H / T * 0.98, 5.0, 10.0);
       h = heights(F);
@@ -211,19 +213,52 @@ layout::PdfPlan layout::planPdf(const LayoutGrid& g) {
   plan.fontSize = F;
   plan.rowHeights = h;
   const std::set<int> joined = joinedRows(g);
-  int v = 0, b = -1;
-  double a = 0;
-  for (int r = 0; r < g.rowCount; ++r) {
-    if (a + h[static_cast<size_t>(r)] > H && b >= v) {
-      plan.pages.emplace_back(v, b);
-      v = b + 1;
-      a = 0;
-      for (int i = v; i < r; ++i) a += h[static_cast<size_t>(i)];
+  // Rows `from` to `to` paged down: as many as a page holds, never broken inside rows a cell
+  // joins.
+  auto pageRows = [&](int from, int to) {
+    std::vector<std::pair<int, int>> out;
+    int v = from, b = from - 1;
+    double a = 0;
+    for (int r = from; r <= to; ++r) {
+      if (a + h[static_cast<size_t>(r)] > H && b >= v) {
+        out.emplace_back(v, b);
+        v = b + 1;
+        a = 0;
+        for (int i = v; i < r; ++i) a += h[static_cast<size_t>(i)];
+      }
+      if (!joined.count(r)) b = r;
+      a += h[static_cast<size_t>(r)];
     }
-    if (!joined.count(r)) b = r;
-    a += h[static_cast<size_t>(r)];
+    if (v <= to) out.emplace_back(v, to);
+    return out;
+  };
+  // What is printed apart: a banded grid's tables (and what follows the last of them, under
+  // the first band), else the whole grid.
+  struct Part {
+    int first, last, columns;
+  };
+  std::vector<Part> parts;
+  if (banded && !g.tables.empty()) {
+    for (const LayoutGrid::Table& t : g.tables)
+      if (t.firstRow <= t.lastRow && t.firstRow < g.rowCount)
+        parts.push_back({t.firstRow, std::min(t.lastRow, g.rowCount - 1), std::clamp(t.columns, 1, g.columnCount)});
+    // The row after a table is the gap before the next.
+    const int rest = g.tables.back().lastRow + 2;
+    bool any = false;
+    for (const GridCell& c : g.cells) any = any || c.row >= rest;
+    if (any && rest < g.rowCount) parts.push_back({rest, g.rowCount - 1, bandsOf(g.columnCount).front().second + 1});
+  } else if (g.rowCount > 0) {
+    parts.push_back({0, g.rowCount - 1, g.columnCount});
   }
-  if (v < g.rowCount) plan.pages.emplace_back(v, g.rowCount - 1);
+  for (const Part& part : parts) {
+    const auto bands = banded ? bandsOf(part.columns) : std::vector<std::pair<int, int>>{{0, g.columnCount - 1}};
+    const auto pages = pageRows(part.first, part.last);
+    if (bands.size() > plan.bands.size()) plan.bands = bands;
+    plan.pages.insert(plan.pages.end(), pages.begin(), pages.end());
+    for (size_t k = 0; k < bands.size(); ++k)
+      for (const auto& rows : pages) plan.printed.push_back({rows, bands[k], k + 1 == bands.size()});
+  }
+  if (plan.bands.empty()) plan.bands = {{0, g.columnCount - 1}};
   return plan;
 }
 
@@ -244,77 +279,79 @@ QByteArray buildLayoutPdf(const LayoutGrid& g) {
   const double margin = plan.margin;
   auto edge = [&](int i) { return plan.edges[static_cast<size_t>(std::clamp(i, 0, g.columnCount))]; };
   // An empty grid still gives one (blank) page: a PDF needs one.
-  const auto pages = plan.pages.empty() ? std::vector<std::pair<int, int>>{{0, -1}} : plan.pages;
+  const auto printed =
+      plan.printed.empty() ? std::vector<layout::PdfPlan::Page>{{{0, -1}, {0, g.columnCount - 1}, true}} : plan.printed;
   bool firstPage = true;
   // Down the rows of one band of columns, then the next band, as a spreadsheet prints.
-  for (const auto& [bandFirst, bandLast] : plan.bands) {
-    const double left = edge(bandFirst), bandWidth = edge(bandLast + 1) - left;
-    for (const auto& [f, l] : pages) {
-      if (!firstPage) writer.newPage();
-      firstPage = false;
-      std::vector<double> top(static_cast<size_t>(g.rowCount) + 1, 0.0);
-      double boxHeight = 0;
-      for (int r = f; r <= l; ++r) {
-        top[static_cast<size_t>(r)] = boxHeight;
-        boxHeight += plan.rowHeights[static_cast<size_t>(r)];
-      }
-      // A block taller than the page is cut at the bottom margin; a cell reaching into the
-      // next band is cut at the band's edge and goes on there.
+  for (const layout::PdfPlan::Page& page : printed) {
+    const auto [bandFirst, bandLast] = page.columns;
+    const auto [f, l] = page.rows;
+    const double left = edge(bandFirst);
+    // A table's last band takes what reaches past its columns, a heading, to the page's edge.
+    const double bandWidth = page.lastBand ? plan.width : edge(bandLast + 1) - left;
+    if (!firstPage) writer.newPage();
+    firstPage = false;
+    std::vector<double> top(static_cast<size_t>(g.rowCount) + 1, 0.0);
+    double boxHeight = 0;
+    for (int r = f; r <= l; ++r) {
+      top[static_cast<size_t>(r)] = boxHeight;
+      boxHeight += plan.rowHeights[static_cast<size_t>(r)];
+    }
+    // A block taller than the page is cut at the bottom margin; a cell reaching into the
+    // next band is cut at the band's edge and goes on there.
+    p.save();
+    p.setClipRect(QRectF(margin, margin, plan.width, std::min(boxHeight, plan.height)));
+    for (const GridCell& c : g.cells) {
+      if (c.row < f || c.row > l) continue;
+      if (c.column > bandLast || c.column + c.colSpan - 1 < bandFirst) continue;
+      const double w = edge(c.column + c.colSpan) - edge(c.column);
+      const double at = edge(c.column) - left;
+      // A right-to-left table puts its first column at the right edge, and its band there.
+      const bool rtlRow = g.rightToLeftAt(c.row);
+      const double x = margin + (rtlRow ? plan.width - at - w : at);
+      const double y = margin + top[static_cast<size_t>(c.row)];
       p.save();
-      p.setClipRect(QRectF(margin, margin, plan.width, std::min(boxHeight, plan.height)));
-      for (const GridCell& c : g.cells) {
-        if (c.row < f || c.row > l) continue;
-        if (c.column > bandLast || c.column + c.colSpan - 1 < bandFirst) continue;
-        const double w = edge(c.column + c.colSpan) - edge(c.column);
-        const double at = edge(c.column) - left;
-        // A right-to-left table puts its first column at the right edge, and its band there.
-        const bool rtlRow = g.rightToLeftAt(c.row);
-        const double x = margin + (rtlRow ? plan.width - at - w : at);
-        const double y = margin + top[static_cast<size_t>(c.row)];
-        p.save();
-        p.setClipRect(QRectF(rtlRow ? margin + plan.width - bandWidth : margin, margin, bandWidth, plan.height),
-                      Qt::IntersectClip);
-        double hgt = 0;
-        for (int r = c.row; r <= std::min(c.row + c.rowSpan - 1, l); ++r)
-          hgt += plan.rowHeights[static_cast<size_t>(r)];
-        const QRectF box(x, y, w, hgt);
-        if (c.fill) p.fillRect(box, QColor(QStringLiteral("#") + *c.fill));
-        if (c.border) {
-          p.setPen(QPen(Qt::black, 0.5));
-          p.setBrush(Qt::NoBrush);
-          p.drawRect(box);
-        }
-        if (c.text.isEmpty()) {
-          p.restore();
-          continue;
-        }
-        const bool rtl = isRtl(c.text);
-        HAlign align = HAlign::left;
-        if (c.align == QLatin1String("center")) align = HAlign::center;
-        else if (c.align == QLatin1String("right") || rtl) align = HAlign::right;
-        PdfTextStyle style;
-        style.size = plan.fontSize * sizeOr(c, 9) / 9;
-        style.bold = c.bold;
-        style.color = QColor(QStringLiteral("#") + layout::textColor(c));
-        const QRectF inner = box.adjusted(2, 1, -2, -1);
-        const QString shown = layout::pdfSafe(c.text);
-        if (oneLine(c)) {
-          // A figure is never broken: one too wide for its column is set smaller. It is
-          // measured large, where the metrics are not rounded to whole pixels.
-          constexpr qreal kMeasured = 100;
-          const qreal natural = QFontMetricsF(fonts.font(kMeasured, style.bold), &writer).horizontalAdvance(shown) *
-                                style.size / kMeasured;
-          if (natural > inner.width() && natural > 0)
-            style.size = std::max<qreal>(1, style.size * inner.width() / natural * 0.95);
-        }
-        PdfText text(fonts, {{shown, style}}, rtl, align);
-        text.setVAlignCenter(true);
-        p.setClipRect(box, Qt::IntersectClip);
-        text.paint(p, inner);
-        p.restore();
+      p.setClipRect(QRectF(rtlRow ? margin + plan.width - bandWidth : margin, margin, bandWidth, plan.height),
+                    Qt::IntersectClip);
+      double hgt = 0;
+      for (int r = c.row; r <= std::min(c.row + c.rowSpan - 1, l); ++r) hgt += plan.rowHeights[static_cast<size_t>(r)];
+      const QRectF box(x, y, w, hgt);
+      if (c.fill) p.fillRect(box, QColor(QStringLiteral("#") + *c.fill));
+      if (c.border) {
+        p.setPen(QPen(Qt::black, 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box);
       }
+      if (c.text.isEmpty()) {
+        p.restore();
+        continue;
+      }
+      const bool rtl = isRtl(c.text);
+      HAlign align = HAlign::left;
+      if (c.align == QLatin1String("center")) align = HAlign::center;
+      else if (c.align == QLatin1String("right") || rtl) align = HAlign::right;
+      PdfTextStyle style;
+      style.size = plan.fontSize * sizeOr(c, 9) / 9;
+      style.bold = c.bold;
+      style.color = QColor(QStringLiteral("#") + layout::textColor(c));
+      const QRectF inner = box.adjusted(2, 1, -2, -1);
+      const QString shown = layout::pdfSafe(c.text);
+      if (oneLine(c)) {
+        // A figure is never broken: one too wide for its column is set smaller. It is
+        // measured large, where the metrics are not rounded to whole pixels.
+        constexpr qreal kMeasured = 100;
+        const qreal natural =
+            QFontMetricsF(fonts.font(kMeasured, style.bold), &writer).horizontalAdvance(shown) * style.size / kMeasured;
+        if (natural > inner.width() && natural > 0)
+          style.size = std::max<qreal>(1, style.size * inner.width() / natural * 0.95);
+      }
+      PdfText text(fonts, {{shown, style}}, rtl, align);
+      text.setVAlignCenter(true);
+      p.setClipRect(box, Qt::IntersectClip);
+      text.paint(p, inner);
       p.restore();
     }
+    p.restore();
   }
   if (!p.end()) throw std::runtime_error("the PDF was not finished");
   buffer.close();

@@ -38,7 +38,9 @@ bool isFigure(const QString& text);
 
 // The page geometry of the PDF, worked out as it is drawn (for tests and the renderer).
 // A grid too wide to be read on one page is laid over several across, column bands at the
-// size a spreadsheet prints at, each band paged down before the next (as LibreOffice does).
+// size a spreadsheet prints at, each band paged down before the next (as LibreOffice does);
+// each table of such a grid (a workbook's sheet) is printed on its own pages, over the bands
+// of its own columns and the pages of its own rows.
 struct PdfPlan {
   bool landscape = false;
   double margin = 24;            // on every side
@@ -46,10 +48,17 @@ struct PdfPlan {
   std::vector<double> edges;     // column edges, columnCount + 1
   double fontSize = 0;
   std::vector<double> rowHeights;
-  std::vector<std::pair<int, int>> pages;  // first and last row of each page
-  std::vector<std::pair<int, int>> bands;  // first and last column of each band of pages
-  // The number of PDF pages: every row page of every band.
-  size_t pageCount() const { return std::max<size_t>(1, pages.size()) * std::max<size_t>(1, bands.size()); }
+  std::vector<std::pair<int, int>> pages;  // first and last row of each page down, table by table
+  std::vector<std::pair<int, int>> bands;  // first and last column of each band of the widest table
+  // The pages in print order: the rows and the columns each holds.
+  struct Page {
+    std::pair<int, int> rows;
+    std::pair<int, int> columns;
+    bool lastBand = true;  // its table's last band: a heading reaching past it is drawn to the edge
+  };
+  std::vector<Page> printed;
+  // The number of PDF pages (an empty grid still gives one).
+  size_t pageCount() const { return std::max<size_t>(1, printed.size()); }
 };
 // A grid laid over bands is printed as a spreadsheet prints a sheet at 100%: a character of
 // column width is 0.0875 inch, within margins of 2 cm.

@@ -190,6 +190,25 @@ struct XlsxCalc::Impl {
   int cellDepth = 0;
   int nesting = 0;
   std::function<XlsxCalc*(const QString&)> other;
+  std::function<bool(int, int)> unchanged;
+  std::unordered_set<Key> fromStored;  // cells read as their trusted stored results
+  int cycles = 0;                      // cells met again while they were being worked out
+
+  // A cell that cannot be worked out here, read as its stored result where that is trusted:
+  // cached, so that it is read so everywhere.
+  bool storedResult(Key k, int col, int row, Val& out) {
+    if (!unchanged || !unchanged(col, row)) return false;
+    const pugi::xml_node c = cells.find(k);
+    if (!c || (!child(c, "v") && !child(c, "is"))) return false;
+    try {
+      out = literal(c);
+    } catch (const XlsxNoCalc&) {  // an error value
+      return false;
+    }
+    cache[k] = out.plain();
+    fromStored.insert(k);
+    return true;
+  }
 
   // The value of a cell on another sheet; a chain too deep to follow there is given up.
   // The chain goes on there from the cells and nesting already on the stack here, so that
@@ -199,16 +218,19 @@ struct XlsxCalc::Impl {
     if (!calc) throw XlsxNoCalc{};
     Impl& there = *calc->d_;
     if (&there == this) return value(col, row);
+    // A cycle met there is a cycle of the chain here too.
     struct Carry {
       Impl& there;
-      const int depth, nest;
-      Carry(Impl& t, const Impl& here) : there(t), depth(t.cellDepth), nest(t.nesting) {
+      Impl& here;
+      const int depth, nest, cycles;
+      Carry(Impl& t, Impl& h) : there(t), here(h), depth(t.cellDepth), nest(t.nesting), cycles(t.cycles) {
         there.cellDepth = here.cellDepth;
         there.nesting = here.nesting;
       }
       ~Carry() {
         there.cellDepth = depth;
         there.nesting = nest;
+        here.cycles += there.cycles - cycles;
       }
     } carry(there, *this);
     try {
@@ -332,8 +354,11 @@ struct XlsxCalc::Impl {
   Val value(int col, int row) {
     const Key k = keyOf(col, row);
     if (const auto it = cache.find(k); it != cache.end()) return Val::of(it->second);
-    if (failed.count(k)) throw XlsxNoCalc{};
-    if (!bigArrays.empty() && inBigArray(col, row)) throw XlsxNoCalc{};
+    if (failed.count(k) || (!bigArrays.empty() && inBigArray(col, row))) {
+      Val v;
+      if (storedResult(k, col, row, v)) return v;
+      throw XlsxNoCalc{};
+    }
     const pugi::xml_node c = cells.find(k);
     if (!c) return {};
     if (!child(c, "f")) {
@@ -341,7 +366,10 @@ struct XlsxCalc::Impl {
       cache[k] = v.plain();
       return v;
     }
-    if (inProgress.count(k)) throw XlsxNoCalc{};
+    if (inProgress.count(k)) {
+      ++cycles;
+      throw XlsxNoCalc{};
+    }
     if (cellDepth >= kStackCells) throw Defer{k};
     return compute(k, col, row);
   }
@@ -360,6 +388,7 @@ struct XlsxCalc::Impl {
         if (owned) d.inProgress.erase(k);
       }
     } mark(*this, k);
+    const int cyclesBefore = cycles;
     try {
       const pugi::xml_node f = child(c, "f");
       if (!f) {
@@ -373,7 +402,10 @@ struct XlsxCalc::Impl {
       return v;
     } catch (const XlsxNoCalc&) {
       // A formula fails the same way wherever it is met: only cells that read themselves,
-      // or read what cannot be worked out, fail.
+      // or read what cannot be worked out, fail. A trusted stored result stands in, unless
+      // the cell is part of a cycle, whose results hang on the order they were worked in.
+      Val v;
+      if (cycles == cyclesBefore && storedResult(k, col, row, v)) return v;
       failed.insert(k);
       throw;
     }
@@ -1296,17 +1328,22 @@ XlsxCalc::~XlsxCalc() = default;
 XlsxValue XlsxCalc::valueAt(int col, int row) {
   const Key k = keyOf(col, row);
   if (const auto it = d_->cache.find(k); it != d_->cache.end()) return it->second;
-  if (d_->failed.count(k)) throw XlsxNoCalc{};
-  if (!d_->bigArrays.empty() && d_->inBigArray(col, row)) throw XlsxNoCalc{};
+  if (d_->failed.count(k) || (!d_->bigArrays.empty() && d_->inBigArray(col, row))) {
+    Val v;
+    if (d_->storedResult(k, col, row, v)) return v.plain();
+    throw XlsxNoCalc{};
+  }
   if (!d_->cells.find(k)) return XlsxEmpty{};
   return d_->top(col, row);
 }
 
 void XlsxCalc::linkSheets(std::function<XlsxCalc*(const QString&)> other) { d_->other = std::move(other); }
 
+void XlsxCalc::trustStored(std::function<bool(int, int)> unchanged) { d_->unchanged = std::move(unchanged); }
+
 const std::vector<XlsxPos>& XlsxCalc::dropped() const { return d_->droppedCells; }
 
-int XlsxCalc::run(const std::function<bool(const QString&)>& drop) {
+int XlsxCalc::run(const std::function<bool(const XlsxPos&)>& drop) {
   int stored = 0;
   d_->droppedCells.clear();
   auto unstore = [](pugi::xml_node c) {
@@ -1329,6 +1366,7 @@ int XlsxCalc::run(const std::function<bool(const QString&)>& drop) {
       if (!array) {
         try {
           const XlsxValue v = valueAt(pos->col, pos->row);
+          if (d_->fromStored.count(keyOf(pos->col, pos->row))) continue;  // kept as it is
           d_->store(c, v);
           ++stored;
           continue;
@@ -1342,15 +1380,7 @@ int XlsxCalc::run(const std::function<bool(const QString&)>& drop) {
           if (!drop) throw;
         }
       }
-      if (!drop) continue;
-      std::optional<QString> text;
-      try {
-        text = d_->formula(c, pos->col, pos->row);
-      } catch (const XlsxNoCalc&) {
-      } catch (const XlsxRefused&) {
-      }
-      // A data table's inputs are named by its attributes, not in its formula text.
-      if (text && t != "dataTable" && !drop(*text)) continue;
+      if (!drop || !drop(*pos)) continue;
       unstore(c);
       d_->droppedCells.push_back(*pos);
       if (array)

@@ -54,12 +54,17 @@ class XlsxCalc {
   // References to other sheets are worked out through the calculator `other` gives for a
   // sheet name (none: that reference cannot be worked out).
   void linkSheets(std::function<XlsxCalc*(const QString& sheet)> other);
-  // Works out and stores every formula it can; returns how many cells it stored. Array
-  // formulas and data tables are not worked out. A formula it does not work out for which
-  // `drop` holds loses its stored result (an array formula or a data table: the results of
-  // its whole range), so that a reader works it out on opening rather than show a figure an
-  // edit made stale; without `drop` such a cell keeps its element as it was.
-  int run(const std::function<bool(const QString& formula)>& drop = {});
+  // Formula cells (and cells of an array formula's range) for which `unchanged` holds hold a
+  // result that is still right: where one cannot be worked out here, the formulas that read
+  // it read its stored result (an error value aside), and it keeps that result.
+  void trustStored(std::function<bool(int col, int row)> unchanged);
+  // Works out and stores every formula it can; returns how many cells it stored (a cell read
+  // as its trusted stored result is left as it is). Array formulas and data tables are not
+  // worked out. A formula it does not work out for which `drop` holds loses its stored result
+  // (an array formula or a data table: the results of its whole range), so that a reader
+  // works it out on opening rather than show a figure an edit made stale; without `drop` such
+  // a cell keeps its element as it was.
+  int run(const std::function<bool(const XlsxPos& cell)>& drop = {});
   // The formula cells the last run left without a result, in document order.
   const std::vector<XlsxPos>& dropped() const;
   // The value of one cell; throws XlsxNoCalc when it cannot be worked out.

@@ -14,6 +14,7 @@
 #include "core/export/office_writer.h"
 #include "core/export/xlsx_calc.h"
 #include "core/export/xlsx_patch_book.h"
+#include "core/export/xlsx_reach.h"
 #include "core/files/office_archive.h"
 #include "core/files/zip_reading.h"
 #include "core/utils/json.h"
@@ -291,6 +292,13 @@ XlsxBook::XlsxBook(const QByteArray& bytes) : package_(bytes), archive_(std::mak
   sheetPaths =
       sheetPathsOf(text(QStringLiteral("xl/workbook.xml")), text(QStringLiteral("xl/_rels/workbook.xml.rels")));
   if (sheetPaths.empty()) throw std::runtime_error("the workbook has no sheets");
+  for (const auto& [name, path] : sheetPaths) originalParts_.emplace(name.trimmed().toLower(), path);
+}
+
+std::optional<QString> XlsxBook::originalPart(const QString& sheet) const {
+  const auto it = originalParts_.find(sheet.trimmed().toLower());
+  if (it == originalParts_.end()) return std::nullopt;
+  return it->second;
 }
 
 XlsxBook::~XlsxBook() = default;
@@ -378,7 +386,14 @@ pugi::xml_document& XlsxBook::read(const QString& path) {
 
 std::unique_ptr<pugi::xml_document> XlsxBook::workingCopy(const QString& path) {
   auto it = committedDocs.find(path);
-  if (it == committedDocs.end()) return parse(path);
+  if (it == committedDocs.end()) {
+    std::unique_ptr<pugi::xml_document> doc = parse(path);
+    // The first parse of a worksheet to change is the sheet as it was stored.
+    if (!firstPrints.count(path) &&
+        std::any_of(sheetPaths.begin(), sheetPaths.end(), [&](const auto& p) { return p.second == path; }))
+      firstPrints[path] = xlsxCellPrints(*doc, [this](const QString& sheet) { return originalPart(sheet); });
+    return doc;
+  }
   auto doc = std::make_unique<pugi::xml_document>();
   doc->reset(*it->second);
   return doc;
@@ -1247,6 +1262,47 @@ void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPo
                          "use. Check which rows and sheet hold the data.");
 }
 
+// A cell as another sheet names it: Data!B3, 'Pipe tally'!B3.
+QString placeText(const QString& sheet, const XlsxPos& p) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$"));
+  const QString cell = columnLetters(p.col) + QString::number(p.row);
+  if (plain.match(sheet).hasMatch()) return sheet + QLatin1Char('!') + cell;
+  return QLatin1Char('\'') + QString(sheet).replace(QLatin1String("'"), QLatin1String("''")) + QStringLiteral("'!") +
+         cell;
+}
+
+// What was saved without a result, sheet by sheet in the workbook's order: a sentence for
+// each of the first sheets, one for all the others, each naming its first cells.
+QStringList unworkedFlags(const std::vector<std::pair<QString, std::vector<XlsxPos>>>& sheets) {
+  constexpr size_t kSheetsSaid = 3, kCellsNamed = 8;
+  static const QString after = QStringLiteral(
+      "they were saved without a result, and the workbook is marked to be worked out again when Excel or "
+      "LibreOffice opens it. Say so when you give figures that use them.");
+  QStringList out;
+  for (size_t i = 0; i < sheets.size() && i < kSheetsSaid; ++i) {
+    const auto& [sheet, cells] = sheets[i];
+    QStringList named;
+    for (size_t k = 0; k < cells.size() && k < kCellsNamed; ++k)
+      named << columnLetters(cells[k].col) + QString::number(cells[k].row);
+    out << sheet + QStringLiteral(": ") + QString::number(cells.size()) +
+               QStringLiteral(" formula(s) could not be worked out here (") + named.join(QStringLiteral(", ")) +
+               (cells.size() > kCellsNamed ? QStringLiteral(", ...") : QString()) + QStringLiteral("): ") + after;
+  }
+  if (sheets.size() > kSheetsSaid) {
+    QStringList named;
+    size_t count = 0;
+    for (size_t i = kSheetsSaid; i < sheets.size(); ++i) {
+      count += sheets[i].second.size();
+      for (const XlsxPos& p : sheets[i].second)
+        if (named.size() < static_cast<qsizetype>(kCellsNamed)) named << placeText(sheets[i].first, p);
+    }
+    out << QString::number(sheets.size() - kSheetsSaid) + QStringLiteral(" more sheets: ") + QString::number(count) +
+               QStringLiteral(" formula(s) could not be worked out here (") + named.join(QStringLiteral(", ")) +
+               (count > kCellsNamed ? QStringLiteral(", ...") : QString()) + QStringLiteral("): ") + after;
+  }
+  return out;
+}
+
 // One call of the patch, step by step: the operations over the package read once, the
 // formulas worked out again wherever an edit reaches them, and the package written once.
 class PatchRun {
@@ -1297,6 +1353,9 @@ class PatchRun {
   XlsxPatchResult result_;
   std::vector<std::pair<QString, std::vector<XlsxPos>>> formulas_;  // per touched sheet
   QStringList names_;                                               // the workbook's defined names
+  std::vector<std::pair<QString, QString>> definitions_;            // each name with what it stands for
+  std::map<QString, int> moved_;                                    // sheets whose rows moved: the first
+  bool renamed_ = false;
 
   std::vector<XlsxPos>& touch(const QString& sheet) {
     for (auto& f : formulas_)
@@ -1318,6 +1377,15 @@ class PatchRun {
       result_.done << lines;
       result_.flags << warnings;
       if (changed) {
+        if (jsonText(key(op, "op")) == QLatin1String("insert_rows") ||
+            jsonText(key(op, "op")) == QLatin1String("delete_rows")) {
+          // Both moves leave every moved cell at or below their first row; so do the moves
+          // that follow, of this sheet's rows.
+          const int first = positive(key(op, "row"), "row");
+          const auto at = moved_.find(sheet);
+          moved_[sheet] = at == moved_.end() ? first : std::min(at->second, first);
+        }
+        if (jsonText(key(op, "op")) == QLatin1String("rename_sheet")) renamed_ = true;
         auto& set = touch(sheet);
         for (const XlsxPos& p : cells)
           if (std::find(set.begin(), set.end(), p) == set.end()) set.push_back(p);
@@ -1333,8 +1401,41 @@ class PatchRun {
   // Defined names, INDIRECT and OFFSET can point anywhere.
   void readDefinedNames() {
     static const QRegularExpression definedName(QStringLiteral("<(?:\\w+:)?definedName\\b[^>]*\\bname=\"([^\"]+)\""));
+    static const QRegularExpression withText(
+        QStringLiteral("<(?:\\w+:)?definedName\\b[^>]*\\bname=\"([^\"]+)\"[^>]*(?<!/)>([^<]*)</"));
     const QString workbook = book_.text(QStringLiteral("xl/workbook.xml"));
     for (auto it = definedName.globalMatch(workbook); it.hasNext();) names_ << it.next().captured(1);
+    for (auto it = withText.globalMatch(workbook); it.hasNext();) {
+      const auto m = it.next();
+      definitions_.emplace_back(xmlEntitiesRead(m.captured(1)), xmlEntitiesRead(m.captured(2)));
+    }
+  }
+
+  // The cells the operations changed, sheet by sheet: what each sheet they opened to change
+  // holds now against what it held before.
+  XlsxReach::Edit editMade() {
+    XlsxReach::Edit edit;
+    edit.moved = moved_;
+    edit.renamed = renamed_;
+    auto partOf = [&](const QString& sheet) -> std::optional<QString> {
+      const QString wanted = sheet.trimmed().toLower();
+      for (const auto& [name, path] : book_.sheetPaths)
+        if (name.trimmed().toLower() == wanted) return path;
+      return std::nullopt;
+    };
+    for (const auto& [path, before] : book_.firstPrints) {
+      // The sheets being worked out are lent to their calculators; the others stay put.
+      auto doc = book_.pendingDocs.find(path);
+      if (doc == book_.pendingDocs.end()) doc = book_.committedDocs.find(path);
+      if (doc == book_.committedDocs.end()) continue;
+      for (const auto& [name, part] : book_.sheetPaths)
+        if (part == path) {
+          std::vector<XlsxPos> cells = xlsxChangedCells(before, xlsxCellPrints(*doc->second, partOf));
+          if (!cells.empty()) edit.changed[name] = std::move(cells);
+          break;
+        }
+    }
+    return edit;
   }
 
   // Whether a sheet's formulas may read any sheet at all: through names, or through
@@ -1424,11 +1525,27 @@ class PatchRun {
   void calculate(const QStringList& affected, const QStringList& shared) {
     std::map<QString, std::unique_ptr<XlsxSheet>> views;
     std::map<QString, std::unique_ptr<XlsxCalc>> calcs;
+    // What the edit reaches, told when it is first asked: only of a formula that cannot be
+    // worked out here. The affected sheets are open by then; the results stored so far are
+    // no part of what a cell holds.
+    std::optional<XlsxReach> reachHeld;
+    auto reach = [&]() -> const XlsxReach& {
+      if (!reachHeld) {
+        std::vector<XlsxReach::Sheet> sheets;
+        for (const auto& [name, path] : book_.sheetPaths) {
+          const auto view = views.find(name);
+          sheets.push_back({name, affected.contains(name) && view != views.end() ? &view->second->doc : nullptr});
+        }
+        reachHeld.emplace(sheets, definitions_, editMade());
+      }
+      return *reachHeld;
+    };
+    // One calculator per sheet, however a reference spells the sheet's name.
     auto calcOf = [&](const QString& sheet) -> XlsxCalc* {
-      if (auto it = calcs.find(sheet); it != calcs.end()) return it->second.get();
       QString name;
       for (const auto& p : book_.sheetPaths)
         if (p.first == sheet || (name.isEmpty() && p.first.compare(sheet, Qt::CaseInsensitive) == 0)) name = p.first;
+      if (auto it = calcs.find(name); it != calcs.end()) return it->second.get();
       const QString path = book_.pathOf(name);
       if (path.isEmpty()) return nullptr;
       try {
@@ -1436,9 +1553,11 @@ class PatchRun {
         pugi::xml_document& doc = affected.contains(name) ? book_.editInPlace(path) : book_.read(path);
         auto view = std::make_unique<XlsxSheet>(doc);
         auto calc = std::make_unique<XlsxCalc>(*view, shared);
+        // What the edit does not reach holds a result still right, whoever worked it out.
+        calc->trustStored([&reach, name](int col, int row) { return !reach().reached(name, col, row); });
         XlsxCalc* raw = calc.get();
-        views[sheet] = std::move(view);
-        calcs[sheet] = std::move(calc);
+        views[name] = std::move(view);
+        calcs[name] = std::move(calc);
         return raw;
       } catch (const XlsxRefused&) {
         return nullptr;
@@ -1449,43 +1568,18 @@ class PatchRun {
       if (!calc) continue;
       calc->linkSheets(calcOf);
     }
-    // A formula that reads cells, names or what INDIRECT and OFFSET find may read what
-    // changed, and one that asks where it stands or what the workbook holds may have moved;
-    // one of constants alone (=LEN("abc")) cannot have gone stale.
-    auto readsCells = [&](const QString& formula) {
-      static const QRegularExpression placed(QStringLiteral("\\b(ROW|COLUMN|CELL|SHEETS?|INFO)\\s*\\("),
-                                             QRegularExpression::CaseInsensitiveOption);
-      if (placed.match(formula).hasMatch()) return true;
-      bool found = false;
-      try {
-        (void)xlsxMapRefs(formula, [&](const XlsxRef&) -> std::optional<QString> {
-          found = true;
-          return std::nullopt;
-        });
-      } catch (const XlsxRefused&) {
-        return true;
-      }
-      return found || reachesAny(formula);
-    };
-    QStringList unworked;
+    // Each sheet is worked out in the order the edit reaches it, so that a chain of sheets is
+    // worked from the edit outwards; what is left without a result is said in the
+    // workbook's order.
+    std::map<QString, std::vector<XlsxPos>> dropped;
     for (const QString& sheet : affected) {
       XlsxCalc* calc = calcOf(sheet);
       if (!calc) continue;
-      calc->run(readsCells);
-      if (const auto& dropped = calc->dropped(); !dropped.empty()) {
-        // Said after the warnings of the formulas just written.
-        QStringList cells;
-        for (size_t i = 0; i < dropped.size() && i < 8; ++i)
-          cells << columnLetters(dropped[i].col) + QString::number(dropped[i].row);
-        unworked << sheet + QStringLiteral(": ") + QString::number(dropped.size()) +
-                        QStringLiteral(" formula(s) could not be worked out here (") +
-                        cells.join(QStringLiteral(", ")) + (dropped.size() > 8 ? QStringLiteral(", ...") : QString()) +
-                        QStringLiteral(
-                            "): they were saved without a result, and the workbook is marked to be worked out "
-                            "again when Excel or LibreOffice opens it. Say so when you give figures that use "
-                            "them.");
-      }
+      calc->run([&](const XlsxPos& p) { return reach().reached(sheet, p.col, p.row); });
+      if (!calc->dropped().empty()) dropped[sheet] = calc->dropped();
     }
+    for (const auto& [name, path] : book_.sheetPaths)
+      if (const auto it = dropped.find(name); it != dropped.end()) result_.withoutResult.emplace_back(name, it->second);
     for (const auto& [sheet, cells] : formulas_) {
       XlsxCalc* calc = calcOf(sheet);
       if (!calc) continue;
@@ -1493,7 +1587,8 @@ class PatchRun {
       formulaFlags(*calc, sheet, cells, flags);
       result_.flags << flags;
     }
-    result_.flags << unworked;
+    // Said after the warnings of the formulas just written.
+    result_.flags << unworkedFlags(result_.withoutResult);
   }
 };
 

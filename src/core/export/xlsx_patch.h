@@ -11,7 +11,10 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "core/export/xlsx_refs.h"
 #include "core/utils/json_fwd.h"
 
 struct XlsxPatchResult {
@@ -20,6 +23,9 @@ struct XlsxPatchResult {
   QStringList flags;          // warnings of the done operations, then the formula warnings
   QStringList done;           // short lines of what was done
   QStringList touchedSheets;  // sheets an operation changed, in first-touch order
+  // The formulas saved without a result, for the spreadsheet to work out on opening: per
+  // sheet, in the workbook's order, each sheet's in its own order.
+  std::vector<std::pair<QString, std::vector<XlsxPos>>> withoutResult;
 };
 
 // An operation key of the wrong JSON kind ("row": "x", "values": 5): the whole call ends.

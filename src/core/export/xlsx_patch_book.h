@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/export/xlsx_reach.h"
 #include "core/export/xlsx_refs.h"
 #include "core/files/zip_reading.h"
 #include "core/utils/json_fwd.h"
@@ -84,8 +85,14 @@ class XlsxBook {
   std::map<QString, QByteArray> committedBytes, pendingBytes;
   std::map<int, int> committedRed, pendingRed;
   QSet<QString> keepAsText;
+  // What the cells of each worksheet held before the operations, by part: taken when an
+  // operation first opens the part to change it (a look over the tree just read, where
+  // reading the sheet again for it later would hold two of its trees at once).
+  std::map<QString, XlsxCellPrints> firstPrints;
 
   QString sheetName(const Json* value) const;
+  // The part of a sheet by the name it had before the operations (any case).
+  std::optional<QString> originalPart(const QString& sheet) const;
   QString pathOf(const QString& sheet) const;
   bool exists(const QString& path) const;
   bool parsed(const QString& path) const;
@@ -125,6 +132,7 @@ class XlsxBook {
   std::unique_ptr<OfficePackage> archive_;
   ZipReading zip_;  // the same archive, for copying stored entries through
   QSet<QString> names_;
+  std::map<QString, QString> originalParts_;  // sheet name (trimmed, lower case) -> part
   std::map<QString, QByteArray> storedCache_;
   // Parsed worksheets whose stored bytes were let go, by what they held.
   std::map<QString, Print> storedPrints_;

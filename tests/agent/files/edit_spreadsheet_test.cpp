@@ -420,3 +420,70 @@ TEST(EditSpreadsheet, AChangeReachesFormulasOnOtherSheetsForEveryReader) {
   ASSERT_TRUE(csv);
   EXPECT_EQ(QString::fromUtf8(*csv).trimmed(), QString("15,2"));
 }
+
+TEST(EditSpreadsheet, TheSheetsAfterTheEditShowWhatTheAnswerSays) {
+  // Data!G1 feeds G2 alone. The lookup and the count of the joints read nothing it changed
+  // and keep their results; the count against G2 is saved without a result, named in the
+  // flags, and marked so in the view of the sheet after the edit, where a reader that does
+  // not work formulas out shows a blank.
+  WorkFileStore store;
+  store.add(WorkFile{
+      "tally.xlsx", kSheetXlsxMime,
+      workbook({{"Data",
+                 {{"1", "9.45", "", "", "", "", "30"},
+                  {"2", "9.5", "", "", "", "", "=G1*2|60"},
+                  {"=VLOOKUP(2,A1:B2,2,FALSE)|9.5", "=COUNTIF(A1:A2,\">0\")|2", "=COUNTIF(G1:G2,\">50\")|1"}}}})});
+  const Json out = editSheet(
+      store, {{"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Data", "cell": "G1", "value": 45}])x")}});
+  ASSERT_TRUE(out.contains("__export__")) << out.dump();
+  const Json& summary = out["__export__"]["summary"];
+  EXPECT_EQ(summary["flags"],
+            Json::array({"Data: 1 formula(s) could not be worked out here (C3): they were saved without a result, and "
+                         "the workbook is marked to be worked out again when Excel or LibreOffice opens it. Say so "
+                         "when you give figures that use them."}));
+  EXPECT_EQ(
+      summary["sheets_after_edit"]["Data"],
+      "1: 1 | 9.45 |  |  |  |  | 45\n2: 2 | 9.5 |  |  |  |  | 90\n3: 9.5 | 2 | (no result: worked out on opening)");
+  EXPECT_NE(summary["note"].get<std::string>().find("(no result: worked out on opening)"), std::string::npos);
+  const XlsxBook book = storedBook(store, "tally (v2).xlsx");
+  EXPECT_EQ(cellOf(book, "Data", "A3")->cached, "9.5");
+  EXPECT_EQ(cellOf(book, "Data", "B3")->cached, "2");
+  EXPECT_FALSE(cellOf(book, "Data", "C3")->hasCached);
+}
+
+TEST(EditSpreadsheet, TheAnswerStaysWithinItsBoundOnALongChainOfSheets) {
+  // A thousand sheets in a chain, each a text of the next one's figure, the last of the
+  // edited sheet's: the edit reaches every one, and none can be worked out here. Three
+  // hundred of them are edited too. The answer names the first sheets' cells, in the
+  // workbook's order, and sums up the rest; its lists and previews are cut to fit.
+  const int n = 1000;
+  auto name = [](int i) { return QString("C%1").arg(i, 4, 10, QChar('0')); };
+  QList<std::pair<QString, QList<QStringList>>> sheets{{"T", {{"1"}}}};
+  for (int i = 1; i <= n; ++i)
+    sheets.append({name(i), {{"=TEXT(" + (i < n ? name(i + 1) : QString("T")) + "!A1,\"0\")|1"}}});
+  WorkFileStore store;
+  store.add(WorkFile{"chain.xlsx", kSheetXlsxMime, workbook(sheets)});
+  Json ops = Json::array({{{"op", "set_cell"}, {"sheet", "T"}, {"cell", "A1"}, {"value", 2}}});
+  for (int i = 1; i <= 300; ++i)
+    ops.push_back({{"op", "set_cell"}, {"sheet", name(i).toStdString()}, {"cell", "B1"}, {"value", i}});
+  const Json out = editSheet(store, {{"operations", ops}});
+  ASSERT_TRUE(out.contains("__export__")) << out.dump().substr(0, 2000);
+  const Json& summary = out["__export__"]["summary"];
+  EXPECT_LE(json::dump(summary).size(), FileTools::kTextMax);
+  const Json& flags = summary["flags"];
+  ASSERT_EQ(flags.size(), 4u) << flags.dump();
+  EXPECT_EQ(flags[0].get<std::string>().rfind("C0001: 1 formula(s) could not be worked out here (A1)", 0), 0u);
+  EXPECT_EQ(flags[2].get<std::string>().rfind("C0003: 1 formula(s)", 0), 0u);
+  EXPECT_EQ(flags[3].get<std::string>().rfind("997 more sheets: 997 formula(s) could not be worked out here "
+                                              "(C0004!A1, C0005!A1, C0006!A1, C0007!A1, C0008!A1, C0009!A1, "
+                                              "C0010!A1, C0011!A1, ...)",
+                                              0),
+            0u)
+      << flags[3];
+  const Json& applied = summary["applied"];
+  EXPECT_EQ(applied.front(), "set T!A1");
+  EXPECT_EQ(applied.back().get<std::string>().rfind("… and ", 0), 0u) << applied.back();
+  // What the stored file holds agrees: no result is left from before the edit.
+  const XlsxBook book = storedBook(store, "chain (v2).xlsx");
+  for (const int i : {1, 500, 1000}) EXPECT_FALSE(cellOf(book, name(i), "A1")->hasCached) << i;
+}

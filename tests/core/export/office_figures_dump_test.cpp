@@ -5,6 +5,7 @@
 //   <fixture>.grid.tsv   the layout grid's rows, cells joined by tabs
 //   <fixture>.written.cells.tsv  the cells of the Excel file written from a one-sheet grid
 //   crew_calc.edited.cells.tsv  the same after the patch makes Calc!B3 6
+//   crew_lookup.edited.cells.tsv  the same after the patch makes Data!G1 45
 //   crew_costs.out.csv   the CSV written from its grid
 
 #include "core/export/layout_grid.h"
@@ -108,6 +109,12 @@ TEST(OfficeFiguresDump, WritesWhatEachFixtureShows) {
     const auto r =
         XlsxPatch::apply(calc.readAll(), Json::parse(R"([{"op":"set_cell","sheet":"Calc","cell":"B3","value":6}])"));
     write("crew_calc.edited.cells.tsv", cellsTsv(XlsxReader::read(r.output)));
+  }
+  QFile lookup(fixtures.filePath("crew_lookup.xlsx"));
+  if (lookup.open(QIODevice::ReadOnly)) {
+    const auto r =
+        XlsxPatch::apply(lookup.readAll(), Json::parse(R"([{"op":"set_cell","sheet":"Data","cell":"G1","value":45}])"));
+    write("crew_lookup.edited.cells.tsv", cellsTsv(XlsxReader::read(r.output)));
   }
   QFile costs(fixtures.filePath("crew_costs.xlsx"));
   if (costs.open(QIODevice::ReadOnly))

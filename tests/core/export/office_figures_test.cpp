@@ -191,6 +191,35 @@ TEST(OfficeFigures, AWideSheetIsPrintedOverPagesOfWholeColumnsAsLibreOfficePrint
   EXPECT_TRUE(pages.front().contains("5006")) << pages.front().toStdString();
 }
 
+TEST(OfficeFigures, AWideSheetAmongNarrowOnesIsPagedOverItsOwnRowsOnly) {
+  // wide_among_narrow.pages: the first and the last column heading on each page of
+  // LibreOffice's PDF of a workbook of a 70-row tally, the 300 columns of wide_sheet over five
+  // rows and a ten-row note. The PDF made from the workbook's grid prints the same headings
+  // on the same pages: each sheet over the bands of its own columns and the pages of its own
+  // rows, where every band of the wide sheet ran over every sheet's rows, mostly blank.
+  ExportEnv env;
+  const LayoutGrid grid = LayoutGrid::fromHtml(xlsxToLayoutHtml(figuresFixture("wide_among_narrow.xlsx")));
+  ASSERT_EQ(grid.columnCount, 300);
+  QStringList want;
+  for (const QString& line :
+       QString::fromUtf8(figuresFixture("wide_among_narrow.pages")).split('\n', Qt::SkipEmptyParts)) {
+    const QStringList f = line.split(' ');
+    want << (f[1] == "-" ? QString("-") : f[1] + "-" + f[2]);  // "-": the tally's second page, below its headings
+  }
+  ASSERT_EQ(want.size(), 53);
+  EXPECT_EQ(layout::planPdf(grid).pageCount(), 53u);
+  const auto shown = pdfPages(buildLayoutPdf(grid));
+  if (!shown) GTEST_SKIP() << "poppler's pdftotext is not installed";
+  static const QRegularExpression heading("\\b[TCN]\\d+\\b");
+  QStringList got;
+  for (const QString& page : *shown) {
+    QStringList heads;
+    for (auto it = heading.globalMatch(page); it.hasNext();) heads << it.next().captured(0);
+    got << (heads.isEmpty() ? QString("-") : heads.front() + "-" + heads.back());
+  }
+  EXPECT_EQ(got, want);
+}
+
 TEST(OfficeFigures, FiguresStayOnOneLineAndAMissingFigureKeepsItsDash) {
   // long_numbers.xlsx: fifteen-digit figures in columns too narrow for them, and a "—". Each
   // figure is drawn whole on one line, set smaller where it must be (LibreOffice shows
@@ -234,7 +263,7 @@ TEST(OfficeFiguresShots, WritesThePdfs) {
   const QString folder = qEnvironmentVariable("KESTROVE_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
   ExportEnv env;
-  for (const char* name : {"wide_sheet", "long_numbers", "crew_costs", "dates_1904"}) {
+  for (const char* name : {"wide_sheet", "wide_among_narrow", "long_numbers", "crew_costs", "dates_1904"}) {
     QFile f(folder + "/" + name + ".out.pdf");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(buildLayoutPdf(LayoutGrid::fromHtml(xlsxToLayoutHtml(figuresFixture(QString(name) + ".xlsx")))));
@@ -252,9 +281,11 @@ TEST(OfficeFigures, AfterAnEditNoFormulaKeepsAResultLibreOfficeWouldNotShow) {
   // formulas and errors, with LibreOffice's results; crew_calc.after.csv is what LibreOffice
   // shows once Bits' quantity is 6. After the same edit each formula holds either the figure
   // LibreOffice shows or no result at all (shown "—"), never one from before the edit: the
-  // few that are worked out here are stored, every other one (and the other cells of an
-  // array formula's range) is saved without a result, named in the answer, and left to the
-  // spreadsheet, which the workbook asks to work everything out on opening.
+  // few that are worked out here are stored, those the edit does not reach (the count of
+  // items, the division by 0, the other sheet's figure) keep theirs, and every other one (and
+  // the other cells of an array formula's range) is saved without a result, named in the
+  // answer, and left to the spreadsheet, which the workbook asks to work everything out on
+  // opening.
   const QByteArray before = figuresFixture("crew_calc.xlsx");
   const auto r = XlsxPatch::apply(before, Json::parse(R"([{"op":"set_cell","sheet":"Calc","cell":"B3","value":6}])"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
@@ -263,8 +294,8 @@ TEST(OfficeFigures, AfterAnEditNoFormulaKeepsAResultLibreOfficeWouldNotShow) {
   QStringList differences;
   const Tally t = againstLibreOffice(book, want, &differences);
   EXPECT_EQ(t.different, 0) << differences.join("\n").toStdString();
-  EXPECT_EQ(t.missing, 33);
-  EXPECT_EQ(t.equal, 60);
+  EXPECT_EQ(t.missing, 30);
+  EXPECT_EQ(t.equal, 63);
   // The stored results that went stale: the array formula's total (G8) and its range's
   // doubles (H3), the lookup of Bits' cost (G6).
   const XlsxBook old = XlsxReader::read(before);
@@ -278,8 +309,85 @@ TEST(OfficeFigures, AfterAnEditNoFormulaKeepsAResultLibreOfficeWouldNotShow) {
   }
   ASSERT_EQ(r.flags.size(), 1);
   EXPECT_TRUE(
-      r.flags[0].startsWith("Calc: 29 formula(s) could not be worked out here (G2, H2, G3, G4, G5, G6, G7, G8, "
+      r.flags[0].startsWith("Calc: 26 formula(s) could not be worked out here (G2, H2, G3, G4, G5, G6, G7, G8, "
                             "...): they were saved without a result"))
       << r.flags[0].toStdString();
   EXPECT_TRUE(officefx::partOf(r.output, "xl/workbook.xml").contains("fullCalcOnLoad=\"1\""));
+}
+
+TEST(OfficeFigures, AnEditKeepsTheResultsItDoesNotReach) {
+  // crew_lookup.xlsx: a pipe tally whose offset (Data!G1) feeds only G2, beside lookups,
+  // criteria counts and names that read the rest of it, on its own sheet and on a summary,
+  // saved by LibreOffice with its results. `shown` is LibreOffice's own text of each formula
+  // once the offset is 45 (make_office_fixtures.py crew_lookup prints it). After the patch
+  // makes it 45, a formula the edit does not reach keeps its result whether or not it is
+  // worked out here; one it reaches is worked out, or, where it cannot be here, is saved
+  // without a result (shown "—") for the spreadsheet to work out on opening.
+  struct Case {
+    const char* sheet;
+    const char* cell;
+    const char* shown;  // LibreOffice's
+    bool left;          // reached and not worked out here: saved without a result
+  } cases[] = {
+      // clang-format off
+      {"Data", "G2", "90", false},          // =G1*2
+      {"Data", "I1", "G-105", false},       // a lookup of joint 5
+      {"Data", "I2", "3", false},           // a criteria count of the grades
+      {"Data", "I3", "312", false},         // =SUM(C2:C11)
+      {"Data", "I4", "0", true},            // a count against G2
+      {"Data", "I5", "2", true},            // a count over the whole of column G
+      {"Data", "I6", "10", false},          // a count over the whole of column B
+      {"Data", "I7", "7", true},            // the name Offset, Data!$G$1
+      {"Data", "I8", "9736.85", false},     // the name Lengths, Data!$C$2:$C$11
+      {"Data", "I9", "31.2", true},         // INDIRECT may read anything
+      {"Data", "I10", "91", false},         // =G2+1
+      {"Data", "I11", "91.0", true},        // TEXT of I10
+      {"Data", "I12", "G-105/90", false},   // =I1&"/"&G2: the lookup's result as it was stored
+      {"Data", "I13", "31.9", false},       // =MAX(C2:C11)
+      {"Data", "I14", "900", true},         // TEXT of Summary!B3, which reads G2
+      {"Data", "I15", "15", false},         // =ROW(): no row moved
+      {"Summary", "B1", "2", false},        // a count of Data's grades
+      {"Summary", "B2", "10", false},       // COUNTA of Data's joints
+      {"Summary", "B3", "900", false},      // =Data!G2*10
+      {"Summary", "B4", "7", false},        // MATCH of a serial
+      {"Summary", "B5", "0", true},         // a count against Data!G1
+      {"Summary", "B6", "31.2", false},     // =AVERAGE(Data!C2:C11)
+      {"Summary", "B7", "31.9", false},     // INDEX by B4
+      {"Notes", "B1", "6", false},          // a sheet the edit does not reach
+      // clang-format on
+  };
+  const QByteArray before = figuresFixture("crew_lookup.xlsx");
+  ASSERT_FALSE(before.isEmpty());
+  const auto r = XlsxPatch::apply(before, Json::parse(R"([{"op":"set_cell","sheet":"Data","cell":"G1","value":45}])"));
+  ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+  const XlsxBook book = XlsxReader::read(r.output);
+  Tally t;
+  for (const Case& c : cases) {
+    const XlsxSheet* sheet = nullptr;
+    for (const XlsxSheet& s : book.sheets)
+      if (s.name == c.sheet) sheet = &s;
+    ASSERT_TRUE(sheet) << c.sheet;
+    const XlsxPos at = xlsxRef(c.cell);
+    const XlsxCell* cell = sheet->cell(at.row - 1, at.col - 1);
+    ASSERT_TRUE(cell && cell->kind == XlsxCell::Kind::Formula) << c.sheet << "!" << c.cell;
+    const QString ours = shownText(book, *cell);
+    EXPECT_EQ(ours.toStdString(), c.left ? "\u2014" : c.shown) << c.sheet << "!" << c.cell;
+    if (ours == c.shown) ++t.equal;
+    else if (ours == QString::fromUtf16(u"\u2014")) ++t.missing;
+    else ++t.different;
+  }
+  EXPECT_EQ(t.equal, 17);
+  EXPECT_EQ(t.missing, 7);
+  EXPECT_EQ(t.different, 0);
+  EXPECT_EQ(r.flags, (QStringList{"Data: 6 formula(s) could not be worked out here (I4, I5, I7, I9, I11, I14): they "
+                                  "were saved without a result, and the workbook is marked to be worked out again "
+                                  "when Excel or LibreOffice opens it. Say so when you give figures that use them.",
+                                  "Summary: 1 formula(s) could not be worked out here (B5): they were saved without a "
+                                  "result, and the workbook is marked to be worked out again when Excel or "
+                                  "LibreOffice opens it. Say so when you give figures that use them."}));
+  ASSERT_EQ(r.withoutResult.size(), 2u);
+  EXPECT_EQ(r.withoutResult[1].first, "Summary");
+  // Notes reads nothing of Data: its part is copied through as it was.
+  EXPECT_EQ(officefx::partOf(r.output, "xl/worksheets/sheet3.xml"),
+            officefx::partOf(before, "xl/worksheets/sheet3.xml"));
 }

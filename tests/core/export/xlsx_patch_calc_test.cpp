@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "core/export/xlsx_calc.h"
 #include "core/export/xlsx_patch_book.h"
 #include "xlsx_patch_fixture.h"
@@ -125,9 +127,8 @@ TEST(XlsxCalculator, WhatIsNotWorkedOutLosesItsStoredResultWhenAsked) {
       std::string("<f>") + std::string(5000, '(') + "1" + std::string(5000, ')') +
       "</f><v>5</v></c><c r=\"B2\"><f>A1*10</f><v>1</v></c><c r=\"C2\"><v>21</v></c><c r=\"K2\"><v>2</v></c></row>"
       "<row r=\"3\"><c r=\"C3\"><v>22</v></c></row>";
-  // A formula of constants alone cannot have gone stale; a data table's inputs are not in
-  // its formula text, and it loses its results whatever the text.
-  const auto drop = [](const QString& f) { return !f.startsWith("LEN(") && !f.isEmpty(); };
+  // The caller tells which cells the edit reaches: every one here but I1.
+  const auto drop = [](const XlsxPos& p) { return !(p.col == 9 && p.row == 1); };
   Calc k(rows);
   EXPECT_EQ(k.calc->run(drop), 2);
   EXPECT_STREQ(k.cell("J1").child_value("v"), "5");
@@ -270,9 +271,11 @@ TEST(XlsxCalculator, CopiedFormulasWorkOutAtTheirOwnRows) {
 TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
   // Data!A1:A3 feed Summary; Notes reads nothing of them and is left as it was. A reference
   // to another sheet is worked out by that sheet's calculator, in both directions; where that
-  // calculator cannot work the cell out (an array formula, a cycle between the sheets, a
-  // formula nested too deeply, a sheet that does not exist) the formula is saved without a
-  // result and the answer names it. A formula of constants alone keeps its result.
+  // calculator cannot work out a formula the edit reaches (a lookup of the edited cell, an
+  // array formula reading it) the formula is saved without a result and the answer names
+  // it. One the edit does not reach keeps its result, whether or not it can be worked out
+  // here (a cycle between the sheets, a formula nested too deeply, a sheet that does not
+  // exist, constants alone).
   const QString data =
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
       "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
@@ -291,11 +294,11 @@ TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
       {"B3", "VLOOKUP(1,Data!A1:A3,1,FALSE)", ""},
       {"B4", "'Data'!A2+B1", "17"},
       {"B5", "LEN(\"abc\")", "3"},
-      {"B6", "Data!A5+1", ""},     // an array formula there is not worked out
-      {"B7", "Notes!A1+1", "2"},   // a sheet the edit does not reach is read, not written
-      {"B8", "Nowhere!A1+1", ""},  // no such sheet
-      {"B9", "Data!A6+1", ""},     // Data!A6 reads this cell back
-      {"B10", "Data!A7+1", ""},    // nested too deeply there: only this cell loses its result
+      {"B6", "Data!A5+1", ""},      // an array formula there is not worked out
+      {"B7", "Notes!A1+1", "2"},    // a sheet the edit does not reach is read, not written
+      {"B8", "Nowhere!A1+1", "3"},  // no such sheet
+      {"B9", "Data!A6+1", "3"},     // Data!A6 reads this cell back
+      {"B10", "Data!A7+1", "3"},    // nested too deeply there
       {"B11", "Summary!B1*2", "30"},
   };
   QString summary;
@@ -318,14 +321,15 @@ TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
   }
   const QString back = QString::fromUtf8(xfx::unzip(r.output).at("xl/worksheets/sheet1.xml"));
   EXPECT_TRUE(back.contains("<c r=\"A4\"><f>Summary!B2/2</f><v>50</v></c>")) << back.toStdString();
-  EXPECT_TRUE(back.contains("<c r=\"A6\"><f>Summary!B9+1</f></c>"));
+  EXPECT_TRUE(back.contains("<c r=\"A5\"><f t=\"array\" ref=\"A5\">A1*2</f></c>")) << back.toStdString();
+  EXPECT_TRUE(back.contains("<c r=\"A6\"><f>Summary!B9+1</f><v>0</v></c>")) << back.toStdString();
   EXPECT_EQ(r.flags,
-            (QStringList{"Data: 3 formula(s) could not be worked out here (A5, A6, A7): they were saved without a "
+            (QStringList{"Data: 1 formula(s) could not be worked out here (A5): they were saved without a result, and "
+                         "the workbook is marked to be worked out again when Excel or LibreOffice opens it. Say so "
+                         "when you give figures that use them.",
+                         "Summary: 2 formula(s) could not be worked out here (B3, B6): they were saved without a "
                          "result, and the workbook is marked to be worked out again when Excel or LibreOffice opens "
-                         "it. Say so when you give figures that use them.",
-                         "Summary: 5 formula(s) could not be worked out here (B3, B6, B8, B9, B10): they were saved "
-                         "without a result, and the workbook is marked to be worked out again when Excel or "
-                         "LibreOffice opens it. Say so when you give figures that use them."}))
+                         "it. Say so when you give figures that use them."}))
       << r.flags.join("\n").toStdString();
   EXPECT_EQ(xfx::unzip(r.output).at("xl/worksheets/sheet3.xml"), xfx::unzip(input).at("xl/worksheets/sheet3.xml"));
 }
@@ -404,4 +408,93 @@ TEST(XlsxCalculator, AnEditReachesALongChainOfSheets) {
   }
   const QString last = QString::fromUtf8(parts.at(QString("xl/worksheets/sheet%1.xml").arg(n + 1)));
   EXPECT_TRUE(last.contains("<v>6</v>")) << last.toStdString();
+}
+
+// Which formulas an edit reaches, one kind of reference at a time. Data!E10 holds a formula
+// the calculator cannot work out, stored with the result 99; after the edit it keeps 99
+// unless the edit reaches what it reads, directly or through other formulas, and then it is
+// saved without a result. Data: A1:A3 numbers, A5 =A1*2, G1:I1 an array formula of A1:A3;
+// Other!A1 a number; the name Rate is Data!$A$2, Odd an OFFSET.
+TEST(XlsxCalculator, AnEditReachesOnlyTheFormulasThatReadWhatItChanged) {
+  struct Case {
+    const char* formula;  // at Data!E10
+    const char* ops;
+    bool kept;
+  } cases[] = {
+      // clang-format off
+      {"COUNTIF(A1:A3,\">1\")",   R"([{"op":"set_cell","cell":"A1","value":7}])", false},
+      {"COUNTIF(A2:A3,\">1\")",   R"([{"op":"set_cell","cell":"A1","value":7}])", true},
+      {"COUNTIF(A:A,\">1\")",     R"([{"op":"set_cell","cell":"A1","value":7}])", false},
+      {"COUNTIF(B:D,\">1\")",     R"([{"op":"set_cell","cell":"A1","value":7}])", true},
+      {"COUNTIF(1:1,\">1\")",     R"([{"op":"set_cell","cell":"A1","value":7}])", false},
+      {"COUNTIF(2:3,\">1\")",     R"([{"op":"set_cell","cell":"A1","value":7}])", true},
+      {"COUNTIF(A2:A3,\">1\")",   R"([{"op":"set_row","row":3,"values":[8]}])", false},
+      {"TEXT(A5,\"0\")",          R"([{"op":"set_cell","cell":"A1","value":7}])", false},  // through A5
+      {"TEXT(A5,\"0\")",          R"([{"op":"set_cell","cell":"A2","value":7}])", true},
+      {"TEXT(H1,\"0\")",          R"([{"op":"set_cell","cell":"A3","value":7}])", false},  // the array's results
+      {"TEXT(H1,\"0\")",          R"([{"op":"set_cell","cell":"B1","value":7}])", true},
+      {"TEXT(Other!A1,\"0\")",    R"([{"op":"set_cell","cell":"A1","value":7}])", true},
+      {"TEXT('other'!A1,\"0\")",  R"([{"op":"set_cell","sheet":"Other","cell":"A1","value":7}])", false},
+      {"TEXT(Rate,\"0\")",        R"([{"op":"set_cell","cell":"A1","value":7}])", true},
+      {"TEXT(Rate,\"0\")",        R"([{"op":"set_cell","cell":"A2","value":7}])", false},
+      {"TEXT(Odd,\"0\")",         R"([{"op":"set_cell","cell":"A3","value":7}])", false},  // a name of no plain cells
+      {"INDIRECT(\"A3\")",        R"([{"op":"set_cell","cell":"B1","value":7}])", false},
+      {"SUM(OFFSET(A1,1,0))",     R"([{"op":"set_cell","cell":"B1","value":7}])", false},
+      {"ROW()",                   R"([{"op":"insert_rows","row":20,"count":1}])", true},
+      {"ROW()",                   R"([{"op":"insert_rows","row":2,"count":1}])", false},
+      {"ROW()",                   R"([{"op":"set_cell","cell":"A1","value":7}])", true},
+      {"LEN(\"abc\")",            R"([{"op":"insert_rows","row":2,"count":1}])", true},
+      {"COUNTIF(A1:A3,\">1\")",   R"([{"op":"insert_rows","row":20,"count":1}])", true},
+      {"COUNTIF(A1:A3,\">1\")",   R"([{"op":"delete_rows","row":3,"count":1}])", false},
+      {"TEXT(Other!A1,\"0\")",    R"([{"op":"rename_sheet","sheet":"Other","new_name":"Rig"}])", true},
+      {"CELL(\"filename\")",      R"([{"op":"rename_sheet","sheet":"Data","new_name":"Rig"}])", false},
+      {"COUNTIF(A1:A3,\">1\")",   R"([{"op":"set_cell","cell":"A1","value":1}])", true},  // the value it held
+      // clang-format on
+  };
+  const QString data =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"G1\"><f t=\"array\" ref=\"G1:I1\">TRANSPOSE(A1:A3*2)</f>"
+      "<v>2</v></c><c r=\"H1\"><v>4</v></c><c r=\"I1\"><v>6</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+      "<row r=\"5\"><c r=\"A5\"><f>A1*2</f><v>2</v></c></row>";
+  const QString names =
+      "<definedNames><definedName name=\"Rate\">Data!$A$2</definedName>"
+      "<definedName name=\"Odd\">OFFSET(Data!$A$1,0,0)</definedName></definedNames>";
+  for (const Case& c : cases) {
+    QString formula = c.formula;
+    formula.replace("&", "&amp;").replace("\"", "&quot;").replace("<", "&lt;").replace(">", "&gt;");
+    const QString rows = data + "<row r=\"10\"><c r=\"E10\"><f>" + formula + "</f><v>99</v></c></row>";
+    const QByteArray input = xfx::book({{"Data", xfx::rowsXml(rows)},
+                                        {"Other", xfx::rowsXml("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")}},
+                                       names)
+                                 .zip();
+    const auto r = XlsxPatch::apply(input, Json::parse(c.ops));
+    ASSERT_TRUE(r.failed.isEmpty()) << c.formula << " " << c.ops << ": " << r.failed.join("\n").toStdString();
+    pugi::xml_document doc;
+    const QByteArray sheet = xfx::unzip(r.output).at("xl/worksheets/sheet1.xml");
+    doc.load_buffer(sheet.constData(), size_t(sheet.size()));
+    pugi::xml_node under;
+    for (pugi::xml_node row : doc.document_element().child("sheetData").children("row"))
+      for (pugi::xml_node cell : row.children("c"))
+        if (cell.attribute("r").value()[0] == 'E' && cell.child("f")) under = cell;
+    ASSERT_TRUE(under) << c.formula << " " << c.ops;
+    EXPECT_EQ(std::string(under.child_value("v")), c.kept ? "99" : "") << c.formula << " " << c.ops;
+    EXPECT_EQ(r.flags.join("\n").contains(QRegularExpression(QString("\\b%1\\b").arg(under.attribute("r").value()))),
+              !c.kept)
+        << c.formula << " " << c.ops << ": " << r.flags.join("\n").toStdString();
+  }
+  // A formula shared down a column reads its own row in each cell: an edit of A2 reaches the
+  // copy in row 2 alone.
+  const QString shared =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">TEXT(A1,\"0\")</f>"
+      "<v>91</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" "
+      "si=\"0\"/><v>92</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>93</v></c></row>";
+  const auto r = XlsxPatch::apply(xfx::book({{"Data", xfx::rowsXml(shared)}}).zip(),
+                                  Json::parse(R"([{"op":"set_cell","cell":"A2","value":7}])"));
+  const QString out = QString::fromUtf8(xfx::unzip(r.output).at("xl/worksheets/sheet1.xml"));
+  EXPECT_TRUE(out.contains("<v>91</v>") && out.contains("<v>93</v>") && !out.contains("<v>92</v>"))
+      << out.toStdString();
+  ASSERT_EQ(r.flags.size(), 1);
+  EXPECT_TRUE(r.flags[0].startsWith("Data: 1 formula(s) could not be worked out here (B2)"))
+      << r.flags[0].toStdString();
 }
