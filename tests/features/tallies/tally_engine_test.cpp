@@ -31,6 +31,10 @@ TEST(TallyEngine, RunningTotalsDepthsAndTheTotalRow) {
   EXPECT_EQ(num(e, 3, "number"), 3);
   EXPECT_EQ(e.value(3, "item").textValue(), "Total");
   EXPECT_EQ(e.keyOf(3), "#total");
+  // No row gives a size or a weight: the displacement and weight totals are empty, in the rows
+  // and the total row (a formula reading them gets nothing, not 0).
+  for (const char* col : {"metalDisp", "metalDispTotal", "fullDisp", "fullDispTotal", "airWeightTotal"})
+    for (int i = 0; i <= 3; ++i) EXPECT_TRUE(e.value(i, col).isEmpty()) << col << " " << i;
 }
 
 TEST(TallyEngine, TypedRunningTotalRebasesTheChain) {

@@ -303,6 +303,13 @@ TEST(TallyMathByHand, BhaWithAJarIn10PpgMudAt30Degrees) {
       EXPECT_NEAR(*c.rows[i].metalDispTotal, metal, 0.005) << i;
     }
   }
+  // Nothing below the bit gives a displacement: its totals are not known, which is not 0.
+  for (TallyColumn total : {TallyColumn::metalDispTotal, TallyColumn::fullDispTotal}) {
+    EXPECT_FALSE(c.rows[0].known(total));
+    EXPECT_TRUE(c.rows[1].known(total));
+  }
+  EXPECT_FALSE(c.rows[0].metalDispTotal);
+  EXPECT_FALSE(c.rows[0].fullDispTotal);
   EXPECT_FALSE(c.rows[0].metalDisp);
   EXPECT_NEAR(c.weights.airWeight, air, 0.005);
   EXPECT_NEAR(c.weights.displacement, metal, 0.005);
@@ -335,8 +342,7 @@ void expectSameCalc(const TallyCalc& a, const TallyCalc& b, const std::string& w
     EXPECT_EQ(x.fullDispTotal, y.fullDispTotal);
     EXPECT_EQ(x.airWeightTotal, y.airWeightTotal);
     EXPECT_EQ(x.buoyedWeightTotal, y.buoyedWeightTotal);
-    EXPECT_EQ(x.airNotWeighed, y.airNotWeighed);
-    EXPECT_EQ(x.buoyedNotWeighed, y.buoyedNotWeighed);
+    EXPECT_EQ(x.notKnown, y.notKnown);
     EXPECT_EQ(x.notes, y.notes);
   }
   EXPECT_TRUE(a.cells == b.cells);

@@ -4,11 +4,15 @@
 #include "core/l10n/app_strings.h"
 #include "editor_env.h"
 #include "features/tallies/exports/tally_report.h"
+#include "features/tallies/grid/cell_text.h"
+#include "features/tallies/models/tally_columns.h"
 #include "l10n/app_localizations_fwd.h"
 #include "support/export_readback.h"
 
 #include <QImage>
 #include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 using namespace tallytest;
@@ -67,24 +71,66 @@ TEST_F(Report, FormulaTemplates) {
   EXPECT_EQ(TallyReport::columnLetter(702), "AAA");
 }
 
-// The report of a tally without weights prints "—" for its air weight, in the rows and the
-// total, as the grid does: the PDF and Word draw the cell's text, and the workbook takes it
-// as a text, not a 0.
-TEST_F(Report, AirWeightWithoutAWeightPerFootIsADashInEveryFormat) {
+// The report of a tally without sizes or weights prints "—" for the totals that add them, in
+// the rows and the total row, as the grid does: the PDF and Word draw the cell's text, and the
+// workbook takes it as a text, not a 0 nor a formula that sums to 0. A row's own displacement
+// is empty without its sizes. What the parts below carry in is a figure.
+TEST_F(Report, TotalsWithoutTheirFiguresAreADashInEveryFormat) {
+  const QString dash = QStringLiteral("\u2014");
   TallySheet pipe = pipeTally(2);
-  pipe.layout.columns = QStringList{"item", "length", "airWeightTotal"};
-  ReportSection t = table(pipe);
-  ASSERT_EQ((*t.headers)[3], "Air weight total (lb)");
-  ASSERT_EQ(t.rows->size(), 3u);
-  for (const ReportRow& row : *t.rows) {
-    EXPECT_EQ(row[3].text, QStringLiteral("\u2014"));
-    EXPECT_EQ(ReportExcel::cellValue(row[3], 5, 2), ExcelValue(QStringLiteral("\u2014")));
-  }
+  pipe.header.mudWeight = 10;
+  pipe.layout.columns = QStringList{"item",     "length",        "metalDisp",      "metalDispTotal",
+                                    "fullDisp", "fullDispTotal", "airWeightTotal", "buoyedWeightTotal"};
+  const double bf = 1 - 10 / 65.5, length = 30 + 30.1;
+  TallyCarry carry;
+  carry.metalDisp = 1.5;
+  carry.fullDisp = 4;
+  carry.airWeight = 1000;
+  struct Case {
+    const char* column;
+    const char* header;
+    bool running;                   // a running total; else the row's own figure
+    double perFt;                   // of a 5 in × 4.276 in, 19.5 lb/ft pipe
+    std::optional<double> carried;  // the total over the carry alone
+  };
+  const Case cases[] = {
+      {"metalDisp", "Metal displ. (bbl)", false, (25 - 4.276 * 4.276) / 1029.4, std::nullopt},
+      {"metalDispTotal", "Metal displ. total (bbl)", true, (25 - 4.276 * 4.276) / 1029.4, 1.5},
+      {"fullDisp", "Full displ. (bbl)", false, 25 / 1029.4, std::nullopt},
+      {"fullDispTotal", "Full displ. total (bbl)", true, 25 / 1029.4, 4},
+      {"airWeightTotal", "Air weight total (lb)", true, 19.5, 1000},
+      {"buoyedWeightTotal", "Buoyed weight total (lb)", true, 19.5 * bf, 1000 * bf},
+  };
+  const TallyFormat f(store->settings());
+  ReportSection bare = table(pipe), carried = table(pipe, carry);
   PipeSpec spec;
+  spec.od = 5;
+  spec.id = 4.276;
   spec.weight = 19.5;
   pipe.spec = spec;
-  t = table(pipe);
-  EXPECT_EQ((*t.rows)[2][3].text, TallyFormat(store->settings()).weight(19.5 * (30 + 30.1)));
+  const ReportSection sized = table(pipe);
+  ASSERT_EQ(bare.rows->size(), 3u);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.column);
+    const auto at =
+        static_cast<size_t>(std::find(bare.headers->begin(), bare.headers->end(), k.header) - bare.headers->begin());
+    ASSERT_LT(at, bare.headers->size());
+    const TallyColumn column = *tallyColumnByName(k.column);
+    for (size_t r = 0; r < 3; ++r) {
+      const ReportCell& cell = (*bare.rows)[r][at];
+      const bool total = r == 2;
+      const QString want = total || k.running ? dash : QString();
+      EXPECT_EQ(cell.text, want) << r;
+      EXPECT_EQ(ReportExcel::cellValue(cell, 5, 2), ExcelValue(want)) << r;
+      const ReportCell& over = (*carried.rows)[r][at];
+      EXPECT_EQ(over.text, k.carried && (total || k.running) ? numberIn(column, f, *k.carried) : want) << r;
+    }
+    const ReportCell& total = (*sized.rows)[2][at];
+    EXPECT_EQ(total.text, numberIn(column, f, k.perFt * length));
+    // The volumes are summed again in the workbook.
+    EXPECT_EQ(total.formula.has_value(),
+              column != TallyColumn::airWeightTotal && column != TallyColumn::buoyedWeightTotal);
+  }
 }
 
 TEST_F(Report, ExcelFormulasOfStoredOnes) {

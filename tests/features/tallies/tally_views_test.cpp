@@ -8,6 +8,8 @@
 #include "features/tallies/controllers/tally_detail_edits.h"
 #include "features/tallies/controllers/tally_panels.h"
 #include "features/tallies/controllers/tally_row_edits.h"
+#include "features/tallies/grid/cell_text.h"
+#include "features/tallies/models/tally_columns.h"
 #include "features/tallies/widgets/editor_bars.h"
 #include "features/tallies/widgets/fast_entry_bar.h"
 #include "features/tallies/widgets/saved_tallies_panel.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 using namespace tallytest;
@@ -240,57 +243,100 @@ TEST_F(TableTest, SparesDraggedOntoTheTable) {
   EXPECT_NE(c.sheet().items.last().key, copies.copies[0].key);
 }
 
-// A tally with no weight per ft given: its air and buoyed weight totals cannot be worked out
-// and read "—" in every row and in the footer, never 0 lb; from the first row that gives a
-// weight the figures come, and a total typed over one stands in for it.
-TEST_F(TableTest, WeightTotalsWithoutAWeightPerFootReadADashNotZero) {
+// A tally whose rows give no sizes and no weight per ft: the totals that add those figures
+// (metal and closed-end displacement, air and buoyed weight) cannot be worked out and read
+// "—" in every row and in the footer, never 0, and the cell editor starts from nothing; a
+// row's own displacement is empty without its sizes. From the first row that gives its figure
+// the column comes, and a total typed over one stands in for it.
+TEST_F(TableTest, TotalsWithoutTheFiguresTheyAddReadADashNotZero) {
   const QString dash = QStringLiteral("\u2014");
   TallySheet s = pipeTally(3);
   s.header.mudWeight = 10;
+  // The displacement columns are hidden until shown; here they are.
+  s.layout.columns =
+      QStringList{"item",           "stand",    "length",        "runningTotal",   "serial",           "metalDisp",
+                  "metalDispTotal", "fullDisp", "fullDispTotal", "airWeightTotal", "buoyedWeightTotal"};
   TallyEditorController c(TallyKind::drillPipe, false, s);
   auto h = host(c);
   TallyTable& t = *h->table;
   const TallyFormat& f = c.format();
-  auto shown = [&c](int row, const char* column) { return c.shownText(c.sheet().items[row].key, column); };
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(shown(i, "airWeightTotal"), dash) << i;
-    EXPECT_EQ(shown(i, "buoyedWeightTotal"), dash) << i;
-    EXPECT_EQ(c.editText(c.sheet().items[i].key, "airWeightTotal"), "");  // nothing to edit from
-  }
-  EXPECT_EQ(t.totalText("airWeightTotal"), dash);
-  EXPECT_EQ(t.totalText("buoyedWeightTotal"), dash);
-  shots::capture(
-      "tally-table-unweighed",
-      [&] {
-        auto* box = new QWidget;
-        auto* col = new QVBoxLayout(box);
-        col->setContentsMargins(0, 0, 0, 0);
-        auto* grid = new SheetGridController(box);
-        col->addWidget(new TallyTable(c, *grid, {}, false, box));
-        return box;
-      },
-      QSize(1200, 360));
+  auto key = [&c](int row) { return c.sheet().items[row].key; };
+  auto shown = [&](int row, const char* column) { return c.shownText(key(row), column); };
 
-  // The second row weighs 19.5 lb/ft: the first still has no figure, the others add up.
-  s.items[1].weight = 19.5;
-  c.load(s, std::nullopt);
+  // Each column with what the second row (30.1 ft) gives it and the figure that makes: a
+  // 5 in × 4.276 in pipe for the displacements, 19.5 lb/ft for the weights.
   const double bf = 1 - 10 / 65.5;
-  EXPECT_EQ(shown(0, "airWeightTotal"), dash);
-  EXPECT_EQ(shown(1, "airWeightTotal"), f.weight(19.5 * 30.1));
-  EXPECT_EQ(shown(2, "airWeightTotal"), f.weight(19.5 * 30.1));  // the third row gives no weight
-  EXPECT_EQ(shown(2, "buoyedWeightTotal"), f.weight(19.5 * 30.1 * bf));
-  EXPECT_EQ(t.totalText("airWeightTotal"), f.weight(19.5 * 30.1));
-  EXPECT_EQ(t.totalText("buoyedWeightTotal"), f.weight(19.5 * 30.1 * bf));
+  const auto sized = [](StringItem& r) {
+    r.od = 5;
+    r.id = 4.276;
+  };
+  const auto weighed = [](StringItem& r) { r.weight = 19.5; };
+  struct Case {
+    const char* column;
+    bool running;  // a running total; else the row's own figure, empty in a row without it
+    void (*give)(StringItem&);
+    double figure;
+    std::optional<double> typed;  // typed over the first row's total: the rows above go on from it
+  };
+  const double metal = (25 - 4.276 * 4.276) / 1029.4 * 30.1, closed = 25 / 1029.4 * 30.1;
+  const Case cases[] = {
+      {"metalDisp", false, sized, metal, std::nullopt},
+      {"metalDispTotal", true, sized, metal, 2.5},
+      {"fullDisp", false, sized, closed, std::nullopt},
+      {"fullDispTotal", true, sized, closed, 6},
+      {"airWeightTotal", true, weighed, 19.5 * 30.1, 1000},
+      {"buoyedWeightTotal", true, weighed, 19.5 * 30.1 * bf, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.column);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(shown(i, k.column), k.running ? dash : QString()) << i;
+      EXPECT_EQ(c.editText(key(i), k.column), "") << i;  // nothing to edit from
+    }
+    EXPECT_EQ(t.totalText(k.column), dash);
+  }
+  const auto shoot = [&](const QString& name) {
+    shots::capture(
+        name,
+        [&] {
+          auto* box = new QWidget;
+          auto* col = new QVBoxLayout(box);
+          col->setContentsMargins(0, 0, 0, 0);
+          auto* grid = new SheetGridController(box);
+          col->addWidget(new TallyTable(c, *grid, {}, false, box));
+          return box;
+        },
+        QSize(1400, 360));
+  };
+  shoot("tally-table-unweighed");
 
-  // A total typed over the first row: the rows above go on from it.
-  s.items[0].overrides.set(QStringLiteral("airWeightTotal"), QStringLiteral("1000"));
-  c.load(s, std::nullopt);
-  EXPECT_EQ(shown(0, "airWeightTotal"), f.weight(1000));
-  EXPECT_EQ(shown(1, "airWeightTotal"), f.weight(1000 + 19.5 * 30.1));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.column);
+    const TallyColumn column = *tallyColumnByName(k.column);
+    const QString figure = numberIn(column, f, k.figure);
+    TallySheet given = s;
+    k.give(given.items[1]);
+    c.load(given, std::nullopt);
+    EXPECT_EQ(shown(0, k.column), k.running ? dash : QString());
+    EXPECT_EQ(shown(1, k.column), figure);
+    EXPECT_EQ(c.editText(key(1), k.column), figure);
+    EXPECT_EQ(shown(2, k.column), k.running ? figure : QString());  // the third row gives nothing
+    EXPECT_EQ(t.totalText(k.column), figure);
+    if (!k.typed) continue;
+    given.items[0].overrides.set(k.column, QString::number(*k.typed));
+    c.load(given, std::nullopt);
+    EXPECT_EQ(shown(0, k.column), numberIn(column, f, *k.typed));
+    EXPECT_EQ(shown(1, k.column), numberIn(column, f, *k.typed + k.figure));
+  }
+
+  // Only the second row has its sizes and weight: the first reads "—", the others add up.
+  TallySheet second = s;
+  sized(second.items[1]);
+  weighed(second.items[1]);
+  c.load(second, std::nullopt);
+  shoot("tally-table-weighed-from-the-second-row");
 
   // Without a mud weight the buoyed weight is empty, as it always was.
-  s.items[0].overrides = {};
-  s.items[1].weight.reset();
   s.header.mudWeight.reset();
   c.load(s, std::nullopt);
   EXPECT_EQ(shown(1, "airWeightTotal"), dash);

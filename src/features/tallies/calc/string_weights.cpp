@@ -89,7 +89,10 @@ StringWeights StringWeights::of(const TallySheet& sheet, const QList<std::option
       w.weighed = true;
     }
     addFinite(w.capacity, capacityPerFt(row, sheet.spec) * *len);
-    addFinite(w.displacement, metalPerFt(row, sheet.spec).value_or(0) * *len);
+    if (const auto metal = metalPerFt(row, sheet.spec)) {
+      addFinite(w.displacement, *metal * *len);
+      w.displaced = true;
+    }
   }
   w.maxWob = wobOf(w.airWeight, w.buoyancy, sheet.header.inclination.value_or(0), sheet.header.safetyFactor);
   if (w.buoyancy && belowJar && std::isfinite(*belowJar * *w.buoyancy)) w.buoyedBelowJar = *belowJar * *w.buoyancy;

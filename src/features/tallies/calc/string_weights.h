@@ -19,6 +19,9 @@ struct StringWeights {
   bool weighed = false;
   double capacity = 0;      // bbl
   double displacement = 0;  // bbl
+  // Some row with a length gives a metal displacement per ft: without one, displacement (and
+  // the closed-end volume, capacity + displacement) is not known either.
+  bool displaced = false;
   std::optional<double> buoyancy;
   std::optional<double> buoyedBelowJar;  // lb
   std::optional<double> maxWob;          // lb

@@ -20,8 +20,12 @@ constexpr std::ptrdiff_t kStackBudget = 192 * 1024;
 
 CellValue numberValue(std::optional<double> v) { return v ? CellValue::number(*v) : CellValue(); }
 
-// The air weight chain before any row gave a weight per ft: not known, which is not 0.
-constexpr double kNotWeighed = std::numeric_limits<double>::quiet_NaN();
+// A displacement or weight chain's sum before any row gave a figure to add (and nothing was
+// carried from below): not known, which is not 0.
+constexpr double kNotKnown = std::numeric_limits<double>::quiet_NaN();
+double carried(double carry) { return carry != 0 ? carry : kNotKnown; }
+// The sum with a row's figure added; a sum not known so far starts from it.
+double plus(double sum, double x) { return (std::isnan(sum) ? 0.0 : sum) + x; }
 CellValue textValue(const QString& t) { return t.isEmpty() ? CellValue() : CellValue::text(t); }
 
 QString statusWord(ItemStatus s) {
@@ -166,9 +170,9 @@ TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringLis
   airShown_.assign(n, CellValue());
   buoyedShown_.assign(n, CellValue());
   for (auto* after : {&runAfter_, &metalAfter_, &fullAfter_, &airAfter_, &buoyedOffsetAfter_}) after->assign(n, 0);
-  metalTotal_ = metalCarry;
-  fullTotal_ = fullCarry;
-  airTotal_ = airCarry != 0 ? airCarry : kNotWeighed;
+  metalTotal_ = carried(metalCarry);
+  fullTotal_ = carried(fullCarry);
+  airTotal_ = carried(airCarry);
 }
 
 bool TallyEngine::takeRowsOf(const TallyEngine& before) {
@@ -876,14 +880,17 @@ void TallyEngine::sumStep(int i, int perCol, int totalCol, double& sum, std::vec
     shown[at] = own ? *own : CellValue();
     return;
   }
-  const double p = numberOf(i, perCol).value_or(0);
+  // A row without the figure (no sizes or no length) adds nothing; until one gives it, the
+  // total so far is not known and shows as nothing, never as 0 bbl, like the air weight.
+  const std::optional<double> p = numberOf(i, perCol);
   const auto own = ownOf(i, totalCol);
-  sum += p;
+  if (p) sum = plus(sum, *p);
+  const bool known = !std::isnan(sum);
   if (!own) {
-    shown[at] = CellValue::number(sum);
+    shown[at] = known ? CellValue::number(sum) : CellValue();
     return;
   }
-  putNote(i, totalCol, sum);
+  putNote(i, totalCol, known ? std::optional<double>(sum) : std::nullopt);
   shown[at] = *own;
   if (own->isNumber()) sum = own->numberValue();
 }
@@ -907,7 +914,7 @@ void TallyEngine::airStep(int i) {
   // air weight so far is not known (shown as nothing, never as 0 lb), as the tally's weights
   // count it.
   double air = airTotal_;
-  if (wpf && e) air = (std::isnan(air) ? 0.0 : air) + *wpf * *e;
+  if (wpf && e) air = plus(air, *wpf * *e);
   const bool weighed = !std::isnan(air);
   CellValue airShown = weighed ? CellValue::number(air) : CellValue();
   std::optional<double> airNote;
@@ -932,13 +939,29 @@ void TallyEngine::airStep(int i) {
   if (buoyedOwn->isNumber() && bf_ && !std::isnan(air)) buoyedOffset_ = buoyedOwn->numberValue() - air * *bf_;
 }
 
-bool TallyEngine::notWeighed(int index, TallyColumn column) {
+bool TallyEngine::notKnown(int index, TallyColumn column) {
   if (index < 0 || index >= count_ || !inString(index)) return false;
-  if (column != TallyColumn::airWeightTotal && !(column == TallyColumn::buoyedWeightTotal && bf_)) return false;
+  int chain = kAir;
+  const std::vector<double>* after = &airAfter_;
+  switch (column) {
+    case TallyColumn::metalDispTotal:
+      chain = kMetal;
+      after = &metalAfter_;
+      break;
+    case TallyColumn::fullDispTotal:
+      chain = kFull;
+      after = &fullAfter_;
+      break;
+    case TallyColumn::airWeightTotal: break;
+    case TallyColumn::buoyedWeightTotal:
+      if (!bf_) return false;
+      break;
+    default: return false;
+  }
   if (numberAt(index, column)) return false;
   const auto at = static_cast<size_t>(index);
   // The chain has passed the row now; a typed value or a formula of its own shows instead.
-  return index < chains_[kAir].next && std::isnan(airAfter_[at]) && chainShown(column, index).isEmpty();
+  return index < chains_[chain].next && std::isnan((*after)[at]) && chainShown(column, index).isEmpty();
 }
 
 // ---- totals
@@ -971,12 +994,15 @@ void TallyEngine::computeTotals() {
   t.set(QStringLiteral("depth"), CellValue::number(lengthBelow_ + runSum_));
   const int stands = joints / standSize_;
   t.set(QStringLiteral("stand"), stands >= 1 ? CellValue::number(stands) : CellValue());
-  t.set(QStringLiteral("metalDisp"), CellValue::number(w.displacement));
-  t.set(QStringLiteral("metalDispTotal"), CellValue::number(w.displacement));
-  t.set(QStringLiteral("fullDisp"), CellValue::number(w.capacity + w.displacement));
-  t.set(QStringLiteral("fullDispTotal"), CellValue::number(w.capacity + w.displacement));
-  // Without a row that gives a weight per ft (or a weight carried from below) the tally's air
-  // weight is not known: the cells are empty, not 0.
+  // Without a row that gives a metal displacement per ft the tally's volumes are not known,
+  // nor, without one that gives a weight per ft (or a weight carried from below), its air
+  // weight: the cells are empty, not 0.
+  const CellValue metal = w.displaced ? CellValue::number(w.displacement) : CellValue();
+  const CellValue full = w.displaced ? CellValue::number(w.capacity + w.displacement) : CellValue();
+  t.set(QStringLiteral("metalDisp"), metal);
+  t.set(QStringLiteral("metalDispTotal"), metal);
+  t.set(QStringLiteral("fullDisp"), full);
+  t.set(QStringLiteral("fullDispTotal"), full);
   const bool weighed = airCarry_ != 0 || w.weighed;
   const double airTotal = airCarry_ + w.airWeight;
   t.set(QStringLiteral("airWeightTotal"), weighed ? CellValue::number(airTotal) : CellValue());

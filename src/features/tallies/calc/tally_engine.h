@@ -101,11 +101,12 @@ class TallyEngine {
   int rowOfRef(const CellRef& ref, int current) const;
   CellRange block(const CellRef& from, const CellRef& to, int current);
 
-  // Whether the air (or buoyed) weight total of an in-string row cannot be worked out: no row
-  // up to it gives a weight per ft, nothing is carried from below, and no typed value or
-  // formula of its own stands in. Such a cell is empty and reads "—", not 0. The buoyed
-  // total is asked only where there is a buoyancy factor (else it is empty by rule).
-  bool notWeighed(int index, TallyColumn column);
+  // Whether a displacement or weight total of an in-string row cannot be worked out: no row
+  // up to it gives the figure the chain adds (a metal or closed-end displacement, a weight
+  // per ft), nothing is carried from below, and no typed value or formula of its own stands
+  // in. Such a cell is empty and reads "—", not 0. The buoyed total is asked only where there
+  // is a buoyancy factor (else it is empty by rule); any other column is never so.
+  bool notKnown(int index, TallyColumn column);
   // The own running length of an in-string row after the run chain reached it.
   std::optional<double> runOf(int index) const;
   // The own running length after the last row computed so far.

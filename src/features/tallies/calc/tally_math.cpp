@@ -52,15 +52,27 @@ double TallyCalc::effectiveTotal() const {
   return sum;
 }
 
-std::optional<double> TallyCalc::airTotal() const {
-  if (carry.airWeight == 0 && !weights.weighed) return std::nullopt;
-  return finiteOrNone(carry.airWeight + weights.airWeight);
-}
-
-std::optional<double> TallyCalc::buoyedTotal() const {
-  const std::optional<double> air = airTotal();
-  if (!weights.buoyancy || !air) return std::nullopt;
-  return finiteOrNone(*air * *weights.buoyancy);
+std::optional<double> TallyCalc::totalOf(TallyColumn column, bool carriedVolumes) const {
+  const StringWeights& w = weights;
+  // A carry of 0 is nothing carried: the parts below gave no figure either.
+  const auto sum = [](bool given, double carry, double own) -> std::optional<double> {
+    if (!given && carry == 0) return std::nullopt;
+    return finiteOrNone(carry + own);
+  };
+  switch (column) {
+    case TallyColumn::metalDisp: return sum(w.displaced, 0, w.displacement);
+    case TallyColumn::metalDispTotal: return sum(w.displaced, carriedVolumes ? carry.metalDisp : 0, w.displacement);
+    case TallyColumn::fullDisp: return sum(w.displaced, 0, w.capacity + w.displacement);
+    case TallyColumn::fullDispTotal:
+      return sum(w.displaced, carriedVolumes ? carry.fullDisp : 0, w.capacity + w.displacement);
+    case TallyColumn::airWeightTotal: return sum(w.weighed, carry.airWeight, w.airWeight);
+    case TallyColumn::buoyedWeightTotal: {
+      const std::optional<double> air = totalOf(TallyColumn::airWeightTotal);
+      if (!w.buoyancy || !air) return std::nullopt;
+      return finiteOrNone(*air * *w.buoyancy);
+    }
+    default: return std::nullopt;
+  }
 }
 
 bool TallyMath::deducts(const TallySheet& sheet, const StringItem& row) {
@@ -217,8 +229,8 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
         rc.fullDispTotal = finiteOrNone(engine.numberAt(i, TallyColumn::fullDispTotal));
         rc.airWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::airWeightTotal));
         rc.buoyedWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::buoyedWeightTotal));
-        rc.airNotWeighed = engine.notWeighed(i, TallyColumn::airWeightTotal);
-        rc.buoyedNotWeighed = engine.notWeighed(i, TallyColumn::buoyedWeightTotal);
+        for (TallyColumn c : allTallyColumns())
+          if (isChained(c)) rc.notKnown.set(static_cast<size_t>(c), engine.notKnown(i, c));
       }
     }
     if (run) {

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <bitset>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,11 +40,12 @@ struct RowCalc {
   std::optional<double> fullDispTotal;
   std::optional<double> airWeightTotal;
   std::optional<double> buoyedWeightTotal;
-  // In the string with no weight per ft given at or below it: the air and buoyed weight
-  // totals cannot be worked out, and read "—" rather than 0 (TallyEngine::notWeighed).
-  bool airNotWeighed = false;
-  bool buoyedNotWeighed = false;
   QList<DepthNote> notes;
+  // The running totals of an in-string row that cannot be worked out: no row at or below it
+  // gives the figure they add (sizes for the displacements, a weight per ft for the weights)
+  // and nothing stands in. They read "—" rather than 0 (TallyEngine::notKnown).
+  std::bitset<kTallyColumnCount> notKnown;
+  bool known(TallyColumn c) const { return !notKnown.test(static_cast<size_t>(c)); }
 };
 
 struct TallyCalc {
@@ -71,10 +73,14 @@ struct TallyCalc {
   std::optional<double> toTarget() const;
   double effectiveTotal() const;
   double totalCarry() const { return totalCarryOf(sheet.kind, carry); }
-  // The tally's air weight with what is carried from below; none when no row gives a weight
-  // per ft and nothing is carried: not known, which is not 0.
-  std::optional<double> airTotal() const;
-  std::optional<double> buoyedTotal() const;
+  // The total of a displacement or weight column: what the tally's rows add up to, the
+  // weights with the air weight carried from below, the two running displacement totals with
+  // the carried volumes only when `carriedVolumes` (the report's total row counts them, the
+  // table's holds the tally's own). None when neither a row nor the carry gives the figure
+  // (no row has the sizes or the weight per ft it needs) or, for the buoyed weight, without a
+  // buoyancy factor: not known, which is not 0. Any other column: none.
+  std::optional<double> totalOf(TallyColumn column, bool carriedVolumes = false) const;
+  std::optional<double> buoyedTotal() const { return totalOf(TallyColumn::buoyedWeightTotal); }
   static double totalCarryOf(TallyKind kind, const TallyCarry& carry);
 };
 

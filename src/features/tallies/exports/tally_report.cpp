@@ -293,32 +293,26 @@ struct RowsTable {
           cell.text = f.length(calc.lengthBelow + calc.stringLength);
           cell.formula = D + QStringLiteral("{p}");
           break;
-        // Without a weight per ft the air weight is not known: "—" as in the rows, not 0.
-        case C::airWeightTotal:
-          cell.text = calc.airTotal() ? f.weight(calc.airTotal()) : QStringLiteral("\u2014");
-          break;
-        case C::buoyedWeightTotal:
-          if (w.buoyancy) cell.text = calc.buoyedTotal() ? f.weight(calc.buoyedTotal()) : QStringLiteral("\u2014");
-          break;
         case C::stand:
           if (calc.stands >= 1) cell.text = QString::number(calc.stands);
           break;
+        // Without the sizes or the weight per ft a total adds, it is not known: "—" as in the
+        // rows, not 0, and no formula that the workbook would sum to 0. The buoyed weight is
+        // empty without a mud weight.
         case C::metalDisp:
-          cell.text = f.volume(w.displacement);
-          cell.formula = sum(X);
-          break;
         case C::fullDisp:
-          cell.text = f.volume(w.capacity + w.displacement);
-          cell.formula = sum(X);
-          break;
         case C::metalDispTotal:
-          cell.text = f.volume(calc.carry.metalDisp + w.displacement);
-          cell.formula = X + QStringLiteral("{p}");
-          break;
         case C::fullDispTotal:
-          cell.text = f.volume(calc.carry.fullDisp + w.capacity + w.displacement);
-          cell.formula = X + QStringLiteral("{p}");
+        case C::airWeightTotal:
+        case C::buoyedWeightTotal: {
+          if (c == C::buoyedWeightTotal && !w.buoyancy) break;
+          const std::optional<double> total = calc.totalOf(c, true);
+          cell.text = totalIn(c, f, total);
+          // The volumes are worked out again in the workbook; the weights go in as figures.
+          if (total && (c == C::metalDisp || c == C::fullDisp)) cell.formula = sum(X);
+          else if (total && (c == C::metalDispTotal || c == C::fullDispTotal)) cell.formula = X + QStringLiteral("{p}");
           break;
+        }
         default: break;
       }
       total.push_back(cell);

@@ -9,13 +9,18 @@
 
 using C = TallyColumn;
 
-namespace {
-// A weight total that no weight per ft gives: not known, which is not 0 lb.
-const QString kNotWeighed = QStringLiteral("\u2014");
-}  // namespace
+const QString& notKnownText() {
+  static const QString dash = QStringLiteral("\u2014");
+  return dash;
+}
+
+QString totalIn(TallyColumn column, const TallyFormat& f, std::optional<double> value) {
+  return value ? numberIn(column, f, *value) : notKnownText();
+}
 
 QString cellText(TallyColumn column, const StringItem& row, const RowCalc& rc, const TallySheet& sheet,
                  const TallyFormat& f, const AppLocalizations& l) {
+  if (!rc.known(column)) return notKnownText();
   switch (column) {
     case C::item: return itemName(l, row);
     case C::stand: return standMark(rc.jointNumber, rc.standNumber, sheet.standSize);
@@ -54,8 +59,8 @@ QString cellText(TallyColumn column, const StringItem& row, const RowCalc& rc, c
     case C::metalDispTotal: return f.volume(rc.metalDispTotal);
     case C::fullDisp: return f.volume(rc.fullDisp);
     case C::fullDispTotal: return f.volume(rc.fullDispTotal);
-    case C::airWeightTotal: return rc.airNotWeighed ? kNotWeighed : f.weight(rc.airWeightTotal);
-    case C::buoyedWeightTotal: return rc.buoyedNotWeighed ? kNotWeighed : f.weight(rc.buoyedWeightTotal);
+    case C::airWeightTotal: return f.weight(rc.airWeightTotal);
+    case C::buoyedWeightTotal: return f.weight(rc.buoyedWeightTotal);
   }
   return {};
 }
@@ -137,12 +142,12 @@ QString cellEditText(const TallyEditorController& c, const QString& rowKey, cons
       case C::metalDisp:
       case C::metalDispTotal:
       case C::fullDisp:
-      case C::fullDispTotal: return cellShown(c, index, column, l, f);
+      case C::fullDispTotal:
       case C::airWeightTotal:
       case C::buoyedWeightTotal: {
-        // A weight not worked out gives the editor nothing to start from.
+        // A figure not worked out gives the editor nothing to start from.
         const QString shown = cellShown(c, index, column, l, f);
-        return shown == kNotWeighed ? QString() : shown;
+        return shown == notKnownText() ? QString() : shown;
       }
       default: break;
     }

@@ -9,6 +9,7 @@
 #include "features/tallies/models/tally_sheet.h"
 
 #include <QString>
+#include <optional>
 
 class AppLocalizations;
 class TallyEditorController;
@@ -18,6 +19,10 @@ QString cellText(TallyColumn column, const StringItem& row, const RowCalc& resul
                  const TallyFormat& format, const AppLocalizations& l);
 // A number written as the column writes its values.
 QString numberIn(TallyColumn column, const TallyFormat& format, double value);
+// What a figure that cannot be worked out reads, in a cell, a total or a report: "—", never 0.
+const QString& notKnownText();
+// A total as the column writes its values, or "—" when it is not known.
+QString totalIn(TallyColumn column, const TallyFormat& format, std::optional<double> value);
 // What the grid shows in any cell of the row at `index`.
 QString cellShown(const TallyEditorController& c, int index, const QString& column, const AppLocalizations& l,
                   const TallyFormat& format);

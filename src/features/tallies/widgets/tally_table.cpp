@@ -95,16 +95,14 @@ QString totalOf(const TallyEditorController& c, const QString& column) {
     case C::runningTotal: return f.length(calc.totalCarry() + calc.stringLength);
     case C::depth: return f.length(calc.lengthBelow + calc.stringLength);
     case C::stand: return calc.stands >= 1 ? QString::number(calc.stands) : QString();
+    // Without the sizes or the weight per ft a total adds, it is not known: "—", not 0. The
+    // buoyed weight is empty without a mud weight.
     case C::metalDisp:
-    case C::metalDispTotal: return f.volume(w.displacement);
+    case C::metalDispTotal:
     case C::fullDisp:
-    case C::fullDispTotal: return f.volume(w.capacity + w.displacement);
-    // Without a weight per ft the air weight is not known: "—", not 0. The buoyed weight is
-    // empty without a mud weight.
-    case C::airWeightTotal: return calc.airTotal() ? f.weight(calc.airTotal()) : QStringLiteral("\u2014");
-    case C::buoyedWeightTotal:
-      if (!w.buoyancy) return QString();
-      return calc.buoyedTotal() ? f.weight(calc.buoyedTotal()) : QStringLiteral("\u2014");
+    case C::fullDispTotal:
+    case C::airWeightTotal: return totalIn(*col, f, calc.totalOf(*col));
+    case C::buoyedWeightTotal: return w.buoyancy ? totalIn(*col, f, calc.totalOf(*col)) : QString();
     default: return {};
   }
 }
