@@ -28,6 +28,13 @@ size_t heapInUse() {
   return m.uordblks + m.hblkhd;
 }
 
+// What is held now beyond `before`; the heap can end a little smaller than it began (a
+// table freed by the read), which holds nothing.
+size_t heldSince(size_t before) {
+  const size_t now = heapInUse();
+  return now > before ? now - before : 0;
+}
+
 }  // namespace
 
 TEST(XlsxCells, ReadsValuesByTypeWithGapsKept) {
@@ -195,7 +202,7 @@ TEST(XlsxCells, ValuesFarApartTakeTheRoomOfTheValuesAlone) {
     const QByteArray book = oneSheet(c.rows);
     const size_t before = heapInUse();
     const auto sheets = readXlsxCells(book, kXlsxMaxRows);
-    const size_t held = heapInUse() - before;
+    const size_t held = heldSince(before);
     ASSERT_TRUE(sheets) << c.what;
     const SheetCells& s = sheets->first();
     EXPECT_LT(held, 64u * 1024) << c.what;
@@ -238,7 +245,7 @@ TEST(XlsxCells, APartListedManyTimesIsHeldOnce) {
                                     {"xl/worksheets/sheet1.xml", sheetXml(rows)}});
   const size_t before = heapInUse();
   const auto sheets = readXlsxCells(package, kXlsxMaxRows);
-  const size_t held = heapInUse() - before;
+  const size_t held = heldSince(before);
   ASSERT_TRUE(sheets);
   ASSERT_EQ(sheets->size(), 200);
   EXPECT_LT(held, 8u * 1024 * 1024);
