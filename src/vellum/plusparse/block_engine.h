@@ -191,6 +191,18 @@ private:
     bool listAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resume *resume);
 
     bool nestOk() const { return m_depth < kMaxBlockDepth; }
+    // Whether a nested parse of lines [from, to) can give the sink anything: always when nodes
+    // are built; when only collecting, where a line holds "]:" (in which every definition's
+    // label ends) or, while references are looked for, "[^".
+    bool mayCollect(const Utf8Lines &lines, size_t from, size_t to) const;
+    // Collecting at the top level, from the block start at line i: the blocks up to a line at
+    // which one must start again hold no definition when none of their lines holds "]:" (nor
+    // "[^" while references are looked for), and none of them runs on to that line when none
+    // of them can cross a blank line (a fence, an HTML element, a comment: a line whose first
+    // character is "`", "~" or "<") but a list or a footnote, which a blank line and then a
+    // line that is not indented and no list marker end. The last such line before the first
+    // line that may matter, or -1; m_skimTo is set to that line (none is looked for before it).
+    int skimFrom(const Ctx &c, int i);
     QString text(Utf8View v) const;
     QByteArray joined(const Utf8Lines &lines, size_t from, size_t to) const;
     MdNodes inlineNodes(Utf8View v);
@@ -228,6 +240,9 @@ private:
     bool m_nodes;           // builds nodes
     bool m_noteRefs = true; // the text may hold a footnote reference
     const char *m_collectEnd = nullptr;
+    int m_skimTo = 0; // the top level's lines before it hold no place to skim to
+    // The next "]:" and "[^" of the text at or after the line the skim is at (-1: not looked for).
+    qsizetype m_skimPair = -1, m_skimNote = -1;
     int m_depth = 0;
     // The blocks of the item being read, whose first paragraph is unwrapped.
     const BlockList *m_unwrapped = nullptr;
