@@ -139,6 +139,9 @@ public:
     MdNodes itemBlocks(const Utf8Lines &lines);
     // Told that the whole text holds no "[^": no block's content is searched for references.
     void noFootnoteReferences() { m_noteRefs = false; }
+    // Building nodes without a sink: the inline content is left to fillInlines as well, so
+    // that the lines can go before it is parsed.
+    void deferInlines() { m_defer = true; }
     // Collecting definitions of a text without footnotes: no top-level block that starts past
     // `end` (just past the last place a definition can end) holds one, so the loop stops there.
     void collectUpTo(const char *end) { m_collectEnd = end; }
@@ -238,6 +241,7 @@ private:
     const MarkdownDefinitions &m_defs;
     DefinitionSink *m_sink;
     bool m_nodes;           // builds nodes
+    bool m_defer = false;   // leaves the inline content to fillInlines
     bool m_noteRefs = true; // the text may hold a footnote reference
     const char *m_collectEnd = nullptr;
     int m_skimTo = 0; // the top level's lines before it hold no place to skim to

@@ -581,7 +581,7 @@ MdNodes Parser::inlineNodes(const QByteArray &owner, Utf8View v)
 {
     if (m_sink && m_noteRefs) scanFootnoteReferences(v, *m_sink);
     if (!m_nodes) return {};
-    if (m_sink) return {tree::makeShortLived<Pending>(bytesOf(owner, v))};
+    if (m_sink || m_defer) return {tree::makeShortLived<Pending>(bytesOf(owner, v))};
     return parseInline(owner, v, m_defs, m_html);
 }
 
@@ -1837,15 +1837,21 @@ MdNodes atSize(block::BlockList &&out)
 MdDocument documentOf(
     const QByteArray &text, Utf8Lines &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
-    LineStore store;
-    block::Parser p(text, store, html, definitions, nullptr);
     block::BlockList out;
     {
+        // The blocks first, their inline content after them: the lines (and the copies of
+        // the lines the blocks rewrote) are gone while the inline nodes are made.
+        LineStore store;
+        block::Parser p(text, store, html, definitions, nullptr);
+        p.deferInlines();
         block::Ctx c(&lines, nullptr);
         block::LoopState st;
         p.run(c, st, out, nullptr);
     }
     Utf8Lines().swap(lines);
+    out = atSize(std::move(out));
+    block::fillInlines(out, definitions, html);
+    tree::retireShortLived();
     return MdDocument{atSize(std::move(out))};
 }
 
