@@ -769,8 +769,13 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
     const uchar *end = o + out.size();
     bool anyLone = false;
     qsizetype wide = 0;
+    // The room goes before a text that outgrows it is encoded again.
+    auto counted = [&] {
+        out = QByteArray();
+        return encodeCounted(s, lone);
+    };
     for (qsizetype i = 0; i < n;) {
-        if (end - o < 16) return encodeCounted(s, lone);
+        if (end - o < 16) return counted();
 #if defined(__SSE2__)
         if (i + 16 <= n && ascii16(p + i)) {
             const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
@@ -781,7 +786,7 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
             continue;
         }
 #endif
-        if (p[i] >= 0x80 && ++wide > 256 && wide > i / 8) return encodeCounted(s, lone);
+        if (p[i] >= 0x80 && ++wide > 256 && wide > i / 8) return counted();
         i += encodeUnit(p, i, n, o, anyLone);
     }
     if (lone) *lone = anyLone;
