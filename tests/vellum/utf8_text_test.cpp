@@ -180,6 +180,7 @@ TEST(Utf8Text, EncodingWritesWhatQtWrites)
         ascii,
         QChar(0xE9) + ascii,
         ascii.left(15) + QChar(0xE9) + ascii,
+        ascii.left(31) + QChar(0xE9) + ascii.left(33) + QChar(0x20AC) + ascii.left(40),
         ascii.left(16) + QStringLiteral("\U0001F6A2") + ascii.left(17),
         ascii + QChar(0x20AC),
         QString(200, QChar(0xE9)),           // twice the bytes of its units

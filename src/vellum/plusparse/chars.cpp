@@ -764,7 +764,7 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
     // Most texts are ASCII but for a few characters: written in one pass into room for an
     // eighth more bytes than units. A text that needs more, or holds many wide characters,
     // is encoded the counting way.
-    QByteArray out(n + n / 8 + 16, Qt::Uninitialized);
+    QByteArray out(n + n / 8 + 32, Qt::Uninitialized);
     uchar *o = reinterpret_cast<uchar *>(out.data());
     const uchar *end = o + out.size();
     bool anyLone = false;
@@ -775,8 +775,22 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
         return encodeCounted(s, lone);
     };
     for (qsizetype i = 0; i < n;) {
-        if (end - o < 16) return counted();
+        if (end - o < 32) return counted();
 #if defined(__SSE2__)
+        if (i + 32 <= n) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(p + i);
+            const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
+                          d = _mm_loadu_si128(v + 3);
+            const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(
+                    _mm_and_si128(any, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16), _mm_packus_epi16(c, d));
+                o += 32;
+                i += 32;
+                continue;
+            }
+        }
         if (i + 16 <= n && ascii16(p + i)) {
             const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
