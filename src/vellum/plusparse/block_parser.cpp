@@ -581,7 +581,7 @@ MdNodes Parser::inlineNodes(const QByteArray &owner, Utf8View v)
 {
     if (m_sink && m_noteRefs) scanFootnoteReferences(v, *m_sink);
     if (!m_nodes) return {};
-    if (m_sink || m_defer) return {tree::makeShortLived<Pending>(bytesOf(owner, v))};
+    if (m_sink || m_defer) return MdNodes::of(tree::makeShortLived<Pending>(bytesOf(owner, v)));
     return parseInline(owner, v, m_defs, m_html);
 }
 

@@ -1279,7 +1279,7 @@ qsizetype InlineParser::angle(qsizetype i)
             }
             if (k < n && m_t[k] == u'>') {
                 const QByteArray link = slice(i + 1, k - i - 1);
-                appendNode(tree::make<MdLink>(MdNodes{tree::make<MdText>(link)}, decodeText(link), true));
+                appendNode(tree::make<MdLink>(MdNodes::of(tree::make<MdText>(link)), decodeText(link), true));
                 return k + 1;
             }
         }
@@ -1287,7 +1287,7 @@ qsizetype InlineParser::angle(qsizetype i)
     qsizetype gt = -1;
     if (isEmailAt(m_t, i + 1, &gt)) {
         const QByteArray addr = slice(i + 1, gt - i - 1);
-        appendNode(tree::make<MdLink>(MdNodes{tree::make<MdText>(addr)}, mailtoOf(addr), true));
+        appendNode(tree::make<MdLink>(MdNodes::of(tree::make<MdText>(addr)), mailtoOf(addr), true));
         return gt + 1;
     }
     if (auto tag = htmlTagAt(m_t, i)) {
@@ -1367,7 +1367,7 @@ MdNodes parseInline(
 {
     if (text.isEmpty()) return {};
     const qsizetype first = nextTrigger(text, 0);
-    if (first >= text.size()) return {tree::make<MdText>(bytesOf(owner, text))};
+    if (first >= text.size()) return MdNodes::of(tree::make<MdText>(bytesOf(owner, text)));
     InlineParser p(owner, text, definitions, html, kMaxInlineDepth);
     int depth = 0;
     return p.run(&depth, first);
