@@ -126,6 +126,12 @@ public:
     virtual QString fenceCode(const QByteArray &owner, const QByteArray &code);
 };
 
+// What a search of the text for a pair of characters found: the first place of the pair at
+// or after the lines asked about (-1 for none), and the end of what was searched.
+struct PairCursor {
+    qsizetype at = -1, to = 0;
+};
+
 class Parser {
 public:
     // With a sink the definitions go there, and no nodes are built; unless `nodesToo`, when
@@ -245,8 +251,8 @@ private:
     bool m_noteRefs = true; // the text may hold a footnote reference
     const char *m_collectEnd = nullptr;
     int m_skimTo = 0; // the top level's lines before it hold no place to skim to
-    // The next "]:" and "[^" of the text at or after the line the skim is at (-1: not looked for).
-    qsizetype m_skimPair = -1, m_skimNote = -1;
+    // Where the skim found the next "]:" and "[^" of the text.
+    PairCursor m_skimPair, m_skimNote;
     int m_depth = 0;
     // The blocks of the item being read, whose first paragraph is unwrapped.
     const BlockList *m_unwrapped = nullptr;

@@ -660,19 +660,35 @@ struct DepthGuard {
 } // namespace
 
 namespace {
-// Whether a line holds the pair a b: for a line of the text itself from the next place of the
-// pair in the text at or after the line, kept in *next (the lines come in order), else by a
-// search of the line.
-bool lineHoldsPair(Utf8View line, const QByteArray &owner, char a, char b, qsizetype *next)
+// Whether a line holds the pair a b: for a line of the text itself from what the cursor knows
+// (the lines come in order), else by a search of the line. A search goes at most 1 KB past the
+// line, so a parse that reads on from near the end of a long text does not search the rest
+// of it at every line.
+// The search of lineHoldsPair, from `from` at most 1 KB on (and at least to `end`).
+bool searchPair(const QByteArray &owner, qsizetype from, qsizetype end, char a, char b, PairCursor *cursor)
 {
     const char *base = owner.constData();
-    const qsizetype start = line.data() - base;
-    if (line.data() < base || start + line.size() > owner.size()) return containsPair(line, a, b);
-    if (*next < start) {
-        *next = indexOfPair(Utf8View(owner), a, b, start);
-        if (*next < 0) *next = owner.size();
+    const qsizetype reach = std::min(owner.size(), std::max(end, from + 1024));
+    const qsizetype found = indexOfPair(Utf8View(base + from, std::min(owner.size(), reach + 1) - from), a, b);
+    if (found >= 0) {
+        cursor->at = from + found;
+        cursor->to = cursor->at + 1;
+        return cursor->at + 2 <= end;
     }
-    return *next + 2 <= start + line.size();
+    cursor->at = -1;
+    cursor->to = reach;
+    return false;
+}
+
+[[gnu::always_inline]] inline bool lineHoldsPair(
+    Utf8View line, const QByteArray &owner, char a, char b, PairCursor *cursor)
+{
+    const char *base = owner.constData();
+    const qsizetype start = line.data() - base, end = start + line.size();
+    if (line.data() < base || end > owner.size()) return containsPair(line, a, b);
+    if (cursor->at >= start) return cursor->at + 2 <= end;
+    if (cursor->to >= end - 1) return false;
+    return searchPair(owner, std::max(start, cursor->to), end, a, b, cursor);
 }
 } // namespace
 

@@ -762,9 +762,10 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
         return QByteArray();
     }
     // Most texts are ASCII but for a few characters: written in one pass into room for an
-    // eighth more bytes than units. A text that needs more, or holds many wide characters,
+    // eighth more bytes than units (a short text, a line say, into room for three bytes a
+    // unit, which it cannot outgrow). A text that needs more, or holds many wide characters,
     // is encoded the counting way.
-    QByteArray out(n + n / 8 + 32, Qt::Uninitialized);
+    QByteArray out(n < 1024 ? 3 * n + 32 : n + n / 8 + 32, Qt::Uninitialized);
     uchar *o = reinterpret_cast<uchar *>(out.data());
     const uchar *end = o + out.size();
     bool anyLone = false;
