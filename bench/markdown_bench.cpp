@@ -6,11 +6,12 @@
 // starts, and the peers start from the same UTF-8 bytes. MB/s counts those bytes for all.
 //
 // The documents: those bench/make_markdown_docs.py writes from the project's own text (its
-// shapes and pathological cases), and real Markdown that ships on this machine, which
-// bench/make_real_markdown_docs.py puts together (Node's changelogs and API pages, npm's docs,
-// Debian and Python package docs, the READMEs and changelogs of installed Node packages: 100 KB,
-// 1 MB and 10 MB, line ends as found, some with CR LF). A document missing on this machine
-// is named with the reason, in place of its figures.
+// shapes and pathological cases), and real documents that bench/make_real_markdown_docs.py
+// chooses from the machine by a rule, not by name (the Markdown files, release notes and
+// changelogs under /usr/share/doc and the node_modules trees, 100 KB to 10 MB, a size spread
+// of each kind, one with every line end CR LF); the benchmark reads their list from the
+// real-docs.txt it writes. A document missing on this machine is named with the reason, in
+// place of its figures.
 //
 // The rows, each timed from the text to its product with everything it builds freed again:
 //   vellum app    MarkdownDefinitions::collect + parseDocument (QString -> tree)
@@ -29,8 +30,11 @@
 // compare like with like.
 //
 // Before timing, each row's product is checked (the work was done): vellum's tree holds as
-// many headings and top-level blocks as cmark's (within 1% and 10% where the dialects part on
-// HTML and blocks, see holdsHtmlLines and sameBlocks; a construct that swallows the rest of a
+// many headings and top-level blocks as cmark's, counting the lines the reply view reads as
+// HTML heading elements (raw HTML in cmark's tree) among the headings and leaving out the
+// comments it drops; within 1% and 10% where the dialects part on HTML and blocks, and where
+// the text has indented lines (code to cmark, text to vellum) no fewer than cmark's (see
+// holdsHtmlLines, holdsIndentedLines and sameBlocks; a construct that swallows the rest of a
 // document is far outside that); on the generated documents every HTML is of the document's
 // size and holds as many headings as md4c's. A failed check ends the program with status 1.
 //
@@ -41,12 +45,14 @@
 //
 // Options: --rounds=N (7), --docs=a.md,b.md (the parse documents), --no-stream, --only=NAME:
 // runs that row alone N times over each document, with no checks, peaks or figures, each run
-// inside timedRun (for callgrind's --toggle-collect, as bench/markdown_instructions.py does).
+// inside timedRun (for callgrind's --toggle-collect, as bench/markdown_instructions.py does);
+// --list prints the names of the parse documents and stops.
 #include "markdown_html.h"
 
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/html_tags.h"
+#include "vellum/plusparse/line_views.h"
 #include "vellum/plusparse/stream_splitter.h"
 #include "vellum/plusparse/utf8_view.h"
 
@@ -209,6 +215,9 @@ struct Product {
   size_t headings = 0;  // h1 to h6 elements, or heading nodes
   size_t blocks = 0;    // top-level blocks of a tree
   QByteArray tail;      // the last bytes of the HTML before its closing tags
+  // cmark's tree: lines of its HTML blocks that the reply view reads as heading elements, and
+  // its top-level blocks that are one HTML comment alone (which the view drops).
+  size_t htmlHeadings = 0, comments = 0;
 };
 
 // The last 256 bytes of the HTML before its closing tags (a deep list closes thousands of
@@ -317,6 +326,36 @@ Product cmarkTree(const Input& in) {
   return p;
 }
 
+// Whether the reply view reads a line as the start of an HTML heading element, by the block
+// parser's own rule (Parser::htmlBlock): after its indent the line opens with a tag, as
+// vellum's tag scanner reads it, that the view's HTML table names a heading (h1 to h6), neither
+// a closing tag nor a void one. So a raw `<h1 align="center">` line is a heading there by
+// design, where cmark keeps it as raw HTML.
+bool opensHeadingElement(Utf8View line) {
+  const Utf8View lt = trimLeftView(line);
+  if (lt.isEmpty() || lt[0] != u'<') return false;
+  const std::optional<ParsedHtmlTag> tag = htmlTagAt(lt, 0);
+  if (!tag || tag->closing || tag->isVoid()) return false;
+  const HtmlTagSyntax* syntax = MarkdownHtml::defaults().lookup(tag->name);
+  return syntax && syntax->kind == HtmlTagKind::heading;
+}
+
+// The lines of a raw HTML block that open heading elements as the reply view reads them.
+size_t headingElementLines(const char* literal) {
+  size_t n = 0;
+  const QByteArray text(literal ? literal : "");
+  for (const QByteArray& line : text.split('\n')) n += opensHeadingElement(Utf8View(line)) ? 1 : 0;
+  return n;
+}
+
+// Whether a raw HTML block is one comment with nothing after its end, which the reply view
+// skips (Parser::commentAt) where cmark keeps a block.
+bool aloneComment(const char* literal) {
+  const QByteArray text = QByteArray(literal ? literal : "").trimmed();
+  const qsizetype end = text.indexOf("-->");
+  return text.startsWith("<!--") && end >= 0 && end + 3 == text.size();
+}
+
 // The same with a walk of the tree for its headings, for the check (the timed row leaves the
 // tree unwalked, as a parse alone would).
 Product cmarkTreeChecked(const Input& in) {
@@ -324,8 +363,15 @@ Product cmarkTreeChecked(const Input& in) {
   cmark_node* root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
   Product p;
   cmark_iter* it = cmark_iter_new(root);
-  for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;)
-    if (ev == CMARK_EVENT_ENTER && cmark_node_get_type(cmark_iter_get_node(it)) == CMARK_NODE_HEADING) ++p.headings;
+  for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+    if (ev != CMARK_EVENT_ENTER) continue;
+    cmark_node* node = cmark_iter_get_node(it);
+    if (cmark_node_get_type(node) == CMARK_NODE_HEADING) ++p.headings;
+    if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
+      p.htmlHeadings += headingElementLines(cmark_node_get_literal(node));
+      if (cmark_node_parent(node) == root && aloneComment(cmark_node_get_literal(node))) ++p.comments;
+    }
+  }
   cmark_iter_free(it);
   for (cmark_node* n = cmark_node_first_child(root); n; n = cmark_node_next(n)) ++p.blocks;
   cmark_node_free(root);
@@ -420,11 +466,21 @@ bool holdsHtmlLines(const QByteArray& utf8) {
 // blank line inside them parts paragraphs cmark keeps in one block) and on HTML (vellum reads
 // only its tags' elements, cmark any tag that starts a line), so there the headings alone are
 // compared.
-bool sameBlocks(const QByteArray& utf8) {
+bool holdsIndentedLines(const QByteArray& utf8) {
   const Utf8View v(utf8);
-  if (v.contains(QLatin1String("[^")) || v.contains(QLatin1String("\n    ")) || v.contains(QLatin1String("\n\t")))
-    return false;
+  return v.contains(QLatin1String("\n    ")) || v.contains(QLatin1String("\n\t"));
+}
+bool sameBlocks(const QByteArray& utf8) {
+  if (Utf8View(utf8).contains(QLatin1String("[^")) || holdsIndentedLines(utf8)) return false;
   return !holdsHtmlLines(utf8);
+}
+
+// Whether `ours` is what a check allows beside `theirs`: the same, or within `part` of it (a
+// fraction of it) where the dialects part; with `atLeast`, any count above it too.
+bool withinCheck(size_t ours, size_t theirs, size_t partPercent, bool atLeast) {
+  const size_t slack = theirs * partPercent / 100;
+  if (ours + slack < theirs) return false;
+  return atLeast || ours <= theirs + slack;
 }
 
 // A tree made without a clock running, for the checks and the peaks; timedRun for the clock
@@ -449,20 +505,25 @@ std::vector<Figures> measureDoc(const std::string& name, const Input& in, int ro
   // the words of the last line: the whole input was read.
   const Product& cmark = f[kCmarkTree].product;
   const Product& ours = f[kVellumTree].product;
-  // Where the text has HTML lines the readings of its HTML may part on a few headings (cmark
-  // keeps an h1 element as raw HTML, and swallows the lines after an unknown tag up to a blank
-  // one); elsewhere every heading must be there. A formula or a fence that swallows the rest
-  // of a document is far outside either.
-  const size_t apart = ours.headings > cmark.headings ? ours.headings - cmark.headings : cmark.headings - ours.headings;
-  if (holdsHtmlLines(utf8) ? apart * 100 > cmark.headings : apart != 0)
+  // cmark's headings and the lines the reply view reads as heading elements where cmark keeps
+  // raw HTML. Where the text has HTML lines the readings of its other HTML may part on a few
+  // headings (cmark swallows the lines after an unknown tag up to a blank one); where it has
+  // indented lines vellum may hold more (an underline below indented text makes a heading of
+  // what cmark keeps as code); elsewhere every heading must be there. A formula or a fence
+  // that swallows the rest of a document is far outside either.
+  const bool html = holdsHtmlLines(utf8), indented = holdsIndentedLines(utf8);
+  const size_t headingsWanted = cmark.headings + cmark.htmlHeadings;
+  if (!withinCheck(ours.headings, headingsWanted, html ? 1 : 0, indented))
     fail(name + ": vellum's tree holds " + std::to_string(ours.headings) + " headings, cmark's " +
-         std::to_string(cmark.headings));
-  // The blocks likewise: the same count where the dialects agree on blocks, within a tenth
-  // where they part (a swallowed document loses far more).
-  const size_t blocksApart = ours.blocks > cmark.blocks ? ours.blocks - cmark.blocks : cmark.blocks - ours.blocks;
-  if (sameBlocks(utf8) ? blocksApart != 0 : blocksApart * 10 > cmark.blocks)
+         std::to_string(cmark.headings) + " and " + std::to_string(cmark.htmlHeadings) + " heading elements");
+  // The blocks likewise, but for the comments the view drops: the same count where the
+  // dialects agree on blocks, within a tenth where they part, and no fewer than nine tenths
+  // where indented lines part paragraphs that cmark keeps in one code block (a swallowed
+  // document loses far more).
+  const size_t blocksWanted = cmark.blocks - cmark.comments;
+  if (!withinCheck(ours.blocks, blocksWanted, sameBlocks(utf8) ? 0 : 10, indented))
     fail(name + ": vellum's tree holds " + std::to_string(ours.blocks) + " blocks, cmark's " +
-         std::to_string(cmark.blocks));
+         std::to_string(cmark.blocks) + " less " + std::to_string(cmark.comments) + " comments");
   const size_t headings = f[kMd4cHtml].product.headings;
   const QByteArray last = lastWords(utf8);
   for (size_t k = 0; k < ps.size(); ++k) {
@@ -643,12 +704,24 @@ StreamFigures measureStream(const std::string& name, const QByteArray& utf8, int
 
 // ---- Main -------------------------------------------------------------------------------
 
-const char* kParseDocs[] = {
-    "mixed-1mb.md",          "mixed-10mb.md",           "quotes-7mb.md",
-    "nested-list-4mb.md",    "real-api-100kb.md",       "real-packages-cr-100kb.md",
-    "real-changelog-1mb.md", "real-packages-cr-1mb.md", "real-changelogs-10mb.md",
-    "real-all-cr-10mb.md",
-};
+const char* kGeneratedDocs[] = {"mixed-1mb.md", "mixed-10mb.md", "quotes-7mb.md", "nested-list-4mb.md"};
+
+// The generated documents, then the real ones in the order the note of their writer lists
+// them (the kinds it found none of among them, to be named as missing); without the note, one
+// name that stands for them all.
+std::vector<std::string> defaultDocs() {
+  std::vector<std::string> docs(std::begin(kGeneratedDocs), std::end(kGeneratedDocs));
+  QFile notes(docsDir() + QStringLiteral("/real-docs.txt"));
+  if (!notes.open(QIODevice::ReadOnly)) {
+    docs.push_back("real-documents");
+    return docs;
+  }
+  for (const QByteArray& line : notes.readAll().split('\n')) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() >= 3) docs.push_back(f[0].toStdString());
+  }
+  return docs;
+}
 const char* kStreamDocs[] = {"reply-fence.md", "reply-list.md", "reply-definitions.md"};
 
 std::vector<std::string> splitList(const std::string& s) {
@@ -670,17 +743,23 @@ int main(int argc, char** argv) {
   int rounds = 7;
   bool stream = true;
   std::string only;
-  std::vector<std::string> docs(std::begin(kParseDocs), std::end(kParseDocs));
+  std::vector<std::string> docs = defaultDocs();
+  bool list = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
     else if (a.rfind("--docs=", 0) == 0) docs = splitList(a.substr(7));
     else if (a == "--no-stream") stream = false;
+    else if (a == "--list") list = true;
     else if (a.rfind("--only=", 0) == 0) only = a.substr(7);
     else {
-      std::fprintf(stderr, "usage: %s [--rounds=N] [--docs=a.md,b.md] [--no-stream] [--only=NAME]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--rounds=N] [--docs=a.md,b.md] [--no-stream] [--only=NAME] [--list]\n", argv[0]);
       return 2;
     }
+  }
+  if (list) {
+    for (const std::string& d : docs) std::printf("%s\n", d.c_str());
+    return 0;
   }
   const auto& ps = programs();
   if (!only.empty()) {
@@ -739,17 +818,33 @@ int main(int argc, char** argv) {
                 f[kMd4cHtml].cpuMs / f[kVellumHtml].cpuMs, f[kCmarkTree].cpuMs / f[kVellumTree].cpuMs,
                 f[kMd4c].cpuMs / f[kVellumTree].cpuMs);
   }
+  // Overall on the real documents: the sum of each program's times over all of them.
+  std::vector<double> realMs(ps.size(), 0);
+  size_t realCount = 0;
+  for (const auto& [d, f] : all) {
+    if (!isRealDoc(d)) continue;
+    ++realCount;
+    for (size_t k = 0; k < ps.size(); ++k) realMs[k] += f[k].cpuMs;
+  }
+  if (realCount > 0)
+    std::printf("| all %zu real documents (sums) | %.2f | %.2f | %.2f | %.2f |\n", realCount,
+                realMs[kCmarkHtml] / realMs[kVellumHtml], realMs[kMd4cHtml] / realMs[kVellumHtml],
+                realMs[kCmarkTree] / realMs[kVellumTree], realMs[kMd4c] / realMs[kVellumTree]);
   std::printf(
-      "\nThe same work: headings and top-level blocks of vellum's tree and cmark's, equal where the dialects agree "
-      "on them; the headings within 1%% where the text has HTML lines, the blocks within 10%% where the dialects part "
-      "(marked):\n\n");
-  std::printf("| document | headings vellum / cmark | blocks vellum / cmark |\n|---|---|---|\n");
+      "\nThe same work: headings and top-level blocks of vellum's tree and cmark's (with the lines the reply view "
+      "reads as HTML heading elements, without the comments it drops), equal where the dialects agree on them; the "
+      "headings within 1%% where the text has HTML lines, the blocks within 10%% where the dialects part (marked), "
+      "either no fewer where the text has indented lines (marked):\n\n");
+  std::printf(
+      "| document | headings vellum / cmark + heading elements | blocks vellum / cmark - comments |\n|---|---|---|\n");
   for (const std::string& d : docs) {
     if (!all.count(d)) continue;
     const Product& v = all[d][kVellumTree].product;
     const Product& c = all[d][kCmarkTree].product;
-    std::printf("| %s | %zu / %zu | %zu / %zu%s |\n", d.c_str(), v.headings, c.headings, v.blocks, c.blocks,
-                sameBlocks(*readDoc(d)) ? "" : " (dialects part)");
+    const QByteArray utf8 = *readDoc(d);
+    std::printf("| %s | %zu / %zu + %zu | %zu / %zu - %zu%s%s |\n", d.c_str(), v.headings, c.headings, c.htmlHeadings,
+                v.blocks, c.blocks, c.comments, sameBlocks(utf8) ? "" : " (dialects part)",
+                holdsIndentedLines(utf8) ? " (indented lines)" : "");
   }
   if (!missing.empty()) {
     std::printf("\nNot measured (— above):\n\n");

@@ -8,8 +8,11 @@ the benchmark's timedRun: the parse, not reading the file or decoding it first),
 benchmark itself for the medians of its times and its peaks, and prints one table: for each
 document its size, its carriage returns, the peers' instructions and times over vellum's
 (above 1: vellum does the work in fewer), vellum's peak heap over the input, and the
-machine's load as the document was measured. The benchmark's own checks (the trees hold the
-same headings, and blocks where the dialects agree) must pass, or no table is printed.
+machine's load as the document was measured; then the same over all the documents (the
+sums of instructions and of times, the highest peak). The documents are the real ones the
+benchmark lists (those bench/make_real_markdown_docs.py chose from the machine by its rule)
+unless --docs names others. The benchmark's own checks (the trees hold the same headings,
+and blocks where the dialects agree) must pass, or no table is printed.
 """
 import os
 import re
@@ -18,8 +21,11 @@ import sys
 import tempfile
 
 ROWS = ("vellum app", "cmark tree", "md4c")
-DOCS = ["real-api-100kb.md", "real-packages-cr-100kb.md", "real-changelog-1mb.md", "real-packages-cr-1mb.md",
-        "real-changelogs-10mb.md", "real-all-cr-10mb.md", "mixed-1mb.md", "mixed-10mb.md"]
+
+
+def real_docs(bench):
+    listed = subprocess.run([bench, "--list"], capture_output=True, text=True, check=True).stdout.split()
+    return [d for d in listed if d.startswith("real-")]
 
 
 def instructions(bench, row, doc):
@@ -39,12 +45,13 @@ def instructions(bench, row, doc):
 
 def main():
     bench = sys.argv[1]
-    docs, rounds = DOCS, "5"
+    docs, rounds = None, "5"
     for a in sys.argv[2:]:
         if a.startswith("--docs="):
             docs = a[7:].split(",")
         elif a.startswith("--rounds="):
             rounds = a[9:]
+    docs = docs or real_docs(bench)
     timed = subprocess.run([bench, "--no-stream", "--rounds=" + rounds, "--docs=" + ",".join(docs)],
                            capture_output=True, text=True)
     sys.stdout.write(timed.stdout)
@@ -62,9 +69,16 @@ def main():
     print("| document | KB | CRs | cmark/vellum Ir | md4c/vellum Ir | cmark/vellum time | md4c/vellum time "
           "| vellum Ir | peak x input | load |")
     print("|---|---|---|---|---|---|---|---|---|---|")
+
+    def ratio(a, b):
+        return "%.2f" % (a / b) if a and b else "—"
+
+    totals = {row: [0, 0.0] for row in ROWS}  # instructions and ms over the documents
+    peaks, measured, incomplete = [], 0, False
     for doc in docs:
         if (doc, "vellum app") not in figures:
             print("| %s | — | — | — | — | — | — | — | — | — |" % doc)
+            incomplete = True
             continue
         ir = {}
         for row in ROWS:
@@ -73,14 +87,26 @@ def main():
                 print("%s / %s: %s" % (doc, row, " ".join(err)), file=sys.stderr)
         kb, crs, load, _, peak = figures[(doc, "vellum app")]
         ms = {row: figures.get((doc, row), (0, 0, 0, None, 0))[3] for row in ROWS}
-
-        def ratio(a, b):
-            return "%.2f" % (a / b) if a and b else "—"
+        measured += 1
+        peaks.append(float(peak))
+        for row in ROWS:
+            if ir[row] is None or ms[row] is None:
+                incomplete = True
+            else:
+                totals[row][0] += ir[row]
+                totals[row][1] += ms[row]
 
         print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
             doc, kb, crs, ratio(ir["cmark tree"], ir["vellum app"]), ratio(ir["md4c"], ir["vellum app"]),
             ratio(ms["cmark tree"], ms["vellum app"]), ratio(ms["md4c"], ms["vellum app"]),
             "%.1f M" % (ir["vellum app"] / 1e6) if ir["vellum app"] else "—", peak, load))
+    if measured:
+        ir = {row: totals[row][0] for row in ROWS}
+        ms = {row: totals[row][1] for row in ROWS}
+        print("| all %d (sums%s) | | | %s | %s | %s | %s | %.1f M | %.2f (highest) | |" % (
+            measured, "; some figures missing" if incomplete else "", ratio(ir["cmark tree"], ir["vellum app"]),
+            ratio(ir["md4c"], ir["vellum app"]), ratio(ms["cmark tree"], ms["vellum app"]),
+            ratio(ms["md4c"], ms["vellum app"]), ir["vellum app"] / 1e6, max(peaks)))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include "md_test_util.h"
 #include "vellum/plusparse/definitions.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace vellum;
@@ -227,6 +228,57 @@ TEST(Definitions, OnePassParseGivesTheTwoCallsTree)
         const QString t = mdtest::sample(c);
         const QString two = dumpDocument(parseDocument(t, MarkdownDefinitions::collect(t, html), html));
         EXPECT_EQ(dumpDocument(parseMarkdown(t, html)).toStdString(), two.toStdString()) << c;
+    }
+}
+
+// The collection passes over the stretches of a text that cannot define anything, up to a line
+// where a block must start again; what it finds is what the one-pass parse finds, which reads
+// every block. Each text opens with references to every label, so a definition missed or found
+// where there is none shows in the tree.
+TEST(Definitions, CollectionThatPassesOverTextFindsWhatTheWholeParseFinds)
+{
+    const char *refs = "[a] [b] [c] [d] [^n] [^m]⏎⏎";
+    const char *cases[] = {
+        // A fence, an HTML element, a comment and a list item run on past blank lines.
+        "text⏎⏎```⏎x⏎⏎later⏎⏎[a]: /in-fence⏎```⏎⏎[b]: /after",
+        "text⏎⏎<pre>⏎⏎Later⏎⏎[a]: /in-pre⏎</pre>⏎⏎[b]: /after",
+        "<!-- note⏎⏎Later⏎⏎[a]: /in-comment -->⏎⏎[b]: /after",
+        "- item⏎⏎  more⏎⏎  [a]: /in-item⏎⏎After⏎⏎[b]: /after",
+        "- item⏎⏎- [a]: /next-item⏎⏎1. one⏎⏎2. [b]: /ordered",
+        // Indented, a line may go on in the item above (where "[a]" is indented less).
+        "- item⏎⏎    text⏎⏎    [a]: /deep-in-item",
+        "Text⏎⏎2024-01-02 entry⏎⏎⇥* file: [a]: not one⏎⏎[c]: /after",
+        "> quote⏎⏎Text⏎[a]: /lazy⏎⏎[b]: /alone",
+        "[^n]: note⏎⏎    [a]: /in-note⏎⏎Text⏎⏎[^m]: other⏎⏎[b]: /b",
+        "Text⏎⏎  ~~~⏎⏎Plain⏎⏎[a]: /in-tilde-fence",
+        "\\[⏎x⏎⏎[a]: /after-open-formula",
+        "Text [^n]⏎⏎Prose⏎⏎[^n]: defined late",
+    };
+    const auto &html = MarkdownHtml::defaults();
+    for (const char *c : cases) {
+        const QString t = mdtest::sample(refs) + mdtest::sample(c);
+        EXPECT_EQ(dumpDocument(parseDocument(t, MarkdownDefinitions::collect(t, html), html)).toStdString(),
+            dumpDocument(parseMarkdown(t, html)).toStdString())
+            << c;
+    }
+    // Random texts of such lines, with and without footnotes.
+    const QStringList lines = {"Prose line", "", "", "Another *line*", "2024-01-02 dated entry", "- item",
+        "  continued", "    indented", "\t* tabbed entry", "1. one", "```", "~~~", "code", "<pre>", "</pre>", "<div>",
+        "</div>", "<!-- c", "end -->", "> quote", "| a | b |", "|---|---|", "# Head", "Setext", "===", "[a]: /a",
+        "  [b]: /b \"title\"", "- [c]: /c", "> [d]: /d", "[a", "b]: /ab", "[^n]: note", "[^m]: other", "see [^n]",
+        "\\[", "x^2", "\\]", "- [ ] [c]: task"};
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 300; ++round) {
+        QString t = round % 2 ? QStringLiteral("[a] [b] [c] [d] [a b]\n\n") : mdtest::sample(refs);
+        const int n = 4 + int(rng.bounded(40));
+        for (int k = 0; k < n; ++k) {
+            const QString &l = lines[int(rng.bounded(lines.size()))];
+            if (round % 2 && l.contains(QLatin1String("[^"))) continue;
+            t += l + QLatin1Char('\n');
+        }
+        ASSERT_EQ(dumpDocument(parseDocument(t, MarkdownDefinitions::collect(t, html), html)).toStdString(),
+            dumpDocument(parseMarkdown(t, html)).toStdString())
+            << t.toStdString();
     }
 }
 

@@ -2,7 +2,10 @@
 // while a text is parsed: every view of a line, whichever end of its run it starts at and in
 // whichever order the views are asked about, gets what a scan of the view gives.
 #include "vellum/plusparse/chars.h"
+#include "vellum/plusparse/line_views.h"
+#include "vellum/plusparse/utf8_view.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -123,6 +126,23 @@ TEST(LeadingRuns, ViewsOfOtherTextsAndInnerScopesAreScanned)
     const QStringView first = linesOf(t).front();
     EXPECT_EQ(indentation(first), 70);
     EXPECT_EQ(indentation(first.mid(64)), 6);
+}
+
+// A UTF-8 line that opens with a few spaces is answered at once (its indent, its first other
+// character, whether it is blank); what it gets is what the scan gives (a tab, a longer run,
+// a space of another script or only spaces go to the scan).
+TEST(LeadingRuns, ShortRunsOfSpacesInUtf8GetWhatTheScanGives)
+{
+    const char *lines[] = {"", " ", "x", " x", "    x", "        x", "         x", "  \tx", " \t", "\t x",
+        "   \xC2\xA0x", "  \xC2\xA0", "  \x7F", "  \x01", "        ", "         ", "  \xE3\x80\x80z"};
+    for (const char *l : lines) {
+        const QByteArray bytes(l);
+        const Utf8View v(bytes);
+        EXPECT_EQ(indentation(v), indentationSlow(v)) << l;
+        EXPECT_EQ(firstNonSpaceTab(v), firstNonSpaceTabSlow(v)) << l;
+        EXPECT_EQ(isBlank(v), isBlankSlow(v)) << l;
+        EXPECT_EQ(trimLeftView(v).data(), trimLeftViewT(v).data()) << l;
+    }
 }
 
 } // namespace

@@ -87,6 +87,31 @@ TEST(LineEnds, LinesAreCutAtEveryLineEnd)
     }
 }
 
+// A text of line feeds alone is cut many lines a step: lines of every length about a step's
+// width, empty ones, and a text that ends with or without a line feed.
+TEST(LineEnds, LineFeedsAloneAreCutAtEveryPlace)
+{
+    QString text;
+    for (int len : {0, 1, 15, 16, 31, 32, 33, 63, 64, 65, 0, 0, 127, 2, 200, 7})
+        text += QString(len, QChar(u'a' + len % 26)) + u'\n';
+    for (const QString &t : {text, text + QStringLiteral("tail"), text.left(text.size() - 1), QString(130, u'x')}) {
+        for (int from = 0; from < 70; from += 23) {
+            const QString part = t.mid(from);
+            Lines lines;
+            splitLines(part, lines);
+            QStringList got;
+            for (QStringView l : lines) got << l.toString();
+            ASSERT_EQ(got, part.split(u'\n')) << part.toStdString();
+            const QByteArray bytes = part.toUtf8();
+            Utf8Lines views;
+            splitLines(Utf8View(bytes), views);
+            QStringList gotBytes;
+            for (Utf8View l : views) gotBytes << l.toString();
+            ASSERT_EQ(gotBytes, got) << part.toStdString();
+        }
+    }
+}
+
 // Bytes with carriage returns are parsed where they are, as bytes without any are: a line's
 // text in the tree is a stretch of the caller's buffer, not of a copy with the ends rewritten.
 TEST(LineEnds, TextWithCarriageReturnsIsParsedInPlace)

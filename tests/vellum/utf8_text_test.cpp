@@ -169,6 +169,46 @@ TEST(Utf8Text, TextsKeepTheUnitsTheyWereGiven)
     }
 }
 
+// The parser's encoding of a QString is Qt's for well-formed text, whichever way it is written
+// (in one pass for text of few wide characters, counted first for text of many or of wide
+// characters that outgrow the room), and a lone surrogate is the three bytes of its code.
+TEST(Utf8Text, EncodingWritesWhatQtWrites)
+{
+    const QString ascii(1000, u'a');
+    const QString wellFormed[] = {
+        QStringLiteral("plain"),
+        ascii,
+        QChar(0xE9) + ascii,
+        ascii.left(15) + QChar(0xE9) + ascii,
+        ascii.left(31) + QChar(0xE9) + ascii.left(33) + QChar(0x20AC) + ascii.left(40),
+        ascii.left(16) + QStringLiteral("\U0001F6A2") + ascii.left(17),
+        ascii + QChar(0x20AC),
+        QString(200, QChar(0xE9)),           // twice the bytes of its units
+        QString(600, QChar(0x3042)) + ascii, // many wide characters
+        ascii + QString(40, QChar(0x3042)) + ascii,
+    };
+    for (const QString &t : wellFormed) {
+        bool lone = true;
+        EXPECT_EQ(encodeTextChecked(t, &lone), t.toUtf8()) << t.size();
+        EXPECT_FALSE(lone);
+    }
+    struct Lone {
+        QString text;
+        QByteArray bytes;
+    };
+    const Lone lone[] = {
+        {QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"), QByteArray("x\xED\xA0\xBDy")},
+        {ascii.left(100) + QChar(0xDE00) + ascii.left(20),
+            ascii.left(100).toLatin1() + "\xED\xB8\x80" + ascii.left(20).toLatin1()},
+        {QString(300, QChar(0x416)) + QChar(0xDE00), QString(300, QChar(0x416)).toUtf8() + "\xED\xB8\x80"},
+    };
+    for (const Lone &l : lone) {
+        bool found = false;
+        EXPECT_EQ(encodeTextChecked(l.text, &found), l.bytes) << l.text.size();
+        EXPECT_TRUE(found);
+    }
+}
+
 // A QString is parsed from its encoding, yet the tree's strings taken from the text (a link's
 // destination, code, a formula) are stretches of the given string, not decoded copies, after
 // characters of every length (and a lone surrogate) before them, near and far.

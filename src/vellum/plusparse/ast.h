@@ -145,6 +145,13 @@ public:
     }
     MdNodes(const MdNodes &o) : m_heap(nullptr) { assign(o.begin(), o.end()); }
     MdNodes(MdNodes &&o) noexcept : m_heap(nullptr) { steal(o); }
+    // A list of one node, moved in (a braced list would copy it, a count up and one down).
+    static MdNodes of(MdNodePtr p)
+    {
+        MdNodes v;
+        v.emplace_back(std::move(p));
+        return v;
+    }
     ~MdNodes() { free(); }
     MdNodes &operator=(const MdNodes &o)
     {

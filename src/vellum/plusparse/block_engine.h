@@ -126,6 +126,12 @@ public:
     virtual QString fenceCode(const QByteArray &owner, const QByteArray &code);
 };
 
+// What a search of the text for a pair of characters found: the first place of the pair at
+// or after the lines asked about (-1 for none), and the end of what was searched.
+struct PairCursor {
+    qsizetype at = -1, to = 0;
+};
+
 class Parser {
 public:
     // With a sink the definitions go there, and no nodes are built; unless `nodesToo`, when
@@ -139,6 +145,9 @@ public:
     MdNodes itemBlocks(const Utf8Lines &lines);
     // Told that the whole text holds no "[^": no block's content is searched for references.
     void noFootnoteReferences() { m_noteRefs = false; }
+    // Building nodes without a sink: the inline content is left to fillInlines as well, so
+    // that the lines can go before it is parsed.
+    void deferInlines() { m_defer = true; }
     // Collecting definitions of a text without footnotes: no top-level block that starts past
     // `end` (just past the last place a definition can end) holds one, so the loop stops there.
     void collectUpTo(const char *end) { m_collectEnd = end; }
@@ -191,6 +200,18 @@ private:
     bool listAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resume *resume);
 
     bool nestOk() const { return m_depth < kMaxBlockDepth; }
+    // Whether a nested parse of lines [from, to) can give the sink anything: always when nodes
+    // are built; when only collecting, where a line holds "]:" (in which every definition's
+    // label ends) or, while references are looked for, "[^".
+    bool mayCollect(const Utf8Lines &lines, size_t from, size_t to) const;
+    // Collecting at the top level, from the block start at line i: the blocks up to a line at
+    // which one must start again hold no definition when none of their lines holds "]:" (nor
+    // "[^" while references are looked for), and none of them runs on to that line when none
+    // of them can cross a blank line (a fence, an HTML element, a comment: a line whose first
+    // character is "`", "~" or "<") but a list or a footnote, which a blank line and then a
+    // line that is not indented and no list marker end. The last such line before the first
+    // line that may matter, or -1; m_skimTo is set to that line (none is looked for before it).
+    int skimFrom(const Ctx &c, int i);
     QString text(Utf8View v) const;
     QByteArray joined(const Utf8Lines &lines, size_t from, size_t to) const;
     MdNodes inlineNodes(Utf8View v);
@@ -226,8 +247,12 @@ private:
     const MarkdownDefinitions &m_defs;
     DefinitionSink *m_sink;
     bool m_nodes;           // builds nodes
+    bool m_defer = false;   // leaves the inline content to fillInlines
     bool m_noteRefs = true; // the text may hold a footnote reference
     const char *m_collectEnd = nullptr;
+    int m_skimTo = 0; // the top level's lines before it hold no place to skim to
+    // Where the skim found the next "]:" and "[^" of the text.
+    PairCursor m_skimPair, m_skimNote;
     int m_depth = 0;
     // The blocks of the item being read, whose first paragraph is unwrapped.
     const BlockList *m_unwrapped = nullptr;

@@ -581,7 +581,7 @@ MdNodes Parser::inlineNodes(const QByteArray &owner, Utf8View v)
 {
     if (m_sink && m_noteRefs) scanFootnoteReferences(v, *m_sink);
     if (!m_nodes) return {};
-    if (m_sink) return {tree::makeShortLived<Pending>(bytesOf(owner, v))};
+    if (m_sink || m_defer) return MdNodes::of(tree::makeShortLived<Pending>(bytesOf(owner, v)));
     return parseInline(owner, v, m_defs, m_html);
 }
 
@@ -620,6 +620,14 @@ QByteArray Parser::joined(const Utf8Lines &lines, size_t from, size_t to) const
     return out;
 }
 
+bool Parser::mayCollect(const Utf8Lines &lines, size_t from, size_t to) const
+{
+    if (m_nodes) return true;
+    for (size_t k = from; k < to; ++k)
+        if (containsPair(lines[k], ']', ':') || (m_noteRefs && holdsFootnoteOpener(lines[k]))) return true;
+    return false;
+}
+
 MdNodes Parser::blocks(const Utf8Lines &input)
 {
     Ctx c(input);
@@ -651,12 +659,89 @@ struct DepthGuard {
 };
 } // namespace
 
+namespace {
+// Whether a line holds the pair a b: for a line of the text itself from what the cursor knows
+// (the lines come in order), else by a search of the line. A search goes at most 1 KB past the
+// line, so a parse that reads on from near the end of a long text does not search the rest
+// of it at every line.
+// The search of lineHoldsPair, from `from` at most 1 KB on (and at least to `end`).
+bool searchPair(const QByteArray &owner, qsizetype from, qsizetype end, char a, char b, PairCursor *cursor)
+{
+    const char *base = owner.constData();
+    const qsizetype reach = std::min(owner.size(), std::max(end, from + 1024));
+    const qsizetype found = indexOfPair(Utf8View(base + from, std::min(owner.size(), reach + 1) - from), a, b);
+    if (found >= 0) {
+        cursor->at = from + found;
+        cursor->to = cursor->at + 1;
+        return cursor->at + 2 <= end;
+    }
+    cursor->at = -1;
+    cursor->to = reach;
+    return false;
+}
+
+[[gnu::always_inline]] inline bool lineHoldsPair(
+    Utf8View line, const QByteArray &owner, char a, char b, PairCursor *cursor)
+{
+    const char *base = owner.constData();
+    const qsizetype start = line.data() - base, end = start + line.size();
+    if (line.data() < base || end > owner.size()) return containsPair(line, a, b);
+    if (cursor->at >= start) return cursor->at + 2 <= end;
+    if (cursor->to >= end - 1) return false;
+    return searchPair(owner, std::max(start, cursor->to), end, a, b, cursor);
+}
+} // namespace
+
+int Parser::skimFrom(const Ctx &c, int i)
+{
+    const Utf8Lines &lines = c.lines();
+    const int n = int(lines.size());
+    int last = -1, j = i;
+    bool prevBlank = false;
+    for (; j < n; ++j) {
+        const Utf8View line = lines[size_t(j)];
+        // Spaces and tabs, then most lines' first character settles what the line is.
+        const uchar *b = line.bytes();
+        qsizetype k = 0;
+        while (k < line.size() && (b[k] == ' ' || b[k] == '\t')) ++k;
+        uchar first = 0;
+        if (k < line.size() && b[k] > 0x20 && b[k] < 0x80) {
+            first = b[k];
+        } else if (k == line.size() || isBlank(line)) {
+            prevBlank = true;
+            continue;
+        } else {
+            const Utf8View lt = trimLeftView(line);
+            first = lt.isEmpty() ? 0 : uchar(lt[0].b);
+        }
+        if (first == '`' || first == '~' || first == '<' || lineHoldsPair(line, m_owner, ']', ':', &m_skimPair) ||
+            (m_noteRefs && lineHoldsPair(line, m_owner, '[', '^', &m_skimNote)))
+            break;
+        // The last line may still grow (into a list marker, say) while a reply arrives.
+        if (prevBlank && k == 0 && j > i && j + 1 < n) {
+            ListMarker m;
+            qsizetype rs;
+            if (!listMarkerView(line, m, rs)) last = j;
+        }
+        prevBlank = false;
+    }
+    m_skimTo = j;
+    return last;
+}
+
 void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
 {
     DepthGuard guard(m_depth);
     const int n = c.size();
     while (st.i < n) {
         if (resume && st.i != st.restLine && st.i != st.tailLine) resume->unitStart(st.i, st, out);
+        if (!m_nodes && m_depth == 1 && st.i >= m_skimTo && st.i != st.restLine && st.i != st.tailLine) {
+            const int to = skimFrom(c, st.i);
+            if (to > st.i) {
+                st.i = to;
+                continue;
+            }
+        }
         const Utf8View line = c.at(st.i);
         if (m_collectEnd && m_depth == 1 && line.data() > m_collectEnd) break;
         if (isBlank(line)) {
@@ -998,6 +1083,10 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
         // Collecting definitions: only footnote references matter, and a collecting parse
         // keeps no nodes.
         bool refs = false;
+        if (!m_noteRefs) {
+            parts.resize(base);
+            return j;
+        }
         for (size_t k = base; k < parts.size() && !refs; ++k) refs = holdsFootnoteOpener(parts[k]);
         if (refs) {
             const QByteArray all = joined(parts, base, parts.size());
@@ -1042,6 +1131,10 @@ int Parser::blockQuote(Ctx &c, int i, BlockList &out)
         collected.push_back(lazyLine(l, m_store));
         prevLazy = true;
     }
+    if (!m_nodes && !mayCollect(collected, 0, collected.size())) {
+        out.push_back(tree::make<MdBlockQuote>(MdNodes(), std::nullopt));
+        return std::max(j, i + 1);
+    }
     MdNodes children = blocks(collected);
     std::optional<MdAlert> alert;
     if (!collected.empty() && collected.front().contains(QLatin1Char('!'))) {
@@ -1069,11 +1162,11 @@ std::optional<int> Parser::tryTable(Ctx &c, int i, BlockList &out)
     if (i + 1 >= n || !isTableSeparator(c.at(i + 1))) return std::nullopt; // the caller saw a bar in line i
     if (!m_nodes) {
         int j = i + 2;
-        if (holdsFootnoteOpener(c.at(i))) tableRow(trimView(c.at(i)));
+        if (m_noteRefs && holdsFootnoteOpener(c.at(i))) tableRow(trimView(c.at(i)));
         for (; j < n; ++j) {
             const Utf8View t = trimView(c.at(j));
             if (t.isEmpty() || !t.contains(QLatin1Char('|'))) break;
-            if (holdsFootnoteOpener(t)) tableRow(t);
+            if (m_noteRefs && holdsFootnoteOpener(t)) tableRow(t);
         }
         return j;
     }
@@ -1164,7 +1257,7 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
         }
         MdListItem item;
         if (single) item.children = inlineNodes(trimLeftView(collected.front()));
-        else item.children = itemBlocks(collected);
+        else if (m_nodes || mayCollect(collected, 0, collected.size())) item.children = itemBlocks(collected);
         if (first.ordered) item.number = marker.m.start;
         items.push_back(std::move(item));
         int k = next;
@@ -1336,6 +1429,7 @@ std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, Utf8View lt)
         if (tag->isVoid()) return std::nullopt;
         const bool nested = !(s->kind == K::codeBlock || s->raw);
         auto content = htmlContent(c, i, lt, *tag, nested);
+        if (!mayCollect(content.lines, 0, content.lines.size())) return HtmlResult{content.next, nullptr, content.rest};
         return HtmlResult{content.next, htmlBlockNode(*tag, *s, content.lines, content.closed), content.rest};
     }
     default: return std::nullopt;
@@ -1759,15 +1853,21 @@ MdNodes atSize(block::BlockList &&out)
 MdDocument documentOf(
     const QByteArray &text, Utf8Lines &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
-    LineStore store;
-    block::Parser p(text, store, html, definitions, nullptr);
     block::BlockList out;
     {
+        // The blocks first, their inline content after them: the lines (and the copies of
+        // the lines the blocks rewrote) are gone while the inline nodes are made.
+        LineStore store;
+        block::Parser p(text, store, html, definitions, nullptr);
+        p.deferInlines();
         block::Ctx c(&lines, nullptr);
         block::LoopState st;
         p.run(c, st, out, nullptr);
     }
     Utf8Lines().swap(lines);
+    out = atSize(std::move(out));
+    block::fillInlines(out, definitions, html);
+    tree::retireShortLived();
     return MdDocument{atSize(std::move(out))};
 }
 

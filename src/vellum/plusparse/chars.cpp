@@ -722,7 +722,96 @@ bool pairedThroughout(const char16_t *p, qsizetype n)
 }
 } // namespace
 
+namespace {
+// The bytes of one unit (or of the pair at i) at o; the units it took.
+inline qsizetype encodeUnit(const char16_t *p, qsizetype i, qsizetype n, uchar *&o, bool &anyLone)
+{
+    const char16_t u = p[i];
+    if (u < 0x80) {
+        *o++ = uchar(u);
+    } else if (u < 0x800) {
+        *o++ = uchar(0xC0 | (u >> 6));
+        *o++ = uchar(0x80 | (u & 0x3F));
+    } else if (isHigh(u) && i + 1 < n && isLow(p[i + 1])) {
+        const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+        *o++ = uchar(0xF0 | (c >> 18));
+        *o++ = uchar(0x80 | ((c >> 12) & 0x3F));
+        *o++ = uchar(0x80 | ((c >> 6) & 0x3F));
+        *o++ = uchar(0x80 | (c & 0x3F));
+        return 2;
+    } else {
+        // Any other unit of the plane, a lone surrogate too (as the three bytes its code
+        // would take, so the text decodes to the very units it was made of).
+        anyLone |= u >= 0xD800 && u <= 0xDFFF;
+        *o++ = uchar(0xE0 | (u >> 12));
+        *o++ = uchar(0x80 | ((u >> 6) & 0x3F));
+        *o++ = uchar(0x80 | (u & 0x3F));
+    }
+    return 1;
+}
+
+QByteArray encodeCounted(QStringView s, bool *lone);
+} // namespace
+
 QByteArray encodeTextChecked(QStringView s, bool *lone)
+{
+    const char16_t *p = s.utf16();
+    const qsizetype n = s.size();
+    if (n == 0) {
+        if (lone) *lone = false;
+        return QByteArray();
+    }
+    // Most texts are ASCII but for a few characters: written in one pass into room for an
+    // eighth more bytes than units (a short text, a line say, into room for three bytes a
+    // unit, which it cannot outgrow). A text that needs more, or holds many wide characters,
+    // is encoded the counting way.
+    QByteArray out(n < 1024 ? 3 * n + 32 : n + n / 8 + 32, Qt::Uninitialized);
+    uchar *o = reinterpret_cast<uchar *>(out.data());
+    const uchar *end = o + out.size();
+    bool anyLone = false;
+    qsizetype wide = 0;
+    // The room goes before a text that outgrows it is encoded again.
+    auto counted = [&] {
+        out = QByteArray();
+        return encodeCounted(s, lone);
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (end - o < 32) return counted();
+#if defined(__SSE2__)
+        if (i + 32 <= n) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(p + i);
+            const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2),
+                          d = _mm_loadu_si128(v + 3);
+            const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(
+                    _mm_and_si128(any, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16), _mm_packus_epi16(c, d));
+                o += 32;
+                i += 32;
+                continue;
+            }
+        }
+        if (i + 16 <= n && ascii16(p + i)) {
+            const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), packed);
+            o += 16;
+            i += 16;
+            continue;
+        }
+#endif
+        if (p[i] >= 0x80 && ++wide > 256 && wide > i / 8) return counted();
+        i += encodeUnit(p, i, n, o, anyLone);
+    }
+    if (lone) *lone = anyLone;
+    out.truncate(o - reinterpret_cast<uchar *>(out.data()));
+    out.squeeze();
+    return out;
+}
+
+namespace {
+QByteArray encodeCounted(QStringView s, bool *lone)
 {
     const char16_t *p = s.utf16();
     const qsizetype n = s.size();
@@ -807,6 +896,8 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
     }
     return out;
 }
+
+} // namespace
 
 QByteArray encodeText(QStringView s) { return encodeTextChecked(s, nullptr); }
 

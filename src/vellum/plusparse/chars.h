@@ -100,11 +100,25 @@ inline bool isBlank(QStringView s)
     if (c > 0x20 && c < 0x85) return false;
     return isBlankSlow(s);
 }
+// The spaces that start s, when no more than eight of them stand before a character other
+// than a space or a tab (as most indented lines start); else -1.
+inline qsizetype shortSpaceRun(Utf8View s)
+{
+    const unsigned char *b = s.bytes();
+    const qsizetype n = s.size() < 9 ? s.size() : 9;
+    qsizetype k = 0;
+    while (k < n && b[k] == ' ') ++k;
+    return k < n && b[k] != ' ' && b[k] != '\t' ? k : -1;
+}
 inline bool isBlank(Utf8View s)
 {
     if (s.isEmpty()) return true;
     const unsigned char c = s.bytes()[0];
     if (c > 0x20 && c < 0x80) return false;
+    if (c == ' ') {
+        const qsizetype k = shortSpaceRun(s);
+        if (k > 0 && s.bytes()[k] > 0x20 && s.bytes()[k] < 0x80) return false;
+    }
     return isBlankSlow(s);
 }
 inline bool isBlank(const QString &s) { return isBlank(QStringView(s)); }
@@ -117,6 +131,7 @@ inline int indentation(QStringView s)
 inline int indentation(Utf8View s)
 {
     if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
+    if (const qsizetype k = s[0] == u' ' ? shortSpaceRun(s) : -1; k > 0) return int(k);
     return indentationSlow(s);
 }
 inline int indentation(const QString &s) { return indentation(QStringView(s)); }
@@ -129,6 +144,7 @@ inline qsizetype firstNonSpaceTab(QStringView s)
 inline qsizetype firstNonSpaceTab(Utf8View s)
 {
     if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
+    if (const qsizetype k = s[0] == u' ' ? shortSpaceRun(s) : -1; k > 0) return k;
     return firstNonSpaceTabSlow(s);
 }
 inline qsizetype firstNonSpaceTab(const QString &s) { return firstNonSpaceTab(QStringView(s)); }

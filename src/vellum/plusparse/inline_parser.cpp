@@ -1205,11 +1205,37 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     return close->second;
 }
 
+// The characters of an address's local part besides letters and digits.
+struct LocalChars {
+    bool in[128] = {};
+    LocalChars()
+    {
+        for (const char *c = ".!#$%&'*+/=?^_`{|}~-"; *c; ++c) in[uchar(*c)] = true;
+    }
+};
+
+bool isLocalChar(Utf8Unit u)
+{
+    static const LocalChars table;
+    return isAsciiAlnum(u.unicode()) || (u < 0x80 && table.in[u.b]);
+}
+
+// "mailto:" and an address, whose characters isEmailAt took only of ASCII.
+QString mailtoOf(const QByteArray &address)
+{
+    static const char scheme[] = "mailto:";
+    const qsizetype n = qsizetype(sizeof scheme) - 1;
+    QString out(n + address.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype k = 0; k < n; ++k) o[k] = char16_t(scheme[k]);
+    for (qsizetype k = 0; k < address.size(); ++k) o[n + k] = char16_t(uchar(address[k]));
+    return out;
+}
+
 bool isEmailAt(Utf8View t, qsizetype from, qsizetype *gt)
 {
-    static const QByteArrayView localChars(".!#$%&'*+/=?^_`{|}~-");
     qsizetype j = from;
-    while (j < t.size() && (isAsciiAlnum(t[j].unicode()) || (t[j] < 0x80 && localChars.contains(char(t[j].b))))) ++j;
+    while (j < t.size() && isLocalChar(t[j])) ++j;
     if (j == from || j >= t.size() || t[j] != u'@') return false;
     ++j;
     for (;;) {
@@ -1253,7 +1279,7 @@ qsizetype InlineParser::angle(qsizetype i)
             }
             if (k < n && m_t[k] == u'>') {
                 const QByteArray link = slice(i + 1, k - i - 1);
-                appendNode(tree::make<MdLink>(MdNodes{tree::make<MdText>(link)}, decodeText(link), true));
+                appendNode(tree::make<MdLink>(MdNodes::of(tree::make<MdText>(link)), decodeText(link), true));
                 return k + 1;
             }
         }
@@ -1261,8 +1287,7 @@ qsizetype InlineParser::angle(qsizetype i)
     qsizetype gt = -1;
     if (isEmailAt(m_t, i + 1, &gt)) {
         const QByteArray addr = slice(i + 1, gt - i - 1);
-        appendNode(
-            tree::make<MdLink>(MdNodes{tree::make<MdText>(addr)}, QStringLiteral("mailto:") + decodeText(addr), true));
+        appendNode(tree::make<MdLink>(MdNodes::of(tree::make<MdText>(addr)), mailtoOf(addr), true));
         return gt + 1;
     }
     if (auto tag = htmlTagAt(m_t, i)) {
@@ -1342,7 +1367,7 @@ MdNodes parseInline(
 {
     if (text.isEmpty()) return {};
     const qsizetype first = nextTrigger(text, 0);
-    if (first >= text.size()) return {tree::make<MdText>(bytesOf(owner, text))};
+    if (first >= text.size()) return MdNodes::of(tree::make<MdText>(bytesOf(owner, text)));
     InlineParser p(owner, text, definitions, html, kMaxInlineDepth);
     int depth = 0;
     return p.run(&depth, first);

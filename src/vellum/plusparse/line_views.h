@@ -73,7 +73,15 @@ inline Utf8View trimView(Utf8View s) { return trimViewT(s); }
 inline QStringView trimView(const QString &s) { return trimViewT(QStringView(s)); }
 template <class V> V trimLeftViewT(V s) { return s.mid(trimStart(s, firstNonSpaceTab(s))); }
 inline QStringView trimLeftView(QStringView s) { return trimLeftViewT(s); }
-inline Utf8View trimLeftView(Utf8View s) { return trimLeftViewT(s); }
+inline Utf8View trimLeftView(Utf8View s)
+{
+    // Most lines start with a character that is no space of any kind.
+    if (!s.isEmpty() && s.bytes()[0] > 0x20 && s.bytes()[0] < 0x80) return s;
+    if (const qsizetype k = !s.isEmpty() && s.bytes()[0] == ' ' ? shortSpaceRun(s) : -1;
+        k > 0 && s.bytes()[k] > 0x20 && s.bytes()[k] < 0x80)
+        return s.mid(k);
+    return trimLeftViewT(s);
+}
 template <class V> V trimRightViewT(V s) { return s.left(trimEnd(s)); }
 inline QStringView trimRightView(QStringView s) { return trimRightViewT(s); }
 inline Utf8View trimRightView(Utf8View s) { return trimRightViewT(s); }

@@ -227,6 +227,51 @@ template <bool CR> void splitUtf8(const char *b, const char *e, Utf8Lines &out)
     out.push_back(Utf8View(p, e - p));
 }
 
+// A text whose every line ends in an LF, into room for its lines at w: the line ends of 64
+// bytes (32 units) a step, as one mask.
+template <class C, class View> void splitAtLineFeeds(const C *b, const C *e, View *w)
+{
+    const C *p = b; // where the current line starts
+    const C *q = b;
+#if defined(__SSE2__)
+    if constexpr (sizeof(C) == 1) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; e - q >= 64; q += 64) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(q);
+            quint64 m = quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v), lf)))) |
+                        quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 1), lf)))) << 16 |
+                        quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 2), lf)))) << 32 |
+                        quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 3), lf)))) << 48;
+            for (; m; m &= m - 1) {
+                const C *h = q + __builtin_ctzll(m);
+                *w++ = View(p, h - p);
+                p = h + 1;
+            }
+        }
+    } else {
+        const __m128i lf = _mm_set1_epi16(u'\n');
+        for (; e - q >= 32; q += 32) {
+            const __m128i *v = reinterpret_cast<const __m128i *>(q);
+            auto half = [&](int k) {
+                return unsigned(_mm_movemask_epi8(_mm_packs_epi16(
+                    _mm_cmpeq_epi16(_mm_loadu_si128(v + k), lf), _mm_cmpeq_epi16(_mm_loadu_si128(v + k + 1), lf))));
+            };
+            for (quint32 m = half(0) | half(2) << 16; m; m &= m - 1) {
+                const C *h = q + __builtin_ctz(m);
+                *w++ = View(p, h - p);
+                p = h + 1;
+            }
+        }
+    }
+#endif
+    for (; q < e; ++q)
+        if (*q == C('\n')) {
+            *w++ = View(p, q - p);
+            p = q + 1;
+        }
+    *w = View(p, e - p);
+}
+
 } // namespace
 
 void splitLines(QStringView text, Lines &out)
@@ -236,8 +281,9 @@ void splitLines(QStringView text, Lines &out)
     // Counted first, so a long text's line list is allocated once, at its size.
     const LineEnds ends = countLineEnds(b, e);
     if (!ends.cr) {
-        out.reserve(out.size() + 1 + ends.lf);
-        splitUtf16<false>(b, e, out);
+        const size_t at = out.size();
+        out.resize(at + 1 + ends.lf);
+        splitAtLineFeeds<char16_t, QStringView>(b, e, out.data() + at);
     } else {
         out.reserve(out.size() + linesWithCarriageReturns(b, e, ends.lf));
         splitUtf16<true>(b, e, out);
@@ -250,8 +296,9 @@ void splitLines(Utf8View text, Utf8Lines &out)
     const char *e = b + text.size();
     const LineEnds ends = countLineEnds(b, e);
     if (!ends.cr) {
-        out.reserve(out.size() + 1 + ends.lf);
-        splitUtf8<false>(b, e, out);
+        const size_t at = out.size();
+        out.resize(at + 1 + ends.lf);
+        splitAtLineFeeds<char, Utf8View>(b, e, out.data() + at);
     } else {
         out.reserve(out.size() + linesWithCarriageReturns(b, e, ends.lf));
         splitUtf8<true>(b, e, out);
