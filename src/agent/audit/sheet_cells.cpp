@@ -1,6 +1,8 @@
 #include "agent/audit/sheet_cells.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,14 +64,20 @@ void SheetCells::order() {
   if (std::adjacent_find(cells.cbegin(), cells.cend(),
                          [&](const SheetCell& a, const SheetCell& b) { return !ahead(a, b); }) == cells.cend())
     return;
-  std::stable_sort(cells.begin(), cells.end(), ahead);
-  qsizetype kept = 0;
-  for (qsizetype i = 0; i < cells.size(); ++i) {
-    if (i + 1 < cells.size() && placeOf(cells[i]) == placeOf(cells[i + 1])) continue;
-    if (kept != i) cells[kept] = std::move(cells[i]);
-    ++kept;
+  // Sorted by place and, within a place, by the order written, through their indices: of
+  // two cells in one place the later one is kept. (Sorting the cells themselves moves their
+  // variants through a rotation that g++ 12's optimiser wrongly says may read them unset.)
+  std::vector<std::pair<std::pair<int, int>, qsizetype>> keys;
+  keys.reserve(static_cast<size_t>(cells.size()));
+  for (qsizetype i = 0; i < cells.size(); ++i) keys.emplace_back(placeOf(cells[i]), i);
+  std::sort(keys.begin(), keys.end());
+  QList<SheetCell> sorted;
+  sorted.reserve(cells.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (k + 1 < keys.size() && keys[k].first == keys[k + 1].first) continue;
+    sorted.append(std::move(cells[keys[k].second]));
   }
-  cells.resize(kept);
+  cells = std::move(sorted);
 }
 
 AuditTable SheetCells::table(qint64 maxPlaces) const {
