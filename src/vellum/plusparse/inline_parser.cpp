@@ -52,6 +52,18 @@ bool intrawordUnderscore(Utf8View t, qsizetype i)
            isAsciiAlnum(t[i + 1].unicode());
 }
 
+// A line feed that only ends a line of plain text: no space before it (no hard break) and no
+// space or tab after it (no indent to pass over). It reads as any other character of a text
+// run, so a paragraph of plain lines is one run, read without a stop at every line.
+inline bool plainLineFeed(Utf8View t, qsizetype i)
+{
+    const char *p = t.data();
+    return p[i] == '\n' && (i == 0 || p[i - 1] != ' ') && (i + 1 >= t.size() || (p[i + 1] != ' ' && p[i + 1] != '\t'));
+}
+
+// Whether the trigger character at i reads as plain text here.
+inline bool passesAsText(Utf8View t, qsizetype i) { return intrawordUnderscore(t, i) || plainLineFeed(t, i); }
+
 qsizetype nextTrigger(Utf8View t, qsizetype i)
 {
 #if defined(__SSE2__)
@@ -72,13 +84,13 @@ qsizetype nextTrigger(Utf8View t, qsizetype i)
         unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(hit, brackets)));
         while (mask) {
             const qsizetype k = i + __builtin_ctz(mask);
-            if (!intrawordUnderscore(t, k)) return k;
+            if (!passesAsText(t, k)) return k;
             mask &= mask - 1;
         }
         i += 16;
     }
 #endif
-    while (i < t.size() && (!isTrigger(t[i]) || intrawordUnderscore(t, i))) ++i;
+    while (i < t.size() && (!isTrigger(t[i]) || passesAsText(t, i))) ++i;
     return i;
 }
 
@@ -1315,7 +1327,7 @@ MdNodes InlineParser::run(int *maxDepth, qsizetype from)
     }
     while (i < n) {
         const Utf8Unit c = m_t[i];
-        if (!isTrigger(c) || intrawordUnderscore(m_t, i)) {
+        if (!isTrigger(c) || passesAsText(m_t, i)) {
             const qsizetype j = nextTrigger(m_t, i + 1);
             addSource(i, j);
             i = j;
