@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -735,6 +736,46 @@ TEST(BlockParser, SharedRuleAndBreakInstances)
         QStringLiteral("***\n\n---"), vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
     ASSERT_EQ(d.blocks.size(), 2u);
     EXPECT_EQ(d.blocks[0].get(), d.blocks[1].get());
+}
+
+} // namespace
+
+namespace {
+
+// The autolinks of a document, in the order of the text.
+std::vector<const vellum::MdLink *> autolinksOf(const vellum::MdNodes &nodes)
+{
+    std::vector<const vellum::MdLink *> out;
+    for (const auto &n : nodes) {
+        if (auto l = vellum::mdAs<vellum::MdLink>(n); l && l->autolink) out.push_back(l);
+        if (auto p = vellum::mdAs<vellum::MdParagraph>(n)) {
+            const auto inner = autolinksOf(p->children);
+            out.insert(out.end(), inner.begin(), inner.end());
+        }
+    }
+    return out;
+}
+
+// A changelog gives the same addresses at every entry: each address is one link node in the
+// tree, whichever paragraph names it, and the tree reads as it would with a node for each.
+TEST(BlockParser, AutolinksOfTheSameTextShareOneNode)
+{
+    const QString text = QStringLiteral("By A <a@x.org>\n\nBy B <b@x.org> and <a@x.org>, see <https://x.org/1>\n\n"
+                                        "again <https://x.org/1> <a@x.org>");
+    const auto &html = vellum::MarkdownHtml::defaults();
+    for (const vellum::MdDocument &d :
+        {vellum::parseDocument(text, vellum::MarkdownDefinitions::empty(), html), vellum::parseMarkdown(text, html)}) {
+        const auto links = autolinksOf(d.blocks);
+        ASSERT_EQ(links.size(), 6u);
+        EXPECT_EQ(links[0]->href, QStringLiteral("mailto:a@x.org"));
+        EXPECT_EQ(links[1]->href, QStringLiteral("mailto:b@x.org"));
+        EXPECT_EQ(links[3]->href, QStringLiteral("https://x.org/1"));
+        EXPECT_EQ(links[0], links[2]);
+        EXPECT_EQ(links[0], links[5]);
+        EXPECT_EQ(links[3], links[4]);
+        EXPECT_NE(links[0], links[1]);
+        EXPECT_EQ(vellum::plainText(links[2]->children), QStringLiteral("a@x.org"));
+    }
 }
 
 } // namespace

@@ -574,6 +574,7 @@ private:
 
 void fillInlines(BlockList &blocks, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
+    const SharedAutolinks shared;
     InlineFiller(definitions, html).fill(blocks);
 }
 

@@ -21,7 +21,19 @@
 
 namespace vellum {
 
+// The autolinks shared on this thread, by their text (a view of the text node each holds,
+// which keeps its bytes alive).
+struct SharedAutolinks::Table {
+    QHash<QByteArrayView, MdNodePtr> links;
+};
+
 namespace {
+
+SharedAutolinks::Table *&currentAutolinks()
+{
+    thread_local SharedAutolinks::Table *t = nullptr;
+    return t;
+}
 
 // Whether a label is shorter than the 1000 characters a reference label may have, counted as a
 // QString counts them (UTF-16 units), not in bytes. It stops once the answer is known, within
@@ -437,6 +449,8 @@ private:
     qsizetype lineBreak(qsizetype i);
     qsizetype codeSpan(qsizetype i);
     qsizetype angle(qsizetype i);
+    // The autolink of the text [from, to): an address's when `email`, else a URI's.
+    MdNodePtr autolink(qsizetype from, qsizetype to, bool email);
     qsizetype htmlTag(const ParsedHtmlTag &tag, qsizetype i);
     qsizetype entity(qsizetype i);
 
@@ -1266,6 +1280,25 @@ bool isEmailAt(Utf8View t, qsizetype from, qsizetype *gt)
     return true;
 }
 
+MdNodePtr InlineParser::autolink(qsizetype from, qsizetype to, bool email)
+{
+    // The same text always makes the same link: a scheme's text is never an address, and
+    // an address never has a scheme.
+    SharedAutolinks::Table *shared = currentAutolinks();
+    if (shared) {
+        const auto it = shared->links.constFind(QByteArrayView(m_t.data() + from, to - from));
+        if (it != shared->links.cend()) return it.value();
+    }
+    const QByteArray text = slice(from, to - from);
+    MdNodePtr link =
+        tree::make<MdLink>(MdNodes::of(tree::make<MdText>(text)), email ? mailtoOf(text) : decodeText(text), true);
+    if (shared) {
+        const QByteArrayView key = mdAs<MdText>(mdAs<MdLink>(link)->children.front())->utf8();
+        shared->links.insert(key, link);
+    }
+    return link;
+}
+
 qsizetype InlineParser::angle(qsizetype i)
 {
     const qsizetype n = m_t.size();
@@ -1290,16 +1323,14 @@ qsizetype InlineParser::angle(qsizetype i)
                 ++k;
             }
             if (k < n && m_t[k] == u'>') {
-                const QByteArray link = slice(i + 1, k - i - 1);
-                appendNode(tree::make<MdLink>(MdNodes::of(tree::make<MdText>(link)), decodeText(link), true));
+                appendNode(autolink(i + 1, k, false));
                 return k + 1;
             }
         }
     }
     qsizetype gt = -1;
     if (isEmailAt(m_t, i + 1, &gt)) {
-        const QByteArray addr = slice(i + 1, gt - i - 1);
-        appendNode(tree::make<MdLink>(MdNodes::of(tree::make<MdText>(addr)), mailtoOf(addr), true));
+        appendNode(autolink(i + 1, gt, true));
         return gt + 1;
     }
     if (auto tag = htmlTagAt(m_t, i)) {
@@ -1373,6 +1404,15 @@ MdNodes InlineParser::run(int *maxDepth, qsizetype from)
 }
 
 } // namespace
+
+SharedAutolinks::SharedAutolinks() : m_table(std::make_unique<Table>())
+{
+    Table *&t = currentAutolinks();
+    m_before = t;
+    t = m_table.get();
+}
+
+SharedAutolinks::~SharedAutolinks() { currentAutolinks() = m_before; }
 
 MdNodes parseInline(
     const QByteArray &owner, Utf8View text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 #include "vellum/plusparse/utf8_view.h"
 
@@ -21,6 +22,23 @@ MdNodes parseInline(
 // parseInline into `out`, whose room a single text node reuses; `text` may belong to a node in it.
 void parseInlineInto(
     MdNodes &out, const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
+// While one lives on a thread, the parses there make one node for all the autolinks of the
+// same text and share it (nodes are immutable): a changelog gives its authors' addresses at
+// every entry, and each would otherwise hold a link, a text and a destination of its own.
+class SharedAutolinks {
+public:
+    SharedAutolinks();
+    ~SharedAutolinks();
+    SharedAutolinks(const SharedAutolinks &) = delete;
+    SharedAutolinks &operator=(const SharedAutolinks &) = delete;
+
+    struct Table;
+
+private:
+    std::unique_ptr<Table> m_table;
+    Table *m_before;
+};
+
 // The text of inline nodes without their markup.
 QString plainText(const MdNodes &nodes);
 
