@@ -779,3 +779,64 @@ TEST(BlockParser, AutolinksOfTheSameTextShareOneNode)
 }
 
 } // namespace
+
+namespace {
+
+// The first text node at or below the blocks, depth first.
+const vellum::MdText *firstText(const vellum::MdNodes &nodes)
+{
+    for (const auto &n : nodes) {
+        if (auto t = vellum::mdAs<vellum::MdText>(n)) return t;
+        const vellum::MdNodes *inner = nullptr;
+        if (auto p = vellum::mdAs<vellum::MdParagraph>(n)) inner = &p->children;
+        else if (auto h = vellum::mdAs<vellum::MdHeading>(n)) inner = &h->children;
+        else if (auto l = vellum::mdAs<vellum::MdUnorderedList>(n)) inner = &l->items.front().children;
+        if (inner)
+            if (auto t = firstText(*inner)) return t;
+    }
+    return nullptr;
+}
+
+// A paragraph whose lines are indented, or end in CR LF or CR, reads as its lines joined by
+// line feeds; its text is a stretch of the parsed text's own bytes, joined where it lies, not a
+// copy. The tree is the one every other way of parsing the text gives, strings taken after
+// the joined lines (and before them, in a text of wide characters) included.
+TEST(BlockParser, IndentedParagraphLinesAreJoinedWhereTheyLie)
+{
+    const char *cases[] = {
+        "para one\n    indented two\n\tthird `co\n   de` four\n\nnext `code` and [l](/u \"t\")",
+        "line\r\n   crlf indented\r\n\tcrlf tab\r\n\r\nnext",
+        "line\r   cr indented\r\tcr tab\r\rnext",
+        "Setext heading\n   continued  \n===\n\nnext",
+        "\t* item one\n\tcontinued lazily\n\t  and again\n\t* item two\n\nnext",
+        "> quote\n lazy line\n    lazy indented\n\nnext",
+        "Überschrift ä ö ü\n    eingerückt `ß`\n\tmit ÄÖÜ\n\nnach `dem` Absatz [ä](/ü) ünd `mehr`\n\n"
+        "wide \u00a0\n\u3000ideographic indent\n\nend `x`",
+        "hard  \n   break and \\\n   backslash\n\nnext",
+        "<b>tag\n   across</b> and &amp;\n   &copy;\n\nnext",
+    };
+    const auto &html = vellum::MarkdownHtml::defaults();
+    for (const char *c : cases) {
+        const QString text = QString::fromUtf8(c);
+        const auto defs = vellum::MarkdownDefinitions::collect(text, html);
+        const vellum::MdDocument doc = vellum::parseDocument(text, defs, html);
+        const QByteArray bytes = text.toUtf8();
+        // The caller's bytes are read, never written, and the blocks collect the definitions.
+        EXPECT_EQ(vellum::dumpDocument(doc), vellum::dumpDocument(vellum::parseMarkdownUtf8(bytes, html))) << c;
+        EXPECT_EQ(vellum::dumpDocument(doc), vellum::dumpDocument(vellum::parseMarkdown(text, html))) << c;
+        EXPECT_EQ(bytes, text.toUtf8()) << c;
+    }
+    EXPECT_EQ(mdtest::doc("a\n    b\r\n\tc"), "Paragraph\n  Text \"a\\nb\\nc\"\n");
+
+    // The indented paragraph's text and the next paragraph's share one buffer: the parsed text's.
+    const vellum::MdDocument d = vellum::parseDocument(
+        QStringLiteral("one\n    two\r\n\tthree\n\nfour"), vellum::MarkdownDefinitions::empty(), html);
+    ASSERT_EQ(d.blocks.size(), 2u);
+    const vellum::MdText *first = firstText(vellum::MdNodes::of(d.blocks[0]));
+    const vellum::MdText *second = firstText(vellum::MdNodes::of(d.blocks[1]));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->utf8(), QByteArrayView("one\ntwo\nthree"));
+    EXPECT_EQ(first->utf8Bytes().data_ptr().d_ptr(), second->utf8Bytes().data_ptr().d_ptr());
+}
+
+} // namespace

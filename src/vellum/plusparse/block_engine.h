@@ -148,6 +148,14 @@ public:
     // Building nodes without a sink: the inline content is left to fillInlines as well, so
     // that the lines can go before it is parsed.
     void deferInlines() { m_defer = true; }
+    // The text is the parse's own, which nothing else reads: the lines of a paragraph that
+    // line ends and indents (not line feeds alone) stand between are joined in place when the
+    // inline content is parsed (fillInlines), instead of being copied. With deferInlines.
+    void rewriteInPlace()
+    {
+        m_rewrite = true;
+        m_store.recordSources();
+    }
     // Collecting definitions of a text without footnotes: no top-level block that starts past
     // `end` (just past the last place a definition can end) holds one, so the loop stops there.
     void collectUpTo(const char *end) { m_collectEnd = end; }
@@ -214,6 +222,17 @@ private:
     int skimFrom(const Ctx &c, int i);
     QString text(Utf8View v) const;
     QByteArray joined(const Utf8Lines &lines, size_t from, size_t to) const;
+    // Where the stretch of the text that lines [from, end) of `parts` come from ends, when
+    // rewriteInPlace may join them there: each lies in the text (a lazy line's copy stands for
+    // what it was copied from) and only a line end and the indent after it lie between one
+    // and the next. *join tells whether they must be joined (false when that is a line feed
+    // alone every time: the stretch reads as it is). Null when the stretch is the lines
+    // themselves (joined() slices it) or they cannot be joined in place.
+    const char *rewritableEnd(const Utf8Lines &parts, size_t from, bool *join) const;
+    // The paragraph (a heading of `level` when it is not 0) of lines [base, end) of `parts`,
+    // pending with its lines to be joined in place, when they can be (and `parts` cut back to
+    // `base`); else false, and nothing changes.
+    bool joinLater(Utf8Lines &parts, size_t base, int level, BlockList &out);
     MdNodes inlineNodes(Utf8View v);
     MdNodes inlineNodes(const QByteArray &owner, Utf8View v);
     // Content the HTML helpers cut as strings.
@@ -248,6 +267,10 @@ private:
     DefinitionSink *m_sink;
     bool m_nodes;           // builds nodes
     bool m_defer = false;   // leaves the inline content to fillInlines
+    bool m_rewrite = false; // may join a paragraph's lines in place (rewriteInPlace)
+    // While above 0, lines are parsed that are parsed twice (an alert's): none is joined in
+    // place, which would join them again under the other reading.
+    int m_readTwice = 0;
     bool m_noteRefs = true; // the text may hold a footnote reference
     const char *m_collectEnd = nullptr;
     int m_skimTo = 0; // the top level's lines before it hold no place to skim to

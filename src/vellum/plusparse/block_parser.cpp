@@ -277,12 +277,7 @@ void trimBlankEnds(Utf8Lines &lines)
 Utf8View lazyLine(Utf8View l, LineStore &store)
 {
     if (l.size() > 4 && l.startsWith(QLatin1String("    ")) && !trimCharAt(l, 4)) return l;
-    QByteArray s;
-    const Utf8View t = trimLeftView(l);
-    s.reserve(t.size() + 4);
-    s += "    ";
-    s.append(t.data(), t.size());
-    return store.keep(std::move(s));
+    return store.keepIndented(trimLeftView(l));
 }
 
 bool holdsFootnoteOpener(Utf8View t) { return containsPair(t, '[', '^'); }
@@ -453,6 +448,14 @@ struct Pending : MdText {
         return mark;
     }
 };
+// Pending content of a paragraph whose lines lie in the text with line ends and indents
+// between them (see Parser::rewritableEnd): its bytes are that stretch of the text, joined in
+// place when the content is parsed.
+struct PendingLines : Pending {
+    using Pending::Pending;
+};
+// What tells a PendingLines from the other pending content.
+const std::uint8_t kPendingLinesSlot = tree::shortLivedSlot<PendingLines>();
 struct PendingNotes : Pending {
     std::vector<Note> footnotes;
     explicit PendingNotes(std::vector<Note> n) : Pending(notesMark()), footnotes(std::move(n)) { }
@@ -468,6 +471,53 @@ MdNodePtr footnoteBlock(std::vector<MdFootnote> notes)
     return tree::make<MdFootnoteDefinitions>(std::move(notes));
 }
 
+// Where the indent that starts at q ends: spaces of any kind, up to a line end at most.
+qsizetype indentEndAt(Utf8View t, qsizetype q)
+{
+    const uchar *p = t.bytes();
+    while (q < t.size() && (p[q] == ' ' || p[q] == '\t')) ++q;
+    while (q < t.size() && p[q] != '\n' && p[q] != '\r') {
+        const int k = trimCharAt(t, q);
+        if (!k) break;
+        q += k;
+    }
+    return q;
+}
+
+// The first LF or CR in [i, n), or n.
+qsizetype nextLineEnd(const char *p, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
+            return i + __builtin_ctz(m);
+    }
+#endif
+    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    return i;
+}
+
+// The lines of a paragraph in [p, p + n) of the text joined as the paragraph reads them: each
+// line end (LF, CR LF or CR) and the indent after it become one line feed. The text moves
+// towards its start, so the bytes it passes are read before they are written. Gives the
+// joined text's size.
+qsizetype joinLinesInPlace(char *p, qsizetype n)
+{
+    const Utf8View all(p, n);
+    qsizetype r = 0, w = 0;
+    while (r < n) {
+        const qsizetype e = nextLineEnd(p, r, n);
+        if (w != r) std::memmove(p + w, p + r, size_t(e - r));
+        w += e - r;
+        if (e == n) break;
+        r = indentEndAt(all, e + (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n' ? 2 : 1));
+        p[w++] = '\n';
+    }
+    return w;
+}
+
 // Puts the parsed inline content in place of what a Parser with `nodesToo` left pending. The
 // nodes are the parse's own, not shared yet, so they are still changed here.
 class InlineFiller {
@@ -477,7 +527,14 @@ public:
     void fill(MdNodes &v)
     {
         if (v.size() == 1 && v[0]->kind == MdKind::Text && !pending(v[0]).notes()) {
-            parseInlineInto(v, pending(v[0]).bytes(), m_defs, m_html);
+            if (v[0]->m_dispose == kPendingLinesSlot) {
+                const QByteArray bytes = joinedInPlace(v[0]);
+                // The stretch no longer holds the bytes the text's twin maps: strings are decoded.
+                const TwinScope decoded(nullptr);
+                parseInlineInto(v, bytes, m_defs, m_html);
+            } else {
+                parseInlineInto(v, pending(v[0]).bytes(), m_defs, m_html);
+            }
             return;
         }
         // One pass in the order of the text, each placeholder dying as soon as its content
@@ -500,6 +557,11 @@ public:
                     within(b);
                     out.push_back(std::move(b));
                 }
+            } else if (n->m_dispose == kPendingLinesSlot) {
+                const QByteArray bytes = joinedInPlace(n);
+                const TwinScope decoded(nullptr);
+                MdNodes parsed = parseInline(bytes, m_defs, m_html);
+                out.insert(out.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
             } else {
                 MdNodes parsed = parseInline(p.bytes(), m_defs, m_html);
                 out.insert(out.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
@@ -519,6 +581,14 @@ private:
         return *const_cast<Pending *>(static_cast<const Pending *>(n.get()));
     }
     template <class T> static T &edit(const MdNodePtr &n) { return *const_cast<T *>(static_cast<const T *>(n.get())); }
+    // The text of a PendingLines, its lines joined in place: the stretch is this paragraph's
+    // alone, and the parse's own (rewriteInPlace), so it is written without a copy.
+    static QByteArray joinedInPlace(const MdNodePtr &n)
+    {
+        const QByteArray b = pending(n).bytes();
+        if (const SourceTwin *twin = currentTwin()) twin->rewrote(b.constData(), b.constData() + b.size());
+        return sharedSlice(b, 0, joinLinesInPlace(const_cast<char *>(b.constData()), b.size()));
+    }
 
     MdNodePtr notesOf(PendingNotes &p)
     {
@@ -619,6 +689,60 @@ QByteArray Parser::joined(const Utf8Lines &lines, size_t from, size_t to) const
         out.append(lines[k].data(), lines[k].size());
     }
     return out;
+}
+
+bool Parser::joinLater(Utf8Lines &parts, size_t base, int level, BlockList &out)
+{
+    bool join = false;
+    const char *end = rewritableEnd(parts, base, &join);
+    if (!end) return false;
+    // The lines are joined in place once the blocks are read: no copy of them is made.
+    const char *start = m_store.sourceOf(parts[base].data());
+    parts.resize(base);
+    Utf8View v(start, end - start);
+    if (level) v = trimRightView(v);
+    MdNodes content =
+        join ? MdNodes::of(tree::makeShortLived<PendingLines>(bytesOf(m_owner, v))) : inlineNodes(m_owner, v);
+    if (level) out.push_back(tree::make<MdHeading>(level, std::move(content)));
+    else if (&out == m_unwrapped && out.empty()) out.push_back(tree::makeShortLived<MdParagraph>(std::move(content)));
+    else out.push_back(tree::make<MdParagraph>(std::move(content)));
+    return true;
+}
+
+const char *Parser::rewritableEnd(const Utf8Lines &parts, size_t from, bool *join) const
+{
+    const char *b = m_owner.constData();
+    const char *e = b + m_owner.size();
+    const Utf8View all(b, m_owner.size());
+    bool rewrite = false, copied = false;
+    const char *end = nullptr;
+    for (size_t k = from; k < parts.size(); ++k) {
+        const char *s = parts[k].data();
+        if (s < b || s >= e) {
+            s = m_store.sourceOf(s);
+            copied = true;
+        }
+        if (s < b || s + parts[k].size() > e) return nullptr;
+        if (end) {
+            // A line end, and spaces of any kind up to the next line's text.
+            if (s <= end) return nullptr;
+            const char *q = end + 1;
+            if (*end == '\r') {
+                rewrite = true;
+                if (q < s && *q == '\n') ++q;
+            } else if (*end != '\n') {
+                return nullptr;
+            }
+            if (q != s) {
+                rewrite = true;
+                while (q < s && (*q == ' ' || *q == '\t')) ++q;
+                if (q != s && b + indentEndAt(all.left(s - b), q - b) != s) return nullptr;
+            }
+        }
+        end = s + parts[k].size();
+    }
+    *join = rewrite;
+    return rewrite || copied ? end : nullptr;
 }
 
 bool Parser::mayCollect(const Utf8Lines &lines, size_t from, size_t to) const
@@ -1096,6 +1220,7 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
         parts.resize(base);
         return j;
     }
+    if (m_rewrite && !m_readTwice && parts.size() - base >= 2 && joinLater(parts, base, level, out)) return j;
     const QByteArray all = joined(parts, base, parts.size());
     parts.resize(base);
     if (level) out.push_back(tree::make<MdHeading>(level, inlineNodes(all, trimRightView(Utf8View(all)))));
@@ -1136,13 +1261,17 @@ int Parser::blockQuote(Ctx &c, int i, BlockList &out)
         out.push_back(tree::make<MdBlockQuote>(MdNodes(), std::nullopt));
         return std::max(j, i + 1);
     }
+    std::optional<MarkdownAlertType> kind;
+    if (!collected.empty() && collected.front().contains(QLatin1Char('!')))
+        kind = alertTypeFromMarker(collected.front().toString());
+    // An alert's lines are read as the quote's and again as the alert's.
+    if (kind) ++m_readTwice;
     MdNodes children = blocks(collected);
     std::optional<MdAlert> alert;
-    if (!collected.empty() && collected.front().contains(QLatin1Char('!'))) {
-        if (auto kind = alertTypeFromMarker(collected.front().toString())) {
-            const Utf8Lines body(collected.begin() + 1, collected.end());
-            alert = MdAlert{*kind, blocks(body)};
-        }
+    if (kind) {
+        const Utf8Lines body(collected.begin() + 1, collected.end());
+        alert = MdAlert{*kind, blocks(body)};
+        --m_readTwice;
     }
     out.push_back(tree::make<MdBlockQuote>(std::move(children), std::move(alert)));
     return std::max(j, i + 1);
@@ -1851,8 +1980,9 @@ MdNodes atSize(block::BlockList &&out)
 
 // The document of `text` split into `lines`, which the parse takes over: rewritten lines need
 // no copy of the list, and the list is gone before the tree's own list of blocks is made.
-MdDocument documentOf(
-    const QByteArray &text, Utf8Lines &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+// `own`: the text is the parse's own, which the parse may rewrite (see Parser::rewriteInPlace).
+MdDocument documentOf(const QByteArray &text, Utf8Lines &lines, const MarkdownDefinitions &definitions,
+    const MarkdownHtml &html, bool own = false)
 {
     block::BlockList out;
     {
@@ -1861,6 +1991,7 @@ MdDocument documentOf(
         LineStore store;
         block::Parser p(text, store, html, definitions, nullptr);
         p.deferInlines();
+        if (own) p.rewriteInPlace();
         block::Ctx c(&lines, nullptr);
         block::LoopState st;
         p.run(c, st, out, nullptr);
@@ -1872,13 +2003,14 @@ MdDocument documentOf(
     return MdDocument{atSize(std::move(out))};
 }
 
-MdDocument documentOfUtf8(const QByteArray &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+MdDocument documentOfUtf8(
+    const QByteArray &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html, bool own = false)
 {
     if (input.isEmpty()) return {};
     const QByteArray text = normalizedUtf8(input);
     Utf8Lines lines;
     documentLineViews(Utf8View(text), lines);
-    return documentOf(text, lines, definitions, html);
+    return documentOf(text, lines, definitions, html, own);
 }
 
 // Whether the sequence that starts with a lead byte at s[k] (n bytes in all) is one the
@@ -2033,7 +2165,8 @@ MdDocument parseDocument(const QString &input, const MarkdownDefinitions &defini
     const QByteArray bytes = encodeText(input);
     const SourceTwin twin(input, bytes);
     const TwinScope scope(&twin);
-    return documentOfUtf8(bytes, definitions, html);
+    // The encoding is this parse's alone.
+    return documentOfUtf8(bytes, definitions, html, true);
 }
 
 MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)

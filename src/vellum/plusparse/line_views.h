@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QStringView>
 #include <deque>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vellum {
@@ -31,10 +33,35 @@ public:
         m_bytes.push_back(std::move(s));
         return Utf8View(m_bytes.back());
     }
+    // t behind four spaces (a lazy line), in room the store cuts for such lines one after
+    // another. While sources are recorded, sourceOf finds t from the copy of it.
+    Utf8View keepIndented(Utf8View t);
+    void recordSources() { m_recordSources = true; }
+    // Where the text at p was copied from by keepIndented, through copies of copies; p itself
+    // when it is no such copy.
+    const char *sourceOf(const char *p) const
+    {
+        while (!m_chunks.empty()) {
+            const char *s = sourceIn(p);
+            if (!s) break;
+            p = s;
+        }
+        return p;
+    }
 
 private:
+    const char *sourceIn(const char *p) const;
+
     std::deque<QString> m_strings;
     std::deque<QByteArray> m_bytes;
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        qsizetype size = 0, used = 0;
+        // Where each copy's text starts, and where it was copied from, in the order of the room.
+        std::vector<std::pair<const char *, const char *>> sources;
+    };
+    std::vector<Chunk> m_chunks;
+    bool m_recordSources = false;
 };
 
 // A string that shares the buffer of `owner` (no copy) for the part the view covers, or a

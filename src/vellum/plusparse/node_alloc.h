@@ -40,10 +40,18 @@ template <class T> void disposeShortLived(const MdNode *n) noexcept
     releaseShortLived(const_cast<T *>(t), sizeof(T));
 }
 
+// The disposer slot of the short-lived nodes of type T, which tells them from other nodes of
+// their kind.
+template <class T> std::uint8_t shortLivedSlot()
+{
+    static const std::uint8_t slot = disposerSlot(&disposeShortLived<T>);
+    return slot;
+}
+
 template <class T, class... Args> MdNodePtr makeShortLived(Args &&...args)
 {
     static_assert(alignof(T) <= 8, "node alignment");
-    static const std::uint8_t slot = disposerSlot(&disposeShortLived<T>);
+    const std::uint8_t slot = shortLivedSlot<T>();
     void *m = allocateShortLived(sizeof(T));
     T *n;
     try {

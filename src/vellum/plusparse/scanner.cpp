@@ -39,6 +39,40 @@ QByteArray sharedSlice(const QByteArray &owner, qsizetype pos, qsizetype len)
     return QByteArray(std::move(d));
 }
 
+Utf8View LineStore::keepIndented(Utf8View t)
+{
+    const qsizetype need = t.size() + 4;
+    if (m_chunks.empty() || m_chunks.back().size - m_chunks.back().used < need) {
+        // Room that doubles from 4 KB up to 64 KB a chunk, and a line longer than that in
+        // room of its own.
+        const qsizetype grown = m_chunks.empty() ? 4096 : std::min<qsizetype>(m_chunks.back().size * 2, 65536);
+        Chunk c;
+        c.size = std::max(grown, need);
+        c.data.reset(new char[size_t(c.size)]);
+        m_chunks.push_back(std::move(c));
+    }
+    Chunk &c = m_chunks.back();
+    char *out = c.data.get() + c.used;
+    std::memcpy(out, "    ", 4);
+    if (!t.isEmpty()) std::memcpy(out + 4, t.data(), size_t(t.size()));
+    c.used += need;
+    if (m_recordSources) c.sources.emplace_back(out + 4, t.data());
+    return Utf8View(out, need);
+}
+
+const char *LineStore::sourceIn(const char *p) const
+{
+    // Most copies asked about are the latest.
+    for (auto c = m_chunks.rbegin(); c != m_chunks.rend(); ++c) {
+        const char *b = c->data.get();
+        if (p < b || p >= b + c->used) continue;
+        const auto it = std::lower_bound(c->sources.begin(), c->sources.end(), p,
+            [](const std::pair<const char *, const char *> &e, const char *q) { return e.first < q; });
+        return it != c->sources.end() && it->first == p ? it->second : nullptr;
+    }
+    return nullptr;
+}
+
 QByteArray bytesOf(const QByteArray &owner, Utf8View v)
 {
     const char *b = owner.constData();

@@ -89,8 +89,19 @@ QString SourceTwin::of(Utf8View v) const
 {
     const qsizetype a = v.data() - m_base;
     if (v.isEmpty() || a < 0 || a + v.size() > m_size || (!m_ascii && m_behind.empty())) return v.toString();
+    // A unit is counted from the head of its block of 256 bytes on (in a text of wide characters).
+    if (!m_stale.empty() && (m_stale[size_t(a / kBlock)] || m_stale[size_t((a + v.size()) / kBlock)]))
+        return v.toString();
     const qsizetype from = unitAt(a);
     return sharedSlice(m_text, from, unitAt(a + v.size()) - from);
+}
+
+void SourceTwin::rewrote(const char *a, const char *b) const
+{
+    // Where the bytes and the units line up one for one, no count is needed.
+    if (m_ascii || m_behind.empty() || b <= a || a < m_base || b > m_base + m_size) return;
+    if (m_stale.empty()) m_stale.assign(m_wide.size(), false);
+    for (qsizetype k = (a - m_base) / kBlock; k <= (b - 1 - m_base) / kBlock; ++k) m_stale[size_t(k)] = true;
 }
 
 const SourceTwin *currentTwin() { return t_twin; }

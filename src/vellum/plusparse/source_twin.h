@@ -17,6 +17,9 @@ public:
     SourceTwin(const QString &text, const QByteArray &bytes);
     // The units v encodes: a stretch of the text when v lies in the bytes, else decoded.
     QString of(Utf8View v) const;
+    // The parse rewrote the bytes [a, b) (joined a paragraph's lines in place): the bytes near
+    // them no longer tell how many units stand before a place, so stretches there are decoded.
+    void rewrote(const char *a, const char *b) const;
 
 private:
     qsizetype unitAt(qsizetype byte) const;
@@ -31,6 +34,8 @@ private:
     // more, whose stretches are decoded.
     std::vector<quint32> m_behind;
     std::vector<bool> m_wide;
+    // The 256 bytes from there hold a rewritten byte (see rewrote); empty while none does.
+    mutable std::vector<bool> m_stale;
 };
 
 // The twin of the parse running on this thread, none outside one.
