@@ -128,7 +128,7 @@ struct TextRun {
         str = s < e ? src.mid(s, e - s).toByteArray() : QByteArray();
         s = e = -1;
     }
-    void addSource(Utf8View src, qsizetype a, qsizetype b)
+    [[gnu::always_inline]] void addSource(Utf8View src, qsizetype a, qsizetype b)
     {
         if (a >= b) return;
         if (!owned) {

@@ -3,6 +3,7 @@
 #include "vellum/plusparse/line_views.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -100,8 +101,9 @@ void SourceTwin::rewrote(const char *a, const char *b) const
 {
     // Where the bytes and the units line up one for one, no count is needed.
     if (m_ascii || m_behind.empty() || b <= a || a < m_base || b > m_base + m_size) return;
-    if (m_stale.empty()) m_stale.assign(m_wide.size(), false);
-    for (qsizetype k = (a - m_base) / kBlock; k <= (b - 1 - m_base) / kBlock; ++k) m_stale[size_t(k)] = true;
+    if (m_stale.empty()) m_stale.assign(m_wide.size(), 0);
+    const qsizetype first = (a - m_base) / kBlock, last = (b - 1 - m_base) / kBlock;
+    std::memset(m_stale.data() + first, 1, size_t(last - first + 1));
 }
 
 const SourceTwin *currentTwin() { return t_twin; }

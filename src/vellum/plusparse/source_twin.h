@@ -35,7 +35,7 @@ private:
     std::vector<quint32> m_behind;
     std::vector<bool> m_wide;
     // The 256 bytes from there hold a rewritten byte (see rewrote); empty while none does.
-    mutable std::vector<bool> m_stale;
+    mutable std::vector<quint8> m_stale;
 };
 
 // The twin of the parse running on this thread, none outside one.
