@@ -144,12 +144,17 @@ TEST(Definitions, CollectionStopsAfterTheLastPossibleDefinition)
         QStringLiteral("- one\n- [a]: /u\n  \"title\"\n- three\n") + tail + QStringLiteral("[b]: /v"),
         QStringLiteral("> [a]:\n> /u\n\n[b\nc]: /w") + tail,
         QStringLiteral("[a]: /u\n[a]: /second") + tail,
+        // A "[^" that no "]:" follows on its line defines no footnote; one that does may.
+        QStringLiteral("s/[^_]x/y/ and [^n] [^m]\n\n[a]: /u") + tail,
+        QStringLiteral("see [^n] and [^m]\n\n[a]: /u") + tail + QStringLiteral("\n\n[^m]: the note [^n]"),
     };
     for (const QString &t : texts)
         EXPECT_TRUE(MarkdownDefinitions::collect(t, html) == MarkdownDefinitions::collectLines(documentLines(t), html))
             << t.left(60).toStdString();
     EXPECT_EQ(MarkdownDefinitions::collect(texts[0], html).link(QStringLiteral("a"))->destination, u"/u");
     EXPECT_EQ(MarkdownDefinitions::collect(texts[2], html).link(QStringLiteral("b c"))->destination, u"/w");
+    EXPECT_EQ(MarkdownDefinitions::collect(texts[4], html).footnoteLabels(), QStringList());
+    EXPECT_EQ(MarkdownDefinitions::collect(texts[5], html).footnote(QStringLiteral("m")), 1);
 }
 
 TEST(Definitions, CarriageReturnsCollectTheSame)

@@ -220,6 +220,10 @@ private:
     // line that is not indented and no list marker end. The last such line before the first
     // line that may matter, or -1; m_skimTo is set to that line (none is looked for before it).
     int skimFrom(const Ctx &c, int i);
+    // skimFrom over lines that are the text's own, in its order: the line it stops at is found
+    // by searching the bytes for what stops it, not line by line, and the line to skim to by
+    // walking back from there.
+    int skimText(const Ctx &c, int i);
     QString text(Utf8View v) const;
     QByteArray joined(const Utf8Lines &lines, size_t from, size_t to) const;
     // Where the stretch of the text that lines [from, end) of `parts` come from ends, when

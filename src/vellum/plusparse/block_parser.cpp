@@ -817,10 +817,79 @@ bool searchPair(const QByteArray &owner, qsizetype from, qsizetype end, char a, 
 }
 } // namespace
 
+namespace {
+// The first "]:" (a b) at or after `from` in the text, or the text's size when there is none;
+// the cursor keeps what the searches found.
+qsizetype nextPairIn(const QByteArray &owner, qsizetype from, char a, char b, PairCursor *cursor)
+{
+    if (cursor->at >= from) return cursor->at;
+    const qsizetype start = std::max(from, cursor->to);
+    const qsizetype found = indexOfPair(Utf8View(owner.constData(), owner.size()), a, b, start);
+    cursor->at = found;
+    cursor->to = found >= 0 ? found + 1 : owner.size();
+    return found >= 0 ? found : owner.size();
+}
+
+// The index of the line of `lines` (from `from` on, in the order of the text) that holds p.
+int lineHolding(const Utf8Lines &lines, int from, const char *p)
+{
+    const auto it = std::upper_bound(
+        lines.begin() + from, lines.end(), p, [](const char *q, const Utf8View &l) { return q < l.data(); });
+    return int(it - lines.begin()) - 1;
+}
+
+// Whether a fence, an HTML block or a comment may start the line: its first character after
+// spaces of any kind is "`", "~" or "<".
+inline bool mayOpenSpan(Utf8View line)
+{
+    const uchar *b = line.bytes();
+    qsizetype k = 0;
+    while (k < line.size() && (b[k] == ' ' || b[k] == '\t')) ++k;
+    if (k == line.size()) return false;
+    uchar c = b[k];
+    if (c <= 0x20 || c >= 0x80) {
+        const Utf8View lt = trimLeftView(line);
+        if (lt.isEmpty()) return false;
+        c = lt.bytes()[0];
+    }
+    return c == '`' || c == '~' || c == '<';
+}
+} // namespace
+
+int Parser::skimText(const Ctx &c, int i)
+{
+    const Utf8Lines &lines = c.lines();
+    const int n = int(lines.size());
+    const char *base = m_owner.constData();
+    const qsizetype from = lines[size_t(i)].data() - base;
+    qsizetype stop = nextPairIn(m_owner, from, ']', ':', &m_skimPair);
+    if (m_noteRefs) stop = std::min(stop, nextPairIn(m_owner, from, '[', '^', &m_skimNote));
+    const int pairLine = stop >= m_owner.size() ? n : lineHolding(lines, i, base + stop);
+    int j = i;
+    while (j < pairLine && !mayOpenSpan(lines[size_t(j)])) ++j;
+    m_skimTo = j;
+    // The last line before it that a blank line precedes and that neither an indent nor a list
+    // marker starts (nor the last line, which may still grow into one while a reply arrives).
+    for (int k = std::min(j, n - 1) - 1; k > i; --k) {
+        const Utf8View line = lines[size_t(k)];
+        if (line.isEmpty() || line[0] == u' ' || line[0] == u'\t' || !isBlank(lines[size_t(k) - 1]) || isBlank(line))
+            continue;
+        ListMarker m;
+        qsizetype rs;
+        if (!listMarkerView(line, m, rs)) return k;
+    }
+    return -1;
+}
+
 int Parser::skimFrom(const Ctx &c, int i)
 {
     const Utf8Lines &lines = c.lines();
     const int n = int(lines.size());
+    // The top level's lines are all the text's own or none is (lines given as strings).
+    const char *b = m_owner.constData();
+    if (n > i && !m_owner.isEmpty() && lines[size_t(i)].data() >= b && lines.back().data() >= b &&
+        lines.back().data() + lines.back().size() <= b + m_owner.size())
+        return skimText(c, i);
     int last = -1, j = i;
     bool prevBlank = false;
     for (; j < n; ++j) {
@@ -2203,11 +2272,26 @@ void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, Definit
     p.blocks(v.views);
 }
 
+namespace {
+// Whether a footnote may be defined in the text: a line of it holds "[^" and then "]:" (a
+// definition's label neither holds a line end nor starts before "[^"). Without one, the
+// references to footnotes number nothing.
+bool mayDefineFootnotes(Utf8View t)
+{
+    for (qsizetype k = indexOfPair(t, '[', '^'); k >= 0; k = indexOfPair(t, '[', '^', k)) {
+        const qsizetype end = block::nextLineEnd(t.data(), k + 2, t.size());
+        if (indexOfPair(t.left(end), ']', ':', k + 2) >= 0) return true;
+        k = end;
+    }
+    return false;
+}
+} // namespace
+
 void collectIntoSink(const QByteArray &text, const Utf8Lines &lines, const MarkdownHtml &html, DefinitionSink &sink)
 {
     LineStore store;
     block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
-    if (!containsPair(Utf8View(text), '[', '^')) {
+    if (!mayDefineFootnotes(Utf8View(text))) {
         // Without footnotes only link definitions are collected, and none starts after the
         // last "]:" that may end one.
         p.noFootnoteReferences();
