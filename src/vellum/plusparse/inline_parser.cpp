@@ -1231,20 +1231,24 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     return close->second;
 }
 
-// The characters of an address's local part besides letters and digits.
-struct LocalChars {
-    bool in[128] = {};
-    LocalChars()
+// What each byte may be in an autolink: of a scheme (letters, digits, "+", ".", "-"), of an
+// address's local part (letters, digits and the characters below), of a domain label
+// (letters, digits, "-"), a letter or digit.
+enum : uchar { kSchemeChar = 1, kLocalChar = 2, kDomainChar = 4, kAlnumChar = 8 };
+struct AutolinkChars {
+    uchar c[256] = {};
+    AutolinkChars()
     {
-        for (const char *c = ".!#$%&'*+/=?^_`{|}~-"; *c; ++c) in[uchar(*c)] = true;
+        for (int k = 0; k < 128; ++k)
+            if (isAsciiAlnum(char16_t(k))) c[k] = kSchemeChar | kLocalChar | kDomainChar | kAlnumChar;
+        for (const char *p = ".!#$%&'*+/=?^_`{|}~-"; *p; ++p) c[uchar(*p)] |= kLocalChar;
+        c[uchar('+')] |= kSchemeChar;
+        c[uchar('.')] |= kSchemeChar;
+        c[uchar('-')] |= kSchemeChar | kDomainChar;
     }
 };
-
-bool isLocalChar(Utf8Unit u)
-{
-    static const LocalChars table;
-    return isAsciiAlnum(u.unicode()) || (u < 0x80 && table.in[u.b]);
-}
+const AutolinkChars kAutolinkChars;
+inline bool autolinkChar(Utf8View t, qsizetype j, uchar kind) { return (kAutolinkChars.c[t.bytes()[j]] & kind) != 0; }
 
 // "mailto:" and an address, whose characters isEmailAt took only of ASCII.
 QString mailtoOf(const QByteArray &address)
@@ -1258,17 +1262,20 @@ QString mailtoOf(const QByteArray &address)
     return out;
 }
 
-bool isEmailAt(Utf8View t, qsizetype from, qsizetype *gt)
+// An address from `from` to *gt (its ">"); the characters [from, known) are known to be of
+// its local part.
+bool isEmailAt(Utf8View t, qsizetype from, qsizetype known, qsizetype *gt)
 {
-    qsizetype j = from;
-    while (j < t.size() && isLocalChar(t[j])) ++j;
+    qsizetype j = known;
+    while (j < t.size() && autolinkChar(t, j, kLocalChar)) ++j;
     if (j == from || j >= t.size() || t[j] != u'@') return false;
     ++j;
     for (;;) {
         const qsizetype ls = j;
-        while (j < t.size() && (isAsciiAlnum(t[j].unicode()) || t[j] == u'-')) ++j;
+        while (j < t.size() && autolinkChar(t, j, kDomainChar)) ++j;
         const qsizetype len = j - ls;
-        if (len < 1 || len > 63 || !isAsciiAlnum(t[ls].unicode()) || !isAsciiAlnum(t[j - 1].unicode())) return false;
+        if (len < 1 || len > 63 || !autolinkChar(t, ls, kAlnumChar) || !autolinkChar(t, j - 1, kAlnumChar))
+            return false;
         if (j < t.size() && t[j] == u'.') {
             ++j;
             continue;
@@ -1308,12 +1315,13 @@ qsizetype InlineParser::angle(qsizetype i)
         }
         if (m_commentEnd >= i + 4) return m_commentEnd + 3;
     }
-    // Scheme autolink.
+    // Scheme autolink. A scheme's characters are an address's too: an address goes on from
+    // where the scheme stopped.
+    qsizetype known = i + 1;
     if (i + 1 < n && isAsciiLetter(m_t[i + 1].unicode())) {
         qsizetype j = i + 1;
-        while (j < n && j - i - 1 < 33 &&
-               (isAsciiAlnum(m_t[j].unicode()) || m_t[j] == u'+' || m_t[j] == u'.' || m_t[j] == u'-'))
-            ++j;
+        while (j < n && j - i - 1 < 33 && autolinkChar(m_t, j, kSchemeChar)) ++j;
+        known = j;
         const qsizetype schemeLen = j - i - 1;
         if (schemeLen >= 2 && schemeLen <= 32 && j < n && m_t[j] == u':') {
             qsizetype k = j + 1;
@@ -1329,7 +1337,7 @@ qsizetype InlineParser::angle(qsizetype i)
         }
     }
     qsizetype gt = -1;
-    if (isEmailAt(m_t, i + 1, &gt)) {
+    if (isEmailAt(m_t, i + 1, known, &gt)) {
         appendNode(autolink(i + 1, gt, true));
         return gt + 1;
     }
