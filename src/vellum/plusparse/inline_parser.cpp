@@ -12,6 +12,8 @@
 
 #include <QHash>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,7 +26,58 @@ namespace vellum {
 // The autolinks shared on this thread, by their text (a view of the text node each holds,
 // which keeps its bytes alive).
 struct SharedAutolinks::Table {
-    QHash<QByteArrayView, MdNodePtr> links;
+    // Open addressing over a power of two of room, at most half of them used: a lookup
+    // is a hash of a few words and, mostly, one comparison.
+    struct Slot {
+        const char *key = nullptr;
+        qsizetype size = 0;
+        std::size_t hash = 0;
+        MdNodePtr link;
+    };
+    std::vector<Slot> room = std::vector<Slot>(64);
+    std::size_t used = 0;
+
+    static std::size_t hashOf(const char *p, qsizetype n)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(n);
+        qsizetype k = 0;
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + k, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        for (; k < n; ++k) h = (h ^ uchar(p[k])) * 0x100000001B3ull;
+        return std::size_t(h ^ (h >> 29));
+    }
+    const MdNodePtr *find(const char *p, qsizetype n, std::size_t h) const
+    {
+        const std::size_t mask = room.size() - 1;
+        for (std::size_t k = h & mask;; k = (k + 1) & mask) {
+            const Slot &s = room[k];
+            if (!s.key) return nullptr;
+            if (s.hash == h && s.size == n && std::memcmp(s.key, p, size_t(n)) == 0) return &s.link;
+        }
+    }
+    void insert(const char *p, qsizetype n, std::size_t h, MdNodePtr link)
+    {
+        if (2 * (used + 1) > room.size()) {
+            std::vector<Slot> old(room.size() * 2);
+            old.swap(room);
+            used = 0;
+            for (Slot &s : old)
+                if (s.key) place(std::move(s));
+        }
+        place(Slot{p, n, h, std::move(link)});
+    }
+    void place(Slot s)
+    {
+        const std::size_t mask = room.size() - 1;
+        std::size_t k = s.hash & mask;
+        while (room[k].key) k = (k + 1) & mask;
+        room[k] = std::move(s);
+        ++used;
+    }
 };
 
 namespace {
@@ -1292,17 +1345,15 @@ MdNodePtr InlineParser::autolink(qsizetype from, qsizetype to, bool email)
     // The same text always makes the same link: a scheme's text is never an address, and
     // an address never has a scheme.
     SharedAutolinks::Table *shared = currentAutolinks();
-    if (shared) {
-        const auto it = shared->links.constFind(QByteArrayView(m_t.data() + from, to - from));
-        if (it != shared->links.cend()) return it.value();
-    }
+    const char *p = m_t.data() + from;
+    const std::size_t h = shared ? SharedAutolinks::Table::hashOf(p, to - from) : 0;
+    if (shared)
+        if (const MdNodePtr *found = shared->find(p, to - from, h)) return *found;
     const QByteArray text = slice(from, to - from);
     MdNodePtr link =
         tree::make<MdLink>(MdNodes::of(tree::make<MdText>(text)), email ? mailtoOf(text) : decodeText(text), true);
-    if (shared) {
-        const QByteArrayView key = mdAs<MdText>(mdAs<MdLink>(link)->children.front())->utf8();
-        shared->links.insert(key, link);
-    }
+    // The key is the link's own text, which lives as long as the link does.
+    if (shared) shared->insert(text.constData(), text.size(), h, link);
     return link;
 }
 
