@@ -126,6 +126,46 @@ Text " d](e)"
         R"md(Link href="mailto:me@example.com" autolink=true
   Text "me@example.com"
 )md"},
+    // Runs of text between autolinks, the links side by side, and markup or an opener of a
+    // comment beside them.
+    {R"md(By A <a@x.org>⏎Date: now <https://x.org/p?q=1><b@y.io> end)md",
+        R"md(Text "By A "
+Link href="mailto:a@x.org" autolink=true
+  Text "a@x.org"
+Text "\nDate: now "
+Link href="https://x.org/p?q=1" autolink=true
+  Text "https://x.org/p?q=1"
+Link href="mailto:b@y.io" autolink=true
+  Text "b@y.io"
+Text " end"
+)md"},
+    {R"md(<a@x.org>*b* <c@x.org>)md",
+        R"md(Link href="mailto:a@x.org" autolink=true
+  Text "a@x.org"
+Italic
+  Text "b"
+Text " "
+Link href="mailto:c@x.org" autolink=true
+  Text "c@x.org"
+)md"},
+    {R"md(<!--x@y.z> <a@x.org>)md",
+        R"md(Link href="mailto:!--x@y.z" autolink=true
+  Text "!--x@y.z"
+Text " "
+Link href="mailto:a@x.org" autolink=true
+  Text "a@x.org"
+)md"},
+    {R"md(a_b <a@x.org> c_ <b@x.org>⏎  <c@x.org>)md",
+        R"md(Text "a_b "
+Link href="mailto:a@x.org" autolink=true
+  Text "a@x.org"
+Text " c_ "
+Link href="mailto:b@x.org" autolink=true
+  Text "b@x.org"
+Text "\n"
+Link href="mailto:c@x.org" autolink=true
+  Text "c@x.org"
+)md"},
     {R"md(<a b>)md",
         R"md(Text "<a b>"
 )md"},

@@ -1340,21 +1340,62 @@ bool isEmailAt(Utf8View t, qsizetype from, qsizetype known, qsizetype *gt)
     return true;
 }
 
-MdNodePtr InlineParser::autolink(qsizetype from, qsizetype to, bool email)
+// The autolink of the text [from, to) of t, which starts at `off` in src: an address's when
+// `email`, else a URI's.
+MdNodePtr autolinkOf(const QByteArray &src, qsizetype off, Utf8View t, qsizetype from, qsizetype to, bool email)
 {
     // The same text always makes the same link: a scheme's text is never an address, and
     // an address never has a scheme.
     SharedAutolinks::Table *shared = currentAutolinks();
-    const char *p = m_t.data() + from;
+    const char *p = t.data() + from;
     const std::size_t h = shared ? SharedAutolinks::Table::hashOf(p, to - from) : 0;
     if (shared)
         if (const MdNodePtr *found = shared->find(p, to - from, h)) return *found;
-    const QByteArray text = slice(from, to - from);
+    const QByteArray text = sharedSlice(src, off + from, to - from);
     MdNodePtr link =
         tree::make<MdLink>(MdNodes::of(tree::make<MdText>(text)), email ? mailtoOf(text) : decodeText(text), true);
     // The key is the link's own text, which lives as long as the link does.
     if (shared) shared->insert(text.constData(), text.size(), h, link);
     return link;
+}
+
+// The ">" of the scheme autolink or the address autolink that starts with the "<" at i (and
+// *email), or -1 when none does.
+qsizetype autolinkEndAt(Utf8View t, qsizetype i, bool *email)
+{
+    const qsizetype n = t.size();
+    // A scheme's characters are an address's too: an address goes on from where the scheme
+    // stopped.
+    qsizetype known = i + 1;
+    if (i + 1 < n && isAsciiLetter(t[i + 1].unicode())) {
+        qsizetype j = i + 1;
+        while (j < n && j - i - 1 < 33 && autolinkChar(t, j, kSchemeChar)) ++j;
+        known = j;
+        const qsizetype schemeLen = j - i - 1;
+        if (schemeLen >= 2 && schemeLen <= 32 && j < n && t[j] == u':') {
+            qsizetype k = j + 1;
+            while (k < n) {
+                const char16_t c = t[k].unicode();
+                if (c < 0x20 || c == 0x7F || c == ' ' || c == '<' || c == '>') break;
+                ++k;
+            }
+            if (k < n && t[k] == u'>') {
+                *email = false;
+                return k;
+            }
+        }
+    }
+    qsizetype gt = -1;
+    if (isEmailAt(t, i + 1, known, &gt)) {
+        *email = true;
+        return gt;
+    }
+    return -1;
+}
+
+MdNodePtr InlineParser::autolink(qsizetype from, qsizetype to, bool email)
+{
+    return autolinkOf(m_src, m_off, m_t, from, to, email);
 }
 
 qsizetype InlineParser::angle(qsizetype i)
@@ -1366,30 +1407,9 @@ qsizetype InlineParser::angle(qsizetype i)
         }
         if (m_commentEnd >= i + 4) return m_commentEnd + 3;
     }
-    // Scheme autolink. A scheme's characters are an address's too: an address goes on from
-    // where the scheme stopped.
-    qsizetype known = i + 1;
-    if (i + 1 < n && isAsciiLetter(m_t[i + 1].unicode())) {
-        qsizetype j = i + 1;
-        while (j < n && j - i - 1 < 33 && autolinkChar(m_t, j, kSchemeChar)) ++j;
-        known = j;
-        const qsizetype schemeLen = j - i - 1;
-        if (schemeLen >= 2 && schemeLen <= 32 && j < n && m_t[j] == u':') {
-            qsizetype k = j + 1;
-            while (k < n) {
-                const char16_t c = m_t[k].unicode();
-                if (c < 0x20 || c == 0x7F || c == ' ' || c == '<' || c == '>') break;
-                ++k;
-            }
-            if (k < n && m_t[k] == u'>') {
-                appendNode(autolink(i + 1, k, false));
-                return k + 1;
-            }
-        }
-    }
-    qsizetype gt = -1;
-    if (isEmailAt(m_t, i + 1, known, &gt)) {
-        appendNode(autolink(i + 1, gt, true));
+    bool email = false;
+    if (const qsizetype gt = autolinkEndAt(m_t, i, &email); gt >= 0) {
+        appendNode(autolink(i + 1, gt, email));
         return gt + 1;
     }
     if (auto tag = htmlTagAt(m_t, i)) {
@@ -1462,6 +1482,39 @@ MdNodes InlineParser::run(int *maxDepth, qsizetype from)
     return nodes(m_first, nullptr, maxDepth);
 }
 
+// The nodes of a text whose only markup, from `first` on, is autolinks (a changelog's
+// addresses, say): its runs of text and its links, as the parser makes them, without its
+// machinery. False, and nothing made, when the text holds anything else the parser reads.
+// `t` starts at `off` in src.
+bool autolinksOnly(const QByteArray &src, qsizetype off, Utf8View t, qsizetype first, MdNodes &out)
+{
+    constexpr int kMost = 8;
+    qsizetype at[kMost], end[kMost];
+    bool email[kMost];
+    int links = 0;
+    for (qsizetype i = first; i < t.size(); i = nextTrigger(t, end[links - 1] + 1)) {
+        // A comment's opener is the parser's to read, whatever follows it.
+        if (t.bytes()[i] != '<' || links == kMost || t.mid(i, 4) == QLatin1String("<!--")) return false;
+        end[links] = autolinkEndAt(t, i, &email[links]);
+        if (end[links] < 0) return false;
+        at[links++] = i;
+    }
+    // At its size, as the parser makes its lists.
+    size_t count = size_t(links) + (at[0] > 0) + (end[links - 1] + 1 < t.size());
+    for (int k = 1; k < links; ++k) count += at[k] > end[k - 1] + 1;
+    MdNodes nodes;
+    nodes.reserve(count);
+    qsizetype from = 0;
+    for (int k = 0; k < links; ++k) {
+        if (at[k] > from) nodes.push_back(tree::make<MdText>(sharedSlice(src, off + from, at[k] - from)));
+        nodes.push_back(autolinkOf(src, off, t, at[k] + 1, end[k], email[k]));
+        from = end[k] + 1;
+    }
+    if (from < t.size()) nodes.push_back(tree::make<MdText>(sharedSlice(src, off + from, t.size() - from)));
+    out = std::move(nodes);
+    return true;
+}
+
 } // namespace
 
 SharedAutolinks::SharedAutolinks() : m_table(std::make_unique<Table>())
@@ -1479,6 +1532,11 @@ MdNodes parseInline(
     if (text.isEmpty()) return {};
     const qsizetype first = nextTrigger(text, 0);
     if (first >= text.size()) return MdNodes::of(tree::make<MdText>(bytesOf(owner, text)));
+    const char *b = owner.constData();
+    if (text.data() >= b && text.data() + text.size() <= b + owner.size()) {
+        MdNodes links;
+        if (autolinksOnly(owner, text.data() - b, text, first, links)) return links;
+    }
     InlineParser p(owner, text, definitions, html, kMaxInlineDepth);
     int depth = 0;
     return p.run(&depth, first);
@@ -1509,6 +1567,7 @@ void parseInlineInto(
         out.push_back(tree::make<MdText>(t));
         return;
     }
+    if (autolinksOnly(t, 0, Utf8View(t), first, out)) return;
     InlineParser p(t, Utf8View(t), definitions, html, kMaxInlineDepth);
     int depth = 0;
     out = p.run(&depth, first);
