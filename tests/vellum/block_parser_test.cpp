@@ -839,4 +839,28 @@ TEST(BlockParser, IndentedParagraphLinesAreJoinedWhereTheyLie)
     EXPECT_EQ(first->utf8Bytes().data_ptr().d_ptr(), second->utf8Bytes().data_ptr().d_ptr());
 }
 
+// The few characters a changelog repeats between its links ("By ", " and ") are one text node
+// wherever they stand; a text of other bytes, or a longer one, has its own.
+TEST(BlockParser, ShortTextsOfTheSameBytesShareOneNode)
+{
+    const QString text = QStringLiteral("By <a@x.org> and <b@x.org>\n\nBy <c@x.org> and *so* <d@x.org>\n\n"
+                                        "Be <a@x.org> and more <b@x.org>");
+    const auto &html = vellum::MarkdownHtml::defaults();
+    for (const vellum::MdDocument &d :
+        {vellum::parseDocument(text, vellum::MarkdownDefinitions::empty(), html), vellum::parseMarkdown(text, html)}) {
+        ASSERT_EQ(d.blocks.size(), 3u);
+        auto kids = [&](int k) { return vellum::mdAs<vellum::MdParagraph>(d.blocks[size_t(k)])->children; };
+        const vellum::MdNodes a = kids(0), b = kids(1), c = kids(2);
+        ASSERT_EQ(a.size(), 4u);
+        ASSERT_GE(b.size(), 4u);
+        ASSERT_EQ(c.size(), 4u);
+        EXPECT_EQ(a[0].get(), b[0].get());
+        EXPECT_EQ(a[2].get(), b[2].get());
+        EXPECT_NE(a[0].get(), c[0].get());
+        EXPECT_NE(a[2].get(), c[2].get());
+        EXPECT_EQ(vellum::plainText(a), QStringLiteral("By a@x.org and b@x.org"));
+        EXPECT_EQ(vellum::plainText(c), QStringLiteral("Be a@x.org and more b@x.org"));
+    }
+}
+
 } // namespace

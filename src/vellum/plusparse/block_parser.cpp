@@ -644,7 +644,7 @@ private:
 
 void fillInlines(BlockList &blocks, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
-    const SharedAutolinks shared;
+    const SharedInlines shared;
     InlineFiller(definitions, html).fill(blocks);
 }
 

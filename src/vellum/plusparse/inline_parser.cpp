@@ -17,26 +17,18 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <limits>
 #include <memory>
 #include <vector>
 #include <unordered_map>
 
 namespace vellum {
 
-// The autolinks shared on this thread, by their text (a view of the text node each holds,
-// which keeps its bytes alive).
-struct SharedAutolinks::Table {
-    // Open addressing over a power of two of room, at most half of them used: a lookup
-    // is a hash of a few words and, mostly, one comparison.
-    struct Slot {
-        const char *key = nullptr;
-        qsizetype size = 0;
-        std::size_t hash = 0;
-        MdNodePtr link;
-    };
-    std::vector<Slot> room = std::vector<Slot>(64);
-    std::size_t used = 0;
-
+// Nodes shared by their bytes: open addressing over a power of two of places, at most three
+// quarters of them taken, each the node, where its bytes lie and the low half of their hash.
+// The bytes are the node's own (a text's, a link's text's), which live as long as it does.
+class SharedByBytes {
+public:
     static std::size_t hashOf(const char *p, qsizetype n)
     {
         std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(n);
@@ -52,40 +44,122 @@ struct SharedAutolinks::Table {
     }
     const MdNodePtr *find(const char *p, qsizetype n, std::size_t h) const
     {
-        const std::size_t mask = room.size() - 1;
+        if (m_places.empty()) return nullptr;
+        const std::size_t mask = m_places.size() - 1;
         for (std::size_t k = h & mask;; k = (k + 1) & mask) {
-            const Slot &s = room[k];
-            if (!s.key) return nullptr;
-            if (s.hash == h && s.size == n && std::memcmp(s.key, p, size_t(n)) == 0) return &s.link;
+            const Place &e = m_places[k];
+            if (!e.key) return nullptr;
+            if (e.hash == quint32(h) && e.size == quint32(n) && std::memcmp(e.key, p, size_t(n)) == 0) return &e.node;
         }
     }
-    void insert(const char *p, qsizetype n, std::size_t h, MdNodePtr link)
+    // `key`: the node's own bytes.
+    void insert(std::size_t h, Utf8View key, MdNodePtr node)
     {
-        if (2 * (used + 1) > room.size()) {
-            std::vector<Slot> old(room.size() * 2);
-            old.swap(room);
-            used = 0;
-            for (Slot &s : old)
-                if (s.key) place(std::move(s));
+        if (key.size() > qsizetype(std::numeric_limits<quint32>::max())) return;
+        if (4 * (m_used + 1) > 3 * m_places.size()) {
+            std::vector<Place> old(std::max<size_t>(64, 2 * m_places.size()));
+            old.swap(m_places);
+            for (Place &e : old)
+                if (e.key) place(std::move(e));
         }
-        place(Slot{p, n, h, std::move(link)});
+        place(Place{key.data(), quint32(key.size()), quint32(h), std::move(node)});
+        ++m_used;
     }
-    void place(Slot s)
+
+private:
+    struct Place {
+        const char *key = nullptr;
+        quint32 size = 0, hash = 0;
+        MdNodePtr node;
+    };
+    void place(Place e)
     {
-        const std::size_t mask = room.size() - 1;
-        std::size_t k = s.hash & mask;
-        while (room[k].key) k = (k + 1) & mask;
-        room[k] = std::move(s);
-        ++used;
+        const std::size_t mask = m_places.size() - 1;
+        std::size_t k = e.hash & mask;
+        while (m_places[k].key) k = (k + 1) & mask;
+        m_places[k] = std::move(e);
     }
+
+    std::vector<Place> m_places;
+    std::size_t m_used = 0;
+};
+
+// Texts of at most seven bytes shared by their bytes and length packed in a word: open
+// addressing over a power of two of places, at most three quarters of them taken.
+class SharedShortTexts {
+public:
+    static constexpr qsizetype kMost = 7;
+    static std::uint64_t keyOf(const char *p, qsizetype n)
+    {
+        std::uint64_t k = std::uint64_t(n) << 56;
+        for (qsizetype i = 0; i < n; ++i) k |= std::uint64_t(uchar(p[i])) << (8 * i);
+        return k;
+    }
+    const MdNodePtr *find(std::uint64_t key) const
+    {
+        if (m_places.empty()) return nullptr;
+        const std::size_t mask = m_places.size() - 1;
+        for (std::size_t k = spot(key) & mask;; k = (k + 1) & mask) {
+            const Place &e = m_places[k];
+            if (!e.node) return nullptr;
+            if (e.key == key) return &e.node;
+        }
+    }
+    void insert(std::uint64_t key, MdNodePtr node)
+    {
+        if (4 * (m_used + 1) > 3 * m_places.size()) {
+            std::vector<Place> old(std::max<size_t>(64, 2 * m_places.size()));
+            old.swap(m_places);
+            for (Place &e : old)
+                if (e.node) place(std::move(e));
+        }
+        place(Place{key, std::move(node)});
+        ++m_used;
+    }
+
+private:
+    struct Place {
+        std::uint64_t key = 0;
+        MdNodePtr node;
+    };
+    static std::size_t spot(std::uint64_t key) { return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32); }
+    void place(Place e)
+    {
+        const std::size_t mask = m_places.size() - 1;
+        std::size_t k = spot(e.key) & mask;
+        while (m_places[k].node) k = (k + 1) & mask;
+        m_places[k] = std::move(e);
+    }
+
+    std::vector<Place> m_places;
+    std::size_t m_used = 0;
+};
+
+// The nodes shared on this thread: the autolinks by their text, and the short texts.
+struct SharedInlines::Table {
+    SharedByBytes links;
+    SharedShortTexts texts;
 };
 
 namespace {
 
-SharedAutolinks::Table *&currentAutolinks()
+SharedInlines::Table *&currentShared()
 {
-    thread_local SharedAutolinks::Table *t = nullptr;
+    thread_local SharedInlines::Table *t = nullptr;
     return t;
+}
+
+// The text node of the bytes [p, p + n), which `make` makes unless a node of a short text of
+// the same bytes is shared already: the few characters a text repeats between its links.
+template <class Make> inline MdNodePtr textNode(const char *p, qsizetype n, Make make)
+{
+    SharedInlines::Table *shared = n <= SharedShortTexts::kMost ? currentShared() : nullptr;
+    if (!shared) return make();
+    const std::uint64_t key = SharedShortTexts::keyOf(p, n);
+    if (const MdNodePtr *found = shared->texts.find(key)) return *found;
+    MdNodePtr node = make();
+    shared->texts.insert(key, node);
+    return node;
 }
 
 // Whether a label is shorter than the 1000 characters a reference label may have, counted as a
@@ -452,6 +526,14 @@ private:
     // The items' nodes move into the list: the items are not read again.
     MdNodes nodes(Item *first, Item *stop, int *maxDepth = nullptr);
     MdNodes takeBetween(Item *after, Item *stop, int *maxDepth);
+    // The node of a run of text, which the run gives up.
+    MdNodePtr textNodeOf(TextRun &text)
+    {
+        const Utf8View v = text.owned ? Utf8View(text.str) : m_t.mid(text.s, text.e - text.s);
+        MdNodePtr node = textNode(v.data(), v.size(), [&] { return tree::make<MdText>(text.take(m_src, m_off)); });
+        text.clear();
+        return node;
+    }
     int depthBetween(Item *after, Item *stop) const
     {
         int d = 0;
@@ -617,12 +699,12 @@ MdNodes InlineParser::nodes(Item *first, Item *stop, int *maxDepth)
             text.add(m_t, it->text);
             continue;
         }
-        if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src, m_off)));
+        if (!text.empty()) scratch.push_back(textNodeOf(text));
         // Every caller is done with the items (they are unlinked, or the parse ends): the
         // node moves, and no count goes up here to come down again when the items are reset.
         scratch.push_back(std::move(it->node));
     }
-    if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src, m_off)));
+    if (!text.empty()) scratch.push_back(textNodeOf(text));
     if (maxDepth) *maxDepth = d;
     MdNodes out(std::make_move_iterator(scratch.begin() + qsizetype(base)), std::make_move_iterator(scratch.end()));
     scratch.resize(base);
@@ -1346,16 +1428,15 @@ MdNodePtr autolinkOf(const QByteArray &src, qsizetype off, Utf8View t, qsizetype
 {
     // The same text always makes the same link: a scheme's text is never an address, and
     // an address never has a scheme.
-    SharedAutolinks::Table *shared = currentAutolinks();
+    SharedInlines::Table *shared = currentShared();
     const char *p = t.data() + from;
-    const std::size_t h = shared ? SharedAutolinks::Table::hashOf(p, to - from) : 0;
+    const std::size_t h = shared ? SharedByBytes::hashOf(p, to - from) : 0;
     if (shared)
-        if (const MdNodePtr *found = shared->find(p, to - from, h)) return *found;
+        if (const MdNodePtr *found = shared->links.find(p, to - from, h)) return *found;
     const QByteArray text = sharedSlice(src, off + from, to - from);
     MdNodePtr link =
         tree::make<MdLink>(MdNodes::of(tree::make<MdText>(text)), email ? mailtoOf(text) : decodeText(text), true);
-    // The key is the link's own text, which lives as long as the link does.
-    if (shared) shared->insert(text.constData(), text.size(), h, link);
+    if (shared) shared->links.insert(h, Utf8View(text), link);
     return link;
 }
 
@@ -1400,7 +1481,6 @@ MdNodePtr InlineParser::autolink(qsizetype from, qsizetype to, bool email)
 
 qsizetype InlineParser::angle(qsizetype i)
 {
-    const qsizetype n = m_t.size();
     if (m_t.mid(i, 4) == QLatin1String("<!--")) {
         if (m_commentEnd == -2 || (m_commentEnd >= 0 && m_commentEnd < i + 4)) {
             m_commentEnd = m_t.indexOf(QLatin1String("-->"), i + 4);
@@ -1482,6 +1562,13 @@ MdNodes InlineParser::run(int *maxDepth, qsizetype from)
     return nodes(m_first, nullptr, maxDepth);
 }
 
+// The text node of [from, to) of t, which starts at `off` in src.
+MdNodePtr runOf(const QByteArray &src, qsizetype off, Utf8View t, qsizetype from, qsizetype to)
+{
+    return textNode(
+        t.data() + from, to - from, [&] { return tree::make<MdText>(sharedSlice(src, off + from, to - from)); });
+}
+
 // The nodes of a text whose only markup, from `first` on, is autolinks (a changelog's
 // addresses, say): its runs of text and its links, as the parser makes them, without its
 // machinery. False, and nothing made, when the text holds anything else the parser reads.
@@ -1489,8 +1576,9 @@ MdNodes InlineParser::run(int *maxDepth, qsizetype from)
 bool autolinksOnly(const QByteArray &src, qsizetype off, Utf8View t, qsizetype first, MdNodes &out)
 {
     constexpr int kMost = 8;
-    qsizetype at[kMost], end[kMost];
-    bool email[kMost];
+    if (first >= t.size()) return false;
+    qsizetype at[kMost] = {}, end[kMost] = {};
+    bool email[kMost] = {};
     int links = 0;
     for (qsizetype i = first; i < t.size(); i = nextTrigger(t, end[links - 1] + 1)) {
         // A comment's opener is the parser's to read, whatever follows it.
@@ -1506,25 +1594,25 @@ bool autolinksOnly(const QByteArray &src, qsizetype off, Utf8View t, qsizetype f
     nodes.reserve(count);
     qsizetype from = 0;
     for (int k = 0; k < links; ++k) {
-        if (at[k] > from) nodes.push_back(tree::make<MdText>(sharedSlice(src, off + from, at[k] - from)));
+        if (at[k] > from) nodes.push_back(runOf(src, off, t, from, at[k]));
         nodes.push_back(autolinkOf(src, off, t, at[k] + 1, end[k], email[k]));
         from = end[k] + 1;
     }
-    if (from < t.size()) nodes.push_back(tree::make<MdText>(sharedSlice(src, off + from, t.size() - from)));
+    if (from < t.size()) nodes.push_back(runOf(src, off, t, from, t.size()));
     out = std::move(nodes);
     return true;
 }
 
 } // namespace
 
-SharedAutolinks::SharedAutolinks() : m_table(std::make_unique<Table>())
+SharedInlines::SharedInlines() : m_table(std::make_unique<Table>())
 {
-    Table *&t = currentAutolinks();
+    Table *&t = currentShared();
     m_before = t;
     t = m_table.get();
 }
 
-SharedAutolinks::~SharedAutolinks() { currentAutolinks() = m_before; }
+SharedInlines::~SharedInlines() { currentShared() = m_before; }
 
 MdNodes parseInline(
     const QByteArray &owner, Utf8View text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)

@@ -23,14 +23,16 @@ MdNodes parseInline(
 void parseInlineInto(
     MdNodes &out, const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
 // While one lives on a thread, the parses there make one node for all the autolinks of the
-// same text and share it (nodes are immutable): a changelog gives its authors' addresses at
-// every entry, and each would otherwise hold a link, a text and a destination of its own.
-class SharedAutolinks {
+// same text, and one for all the short texts of the same bytes, and share it (nodes are
+// immutable): a changelog gives its authors' addresses at every entry, and the same few
+// characters between its links ("] - ", "["), and each would otherwise hold nodes (and a
+// link a destination) of its own.
+class SharedInlines {
 public:
-    SharedAutolinks();
-    ~SharedAutolinks();
-    SharedAutolinks(const SharedAutolinks &) = delete;
-    SharedAutolinks &operator=(const SharedAutolinks &) = delete;
+    SharedInlines();
+    ~SharedInlines();
+    SharedInlines(const SharedInlines &) = delete;
+    SharedInlines &operator=(const SharedInlines &) = delete;
 
     struct Table;
 

@@ -9,7 +9,7 @@ namespace vellum::tree {
 
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = 16 * 1024;
 // Placeholders die in the order they were made, a few at a time: small blocks go back soon.
 constexpr std::size_t kShortBlock = 4 * 1024;
 constexpr std::size_t kHeader = 16;
