@@ -23,31 +23,17 @@
 #include "core/export/xlsx_reader.h"
 #include "core/utils/json.h"
 #include "features/assistant/chat_attachments.h"
+#include "support/peak_memory.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Resident and peak resident memory in kB, from the kernel's own count.
-qint64 statusKb(const char* key) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key))
-      return line.mid(static_cast<qsizetype>(strlen(key))).trimmed().split(' ').value(0).toLongLong();
-  return 0;
-}
-
-// Runs `f` with the peak reset first; the peak's growth over the resident memory before it.
+// The peak's growth over `f`, in MB, from the kernel's own count (0 where it keeps none).
 template <class F>
 double peakGrowthMb(F f) {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-  clear.close();
-  const qint64 before = statusKb("VmRSS:");
-  f();
-  return static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
+  return static_cast<double>(testsupport::peakGrowth(f).value_or(0)) / (1024.0 * 1024.0);
 }
 
 const QByteArray kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
