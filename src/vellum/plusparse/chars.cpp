@@ -691,6 +691,13 @@ inline bool ascii16(const char16_t *p)
     return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) ==
            0xFFFF;
 }
+// Sixteen ASCII units at p written as their sixteen bytes at o.
+inline void packAscii16(const char16_t *p, uchar *o)
+{
+    const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), packed);
+}
 #endif
 } // namespace
 
@@ -793,9 +800,7 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
             }
         }
         if (i + 16 <= n && ascii16(p + i)) {
-            const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), packed);
+            packAscii16(p + i, o);
             o += 16;
             i += 16;
             continue;
@@ -864,9 +869,7 @@ QByteArray encodeCounted(QStringView s, bool *lone)
     for (qsizetype i = 0; i < n;) {
 #if defined(__SSE2__)
         if (i + 16 <= n && ascii16(p + i)) {
-            const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), packed);
+            packAscii16(p + i, o);
             o += 16;
             i += 16;
             continue;

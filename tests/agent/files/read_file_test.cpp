@@ -32,15 +32,10 @@ QList<QStringList> numbered(int count, int from = 1) {
 const QString kClosing =
     "This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).";
 
-// A workbook of one sheet "Far" whose `rows` rows each hold one number, in column XFD.
-QByteArray farColumnBook(int rows) {
-  QByteArray data;
-  for (int r = 1; r <= rows; ++r) {
-    const QByteArray n = QByteArray::number(r);
-    data += "<row r=\"" + n + "\"><c r=\"XFD" + n + "\"><v>" + n + "</v></c></row>";
-  }
+// A workbook of one sheet named `sheet` whose sheet data is `data` (its rows' XML).
+QByteArray oneSheetBook(const QString& sheet, const QByteArray& data) {
   PackageParts parts;
-  OfficePackage plain(workbook({{"Far", {{"x"}}}}));
+  OfficePackage plain(workbook({{sheet, {{"x"}}}}));
   for (const QString& name : plain.names()) {
     QByteArray bytes = plain.entry(name);
     if (name == "xl/worksheets/sheet1.xml") {
@@ -50,6 +45,16 @@ QByteArray farColumnBook(int rows) {
     parts.emplace_back(name, bytes);
   }
   return zipParts(parts);
+}
+
+// A workbook of one sheet "Far" whose `rows` rows each hold one number, in column XFD.
+QByteArray farColumnBook(int rows) {
+  QByteArray data;
+  for (int r = 1; r <= rows; ++r) {
+    const QByteArray n = QByteArray::number(r);
+    data += "<row r=\"" + n + "\"><c r=\"XFD" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  return oneSheetBook("Far", data);
 }
 
 }  // namespace
@@ -416,17 +421,7 @@ TEST(ReadFile, ALargeDrillingLogOpensInEveryFileTool) {
       data += "<c r=\"" + columnName(c).toLatin1() + r + "\"><v>" + QByteArray::number(rows * 20 + c) + ".25</v></c>";
     data += "</row>";
   }
-  PackageParts parts;
-  OfficePackage plain(workbook({{"Log", {{"x"}}}}));
-  for (const QString& name : plain.names()) {
-    QByteArray bytes = plain.entry(name);
-    if (name == "xl/worksheets/sheet1.xml") {
-      const qsizetype from = bytes.indexOf("<sheetData>") + 11, to = bytes.indexOf("</sheetData>");
-      bytes.replace(from, to - from, data);
-    }
-    parts.emplace_back(name, bytes);
-  }
-  const QByteArray book = zipParts(parts);
+  const QByteArray book = oneSheetBook("Log", data);
   data.clear();
   WorkFileStore store;
   store.add(WorkFile{"Log.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", book});
