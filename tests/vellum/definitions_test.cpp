@@ -121,6 +121,22 @@ TEST(Definitions, TextThatCannotDefineIsPassedOver)
         {"| [a]: b |", false},
         {"- [ ] [a]: b", false},
         {"no colon [a] here, or a colon: here", false},
+        // What follows the "]:" on its line: a destination alone, or one before a title.
+        {"[a]:⏎/u", true},
+        {"[a]:\r/u", true},
+        {"[a]: /u⏎\"t\"", true},
+        {"[a]:\t/u\t\"t\"", true},
+        {"[a]: /u 't'", true},
+        {"[a]: /u (t)", true},
+        {"[a]: /u  \r\"t\"", true},
+        {"[a]: <b c>", true},
+        {"[a]: b\\ c", true},
+        {"[a]: (b) \"t\"", true},
+        {"\t* ftsystem.c [x64]: Remove explicit SSE2.", false},
+        {"\t[STANDALONE_]: Removed, unused.", false},
+        {"[a]: b c\r[d] e", false},
+        {"[a]: b) c", false},
+        {"[a]: b\fc", false},
     };
     for (const Case &c : cases) {
         const QString t = mdtest::sample(c.text);

@@ -52,15 +52,46 @@ inline bool beforeLabel(char16_t c)
            (c >= u'0' && c <= u'9');
 }
 
+inline bool endsLine(char16_t c) { return c == u'\n' || c == u'\r'; }
+
+// Whether what follows a label's "]:" at i may be a link's destination and title: the line
+// ends there (the destination is on the next line), or a destination ends the line or stands
+// before the start of a title. Most "]:" in prose ("[x64]: Remove the flag.") have words after
+// the destination, which no definition has. An escape, an angle bracket or a destination
+// longer than `reach` counts as may.
+template <class V> bool destinationMayFollow(V t, qsizetype i, qsizetype reach, qsizetype *walked)
+{
+    const qsizetype from = i, n = t.size() - i > reach ? i + reach : t.size();
+    while (i < n && (t[i].unicode() == u' ' || t[i].unicode() == u'\t')) ++i;
+    bool may = true;
+    if (i < n && !endsLine(t[i].unicode()) && t[i].unicode() != u'<') {
+        // A bare destination runs to the first space or control character; one that stops
+        // earlier (at a ")") or leaves a "(" open is no destination at all.
+        while (i < n && t[i].unicode() > 32 && t[i].unicode() != u'\\') ++i;
+        if (i >= n || t[i].unicode() != u'\\') {
+            while (i < n && (t[i].unicode() == u' ' || t[i].unicode() == u'\t')) ++i;
+            const char16_t c = i < t.size() ? t[i].unicode() : u'\n';
+            may = i >= n || endsLine(c) || c == u'"' || c == u'\'' || c == u'(';
+        }
+    }
+    *walked += i - from;
+    return may;
+}
+
+// Far enough back for any label (at most 999 units, four bytes each at most) and the markers
+// before it; a line start further back than this is not looked for, nor the end of a
+// destination further on.
+constexpr qsizetype kReach = 8192;
+
+enum class Candidate { no, yes, ifDestination };
+
 // Whether a definition may end in the "]:" at k: no "[" before it on its line (a label from an
 // earlier line), or one that only indentation and markers precede, or an HTML tag, a comment's
 // end or an escape before it (the block loop may read the rest of the line as a line of its
-// own). *walked adds the bytes looked at.
-template <class V> bool candidateAt(V t, qsizetype k, qsizetype *walked)
+// own). A link's label that only markers precede needs a destination after it as well
+// (destinationMayFollow). *walked adds the bytes looked at.
+template <class V> Candidate candidateKind(V t, qsizetype k, qsizetype *walked)
 {
-    // Far enough back for any label (at most 999 units, four bytes each at most) and the
-    // markers before it; a line start further back than this is not looked for.
-    constexpr qsizetype kReach = 8192;
     qsizetype open = -1, j = k - 1;
     bool odd = false;
     for (; j >= 0 && k - j <= kReach && t[j].unicode() != u'\n' && t[j].unicode() != u'\r'; --j) {
@@ -69,10 +100,17 @@ template <class V> bool candidateAt(V t, qsizetype k, qsizetype *walked)
         odd |= c == u'<' || c == u'\\';
     }
     *walked += k - j;
-    if (open < 0 || odd || (j >= 0 && k - j > kReach)) return true; // unsure counts as may
+    if (open < 0 || odd || (j >= 0 && k - j > kReach)) return Candidate::yes; // unsure counts as may
     for (qsizetype i = j + 1; i < open; ++i)
-        if (!beforeLabel(t[i].unicode())) return false;
-    return true;
+        if (!beforeLabel(t[i].unicode())) return Candidate::no;
+    if (open + 1 < k && t[open + 1].unicode() == u'^') return Candidate::yes; // a footnote takes any text
+    return Candidate::ifDestination;
+}
+
+template <class V> bool candidateAt(V t, qsizetype k, qsizetype *walked)
+{
+    const Candidate c = candidateKind(t, k, walked);
+    return c == Candidate::yes || (c == Candidate::ifDestination && destinationMayFollow(t, k + 2, kReach, walked));
 }
 
 template <class V> bool mayHoldDefinitionsT(V t, qsizetype from)
@@ -84,14 +122,24 @@ template <class V> bool mayHoldDefinitionsT(V t, qsizetype from)
 }
 
 // Just past the last "]:" in which a definition may end, or -1 for none; the text's size when
-// finding it would look at too much (a text of many "]:" on long lines).
+// finding it would look at too much (a text of many "]:" on long lines). The destinations are
+// looked at from the last candidate back, so a text of many definitions looks at one or two.
 qsizetype lastDefinitionEndIn(Utf8View t)
 {
     qsizetype walked = 0, last = -1;
+    std::vector<qsizetype> pending; // the candidates after `last` that need a destination
     for (qsizetype k = 0; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2) {
-        if (candidateAt(t, k, &walked)) last = k + 2;
+        const Candidate c = candidateKind(t, k, &walked);
+        if (c == Candidate::yes) {
+            last = k + 2;
+            pending.clear();
+        } else if (c == Candidate::ifDestination) {
+            pending.push_back(k);
+        }
         if (walked > 4 * t.size() + 65536) return t.size();
     }
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+        if (destinationMayFollow(t, *it + 2, kReach, &walked)) return *it + 2;
     return last;
 }
 } // namespace
