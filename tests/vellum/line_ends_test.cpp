@@ -60,31 +60,32 @@ TEST(LineEnds, EveryKindOfLineEndGivesTheTreeOfLineFeeds)
 }
 
 // Lines are cut at LF, CR LF and CR at every place of a SIMD step, in runs and at both ends;
-// an LF right after a CR ends no second line.
+// an LF right after a CR ends no second line, also where the two stand in different steps.
 TEST(LineEnds, LinesAreCutAtEveryLineEnd)
 {
-    const QString body = QString(40, u'a');
-    for (int at = 0; at <= body.size(); ++at) {
-        for (const QString &ends :
-            {QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\n\r"), QStringLiteral("\r\r\n\n")}) {
-            for (const QString &tail : {QString(), QStringLiteral("\r"), QString(17, u'z') + u'\r' + u'z'}) {
-                const QString text = body.left(at) + ends + body.mid(at) + tail;
-                QString lf = text;
-                lf.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-                Lines lines;
-                splitLines(text, lines);
-                QStringList got;
-                for (QStringView l : lines) got << l.toString();
-                ASSERT_EQ(got, lf.split(u'\n')) << text.toStdString();
-                const QByteArray bytes = text.toUtf8();
-                Utf8Lines views;
-                splitLines(Utf8View(bytes), views);
-                QStringList gotBytes;
-                for (Utf8View l : views) gotBytes << l.toString();
-                ASSERT_EQ(gotBytes, got) << text.toStdString();
+    for (const QString &body : {QString(40, u'a'), QString(140, u'a')})
+        for (int at = 0; at <= body.size(); ++at) {
+            for (const QString &ends :
+                {QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\n\r"), QStringLiteral("\r\r\n\n")}) {
+                for (const QString &tail : {QString(), QStringLiteral("\r"), QString(17, u'z') + u'\r' + u'z'}) {
+                    const QString text = body.left(at) + ends + body.mid(at) + tail;
+                    QString lf = text;
+                    lf.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                    Lines lines;
+                    splitLines(text, lines);
+                    QStringList got;
+                    for (QStringView l : lines) got << l.toString();
+                    ASSERT_EQ(got, lf.split(u'\n')) << text.toStdString();
+                    const QByteArray bytes = text.toUtf8();
+                    Utf8Lines views;
+                    splitLines(Utf8View(bytes), views);
+                    QStringList gotBytes;
+                    for (Utf8View l : views) gotBytes << l.toString();
+                    ASSERT_EQ(gotBytes, got) << text.toStdString();
+                }
             }
         }
-    }
 }
 
 // A text of line feeds alone is cut many lines a step: lines of every length about a step's

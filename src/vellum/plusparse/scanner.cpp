@@ -156,15 +156,6 @@ LineEnds countLineEnds(const char *p, const char *e)
 
 // The lines a text of LF and CR line ends holds: one more than its LFs and its CRs that no
 // LF follows. Only the CRs are looked at, found by a search of the whole text.
-size_t linesWithCarriageReturns(const char *p, const char *e, size_t lineFeeds)
-{
-    size_t lines = 1 + lineFeeds;
-    while (p < e && (p = static_cast<const char *>(std::memchr(p, '\r', size_t(e - p))))) {
-        if (!(p + 1 < e && p[1] == '\n')) ++lines;
-        ++p;
-    }
-    return lines;
-}
 size_t linesWithCarriageReturns(const char16_t *p, const char16_t *e, size_t lineFeeds)
 {
     size_t lines = 1 + lineFeeds;
@@ -187,11 +178,6 @@ template <class C, class View, class Out>
 
 #if defined(__SSE2__)
 // Where the bytes of a step equal a line end: LF, or LF and CR.
-template <bool CR> inline __m128i endsIn(__m128i v, __m128i lf, __m128i cr)
-{
-    if constexpr (CR) return _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
-    else return _mm_cmpeq_epi8(v, lf);
-}
 template <bool CR> inline __m128i endsIn16(__m128i v, __m128i lf, __m128i cr)
 {
     if constexpr (CR) return _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr));
@@ -229,36 +215,6 @@ template <bool CR> void splitUtf16(const char16_t *b, const char16_t *e, Lines &
     for (; q < e; ++q)
         if ((*q == u'\n' || (CR && *q == u'\r')) && q >= p) p = cutAt<char16_t, QStringView>(p, q, e, out);
     out.push_back(QStringView(p, e - p));
-}
-
-template <bool CR> void splitUtf8(const char *b, const char *e, Utf8Lines &out)
-{
-    const char *p = b; // where the current line starts
-    const char *q = b;
-#if defined(__SSE2__)
-    // Sixteen bytes a step, a line for every line end among them; the inside of a long line
-    // 64 a step.
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; e - q >= 16; q += 16) {
-        while (e - q >= 64) {
-            const __m128i *v = reinterpret_cast<const __m128i *>(q);
-            const __m128i any = _mm_or_si128(
-                _mm_or_si128(endsIn<CR>(_mm_loadu_si128(v), lf, cr), endsIn<CR>(_mm_loadu_si128(v + 1), lf, cr)),
-                _mm_or_si128(endsIn<CR>(_mm_loadu_si128(v + 2), lf, cr), endsIn<CR>(_mm_loadu_si128(v + 3), lf, cr)));
-            if (_mm_movemask_epi8(any)) break;
-            q += 64;
-        }
-        if (e - q < 16) break;
-        const __m128i hit = endsIn<CR>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)), lf, cr);
-        for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
-            const char *h = q + __builtin_ctz(mask);
-            if (h >= p) p = cutAt<char, Utf8View>(p, h, e, out); // else the LF of a CR LF
-        }
-    }
-#endif
-    for (; q < e; ++q)
-        if ((*q == '\n' || (CR && *q == '\r')) && q >= p) p = cutAt<char, Utf8View>(p, q, e, out);
-    out.push_back(Utf8View(p, e - p));
 }
 
 // A text whose every line ends in an LF, into room for its lines at w: the line ends of 64
@@ -308,6 +264,64 @@ template <class C, class View> void splitAtLineFeeds(const C *b, const C *e, Vie
 
 } // namespace
 
+namespace {
+#if defined(__SSE2__)
+// The LFs and the CRs of the 64 bytes at q, a bit a byte.
+inline void lineEndMasks(const char *q, quint64 &lf, quint64 &cr)
+{
+    const __m128i *v = reinterpret_cast<const __m128i *>(q);
+    const __m128i l = _mm_set1_epi8('\n'), c = _mm_set1_epi8('\r');
+    lf = cr = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(v + k);
+        lf |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, l)))) << (16 * k);
+        cr |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, c)))) << (16 * k);
+    }
+}
+#endif
+
+// The CRs of a text that no LF follows (each ends a line of its own), 64 bytes a step.
+size_t loneCarriageReturns(const char *p, const char *e)
+{
+    size_t n = 0;
+#if defined(__SSE2__)
+    for (; e - p >= 64; p += 64) {
+        quint64 lf, cr;
+        lineEndMasks(p, lf, cr);
+        if (!cr) continue;
+        const quint64 followed = (lf >> 1) | (quint64(e - p > 64 && p[64] == '\n') << 63);
+        n += size_t(__builtin_popcountll(cr & ~followed));
+    }
+#endif
+    for (; p < e; ++p)
+        if (*p == '\r' && !(p + 1 < e && p[1] == '\n')) ++n;
+    return n;
+}
+
+// A text whose lines end in LF, CR or CR LF, into room for its lines at w: the line ends of
+// 64 bytes a step, the LF of a CR LF passed over as the line before it ends.
+void splitAtAnyLineEnds(const char *b, const char *e, Utf8View *w)
+{
+    const char *p = b; // where the current line starts
+    const char *q = b;
+    auto cut = [&](const char *h) {
+        if (h < p) return; // the LF of a CR LF
+        *w++ = Utf8View(p, h - p);
+        p = h + 1 + (*h == '\r' && h + 1 < e && h[1] == '\n');
+    };
+#if defined(__SSE2__)
+    for (; e - q >= 64; q += 64) {
+        quint64 lf, cr;
+        lineEndMasks(q, lf, cr);
+        for (quint64 m = lf | cr; m; m &= m - 1) cut(q + __builtin_ctzll(m));
+    }
+#endif
+    for (; q < e; ++q)
+        if (*q == '\n' || *q == '\r') cut(q);
+    *w = Utf8View(p, e - p);
+}
+} // namespace
+
 void splitLines(QStringView text, Lines &out)
 {
     const char16_t *b = text.utf16();
@@ -334,8 +348,9 @@ void splitLines(Utf8View text, Utf8Lines &out)
         out.resize(at + 1 + ends.lf);
         splitAtLineFeeds<char, Utf8View>(b, e, out.data() + at);
     } else {
-        out.reserve(out.size() + linesWithCarriageReturns(b, e, ends.lf));
-        splitUtf8<true>(b, e, out);
+        const size_t at = out.size();
+        out.resize(at + 1 + ends.lf + loneCarriageReturns(b, e));
+        splitAtAnyLineEnds(b, e, out.data() + at);
     }
 }
 
