@@ -571,8 +571,28 @@ bool isBlankSlow(QStringView s)
     return true;
 }
 
+// The spaces and tabs that start s and the tabs among them, when no more than eight of them
+// stand before another character (as the lines of a tab-indented text start); else -1. Such
+// a run costs less to count here than to hand to the scanner of long runs.
+inline qsizetype shortIndentRun(Utf8View s, int *tabs)
+{
+    const unsigned char *b = s.bytes();
+    const qsizetype n = s.size() < 9 ? s.size() : 9;
+    qsizetype k = 0;
+    int t = 0;
+    for (; k < n; ++k) {
+        if (b[k] == '\t') ++t;
+        else if (b[k] != ' ') break;
+    }
+    *tabs = t;
+    return k < n ? k : -1;
+}
+
 bool isBlankSlow(Utf8View s)
 {
+    int tabs = 0;
+    if (const qsizetype k = shortIndentRun(s, &tabs); k >= 0 && s.bytes()[k] > 0x20 && s.bytes()[k] < 0x80)
+        return false;
     for (qsizetype i = runOf(units(s), s.size(), false, nullptr, nullptr); i < s.size();) {
         const int k = trimCharAt(s, i);
         if (!k) return false;
@@ -591,12 +611,18 @@ int indentationSlow(QStringView s)
 int indentationSlow(Utf8View s)
 {
     int tabs = 0;
+    if (const qsizetype k = shortIndentRun(s, &tabs); k >= 0) return int(k) + 3 * tabs;
     const qsizetype run = runOf(units(s), s.size(), false, &tabs, nullptr);
     return int(run) + 3 * tabs;
 }
 
 qsizetype firstNonSpaceTabSlow(QStringView s) { return runOf(units(s), s.size(), false, nullptr, nullptr); }
-qsizetype firstNonSpaceTabSlow(Utf8View s) { return runOf(units(s), s.size(), false, nullptr, nullptr); }
+qsizetype firstNonSpaceTabSlow(Utf8View s)
+{
+    int tabs = 0;
+    if (const qsizetype k = shortIndentRun(s, &tabs); k >= 0) return k;
+    return runOf(units(s), s.size(), false, nullptr, nullptr);
+}
 
 // ---- UTF-8 ----------------------------------------------------------------------------
 
