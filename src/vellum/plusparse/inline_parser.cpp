@@ -208,29 +208,51 @@ qsizetype nextTrigger(Utf8View t, qsizetype i)
 #if defined(__SSE2__)
     // Sixteen bytes a step (no byte of a longer sequence is a trigger).
     const char *p = t.data();
+    const qsizetype n = t.size();
     const __m128i lf = _mm_set1_epi8('\n'), bang = _mm_set1_epi8('!'), amp = _mm_set1_epi8('&'),
                   star = _mm_set1_epi8('*'), lt = _mm_set1_epi8('<'), tilde = _mm_set1_epi8('~'),
                   under = _mm_set1_epi8('_'), tick = _mm_set1_epi8('`'), open = _mm_set1_epi8('['),
                   two = _mm_set1_epi8(2), zero = _mm_setzero_si128();
-    while (i + 16 <= t.size()) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+    auto triggersIn = [&](const char *at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         // "[", "\\" and "]" are one range.
         const __m128i brackets = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, open), two), zero);
         __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, bang)),
             _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, star)));
         hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, tilde)),
                                     _mm_or_si128(_mm_cmpeq_epi8(v, under), _mm_cmpeq_epi8(v, tick))));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(hit, brackets)));
-        while (mask) {
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(hit, brackets)));
+    };
+    while (i + 16 <= n) {
+        for (unsigned mask = triggersIn(p + i); mask; mask &= mask - 1) {
             const qsizetype k = i + __builtin_ctz(mask);
             if (!passesAsText(t, k)) return k;
-            mask &= mask - 1;
         }
         i += 16;
     }
-#endif
+    if (i >= n) return i;
+    // The last few bytes as one more step: the sixteen that end the text when it has as many
+    // (the bytes before i masked off), else a copy of them among NULs, which trigger nothing.
+    qsizetype base = n - 16;
+    unsigned mask;
+    if (base >= 0) {
+        mask = triggersIn(p + base);
+    } else {
+        char tail[16] = {};
+        std::memcpy(tail, p, size_t(n));
+        base = 0;
+        mask = triggersIn(tail);
+    }
+    mask &= ~0u << (i - base);
+    for (; mask; mask &= mask - 1) {
+        const qsizetype k = base + __builtin_ctz(mask);
+        if (!passesAsText(t, k)) return k;
+    }
+    return n;
+#else
     while (i < t.size() && (!isTrigger(t[i]) || passesAsText(t, i))) ++i;
     return i;
+#endif
 }
 
 // Literal text as it is gathered: a stretch of the source while it stays one stretch, a
