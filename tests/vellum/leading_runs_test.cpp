@@ -145,4 +145,32 @@ TEST(LeadingRuns, ShortRunsOfSpacesInUtf8GetWhatTheScanGives)
     }
 }
 
+// Indents of every mix of spaces and tabs up to twelve long, before text, a list marker, a
+// space of another script or nothing: the UTF-8 answers are a tab's four columns and what the
+// same line as a QString gets, on both sides of the nine bytes answered without the scan.
+TEST(LeadingRuns, EveryMixOfSpacesAndTabsGetsItsColumns)
+{
+    for (int len = 0; len <= 12; ++len) {
+        for (int bits = 0; bits < (1 << len); ++bits) {
+            QByteArray indent;
+            int columns = 0;
+            for (int k = 0; k < len; ++k) {
+                const bool tab = bits >> k & 1;
+                indent += tab ? '\t' : ' ';
+                columns += tab ? 4 : 1;
+            }
+            for (const char *rest : {"x", "- x", "", "\xC2\xA0", "1. x"}) {
+                const QByteArray bytes = indent + rest;
+                const Utf8View v(bytes);
+                const QString line = QString::fromUtf8(bytes);
+                const std::string name = bytes.toStdString();
+                ASSERT_EQ(indentation(v), columns) << name;
+                ASSERT_EQ(firstNonSpaceTab(v), len) << name;
+                ASSERT_EQ(isBlank(v), isBlank(QStringView(line))) << name;
+                ASSERT_EQ(trimLeftView(v).toString(), trimLeftView(QStringView(line)).toString()) << name;
+            }
+        }
+    }
+}
+
 } // namespace
