@@ -1392,10 +1392,13 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
     Marker marker = resumeAt ? *resumeAt : firstMarker;
     int next = i;
     int markerLine = resumeAt ? resumeLine : i;
+    // One list of lines for all the items, which only the parse of its item reads: a list of
+    // many short items allocates it once instead of once or more an item.
+    Utf8Lines collected;
     for (;;) {
         if (resume && !items.empty()) resume->itemStart(firstMarker, int(items.size()), marker, markerLine, out);
         const int contentColumn = marker.m.contentColumn;
-        Utf8Lines collected;
+        collected.clear();
         FenceTracker tracker;
         if (!marker.m.empty) {
             collected.push_back(marker.rest);
