@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vellum;
 
 namespace {
@@ -34,6 +36,21 @@ QStringList variants(const QString &lf)
             mixed += (k++ % 3 == 0 ? QStringLiteral("\r\n") : k % 3 == 1 ? QStringLiteral("\r") : QStringLiteral("\n"));
     }
     return {lf, withEnds(lf, QStringLiteral("\r\n")), withEnds(lf, QStringLiteral("\r")), mixed};
+}
+
+// The lines of a text as QString views cut them and as UTF-8 views of its encoding cut them.
+std::pair<QStringList, QStringList> splitBoth(const QString &text)
+{
+    Lines lines;
+    splitLines(text, lines);
+    QStringList got;
+    for (QStringView l : lines) got << l.toString();
+    const QByteArray bytes = text.toUtf8();
+    Utf8Lines views;
+    splitLines(Utf8View(bytes), views);
+    QStringList gotBytes;
+    for (Utf8View l : views) gotBytes << l.toString();
+    return {got, gotBytes};
 }
 
 std::string dumpOf(const QString &text)
@@ -72,16 +89,8 @@ TEST(LineEnds, LinesAreCutAtEveryLineEnd)
                     QString lf = text;
                     lf.replace(QLatin1String("\r\n"), QLatin1String("\n"))
                         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-                    Lines lines;
-                    splitLines(text, lines);
-                    QStringList got;
-                    for (QStringView l : lines) got << l.toString();
+                    const auto [got, gotBytes] = splitBoth(text);
                     ASSERT_EQ(got, lf.split(u'\n')) << text.toStdString();
-                    const QByteArray bytes = text.toUtf8();
-                    Utf8Lines views;
-                    splitLines(Utf8View(bytes), views);
-                    QStringList gotBytes;
-                    for (Utf8View l : views) gotBytes << l.toString();
                     ASSERT_EQ(gotBytes, got) << text.toStdString();
                 }
             }
@@ -98,16 +107,8 @@ TEST(LineEnds, LineFeedsAloneAreCutAtEveryPlace)
     for (const QString &t : {text, text + QStringLiteral("tail"), text.left(text.size() - 1), QString(130, u'x')}) {
         for (int from = 0; from < 70; from += 23) {
             const QString part = t.mid(from);
-            Lines lines;
-            splitLines(part, lines);
-            QStringList got;
-            for (QStringView l : lines) got << l.toString();
+            const auto [got, gotBytes] = splitBoth(part);
             ASSERT_EQ(got, part.split(u'\n')) << part.toStdString();
-            const QByteArray bytes = part.toUtf8();
-            Utf8Lines views;
-            splitLines(Utf8View(bytes), views);
-            QStringList gotBytes;
-            for (Utf8View l : views) gotBytes << l.toString();
             ASSERT_EQ(gotBytes, got) << part.toStdString();
         }
     }
