@@ -252,6 +252,33 @@ TEST(Definitions, OnePassParseGivesTheTwoCallsTree)
     }
 }
 
+// A parse given the definitions only steps over their lines; it must end each where the
+// parse that reads them does, on lines that follow each other and on lines cut from quotes
+// and items, or the text after it becomes part of it (or it of a paragraph).
+TEST(Definitions, ParseGivenTheDefinitionsStepsOverTheirLinesAsTheOnePassParse)
+{
+    const char *cases[] = {
+        "[a] [b]⏎⏎[a]:⏎/next-line⏎'title on the third'⏎Text after",
+        "[a] [b]⏎⏎[a]: /u 'a title⏎that runs⏎over⏎four lines'⏎⏎Text",
+        "[a] [b]⏎⏎[a]: /u 'a title⏎that runs⏎over⏎five⏎lines⏎and more'⏎Text",
+        "[a] [b]⏎⏎[a]: /u⏎'not closed⏎Text",
+        "[a] [b]⏎⏎> [a]: /u⏎> 'quoted title'⏎> Text⏎⏎- [b]:⏎  /item⏎  \"item title\"⏎  More",
+        "[a] [b]⏎⏎[a]: <with space> \"t\"⏎[b]: /x(y) (paren title)⏎after",
+        "[a] [b]⏎⏎[\\^a]: /escaped⏎[ ]: /blank-label⏎Text",
+    };
+    const auto &html = MarkdownHtml::defaults();
+    for (const char *c : cases) {
+        const QString t = mdtest::sample(c);
+        for (const QString &text : {t, QString(t).replace(QLatin1Char('\n'), QLatin1String("\r\n"))}) {
+            const auto defs = MarkdownDefinitions::collect(text, html);
+            EXPECT_TRUE(defs == MarkdownDefinitions::collectLines(documentLines(t), html)) << c;
+            EXPECT_EQ(dumpDocument(parseDocument(text, defs, html)).toStdString(),
+                dumpDocument(parseMarkdown(t, html)).toStdString())
+                << c;
+        }
+    }
+}
+
 // The collection passes over the stretches of a text that cannot define anything, up to a line
 // where a block must start again; what it finds is what the one-pass parse finds, which reads
 // every block. Each text opens with references to every label, so a definition missed or found

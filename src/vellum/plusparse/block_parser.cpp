@@ -1015,7 +1015,7 @@ bool Parser::htmlAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
 bool Parser::definitionAt(Ctx &c, LoopState &st, const LineAt &l)
 {
     if (l.indent > 3 || l.first != u'[') return false;
-    auto d = linkDefinitionAt(c.access(), st.i);
+    auto d = linkDefinitionAt(c.access(), st.i, m_sink != nullptr);
     if (!d) return false;
     if (m_sink) m_sink->addLink(normalizeLabel(d->rawLabel), d->definition);
     st.i = std::max(d->next, st.i + 1);

@@ -148,20 +148,29 @@ bool mayHoldDefinitions(QStringView text, qsizetype from) { return mayHoldDefini
 bool mayHoldDefinitions(Utf8View text, qsizetype from) { return mayHoldDefinitionsT(text, from); }
 qsizetype lastDefinitionEnd(Utf8View text) { return lastDefinitionEndIn(text); }
 
+namespace {
+// The definitions of a text already known to hold a "]:" where one may end.
+DefinitionSink collectFrom(const QByteArray &text, const MarkdownHtml &html)
+{
+    Utf8Lines lines;
+    splitLines(Utf8View(text), lines);
+    DefinitionSink sink;
+    collectIntoSink(text, lines, html, sink);
+    return sink;
+}
+} // namespace
+
 MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const MarkdownHtml &html)
 {
+    // The encoding holds the "]:" the text does, in the same lines: it is not looked for again.
     if (!mayHoldDefinitions(QStringView(text))) return empty();
-    return collectUtf8(encodeText(text), html);
+    return fromSink(collectFrom(encodeText(text), html));
 }
 
 MarkdownDefinitions MarkdownDefinitions::collectUtf8(const QByteArray &text, const MarkdownHtml &html)
 {
     if (!mayHoldDefinitions(Utf8View(text))) return empty();
-    Utf8Lines lines;
-    splitLines(Utf8View(text), lines);
-    DefinitionSink sink;
-    collectIntoSink(text, lines, html, sink);
-    return fromSink(sink);
+    return fromSink(collectFrom(text, html));
 }
 
 MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, const MarkdownHtml &html)
@@ -483,12 +492,17 @@ int labelEndsHere(Utf8View first, qsizetype f)
 
 namespace {
 // The definition read from the lines [index, index + reach) joined; *cut tells that a title
-// ran to the end of them while more lines were there to read.
-std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int index, int reach, bool *cut)
+// ran to the end of them while more lines were there to read. Without `content` only where
+// the definition ends is found: a parse that has its definitions already skips the lines.
+std::optional<LinkDefinitionMatch> definitionWithin(
+    const LineAccess &lines, int index, int reach, bool *cut, bool content)
 {
     const Utf8View first = lines[index];
     const qsizetype f = firstNonSpaceTab(first);
-    QByteArray joined = first.toByteArray();
+    // Lines that follow each other in the text with a line feed between are read where they
+    // are; only lines apart (a carriage return between, or lines cut from a quote) are copied.
+    QByteArray joined;
+    const char *end = first.data() + first.size();
     int k = index + 1;
     for (; k < lines.size() && k < index + reach; ++k) {
         const Utf8View l = lines[k];
@@ -496,11 +510,16 @@ std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int
             k = lines.size();
             break;
         }
+        if (joined.isEmpty() && l.data() == end + 1 && *end == '\n') {
+            end = l.data() + l.size();
+            continue;
+        }
+        if (joined.isEmpty()) joined = QByteArray(first.data(), end - first.data());
         joined += '\n';
         joined.append(l.data(), l.size());
     }
     const bool more = k < lines.size();
-    const Utf8View t(joined);
+    const Utf8View t = joined.isEmpty() ? Utf8View(first.data(), end - first.data()) : Utf8View(joined);
     const qsizetype n = t.size();
     qsizetype j = f + 1, units = 1;
     qsizetype close = -1;
@@ -519,8 +538,11 @@ std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int
         ++j;
     }
     if (close < 0 || close + 1 >= n || t[close + 1] != u':') return std::nullopt;
-    const QString raw = t.mid(f + 1, close - f - 1).toString();
-    if (isBlank(raw) || raw.startsWith(QLatin1Char('^')) || raw.size() >= 1000) return std::nullopt;
+    const Utf8View rawView = t.mid(f + 1, close - f - 1);
+    // A label of fewer than 1000 bytes has fewer than 1000 UTF-16 units.
+    const QString raw = content || rawView.size() >= 1000 ? rawView.toString() : QString();
+    if (isBlank(rawView) || (!rawView.isEmpty() && rawView[0] == u'^') || (!raw.isNull() && raw.size() >= 1000))
+        return std::nullopt;
     qsizetype i = close + 2;
     auto skipSpaces = [&](qsizetype &p) {
         while (p < n && (t[p] == u' ' || t[p] == u'\t')) ++p;
@@ -542,7 +564,7 @@ std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int
             ++k;
         }
         if (k >= n) return std::nullopt;
-        dest = t.mid(i + 1, k - i - 1).toString();
+        if (content) dest = t.mid(i + 1, k - i - 1).toString();
         i = k + 1;
     } else {
         qsizetype k = i;
@@ -562,7 +584,7 @@ std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int
         }
         if (depth != 0 || k == i) return std::nullopt;
         // A ")" at depth 0 is no part of a bare destination and is text after it.
-        dest = t.mid(i, k - i).toString();
+        if (content) dest = t.mid(i, k - i).toString();
         i = k;
     }
     const qsizetype destEnd = i;
@@ -577,7 +599,7 @@ std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int
             if (t[k] == u'\n') ++lf;
         return index + lf + 1;
     };
-    const MdLinkDefinition plain{decodeEntities(unescapeBackslashes(dest)), std::nullopt};
+    const MdLinkDefinition plain{content ? decodeEntities(unescapeBackslashes(dest)) : QString(), std::nullopt};
     qsizetype p = destEnd;
     const qsizetype before = p;
     skipSpaces(p);
@@ -607,6 +629,7 @@ std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int
         }
         if (!bad && k >= n && more) *cut = true;
         if (!bad && k < n && endsLine(k + 1)) {
+            if (!content) return LinkDefinitionMatch{plain, raw, lineAfter(k + 1)};
             const QString title = decodeEntities(unescapeBackslashes(t.mid(p + 1, k - p - 1).toString()));
             return LinkDefinitionMatch{MdLinkDefinition{plain.destination, title}, raw, lineAfter(k + 1)};
         }
@@ -616,7 +639,7 @@ std::optional<LinkDefinitionMatch> definitionWithin(const LineAccess &lines, int
 }
 } // namespace
 
-std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index)
+std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index, bool content)
 {
     if (index < 0 || index >= lines.size()) return std::nullopt;
     const Utf8View first = lines[index];
@@ -629,10 +652,10 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
     // and all ten only for a title that runs on past them.
     bool cut = false;
     if (labelHere > 0) {
-        auto d = definitionWithin(lines, index, 3, &cut);
+        auto d = definitionWithin(lines, index, 3, &cut, content);
         if (!cut) return d;
     }
-    return definitionWithin(lines, index, 10, &cut);
+    return definitionWithin(lines, index, 10, &cut, content);
 }
 
 std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, int index)

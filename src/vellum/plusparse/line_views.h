@@ -182,7 +182,9 @@ private:
 };
 
 struct LinkDefinitionMatch;
-std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index);
+// Without `content` the match tells only where the definition ends (its label and
+// destination are left empty).
+std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index, bool content = true);
 struct FootnoteDefinitionView {
     Utf8View rawLabel;
     Utf8Lines lines;
