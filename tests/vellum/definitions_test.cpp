@@ -22,6 +22,24 @@ TEST(Definitions, LabelsAreNormalised)
     EXPECT_TRUE(d.link(QStringLiteral("foo\nbar")));
     EXPECT_TRUE(defs("[ß]: /u").link(QStringLiteral("SS")));
     EXPECT_EQ(normalizeLabel(QStringLiteral("  A\t b  ")), u"a b");
+    // Labels of plain ASCII and the ones next to them that need trimming, collapsing or
+    // folding beyond ASCII.
+    const std::pair<QString, QString> labels[] = {
+        {"abc", "abc"},
+        {"`Foo.Bar()` [Z]_~", "`foo.bar()` [z]_~"},
+        {"A B", "a b"},
+        {"A  B", "a b"},
+        {" A", "a"},
+        {"A ", "a"},
+        {"A\tB", "a b"},
+        {"A\nB", "a b"},
+        {"A\u00A0B", "a b"},
+        {"\u00C9t\u00C9", "\u00E9t\u00E9"},
+        {"Stra\u00DFe", "strasse"},
+        {"@[\\]^{|}", "@[\\]^{|}"},
+        {QString(QChar(0x7F)) + "A", QString(QChar(0x7F)) + "a"},
+    };
+    for (const auto &[label, key] : labels) EXPECT_EQ(normalizeLabel(label), key) << label.toStdString();
 }
 
 TEST(Definitions, FirstDefinitionWins)

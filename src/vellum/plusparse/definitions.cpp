@@ -381,8 +381,32 @@ size_t MarkdownDefinitions::hash() const
            size_t(m_data->footnotes.size());
 }
 
+namespace {
+// A label of printable ASCII with no space at either end and none doubled, as nearly every
+// label is, normalises to its letters lowered: the trimming, collapsing and case folding of
+// other labels leave it as it is. A label without capitals is shared as it is.
+std::optional<QString> asciiLabelNormalized(const QString &label)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(label.constData());
+    const qsizetype n = label.size();
+    if (n == 0 || p[0] == u' ' || p[n - 1] == u' ') return std::nullopt;
+    bool upper = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x20 || c > 0x7E || (c == u' ' && p[i + 1] == u' ')) return std::nullopt;
+        upper |= c >= u'A' && c <= u'Z';
+    }
+    if (!upper) return label;
+    QString r(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(r.data());
+    for (qsizetype i = 0; i < n; ++i) o[i] = p[i] >= u'A' && p[i] <= u'Z' ? char16_t(p[i] + 32) : p[i];
+    return r;
+}
+} // namespace
+
 QString normalizeLabel(const QString &label)
 {
+    if (auto quick = asciiLabelNormalized(label)) return *std::move(quick);
     QString s = mdTrim(label);
     bool collapse = false;
     for (qsizetype i = 0; i < s.size(); ++i) {
