@@ -1543,6 +1543,27 @@ int Parser::lastCloseLine(Ctx &c, const QString &name)
     return found;
 }
 
+namespace {
+// Whether the "<" at pos (or its "</") is followed by `name` (of lower-case letters, digits
+// and "-", as a parsed tag's name is) in any case and then by no further character of a name:
+// else no tag read there has that name.
+bool namesTagAt(Utf8View l, qsizetype pos, const QString &name)
+{
+    qsizetype i = pos + 1;
+    if (i < l.size() && l[i] == u'/') ++i;
+    const qsizetype n = name.size();
+    if (l.size() - i < n) return false;
+    for (qsizetype k = 0; k < n; ++k) {
+        unsigned char c = l[i + k].b;
+        if (c >= 'A' && c <= 'Z') c += 32;
+        if (c != name[k].unicode()) return false;
+    }
+    if (i + n == l.size()) return true;
+    const unsigned char after = l[i + n].b;
+    return !(isAsciiAlnum(after) || after == '-');
+}
+} // namespace
+
 Parser::HtmlContent Parser::htmlContent(Ctx &c, int i, Utf8View lt, const ParsedHtmlTag &tag, bool nested)
 {
     HtmlContent r{false, {}, c.size(), std::nullopt};
@@ -1553,6 +1574,12 @@ Parser::HtmlContent Parser::htmlContent(Ctx &c, int i, Utf8View lt, const Parsed
         const qsizetype start = li == i ? tag.end : 0;
         qsizetype pos = start;
         while ((pos = L.indexOf(QLatin1Char('<'), pos)) >= 0) {
+            // Only a tag of the element's name counts: the other tags of a long table or list
+            // are passed over without being read.
+            if (!namesTagAt(L, pos, tag.name)) {
+                ++pos;
+                continue;
+            }
             auto t = htmlTagAt(L, pos);
             if (t && t->name == tag.name && !t->selfClosing && (nested || t->closing)) {
                 if (t->closing) {
