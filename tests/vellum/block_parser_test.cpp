@@ -617,7 +617,12 @@ UnorderedList
         "UnorderedList\n  item\n    Text \"[ a\"\n    Paragraph\n      Text \"b ]\"\n"},
     {"FormulaEndsAtABlankQuoteLine", "> \\[ a⏎>⏎> b \\]",
         "BlockQuote\n  Paragraph\n    Text \"[ a\"\n  Paragraph\n    Text \"b ]\"\n"},
-
+    // An element ends at its own closing tag in any case, past tags whose names only start
+    // with its name.
+    {"HtmlElementEndsAtItsNameInAnyCase",
+        "<blockquote>⏎<BlockQuote>x</BLOCKQUOTE>⏎<blockquotex>y</blockquotes>⏎</Blockquote >⏎after",
+        "BlockQuote\n  BlockQuote\n    Paragraph\n      Text \"x\"\n  Paragraph\n    Text "
+        "\"<blockquotex>y</blockquotes>\"\nParagraph\n  Text \"after\"\n"},
 };
 
 class BlockParserCase : public ::testing::TestWithParam<BlockCase> { };
