@@ -75,6 +75,35 @@ TEST(Utf8Text, DecodesAsQtDoes)
 // The string is made at the size of its text, so a step of sixteen bytes near the end may
 // hold more bytes than the units left to write: ASCII or two-byte letters followed by
 // letters of three and four bytes, which make fewer units than bytes.
+// The search for "]:" steps over many places at once: a pair at every place of texts of every
+// length around those steps, after decoys that hold one of its halves, from every start, is
+// found where a search place by place finds it, in the text and in its encoding.
+TEST(Utf8Text, PairSearchFindsTheFirstPairFromEveryStart)
+{
+    auto naive = [](const QString &t, qsizetype from) {
+        for (qsizetype k = from; k + 1 < t.size(); ++k)
+            if (t[k] == u']' && t[k + 1] == u':') return k;
+        return qsizetype(-1);
+    };
+    for (int n = 0; n <= 140; ++n) {
+        for (int at = -1; at + 1 < n; at += (at < 40 || at + 40 > n) ? 1 : 7) {
+            QString t(n, QLatin1Char('x'));
+            for (int k = 0; k < n; k += 5) t[k] = k % 2 ? u']' : u':';
+            if (n > 0) t[n - 1] = u']';
+            if (at >= 0) {
+                t[at] = u']';
+                t[at + 1] = u':';
+            }
+            const QByteArray bytes = t.toLatin1();
+            for (qsizetype from = 0; from <= n; from += from < 40 ? 1 : 13) {
+                const qsizetype want = naive(t, from);
+                ASSERT_EQ(indexOfPair(QStringView(t), u']', u':', from), want) << n << " " << at << " " << from;
+                ASSERT_EQ(indexOfPair(Utf8View(bytes), ']', ':', from), want) << n << " " << at << " " << from;
+            }
+        }
+    }
+}
+
 TEST(Utf8Text, FewerUnitsThanBytesNearTheEnd)
 {
     const QByteArray heads[] = {"a", "\xD0\x96"};

@@ -243,14 +243,20 @@ qsizetype indexOfPair(QStringView s, char16_t a, char16_t b, qsizetype from)
     const qsizetype n = s.size();
     qsizetype k = std::max<qsizetype>(0, from);
 #if defined(__SSE2__)
-    // Eight places a step: where a stands and b after it, both compared at once.
+    // Eight places a step (32 while none is found): where a stands and b after it, both
+    // compared at once.
     const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b));
-    for (; k + 9 <= n; k += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1));
-        const unsigned m = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(y, vb))));
-        if (m) return k + __builtin_ctz(m) / 2;
-    }
+    auto pairs = [&](qsizetype at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at + 1));
+        return _mm_and_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(y, vb));
+    };
+    for (; k + 33 <= n; k += 32)
+        if (_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(pairs(k), pairs(k + 8)), _mm_or_si128(pairs(k + 16), pairs(k + 24)))))
+            break;
+    for (; k + 9 <= n; k += 8)
+        if (const unsigned m = unsigned(_mm_movemask_epi8(pairs(k)))) return k + __builtin_ctz(m) / 2;
 #endif
     for (; k + 1 < n; ++k)
         if (p[k] == a && p[k + 1] == b) return k;
