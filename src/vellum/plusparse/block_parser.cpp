@@ -2306,9 +2306,9 @@ namespace {
 // Whether a footnote may be defined in the text: a line of it holds "[^" and then "]:" (a
 // definition's label neither holds a line end nor starts before "[^"). Without one, the
 // references to footnotes number nothing.
-bool mayDefineFootnotes(Utf8View t)
+bool mayDefineFootnotes(Utf8View t, qsizetype from)
 {
-    for (qsizetype k = indexOfPair(t, '[', '^'); k >= 0; k = indexOfPair(t, '[', '^', k)) {
+    for (qsizetype k = indexOfPair(t, '[', '^', from); k >= 0; k = indexOfPair(t, '[', '^', k)) {
         const qsizetype end = block::nextLineEnd(t.data(), k + 2, t.size());
         if (indexOfPair(t.left(end), ']', ':', k + 2) >= 0) return true;
         k = end;
@@ -2317,15 +2317,17 @@ bool mayDefineFootnotes(Utf8View t)
 }
 } // namespace
 
-void collectIntoSink(const QByteArray &text, const Utf8Lines &lines, const MarkdownHtml &html, DefinitionSink &sink)
+void collectIntoSink(
+    const QByteArray &text, const Utf8Lines &lines, const MarkdownHtml &html, DefinitionSink &sink, qsizetype from)
 {
     LineStore store;
     block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
-    if (!mayDefineFootnotes(Utf8View(text))) {
+    // A footnote's definition has its "[^" on the line of its "]:".
+    if (!mayDefineFootnotes(Utf8View(text), from)) {
         // Without footnotes only link definitions are collected, and none starts after the
         // last "]:" that may end one.
         p.noFootnoteReferences();
-        const qsizetype end = lastDefinitionEnd(Utf8View(text));
+        const qsizetype end = lastDefinitionEnd(Utf8View(text), from);
         if (end >= 0 && end < text.size()) p.collectUpTo(text.constData() + end);
     }
     p.blocks(lines);

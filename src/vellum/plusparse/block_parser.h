@@ -35,9 +35,10 @@ MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definit
 QStringList documentLines(const QString &text);
 // Definition-collection mode: builds nothing, fills the sink.
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink);
-// The same over views of the UTF-8 `text` (which owns them).
-void collectIntoSink(
-    const QByteArray &text, const std::vector<Utf8View> &lines, const MarkdownHtml &html, DefinitionSink &sink);
+// The same over views of the UTF-8 `text` (which owns them). `from`: the caller knows that no
+// definition ends on a line before that byte.
+void collectIntoSink(const QByteArray &text, const std::vector<Utf8View> &lines, const MarkdownHtml &html,
+    DefinitionSink &sink, qsizetype from = 0);
 
 // Wrapper tags stripped from both ends of a line, or none when it has none.
 std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &html);

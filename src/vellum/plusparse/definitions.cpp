@@ -113,22 +113,25 @@ template <class V> bool candidateAt(V t, qsizetype k, qsizetype *walked)
     return c == Candidate::yes || (c == Candidate::ifDestination && destinationMayFollow(t, k + 2, kReach, walked));
 }
 
-template <class V> bool mayHoldDefinitionsT(V t, qsizetype from)
+// Where the first "]:" in which a definition may end starts, -1 for none.
+template <class V> qsizetype firstDefinitionEndT(V t, qsizetype from)
 {
     qsizetype walked = 0;
     for (qsizetype k = from; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2)
-        if (candidateAt(t, k, &walked)) return true;
-    return false;
+        if (candidateAt(t, k, &walked)) return k;
+    return -1;
 }
+
+template <class V> bool mayHoldDefinitionsT(V t, qsizetype from) { return firstDefinitionEndT(t, from) >= 0; }
 
 // Just past the last "]:" in which a definition may end, or -1 for none; the text's size when
 // finding it would look at too much (a text of many "]:" on long lines). The destinations are
 // looked at from the last candidate back, so a text of many definitions looks at one or two.
-qsizetype lastDefinitionEndIn(Utf8View t)
+qsizetype lastDefinitionEndIn(Utf8View t, qsizetype from)
 {
     qsizetype walked = 0, last = -1;
     std::vector<qsizetype> pending; // the candidates after `last` that need a destination
-    for (qsizetype k = 0; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2) {
+    for (qsizetype k = from; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2) {
         const Candidate c = candidateKind(t, k, &walked);
         if (c == Candidate::yes) {
             last = k + 2;
@@ -146,16 +149,17 @@ qsizetype lastDefinitionEndIn(Utf8View t)
 
 bool mayHoldDefinitions(QStringView text, qsizetype from) { return mayHoldDefinitionsT(text, from); }
 bool mayHoldDefinitions(Utf8View text, qsizetype from) { return mayHoldDefinitionsT(text, from); }
-qsizetype lastDefinitionEnd(Utf8View text) { return lastDefinitionEndIn(text); }
+qsizetype lastDefinitionEnd(Utf8View text, qsizetype from) { return lastDefinitionEndIn(text, from); }
 
 namespace {
 // The definitions of a text already known to hold a "]:" where one may end.
-DefinitionSink collectFrom(const QByteArray &text, const MarkdownHtml &html)
+// `from`: no definition ends on a line before that byte.
+DefinitionSink collectFrom(const QByteArray &text, const MarkdownHtml &html, qsizetype from = 0)
 {
     Utf8Lines lines;
     splitLines(Utf8View(text), lines);
     DefinitionSink sink;
-    collectIntoSink(text, lines, html, sink);
+    collectIntoSink(text, lines, html, sink, from);
     return sink;
 }
 } // namespace
@@ -163,8 +167,14 @@ DefinitionSink collectFrom(const QByteArray &text, const MarkdownHtml &html)
 MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const MarkdownHtml &html)
 {
     // The encoding holds the "]:" the text does, in the same lines: it is not looked for again.
-    if (!mayHoldDefinitions(QStringView(text))) return empty();
-    return fromSink(collectFrom(encodeText(text), html));
+    const qsizetype first = firstDefinitionEndT(QStringView(text), 0);
+    if (first < 0) return empty();
+    // Each character encodes to one byte or more, so the start of the first candidate's line
+    // is no later in the encoding than in the text: the encoding's lines before it need no
+    // looking at for where a definition may end.
+    qsizetype lineStart = first;
+    while (lineStart > 0 && !endsLine(text[lineStart - 1].unicode())) --lineStart;
+    return fromSink(collectFrom(encodeText(text), html, lineStart));
 }
 
 MarkdownDefinitions MarkdownDefinitions::collectUtf8(const QByteArray &text, const MarkdownHtml &html)

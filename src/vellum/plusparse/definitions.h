@@ -99,8 +99,8 @@ DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &
 bool mayHoldDefinitions(QStringView text, qsizetype from = 0);
 bool mayHoldDefinitions(Utf8View text, qsizetype from = 0);
 // Just past the last "]:" of the text in which a definition may end (as mayHoldDefinitions
-// reads them), -1 when there is none.
-qsizetype lastDefinitionEnd(Utf8View text);
+// reads them), -1 when there is none; only the "]:" from `from` on are looked at.
+qsizetype lastDefinitionEnd(Utf8View text, qsizetype from = 0);
 
 QString normalizeLabel(const QString &label);
 QString unescapeBackslashes(const QString &text);
