@@ -181,6 +181,10 @@ TEST(Definitions, CollectionStopsAfterTheLastPossibleDefinition)
         // A "[^" that no "]:" follows on its line defines no footnote; one that does may.
         QStringLiteral("s/[^_]x/y/ and [^n] [^m]\n\n[a]: /u") + tail,
         QStringLiteral("see [^n] and [^m]\n\n[a]: /u") + tail + QStringLiteral("\n\n[^m]: the note [^n]"),
+        // Characters of more than one byte before the first place a definition may end put its
+        // line further on in the encoding than in the text.
+        QStringLiteral("Grüße ✓ 𝄞 and [x]: y z\n").repeated(30) + QStringLiteral("\n- [a]:\n  /u\n") + tail,
+        QStringLiteral("ü [^q]: said, [^m]\n").repeated(30) + QStringLiteral("\n✓ [b]: /v\n\n[^m]: note ✓\n") + tail,
     };
     for (const QString &t : texts)
         EXPECT_TRUE(MarkdownDefinitions::collect(t, html) == MarkdownDefinitions::collectLines(documentLines(t), html))
@@ -189,6 +193,8 @@ TEST(Definitions, CollectionStopsAfterTheLastPossibleDefinition)
     EXPECT_EQ(MarkdownDefinitions::collect(texts[2], html).link(QStringLiteral("b c"))->destination, u"/w");
     EXPECT_EQ(MarkdownDefinitions::collect(texts[4], html).footnoteLabels(), QStringList());
     EXPECT_EQ(MarkdownDefinitions::collect(texts[5], html).footnote(QStringLiteral("m")), 1);
+    EXPECT_EQ(MarkdownDefinitions::collect(texts[6], html).link(QStringLiteral("a"))->destination, u"/u");
+    EXPECT_EQ(MarkdownDefinitions::collect(texts[7], html).footnote(QStringLiteral("m")), 1);
 }
 
 TEST(Definitions, CarriageReturnsCollectTheSame)
