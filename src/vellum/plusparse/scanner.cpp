@@ -628,12 +628,6 @@ std::optional<std::pair<QString, bool>> radioMarker(QStringView t)
     return std::nullopt;
 }
 
-bool mayAffectFence(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    return c == '*' || c == '+' || c == '-' || isAsciiDigit(c) || c == '>' || c == '`' || c == '~';
-}
-
 bool mayStartBlock(QChar ch)
 {
     const char16_t c = ch.unicode();

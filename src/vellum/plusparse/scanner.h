@@ -54,7 +54,11 @@ std::optional<std::pair<bool, QString>> checkboxMarker(QStringView text);
 std::optional<std::pair<QString, bool>> radioMarker(QStringView text);
 
 // Characters that may begin a block that interrupts a paragraph.
-bool mayAffectFence(QChar c);
+inline bool mayAffectFence(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return c == '*' || c == '+' || c == '-' || (c >= '0' && c <= '9') || c == '>' || c == '`' || c == '~';
+}
 bool mayStartBlock(QChar c);
 inline bool mayAffectFence(Utf8Unit b) { return mayAffectFence(QChar(b.unicode())); }
 // A byte beyond ASCII may start a block when it may lead U+2E3B; mayStartBlockAt reads the
