@@ -212,6 +212,15 @@ struct FenceTracker {
         const qsizetype f = firstNonSpaceTab(line);
         if (f >= line.size()) return;
         if ((!open || depth == 0) && !mayAffectFence(line[f])) return;
+        const auto first = line[f];
+        if ((first == u'`' || first == u'~') && !(open && depth == 0) &&
+            !(f + 2 < line.size() && line[f + 1] == first && line[f + 2] == first)) {
+            // Fewer than three backticks or tildes (a code span, as list items of changelogs
+            // often start with) open no fence, and no quote marker stands before them.
+            open.reset();
+            depth = 0;
+            return;
+        }
         int k = 0;
         const Utf8View rest = unquotedView(line, &k);
         if (open && k >= depth) {
