@@ -361,6 +361,37 @@ TEST(CodeSpans, FinderMatchesTheDirectScan)
             EXPECT_EQ(a->closeAt, b->closeAt) << i;
         }
     }
+    // Asked anywhere in a run, with or without an end, by a finder asked before or a new
+    // one: the closer is the first whole run of the opening's length after it that ends by
+    // the end.
+    const auto expected = [](const QString &s, qsizetype i, qsizetype end) -> qsizetype {
+        qsizetype runEnd = i;
+        while (runEnd < end && s[runEnd] == u'`') ++runEnd;
+        const qsizetype n = runEnd - i;
+        for (qsizetype j = runEnd; j < s.size(); ++j) {
+            if (s[j] != u'`' || s[j - 1] == u'`') continue;
+            qsizetype k = j;
+            while (k < s.size() && s[k] == u'`') ++k;
+            if (k - j == n) return k <= end ? j : -1;
+        }
+        return -1;
+    };
+    for (const QString &s :
+        {QStringLiteral("`a` `b` ``c`` `d`"), QStringLiteral("``a` b ``"), QStringLiteral("`a`` b ``c` d`"),
+            QStringLiteral("```` a ``` b ` ````"), QStringLiteral("x `a"), QStringLiteral("`` ` ``` ` ``")}) {
+        vellum::CodeSpanFinder shared(s);
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s[i] != u'`') continue;
+            for (const qsizetype end : {s.size(), s.size() - 1, i + 3}) {
+                if (end <= i || end > s.size()) continue;
+                vellum::CodeSpanFinder fresh(s);
+                const qsizetype want = expected(s, i, end);
+                const auto a = fresh.at(i, end), b = shared.at(i, end);
+                EXPECT_EQ(a ? a->closeAt : -1, want) << s.toStdString() << " at " << i << " to " << end;
+                EXPECT_EQ(b ? b->closeAt : -1, want) << s.toStdString() << " at " << i << " to " << end;
+            }
+        }
+    }
     EXPECT_EQ(vellum::codeSpanContent(u" a "), QStringLiteral("a"));
     EXPECT_EQ(vellum::codeSpanContent(u"  "), QStringLiteral("  "));
     EXPECT_TRUE(vellum::isMathBody(u"x"));

@@ -278,46 +278,53 @@ inline void lineEndMasks(const char *q, quint64 &lf, quint64 &cr)
         cr |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, c)))) << (16 * k);
     }
 }
+
+// The line ends among the 64 bytes at q: every CR, and every LF that no CR comes just
+// before (`cr` carries whether the byte before q is one, and is left saying it of q's last).
+inline quint64 lineEndsIn64(const char *q, bool &cr)
+{
+    quint64 lf, crs;
+    lineEndMasks(q, lf, crs);
+    const quint64 ends = crs | (lf & ~((crs << 1) | quint64(cr)));
+    cr = crs >> 63;
+    return ends;
+}
 #endif
 
-// The CRs of a text that no LF follows (each ends a line of its own), 64 bytes a step.
-size_t loneCarriageReturns(const char *p, const char *e)
+// The lines of a text whose lines end in LF, CR or CR LF: one more than its line ends.
+size_t linesWithAnyLineEnds(const char *p, const char *e)
 {
-    size_t n = 0;
+    size_t n = 1;
+    bool cr = false;
 #if defined(__SSE2__)
-    for (; e - p >= 64; p += 64) {
-        quint64 lf, cr;
-        lineEndMasks(p, lf, cr);
-        if (!cr) continue;
-        const quint64 followed = (lf >> 1) | (quint64(e - p > 64 && p[64] == '\n') << 63);
-        n += size_t(__builtin_popcountll(cr & ~followed));
-    }
+    for (; e - p >= 64; p += 64) n += size_t(__builtin_popcountll(lineEndsIn64(p, cr)));
 #endif
-    for (; p < e; ++p)
-        if (*p == '\r' && !(p + 1 < e && p[1] == '\n')) ++n;
+    for (; p < e; ++p) {
+        n += *p == '\r' || (*p == '\n' && !cr);
+        cr = *p == '\r';
+    }
     return n;
 }
 
 // A text whose lines end in LF, CR or CR LF, into room for its lines at w: the line ends of
-// 64 bytes a step, the LF of a CR LF passed over as the line before it ends.
+// 64 bytes a step, a CR LF as one.
 void splitAtAnyLineEnds(const char *b, const char *e, Utf8View *w)
 {
     const char *p = b; // where the current line starts
     const char *q = b;
+    bool cr = false;
     auto cut = [&](const char *h) {
-        if (h < p) return; // the LF of a CR LF
         *w++ = Utf8View(p, h - p);
         p = h + 1 + (*h == '\r' && h + 1 < e && h[1] == '\n');
     };
 #if defined(__SSE2__)
-    for (; e - q >= 64; q += 64) {
-        quint64 lf, cr;
-        lineEndMasks(q, lf, cr);
-        for (quint64 m = lf | cr; m; m &= m - 1) cut(q + __builtin_ctzll(m));
-    }
+    for (; e - q >= 64; q += 64)
+        for (quint64 m = lineEndsIn64(q, cr); m; m &= m - 1) cut(q + __builtin_ctzll(m));
 #endif
-    for (; q < e; ++q)
-        if (*q == '\n' || *q == '\r') cut(q);
+    for (; q < e; ++q) {
+        if (*q == '\r' || (*q == '\n' && !cr)) cut(q);
+        cr = *q == '\r';
+    }
     *w = Utf8View(p, e - p);
 }
 } // namespace
@@ -349,7 +356,7 @@ void splitLines(Utf8View text, Utf8Lines &out)
         splitAtLineFeeds<char, Utf8View>(b, e, out.data() + at);
     } else {
         const size_t at = out.size();
-        out.resize(at + 1 + ends.lf + loneCarriageReturns(b, e));
+        out.resize(at + linesWithAnyLineEnds(b, e));
         splitAtAnyLineEnds(b, e, out.data() + at);
     }
 }
@@ -687,6 +694,22 @@ template <class V> std::optional<CodeSpan> BasicCodeSpanFinder<V>::at(qsizetype 
 {
     if (end < 0 || end > m_text.size()) end = m_text.size();
     if (i < 0 || i >= end || m_text[i] != u'`') return std::nullopt;
+    if (!m_indexed) {
+        // Most spans close at the next run, which then has their length: that run is the
+        // first of the length after this one, which is what the index would give. Only a
+        // paragraph whose next run is of another length indexes its runs.
+        qsizetype runEnd = i;
+        while (runEnd < m_text.size() && m_text[runEnd] == u'`') ++runEnd;
+        if (runEnd <= end) {
+            const qsizetype next = m_text.indexOf(QChar(u'`'), runEnd);
+            if (next < 0) return std::nullopt;
+            const int n = int(std::min<qsizetype>(runEnd - i, 1 << 30));
+            if (runLength(next) == n) {
+                if (next + n > end) return std::nullopt;
+                return CodeSpan{next, n};
+            }
+        }
+    }
     if (!m_indexed) {
         m_indexed = true;
         qsizetype j = 0;
