@@ -239,6 +239,14 @@ Paragraph
   item 10
     Text "x"
 )md"},
+    {"NineDigitsAndLeadingZerosNumberTheList", R"md(123456789. x⏎007) y)md",
+        R"md(OrderedList start=123456789
+  item 123456789
+    Text "x"
+OrderedList start=7
+  item 7
+    Text "y"
+)md"},
     {"TenDigitNumberIsText", R"md(1234567890. x)md",
         R"md(Paragraph
   Text "1234567890. x"

@@ -291,30 +291,15 @@ inline quint64 lineEndsIn64(const char *q, bool &cr)
 }
 #endif
 
-// The lines of a text whose lines end in LF, CR or CR LF: one more than its line ends.
-size_t linesWithAnyLineEnds(const char *p, const char *e)
-{
-    size_t n = 1;
-    bool cr = false;
-#if defined(__SSE2__)
-    for (; e - p >= 64; p += 64) n += size_t(__builtin_popcountll(lineEndsIn64(p, cr)));
-#endif
-    for (; p < e; ++p) {
-        n += *p == '\r' || (*p == '\n' && !cr);
-        cr = *p == '\r';
-    }
-    return n;
-}
-
-// A text whose lines end in LF, CR or CR LF, into room for its lines at w: the line ends of
-// 64 bytes a step, a CR LF as one.
-void splitAtAnyLineEnds(const char *b, const char *e, Utf8View *w)
+// A text whose lines end in LF, CR or CR LF, onto out: the line ends of 64 bytes a step, a
+// CR LF as one.
+void splitAtAnyLineEnds(const char *b, const char *e, Utf8Lines &out)
 {
     const char *p = b; // where the current line starts
     const char *q = b;
     bool cr = false;
     auto cut = [&](const char *h) {
-        *w++ = Utf8View(p, h - p);
+        out.emplace_back(p, h - p);
         p = h + 1 + (*h == '\r' && h + 1 < e && h[1] == '\n');
     };
 #if defined(__SSE2__)
@@ -325,7 +310,7 @@ void splitAtAnyLineEnds(const char *b, const char *e, Utf8View *w)
         if (*q == '\r' || (*q == '\n' && !cr)) cut(q);
         cr = *q == '\r';
     }
-    *w = Utf8View(p, e - p);
+    out.emplace_back(p, e - p);
 }
 } // namespace
 
@@ -355,9 +340,10 @@ void splitLines(Utf8View text, Utf8Lines &out)
         out.resize(at + 1 + ends.lf);
         splitAtLineFeeds<char, Utf8View>(b, e, out.data() + at);
     } else {
-        const size_t at = out.size();
-        out.resize(at + linesWithAnyLineEnds(b, e));
-        splitAtAnyLineEnds(b, e, out.data() + at);
+        // Most such texts end their lines in CR LF: room for a line an LF, more only when
+        // CRs end lines of their own.
+        out.reserve(out.size() + 1 + ends.lf);
+        splitAtAnyLineEnds(b, e, out);
     }
 }
 
@@ -547,21 +533,26 @@ template <class V> bool listMarkerT(V line, ListMarker &m, qsizetype &restStart)
 {
     restStart = -1;
     const qsizetype i = firstNonSpaceTab(line);
-    const int cols = indentation(line);
     if (i >= line.size()) return false;
+    // Most lines are no item: their first character says so before their indent is counted.
+    const auto c = line[i];
+    const bool bullet = c == u'*' || c == u'+' || c == u'-';
+    if (!bullet && !isAsciiDigit(c.unicode())) return false;
+    const int cols = indentation(line);
     m.indent = cols;
     qsizetype after;
-    const auto c = line[i];
-    if (c == u'*' || c == u'+' || c == u'-') {
+    if (bullet) {
         m.marker = QChar(c.unicode());
         after = i + 1;
     } else {
         qsizetype j = i;
-        while (j < line.size() && isAsciiDigit(line[j].unicode()) && j - i < 10) ++j;
+        int number = 0;
+        for (; j < line.size() && isAsciiDigit(line[j].unicode()) && j - i < 10; ++j)
+            number = j - i < 9 ? number * 10 + int(line[j].unicode() - u'0') : number;
         const qsizetype digits = j - i;
         if (digits < 1 || digits > 9 || j >= line.size() || (line[j] != u'.' && line[j] != u')')) return false;
         m.ordered = true;
-        m.start = line.mid(i, digits).toInt();
+        m.start = number;
         m.marker = QChar(line[j].unicode());
         after = j + 1;
     }
