@@ -256,6 +256,22 @@ OrderedList start=7
   item
     Text "code"
 )md"},
+    {"ItemsOpeningWithTextAHashOrAHeading", R"md(- #10759: fix⏎  still the item⏎- # h⏎- text⏎  ---⏎- a⏎  > q)md",
+        R"md(UnorderedList
+  item
+    Text "#10759: fix\nstill the item"
+  item
+    Heading level=1
+      Text "h"
+  item
+    Heading level=2
+      Text "text"
+  item
+    Text "a"
+    BlockQuote
+      Paragraph
+        Text "q"
+)md"},
     {"HeadingInsideAnItem", R"md(- # h)md",
         R"md(UnorderedList
   item

@@ -21,6 +21,7 @@ const char *const kDocuments[] = {
     "\\[\na+b\n\\]\n\nSee [x] and [^n] and `code\nspan`.\n\n[x]: /u\n  \"the title\"\n\n[^n]: note\n    more\n",
     "<div>\n**in** div\n\n</div>\n<!-- a\nb -->\ntext\n\n<pre>\nkept\n</pre>\n",
     "\n\nlead blank lines\n\n\n- [x] done\n1. one\n2. two\n\n---\nend",
+    "a\nb `code` c [l](/dest) <http://x.y/z>\n  d `more`\n\n- item\n  `in item` [m](/n)\n",
 };
 
 QString withEnds(const QString &lf, const QString &end) { return QString(lf).replace(QLatin1Char('\n'), end); }

@@ -771,19 +771,6 @@ MdNodes Parser::blocks(const Utf8Lines &input)
     return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
-MdNodes Parser::itemBlocks(const Utf8Lines &input)
-{
-    Ctx c(input);
-    BlockList out;
-    LoopState st;
-    const BlockList *outer = m_unwrapped;
-    m_unwrapped = &out;
-    run(c, st, out, nullptr);
-    m_unwrapped = outer;
-    if (!out.empty() && out.front()->kind == MdKind::Paragraph) return unwrapLeadingParagraph(std::move(out));
-    return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
-}
-
 namespace {
 // Counts the nesting of block loops while one runs.
 struct DepthGuard {
@@ -792,6 +779,31 @@ struct DepthGuard {
     ~DepthGuard() { --d; }
 };
 } // namespace
+
+MdNodes Parser::itemBlocks(const Utf8Lines &input)
+{
+    Ctx c(input);
+    BlockList out;
+    LoopState st;
+    const BlockList *outer = m_unwrapped;
+    m_unwrapped = &out;
+    // Most items open with a line of text: at a first character that starts no block (or a
+    // "#" that makes no heading) and without a bar, the loop would try every kind of block
+    // there in vain, so the paragraph is read at once and the loop goes on after it.
+    if (m_nodes && !input.empty()) {
+        const Utf8View lt = trimLeftView(input.front());
+        int level = 0;
+        if (!lt.isEmpty() && indentation(input.front()) <= 3 && !lt.contains(QLatin1Char('|')) &&
+            (lt[0] == u'#' ? (headingView(lt, &level), level == 0) : !mayStartBlockAt(lt, 0))) {
+            DepthGuard guard(m_depth);
+            st.i = paragraph(c, 0, out);
+        }
+    }
+    run(c, st, out, nullptr);
+    m_unwrapped = outer;
+    if (!out.empty() && out.front()->kind == MdKind::Paragraph) return unwrapLeadingParagraph(std::move(out));
+    return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+}
 
 namespace {
 // Whether a line holds the pair a b: for a line of the text itself from what the cursor knows
@@ -1080,6 +1092,9 @@ bool Parser::headingAt(LoopState &st, const LineAt &l, BlockList &out)
 
 bool Parser::ruleAt(LoopState &st, const LineAt &l, BlockList &out)
 {
+    // A rule starts with one of its characters (the lead byte of U+2E3B for the dash).
+    const unsigned char f = l.first.b;
+    if (f != '*' && f != '-' && f != '_' && f != 0xE2) return false;
     if (!isHr(l.line)) return false;
     out.push_back(MdHorizontalRule::shared());
     ++st.i;

@@ -519,7 +519,8 @@ template <class V> bool containsBarT(V v)
 {
     const auto *p = units(v), *e = p + v.size();
     auto *c = current(p);
-    if (c && v.size() > kShortRun && p >= c->begin && e <= c->end) {
+    // Only a line whose leading run was looked up has an entry; most texts have none.
+    if (c && v.size() > kShortRun && !c->entries.empty() && p >= c->begin && e <= c->end) {
         const auto it = c->entries.find(e);
         if (it != c->entries.end()) {
             auto &en = it->second;
