@@ -385,6 +385,9 @@ MdNodes unwrapLeadingParagraph(MdNodes content)
 {
     if (!content.empty() && content.front()->kind == MdKind::Paragraph) {
         const MdParagraph *p = mdAs<MdParagraph>(content.front());
+        // An item of one paragraph that is its own: its children are the item's as they are.
+        if (content.size() == 1 && p->m_refs.load(std::memory_order_acquire) == 1)
+            return std::move(const_cast<MdParagraph *>(p)->children);
         MdNodes children;
         children.reserve(p->children.size() + content.size() - 1);
         if (p->m_refs.load(std::memory_order_acquire) == 1) {
