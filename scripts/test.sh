@@ -27,7 +27,24 @@ export QT_QPA_PLATFORM=offscreen
 # A test that fails is run once more: one that fails twice fails the run. The cloud tests share
 # the emulators with the whole parallel run, and a machine loaded past its cores can make one
 # miss a wait; a fault of the code fails both times.
-ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --output-on-failure --timeout 300 --repeat until-pass:2
+# A failing run ends with what its failed assertions said, so the last lines of the log name
+# the fault and not only the test.
+failures_said() {
+  grep -h -A4 -E ': Failure$|^Value of:|^Expected' "$1/Testing/Temporary/LastTest.log" 2>/dev/null |
+    grep -v '^--$' | cut -c1-240 | tail -n 40 || true
+}
+ctest_or_say() {
+  local dir=$1
+  shift
+  local rc=0
+  ctest --test-dir "$dir" "$@" || rc=$?
+  if [ "$rc" != 0 ]; then
+    echo "What the failed tests said last:"
+    failures_said "$dir"
+    exit "$rc"
+  fi
+}
+ctest_or_say "$BUILD_DIR" -j "$(nproc)" --output-on-failure --timeout 300 --repeat until-pass:2
 
 # The sanitizer run: the in-house libraries, the assistant's stream readers and the fuzz
 # targets' corpus replays again, built with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -38,5 +55,5 @@ if [ "${KESTROVE_SANITIZER_RUN:-1}" != 0 ]; then
   cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_BUILD_TESTS=ON -DKESTROVE_SANITIZE=ON \
     -DCMAKE_EXE_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib
   cmake --build "$ASAN_DIR" -j "$(nproc)" --target sanitizer_run
-  ctest --test-dir "$ASAN_DIR" -L sanitize -j "$(nproc)" --output-on-failure --timeout 600 --repeat until-pass:2
+  ctest_or_say "$ASAN_DIR" -L sanitize -j "$(nproc)" --output-on-failure --timeout 600 --repeat until-pass:2
 fi

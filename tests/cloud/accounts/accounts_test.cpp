@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -298,7 +299,18 @@ TEST_F(Accounts, ResetMailsToOneAddressAreLimited) {
   EXPECT_EQ(known.status, 429);
   EXPECT_TRUE(known.body.contains("Try again in 15 minutes")) << known.body.toStdString();
   EXPECT_EQ(unknown.status, known.status);
-  EXPECT_EQ(unknown.body, known.body);
+  // The same refusal but for when to ask again, which runs from each address's own first mail:
+  // the two first mails went a call apart, so the seconds may differ by one.
+  Json knownBody = Json::parse(known.body.toStdString(), nullptr, false),
+       unknownBody = Json::parse(unknown.body.toStdString(), nullptr, false);
+  ASSERT_TRUE(knownBody.is_object() && unknownBody.is_object()) << known.body.toStdString();
+  const int knownWait = knownBody.value("retryAfter", 0), unknownWait = unknownBody.value("retryAfter", 0);
+  EXPECT_GT(knownWait, 0);
+  EXPECT_LE(knownWait, 15 * 60);
+  EXPECT_LE(std::abs(knownWait - unknownWait), 1);
+  knownBody.erase("retryAfter");
+  unknownBody.erase("retryAfter");
+  EXPECT_EQ(unknownBody, knownBody);
   EXPECT_EQ(failureCode<CloudAuthError>(service().sendPasswordResetEmail(email.toUpper(), "en")), "too-many-requests");
   EXPECT_EQ(admin->mailsTo(email).size(), 5);
   EXPECT_TRUE(admin->mailsTo(nobody).isEmpty());
