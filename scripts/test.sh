@@ -31,7 +31,7 @@ export QT_QPA_PLATFORM=offscreen
 # the fault and not only the test.
 failures_said() {
   grep -h -A4 -E ': Failure$|^Value of:|^Expected' "$1/Testing/Temporary/LastTest.log" 2>/dev/null |
-    grep -v '^--$' | cut -c1-240 | tail -n 40 || true
+    grep -v -E '^--$|^<end of output>|^Test time|^-{10}' | cut -c1-240 | tail -n 40 || true
 }
 ctest_or_say() {
   local dir=$1
