@@ -286,6 +286,8 @@ void trimBlankEnds(Utf8Lines &lines)
 Utf8View lazyLine(Utf8View l, LineStore &store)
 {
     if (l.size() > 4 && l.startsWith(QLatin1String("    ")) && !trimCharAt(l, 4)) return l;
+    // One tab reaches the same column: a tab-indented text's lines are their own result too.
+    if (l.size() > 1 && l[0] == u'\t' && !trimCharAt(l, 1)) return l;
     return store.keepIndented(trimLeftView(l));
 }
 
@@ -969,10 +971,13 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
         LineAt l{line, trimLeftView(line), indentation(line), Utf8Unit{0}, st.restLine == st.i && st.restCount > 32};
         l.first = l.lt[0];
         // The kinds of block in the order they are tried; a paragraph when none starts here.
-        const bool taken = fenceAt(c, st, l, out, resume) || commentAt(c, st, l) || htmlAt(c, st, l, out) ||
-                           definitionAt(c, st, l) || footnotesAt(c, st, l, out) || formulaAt(c, st, l, out) ||
-                           headingAt(st, l, out) || ruleAt(st, l, out) || quoteAt(c, st, l, out) ||
-                           tableAt(c, st, l, out) || taskAt(st, l, out) || listAt(c, st, l, out, resume);
+        // Past a character that opens no block, only a table's header (a bar further on) can.
+        const bool taken = !mayStartBlock(l.first)
+                               ? tableAt(c, st, l, out)
+                               : fenceAt(c, st, l, out, resume) || commentAt(c, st, l) || htmlAt(c, st, l, out) ||
+                                     definitionAt(c, st, l) || footnotesAt(c, st, l, out) || formulaAt(c, st, l, out) ||
+                                     headingAt(st, l, out) || ruleAt(st, l, out) || quoteAt(c, st, l, out) ||
+                                     tableAt(c, st, l, out) || taskAt(st, l, out) || listAt(c, st, l, out, resume);
         if (!taken) st.i = paragraph(c, st.i, out);
     }
 }
@@ -1420,8 +1425,10 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
     int next = i;
     int markerLine = resumeAt ? resumeLine : i;
     // One list of lines for all the items, which only the parse of its item reads: a list of
-    // many short items allocates it once instead of once or more an item.
+    // many short items allocates it once instead of once or more an item, and with room for
+    // an item of some lines from the start instead of growing to it.
     Utf8Lines collected;
+    collected.reserve(16);
     for (;;) {
         if (resume && !items.empty()) resume->itemStart(firstMarker, int(items.size()), marker, markerLine, out);
         const int contentColumn = marker.m.contentColumn;

@@ -118,6 +118,8 @@ inline bool isBlank(Utf8View s)
     if (c == ' ') {
         const qsizetype k = shortSpaceRun(s);
         if (k > 0 && s.bytes()[k] > 0x20 && s.bytes()[k] < 0x80) return false;
+    } else if (c == '\t' && s.size() > 1 && s.bytes()[1] > 0x20 && s.bytes()[1] < 0x80) {
+        return false; // one tab before a character, as a tab-indented text's lines start
     }
     return isBlankSlow(s);
 }
@@ -132,6 +134,7 @@ inline int indentation(Utf8View s)
 {
     if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
     if (const qsizetype k = s[0] == u' ' ? shortSpaceRun(s) : -1; k > 0) return int(k);
+    if (s[0] == u'\t' && s.size() > 1 && s[1] != u' ' && s[1] != u'\t') return 4;
     return indentationSlow(s);
 }
 inline int indentation(const QString &s) { return indentation(QStringView(s)); }
@@ -145,6 +148,7 @@ inline qsizetype firstNonSpaceTab(Utf8View s)
 {
     if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
     if (const qsizetype k = s[0] == u' ' ? shortSpaceRun(s) : -1; k > 0) return k;
+    if (s[0] == u'\t' && s.size() > 1 && s[1] != u' ' && s[1] != u'\t') return 1;
     return firstNonSpaceTabSlow(s);
 }
 inline qsizetype firstNonSpaceTab(const QString &s) { return firstNonSpaceTab(QStringView(s)); }

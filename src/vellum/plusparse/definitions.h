@@ -42,6 +42,9 @@ public:
     std::optional<int> footnote(const QString &label) const;
     bool definesFootnote(const QString &label) const;
     bool hasLinks() const { return !m_data->links.isEmpty(); }
+    // Whether a link lookup can find anything or must be recorded: when not, a label need not
+    // be made into a string to be looked up.
+    bool mayLink() const { return m_recorder || !m_data->links.isEmpty(); }
 
     // A copy that adds every looked-up key ("l:" or "f:" + normalised label) to the set.
     MarkdownDefinitions recording(QSet<QString> *recorder) const;

@@ -1119,7 +1119,7 @@ qsizetype InlineParser::closeBracket(qsizetype i)
         if (ref && !ref->first.isEmpty()) {
             lookup = ref->first;
             explicitRef = true;
-        } else if (!b->bracketAfter && shorterThan1000(labelView) && !isExtensionLabel(labelView)) {
+        } else if (!b->bracketAfter && m_defs.mayLink() && shorterThan1000(labelView) && !isExtensionLabel(labelView)) {
             lookup = labelView.toString();
         }
         if (lookup && lookup->size() < 1000) {

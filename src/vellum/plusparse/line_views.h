@@ -107,6 +107,7 @@ inline Utf8View trimLeftView(Utf8View s)
     if (const qsizetype k = !s.isEmpty() && s.bytes()[0] == ' ' ? shortSpaceRun(s) : -1;
         k > 0 && s.bytes()[k] > 0x20 && s.bytes()[k] < 0x80)
         return s.mid(k);
+    if (s.size() > 1 && s.bytes()[0] == '\t' && s.bytes()[1] > 0x20 && s.bytes()[1] < 0x80) return s.mid(1);
     return trimLeftViewT(s);
 }
 template <class V> V trimRightViewT(V s) { return s.left(trimEnd(s)); }
