@@ -6,6 +6,7 @@
 // current parser; KESTROVE_VELLUM_DIFF_ROUNDS parses more mutated inputs than the file holds
 // (those only have to parse).
 #include "vellum/plusparse/block_parser.h"
+#include "vellum/plusparse/chars.h"
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/html_tags.h"
 #include "vellum/plusparse/stream_splitter.h"
@@ -237,6 +238,26 @@ TEST(Differential, OneCallEntriesGiveTheTwoCallsTree)
         }();
         if (one == two && fromBytes == twoOfBytes) continue;
         ADD_FAILURE() << c.id.toStdString() << " differs; input:\n" << c.input.left(2000).toStdString();
+        if (++failures >= 5) break;
+    }
+}
+
+// The scans of 32 bytes a step give what the narrower ones give: the same trees, definitions
+// and segments of every case, and the same bytes of its text.
+TEST(Differential, WideAndNarrowScansAgree)
+{
+    if (!g_wideScans) GTEST_SKIP() << "the processor has no AVX2: only the narrower scans run here";
+    int failures = 0;
+    for (const Case &c : cases(1500)) {
+        const QString wide = hashOf(outcome(c.input));
+        const QByteArray wideBytes = encodeText(c.input);
+        g_wideScans = false;
+        const QString narrow = hashOf(outcome(c.input));
+        const QByteArray narrowBytes = encodeText(c.input);
+        g_wideScans = true;
+        if (wide == narrow && wideBytes == narrowBytes) continue;
+        ADD_FAILURE() << c.id.toStdString() << " differs between the scans; input:\n"
+                      << c.input.left(2000).toStdString();
         if (++failures >= 5) break;
     }
 }

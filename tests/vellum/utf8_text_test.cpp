@@ -7,6 +7,7 @@
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/html_tags.h"
 #include "vellum/plusparse/inline_parser.h"
+#include "vellum/plusparse/scanner.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -85,23 +86,36 @@ TEST(Utf8Text, PairSearchFindsTheFirstPairFromEveryStart)
             if (t[k] == u']' && t[k + 1] == u':') return k;
         return qsizetype(-1);
     };
-    for (int n = 0; n <= 140; ++n) {
-        for (int at = -1; at + 1 < n; at += (at < 40 || at + 40 > n) ? 1 : 7) {
-            QString t(n, QLatin1Char('x'));
-            for (int k = 0; k < n; k += 5) t[k] = k % 2 ? u']' : u':';
-            if (n > 0) t[n - 1] = u']';
-            if (at >= 0) {
-                t[at] = u']';
-                t[at + 1] = u':';
-            }
-            const QByteArray bytes = t.toLatin1();
-            for (qsizetype from = 0; from <= n; from += from < 40 ? 1 : 13) {
-                const qsizetype want = naive(t, from);
-                ASSERT_EQ(indexOfPair(QStringView(t), u']', u':', from), want) << n << " " << at << " " << from;
-                ASSERT_EQ(indexOfPair(Utf8View(bytes), ']', ':', from), want) << n << " " << at << " " << from;
+    // Both scans where the processor has the wider one.
+    const bool wide = g_wideScans;
+    for (const bool w : {wide, false})
+        for (int n = 0; n <= 140; ++n) {
+            g_wideScans = w;
+            for (int at = -1; at + 1 < n; at += (at < 40 || at + 40 > n) ? 1 : 7) {
+                QString t(n, QLatin1Char('x'));
+                for (int k = 0; k < n; k += 5) t[k] = k % 2 ? u']' : u':';
+                if (n > 0) t[n - 1] = u']';
+                if (at >= 0) {
+                    t[at] = u']';
+                    t[at + 1] = u':';
+                }
+                const QByteArray bytes = t.toLatin1();
+                for (qsizetype from = 0; from <= n; from += from < 40 ? 1 : 13) {
+                    const qsizetype want = naive(t, from);
+                    ASSERT_EQ(indexOfPair(QStringView(t), u']', u':', from), want) << n << " " << at << " " << from;
+                    ASSERT_EQ(indexOfPair(Utf8View(bytes), ']', ':', from), want) << n << " " << at << " " << from;
+                }
             }
         }
-    }
+    g_wideScans = wide;
+}
+
+// The byte form of the test for a block's first character answers as the character form.
+TEST(Utf8Text, ABytesBlockStartIsItsCharacters)
+{
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(mayStartBlock(Utf8Unit{static_cast<unsigned char>(c)}), c < 128 ? mayStartBlock(QChar(c)) : c == 0xE2)
+            << c;
 }
 
 TEST(Utf8Text, FewerUnitsThanBytesNearTheEnd)

@@ -152,7 +152,11 @@ public:
         v.emplace_back(std::move(p));
         return v;
     }
-    ~MdNodes() { free(); }
+    ~MdNodes()
+    {
+        // Most lists that die were moved from: nothing to let go.
+        if (m_size || m_cap > 1) free();
+    }
     MdNodes &operator=(const MdNodes &o)
     {
         if (this != &o) {
@@ -208,11 +212,7 @@ public:
     void push_back(MdNodePtr &&p) { emplace_back(std::move(p)); }
     template <class... A> MdNodePtr &emplace_back(A &&...a)
     {
-        if (m_size == capacity()) {
-            MdNodePtr keep(std::forward<A>(a)...); // may refer into this list
-            grow(std::max<size_type>(4, size_type(m_size) * 2));
-            return *new (data() + m_size++) MdNodePtr(std::move(keep));
-        }
+        if (m_size == capacity()) return emplaceGrown(std::forward<A>(a)...);
         return *new (data() + m_size++) MdNodePtr(std::forward<A>(a)...);
     }
     void pop_back() noexcept { data()[--m_size].~MdNodePtr(); }
@@ -253,6 +253,13 @@ public:
     }
 
 private:
+    // The append that needs more room, apart so that the common one is small enough to inline.
+    template <class... A> [[gnu::noinline]] MdNodePtr &emplaceGrown(A &&...a)
+    {
+        MdNodePtr keep(std::forward<A>(a)...); // may refer into this list
+        grow(std::max<size_type>(4, size_type(m_size) * 2));
+        return *new (data() + m_size++) MdNodePtr(std::move(keep));
+    }
     MdNodePtr *inlineSlot() noexcept { return &m_one; }
     const MdNodePtr *inlineSlot() const noexcept { return &m_one; }
     template <class It> void assign(It first, It last)

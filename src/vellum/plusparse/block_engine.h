@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -284,6 +285,15 @@ private:
     // The blocks of the item being read, whose first paragraph is unwrapped.
     const BlockList *m_unwrapped = nullptr;
     Utf8Lines m_scratch;
+    // Room for the lines and the items of the lists being read, one of each a depth of lists,
+    // kept from list to list of the parse (a deque: a nested list adds its own without moving
+    // the outer ones).
+    struct ListRoom {
+        Utf8Lines lines;
+        std::vector<MdListItem> items;
+    };
+    std::deque<ListRoom> m_listRoom;
+    size_t m_lists = 0; // the depth of the lists being read
 };
 
 // Parses the inline content that a Parser with a sink and `nodesToo` left in `blocks`.

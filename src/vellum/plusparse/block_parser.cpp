@@ -13,6 +13,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -266,6 +267,12 @@ bool endsInParagraph(const Utf8Lines &collected)
     }
     const Utf8View rest = t.mid(i);
     if (rest.isEmpty()) return false;
+    // A fence, a heading, a rule, an underline or a table row opens with one of these (the
+    // lead byte of U+2E3B for the dash); a line of text with none of them.
+    const unsigned char c0 = rest.bytes()[0];
+    if (c0 != '`' && c0 != '~' && c0 != '#' && c0 != '*' && c0 != '-' && c0 != '_' && c0 != '=' && c0 != '|' &&
+        c0 != 0xE2)
+        return true;
     int level = 0;
     if (fenceOpen(rest) || (headingView(rest, &level), level) || isHr(rest) || setextUnderlineLevel(rest)) return false;
     const Utf8View r = trimRightView(rest);
@@ -1424,13 +1431,23 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
     Marker marker = resumeAt ? *resumeAt : firstMarker;
     int next = i;
     int markerLine = resumeAt ? resumeLine : i;
-    // One list of lines for all the items, which only the parse of its item reads: a list of
-    // many short items allocates it once instead of once or more an item, and with room for
-    // an item of some lines from the start instead of growing to it.
-    Utf8Lines collected;
-    collected.reserve(16);
+    // One list of lines for all the items, which only the parse of its item reads, and the
+    // items as they are read: the room of this depth of lists, so that the lists of a text
+    // allocate them once, not once or more each. The items are moved into a list of their
+    // size at the end (those of a resumed list are already in `items`).
+    if (m_listRoom.size() <= m_lists) m_listRoom.emplace_back();
+    ListRoom &room = m_listRoom[m_lists];
+    struct Depth {
+        size_t &lists;
+        explicit Depth(size_t &l) : lists(++l) { }
+        ~Depth() { --lists; }
+    } depth(m_lists);
+    Utf8Lines &collected = room.lines;
+    std::vector<MdListItem> &gathered = items.empty() ? room.items : items;
+    room.lines.clear();
+    if (&gathered != &items) gathered.clear();
     for (;;) {
-        if (resume && !items.empty()) resume->itemStart(firstMarker, int(items.size()), marker, markerLine, out);
+        if (resume && !gathered.empty()) resume->itemStart(firstMarker, int(gathered.size()), marker, markerLine, out);
         const int contentColumn = marker.m.contentColumn;
         collected.clear();
         FenceTracker tracker;
@@ -1495,7 +1512,7 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
         if (single) item.children = inlineNodes(trimLeftView(collected.front()));
         else if (m_nodes || mayCollect(collected, 0, collected.size())) item.children = itemBlocks(collected);
         if (first.ordered) item.number = marker.m.start;
-        items.push_back(std::move(item));
+        gathered.push_back(std::move(item));
         int k = next;
         while (k < n && isBlank(c.at(k))) ++k;
         if (k >= n || isHr(c.at(k))) break;
@@ -1507,7 +1524,16 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
         marker = m;
         markerLine = k;
     }
-    items.shrink_to_fit();
+    if (&gathered == &items) {
+        items.shrink_to_fit();
+    } else {
+        items.reserve(gathered.size());
+        std::move(gathered.begin(), gathered.end(), std::back_inserter(items));
+        gathered.clear();
+    }
+    // The room of a long list or item does not outlive it.
+    if (room.lines.capacity() > 256) Utf8Lines().swap(room.lines);
+    if (room.items.capacity() > 64) std::vector<MdListItem>().swap(room.items);
     if (first.ordered) out.push_back(tree::make<MdOrderedList>(first.start, std::move(items)));
     else out.push_back(tree::make<MdUnorderedList>(std::move(items)));
     return next;

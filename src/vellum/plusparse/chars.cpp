@@ -6,9 +6,21 @@
 #include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace vellum {
+
+#if defined(__x86_64__)
+bool g_wideScans = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool g_wideScans = false;
+#endif
 
 bool isUnicodeWhitespaceSlow(int c)
 {
@@ -237,11 +249,44 @@ QString textFromUtf8(QByteArrayView utf8)
     return out;
 }
 
+#if defined(__x86_64__)
+// Where a stands and b after it among the 16 units at p, two bits a unit.
+__attribute__((target("avx2"))) inline unsigned widePairs(const char16_t *p, __m256i va, __m256i vb)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+    return unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi16(x, va), _mm256_cmpeq_epi16(y, vb))));
+}
+
+// The pair search 32 places a step while none is found, then 16: the place found (*found),
+// or where the narrower search goes on.
+__attribute__((target("avx2"))) qsizetype pairsWide(
+    const char16_t *p, qsizetype n, qsizetype k, char16_t a, char16_t b, qsizetype *found)
+{
+    const __m256i va = _mm256_set1_epi16(short(a)), vb = _mm256_set1_epi16(short(b));
+    for (; k + 33 <= n; k += 32)
+        if (widePairs(p + k, va, vb) | widePairs(p + k + 16, va, vb)) break;
+    for (; k + 17 <= n; k += 16)
+        if (const unsigned m = widePairs(p + k, va, vb)) {
+            *found = k + __builtin_ctz(m) / 2;
+            return k;
+        }
+    return k;
+}
+#endif
+
 qsizetype indexOfPair(QStringView s, char16_t a, char16_t b, qsizetype from)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
     const qsizetype n = s.size();
     qsizetype k = std::max<qsizetype>(0, from);
+#if defined(__x86_64__)
+    if (g_wideScans) {
+        qsizetype found = -1;
+        k = pairsWide(p, n, k, a, b, &found);
+        if (found >= 0) return found;
+    }
+#endif
 #if defined(__SSE2__)
     // Eight places a step (32 while none is found): where a stands and b after it, both
     // compared at once.
@@ -793,6 +838,24 @@ inline qsizetype encodeUnit(const char16_t *p, qsizetype i, qsizetype n, uchar *
 QByteArray encodeCounted(QStringView s, bool *lone);
 } // namespace
 
+#if defined(__x86_64__)
+// A run of ASCII units from i on written as its bytes at o, 32 a step while there is room
+// before end: where the run stops.
+__attribute__((target("avx2"))) qsizetype asciiRunWide(
+    const char16_t *p, qsizetype n, qsizetype i, uchar *&o, const uchar *end)
+{
+    const __m256i high = _mm256_set1_epi16(short(0xFF80));
+    for (; i + 32 <= n && end - o >= 32; i += 32, o += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 16));
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), high)) break;
+        // The packing works lane by lane; the quarters put back in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    }
+    return i;
+}
+#endif
+
 QByteArray encodeTextChecked(QStringView s, bool *lone)
 {
     const char16_t *p = s.utf16();
@@ -817,6 +880,15 @@ QByteArray encodeTextChecked(QStringView s, bool *lone)
     };
     for (qsizetype i = 0; i < n;) {
         if (end - o < 32) return counted();
+#if defined(__x86_64__)
+        if (g_wideScans && i + 32 <= n) {
+            const qsizetype j = asciiRunWide(p, n, i, o, end);
+            if (j > i) {
+                i = j;
+                continue;
+            }
+        }
+#endif
 #if defined(__SSE2__)
         if (i + 32 <= n) {
             const __m128i *v = reinterpret_cast<const __m128i *>(p + i);

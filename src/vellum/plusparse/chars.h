@@ -8,6 +8,11 @@
 
 namespace vellum {
 
+// Whether the widest scans (32 bytes a step, AVX2) are used: set from what the processor has
+// (a static initialiser that reads it before then finds no, and the narrower scans answer the
+// same); a test turns it off to compare the two.
+extern bool g_wideScans;
+
 bool isUnicodeWhitespaceSlow(int cp);
 inline bool isUnicodeWhitespace(int cp)
 {
@@ -110,7 +115,7 @@ inline qsizetype shortSpaceRun(Utf8View s)
     while (k < n && b[k] == ' ') ++k;
     return k < n && b[k] != ' ' && b[k] != '\t' ? k : -1;
 }
-inline bool isBlank(Utf8View s)
+[[gnu::always_inline]] inline bool isBlank(Utf8View s)
 {
     if (s.isEmpty()) return true;
     const unsigned char c = s.bytes()[0];
@@ -130,7 +135,7 @@ inline int indentation(QStringView s)
     if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
     return indentationSlow(s);
 }
-inline int indentation(Utf8View s)
+[[gnu::always_inline]] inline int indentation(Utf8View s)
 {
     if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
     if (const qsizetype k = s[0] == u' ' ? shortSpaceRun(s) : -1; k > 0) return int(k);
@@ -144,7 +149,7 @@ inline qsizetype firstNonSpaceTab(QStringView s)
     if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
     return firstNonSpaceTabSlow(s);
 }
-inline qsizetype firstNonSpaceTab(Utf8View s)
+[[gnu::always_inline]] inline qsizetype firstNonSpaceTab(Utf8View s)
 {
     if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
     if (const qsizetype k = s[0] == u' ' ? shortSpaceRun(s) : -1; k > 0) return k;

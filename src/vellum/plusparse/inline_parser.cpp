@@ -16,6 +16,9 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 #include <limits>
 #include <memory>
@@ -203,8 +206,64 @@ inline bool plainLineFeed(Utf8View t, qsizetype i)
 // Whether the trigger character at i reads as plain text here.
 inline bool passesAsText(Utf8View t, qsizetype i) { return intrawordUnderscore(t, i) || plainLineFeed(t, i); }
 
+#if defined(__x86_64__)
+// The triggers among the 32 bytes at p, a bit a byte: each byte's class is read from two
+// tables by its two halves, a trigger's bit being set in the row of its high half and in the
+// column of its low one.
+__attribute__((target("avx2"))) inline unsigned wideTriggersIn(const char *p)
+{
+    // Rows (high halves): 0 for LF, 2 for "!&*", 3 for "<", 5 for "[\\]_", 6 for "`", 7 for "~".
+    const __m256i rows = _mm256_setr_epi8(
+        1, 0, 2, 4, 0, 8, 16, 32, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 4, 0, 8, 16, 32, 0, 0, 0, 0, 0, 0, 0, 0);
+    // Columns (low halves): "`" 0, "!" 1, "&" 6, LF and "*" A, "[" B, "<" and "\\" C, "]" D, "~" E, "_" F.
+    const __m256i columns = _mm256_setr_epi8(
+        16, 2, 0, 0, 0, 0, 2, 0, 0, 0, 3, 8, 12, 8, 32, 8, 16, 2, 0, 0, 0, 0, 2, 0, 0, 0, 3, 8, 12, 8, 32, 8);
+    const __m256i halves = _mm256_set1_epi8(0x0F);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i lo = _mm256_shuffle_epi8(columns, _mm256_and_si256(v, halves));
+    const __m256i hi = _mm256_shuffle_epi8(rows, _mm256_and_si256(_mm256_srli_epi16(v, 4), halves));
+    return ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), _mm256_setzero_si256())));
+}
+
+// nextTrigger 32 bytes a step, where the processor has the instructions for it.
+__attribute__((target("avx2"))) qsizetype nextTriggerWide(Utf8View t, qsizetype i)
+{
+    const char *p = t.data();
+    const qsizetype n = t.size();
+    while (i + 32 <= n) {
+        for (unsigned mask = wideTriggersIn(p + i); mask; mask &= mask - 1) {
+            const qsizetype k = i + __builtin_ctz(mask);
+            if (!passesAsText(t, k)) return k;
+        }
+        i += 32;
+    }
+    if (i >= n) return i;
+    // The last bytes as one more step, as in nextTrigger.
+    qsizetype base = n - 32;
+    unsigned mask;
+    if (base >= 0) {
+        mask = wideTriggersIn(p + base);
+    } else {
+        char tail[32] = {};
+        std::memcpy(tail, p, size_t(n));
+        base = 0;
+        mask = wideTriggersIn(tail);
+    }
+    mask &= ~0u << (i - base);
+    for (; mask; mask &= mask - 1) {
+        const qsizetype k = base + __builtin_ctz(mask);
+        if (!passesAsText(t, k)) return k;
+    }
+    return n;
+}
+
+#endif
+
 qsizetype nextTrigger(Utf8View t, qsizetype i)
 {
+#if defined(__x86_64__)
+    if (g_wideScans) return nextTriggerWide(t, i);
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes a step (no byte of a longer sequence is a trigger).
     const char *p = t.data();

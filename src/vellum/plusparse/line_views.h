@@ -68,8 +68,23 @@ private:
 // copy when the view lies elsewhere. Shared strings end at their size, not at a NUL.
 QString sharedSlice(const QString &owner, qsizetype pos, qsizetype len);
 QString textOf(const QString &owner, QStringView v);
-QByteArray sharedSlice(const QByteArray &owner, qsizetype pos, qsizetype len);
-QByteArray bytesOf(const QByteArray &owner, Utf8View v);
+// A stretch of owner's bytes sharing its buffer (a parse makes thousands: here, inline).
+inline QByteArray sharedSlice(const QByteArray &owner, qsizetype pos, qsizetype len)
+{
+    if (len <= 0) return QByteArray();
+    if (pos == 0 && len == owner.size()) return owner;
+    QByteArray::DataPointer d = const_cast<QByteArray &>(owner).data_ptr();
+    d.ptr += pos;
+    d.size = len;
+    return QByteArray(std::move(d));
+}
+// The bytes of v: a stretch sharing owner's buffer when v lies in it, else a copy.
+inline QByteArray bytesOf(const QByteArray &owner, Utf8View v)
+{
+    const char *b = owner.constData();
+    if (v.data() >= b && v.data() + v.size() <= b + owner.size()) return sharedSlice(owner, v.data() - b, v.size());
+    return v.toByteArray();
+}
 
 // Lines given as strings, encoded for the parser's scanners.
 struct EncodedLines {
@@ -100,7 +115,7 @@ inline Utf8View trimView(Utf8View s) { return trimViewT(s); }
 inline QStringView trimView(const QString &s) { return trimViewT(QStringView(s)); }
 template <class V> V trimLeftViewT(V s) { return s.mid(trimStart(s, firstNonSpaceTab(s))); }
 inline QStringView trimLeftView(QStringView s) { return trimLeftViewT(s); }
-inline Utf8View trimLeftView(Utf8View s)
+[[gnu::always_inline]] inline Utf8View trimLeftView(Utf8View s)
 {
     // Most lines start with a character that is no space of any kind.
     if (!s.isEmpty() && s.bytes()[0] > 0x20 && s.bytes()[0] < 0x80) return s;

@@ -51,16 +51,14 @@ void releaseIn(Block *b) noexcept
     if (b->state.fetch_sub(1, std::memory_order_acq_rel) == 1) freeBlock(b);
 }
 
-// The block the current thread cuts nodes from.
-struct Cutter {
-    const std::size_t size;
-    Block *block = nullptr;
-    char *next = nullptr;
-    char *end = nullptr;
-    std::uint32_t made = 0; // nodes cut since the charge was made
-
-    explicit Cutter(std::size_t s) : size(s) { }
-    ~Cutter() { retire(); }
+// The block the current thread cuts nodes of `Size`-byte blocks from. Plain data, so that
+// the thread's cutters need no guard at each use: what the thread still holds of its blocks
+// is given back at its end by a Retirer, made the first time the thread makes a block.
+template <std::size_t Size> struct Cutter {
+    Block *block;
+    char *next;
+    char *end;
+    std::uint32_t made; // nodes cut since the charge was made
 
     void retire()
     {
@@ -75,42 +73,81 @@ struct Cutter {
     {
         // Nodes hold pointers and counts at most: eight-byte alignment is theirs.
         bytes = (bytes + 7) & ~std::size_t(7);
-        if (block) {
-            // Once every node of the block has died (the count is the cutter's alone) it is
-            // cut again from its start; no other thread can touch the count then.
-            if (made && block->state.load(std::memory_order_acquire) == kCharge - made) {
-                block->state.store(kCharge, std::memory_order_relaxed);
-                made = 0;
-                next = reinterpret_cast<char *>(block) + kHeader;
-            }
-            if (next + bytes > end) retire();
+        // Most nodes fit after the last one in a block whose nodes are not all dead (the count
+        // read relaxed: a block that may be cut again is left to cutElsewhere, which reads it
+        // as the reuse needs).
+        char *const p = next;
+        char *const q = p + bytes;
+        const std::uint32_t m = made;
+        if (__builtin_expect(block != nullptr && q <= end, 1) &&
+            (m == 0 || block->state.load(std::memory_order_relaxed) != kCharge - m)) {
+            made = m + 1;
+            next = q;
+            return p;
         }
-        if (!block) {
-            block = newBlock(size, size, kCharge);
-            made = 0;
-            next = reinterpret_cast<char *>(block) + kHeader;
-            end = reinterpret_cast<char *>(block) + size;
-        }
-        ++made;
-        void *p = next;
-        next += bytes;
-        return p;
+        return cutElsewhere(bytes);
+    }
+
+    // The cut of a node that starts a block, or a block anew.
+    [[gnu::noinline]] void *cutElsewhere(std::size_t bytes);
+};
+
+thread_local constinit Cutter<kBlock> t_cutter{nullptr, nullptr, nullptr, 0};
+thread_local constinit Cutter<kShortBlock> t_shortLived{nullptr, nullptr, nullptr, 0};
+
+struct Retirer {
+    ~Retirer()
+    {
+        t_cutter.retire();
+        t_shortLived.retire();
     }
 };
 
-thread_local Cutter t_cutter(kBlock);
-thread_local Cutter t_shortLived(kShortBlock);
+// Makes the thread's Retirer once.
+void retireAtThreadEnd()
+{
+    static thread_local Retirer retirer;
+    (void)retirer;
+}
+
+template <std::size_t Size> void *Cutter<Size>::cutElsewhere(std::size_t bytes)
+{
+    if (block) {
+        // Once every node of the block has died (the count is the cutter's alone) it is cut
+        // again from its start; no other thread can touch the count then.
+        if (made && block->state.load(std::memory_order_acquire) == kCharge - made) {
+            block->state.store(kCharge, std::memory_order_relaxed);
+            made = 0;
+            next = reinterpret_cast<char *>(block) + kHeader;
+        }
+        if (next + bytes > end) retire();
+    }
+    if (!block) {
+        retireAtThreadEnd();
+        block = newBlock(Size, Size, kCharge);
+        made = 0;
+        next = reinterpret_cast<char *>(block) + kHeader;
+        end = reinterpret_cast<char *>(block) + Size;
+    }
+    ++made;
+    void *p = next;
+    next += bytes;
+    return p;
+}
+
+[[gnu::noinline]] void *allocateLarge(std::size_t bytes)
+{
+    // Far larger than any node: a block of its own, its one reference the node's.
+    const std::size_t size = (bytes + kHeader + kBlock - 1) / kBlock * kBlock;
+    Block *b = newBlock(kBlock, size, 1);
+    return reinterpret_cast<char *>(b) + kHeader;
+}
 
 } // namespace
 
 void *allocate(std::size_t bytes)
 {
-    if (bytes + kHeader > kBlock / 4) {
-        // Far larger than any node: a block of its own, its one reference the node's.
-        const std::size_t size = (bytes + kHeader + kBlock - 1) / kBlock * kBlock;
-        Block *b = newBlock(kBlock, size, 1);
-        return reinterpret_cast<char *>(b) + kHeader;
-    }
+    if (bytes + kHeader > kBlock / 4) return allocateLarge(bytes);
     return t_cutter.cut(bytes);
 }
 

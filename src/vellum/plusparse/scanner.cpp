@@ -29,16 +29,6 @@ QString textOf(const QString &owner, QStringView v)
     return v.toString();
 }
 
-QByteArray sharedSlice(const QByteArray &owner, qsizetype pos, qsizetype len)
-{
-    if (len <= 0) return QByteArray();
-    if (pos == 0 && len == owner.size()) return owner;
-    QByteArray::DataPointer d = const_cast<QByteArray &>(owner).data_ptr();
-    d.ptr += pos;
-    d.size = len;
-    return QByteArray(std::move(d));
-}
-
 Utf8View LineStore::keepIndented(Utf8View t)
 {
     const qsizetype need = t.size() + 4;
@@ -71,13 +61,6 @@ const char *LineStore::sourceIn(const char *p) const
         return it != c->sources.end() && it->first == p ? it->second : nullptr;
     }
     return nullptr;
-}
-
-QByteArray bytesOf(const QByteArray &owner, Utf8View v)
-{
-    const char *b = owner.constData();
-    if (v.data() >= b && v.data() + v.size() <= b + owner.size()) return sharedSlice(owner, v.data() - b, v.size());
-    return v.toByteArray();
 }
 
 namespace {
@@ -335,13 +318,25 @@ void splitLines(Utf8View text, Utf8Lines &out)
     const char *b = text.data();
     const char *e = b + text.size();
     const LineEnds ends = countLineEnds(b, e);
-    if (!ends.cr) {
+    // A text whose every CR stands before an LF (a CR LF text, or an LF one with a few CR LF
+    // lines) is cut at its LFs, each line then losing the CR at its end.
+    bool crlf = ends.cr;
+    for (const char *r = b; crlf;) {
+        const void *hit = std::memchr(r, '\r', size_t(e - r));
+        if (!hit) break;
+        r = static_cast<const char *>(hit) + 1;
+        crlf = r < e && *r == '\n';
+    }
+    if (!ends.cr || crlf) {
         const size_t at = out.size();
         out.resize(at + 1 + ends.lf);
         splitAtLineFeeds<char, Utf8View>(b, e, out.data() + at);
+        if (crlf)
+            for (size_t k = at; k < out.size(); ++k)
+                if (!out[k].isEmpty() && out[k].data()[out[k].size() - 1] == '\r')
+                    out[k] = out[k].left(out[k].size() - 1);
     } else {
-        // Most such texts end their lines in CR LF: room for a line an LF, more only when
-        // CRs end lines of their own.
+        // CRs end lines of their own: room for a line an LF, more as they come.
         out.reserve(out.size() + 1 + ends.lf);
         splitAtAnyLineEnds(b, e, out);
     }
@@ -449,6 +444,13 @@ template <class V> bool isHrT(V line)
     if (f >= line.size()) return false;
     const auto first = line[f];
     if (first != u'*' && first != u'-' && first != u'_' && !emDashAt(line, f)) return false;
+    if (first == u'*' || first == u'-' || first == u'_') {
+        // An item ("* text"): past the spaces after the first character stands another
+        // character that no trim can take off, and it is not the first again.
+        qsizetype j = f + 1;
+        while (j < line.size() && (line[j] == u' ' || line[j] == u'\t')) ++j;
+        if (j < line.size() && line[j].unicode() > 0x20 && line[j].unicode() < 0x7F && line[j] != first) return false;
+    }
     // spaces and tabs are trim characters too
     const qsizetype a = trimStart(line, f), b = trimEnd(line, -1, a);
     if (b > a && b - a == emDashAt(line, a)) return true;
@@ -632,13 +634,6 @@ bool mayStartBlock(QChar ch)
     if (c >= 128) return c == 0x2E3B;
     return mayAffectFence(ch) || c == '#' || c == '(' || c == '<' || c == '=' || c == '[' || c == '\\' || c == '_' ||
            c == '|';
-}
-
-bool mayStartBlock(Utf8Unit b)
-{
-    // The lead byte of U+2E3B stands for it (the caller reads on).
-    if (b.b >= 128) return b.b == 0xE2;
-    return mayStartBlock(QChar(b.unicode()));
 }
 
 bool mayStartBlockAt(QStringView line, qsizetype i) { return mayStartBlock(line[i]); }

@@ -61,9 +61,20 @@ inline bool mayAffectFence(QChar ch)
 }
 bool mayStartBlock(QChar c);
 inline bool mayAffectFence(Utf8Unit b) { return mayAffectFence(QChar(b.unicode())); }
-// A byte beyond ASCII may start a block when it may lead U+2E3B; mayStartBlockAt reads the
-// whole character.
-bool mayStartBlock(Utf8Unit b);
+// The same for a byte, a bit a character among the first 64 (lo) and the next 64 (hi); a
+// byte beyond ASCII may start a block when it may lead U+2E3B (mayStartBlockAt reads the
+// whole character).
+inline bool mayStartBlock(Utf8Unit b)
+{
+    constexpr quint64 lo = (1ull << '#') | (1ull << '(') | (1ull << '*') | (1ull << '+') | (1ull << '-') |
+                           (0x3FFull << '0') | (1ull << '<') | (1ull << '=') | (1ull << '>');
+    constexpr quint64 hi = (1ull << ('[' - 64)) | (1ull << ('\\' - 64)) | (1ull << ('_' - 64)) | (1ull << ('`' - 64)) |
+                           (1ull << ('|' - 64)) | (1ull << ('~' - 64));
+    const unsigned c = b.b;
+    if (c < 64) return (lo >> c) & 1;
+    if (c < 128) return (hi >> (c - 64)) & 1;
+    return c == 0xE2;
+}
 bool mayStartBlockAt(QStringView line, qsizetype i);
 bool mayStartBlockAt(Utf8View line, qsizetype i);
 
