@@ -124,8 +124,17 @@ private:
     const MdNode *m_p = nullptr;
 };
 
+namespace tree {
+// Storage of nodes (see node_alloc.h).
+void *allocate(std::size_t bytes);
+void release(void *p) noexcept;
+} // namespace tree
+
 // A node's children: most hold one, which then lives in the list itself instead of a heap
 // block of its own. A vector's interface, but a move also moves the element of a list of one.
+// A short list (up to four) lies among the nodes, whose life it shares; a longer one is a
+// heap block of its own, so that a list rebuilt at every update of a stream does not pin
+// the nodes' storage with its old copies.
 class MdNodes {
 public:
     using value_type = MdNodePtr;
@@ -271,17 +280,24 @@ private:
     }
     void grow(size_type n)
     {
-        auto *d = static_cast<MdNodePtr *>(::operator new(n * sizeof(MdNodePtr)));
+        auto *d = static_cast<MdNodePtr *>(
+            n <= kAmongNodes ? tree::allocate(n * sizeof(MdNodePtr)) : ::operator new(n * sizeof(MdNodePtr)));
         // A reference is its pointer alone: moved over bit for bit.
         std::memcpy(static_cast<void *>(d), static_cast<const void *>(data()), m_size * sizeof(MdNodePtr));
-        if (m_cap > 1) ::operator delete(m_heap);
+        if (m_cap > 1) releaseHeap();
         m_heap = d;
         m_cap = std::uint32_t(n);
+    }
+    static constexpr std::uint32_t kAmongNodes = 4;
+    void releaseHeap() noexcept
+    {
+        if (m_cap <= kAmongNodes) tree::release(m_heap);
+        else ::operator delete(m_heap);
     }
     void free() noexcept
     {
         clear();
-        if (m_cap > 1) ::operator delete(m_heap);
+        if (m_cap > 1) releaseHeap();
         m_cap = 0;
     }
     void steal(MdNodes &o) noexcept
@@ -449,11 +465,6 @@ struct MdFootnoteReference : MdNode { VELLUM_KIND(FootnoteReference) int number;
 static_assert(sizeof(MdLink) == sizeof(MdNode) + sizeof(MdNodes) + sizeof(QString), "MdLink's flag in the head");
 #endif
 
-namespace tree {
-// Storage of nodes (see node_alloc.h).
-void *allocate(std::size_t bytes);
-void release(void *p) noexcept;
-} // namespace tree
 
 // A node of one of the kinds' own types, with its one reference.
 template <class T, class... Args> MdNodePtr makeNode(Args &&...args)

@@ -72,8 +72,10 @@ public:
     explicit Ctx(const Utf8Lines &lines, LineReads *reads = nullptr);
     // Lines the context owns and rewrites in place (a parse that is resumed later).
     explicit Ctx(Utf8Lines *own, LineReads *reads);
+    Ctx(const Ctx &) = delete;
+    Ctx &operator=(const Ctx &) = delete;
     int size() const { return int(lines().size()); }
-    const Utf8Lines &lines() const { return m_inPlace ? *m_inPlace : m_owned ? m_own : *m_base; }
+    const Utf8Lines &lines() const { return *m_lines; }
     Utf8View at(int i) const
     {
         if (m_reads) m_reads->see(i);
@@ -88,6 +90,7 @@ public:
 
 private:
     const Utf8Lines *m_base;
+    const Utf8Lines *m_lines; // the lines read: the caller's, the copy or those rewritten in place
     Utf8Lines m_own;
     bool m_owned = false;
     Utf8Lines *m_inPlace = nullptr;

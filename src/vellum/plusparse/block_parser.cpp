@@ -417,8 +417,8 @@ MdNodes unwrapLeadingParagraph(MdNodes content)
 
 // ---- Contexts ---------------------------------------------------------------------------
 
-Ctx::Ctx(const Utf8Lines &lines, LineReads *reads) : m_base(&lines), m_reads(reads) { }
-Ctx::Ctx(Utf8Lines *own, LineReads *reads) : m_base(own), m_inPlace(own), m_reads(reads) { }
+Ctx::Ctx(const Utf8Lines &lines, LineReads *reads) : m_base(&lines), m_lines(&lines), m_reads(reads) { }
+Ctx::Ctx(Utf8Lines *own, LineReads *reads) : m_base(own), m_lines(own), m_inPlace(own), m_reads(reads) { }
 
 void Ctx::rewrite(int i, Utf8View v)
 {
@@ -430,6 +430,7 @@ void Ctx::rewrite(int i, Utf8View v)
     if (!m_owned) {
         m_own = *m_base;
         m_owned = true;
+        m_lines = &m_own;
     }
     m_own[size_t(i)] = v;
     latex.patch(m_own, i);
@@ -514,6 +515,14 @@ qsizetype nextLineEnd(const char *p, qsizetype i, qsizetype n)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
             return i + __builtin_ctz(m);
+    }
+    if (i < n && n >= 16) {
+        // The last bytes as one more step: the sixteen that end the stretch, those before i
+        // masked off.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 16));
+        unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        m &= ~0u << (i - (n - 16));
+        return m ? n - 16 + __builtin_ctz(m) : n;
     }
 #endif
     while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
