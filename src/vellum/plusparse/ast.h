@@ -465,7 +465,6 @@ struct MdFootnoteReference : MdNode { VELLUM_KIND(FootnoteReference) int number;
 static_assert(sizeof(MdLink) == sizeof(MdNode) + sizeof(MdNodes) + sizeof(QString), "MdLink's flag in the head");
 #endif
 
-
 // A node of one of the kinds' own types, with its one reference.
 template <class T, class... Args> MdNodePtr makeNode(Args &&...args)
 {
