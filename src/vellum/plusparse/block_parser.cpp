@@ -986,14 +986,40 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
         }
         LineAt l{line, trimLeftView(line), indentation(line), Utf8Unit{0}, st.restLine == st.i && st.restCount > 32};
         l.first = l.lt[0];
-        // The kinds of block in the order they are tried; a paragraph when none starts here.
-        // Past a character that opens no block, only a table's header (a bar further on) can.
-        const bool taken = !mayStartBlock(l.first)
-                               ? tableAt(c, st, l, out)
-                               : fenceAt(c, st, l, out, resume) || commentAt(c, st, l) || htmlAt(c, st, l, out) ||
-                                     definitionAt(c, st, l) || footnotesAt(c, st, l, out) || formulaAt(c, st, l, out) ||
-                                     headingAt(st, l, out) || ruleAt(st, l, out) || quoteAt(c, st, l, out) ||
-                                     tableAt(c, st, l, out) || taskAt(st, l, out) || listAt(c, st, l, out, resume);
+        // The kinds of block in the order they are tried (fence, comment, HTML, definition,
+        // footnotes, formula, heading, rule, quote, table, task, list), of them those that can
+        // start with the line's first character (a table's header anywhere a bar follows); a
+        // paragraph when none starts here.
+        bool taken;
+        switch (l.first.b) {
+        case '`':
+        case '~': taken = fenceAt(c, st, l, out, resume) || tableAt(c, st, l, out); break;
+        case '<': taken = commentAt(c, st, l) || htmlAt(c, st, l, out) || tableAt(c, st, l, out); break;
+        case '[':
+            taken =
+                definitionAt(c, st, l) || footnotesAt(c, st, l, out) || tableAt(c, st, l, out) || taskAt(st, l, out);
+            break;
+        case '\\': taken = formulaAt(c, st, l, out) || tableAt(c, st, l, out); break;
+        case '#': taken = headingAt(st, l, out) || tableAt(c, st, l, out); break;
+        case '*':
+        case '-': taken = ruleAt(st, l, out) || tableAt(c, st, l, out) || listAt(c, st, l, out, resume); break;
+        case '_':
+        case 0xE2: taken = ruleAt(st, l, out) || tableAt(c, st, l, out); break;
+        case '>': taken = quoteAt(c, st, l, out) || tableAt(c, st, l, out); break;
+        case '(': taken = tableAt(c, st, l, out) || taskAt(st, l, out); break;
+        case '+':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': taken = tableAt(c, st, l, out) || listAt(c, st, l, out, resume); break;
+        default: taken = tableAt(c, st, l, out); break;
+        }
         if (!taken) st.i = paragraph(c, st.i, out);
     }
 }
