@@ -300,9 +300,16 @@ Product vellumHtml(const Input& in) {
   return {out.size(), countHeadings(out.data(), out.size()), doc.blocks.size(), tailOf(out.data(), out.size())};
 }
 
+// The tree alone, its top-level blocks counted as cmark's timed row counts them.
 Product vellumTreeOnly(const Input& in) {
   const MdDocument doc = vellumTree(in.text);
   benchmark::DoNotOptimize(doc.blocks.data());
+  return {0, 0, doc.blocks.size(), {}};
+}
+
+// The same with a walk of the tree for its headings, for the check.
+Product vellumTreeChecked(const Input& in) {
+  const MdDocument doc = vellumTree(in.text);
   return {0, treeHeadings(doc.blocks), doc.blocks.size(), {}};
 }
 
@@ -428,7 +435,7 @@ struct Program {
 
 const std::vector<Program>& programs() {
   static const std::vector<Program> p = {
-      {"vellum html", vellumHtml, vellumHtml, Makes::html}, {"vellum app", vellumTreeOnly, vellumTreeOnly, Makes::tree},
+      {"vellum html", vellumHtml, vellumHtml, Makes::html}, {"vellum app", vellumTreeOnly, vellumTreeChecked, Makes::tree},
       {"cmark html", cmarkHtml, cmarkHtml, Makes::html},    {"cmark tree", cmarkTree, cmarkTreeChecked, Makes::tree},
       {"md4c html", md4cHtml, md4cHtml, Makes::html},       {"md4c", md4cParse, md4cParse, Makes::text},
   };
@@ -775,6 +782,9 @@ int main(int argc, char** argv) {
         return 2;
       }
       const Input in{*utf8, QString::fromUtf8(*utf8)};
+      // The reply view's HTML table is made once a process, as the checks make it before the
+      // timed rounds of the figures: not inside the parse counted here either.
+      MarkdownHtml::defaults();
       for (int r = 0; r < rounds; ++r) benchmark::DoNotOptimize(timedRun(*p, in).blocks);
     }
     return 0;
