@@ -728,7 +728,7 @@ bool Parser::joinLater(Utf8Lines &parts, size_t base, int level, BlockList &out)
     if (!end) return false;
     // The lines are joined in place once the blocks are read: no copy of them is made.
     const char *start = m_store.sourceOf(parts[base].data());
-    parts.resize(base);
+    parts.erase(parts.begin() + qsizetype(base), parts.end());
     Utf8View v(start, end - start);
     if (level) v = trimRightView(v);
     MdNodes content =
@@ -1352,7 +1352,7 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
         // keeps no nodes.
         bool refs = false;
         if (!m_noteRefs) {
-            parts.resize(base);
+            parts.erase(parts.begin() + qsizetype(base), parts.end());
             return j;
         }
         for (size_t k = base; k < parts.size() && !refs; ++k) refs = holdsFootnoteOpener(parts[k]);
@@ -1360,12 +1360,12 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
             const QByteArray all = joined(parts, base, parts.size());
             inlineNodes(all, level ? trimRightView(Utf8View(all)) : Utf8View(all));
         }
-        parts.resize(base);
+        parts.erase(parts.begin() + qsizetype(base), parts.end());
         return j;
     }
     if (m_rewrite && !m_readTwice && parts.size() - base >= 2 && joinLater(parts, base, level, out)) return j;
     const QByteArray all = joined(parts, base, parts.size());
-    parts.resize(base);
+    parts.erase(parts.begin() + qsizetype(base), parts.end());
     if (level) out.push_back(tree::make<MdHeading>(level, inlineNodes(all, trimRightView(Utf8View(all)))));
     else if (&out == m_unwrapped && out.empty())
         // An item's first paragraph: unwrapped as soon as the item's blocks are read, so it

@@ -238,7 +238,7 @@ __attribute__((target("avx2"))) qsizetype nextTriggerWide(Utf8View t, qsizetype 
         i += 32;
     }
     if (i >= n) return i;
-    // The last bytes as one more step, as in nextTrigger.
+    // The last bytes as one more step, as in nextTriggerNarrow.
     qsizetype base = n - 32;
     unsigned mask;
     if (base >= 0) {
@@ -259,11 +259,9 @@ __attribute__((target("avx2"))) qsizetype nextTriggerWide(Utf8View t, qsizetype 
 
 #endif
 
-qsizetype nextTrigger(Utf8View t, qsizetype i)
+// nextTrigger sixteen bytes a step.
+qsizetype nextTriggerNarrow(Utf8View t, qsizetype i)
 {
-#if defined(__x86_64__)
-    if (g_wideScans) return nextTriggerWide(t, i);
-#endif
 #if defined(__SSE2__)
     // Sixteen bytes a step (no byte of a longer sequence is a trigger).
     const char *p = t.data();
@@ -312,6 +310,15 @@ qsizetype nextTrigger(Utf8View t, qsizetype i)
     while (i < t.size() && (!isTrigger(t[i]) || passesAsText(t, i))) ++i;
     return i;
 #endif
+}
+
+// The first place at or after i where a character the inline parser reads stands.
+[[gnu::always_inline]] inline qsizetype nextTrigger(Utf8View t, qsizetype i)
+{
+#if defined(__x86_64__)
+    if (g_wideScans) return nextTriggerWide(t, i);
+#endif
+    return nextTriggerNarrow(t, i);
 }
 
 // Literal text as it is gathered: a stretch of the source while it stays one stretch, a
