@@ -680,7 +680,7 @@ template <class V> std::optional<CodeSpan> BasicCodeSpanFinder<V>::at(qsizetype 
 {
     if (end < 0 || end > m_text.size()) end = m_text.size();
     if (i < 0 || i >= end || m_text[i] != u'`') return std::nullopt;
-    if (!m_indexed) {
+    if (!m_index) {
         // Most spans close at the next run, which then has their length: that run is the
         // first of the length after this one, which is what the index would give. Only a
         // paragraph whose next run is of another length indexes its runs.
@@ -696,13 +696,13 @@ template <class V> std::optional<CodeSpan> BasicCodeSpanFinder<V>::at(qsizetype 
             }
         }
     }
-    if (!m_indexed) {
-        m_indexed = true;
+    if (!m_index) {
+        m_index = std::make_unique<Index>();
         qsizetype j = 0;
         while ((j = m_text.indexOf(QChar(u'`'), j)) >= 0) {
             const int n = runLength(j);
-            if (n <= kShortRuns) m_short[size_t(n - 1)].starts.push_back(j);
-            else m_long[n].starts.push_back(j);
+            if (n <= kShortRuns) m_index->shortRuns[size_t(n - 1)].starts.push_back(j);
+            else m_index->longRuns[n].starts.push_back(j);
             j += n;
         }
     }
@@ -726,11 +726,11 @@ template <class V> std::optional<CodeSpan> BasicCodeSpanFinder<V>::at(qsizetype 
 template <class V> typename BasicCodeSpanFinder<V>::Runs *BasicCodeSpanFinder<V>::runsOf(int n)
 {
     if (n <= kShortRuns) {
-        Runs &r = m_short[size_t(n - 1)];
+        Runs &r = m_index->shortRuns[size_t(n - 1)];
         return r.starts.empty() ? nullptr : &r;
     }
-    const auto it = m_long.find(n);
-    return it == m_long.end() ? nullptr : &it->second;
+    const auto it = m_index->longRuns.find(n);
+    return it == m_index->longRuns.end() ? nullptr : &it->second;
 }
 
 template class BasicCodeSpanFinder<QStringView>;

@@ -5,6 +5,7 @@
 
 #include "vellum/plusparse/utf8_view.h"
 #include <array>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -106,10 +107,15 @@ private:
     static constexpr int kShortRuns = 8;
     Runs *runsOf(int n);
 
+    // The runs by length, made only for a text that needs them: most paragraphs make a
+    // finder that never indexes.
+    struct Index {
+        std::array<Runs, kShortRuns> shortRuns;
+        std::unordered_map<int, Runs> longRuns;
+    };
+
     V m_text;
-    bool m_indexed = false;
-    std::array<Runs, kShortRuns> m_short;
-    std::unordered_map<int, Runs> m_long;
+    std::unique_ptr<Index> m_index;
 };
 
 extern template class BasicCodeSpanFinder<QStringView>;
