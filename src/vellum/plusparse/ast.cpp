@@ -66,34 +66,6 @@ MdText::MdText(QString t) : MdNode(Kind)
     (new (room) QString::DataPointer())->swap(own);
 }
 
-MdText::MdText(QByteArray t) : MdNode(Kind)
-{
-    if (t.isEmpty()) return;
-    QByteArray::DataPointer &dp = t.data_ptr();
-    // As above; and a text of 2 GB or more (which the size's flag bit cannot hold) too.
-    if (!dp.d_ptr() || reinterpret_cast<const char *>(dp.data()) - reinterpret_cast<const char *>(dp.d_ptr()) >
-                           qsizetype(std::numeric_limits<std::uint32_t>::max())) {
-        t = QByteArray(t.constData(), t.size());
-    }
-    QByteArray::DataPointer &own = t.data_ptr();
-    m_d = own.d_ptr();
-    m_offset = std::uint32_t(reinterpret_cast<const char *>(own.data()) - reinterpret_cast<const char *>(m_d));
-    m_size = std::uint32_t(own.size) | kUtf8;
-    alignas(QByteArray::DataPointer) unsigned char room[sizeof(QByteArray::DataPointer)];
-    (new (room) QByteArray::DataPointer())->swap(own);
-}
-
-MdText::~MdText()
-{
-    // A pointer adopting the node's reference gives it up as any string does.
-    if (!m_d) return;
-    if (isUtf8()) {
-        const QByteArray::DataPointer drop(static_cast<QTypedArrayData<char> *>(m_d), nullptr, 0);
-    } else {
-        const QString::DataPointer drop(static_cast<QTypedArrayData<char16_t> *>(m_d), nullptr, 0);
-    }
-}
-
 QString MdText::text() const
 {
     if (!m_d) return QString();

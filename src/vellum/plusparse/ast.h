@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <iterator>
 #include <type_traits>
 #include <algorithm>
@@ -433,6 +434,38 @@ private:
     std::uint32_t m_offset = 0; // in bytes from the buffer's head
     std::uint32_t m_size = 0;
 };
+
+// Here, not out of line: a parse makes a UTF-8 text for every run it reads.
+inline MdText::MdText(QByteArray t) : MdNode(Kind)
+{
+    if (t.isEmpty()) return;
+    QByteArray::DataPointer &dp = t.data_ptr();
+    // Static text (a literal) has no buffer to hold, and a text far inside a huge buffer no
+    // offset that fits: such a text gets a buffer of its own.
+    if (!dp.d_ptr() || reinterpret_cast<const char *>(dp.data()) - reinterpret_cast<const char *>(dp.d_ptr()) >
+                           qsizetype(std::numeric_limits<std::uint32_t>::max())) {
+        t = QByteArray(t.constData(), t.size());
+    }
+    QByteArray::DataPointer &own = t.data_ptr();
+    m_d = own.d_ptr();
+    m_offset = std::uint32_t(reinterpret_cast<const char *>(own.data()) - reinterpret_cast<const char *>(m_d));
+    m_size = std::uint32_t(own.size) | kUtf8;
+    // The array's reference is the node's now: the array is left empty without giving it up.
+    alignas(QByteArray::DataPointer) unsigned char room[sizeof(QByteArray::DataPointer)];
+    (new (room) QByteArray::DataPointer())->swap(own);
+}
+
+inline MdText::~MdText()
+{
+    // A pointer adopting the node's reference gives it up as any string does.
+    if (!m_d) return;
+    if (isUtf8()) {
+        const QByteArray::DataPointer drop(static_cast<QTypedArrayData<char> *>(m_d), nullptr, 0);
+    } else {
+        const QString::DataPointer drop(static_cast<QTypedArrayData<char16_t> *>(m_d), nullptr, 0);
+    }
+}
+
 // The styled runs share one shape; the kind tells them apart.
 // clang-format off
 struct MdStyled : MdNode { MdNodes children; MdStyled(MdKind k, MdNodes c) : MdNode(k), children(std::move(c)) {} };

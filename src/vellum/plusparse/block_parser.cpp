@@ -288,6 +288,15 @@ void trimBlankEnds(Utf8Lines &lines)
     while (!lines.empty() && isBlank(lines.back())) lines.pop_back();
 }
 
+// Appends a line. The lists of lines keep their room from block to block, so an append is
+// nearly always a store, which the branch on room lets the compiler write in place of a call.
+[[gnu::always_inline]] inline void appendLine(Utf8Lines &lines, Utf8View l)
+{
+    if (lines.size() < lines.capacity()) [[likely]]
+        lines.emplace_back(l); // no growth on this path
+    else lines.push_back(l);
+}
+
 // A line behind four spaces, so that a nested parse can only continue a paragraph with it.
 // A line already of that shape (a lazy line one level up) is its own result.
 Utf8View lazyLine(Utf8View l, LineStore &store)
@@ -1331,7 +1340,7 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
     const int n = c.size();
     Utf8Lines &parts = m_scratch;
     const size_t base = parts.size();
-    parts.push_back(trimLeftView(c.at(i)));
+    appendLine(parts, trimLeftView(c.at(i)));
     int level = 0;
     int j = i + 1;
     for (; j < n; ++j) {
@@ -1345,7 +1354,7 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
             }
             if (startsBlock(c, j, true)) break;
         }
-        parts.push_back(trimLeftView(l));
+        appendLine(parts, trimLeftView(l));
     }
     if (!m_nodes) {
         // Collecting definitions: only footnote references matter, and a collecting parse
@@ -1517,7 +1526,7 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
                 if (listMarkerView(l, m, rs) && !m.empty && (!m.ordered || m.start == 1)) lenient = ind;
             }
             if (ind >= contentColumn || (lenient >= 0 && ind >= lenient)) {
-                collected.push_back(stripIndentView(l, contentColumn, m_store));
+                appendLine(collected, stripIndentView(l, contentColumn, m_store));
                 tracker.add(collected.back());
                 prevLazy = false;
                 lastConsumed = j;
@@ -1531,7 +1540,7 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
             if (collected.empty() || collected.back().isEmpty() || tracker.open) break;
             if (!prevLazy && !endsInParagraph(collected)) break;
             if (startsBlock(c, j, false)) break;
-            collected.push_back(lazyLine(l, m_store));
+            appendLine(collected, lazyLine(l, m_store));
             prevLazy = true;
             lastConsumed = j;
         }
