@@ -7,6 +7,9 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace vellum {
@@ -105,9 +108,35 @@ LineEnds countLineEnds(const char16_t *p, const char16_t *e)
 }
 
 // The LFs and CRs in [p, e); of the CRs only whether there is one (then cr is 1).
+#if defined(__x86_64__)
+// The count below 64 bytes a step in two halves of 32, from p on while 64 remain (p is left
+// where it stopped): at most 127 steps, two matches a lane each, before the lanes are added.
+__attribute__((target("avx2"))) void countLineEndsWide(const char *&p, const char *e, LineEnds &n)
+{
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), zero = _mm256_setzero_si256();
+    while (e - p >= 64) {
+        __m256i acc = zero, crs = zero;
+        for (int steps = 0; steps < 127 && e - p >= 64; ++steps, p += 64) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+            acc = _mm256_sub_epi8(acc, _mm256_cmpeq_epi8(a, lf));
+            acc = _mm256_sub_epi8(acc, _mm256_cmpeq_epi8(b, lf));
+            crs = _mm256_or_si256(crs, _mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr)));
+        }
+        const __m256i sum = _mm256_sad_epu8(acc, zero);
+        n.lf += size_t(_mm256_extract_epi64(sum, 0) + _mm256_extract_epi64(sum, 1) + _mm256_extract_epi64(sum, 2) +
+                       _mm256_extract_epi64(sum, 3));
+        if (_mm256_movemask_epi8(crs)) n.cr = 1;
+    }
+}
+#endif
+
 LineEnds countLineEnds(const char *p, const char *e)
 {
     LineEnds n;
+#if defined(__x86_64__)
+    if (g_wideScans) countLineEndsWide(p, e, n);
+#endif
 #if defined(__SSE2__)
     // Matches are -1 a lane; subtracting them counts them lane by lane, 64 bytes a step and
     // at most 63 steps before the lanes (at most 252 each) are added up.
@@ -200,12 +229,44 @@ template <bool CR> void splitUtf16(const char16_t *b, const char16_t *e, Lines &
     out.push_back(QStringView(p, e - p));
 }
 
-// A text whose every line ends in an LF, into room for its lines at w: the line ends of 64
-// bytes (32 units) a step, as one mask.
-template <class C, class View> void splitAtLineFeeds(const C *b, const C *e, View *w)
+#if defined(__x86_64__)
+// The byte loop of splitAtLineFeeds with two 32-byte compares a step, from q on while 64
+// bytes remain: the lines cut at w on, with *p and *q left where the loop stopped.
+template <bool CrLf>
+__attribute__((target("avx2"))) Utf8View *splitBytesAtLineFeedsWide(
+    const char *&p, const char *&q, const char *e, Utf8View *w)
 {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    for (; e - q >= 64; q += 64) {
+        quint64 m = quint64(unsigned(_mm256_movemask_epi8(
+                        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(q)), lf)))) |
+                    quint64(unsigned(_mm256_movemask_epi8(
+                        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 32)), lf))))
+                        << 32;
+        for (; m; m &= m - 1) {
+            const char *h = q + __builtin_ctzll(m);
+            *w++ = Utf8View(p, h - p - (CrLf && h > p && h[-1] == '\r'));
+            p = h + 1;
+        }
+    }
+    return w;
+}
+#endif
+
+// A text whose every line ends in an LF, into room for its lines at w: the line ends of 64
+// bytes (32 units) a step, as one mask. With `CrLf`, every CR of the text stands before an
+// LF, and a line loses the CR at its end.
+template <class C, class View, bool CrLf = false> void splitAtLineFeeds(const C *b, const C *e, View *w)
+{
+    auto line = [](const C *from, const C *end) {
+        return View(from, end - from - (CrLf && end > from && end[-1] == C('\r')));
+    };
     const C *p = b; // where the current line starts
     const C *q = b;
+#if defined(__x86_64__)
+    if constexpr (sizeof(C) == 1)
+        if (g_wideScans) w = splitBytesAtLineFeedsWide<CrLf>(p, q, e, w);
+#endif
 #if defined(__SSE2__)
     if constexpr (sizeof(C) == 1) {
         const __m128i lf = _mm_set1_epi8('\n');
@@ -217,7 +278,7 @@ template <class C, class View> void splitAtLineFeeds(const C *b, const C *e, Vie
                         quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 3), lf)))) << 48;
             for (; m; m &= m - 1) {
                 const C *h = q + __builtin_ctzll(m);
-                *w++ = View(p, h - p);
+                *w++ = line(p, h);
                 p = h + 1;
             }
         }
@@ -231,7 +292,7 @@ template <class C, class View> void splitAtLineFeeds(const C *b, const C *e, Vie
             };
             for (quint32 m = half(0) | half(2) << 16; m; m &= m - 1) {
                 const C *h = q + __builtin_ctz(m);
-                *w++ = View(p, h - p);
+                *w++ = line(p, h);
                 p = h + 1;
             }
         }
@@ -239,10 +300,10 @@ template <class C, class View> void splitAtLineFeeds(const C *b, const C *e, Vie
 #endif
     for (; q < e; ++q)
         if (*q == C('\n')) {
-            *w++ = View(p, q - p);
+            *w++ = line(p, q);
             p = q + 1;
         }
-    *w = View(p, e - p);
+    *w = line(p, e);
 }
 
 } // namespace
@@ -330,11 +391,8 @@ void splitLines(Utf8View text, Utf8Lines &out)
     if (!ends.cr || crlf) {
         const size_t at = out.size();
         out.resize(at + 1 + ends.lf);
-        splitAtLineFeeds<char, Utf8View>(b, e, out.data() + at);
-        if (crlf)
-            for (size_t k = at; k < out.size(); ++k)
-                if (!out[k].isEmpty() && out[k].data()[out[k].size() - 1] == '\r')
-                    out[k] = out[k].left(out[k].size() - 1);
+        if (crlf) splitAtLineFeeds<char, Utf8View, true>(b, e, out.data() + at);
+        else splitAtLineFeeds<char, Utf8View>(b, e, out.data() + at);
     } else {
         // CRs end lines of their own: room for a line an LF, more as they come.
         out.reserve(out.size() + 1 + ends.lf);
