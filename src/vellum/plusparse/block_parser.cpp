@@ -17,6 +17,9 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace vellum {
@@ -515,9 +518,33 @@ qsizetype indentEndAt(Utf8View t, qsizetype q)
     return q;
 }
 
+#if defined(__x86_64__)
+// The LFs and CRs among the 32 bytes at p, a bit a byte.
+__attribute__((target("avx2"))) inline unsigned lineEndsIn32(const char *p)
+{
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    return unsigned(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')))));
+}
+
+// nextLineEnd 32 bytes a step, for a stretch of 32 bytes or more.
+__attribute__((target("avx2"))) qsizetype nextLineEndWide(const char *p, qsizetype i, qsizetype n)
+{
+    for (; i + 32 <= n; i += 32)
+        if (const unsigned m = lineEndsIn32(p + i)) return i + __builtin_ctz(m);
+    if (i >= n) return n;
+    // The 32 bytes that end the stretch, those before i masked off.
+    const unsigned m = lineEndsIn32(p + n - 32) & (~0u << (i - (n - 32)));
+    return m ? n - 32 + __builtin_ctz(m) : n;
+}
+#endif
+
 // The first LF or CR in [i, n), or n.
 qsizetype nextLineEnd(const char *p, qsizetype i, qsizetype n)
 {
+#if defined(__x86_64__)
+    if (g_wideScans && n >= 32) return nextLineEndWide(p, i, n);
+#endif
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     for (; i + 16 <= n; i += 16) {

@@ -264,8 +264,13 @@ __attribute__((target("avx2"))) qsizetype pairsWide(
     const char16_t *p, qsizetype n, qsizetype k, char16_t a, char16_t b, qsizetype *found)
 {
     const __m256i va = _mm256_set1_epi16(short(a)), vb = _mm256_set1_epi16(short(b));
-    for (; k + 33 <= n; k += 32)
+    for (; k + 33 <= n; k += 32) {
+        // Where no a stands (most of a text) the b after it is not looked for.
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k + 16));
+        if (!_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi16(x, va), _mm256_cmpeq_epi16(y, va)))) continue;
         if (widePairs(p + k, va, vb) | widePairs(p + k + 16, va, vb)) break;
+    }
     for (; k + 17 <= n; k += 16)
         if (const unsigned m = widePairs(p + k, va, vb)) {
             *found = k + __builtin_ctz(m) / 2;
@@ -839,12 +844,21 @@ QByteArray encodeCounted(QStringView s, bool *lone);
 } // namespace
 
 #if defined(__x86_64__)
-// A run of ASCII units from i on written as its bytes at o, 32 a step while there is room
-// before end: where the run stops.
+// A run of ASCII units from i on written as its bytes at o, 64 and then 32 a step while there
+// is room before end: where the run stops.
 __attribute__((target("avx2"))) qsizetype asciiRunWide(
     const char16_t *p, qsizetype n, qsizetype i, uchar *&o, const uchar *end)
 {
     const __m256i high = _mm256_set1_epi16(short(0xFF80));
+    for (; i + 64 <= n && end - o >= 64; i += 64, o += 64) {
+        const __m256i *v = reinterpret_cast<const __m256i *>(p + i);
+        const __m256i a = _mm256_loadu_si256(v), b = _mm256_loadu_si256(v + 1), c = _mm256_loadu_si256(v + 2),
+                      d = _mm256_loadu_si256(v + 3);
+        if (!_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)), high)) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i *>(o + 32), _mm256_permute4x64_epi64(_mm256_packus_epi16(c, d), 0xD8));
+    }
     for (; i + 32 <= n && end - o >= 32; i += 32, o += 32) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 16));

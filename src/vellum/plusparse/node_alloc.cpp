@@ -226,7 +226,7 @@ void destroy(const MdNode *n) noexcept
     case MdKind::SourceTag: destroyAs<MdSourceTag>(n); break;
     case MdKind::FootnoteReference: destroyAs<MdFootnoteReference>(n); break;
     }
-    release(const_cast<MdNode *>(n));
+    releaseIn(blockOf(const_cast<MdNode *>(n), kBlock)); // a node is never null
 }
 
 } // namespace vellum::tree

@@ -563,7 +563,7 @@ template <class V> V unquotedT(V line, int *depth)
 } // namespace
 
 bool isHr(QStringView line) { return isHrT(line); }
-bool isHr(Utf8View line) { return isHrT(line); }
+bool isHrFull(Utf8View line) { return isHrT(line); }
 int setextUnderlineLevel(QStringView line) { return setextT(line); }
 int setextUnderlineLevel(Utf8View line) { return setextT(line); }
 QStringView stripIndentView(QStringView line, int columns, LineStore &store)

@@ -31,7 +31,23 @@ std::optional<HeadingLine> isHeading(QStringView leftTrimmedLine);
 QString stripClosingHashes(const QString &text);
 bool isHr(QStringView line);
 int setextUnderlineLevel(QStringView line); // 0 when none
-bool isHr(Utf8View line);
+bool isHrFull(Utf8View line);
+// Most lines are no rule, which their first two characters past spaces and tabs tell here
+// (the rest is isHrFull's).
+[[gnu::always_inline]] inline bool isHr(Utf8View line)
+{
+    const unsigned char *b = line.bytes();
+    const qsizetype n = line.size();
+    qsizetype f = 0;
+    while (f < n && (b[f] == ' ' || b[f] == '\t')) ++f;
+    if (f >= n) return false;
+    const unsigned char c = b[f];
+    if (c != '*' && c != '-' && c != '_') return c == 0xE2 && isHrFull(line);
+    qsizetype j = f + 1;
+    while (j < n && (b[j] == ' ' || b[j] == '\t')) ++j;
+    if (j < n && b[j] > 0x20 && b[j] < 0x7F && b[j] != c) return false;
+    return isHrFull(line);
+}
 int setextUnderlineLevel(Utf8View line);
 QString stripIndent(QStringView line, int columns);
 // The line without its leading run of spaces, tabs and ">".

@@ -7,6 +7,9 @@
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace vellum {
@@ -41,9 +44,23 @@ qsizetype unitsIn(const uchar *p, const uchar *e)
     return units;
 }
 
+#if defined(__x86_64__)
+// The same for a block of 256 bytes, 32 a load.
+__attribute__((target("avx2"))) bool asciiBlockWide(const uchar *p)
+{
+    const __m256i *v = reinterpret_cast<const __m256i *>(p);
+    __m256i any = _mm256_loadu_si256(v);
+    for (int k = 1; k < int(kBlock / 32); ++k) any = _mm256_or_si256(any, _mm256_loadu_si256(v + k));
+    return _mm256_movemask_epi8(any) == 0;
+}
+#endif
+
 // Whether the bytes [p, e) are all ASCII.
 bool asciiIn(const uchar *p, const uchar *e)
 {
+#if defined(__x86_64__)
+    if (g_wideScans && e - p == kBlock) return asciiBlockWide(p);
+#endif
 #if defined(__SSE2__)
     for (; e - p >= 64; p += 64) {
         const __m128i *v = reinterpret_cast<const __m128i *>(p);
