@@ -234,8 +234,10 @@ template <bool CR> void splitUtf16(const char16_t *b, const char16_t *e, Lines &
 // bytes remain: the lines cut at w on, with *p and *q left where the loop stopped.
 template <bool CrLf>
 __attribute__((target("avx2"))) Utf8View *splitBytesAtLineFeedsWide(
-    const char *&p, const char *&q, const char *e, Utf8View *w)
+    const char *&start, const char *&at, const char *e, Utf8View *w)
 {
+    // Copies of the two places, which the stores of the lines could otherwise alias.
+    const char *p = start, *q = at;
     const __m256i lf = _mm256_set1_epi8('\n');
     for (; e - q >= 64; q += 64) {
         quint64 m = quint64(unsigned(_mm256_movemask_epi8(
@@ -249,6 +251,8 @@ __attribute__((target("avx2"))) Utf8View *splitBytesAtLineFeedsWide(
             p = h + 1;
         }
     }
+    start = p;
+    at = q;
     return w;
 }
 #endif
@@ -380,19 +384,36 @@ void splitLines(Utf8View text, Utf8Lines &out)
     const char *e = b + text.size();
     const LineEnds ends = countLineEnds(b, e);
     // A text whose every CR stands before an LF (a CR LF text, or an LF one with a few CR LF
-    // lines) is cut at its LFs, each line then losing the CR at its end.
+    // lines) is cut at its LFs, each line then losing the CR at its end: found from the CRs
+    // when they are few, else line by line.
     bool crlf = ends.cr;
+    constexpr int kFew = 64;
+    const char *few[kFew];
+    int crs = 0;
     for (const char *r = b; crlf;) {
         const void *hit = std::memchr(r, '\r', size_t(e - r));
         if (!hit) break;
+        if (crs < kFew) few[crs] = static_cast<const char *>(hit);
+        ++crs;
         r = static_cast<const char *>(hit) + 1;
         crlf = r < e && *r == '\n';
     }
     if (!ends.cr || crlf) {
         const size_t at = out.size();
         out.resize(at + 1 + ends.lf);
-        if (crlf) splitAtLineFeeds<char, Utf8View, true>(b, e, out.data() + at);
-        else splitAtLineFeeds<char, Utf8View>(b, e, out.data() + at);
+        if (crs > kFew) {
+            splitAtLineFeeds<char, Utf8View, true>(b, e, out.data() + at);
+        } else {
+            splitAtLineFeeds<char, Utf8View>(b, e, out.data() + at);
+            // The line that holds a CR (the last that starts at or before it) ends with it.
+            auto first = out.begin() + qsizetype(at);
+            for (int k = 0; k < crs; ++k) {
+                const char *cr = few[k];
+                first =
+                    std::upper_bound(first, out.end(), cr, [](const char *x, Utf8View l) { return x < l.data(); }) - 1;
+                *first = first->left(first->size() - 1);
+            }
+        }
     } else {
         // CRs end lines of their own: room for a line an LF, more as they come.
         out.reserve(out.size() + 1 + ends.lf);
