@@ -128,6 +128,9 @@ private:
 namespace tree {
 // Storage of nodes (see node_alloc.h).
 void *allocate(std::size_t bytes);
+// The same for what is known to be small (up to kSmallest bytes), without asking.
+constexpr std::size_t kSmallest = 4080;
+void *allocateSmall(std::size_t bytes);
 void release(void *p) noexcept;
 } // namespace tree
 
@@ -282,7 +285,7 @@ private:
     void grow(size_type n)
     {
         auto *d = static_cast<MdNodePtr *>(
-            n <= kAmongNodes ? tree::allocate(n * sizeof(MdNodePtr)) : ::operator new(n * sizeof(MdNodePtr)));
+            n <= kAmongNodes ? tree::allocateSmall(n * sizeof(MdNodePtr)) : ::operator new(n * sizeof(MdNodePtr)));
         // A reference is its pointer alone: moved over bit for bit.
         std::memcpy(static_cast<void *>(d), static_cast<const void *>(data()), m_size * sizeof(MdNodePtr));
         if (m_cap > 1) releaseHeap();
@@ -502,7 +505,7 @@ static_assert(sizeof(MdLink) == sizeof(MdNode) + sizeof(MdNodes) + sizeof(QStrin
 template <class T, class... Args> MdNodePtr makeNode(Args &&...args)
 {
     static_assert(alignof(T) <= 8, "node alignment");
-    void *m = tree::allocate(sizeof(T));
+    void *m = sizeof(T) <= tree::kSmallest ? tree::allocateSmall(sizeof(T)) : tree::allocate(sizeof(T));
     T *n;
     try {
         n = new (m) T(std::forward<Args>(args)...);

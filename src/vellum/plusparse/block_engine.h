@@ -297,6 +297,10 @@ private:
     };
     std::deque<ListRoom> m_listRoom;
     size_t m_lists = 0; // the depth of the lists being read
+    // The first bar at or after m_barFrom in the owner's bytes (their end when there is none):
+    // a text holds few bars, so most lines are known to hold none without being read.
+    const char *m_barFrom = nullptr, *m_barAt = nullptr;
+    bool holdsBarAfar(Utf8View line);
 };
 
 // Parses the inline content that a Parser with a sink and `nodesToo` left in `blocks`.

@@ -1194,10 +1194,27 @@ bool Parser::quoteAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
     return true;
 }
 
+// Whether a line holds a bar, where the bar last found does not tell: a line of the text
+// searched on from its start to the next bar (so a text is searched once along its lines), a
+// line of the parse's own making by itself.
+bool Parser::holdsBarAfar(Utf8View line)
+{
+    const char *b = m_owner.constData(), *e = b + m_owner.size();
+    const char *p = line.data(), *q = p + line.size();
+    if (!p || p < b || q > e) return containsBar(line);
+    const void *hit = std::memchr(p, '|', size_t(e - p));
+    m_barFrom = p;
+    m_barAt = hit ? static_cast<const char *>(hit) : e;
+    return m_barAt < q;
+}
+
 bool Parser::tableAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
 {
-    // A table's header holds a bar after its indent.
-    if (!containsBar(l.lt)) return false;
+    // A table's header holds a bar after its indent. A line between the place the last search
+    // began and the bar it found holds none.
+    const char *p = l.lt.data(), *q = p + l.lt.size();
+    if (m_barFrom && p >= m_barFrom && q <= m_barAt) return false;
+    if (!holdsBarAfar(l.lt)) return false;
     auto next = tryTable(c, st.i, out);
     if (!next) return false;
     st.i = *next;

@@ -73,15 +73,12 @@ template <std::size_t Size> struct Cutter {
     {
         // Nodes hold pointers and counts at most: eight-byte alignment is theirs.
         bytes = (bytes + 7) & ~std::size_t(7);
-        // Most nodes fit after the last one in a block whose nodes are not all dead (the count
-        // read relaxed: a block that may be cut again is left to cutElsewhere, which reads it
-        // as the reuse needs).
+        // Most nodes fit after the last one; a full block is cut again from its start once its
+        // nodes have all died (cutElsewhere).
         char *const p = next;
         char *const q = p + bytes;
-        const std::uint32_t m = made;
-        if (__builtin_expect(block != nullptr && q <= end, 1) &&
-            (m == 0 || block->state.load(std::memory_order_relaxed) != kCharge - m)) {
-            made = m + 1;
+        if (__builtin_expect(block != nullptr && q <= end, 1)) {
+            ++made;
             next = q;
             return p;
         }
@@ -95,11 +92,36 @@ template <std::size_t Size> struct Cutter {
 thread_local constinit Cutter<kBlock> t_cutter{nullptr, nullptr, nullptr, 0};
 thread_local constinit Cutter<kShortBlock> t_shortLived{nullptr, nullptr, nullptr, 0};
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VELLUM_MAIN_CUTTERS 1
+// The thread that loads the library (the one that parses most) cuts from two plain globals,
+// which it tells by its thread pointer (a register): a thread-local of a shared library is
+// found through a call to the loader at each use. Other threads cut from their own. Read
+// before it is set (a static initialiser of another source making nodes), it matches no
+// thread, and that thread cuts from its thread-locals.
+const void *const g_mainThread = __builtin_thread_pointer();
+constinit Cutter<kBlock> g_mainCutter{nullptr, nullptr, nullptr, 0};
+constinit Cutter<kShortBlock> g_mainShortLived{nullptr, nullptr, nullptr, 0};
+
+inline bool onMainThread() { return __builtin_thread_pointer() == g_mainThread; }
+inline Cutter<kBlock> &nodeCutter() { return onMainThread() ? g_mainCutter : t_cutter; }
+inline Cutter<kShortBlock> &shortLivedCutter() { return onMainThread() ? g_mainShortLived : t_shortLived; }
+#else
+inline Cutter<kBlock> &nodeCutter() { return t_cutter; }
+inline Cutter<kShortBlock> &shortLivedCutter() { return t_shortLived; }
+#endif
+
 struct Retirer {
     ~Retirer()
     {
         t_cutter.retire();
         t_shortLived.retire();
+#if defined(VELLUM_MAIN_CUTTERS)
+        if (onMainThread()) {
+            g_mainCutter.retire();
+            g_mainShortLived.retire();
+        }
+#endif
     }
 };
 
@@ -148,8 +170,11 @@ template <std::size_t Size> void *Cutter<Size>::cutElsewhere(std::size_t bytes)
 void *allocate(std::size_t bytes)
 {
     if (bytes + kHeader > kBlock / 4) return allocateLarge(bytes);
-    return t_cutter.cut(bytes);
+    return nodeCutter().cut(bytes);
 }
+
+static_assert(kSmallest + kHeader <= kBlock / 4, "what allocateSmall takes is cut from blocks");
+void *allocateSmall(std::size_t bytes) { return nodeCutter().cut(bytes); }
 
 void release(void *p) noexcept
 {
@@ -159,7 +184,7 @@ void release(void *p) noexcept
 void *allocateShortLived(std::size_t bytes)
 {
     if (bytes + kHeader > kShortBlock / 4) return allocate(bytes);
-    return t_shortLived.cut(bytes);
+    return shortLivedCutter().cut(bytes);
 }
 
 void releaseShortLived(void *p, std::size_t bytes) noexcept
@@ -169,7 +194,7 @@ void releaseShortLived(void *p, std::size_t bytes) noexcept
     else releaseIn(blockOf(p, kShortBlock));
 }
 
-void retireShortLived() noexcept { t_shortLived.retire(); }
+void retireShortLived() noexcept { shortLivedCutter().retire(); }
 
 namespace {
 constexpr int kDisposers = 64;

@@ -1,12 +1,12 @@
 #pragma once
 // Storage for syntax-tree nodes. A parse makes tens of thousands of small nodes that mostly
-// die together, so nodes (with their reference counts) are cut from 64 KB blocks one after
+// die together, so nodes (with their reference counts) are cut from 16 KB blocks one after
 // another instead of each being its own heap allocation. A block counts the nodes living in
 // it and goes back to the heap when the last one dies and no thread cuts from it any more;
-// a block all of whose nodes died is cut again from its start. A node may die on any thread.
-// Child lists stay ordinary heap blocks: a stream that rebuilds a long list at every update
-// would otherwise leave its old copies pinned in blocks by the nodes that stay. Internal to
-// vellum/plusparse.
+// a full block all of whose nodes died is cut again from its start. A node may die on any
+// thread. Child lists of up to four are cut beside the nodes; longer ones stay ordinary heap
+// blocks: a stream that rebuilds a long list at every update would otherwise leave its old
+// copies pinned in blocks by the nodes that stay. Internal to vellum/plusparse.
 #include "vellum/plusparse/ast.h"
 
 #include <cstddef>
