@@ -2231,6 +2231,7 @@ MdNodes atSize(block::BlockList &&out)
 MdDocument documentOf(const QByteArray &text, Utf8Lines &lines, const MarkdownDefinitions &definitions,
     const MarkdownHtml &html, bool own = false)
 {
+    tree::reuseDeadBlocks();
     block::BlockList out;
     {
         // The blocks first, their inline content after them: the lines (and the copies of
@@ -2373,6 +2374,7 @@ bool plainUtf8(QByteArrayView utf8)
 // The whole parse of UTF-8 text the parser reads as it is (see plainUtf8), definitions and all.
 MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
 {
+    tree::reuseDeadBlocks();
     if (input.isEmpty()) return {};
     const QByteArray text = normalizedUtf8(input);
     // With a NUL in the text the collection reads other lines than the parse (it keeps the

@@ -85,6 +85,17 @@ template <std::size_t Size> struct Cutter {
         return cutElsewhere(bytes);
     }
 
+    // Once every node of the block has died (the count is the cutter's alone) it is cut again
+    // from its start; no other thread can touch the count then.
+    void reuseIfDead()
+    {
+        if (block && made && block->state.load(std::memory_order_acquire) == kCharge - made) {
+            block->state.store(kCharge, std::memory_order_relaxed);
+            made = 0;
+            next = reinterpret_cast<char *>(block) + kHeader;
+        }
+    }
+
     // The cut of a node that starts a block, or a block anew.
     [[gnu::noinline]] void *cutElsewhere(std::size_t bytes);
 };
@@ -135,13 +146,7 @@ void retireAtThreadEnd()
 template <std::size_t Size> void *Cutter<Size>::cutElsewhere(std::size_t bytes)
 {
     if (block) {
-        // Once every node of the block has died (the count is the cutter's alone) it is cut
-        // again from its start; no other thread can touch the count then.
-        if (made && block->state.load(std::memory_order_acquire) == kCharge - made) {
-            block->state.store(kCharge, std::memory_order_relaxed);
-            made = 0;
-            next = reinterpret_cast<char *>(block) + kHeader;
-        }
+        reuseIfDead();
         if (next + bytes > end) retire();
     }
     if (!block) {
@@ -195,6 +200,12 @@ void releaseShortLived(void *p, std::size_t bytes) noexcept
 }
 
 void retireShortLived() noexcept { shortLivedCutter().retire(); }
+
+void reuseDeadBlocks() noexcept
+{
+    nodeCutter().reuseIfDead();
+    shortLivedCutter().reuseIfDead();
+}
 
 namespace {
 constexpr int kDisposers = 64;

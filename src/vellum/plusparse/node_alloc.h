@@ -25,6 +25,10 @@ void releaseShortLived(void *p, std::size_t bytes) noexcept;
 // Gives the thread's short-lived block back (once its last node has died) instead of keeping
 // it for the next parse.
 void retireShortLived() noexcept;
+// Cuts the thread's blocks again from their starts if their nodes have all died (a tree
+// dropped before the next parse), instead of going on after the dead ones: a parse calls it
+// before it starts.
+void reuseDeadBlocks() noexcept;
 
 using Disposer = void (*)(const MdNode *) noexcept;
 // A slot for m_dispose: nodes whose type is not their kind's own, or that come from other
