@@ -131,13 +131,17 @@ void *allocate(std::size_t bytes);
 // The same for what is known to be small (up to kSmallest bytes), without asking.
 constexpr std::size_t kSmallest = 4080;
 void *allocateSmall(std::size_t bytes);
+// Room for a short child list among the nodes while a whole text is parsed on the thread
+// (see ListsAmongNodes), else null.
+void *allocateList(std::size_t bytes);
 void release(void *p) noexcept;
 } // namespace tree
 
 // A node's children: most hold one, which then lives in the list itself instead of a heap
 // block of its own. A vector's interface, but a move also moves the element of a list of one.
-// A short list (up to four) lies among the nodes, whose life it shares; a longer one is a
-// heap block of its own, so that a list rebuilt at every update of a stream does not pin
+// A short list (up to four) made by the parse of a whole text lies among the nodes, whose
+// life it shares; a longer one, or one made elsewhere, is a heap block of its own, so that a
+// list rebuilt at every update of a stream does not pin
 // the nodes' storage with its old copies.
 class MdNodes {
 public:
@@ -198,7 +202,11 @@ public:
 
     size_type size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
-    size_type capacity() const noexcept { return m_cap > 1 ? m_cap : 1; }
+    size_type capacity() const noexcept
+    {
+        const std::uint32_t c = m_cap & ~kAmongNodes;
+        return c > 1 ? c : 1;
+    }
     MdNodePtr &operator[](size_type i) noexcept { return data()[i]; }
     const MdNodePtr &operator[](size_type i) const noexcept { return data()[i]; }
     const MdNodePtr &at(size_type i) const
@@ -282,20 +290,24 @@ private:
             reserve(size_type(std::distance(first, last)));
         for (; first != last; ++first) emplace_back(*first);
     }
+    // The most a list among the nodes holds, and the capacity's bit that says it lies there.
+    static constexpr size_type kShortList = 4;
+    static constexpr std::uint32_t kAmongNodes = 1u << 31;
     void grow(size_type n)
     {
-        auto *d = static_cast<MdNodePtr *>(
-            n <= kAmongNodes ? tree::allocateSmall(n * sizeof(MdNodePtr)) : ::operator new(n * sizeof(MdNodePtr)));
+        void *room = n <= kShortList ? tree::allocateList(n * sizeof(MdNodePtr)) : nullptr;
+        const std::uint32_t among = room ? kAmongNodes : 0;
+        if (!room) room = ::operator new(n * sizeof(MdNodePtr));
+        auto *d = static_cast<MdNodePtr *>(room);
         // A reference is its pointer alone: moved over bit for bit.
         std::memcpy(static_cast<void *>(d), static_cast<const void *>(data()), m_size * sizeof(MdNodePtr));
         if (m_cap > 1) releaseHeap();
         m_heap = d;
-        m_cap = std::uint32_t(n);
+        m_cap = std::uint32_t(n) | among;
     }
-    static constexpr std::uint32_t kAmongNodes = 4;
     void releaseHeap() noexcept
     {
-        if (m_cap <= kAmongNodes) tree::release(m_heap);
+        if (m_cap & kAmongNodes) tree::release(m_heap);
         else ::operator delete(m_heap);
     }
     void free() noexcept

@@ -2232,6 +2232,7 @@ MdDocument documentOf(const QByteArray &text, Utf8Lines &lines, const MarkdownDe
     const MarkdownHtml &html, bool own = false)
 {
     tree::reuseDeadBlocks();
+    const tree::ListsAmongNodes lists;
     block::BlockList out;
     {
         // The blocks first, their inline content after them: the lines (and the copies of
@@ -2375,6 +2376,7 @@ bool plainUtf8(QByteArrayView utf8)
 MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
 {
     tree::reuseDeadBlocks();
+    const tree::ListsAmongNodes lists;
     if (input.isEmpty()) return {};
     const QByteArray text = normalizedUtf8(input);
     // With a NUL in the text the collection reads other lines than the parse (it keeps the
@@ -2508,6 +2510,7 @@ const QSet<QString> &IncrementalDocument::lookups() const { return m->lookups; }
 MdDocument IncrementalDocument::update(
     const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
+    tree::reuseDeadBlocks();
     State &s = *m;
     if (text.isEmpty()) {
         s.valid = false;

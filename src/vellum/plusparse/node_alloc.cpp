@@ -59,6 +59,7 @@ template <std::size_t Size> struct Cutter {
     char *next;
     char *end;
     std::uint32_t made; // nodes cut since the charge was made
+    bool lists;         // short child lists are cut here too (ListsAmongNodes)
 
     void retire()
     {
@@ -100,8 +101,8 @@ template <std::size_t Size> struct Cutter {
     [[gnu::noinline]] void *cutElsewhere(std::size_t bytes);
 };
 
-thread_local constinit Cutter<kBlock> t_cutter{nullptr, nullptr, nullptr, 0};
-thread_local constinit Cutter<kShortBlock> t_shortLived{nullptr, nullptr, nullptr, 0};
+thread_local constinit Cutter<kBlock> t_cutter{nullptr, nullptr, nullptr, 0, false};
+thread_local constinit Cutter<kShortBlock> t_shortLived{nullptr, nullptr, nullptr, 0, false};
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define VELLUM_MAIN_CUTTERS 1
@@ -111,8 +112,8 @@ thread_local constinit Cutter<kShortBlock> t_shortLived{nullptr, nullptr, nullpt
 // before it is set (a static initialiser of another source making nodes), it matches no
 // thread, and that thread cuts from its thread-locals.
 const void *const g_mainThread = __builtin_thread_pointer();
-constinit Cutter<kBlock> g_mainCutter{nullptr, nullptr, nullptr, 0};
-constinit Cutter<kShortBlock> g_mainShortLived{nullptr, nullptr, nullptr, 0};
+constinit Cutter<kBlock> g_mainCutter{nullptr, nullptr, nullptr, 0, false};
+constinit Cutter<kShortBlock> g_mainShortLived{nullptr, nullptr, nullptr, 0, false};
 
 inline bool onMainThread() { return __builtin_thread_pointer() == g_mainThread; }
 inline Cutter<kBlock> &nodeCutter() { return onMainThread() ? g_mainCutter : t_cutter; }
@@ -180,6 +181,15 @@ void *allocate(std::size_t bytes)
 
 static_assert(kSmallest + kHeader <= kBlock / 4, "what allocateSmall takes is cut from blocks");
 void *allocateSmall(std::size_t bytes) { return nodeCutter().cut(bytes); }
+
+void *allocateList(std::size_t bytes)
+{
+    Cutter<kBlock> &c = nodeCutter();
+    return c.lists ? c.cut(bytes) : nullptr;
+}
+
+ListsAmongNodes::ListsAmongNodes() : m_before(nodeCutter().lists) { nodeCutter().lists = true; }
+ListsAmongNodes::~ListsAmongNodes() { nodeCutter().lists = m_before; }
 
 void release(void *p) noexcept
 {

@@ -4,9 +4,10 @@
 // another instead of each being its own heap allocation. A block counts the nodes living in
 // it and goes back to the heap when the last one dies and no thread cuts from it any more;
 // a full block all of whose nodes died is cut again from its start. A node may die on any
-// thread. Child lists of up to four are cut beside the nodes; longer ones stay ordinary heap
-// blocks: a stream that rebuilds a long list at every update would otherwise leave its old
-// copies pinned in blocks by the nodes that stay. Internal to vellum/plusparse.
+// thread. Child lists of up to four that a whole text's parse makes are cut beside the nodes
+// (ListsAmongNodes); the others stay ordinary heap blocks: a stream that rebuilds a list at
+// every update would otherwise leave its old copies pinned in blocks by the nodes that stay.
+// Internal to vellum/plusparse.
 #include "vellum/plusparse/ast.h"
 
 #include <cstddef>
@@ -29,6 +30,21 @@ void retireShortLived() noexcept;
 // dropped before the next parse), instead of going on after the dead ones: a parse calls it
 // before it starts.
 void reuseDeadBlocks() noexcept;
+
+// While one lives on a thread, the short child lists made there are cut beside the nodes:
+// the parse of a whole text, which makes each list once. Elsewhere (a stream's parse, which
+// rebuilds its last lists at every update) they are heap blocks of their own, so that their
+// old copies pin no block of the nodes that stay.
+class ListsAmongNodes {
+public:
+    ListsAmongNodes();
+    ~ListsAmongNodes();
+    ListsAmongNodes(const ListsAmongNodes &) = delete;
+    ListsAmongNodes &operator=(const ListsAmongNodes &) = delete;
+
+private:
+    bool m_before;
+};
 
 using Disposer = void (*)(const MdNode *) noexcept;
 // A slot for m_dispose: nodes whose type is not their kind's own, or that come from other
