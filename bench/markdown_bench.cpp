@@ -435,9 +435,12 @@ struct Program {
 
 const std::vector<Program>& programs() {
   static const std::vector<Program> p = {
-      {"vellum html", vellumHtml, vellumHtml, Makes::html}, {"vellum app", vellumTreeOnly, vellumTreeChecked, Makes::tree},
-      {"cmark html", cmarkHtml, cmarkHtml, Makes::html},    {"cmark tree", cmarkTree, cmarkTreeChecked, Makes::tree},
-      {"md4c html", md4cHtml, md4cHtml, Makes::html},       {"md4c", md4cParse, md4cParse, Makes::text},
+      {"vellum html", vellumHtml, vellumHtml, Makes::html},
+      {"vellum app", vellumTreeOnly, vellumTreeChecked, Makes::tree},
+      {"cmark html", cmarkHtml, cmarkHtml, Makes::html},
+      {"cmark tree", cmarkTree, cmarkTreeChecked, Makes::tree},
+      {"md4c html", md4cHtml, md4cHtml, Makes::html},
+      {"md4c", md4cParse, md4cParse, Makes::text},
   };
   return p;
 }
