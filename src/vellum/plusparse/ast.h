@@ -60,8 +60,15 @@ protected:
 };
 
 namespace tree {
-void destroy(const MdNode *n) noexcept;
+// A text (the commonest node) and any other node whose last reference went (node_alloc.cpp).
+void destroyText(const MdNode *n) noexcept;
+void destroyOther(const MdNode *n) noexcept;
+inline void destroy(const MdNode *n) noexcept
+{
+    if (n->kind == MdKind::Text && !n->m_dispose) destroyText(n);
+    else destroyOther(n);
 }
+} // namespace tree
 
 // A counted reference to a node.
 class MdNodePtr {

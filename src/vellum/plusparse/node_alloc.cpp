@@ -236,7 +236,15 @@ std::uint8_t disposerSlot(Disposer d)
     return std::uint8_t(g_disposerCount++);
 }
 
-void destroy(const MdNode *n) noexcept
+// A text, the commonest node: apart from the others, so that its end takes a small function
+// and not the whole switch's.
+void destroyText(const MdNode *n) noexcept
+{
+    destroyAs<MdText>(n);
+    releaseIn(blockOf(const_cast<MdNode *>(n), kBlock));
+}
+
+void destroyOther(const MdNode *n) noexcept
 {
     if (n->m_dispose) {
         g_disposers[n->m_dispose].load(std::memory_order_acquire)(n);
