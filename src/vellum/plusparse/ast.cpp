@@ -75,14 +75,6 @@ QString MdText::text() const
         static_cast<QTypedArrayData<char16_t> *>(m_d), const_cast<char16_t *>(view().utf16()), qsizetype(m_size)));
 }
 
-QByteArray MdText::utf8Bytes() const
-{
-    if (!m_d || !isUtf8()) return QByteArray();
-    m_d->ref();
-    return QByteArray(QByteArray::DataPointer(
-        static_cast<QTypedArrayData<char> *>(m_d), const_cast<char *>(utf8().data()), utf8().size()));
-}
-
 void MdText::appendTo(QString &out) const
 {
     if (isUtf8()) out += decodeText(utf8());

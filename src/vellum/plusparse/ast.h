@@ -433,7 +433,13 @@ struct MdText : MdNode {
     bool isUtf8() const noexcept { return (m_size & kUtf8) != 0; }
     bool isEmpty() const noexcept { return (m_size & ~kUtf8) == 0; }
     // A byte array sharing the buffer of a UTF-8 text (empty for a UTF-16 one).
-    QByteArray utf8Bytes() const;
+    QByteArray utf8Bytes() const
+    {
+        if (!m_d || !isUtf8()) return QByteArray();
+        m_d->ref();
+        return QByteArray(QByteArray::DataPointer(
+            static_cast<QTypedArrayData<char> *>(m_d), const_cast<char *>(utf8().data()), utf8().size()));
+    }
     // The bytes of a UTF-8 text (empty for a UTF-16 one).
     QByteArrayView utf8() const noexcept
     {

@@ -1732,7 +1732,7 @@ MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions,
 void parseInlineInto(
     MdNodes &out, const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
-    const QByteArray t = text; // before `out`, which may own it, changes
+    QByteArray t = text; // before `out`, which may own it, changes
     if (t.isEmpty()) {
         out = MdNodes();
         return;
@@ -1740,7 +1740,7 @@ void parseInlineInto(
     const qsizetype first = nextTrigger(Utf8View(t), 0);
     if (first >= t.size()) {
         out.clear();
-        out.push_back(tree::make<MdText>(t));
+        out.push_back(tree::make<MdText>(std::move(t))); // its last use: the node takes it
         return;
     }
     if (autolinksOnly(t, 0, Utf8View(t), first, out)) return;
