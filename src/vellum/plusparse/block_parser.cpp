@@ -592,6 +592,7 @@ public:
 
     void fill(MdNodes &v)
     {
+        if (v.size() == 1 && made(v[0])) return;
         if (v.size() == 1 && v[0]->kind == MdKind::Text && !pending(v[0]).notes()) {
             if (v[0]->m_dispose == kPendingLinesSlot) {
                 const QByteArray bytes = joinedInPlace(v[0]);
@@ -606,14 +607,14 @@ public:
         // One pass in the order of the text, each placeholder dying as soon as its content
         // stands in its place: the placeholders' blocks then go back while the tree grows.
         size_t k = 0;
-        while (k < v.size() && v[k]->kind != MdKind::Text) within(v[k++]);
+        while (k < v.size() && (v[k]->kind != MdKind::Text || made(v[k]))) within(v[k++]);
         if (k == v.size()) return;
         MdNodes out;
         out.reserve(v.size());
         out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.begin() + qsizetype(k)));
         for (; k < v.size(); ++k) {
             MdNodePtr &n = v[k];
-            if (n->kind != MdKind::Text) {
+            if (n->kind != MdKind::Text || made(n)) {
                 within(n);
                 out.push_back(std::move(n));
                 continue;
@@ -641,7 +642,10 @@ public:
     }
 
 private:
-    // Before the fill every text node of the blocks stands for pending content.
+    // Before the fill a text node of the blocks stands for pending content, but for a text the
+    // inline parser would read as it is, which the block parser made as it stands (see
+    // Parser::inlineNodes): a node of the kinds' own storage, not a placeholder.
+    static bool made(const MdNodePtr &n) { return n->kind == MdKind::Text && !n->m_dispose; }
     static Pending &pending(const MdNodePtr &n)
     {
         return *const_cast<Pending *>(static_cast<const Pending *>(n.get()));
@@ -718,7 +722,13 @@ MdNodes Parser::inlineNodes(const QByteArray &owner, Utf8View v)
 {
     if (m_sink && m_noteRefs) scanFootnoteReferences(v, *m_sink);
     if (!m_nodes) return {};
-    if (m_sink || m_defer) return MdNodes::of(tree::makeShortLived<Pending>(bytesOf(owner, v)));
+    if (m_sink || m_defer) {
+        // A text that holds nothing the inline parser reads is its own content (whatever the
+        // definitions): its node now, which fillInlines passes over, instead of a placeholder.
+        if (!v.isEmpty() && firstInlineTrigger(v) >= v.size())
+            return MdNodes::of(tree::make<MdText>(bytesOf(owner, v)));
+        return MdNodes::of(tree::makeShortLived<Pending>(bytesOf(owner, v)));
+    }
     return parseInline(owner, v, m_defs, m_html);
 }
 

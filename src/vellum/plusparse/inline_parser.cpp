@@ -1729,6 +1729,8 @@ MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions,
     return parseInline(bytes, Utf8View(bytes), definitions, html);
 }
 
+qsizetype firstInlineTrigger(Utf8View text) { return nextTrigger(text, 0); }
+
 void parseInlineInto(
     MdNodes &out, const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {

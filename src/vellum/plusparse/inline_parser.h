@@ -19,6 +19,9 @@ MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions,
 MdNodes parseInline(const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
 MdNodes parseInline(
     const QByteArray &owner, Utf8View text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
+// Where the first character the inline parser reads stands in `text` (its size when there is
+// none: the text is then one text node as it is).
+qsizetype firstInlineTrigger(Utf8View text);
 // parseInline into `out`, whose room a single text node reuses; `text` may belong to a node in it.
 void parseInlineInto(
     MdNodes &out, const QByteArray &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
