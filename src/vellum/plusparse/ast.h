@@ -148,8 +148,7 @@ void release(void *p) noexcept;
 // block of its own. A vector's interface, but a move also moves the element of a list of one.
 // A short list (up to four) made by the parse of a whole text lies among the nodes, whose
 // life it shares; a longer one, or one made elsewhere, is a heap block of its own, so that a
-// list rebuilt at every update of a stream does not pin
-// the nodes' storage with its old copies.
+// list rebuilt at every update of a stream does not pin the nodes' storage with its old copies.
 class MdNodes {
 public:
     using value_type = MdNodePtr;

@@ -1542,7 +1542,6 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
     } depth(m_lists);
     Utf8Lines &collected = room.lines;
     std::vector<MdListItem> &gathered = items.empty() ? room.items : items;
-    room.lines.clear();
     if (&gathered != &items) gathered.clear();
     for (;;) {
         if (resume && !gathered.empty()) resume->itemStart(firstMarker, int(gathered.size()), marker, markerLine, out);

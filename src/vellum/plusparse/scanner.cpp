@@ -107,7 +107,6 @@ LineEnds countLineEnds(const char16_t *p, const char16_t *e)
     return n;
 }
 
-// The LFs and CRs in [p, e); of the CRs only whether there is one (then cr is 1).
 #if defined(__x86_64__)
 // The count below 64 bytes a step in two halves of 32, from p on while 64 remain (p is left
 // where it stopped): at most 127 steps, two matches a lane each, before the lanes are added.
@@ -131,6 +130,7 @@ __attribute__((target("avx2"))) void countLineEndsWide(const char *&p, const cha
 }
 #endif
 
+// The LFs and CRs in [p, e); of the CRs only whether there is one (then cr is 1).
 LineEnds countLineEnds(const char *p, const char *e)
 {
     LineEnds n;
@@ -231,7 +231,8 @@ template <bool CR> void splitUtf16(const char16_t *b, const char16_t *e, Lines &
 
 #if defined(__x86_64__)
 // The byte loop of splitAtLineFeeds with two 32-byte compares a step, from q on while 64
-// bytes remain: the lines cut at w on, with *p and *q left where the loop stopped.
+// bytes remain: the lines cut at w on, with `start` (where the current line starts) and `at`
+// left where the loop stopped.
 template <bool CrLf>
 __attribute__((target("avx2"))) Utf8View *splitBytesAtLineFeedsWide(
     const char *&start, const char *&at, const char *e, Utf8View *w)
