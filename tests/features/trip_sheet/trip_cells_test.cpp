@@ -5,6 +5,7 @@
 #include "l10n/app_localizations_fwd.h"
 #include "trip_test_env.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace triptest;
@@ -251,4 +252,28 @@ TEST_F(TripCellsTest, ChainsOfOwnColumnsEndAtTheDepthLimit) {
   const CellValue second = cells.value(cells.rowKeys()[0], "c:k2");
   ASSERT_TRUE(second.isNumber());
   EXPECT_NEAR(second.numberValue(), 59.2, 1e-9);
+}
+
+// Own formulas over a block that holds them read each other in a loop: each shows "#CYCLE!"
+// at once, whichever is read first, and a cell outside the loop keeps its figure. Worked out
+// afresh at each read, the four looping cells would branch four ways at every level.
+TEST_F(TripCellsTest, OwnFormulasOverABlockThatHoldsThemEndInACycleAtOnce) {
+  auto d = planned({TripColumn{"x", "X", "={tt@+0}"}, TripColumn{"y", "Y", "={c:x@+0}*2"}});
+  d = d->with([&](TripDocument& t) {
+    for (int i = 2; i < d->rows.size(); ++i)
+      t.rows = t.rows.replaced(
+          i, t.rows[i]->with([](TripRow& r) { r.custom = r.custom.with("x", "=SUM({c:x@*}:{c:x@*})"); }));
+  });
+  ASSERT_GE(d->rows.size(), 4);
+  for (const bool lastFirst : {false, true}) {
+    TripSheetCells cells(d);
+    QStringList keys = cells.rowKeys();
+    if (lastFirst) std::reverse(keys.begin(), keys.end());
+    for (const QString& r : keys) {
+      const bool looping = cells.indexOf(r) >= 2;
+      EXPECT_EQ(cells.value(r, "c:x"), looping ? CellValue::error("#CYCLE!") : CellValue::number(39.2));
+      EXPECT_EQ(cells.value(r, "c:y"), looping ? CellValue::error("#CYCLE!") : CellValue::number(78.4));
+      EXPECT_EQ(cells.shown(r, "c:x", en()), looping ? QString("#CYCLE!") : QString("39.2"));
+    }
+  }
 }

@@ -7,6 +7,7 @@
 #include "features/trip_sheet/widgets/trip_words.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -198,24 +199,73 @@ QString TripSheetCells::shown(const QString& rowKey, const QString& key, const T
   return text;
 }
 
+namespace {
+// The levels of a cell on a loop, or of one known to need more than the bound.
+constexpr int kTooDeep = 1 << 20;
+}  // namespace
+
+void TripSheetCells::_noteRead(int levels) const {
+  if (!busy_.empty()) busy_.back().readLevels = std::max(busy_.back().readLevels, levels);
+}
+
+TripSheetCells::Own TripSheetCells::_own(int i, const QString& key) const {
+  {
+    std::vector<Own>& column = memo_[key];
+    if (column.empty()) column.resize(static_cast<size_t>(doc_->rows.size()));
+    if (column[static_cast<size_t>(i)].known) return column[static_cast<size_t>(i)];
+  }
+  const Own cycle{CellValue::error(kCycle), kTooDeep, true};
+  for (size_t p = 0; p < busy_.size(); ++p) {
+    if (busy_[p].index != i || busy_[p].key != key) continue;
+    // Asked for while it is being worked out: it and every cell it is waiting on read each
+    // other in a loop.
+    for (size_t q = p; q < busy_.size(); ++q) busy_[q].cycle = true;
+    return cycle;
+  }
+  if (busy_.size() > static_cast<size_t>(kMaxDepth)) {
+    // Following this chain further only deepens it: the cells far enough down already need
+    // more levels than the bound allows; the rest are answered again when asked themselves.
+    for (size_t q = 0; q < busy_.size(); ++q) {
+      if (busy_.size() - q + 1 > static_cast<size_t>(kMaxDepth)) busy_[q].cycle = true;
+      else busy_[q].cut = true;
+    }
+    return cycle;
+  }
+  const TripColumn* c = custom(key);
+  const QString* typed = doc_->rows[i]->custom.find(c->id);
+  const QString source = typed ? *typed : c->formula;
+  busy_.push_back(Busy{i, key});
+  CellValue v;
+  if (source.startsWith(QLatin1Char('='))) {
+    try {
+      TripCellSource cells(*this, 1);
+      v = Formula::parse(source)->value(cells, i - 1);
+    } catch (const FormulaError& e) {
+      v = CellValue::error(e.code());
+    }
+  } else if (!source.isEmpty()) {
+    v = CellValue::fromTyped(source);
+  }
+  const Busy done = busy_.back();
+  busy_.pop_back();
+  Own out = done.cycle ? cycle : Own{v, done.readLevels < 0 ? 0 : std::min(kTooDeep, done.readLevels + 1), true};
+  // Looked up again: the cells read meanwhile may have added columns to the memo.
+  if (!done.cut || done.cycle) memo_[key][static_cast<size_t>(i)] = out;
+  return out;
+}
+
 CellValue TripSheetCells::value(const QString& rowKey, const QString& key, int depth) const {
   if (depth > kMaxDepth) return CellValue::error(kCycle);
   const int i = indexOf(rowKey);
   if (i <= 0) return {};
+  _noteRead(0);
   if (key == kNumber) return CellValue::number(i);
   if (key.startsWith(kOwn)) {
-    const TripColumn* c = custom(key);
-    if (!c) return {};
-    const QString* own = doc_->rows[i]->custom.find(c->id);
-    const QString source = own ? *own : c->formula;
-    if (source.isEmpty()) return {};
-    if (!source.startsWith(QLatin1Char('='))) return CellValue::fromTyped(source);
-    try {
-      TripCellSource cells(*this, depth + 1);
-      return Formula::parse(source)->value(cells, i - 1);
-    } catch (const FormulaError& e) {
-      return CellValue::error(e.code());
-    }
+    if (!custom(key)) return {};
+    const Own own = _own(i, key);
+    _noteRead(own.levels);
+    if (depth + own.levels > kMaxDepth) return CellValue::error(kCycle);
+    return own.value;
   }
   if (isNumericKey(key)) {
     const auto f = _figure(i, key);

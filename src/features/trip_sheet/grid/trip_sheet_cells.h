@@ -53,6 +53,32 @@ class TripSheetCells {
   QString _stored(int index, const QString& key, const TripWords& words) const;
   std::optional<double> _figure(int index, const QString& key) const;
 
+  // An own column's cell, worked out once: its value, and how many formula levels it needs
+  // below it (0 for a constant or a formula that reads no cell). Both depend on the cell
+  // alone, not on who asks first, so the memo gives the same answers in any order.
+  struct Own {
+    CellValue value;
+    int levels = 0;
+    bool known = false;
+  };
+  Own _own(int index, const QString& key) const;
+  // A cell read by the formula being worked out needs `levels` below it.
+  void _noteRead(int levels) const;
+
+  // The own cells being worked out, outermost first, with what each has learnt: the most
+  // levels a cell it read needs (-1: none read yet), and whether it is on a loop or surely
+  // deeper than kMaxDepth (its result is "#CYCLE!") or was cut short by the bound on the
+  // chain being followed (its result is not kept).
+  struct Busy {
+    int index;
+    QString key;
+    int readLevels = -1;
+    bool cycle = false;
+    bool cut = false;
+  };
+  mutable QHash<QString, std::vector<Own>> memo_;
+  mutable std::vector<Busy> busy_;
+
   TripDocumentP doc_;
   std::vector<TripRowResult> results_;
   std::vector<std::optional<int>> nums_;
