@@ -56,6 +56,12 @@ Decoded decodeSheet(const QByteArray& bytes) {
     out.error = QStringLiteral("the file is nested deeper than %1 levels").arg(SheetHub::kMaxSheetDepth);
     return out;
   }
+  // The JSON reader stops at a NUL as at the end of the text, and would take what stands
+  // before one as the whole sheet.
+  if (bytes.contains('\0')) {
+    out.error = QStringLiteral("the file holds a NUL byte, which JSON does not allow");
+    return out;
+  }
   try {
     Json j = Json::parse(bytes.constBegin(), bytes.constEnd());
     if (!j.is_object()) {

@@ -39,8 +39,11 @@ inline bool nestsTooDeep(std::string_view text) {
 
 // Parses text; a malformed document, or one nested deeper than kMaxDepth, gives
 // std::nullopt, never an exception. Header-only, so the runner's cloud client (which
-// links no part of the app) parses every server answer with it too.
+// links no part of the app) parses every server answer with it too. A NUL byte is
+// malformed wherever it stands: the reader underneath takes one as the end of the text and
+// would accept `{"a":1}\0{"a":2}` as its first document.
 inline std::optional<Json> parse(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   if (detail::nestsTooDeep(text)) return std::nullopt;
   Json out = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (out.is_discarded()) return std::nullopt;

@@ -106,13 +106,14 @@ TEST(SheetHubTest, ListingSkipsWhatItCannotReadAndGoesOn) {
   env.put(kTrips, "notes.txt", "x");
   env.put(kTrips, "Deep.json", QByteArray(100000, '[') + QByteArray(100000, ']'));
   env.put(kTrips, "Huge.json", "{\"x\":\"" + QByteArray(SheetHub::kMaxSheetBytes, 'x') + "\"}");
+  env.put(kTrips, "Nul.json", QByteArray("{\"sheetName\":\"Half\"}\0{\"a\":2}", 28));  // not the part before the NUL
   env.put("Kestrove/Trip sheets/Old", "Nested.json", "{}");
   const auto records = settle(SheetHub(SheetKind::trip).sheets());
   QStringList names = recordNames(records);
   names.sort();
   // Of Test.json and test.json only the one listed first (the newer) is read.
   EXPECT_EQ(names, (QStringList{"Blank", "Yesterday", "test"}));
-  for (const char* bad : {"List.json", "Latin1.json", "NotText.json", "Deep.json", "Huge.json"})
+  for (const char* bad : {"List.json", "Latin1.json", "NotText.json", "Deep.json", "Huge.json", "Nul.json"})
     EXPECT_TRUE(log.contains(QString("Sheet %1 could not be read: ").arg(bad))) << bad;
   for (const auto& r : records)
     if (r.name == "Yesterday") {

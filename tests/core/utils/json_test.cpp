@@ -53,6 +53,17 @@ TEST(Json, DocumentsNestedTooDeepAreRefusedLikeDamagedOnes) {
   EXPECT_EQ(json::text(*json::parse(inText), "t")->size(), 2001);
 }
 
+// The reader underneath stops at a NUL as at the end of the text; the stream readers refuse
+// such texts, and so does every document read here.
+TEST(Json, ANulByteMakesTheTextMalformed) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"{\"a\":1}\0{\"a\":2}"s, "[1]\0]"s, "[1]\0"s, "\0[1]"s, "[\"a\0b\"]"s, "1\0"s})
+    EXPECT_FALSE(json::parse(std::string_view(text))) << json::dump(Json(text)).toStdString();
+  EXPECT_FALSE(json::parse(QString::fromStdString("{\"a\":1}\0"s)));
+  EXPECT_EQ(json::parse(std::string_view("[\"a\\u0000b\"]"))->at(0).get<std::string>(),
+            "a\0b"s);  // escaped, it is text
+}
+
 TEST(Json, KeepsKeyOrder) {
   Json j;
   j["z"] = 1;
