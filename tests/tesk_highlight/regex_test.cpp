@@ -45,6 +45,16 @@ const Case kCases[] = {
     {u"[^]", "", u"\n", 0, u"\n", {}},
     {u"[^abc]+", "", u"abxyc", 2, u"xy", {}},
     {u"[\\d-z]+", "", u"a1-z", 1, u"1-z", {}},
+    // after a class escape and a dash the next atom is a member, never a range's start
+    {u"[\\d-a-c]+", "", u"b1-ac", 1, u"1-ac", {}},
+    {u"[\\d-a-c]", "", u"b", -1, nullptr, {}},
+    {u"[\\d-z-a]+", "", u"bz-a9", 1, u"z-a9", {}},
+    {u"[\\w-\\s-x]+", "", u"!a- x", 1, u"a- x", {}},
+    // a name given again in another alternative; the reference reads the group that took part
+    {u"(?<y>a)|(?<y>b)", "", u"b", 0, u"b", {U, u"b"}},
+    {u"(?:(?<y>a)|(?<y>b))\\k<y>", "", u"abba", 1, u"bb", {U, u"b"}},
+    {u"(?:(?<y>a)|(?<y>b))\\k<y>", "", u"ab", -1, nullptr, {}},
+    {u"(?:(?<y>a)|b)\\k<y>x", "", u"bx", 0, u"bx", {U}},
     {u"[\\b]", "", u"a\bb", 1, u"\b", {}},
     {u"[]a", "", u"a", -1, nullptr, {}},
     {u"[\\]\\\\]+", "", u"x]\\]", 1, u"]\\]", {}},
@@ -192,7 +202,10 @@ TEST(EcmaRegex, InvalidPatternsAreErrorsNotCrashes) {
                             u"(?<n>a)\\k<m>", u"^*", u"\\b+", u"(?<=a)*",
                             // braced quantifiers with nothing to repeat, after another one, or counting down
                             u"{2,}", u"x|{2,}", u"({1,})", u"(?={1,})", u"{1}x", u"a?{0,3}", u"a*{2}", u"a{2}{3}",
-                            u"a{2}?{3}", u"a{3,2}", u"^{0,1}", u"\\b{2}", u"(?<=a){2}"}) {
+                            u"a{2}?{3}", u"a{3,2}", u"^{0,1}", u"\\b{2}", u"(?<=a){2}",
+                            // a name twice where both groups can take part in one match
+                            u"(?<x>a)(?<x>b)", u"(?<x>a)|b(?<x>c)(?<x>d)", u"(?:(?<x>a)|b)(?<x>c)", u"(?<x>a(?<x>b))|c",
+                            u"(?<x>a)(?=(?<x>b))"}) {
     QString error;
     EXPECT_EQ(EcmaRegex::compile(q(p), {}, &error), nullptr) << q(p).toStdString();
     EXPECT_FALSE(error.isEmpty()) << q(p).toStdString();

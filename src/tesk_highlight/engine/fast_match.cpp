@@ -1172,6 +1172,7 @@ struct Parser {
   int pos = 0;
   int lookDepth = 0;
   int depth = 0;
+  std::vector<QString> groupNames;
   FastPattern::Holder& holder;
 
   template <class T>
@@ -1695,6 +1696,18 @@ struct Parser {
         }
       } else if (kind == 1) {
         if (!s.addSet(a)) throw Unsupported{};
+        if (peek() == '-' && peek(1) != ']' && peek(1) != -1) {
+          // [\d-x]: the dash and the atom after it are members, never a range
+          ++pos;
+          s.add('-');
+          int ch2 = -1;
+          CharSet b;
+          if (classAtom(&ch2, &b) == 1) {
+            if (!s.addSet(b)) throw Unsupported{};
+          } else {
+            s.add(ch2);
+          }
+        }
       } else {
         s.add(ch);
       }
@@ -1731,12 +1744,14 @@ struct Parser {
         const bool negated = peek(2) == '!';
         pos += 3;
         const int bodyStart = pos, groupsBefore = count;
+        const size_t namesBefore = groupNames.size();
         ++lookDepth;
         Piece body = alternation();
         --lookDepth;
         close();
         if (body.max < 0) {
           count = groupsBefore;  // its groups are read again
+          groupNames.resize(namesBefore);
           return runLookbehind(bodyStart, negated, piece, body);
         }
         auto* marker = make<EndAt>();
@@ -1766,6 +1781,10 @@ struct Parser {
         };
         while (at < src.size() && nameChar(src[at])) ++at;
         if (at == start || at >= src.size() || src[at] != u'>') throw Unsupported{};
+        // A name given twice is valid only in different alternatives: the full parser tells.
+        const QString name = src.mid(start, at - start);
+        if (std::find(groupNames.begin(), groupNames.end(), name) != groupNames.end()) throw Unsupported{};
+        groupNames.push_back(name);
         pos = at + 1;
         return capturing(piece);
       }
@@ -1972,7 +1991,7 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
   std::unique_ptr<FastPattern> result(new FastPattern());
   result->_holder = std::make_unique<FastPattern::Holder>();
   result->_holder->slotsRef = &result->_slots;
-  Parser p{source, ignoreCase, needsCaptures, 0, 0, 0, 0, *result->_holder};
+  Parser p{source, ignoreCase, needsCaptures, 0, 0, 0, 0, {}, *result->_holder};
   try {
     Piece piece = p.alternation();
     if (p.pos < source.size()) return nullptr;

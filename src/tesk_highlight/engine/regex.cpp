@@ -65,6 +65,7 @@ struct Node {
   bool greedy = true;
   std::vector<int> kids;
   QString refName;           // \k<name>, resolved after parsing
+  int refList = 0;           // a name given to several groups: 1 + its index in refLists
   int capLo = 0, capHi = 0;  // capture groups inside: [capLo, capHi)
 };
 
@@ -98,6 +99,10 @@ struct Parser {
   int groupNo = 0;
   bool hasNamed = false;
   std::vector<std::pair<QString, int>> names;
+  // The names of the groups that can take part in a match together with the one being read:
+  // a name may be given again only in another alternative.
+  std::vector<QString> liveNames;
+  std::vector<std::vector<int>> refLists;
   bool ignoreCase;
 
   Parser(const QString& s, bool ic) : src(s), ignoreCase(ic) {}
@@ -163,9 +168,13 @@ struct Parser {
     }
     const int capStart = groupNo + 1;
     std::vector<int> alts;
+    const size_t namesBefore = liveNames.size();
+    std::vector<QString> namedHere;
     for (;;) {
+      liveNames.resize(namesBefore);
       int s = alternative(depth);
       if (s < 0) return -1;
+      namedHere.insert(namedHere.end(), liveNames.begin() + std::ptrdiff_t(namesBefore), liveNames.end());
       alts.push_back(s);
       if (peek() == '|') {
         ++pos;
@@ -173,6 +182,9 @@ struct Parser {
       }
       break;
     }
+    // After the alternation, what follows can take part with any of its alternatives.
+    liveNames.resize(namesBefore);
+    liveNames.insert(liveNames.end(), namedHere.begin(), namedHere.end());
     if (alts.size() == 1) return alts[0];
     Node n;
     n.kind = Node::Alt;
@@ -507,6 +519,11 @@ struct Parser {
           return -1;
         }
         const QString name = src.mid(start, pos - start);
+        if (std::find(liveNames.begin(), liveNames.end(), name) != liveNames.end()) {
+          fail(QStringLiteral("Duplicate capture group name"));
+          return -1;
+        }
+        liveNames.push_back(name);
         ++pos;
         n.value = ++groupNo;
         names.emplace_back(name, n.value);
@@ -590,9 +607,15 @@ struct Parser {
       if (first == -2) {
         s.addSet(a);  // inverted sets with one part at most come from class escapes
         if (peek() == '-' && peek(1) != ']' && peek(1) != -1) {
-          // [\d-x]: the dash is literal
+          // [\d-x]: the dash is literal, and so is the atom after it: [\d-a-c] holds "a", "-"
+          // and "c", not the range a-c.
           ++pos;
           s.add('-');
+          CharSet b;
+          const int member = classAtom(&b);
+          if (member == -1) return -1;
+          if (member == -2) s.addSet(b);
+          else s.add(member);
         }
       } else {
         s.add(first);
@@ -629,6 +652,7 @@ struct EcmaRegex::Impl {
   int regCount = 0;
   int capSlots = 0;  // 2 * (groups + 1)
   std::vector<std::pair<QString, int>> names;
+  std::vector<std::vector<int>> refLists;  // the groups of each name given more than once
   FirstInfo first;
   bool useFirst = false;
   bool ignoreCase = false, multiline = false, dotAll = false;
@@ -740,7 +764,7 @@ struct EcmaRegex::Impl {
       case Node::Bol: return emitInstr(Instr{OpBol});
       case Node::Eol: return emitInstr(Instr{OpEol});
       case Node::WordB: return emitInstr(Instr{OpWordB, false, true, n.neg});
-      case Node::Backref: return emitInstr(Instr{OpBackref, back, true, false, n.value});
+      case Node::Backref: return emitInstr(Instr{OpBackref, back, true, false, n.value, n.refList});
       case Node::Seq: {
         if (back) {
           for (auto it = n.kids.rbegin(); it != n.kids.rend(); ++it)
@@ -1040,7 +1064,11 @@ struct EcmaRegex::Impl {
 
   // The text of a group again; a group that took no part matches nothing.
   Flow backref(const Instr& in, Cursor& at) const {
-    const int s = caps[2 * in.a], e = caps[2 * in.a + 1];
+    int group = in.a;
+    if (in.b > 0)
+      for (int g : refLists[size_t(in.b - 1)])
+        if (caps[2 * g] >= 0 && caps[2 * g + 1] >= 0) group = g;
+    const int s = caps[2 * group], e = caps[2 * group + 1];
     if (s >= 0 && e >= 0) {
       const int len = e - s;
       const int pos = at.pos;
@@ -1211,13 +1239,21 @@ std::unique_ptr<EcmaRegex> EcmaRegex::compile(const QString& pattern, RegexFlags
   if (root >= 0) {
     for (auto& n : p.nodes) {
       if (n.kind == Node::Backref && !n.refName.isNull()) {
-        auto it = std::find_if(p.names.begin(), p.names.end(), [&](auto& e) { return e.first == n.refName; });
-        if (it == p.names.end()) {
+        std::vector<int> groups;
+        for (const auto& [name, group] : p.names)
+          if (name == n.refName) groups.push_back(group);
+        if (groups.empty()) {
           p.fail(QStringLiteral("Invalid named capture referenced"));
           root = -1;
           break;
         }
-        n.value = it->second;
+        n.value = groups.front();
+        // Groups that share a name stand in different alternatives: the reference reads the
+        // one that took part.
+        if (groups.size() > 1) {
+          p.refLists.push_back(std::move(groups));
+          n.refList = int(p.refLists.size());
+        }
       }
     }
   }
@@ -1234,6 +1270,7 @@ std::unique_ptr<EcmaRegex> EcmaRegex::compile(const QString& pattern, RegexFlags
   impl->dotAll = flags.dotAll;
   impl->capSlots = 2 * (p.groupNo + 1);
   impl->names = p.names;
+  impl->refLists = std::move(p.refLists);
   impl->setAscii.resize(impl->sets.size());
   for (size_t k = 0; k < impl->sets.size(); ++k) {
     const CharSet& set = impl->sets[k];
