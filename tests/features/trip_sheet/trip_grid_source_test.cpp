@@ -83,6 +83,14 @@ TEST_F(TripGridSourceTest, FormulasInTheSheetsOwnColumnsAreWorkedOutOnce) {
   EXPECT_TRUE(source.formulaOf(key(3), col)->startsWith("="));
   EXPECT_EQ(source.editText(key(3), col), "=E3*2");
   EXPECT_EQ(source.shownText(key(3), col), QString::number(2 * *row(3).bitDepth));
+  // A block that holds the cells themselves, typed into two rows: both loop at once, and the
+  // rows outside the block keep their figures.
+  source.setCell(key(2), col, "=SUM(E1:U4)");
+  source.setCell(key(3), col, "=SUM(E1:U4)");
+  EXPECT_EQ(source.shownText(key(2), col), "#CYCLE!");
+  EXPECT_EQ(source.shownText(key(3), col), "#CYCLE!");
+  source.setCell(key(6), col, "=E6*2");
+  EXPECT_EQ(source.shownText(key(6), col), QString::number(2 * *row(6).bitDepth));
 }
 
 // The new-column dialogs' check of a typed formula: what it stores, and when it keeps the
