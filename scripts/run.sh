@@ -12,6 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 bash scripts/setup.sh
+if [ ! -x build/kestrove ]; then
+  echo "Building Kestrove for the first time: this takes 10 to 30 minutes on a laptop; later starts take seconds."
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVE_BUILD_TESTS=OFF
 cmake --build build -j "$(nproc)"
 
