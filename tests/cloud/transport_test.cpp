@@ -207,3 +207,83 @@ TEST(CloudTransport, TheBackendsKeyGoesToItsOwnOriginsOnly) {
   EXPECT_TRUE(backend.heads[0].contains("\r\nx-kestrove-backend-key: " + QByteArray(64, 'd')));
   EXPECT_FALSE(other.heads[0].contains("x-kestrove-backend-key"));
 }
+
+namespace {
+
+// Answers each request with the bytes given, as they are, then closes the connection.
+struct RawAnswerServer {
+  QTcpServer server;
+  QByteArray answer;
+  RawAnswerServer() {
+    server.listen(QHostAddress::LocalHost);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* c = server.nextPendingConnection()) {
+        auto seen = std::make_shared<QByteArray>();
+        QObject::connect(c, &QTcpSocket::readyRead, c, [this, c, seen] {
+          *seen += c->readAll();
+          if (!seen->contains("\r\n\r\n")) return;
+          seen->clear();
+          c->write(answer);
+          c->disconnectFromHost();
+        });
+        QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+      }
+    });
+  }
+  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(server.serverPort())); }
+};
+
+QByteArray repeated(const QByteArray& piece, qsizetype bytes) {
+  QByteArray out;
+  while (out.size() < bytes) out += piece;
+  return out;
+}
+
+}  // namespace
+
+// What libcurl hands the head callback (heads, interim answers, trailers) is bounded, and an
+// answer whose length does not read, or that has no status line, is refused saying so.
+TEST(CloudTransport, HeadsTrailersAndLengthsThatDoNotReadAreRefusedWithTheirReason) {
+  RunnerTimers timers;
+  HttpTransport http(timers, true, 1);
+  using F = HttpResponse::Failure;
+  const QByteArray chunkedOk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n";
+  struct Case {
+    const char* what;
+    QByteArray answer;
+    F failure;
+    const char* error;  // the start of the error; the body when it answers
+  };
+  const Case cases[] = {
+      {"a trailer", chunkedOk + "X-Checksum: 1\r\n\r\n", F::none, "ok"},
+      {"the same length twice", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello", F::none,
+       "hello"},
+      {"trailer lines past the bound", chunkedOk + repeated("X-Pad: " + QByteArray(1000, 'p') + "\r\n", 2 << 20),
+       F::tooLarge, "the answer's head and trailers passed"},
+      {"interim answers past the bound", repeated("HTTP/1.1 100 Continue\r\n\r\n", 1 << 20), F::tooLarge,
+       "the answer's head and trailers passed"},
+      {"two lengths that disagree", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 3\r\n\r\nhello", F::other,
+       "the answer gives two different lengths"},
+      {"two lengths in one header", "HTTP/1.1 200 OK\r\nContent-Length: 5, 3\r\n\r\nhello", F::other,
+       "the answer gives two different lengths"},
+      {"a length that overflows", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nhello", F::other,
+       "the answer's length does not read"},
+      {"no status line", "hello there\r\n\r\n", F::other, "the answer has no HTTP status line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawAnswerServer server;
+    server.answer = c.answer;
+    HttpRequest r;
+    r.url = server.url();
+    r.timeout = std::chrono::seconds(20);
+    const HttpResponse answer = await(http.sendOnce(r));
+    EXPECT_EQ(answer.failure, c.failure) << answer.error.toStdString();
+    if (c.failure == F::none) {
+      EXPECT_EQ(answer.status, 200);
+      EXPECT_EQ(answer.body, QByteArray(c.error));
+    } else {
+      EXPECT_TRUE(answer.error.startsWith(QString::fromLatin1(c.error))) << answer.error.toStdString();
+    }
+  }
+}

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <curl/curl.h>
+#include <optional>
 
 struct HttpTransport::Job {
   HttpRequest request;
@@ -24,6 +25,15 @@ struct HttpTransport::Job {
   long long received = 0;
   bool tooLarge = false;
   bool outFailed = false;
+  // What the head callback took: heads (interim answers too) and trailers, which libcurl
+  // hands it as they come and which count toward no body bound.
+  long long headBytes = 0;
+  bool headTooLarge = false;
+  bool sawStatusLine = false;
+  bool headDone = false;  // the final answer's head has ended: what follows are trailers
+  int answerStatus = 0;
+  std::optional<long long> length;  // the answer's Content-Length
+  QString badAnswer;                // why the answer does not read
   std::chrono::steady_clock::time_point lastProgress{};
 };
 
@@ -75,13 +85,46 @@ size_t onRead(char* buffer, size_t size, size_t n, void* user) {
   return static_cast<size_t>(got);
 }
 
+// A Content-Length: plain decimal digits that fit a file's size; several values joined
+// with "," must all be the same.
+struct Announced {
+  std::optional<long long> length;
+  bool twoLengths = false;  // plain numbers that disagree
+};
+Announced announcedLength(const QByteArray& value) {
+  Announced out;
+  for (const QByteArray& part : value.split(',')) {
+    const QByteArray digits = part.trimmed();
+    if (digits.isEmpty() || digits.size() > 18) return {};
+    for (const char c : digits)
+      if (c < '0' || c > '9') return {};
+    const long long n = digits.toLongLong();
+    if (out.length && *out.length != n) out.twoLengths = true;
+    out.length = n;
+  }
+  return out;
+}
+
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
   auto* job = static_cast<HttpTransport::Job*>(user);
   const size_t bytes = size * n;
+  job->headBytes += static_cast<long long>(bytes);
+  if (job->headBytes > HttpTransport::kMaxHeadBytes) {
+    job->headTooLarge = true;
+    return 0;  // ends the transfer
+  }
+  if (job->headDone) return bytes;  // a trailer: nothing of it is kept
   QByteArray line(data, static_cast<qsizetype>(bytes));
   line = line.trimmed();
   if (line.startsWith("HTTP/")) {
     job->response.headers.clear();  // a new answer (after 100 Continue)
+    job->length.reset();
+    job->sawStatusLine = true;
+    job->answerStatus = line.split(' ').value(1).toInt();
+    return bytes;
+  }
+  if (line.isEmpty()) {
+    if (job->answerStatus >= 200) job->headDone = true;
     return bytes;
   }
   const int colon = line.indexOf(':');
@@ -89,10 +132,22 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
     const QByteArray name = line.left(colon).trimmed().toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
     job->response.headers[name] = value;
-    // An announced body past the cap is refused before it comes.
-    if (name == "content-length" && value.toLongLong() > job->request.maxResponseBytes) {
-      job->tooLarge = true;
-      return 0;
+    if (name == "content-length") {
+      // Two lengths that disagree, or one that is no plain number, leave the body's end to
+      // whichever reader guesses: the answer is refused instead.
+      const Announced announced = announcedLength(value);
+      const std::optional<long long> length = announced.length;
+      if (!length || announced.twoLengths || (job->length && *job->length != *length)) {
+        job->badAnswer = length ? QStringLiteral("the answer gives two different lengths")
+                                : QStringLiteral("the answer's length does not read");
+        return 0;
+      }
+      job->length = length;
+      // An announced body past the cap is refused before it comes.
+      if (*length > job->request.maxResponseBytes) {
+        job->tooLarge = true;
+        return 0;
+      }
     }
   }
   return bytes;
@@ -261,7 +316,15 @@ void HttpTransport::_run(Job& job, void* handle) {
   }
   if (job.out) saved.cancelWriting();
   out.error = QString::fromUtf8(curl_easy_strerror(code));
-  if (job.tooLarge) {
+  const bool schemeAllowed =
+      r.url.scheme() == QLatin1String("https") || (allowLoopbackHttp_ && r.url.scheme() == QLatin1String("http"));
+  if (job.headTooLarge) {
+    out.failure = F::tooLarge;
+    out.error = QStringLiteral("the answer's head and trailers passed %1 bytes").arg(kMaxHeadBytes);
+  } else if (!job.badAnswer.isEmpty()) {
+    out.failure = F::other;
+    out.error = job.badAnswer;
+  } else if (job.tooLarge) {
     out.failure = F::tooLarge;
     out.error = QStringLiteral("the answer is larger than %1 bytes").arg(r.maxResponseBytes);
   } else if (code == CURLE_ABORTED_BY_CALLBACK) {
@@ -273,6 +336,11 @@ void HttpTransport::_run(Job& job, void* handle) {
   } else if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR ||
              code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CACERT_BADFILE) {
     out.failure = F::tls;
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL && schemeAllowed && !job.sawStatusLine) {
+    // libcurl's word for an answer that begins with anything but a status line (what it
+    // would take for HTTP/0.9).
+    out.failure = F::other;
+    out.error = QStringLiteral("the answer has no HTTP status line");
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
     out.failure = F::other;
     out.error = QStringLiteral("plain http is refused");

@@ -71,6 +71,9 @@ struct RetryPolicy {
 // the emulators and the host is 127.0.0.1 or ::1. Addresses are logged without query.
 class HttpTransport {
  public:
+  // The most an answer's heads (interim answers included) and trailers may take together.
+  static constexpr long long kMaxHeadBytes = 256 * 1024;
+
   HttpTransport(Timers& timers, bool allowLoopbackHttp, int threads = 4);
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;

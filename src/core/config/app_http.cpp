@@ -175,8 +175,10 @@ struct AppHttpStream::State {
   Timers* timers = nullptr;
   std::optional<std::chrono::milliseconds> silenceLimit;
   std::optional<std::chrono::milliseconds> totalLimit;
+  std::optional<std::chrono::milliseconds> headLimit;  // also the trailers'
   TimerId silenceTimer = 0;
   TimerId headTimer = 0;
+  TimerId trailerTimer = 0;
   TimerId totalTimer = 0;
   std::unique_ptr<ProgressBody> upload;  // a body sent in pieces, with its progress
   ClientHold hold;
@@ -188,6 +190,7 @@ struct AppHttpStream::State {
   bool clientClosed = false;
   bool silent = false;
   bool headTimedOut = false;
+  bool trailersTimedOut = false;
   bool totalTimedOut = false;
   bool badAnswer = false;
   bool dropped = false;
@@ -200,9 +203,10 @@ struct AppHttpStream::State {
     h.resume();
   }
   // The silence limit counts from the last byte that arrived or was taken: a reader that is
-  // slow to take holds the server back, which is no silence of the server's.
+  // slow to take holds the server back, which is no silence of the server's. Trailers are no
+  // body: they run on the head limit instead, so that trailer lines for ever end the call.
   void armSilence(const std::shared_ptr<State>& self) {
-    if (!silenceLimit || finished) return;
+    if (!silenceLimit || finished || reader.inTrailers()) return;
     timers->cancel(silenceTimer);
     std::weak_ptr<State> weak = self;
     silenceTimer = timers->singleShot(*silenceLimit, [weak] {
@@ -226,9 +230,10 @@ struct AppHttpStream::State {
     if (timers) {
       timers->cancel(silenceTimer);
       timers->cancel(headTimer);
+      timers->cancel(trailerTimer);
       timers->cancel(totalTimer);
     }
-    silenceTimer = headTimer = totalTimer = 0;
+    silenceTimer = headTimer = trailerTimer = totalTimer = 0;
     if (upload) upload->cancel();
     // Later, not now: this may run inside one of the socket's own signals.
     if (context) context.release()->deleteLater();
@@ -247,8 +252,8 @@ struct AppHttpStream::State {
 
   // Connects, sends the request once the connection (and its TLS) stands, and reads as the
   // answer comes; the client and the head limit can end it.
-  static void start(const std::shared_ptr<State>& state, const AppHttpRequest& request, const QByteArray& wire,
-                    std::optional<std::chrono::milliseconds> headLimit) {
+  static void start(const std::shared_ptr<State>& state, const AppHttpRequest& request, const QByteArray& wire) {
+    const std::optional<std::chrono::milliseconds> headLimit = state->headLimit;
     Timers& timers = *state->timers;
     const bool tls = request.url.scheme() == QLatin1String("https");
     const QString host = request.url.host();
@@ -271,8 +276,8 @@ struct AppHttpStream::State {
     QObject* ctx = state->context.get();
     QObject::connect(socket, &QTcpSocket::readyRead, ctx, [weak] {
       if (auto s = weak.lock()) {
-        s->armSilence(s);
         s->pump();
+        s->armSilence(s);
         s->wake();
       }
     });
@@ -358,8 +363,21 @@ struct AppHttpStream::State {
       badAnswer = true;
       fail();
     }
+    if (reader.inTrailers() && !trailerTimer && headLimit && !finished) {
+      timers->cancel(silenceTimer);
+      silenceTimer = 0;
+      std::weak_ptr<State> weak = self.lock();
+      trailerTimer = timers->singleShot(*headLimit, [weak] {
+        auto s = weak.lock();
+        if (!s || s->finished || s->reader.bodyDone()) return;
+        s->trailerTimer = 0;
+        s->trailersTimedOut = true;
+        s->fail();
+      });
+    }
     return moved;
   }
+  std::weak_ptr<State> self;
 
   // The connection has ended: a body that needed more than it brought was cut short.
   void connectionEnded() {
@@ -379,6 +397,8 @@ struct AppHttpStream::State {
                           where + QStringLiteral(": no answer within %1 s").arg(totalLimit->count() / 1000.0));
     if (silent) return AppHttpError(AppHttpError::Kind::timeout, where + QStringLiteral(": the answer went silent"));
     if (headTimedOut) return AppHttpError(AppHttpError::Kind::timeout, where + QStringLiteral(": no answer in time"));
+    if (trailersTimedOut)
+      return AppHttpError(AppHttpError::Kind::timeout, where + QStringLiteral(": the answer's trailers did not end"));
     if (badAnswer)
       return AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the answer does not read"));
     if (dropped || socketError)
@@ -464,10 +484,12 @@ QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest r
   state->timers = &timers;
   state->silenceLimit = limits.silence;
   state->totalLimit = limits.total;
+  state->headLimit = limits.head ? limits.head : limits.silence;
+  state->self = state;
   if (request.uploadProgress) state->upload = std::make_unique<ProgressBody>(request.body, request.uploadProgress);
   state->reader = HttpAnswerReader(request.method == "HEAD");
   state->context = std::make_unique<QObject>();
-  State::start(state, request, wire, limits.head);
+  State::start(state, request, wire);
 
   std::unique_ptr<AppHttpStream> stream(new AppHttpStream(state));
   while (!state->reader.headSeen() && !state->finished) {
@@ -479,7 +501,8 @@ QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest r
   timers.cancel(state->headTimer);
   state->headTimer = 0;
   if (!state->reader.headSeen()) {
-    if (state->clientClosed || state->silent || state->headTimedOut || state->totalTimedOut || state->badAnswer)
+    if (state->clientClosed || state->silent || state->headTimedOut || state->totalTimedOut || state->badAnswer ||
+        state->trailersTimedOut)
       throw *state->failure();
     throw AppHttpError(AppHttpError::Kind::network,
                        where + QStringLiteral(": no answer (network error %1)").arg(state->socketError));

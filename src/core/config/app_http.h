@@ -136,7 +136,9 @@ class AppHttp {
 class AppHttpStream {
  public:
   struct Limits {
-    // From sending until the status and headers have arrived; none: unbounded.
+    // From sending until the status and headers have arrived (interim answers are no
+    // answer), and again from a chunked body's last chunk until its trailers have ended;
+    // none: the silence limit.
     std::optional<std::chrono::milliseconds> head;
     // The longest time without a byte, from sending on; past it the call fails as a
     // time-out and the connection is dropped. None: unbounded.

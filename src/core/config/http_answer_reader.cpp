@@ -108,13 +108,15 @@ bool HttpAnswerReader::pump(QIODevice& device) {
       if (!device.canReadLine()) {
         // A socket holds at most its buffer: a line that has not ended by the time the
         // head's room is taken never will within it.
-        if (head_.size() + device.bytesAvailable() >= kMaxHead) bad_ = true;
+        if (headBytes_ + device.bytesAvailable() >= kMaxHead) bad_ = true;
         break;
       }
       const QByteArray line = device.readLine(kMaxHead + 1);
       moved = true;
       head_ += line;
-      if (head_.size() > kMaxHead) bad_ = true;
+      // Interim answers count too: a server that sends "100 Continue" for ever sends no answer.
+      headBytes_ += line.size();
+      if (headBytes_ > kMaxHead) bad_ = true;
       else if ((line == "\r\n" || line == "\n") && !parseHead()) bad_ = true;
       continue;
     }
@@ -145,6 +147,8 @@ bool HttpAnswerReader::pump(QIODevice& device) {
         chunk_ = Chunk::size;
       } else if (raw.trimmed().isEmpty()) {
         bodyDone_ = true;  // the blank line after the last chunk's trailers
+      } else if ((trailerBytes_ += raw.size()) > kMaxHead) {
+        bad_ = true;  // trailers for ever
       }
       continue;
     }

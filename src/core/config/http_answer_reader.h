@@ -9,7 +9,8 @@
 // then the body as the head frames it (a length, chunks, or the connection's end), decoded
 // into a window of kWindow bytes that the caller takes from. It reads only while the window
 // has room, so what is not taken stays in the device, where a socket's bounded buffer holds
-// the server back. The head is bounded by kMaxHead, a chunk's size line or a trailer by
+// the server back. The head is bounded by kMaxHead together with the interim answers before
+// it, and so are a chunked body's trailers together; a chunk's size line or a trailer by
 // kMaxChunkLine. An answer that does not read as HTTP (a bad status line, a length that is
 // not plain digits, a chunk size that is not plain hex digits, a transfer coding other
 // than chunked, a line past its bound) is refused whole: bad() holds and nothing more is read.
@@ -36,6 +37,8 @@ class HttpAnswerReader {
   // A header by name (any letter case), several joined by ", "; empty when absent.
   QByteArray header(const QByteArray& name) const;
   bool bodyDone() const { return bodyDone_; }
+  // The last chunk has come and its trailers are being read: what comes now is no body.
+  bool inTrailers() const { return framing_ == Framing::chunked && chunk_ == Chunk::trailer && !bodyDone_; }
   bool bad() const { return bad_; }
   bool cut() const { return cut_; }
 
@@ -53,7 +56,9 @@ class HttpAnswerReader {
   bool readingLines() const { return !headSeen_ || (framing_ == Framing::chunked && chunk_ != Chunk::data); }
 
   bool headOnly_;
-  QByteArray head_;  // the answer's head as it comes, up to its blank line
+  QByteArray head_;          // the answer's head as it comes, up to its blank line
+  qsizetype headBytes_ = 0;  // the heads read, the interim answers' included
+  qsizetype trailerBytes_ = 0;
   int status_ = 0;
   QList<std::pair<QByteArray, QByteArray>> headers_;  // names in lower case
   Framing framing_ = Framing::none;

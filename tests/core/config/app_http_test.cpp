@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -366,6 +367,21 @@ TEST(AppHttpStreams, AnswersAreReadAsFramedAndACutBodyIsADrop) {
        200,
        "hello",
        {}},
+      // Interim answers count toward the head's bound, and trailers have one of their own.
+      {"interim answers past 64 KiB",
+       [] {
+         QByteArray a;
+         while (a.size() <= 64 * 1024) a += "HTTP/1.1 100 Continue\r\n\r\n";
+         return a + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+       }(),
+       0, "", AppHttpError::Kind::network},
+      {"trailers past 64 KiB",
+       [] {
+         QByteArray a = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n";
+         while (a.size() <= 70 * 1024) a += "X-Pad: " + QByteArray(500, 'p') + "\r\n";
+         return a + "\r\n";
+       }(),
+       0, "", AppHttpError::Kind::network},
       {"a coding other than chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
        0, "", AppHttpError::Kind::network},
   };
@@ -437,4 +453,96 @@ TEST(AppHttpStreams, OverTlsOnlyATrustedServerAnswers) {
   EXPECT_FALSE(read.failure.has_value());
   EXPECT_EQ(read.status, 200);
   EXPECT_EQ(read.body, "data: hi\n\n\n\n");
+}
+
+namespace {
+
+// Holds each connection open and writes to it only when the test says, so that a test can
+// move the fake clock between a server's bytes.
+struct TricklingServer {
+  QTcpServer server;
+  QPointer<QTcpSocket> client;
+  bool asked = false;
+  TricklingServer() {
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+      while (QTcpSocket* s = server.nextPendingConnection()) {
+        client = s;
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          if (s->readAll().contains("\r\n\r\n")) asked = true;
+        });
+      }
+    });
+    server.listen(QHostAddress::LocalHost, 0);
+  }
+  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/s").arg(server.serverPort())); }
+  // Writes and lets the client read it.
+  void send(const QByteArray& bytes) {
+    if (!client) return;
+    client->write(bytes);
+    loop::until([&] { return !client || client->bytesToWrite() == 0; }, 5);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+};
+
+}  // namespace
+
+// With a silence limit and no head limit, interim answers, a head that trickles in and
+// trailers for ever still end the call: they are no progress, and they count against a head
+// limit that is the silence limit. A body that keeps coming is progress and goes on.
+TEST(AppHttpStreams, InterimAnswersSlowHeadsAndEndlessTrailersEndOnTheSilenceLimit) {
+  DataLayerEnv env;
+  emulatorMode(true);
+  const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* what;
+    QByteArray first;   // at once
+    QByteArray repeat;  // once a second of the fake clock, for a minute
+    std::optional<AppHttpError::Kind> failure;
+  };
+  const Case cases[] = {
+      {"interim answers", "", "HTTP/1.1 100 Continue\r\n\r\n", AppHttpError::Kind::timeout},
+      {"a head a byte a second", "HTTP/1.1 200 OK\r\nX-Slow: ", "x", AppHttpError::Kind::timeout},
+      {"trailer lines", chunkedHead + "2\r\nok\r\n0\r\n", "X-More: 1\r\n", AppHttpError::Kind::timeout},
+      {"a body that keeps coming", chunkedHead, "1\r\nx\r\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TricklingServer server;
+    AppHttpRequest r;
+    r.url = server.url();
+    auto read = loop::start([](AppHttpRequest r, Timers& timers) -> QCoro::Task<StreamRead> {
+      StreamRead out;
+      try {
+        auto opening = AppHttpStream::open(std::move(r), AppHttpStream::Limits{std::nullopt, 5s}, timers);
+        auto stream = co_await opening;
+        out.status = stream->status();
+        while (true) {
+          auto next = stream->next();
+          const QByteArray piece = co_await next;
+          if (piece.isEmpty()) break;
+          out.body += piece;
+        }
+      } catch (const AppHttpError& e) {
+        out.failure = e.kind();
+      }
+      co_return out;
+    }(r, env.clock));
+    ASSERT_TRUE(loop::until([&] { return server.asked; }));
+    server.send(c.first);
+    for (int second = 0; second < 60 && !read->done(); ++second) {
+      env.clock.advance(1s);
+      server.send(c.repeat);
+    }
+    if (c.failure) {
+      ASSERT_TRUE(read->done()) << "still reading after a minute";
+      EXPECT_EQ(read->get().failure, c.failure);
+    } else {
+      EXPECT_FALSE(read->done());
+      if (server.client) server.client->write("0\r\n\r\n");
+      const StreamRead done = read->get();
+      EXPECT_FALSE(done.failure.has_value());
+      EXPECT_EQ(done.body.size(), 60);
+    }
+  }
+  CloudStart::resetForTesting();
 }
