@@ -165,6 +165,16 @@ const Figure mended[] = {
     {"\\overrightarrow{AB}", false, 15.34, 10.83, 0, "amsmath: the formula's 7.16 + the arrow row's 3.67"},
     // \substack: baselines 5.52 apart unless rows come closer than 0.84 (then 0.84 between them).
     {"\\substack{i<n\\\\j<m}", false, 15.85, 8.44, 3.44, "4.64 + (0.33 + 0.84 + 4.64) + 1.43 on the axis"},
+    // The scripts of an accent over one character stand as on the character (rule 12), the
+    // accent over the character alone: LuaTeX's figures (pdfTeX's cmmi letters are 0.1-0.4
+    // lower and its hat sits 0.6 lower).
+    {"\\hat{A}^2", false, 12.04, 10.00, 0, "the 2 as on A (8.28), under the hat's top (pdfTeX 11.99 x 9.42)"},
+    {"\\hat{\\sigma}^2", false, 10.49, 8.28, 0.11, "as \\sigma^2 (pdfTeX 10.56 x 8.14)"},
+    {"\\vec{v}^2", false, 9.50, 8.28, 0.11, "as v^2 (pdfTeX 9.69 x 8.14)"},
+    {"\\tilde{u}_i^2", false, 10.26, 8.28, 2.68, "as u_i^2 (pdfTeX 10.21, 8.14, 2.60)"},
+    {"\\hat{\\beta}_1", false, 10.20, 9.90, 2.47, "as \\beta_1, the 1 tucked under the beta's kern (pdfTeX 10.14)"},
+    {"\\dot{\\gamma}_w", false, 11.52, 6.77, 2.54, "as \\gamma_w (pdfTeX 11.65, 6.30, 1.94)"},
+    {"\\widehat{A}^2", false, 12.04, 10.12, 0, "the wide hat as the hat (pdfTeX 11.99 x 9.75)"},
 };
 
 const Figure unchanged[] = {
@@ -192,6 +202,9 @@ const Figure unchanged[] = {
     {"\\SI{10}{\\meter}", false, 20.08, 6.66, 0.22, "today"},
     {"\\mathbf{F} = m\\mathbf{a}", false, 35.17, 6.80, 0.11, "today"},
     {"\\mathrm{diff}", false, 16.04, 7.05, 0.11, "today"},
+    {"A^2", false, 12.04, 8.28, 0, "today"},
+    {"\\sigma^2", false, 10.49, 8.28, 0.11, "today"},
+    {"\\beta_1", false, 10.20, 7.06, 2.47, "today"},
     {"\\big[", false, 4.17, 8.50, 3.50, "today (TeX: 12 pt)"},
     {"\\Big[", false, 4.72, 11.50, 6.50, "today (TeX: 18 pt)"},
     {"\\bigg[", false, 5.28, 14.50, 9.50, "today (TeX: 24 pt)"},

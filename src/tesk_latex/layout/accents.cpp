@@ -47,24 +47,45 @@ Box centredPair(const Box &body, const Box &shape, double height, double depth)
 
 } // namespace
 
+bool MathList::accentsOneCharacter(const AccentNode &node)
+{
+    if (node.under || node.accent.size() > 1 || (node.stretchy && !combiningMark(node.accent))) return false;
+    const auto *row = nodeAs<RowNode>(node.body);
+    return nodeAs<SymbolNode>(node.body) || (row && row->nodes.size() == 1 && nodeAs<SymbolNode>(row->nodes.front()));
+}
+
+const NodePtr &MathList::accentee(const AccentNode &node)
+{
+    const auto *row = nodeAs<RowNode>(node.body);
+    return row && row->nodes.size() == 1 ? row->nodes.front() : node.body;
+}
+
 Box MathList::accent(const AccentNode &node, const LayoutContext &ctx)
 {
     const Box body = nodeBox(node.body, ctx.cramp());
     const ItemInfo i = info(&node);
     if (node.under) return underAccent(node, body, ctx, i);
+    if ((node.stretchy && !combiningMark(node.accent)) || node.accent.size() > 1)
+        return overStretch(node, body, ctx, i);
+    const std::optional<Box> mark = accentMark(node, body, ctx);
+    if (!mark) return body;
+    ItemList items(body.items->begin(), body.items->end());
+    items.insert(items.end(), mark->items->begin(), mark->items->end());
+    return Box(body.width, std::max(body.height, mark->height), body.depth, std::move(items), body.italic, body.accent);
+}
+
+std::optional<Box> MathList::accentMark(const AccentNode &node, const Box &body, const LayoutContext &ctx)
+{
     const auto mark = combiningMark(node.accent);
-    if ((node.stretchy && !mark) || node.accent.size() > 1) return overStretch(node, body, ctx, i);
     int g = font_.glyph(mark ? *mark : firstCodePoint(node.accent));
     if (!g) g = font_.glyph(firstCodePoint(node.accent));
-    if (!g) return body;
+    if (!g) return std::nullopt;
     const double s = ctx.scale();
+    const ItemInfo i = info(&node);
     Box A = node.stretchy ? stretcher_.horizontalScaled(g, i, body.width, s) : stretcher_.glyphBox(g, i, s);
     const double r = std::max(0.0, body.height - ctx.c(QStringLiteral("accentBaseHeight")));
     // A single letter, also written in braces (\hat{x}), takes its own attachment point.
-    const auto *row = nodeAs<RowNode>(node.body);
-    const bool symbolBody =
-        nodeAs<SymbolNode>(node.body) || (row && row->nodes.size() == 1 && nodeAs<SymbolNode>(row->nodes.front()));
-    const double bodyAttach = body.width / 2 + (symbolBody ? body.accent : 0);
+    const double bodyAttach = body.width / 2 + (accentsOneCharacter(node) ? body.accent : 0);
     double accentAttach = A.width / 2;
     for (const ItemPtr &it : *A.items)
         if (const auto *gi = itemAs<GlyphItem>(it)) {
@@ -73,10 +94,7 @@ Box MathList::accent(const AccentNode &node, const LayoutContext &ctx)
         }
     A = A.raise(r).colored(ctx.color);
     const double x = bodyAttach + node.skew / 18 * s - accentAttach;
-    ItemList items(body.items->begin(), body.items->end());
-    const auto a = A.itemsAt(x, 0);
-    items.insert(items.end(), a->begin(), a->end());
-    return Box(body.width, std::max(body.height, A.height), body.depth, std::move(items), body.italic, body.accent);
+    return Box(body.width, A.height, body.depth, A.itemsAt(x, 0));
 }
 
 Box MathList::overStretch(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &i)

@@ -240,6 +240,12 @@ public:
 
     // Accents, braces, bars and extensible arrows (accents.cpp).
     Box accent(const AccentNode &node, const LayoutContext &ctx);
+    // An accent over one character, \hat{x}: TeX sets its scripts as on the character.
+    static bool accentsOneCharacter(const AccentNode &node);
+    static const NodePtr &accentee(const AccentNode &node);
+    // The accent's mark over a body laid out at the origin (none without a glyph for it): its
+    // items in place, as high as its top.
+    std::optional<Box> accentMark(const AccentNode &node, const Box &body, const LayoutContext &ctx);
     Box underAccent(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &info);
     Box overStretch(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &info);
     Box triangle(const LayoutContext &ctx, const ItemInfo &info, double width);

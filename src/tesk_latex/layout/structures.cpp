@@ -203,7 +203,15 @@ Piece MathList::scripts(const ScriptsNode &node, const LayoutContext &ctx, const
         return atom;
     }
     atom.type = baseBox ? AtomType::Ord : typeOf(node.base.get());
-    Box Bx = baseBox ? *baseBox : node.base ? nucleus(node.base, ctx) : Box::empty();
+    // An accent over one character takes its scripts as the character would (TeX's rule for
+    // accents): the accent's height does not lift the superscript nor its depth drop the
+    // subscript, and the accent stands over the character alone.
+    const auto *accented = nodeAs<AccentNode>(base);
+    if (accented && !accentsOneCharacter(*accented)) accented = nullptr;
+    const NodePtr &nucleusNode = accented ? accentee(*accented) : node.base;
+    if (accented) base = nucleusNode.get();
+    Box Bx = baseBox ? *baseBox : nucleusNode ? nucleus(nucleusNode, ctx) : Box::empty();
+    const std::optional<Box> mark = accented ? accentMark(*accented, Bx, ctx) : std::nullopt;
     const auto *symBase = nodeAs<SymbolNode>(base);
     const auto *opBase = nodeAs<OpNode>(base);
     const bool G = symBase || (opBase && opBase->symbol);
@@ -264,6 +272,7 @@ Piece MathList::scripts(const ScriptsNode &node, const LayoutContext &ctx, const
     const double baseX = x;
     x += Bx.width;
     placed.push_back({std::move(Bx), 0, baseX});
+    if (mark) placed.push_back({*mark, 0, baseX});
     double W = x;
     if (sup) {
         const double kt = symBase ? mathKern(*symBase, MathKernCorner::topRight, ctx, u) : 0;
