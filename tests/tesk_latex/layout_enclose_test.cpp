@@ -97,14 +97,20 @@ TEST(Enclosures, StrikesLongDivisionActuarialAndCancelTo)
     EXPECT_NE(itemAs<LineItem>(both.items->at(1)), nullptr);
     EXPECT_NE(itemAs<RectItem>(both.items->at(2)), nullptr);
 
-    const auto to = layOut(QStringLiteral("\\cancelto{0}{x}"));
-    const auto &items = to.layout->items();
-    const GlyphItem *zero = nullptr;
-    for (const ItemPtr &i : items)
-        if (const auto *g = itemAs<GlyphItem>(i); g && g->size == 0.7) zero = g;
-    ASSERT_NE(zero, nullptr) << "the value is set in script size";
-    EXPECT_NEAR(zero->x, layOut(QStringLiteral("x")).box().width + 0.05, eps);
-    EXPECT_LT(zero->y, -layOut(QStringLiteral("x")).box().height);
+    // \cancelto: the value hangs past the arrow's tip, one style smaller (text style in a
+    // display), and takes no width.
+    for (const bool display : {true, false}) {
+        const auto to = layOut(QStringLiteral("\\cancelto{0}{x}"), display);
+        const Box plain = layOut(QStringLiteral("x"), display).box();
+        const GlyphItem *zero = nullptr;
+        for (const ItemPtr &i : to.layout->items())
+            if (const auto *g = itemAs<GlyphItem>(i)) zero = g; // the value comes last
+        ASSERT_NE(zero, nullptr);
+        EXPECT_DOUBLE_EQ(zero->size, display ? 1 : 0.7) << display;
+        EXPECT_NEAR(to.box().width, plain.width, eps) << display;
+        EXPECT_GT(zero->x, plain.width + 0.3) << display;
+        EXPECT_LT(zero->y, -plain.height) << display;
+    }
 }
 
 TEST(Enclosures, RoundedBoxesAndCircles)

@@ -175,6 +175,16 @@ const Figure mended[] = {
     {"\\hat{\\beta}_1", false, 10.20, 9.90, 2.47, "as \\beta_1, the 1 tucked under the beta's kern (pdfTeX 10.14)"},
     {"\\dot{\\gamma}_w", false, 11.52, 6.77, 2.54, "as \\gamma_w (pdfTeX 11.65, 6.30, 1.94)"},
     {"\\widehat{A}^2", false, 12.04, 10.12, 0, "the wide hat as the hat (pdfTeX 11.99 x 9.75)"},
+    // \cancelto: the cancel package's arrow, of one of picture mode's slopes (1/4 to 4) by the
+    // expression's proportions, runs 3-5 pt past the expression; the value hangs at its tip
+    // one style smaller, without width, and the box is at least 2.5 pt deep below the middle.
+    {"\\cancelto{0}{x}", false, 5.72, 11.15, 0.35, "slope 3/4; pdfTeX 11.07, LuaTeX 11.18 high, both 0.35 deep"},
+    {"\\cancelto{0}{x}", true, 5.72, 13.16, 0.35, "the value in text style: pdfTeX 12.85, LuaTeX 13.19"},
+    {"\\cancelto{\\infty}{x+y} + z", false, 40.30, 8.56, 2.05,
+        "slope 1/4, + z where it stands without the arrow (pdfTeX 40.51 x 8.51; LuaTeX 39.72 x 8.46)"},
+    {"\\cancelto{0}{\\frac{a}{b}}", false, 6.74, 17.38, 3.52, "slope 2, past the top (pdfTeX 17.19, LuaTeX 17.37)"},
+    {"\\cancelto{0}{y}", false, 5.18, 14.77, 2.05, "slope 2 (pdfTeX 14.54, LuaTeX 14.77)"},
+    {"\\cancelto{0}{MMMM}", false, 42.88, 14.12, 0, "slope 1/4 (pdfTeX 13.98, LuaTeX 13.92)"},
 };
 
 const Figure unchanged[] = {

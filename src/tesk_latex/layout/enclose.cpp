@@ -47,6 +47,7 @@ ItemList MathList::arrowLine(const LayoutContext &ctx, const std::optional<Latex
 
 Box MathList::enclose(const EncloseNode &node, const LayoutContext &ctx)
 {
+    if (node.to && node.has(QStringLiteral("updiagonalarrow"))) return cancelTo(node, ctx);
     const Box body = nodeBox(node.body, ctx);
     const double s = ctx.scale();
     const double v = body.width, h = body.height, u = body.depth;
@@ -130,10 +131,56 @@ Box MathList::enclose(const EncloseNode &node, const LayoutContext &ctx)
         items.insert(items.end(), oi->begin(), oi->end());
         return Box(Wn, std::max(T, over.height), std::max(Dn, over.depth), std::move(items));
     }
-    const Box box(Wn, T, Dn, std::move(items));
-    if (!node.to) return box;
-    const Box value = nodeBox(node.to, ctx.sup());
-    return Box::vbox({{box, 0, 0}, {value, -(h + 0.1 * s + value.depth), Wn + 0.05 * s}});
+    return Box(Wn, T, Dn, std::move(items));
+}
+
+// The cancel package's \cancelto: an arrow of one of picture mode's slopes through the middle of
+// the expression, run past it (past its sides when it is wide, past its top and bottom when it
+// is tall), and the value at the arrow's tip, one style smaller and without width: the box is
+// the expression's, as high as the value's top and at least 2.5 pt deep below its middle. The
+// lengths are the package's, in points at any size.
+Box MathList::cancelTo(const EncloseNode &node, const LayoutContext &ctx)
+{
+    const Box body = nodeBox(node.body, ctx);
+    auto pt = [&ctx](double v) { return ctx.length(Dimension(v, LengthUnit::pt)); };
+    const double w = body.width, h = body.height, d = body.depth, H = h + d;
+    const double cx = w / 2, cy = (h - d) / 2;
+    // Per slope: the run past the expression at the start and at the tip, and where the value's
+    // baseline and left side stand from the tip.
+    struct Slope {
+        double slope, start, end, valueX, valueY;
+    };
+    static constexpr Slope wide[] = {{0.25, 1.7, 4.5, 1.35, -0.43}, {0.5, 1.3, 4.05, 1.3, -0.53},
+        {0.75, 0.8, 3.55, 0.8, -0.46}, {1, 0.3, 3.1, 0.25, 0.4}};
+    static constexpr Slope tall[] = {
+        {1, 2.0, 4.1, 0.2, 0.4}, {4.0 / 3, 2.1, 4.2, -0.35, 0.8}, {2, 1.9, 4.4, -0.75, 1.3}, {4, 1.5, 4.8, -1.2, 1.3}};
+    auto step = [](double r) { return r < 0.4 ? 0 : r < 0.6 ? 1 : r < 0.8 ? 2 : 3; };
+    double x0, y0, x1, y1; // y up
+    const Slope *k;
+    if (H < w) {
+        k = &wide[step(std::max(H, pt(4)) / w)];
+        x0 = -pt(k->start);
+        x1 = w + pt(k->end);
+        y0 = cy - k->slope * (cx - x0);
+        y1 = cy + k->slope * (x1 - cx);
+    } else {
+        k = &tall[3 - step(w / (H + pt(3)))];
+        y0 = -d - pt(k->start);
+        y1 = h + pt(k->end);
+        x0 = cx - (cy - y0) / k->slope;
+        x1 = cx + (y1 - cy) / k->slope;
+    }
+    const std::optional<LatexColor> stroke = node.border ? node.border : ctx.color;
+    const double a = std::max(0.0, node.rule ? ctx.length(*node.rule) : 0.04 * ctx.scale());
+    ItemList items(body.items->begin(), body.items->end());
+    const ItemList arrow = arrowLine(ctx, stroke, info(&node), x0, -y0, x1, -y1, a);
+    items.insert(items.end(), arrow.begin(), arrow.end());
+    const Box value = nodeBox(node.to, ctx.numerator());
+    const double baseline = y1 + pt(k->valueY);
+    const auto v = value.itemsAt(x1 + pt(k->valueX), -baseline);
+    items.insert(items.end(), v->begin(), v->end());
+    const double top = std::max({h, y1, baseline + value.height});
+    return Box(w, top, std::max(d, pt(2.5) - cy), std::move(items));
 }
 
 } // namespace tesk::latex::layout_detail

@@ -263,6 +263,7 @@ public:
 
     // Enclosures (enclose.cpp).
     Box enclose(const EncloseNode &node, const LayoutContext &ctx);
+    Box cancelTo(const EncloseNode &node, const LayoutContext &ctx);
     ItemList arrowLine(const LayoutContext &ctx, const std::optional<LatexColor> &color, const ItemInfo &info,
         double x1, double y1, double x2, double y2, double thickness);
     static std::vector<PathCommand> ellipse(double cx, double cy, double rx, double ry);
