@@ -185,6 +185,9 @@ const Figure mended[] = {
     {"\\cancelto{0}{\\frac{a}{b}}", false, 6.74, 17.38, 3.52, "slope 2, past the top (pdfTeX 17.19, LuaTeX 17.37)"},
     {"\\cancelto{0}{y}", false, 5.18, 14.77, 2.05, "slope 2 (pdfTeX 14.54, LuaTeX 14.77)"},
     {"\\cancelto{0}{MMMM}", false, 42.88, 14.12, 0, "slope 1/4 (pdfTeX 13.98, LuaTeX 13.92)"},
+    // A run of upright letters (one text font) sets its italic correction after its last letter
+    // alone (rule 14).
+    {"\\mathrm{(aq)}", false, 18.06, 7.48, 2.48, "the a's and q's corrections dropped before the ) (both engines)"},
 };
 
 const Figure unchanged[] = {
@@ -211,7 +214,8 @@ const Figure unchanged[] = {
     {"\\lim_{x\\to0}", false, 30.10, 6.94, 2.61, "today"},
     {"\\SI{10}{\\meter}", false, 20.08, 6.66, 0.22, "today"},
     {"\\mathbf{F} = m\\mathbf{a}", false, 35.17, 6.80, 0.11, "today"},
-    {"\\mathrm{diff}", false, 16.04, 7.05, 0.11, "today"},
+    {"\\mathrm{diff}", false, 15.25, 7.05, 0.11,
+        "the correction after the last f alone (16.04 before; pdfTeX 14.89 sets the ff ligature)"},
     {"A^2", false, 12.04, 8.28, 0, "today"},
     {"\\sigma^2", false, 10.49, 8.28, 0.11, "today"},
     {"\\beta_1", false, 10.20, 7.06, 2.47, "today"},

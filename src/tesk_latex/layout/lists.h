@@ -6,6 +6,7 @@
 #include "tesk_latex/layout/context.h"
 #include "tesk_latex/layout/glue.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ struct Piece {
     AtomType type = AtomType::Ord;
     PieceContext context;
     bool symbol = false;
+    // The math alphabet (a MathVariant) of a symbol nucleus, scripted or not, or -1: TeX's font
+    // family, which tells a run of letters of one text font (see MathList::chunks).
+    std::int8_t family = -1;
     std::optional<QString> text;
     int delimiter = 0;
     Refit refit;

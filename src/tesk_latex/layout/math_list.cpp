@@ -2,6 +2,7 @@
 // the builders of their atoms, and equation numbers.
 #include "tesk_latex/layout/math_list.h"
 
+#include "tesk_latex/layout/alphabets.h"
 #include "tesk_latex/layout/line_breaker.h"
 #include "tesk_latex/layout/packer.h"
 
@@ -119,6 +120,20 @@ Box MathList::formed(const RowNode &content, const LayoutContext &ctx, const Mat
     return Box::hbox(parts);
 }
 
+namespace {
+
+// The math alphabet a symbol's first character takes.
+std::int8_t familyOf(const SymbolNode &s, const LayoutContext &ctx)
+{
+    if (s.text.isEmpty()) return -1;
+    const QChar c = s.text.at(0);
+    const char32_t u =
+        c.isHighSurrogate() && s.text.size() > 1 ? QChar::surrogateToUcs4(c, s.text.at(1)) : char32_t(c.unicode());
+    return std::int8_t(ctx.mathFont ? variantFor(*ctx.mathFont, u) : defaultVariant(u));
+}
+
+} // namespace
+
 Piece MathList::atomFor(const MathNode *node, const LayoutContext &ctx)
 {
     Piece p;
@@ -216,6 +231,7 @@ Piece MathList::atomFor(const MathNode *node, const LayoutContext &ctx)
         const auto *s = static_cast<const ScriptsNode *>(node);
         p = scripts(*s, ctx);
         if (const auto *b = nodeAs<SymbolNode>(s->base)) {
+            p.family = familyOf(*b, ctx);
             const AtomType t = symbolAtom(*b);
             p.delimiter = t == AtomType::Open ? 1 : t == AtomType::Close ? -1 : 0;
         }
@@ -242,6 +258,7 @@ Piece MathList::atomFor(const MathNode *node, const LayoutContext &ctx)
         p.box = symbol(*s, ctx);
         p.type = symbolAtom(*s);
         p.symbol = true;
+        p.family = familyOf(*s, ctx);
         p.text = s->text;
         p.delimiter = p.type == AtomType::Open ? 1 : p.type == AtomType::Close ? -1 : 0;
         break;

@@ -3,6 +3,7 @@
 #include "tesk_latex/layout/math_list.h"
 
 #include "tesk_latex/font/math_font.h"
+#include "tesk_latex/layout/alphabets.h"
 #include "tesk_latex/layout/line_breaker.h"
 
 #include <algorithm>
@@ -342,6 +343,23 @@ static int binPenalty(const std::optional<QString> &text)
     return 400;
 }
 
+// An ordinary symbol of a text font (upright, bold, sans serif, typewriter) followed by a symbol
+// of the same alphabet stands in a run of that font's letters: TeX sets its italic correction
+// only after the run's last letter (\mathrm{(aq)} is as wide as its glyphs). The math italic
+// keeps every letter's correction.
+static bool inTextRun(const Piece &p, const Piece *next)
+{
+    if (p.type != AtomType::Ord || !next || next->kind != Piece::Kind::atom || next->family != p.family) return false;
+    switch (MathVariant(p.family)) {
+    case MathVariant::normal:
+    case MathVariant::bold:
+    case MathVariant::sans:
+    case MathVariant::sansBold:
+    case MathVariant::monospace: return true;
+    default: return false;
+    }
+}
+
 std::vector<Chunk> MathList::chunks(Pieces &pieces, LineBreaking breaking)
 {
     binToOrd(pieces);
@@ -350,7 +368,8 @@ std::vector<Chunk> MathList::chunks(Pieces &pieces, LineBreaking breaking)
     const Piece *previous = nullptr;
     bool breakableText = false;
     // The pieces are used up: their boxes and refits move into the chunks.
-    for (Piece &p : pieces) {
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece &p = pieces[k];
         switch (p.kind) {
         case Piece::Kind::mark:
             if (out.empty()) break;
@@ -374,8 +393,9 @@ std::vector<Chunk> MathList::chunks(Pieces &pieces, LineBreaking breaking)
                 const int mu = interAtomMu(previous->type, p.type, p.context.style);
                 if (mu > 0) out.emplace_back(Glue::fixed(mu / 18.0 * p.context.scale())).discardable = true;
             }
-            Chunk &c = out.emplace_back(
-                p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box));
+            const bool italic =
+                p.symbol && p.box.italic > 0 && !inTextRun(p, k + 1 < pieces.size() ? &pieces[k + 1] : nullptr);
+            Chunk &c = out.emplace_back(italic ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box));
             c.type = p.type;
             c.refit = std::move(p.refit);
             c.rtlRun = p.rtlRun;
