@@ -48,7 +48,9 @@ TEST(Chemistry, FormulasAndEquations)
         {"1/2O2", "\\frac{1}{2}\\,\\mathrm{O}_{2}"},
         {"n/2H2O", "\\frac{\\mathrm{n}}{2}\\,\\mathrm{H}_{2}\\mathrm{O}"},
         {"(n-1)H2O", "(\\mathrm{n}\\text{-}1)\\,\\mathrm{H}_{2}\\mathrm{O}"},
-        {"2 H2O", "2 \\mathrm{H}_{2}\\mathrm{O}"},
+        {"2 H2O", "2\\,\\mathrm{H}_{2}\\mathrm{O}"}, // a thin space between formulas that blanks part
+        {"A $x$", "\\mathrm{A}\\,x"},
+        {"A2 (B)", "\\mathrm{A}_{2}\\,(\\mathrm{B})"},
         {"CaCO3 v", "\\mathrm{CaCO}_{3} {}\\mathop{\\downarrow}{}"},
         {"H2 ^", "\\mathrm{H}_{2} {}\\mathop{\\uparrow}{}"},
     };
@@ -62,16 +64,47 @@ TEST(Chemistry, FormulasAndEquations)
     }
 }
 
+TEST(Chemistry, StatesOfMatterStandApartFromABase)
+{
+    // A state that ends a formula stands 0.2 ex from an element symbol, a number, a group or
+    // math before it, not from a subscript or a charge (itself or just inside a bracket); a
+    // state that more formula follows, or one inside brackets, is a plain group.
+    const Case cases[] = {
+        {"NaCl(aq)", "\\mathrm{NaCl}\\kern0.2ex(\\mathrm{aq})"},
+        {"NaCl (aq)", "\\mathrm{NaCl}\\,\\kern0.2ex(\\mathrm{aq})"},
+        {"2 (aq)", "2\\,\\kern0.2ex(\\mathrm{aq})"},
+        {"{X}(s) + Y", "{\\mathrm{X}}\\kern0.2ex(\\mathrm{s}) + \\mathrm{Y}"},
+        {"(NH)(aq)", "(\\mathrm{NH})\\kern0.2ex(\\mathrm{aq})"},
+        {"A(aq)(s)", "\\mathrm{A}(\\mathrm{aq})\\kern0.2ex(\\mathrm{s})"},
+        {"A (aq) (s)", "\\mathrm{A}\\,(\\mathrm{aq})\\,\\kern0.2ex(\\mathrm{s})"},
+        {"Ba^2+ (aq)", "\\mathrm{Ba}^{2+}\\,(\\mathrm{aq})"},
+        {"CO2(g)", "\\mathrm{CO}_{2}(\\mathrm{g})"},
+        {"(NH4)(aq)", "(\\mathrm{NH}_{4})(\\mathrm{aq})"},
+        {"A(aq) B", "\\mathrm{A}(\\mathrm{aq})\\,\\mathrm{B}"},
+        {"A(aq)B", "\\mathrm{A}(\\mathrm{aq})\\mathrm{B}"},
+        {"(A(aq))", "(\\mathrm{A}(\\mathrm{aq}))"},
+        {"(aq)", "(\\mathrm{aq})"},
+        {"A + (aq)", "\\mathrm{A} + (\\mathrm{aq})"},
+    };
+    for (const Case &c : cases) {
+        const QString in = QString::fromUtf8(c.input);
+        EXPECT_EQ(pkg::ceToTex(in), QString::fromUtf8(c.expected)) << c.input;
+        EXPECT_EQ(once(QStringLiteral("\\ce{") + in + QLatin1Char('}'), appOptions()),
+            tex(QLatin1Char('{') + QString::fromUtf8(c.expected) + QLatin1Char('}')))
+            << c.input;
+    }
+}
+
 TEST(Chemistry, WordsThatWriteNothingLeaveNoBlank)
 {
     // An empty math chunk is a word with no TeX: the blanks around it join the words
     // on either side once, and none is left at either end.
     const Case cases[] = {
-        {"A $$ B", "\\mathrm{A} \\mathrm{B}"},
+        {"A $$ B", "\\mathrm{A}\\,\\mathrm{B}"},
         {"$$ A", "\\mathrm{A}"},
         {"A $$", "\\mathrm{A}"},
         {"$$ $$", ""},
-        {"A $$ $$ B ->[$$] C", "\\mathrm{A} \\mathrm{B} \\mhchem@xrightarrow{} \\mathrm{C}"},
+        {"A $$ $$ B ->[$$] C", "\\mathrm{A}\\,\\mathrm{B} \\mhchem@xrightarrow{} \\mathrm{C}"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(pkg::ceToTex(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
@@ -127,7 +160,7 @@ TEST(Chemistry, RelativesOfCe)
                               "-}\\mkern1mu\\text{-}\\mkern2mu$}}\\mathrm{B}}"},
         {"\\ce{A\\bond{#}B\\bond{?}C\\bond A}", "{\\mathrm{A}{\\equiv}\\mathrm{B}{-}\\mathrm{C}{-} \\mathrm{A}}"},
         {"\\ce{\\frac{1}{2}H2}", "{\\frac{1}{2}\\mathrm{H}_{2}}"},
-        {"\\ce{$x$ Na}", "{x \\mathrm{Na}}"},
+        {"\\ce{$x$ Na}", "{x\\,\\mathrm{Na}}"},
         {"\\ce{A <=>>[k] B}", "{\\mathrm{A} \\mhchem@xrightequilibrium{\\mathrm{k}} \\mathrm{B}}"},
         {"\\xRightleftharpoons[a]{b}", "\\xrightequilibrium[a]{b}"},
         {"\\longrightleftharpoons", "\\mathrel{\\xrightleftharpoons{}}"},

@@ -185,9 +185,32 @@ const Figure mended[] = {
     {"\\cancelto{0}{\\frac{a}{b}}", false, 6.74, 17.38, 3.52, "slope 2, past the top (pdfTeX 17.19, LuaTeX 17.37)"},
     {"\\cancelto{0}{y}", false, 5.18, 14.77, 2.05, "slope 2 (pdfTeX 14.54, LuaTeX 14.77)"},
     {"\\cancelto{0}{MMMM}", false, 42.88, 14.12, 0, "slope 1/4 (pdfTeX 13.98, LuaTeX 13.92)"},
+    // mhchem: 0.2 ex between a base and the state of matter that ends a formula, a thin space
+    // between formulas that blanks part.
+    {"\\ce{NaCl (aq)}", false, 43.41, 7.48, 2.48, "NaCl 22.55 + 3 mu + 0.86 + (aq) 18.33 (pdfTeX 43.40, LuaTeX 43.09)"},
+    {"\\ce{NaCl(aq)}", false, 41.74, 7.48, 2.48, "NaCl 22.55 + 0.86 + (aq) 18.33 (pdfTeX 41.74, LuaTeX 41.42)"},
+    {"\\ce{H2O(l)}", false, 31.29, 7.48, 2.48, "the O a base (pdfTeX 31.23)"},
+    {"\\ce{CO2(g)}", false, 32.45, 7.48, 2.48, "no kern after the subscript (pdfTeX 32.39, LuaTeX 32.32)"},
+    {"\\ce{A (B)}", false, 24.03, 7.48, 2.48, "A + 3 mu + (B): any two formulas (both engines 24.03)"},
+    {"\\ce{2 H2O}", false, 26.49, none, none, "as 2H2O (pdfTeX 26.43, LuaTeX 26.49)"},
     // A run of upright letters (one text font) sets its italic correction after its last letter
     // alone (rule 14).
     {"\\mathrm{(aq)}", false, 18.06, 7.48, 2.48, "the a's and q's corrections dropped before the ) (both engines)"},
+};
+
+// The space that a blank or a state of matter puts between two chemical formulas, measured as
+// the difference of two widths where the formulas' own widths part from TeX's by their glyphs
+// (a charge's): `wider` is as much wider than `narrower` as both engines make it.
+struct Spacing {
+    const char *wider, *narrower;
+    double difference;
+    const char *source;
+};
+const Spacing spacings[] = {
+    {"\\ce{Ba^2+ (aq)}", "\\ce{Ba^2+(aq)}", 1.67, "after a charge, the thin space alone (both engines 1.67)"},
+    {"\\ce{A- (aq)}", "\\ce{A-(aq)}", 1.67, "after a charge, the thin space alone (both engines 1.66)"},
+    {"\\ce{NaCl (aq)}", "\\ce{NaCl(aq)}", 1.67, "the blank's thin space beside the kern (both engines 1.67)"},
+    {"\\ce{A(aq) B}", "\\ce{A(aq)B}", 1.67, "a state more formula follows is a plain group (both engines 1.67)"},
 };
 
 const Figure unchanged[] = {
@@ -251,6 +274,16 @@ const Figure ownRules[] = {
 TEST(TexFigures, MendedConstructionsMatchTeX)
 {
     for (const Figure &f : mended) check(f);
+}
+
+TEST(TexFigures, SpacingBetweenChemicalFormulasMatchesTeX)
+{
+    for (const Spacing &s : spacings) {
+        const Measured a = measure(QString::fromUtf8(s.wider), false),
+                       b = measure(QString::fromUtf8(s.narrower), false);
+        EXPECT_FALSE(a.errors || b.errors) << s.wider;
+        EXPECT_NEAR(a.width - b.width, s.difference, 0.05) << s.wider << " beside " << s.narrower << " — " << s.source;
+    }
 }
 
 TEST(TexFigures, ConstructionsThatMatchedStayPut)

@@ -360,6 +360,12 @@ const Frag &arrowCommand(const Arrow &a)
     return commands[size_t(&a - kArrows)];
 }
 
+// What a word's output ends with, as the spacing between words and before a state of matter
+// reads it: nothing (or an arrow or sign of its own), a base (element symbols, a number, a
+// group, math), a script (a subscript or a charge), or anything else (a bond, a sign, a
+// punctuation mark).
+enum class End : quint8 { none, base, script, other };
+
 bool isState(QStringView s)
 {
     for (const char *st : {"s", "l", "g", "aq", "sln", "cr", "am", "lc"})
@@ -419,7 +425,8 @@ public:
         return out;
     }
     void wordsInto(Level &lv, int b, int e, Out &out);
-    void word(Level &lv, int b, int e, Out &out);
+    End word(Level &lv, int b, int e, Out &out, End before, bool formulaNext);
+    bool startsFormula(const Level &lv, int b, int e) const;
     bool hasBlank(int lo, int hi) const { return blanks_[size_t(hi)] > blanks_[size_t(lo)]; }
 
 private:
@@ -570,14 +577,20 @@ Level Chem::level(int lo, int hi)
 
 class Formula {
 public:
-    // The TeX is appended to `out`.
-    Formula(Chem &c, Level &lv, int b, int e, Out &out) : c_(c), lv_(lv), pos_(b), end_(e), out_(out) { }
+    // The TeX is appended to `out`. `before` is what ends the word before this one when only
+    // blanks stand between them; `stateAtEnd` tells whether a state of matter closing the range
+    // ends the formula (no formula word follows it, nor a closing bracket).
+    Formula(Chem &c, Level &lv, int b, int e, Out &out, End before = End::none, bool stateAtEnd = false)
+        : c_(c), lv_(lv), pos_(b), end_(e), out_(out), last_(before), stateAtEnd_(stateAtEnd)
+    { }
 
-    void convert()
+    // What the output ends with.
+    End convert()
     {
         coefficient();
         while (pos_ < end_) step();
         flush();
+        return last_;
     }
 
 private:
@@ -608,6 +621,7 @@ private:
         out_.put(std::forward<T>(t));
         base_ = base;
         sup_ = sub_ = false;
+        last_ = base ? End::base : End::other;
     }
     // mhchem staggers a charge behind a subscript (SO4^2-) instead of stacking the two; the
     // phantom capital raises it as high as a charge on an element symbol.
@@ -624,6 +638,7 @@ private:
             out_.put(sign);
             out_.put(CHEM_TEX(u"}"));
             sup_ = true;
+            last_ = End::script;
         } else {
             put(sign, false);
         }
@@ -678,6 +693,7 @@ private:
 
     void coefficient()
     {
+        const int start = pos_;
         bool took = false;
         if (const std::optional<QString> inside = amount(); inside && !isState(*inside)) {
             bool digit = false;
@@ -726,6 +742,7 @@ private:
             else put(n, false);
             pos_ = k;
         }
+        if (pos_ > start) last_ = End::base;
         if (pos_ < end_) out_.put(CHEM_TEX(u"\\,"));
     }
 
@@ -753,6 +770,7 @@ private:
                 out_.put(CHEM_TEX(u"}"));
                 base_ = true;
                 sup_ = sub_ = false;
+                last_ = End::base;
             }
             return;
         }
@@ -796,6 +814,7 @@ private:
             out_.put(CHEM_TEX(u"}"));
             base_ = true;
             sup_ = sub_ = false;
+            last_ = End::base;
             return;
         }
         put(t);
@@ -830,12 +849,14 @@ private:
             const QStringView symbol = c_.view(from, at(pos_ - 1).start + 1 - from);
             pending_.append(symbol.data(), symbol.size());
             base_ = true;
+            last_ = End::base;
             return;
         }
         if (isLower(c)) {
             pending_.append(c);
             ++pos_;
             base_ = true;
+            last_ = End::base;
             return;
         }
         if (isDigit(c)) {
@@ -849,6 +870,7 @@ private:
                 out_.put(CHEM_TEX(u"}"));
                 sup_ = false;
                 sub_ = true;
+                last_ = End::script;
             } else {
                 put(digits, false);
             }
@@ -888,6 +910,7 @@ private:
                 out_.put(QStringView(QStringLiteral("^{") + primes.join(QLatin1Char(' ')) + QLatin1Char('}')));
                 sup_ = true;
                 sub_ = false;
+                last_ = End::script;
                 return;
             }
             break;
@@ -922,18 +945,28 @@ private:
                 chars = chars && at(j).kind == Kind::character;
                 s += text(j);
             }
-            if (chars && isState(s))
-                return put(QStringView(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})")), false);
+            if (chars && isState(s)) {
+                // mhchem sets a state of matter that ends a formula 0.2 ex from a base before
+                // it (not from a script). One that more formula follows is a plain group.
+                flush();
+                if (close >= 0 && pos_ == end_ && stateAtEnd_ && last_ == End::base) out_.put(CHEM_TEX(u"\\kern0.2ex"));
+                put(QStringView(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})")), false);
+                last_ = End::base;
+                return;
+            }
         }
         flush();
         out_.put(paren ? CHEM_TEX(u"(") : CHEM_TEX(u"\\lbrack "));
+        End inside;
         {
             Depth::Level level(c_.depth());
-            Formula(c_, lv_, open + 1, insideEnd, out_).convert();
+            inside = Formula(c_, lv_, open + 1, insideEnd, out_).convert();
         }
         if (close >= 0) out_.put(paren ? CHEM_TEX(u")") : CHEM_TEX(u"\\rbrack "));
         base_ = true;
         sup_ = sub_ = false;
+        // A script just inside the closing bracket still counts as the last thing written.
+        last_ = inside == End::script ? End::script : End::base;
     }
 
     void script(bool up)
@@ -988,6 +1021,7 @@ private:
         base_ = true;
         sup_ = up;
         sub_ = !up && onBase;
+        last_ = End::script;
     }
 
     // The label of an arrow from "[" to its "]" (or to the end of the word), converted.
@@ -1019,6 +1053,7 @@ private:
         out_.put(CHEM_TEX(u"}"));
         base_ = false;
         sup_ = sub_ = false;
+        last_ = End::other;
     }
 
     Chem &c_;
@@ -1029,9 +1064,11 @@ private:
     QVarLengthArray<QChar, 32> pending_;
     // A subscript was the last thing written: a charge after it is staggered behind it.
     bool base_ = false, sup_ = false, sub_ = false;
+    End last_;
+    const bool stateAtEnd_;
 };
 
-void Chem::word(Level &lv, int b, int e, Out &out)
+End Chem::word(Level &lv, int b, int e, Out &out, End before, bool formulaNext)
 {
     const std::vector<Chunk> &ch = lv.ch;
     bool chars = true;
@@ -1046,21 +1083,21 @@ void Chem::word(Level &lv, int b, int e, Out &out)
         for (const char *same : {"+", "-", "=", "&"})
             if (w == QLatin1String(same)) {
                 out.put(QStringView(w));
-                return;
+                return End::none;
             }
         // The precipitate and gas arrows are operators between empty groups, as mhchem sets
         // them: a thin space on each side, and a sign after one stays a binary operator.
         if (w == QLatin1String("v") || w == QLatin1String("(v)")) {
             out.put(CHEM_TEX(u"{}\\mathop{\\downarrow}{}"));
-            return;
+            return End::none;
         }
         if (w == QLatin1String("^") || w == QLatin1String("(^)")) {
             out.put(CHEM_TEX(u"{}\\mathop{\\uparrow}{}"));
-            return;
+            return End::none;
         }
         if (w == QLatin1String("...")) {
             out.put(CHEM_TEX(u"\\ldots"));
-            return;
+            return End::none;
         }
     }
     if (ch[size_t(b)].kind == Kind::command && text(ch[size_t(b)]) == u"\\\\") {
@@ -1069,38 +1106,68 @@ void Chem::word(Level &lv, int b, int e, Out &out)
         static const QRegularExpression rowBreak(QStringLiteral("^\\\\\\\\(?:\\[[^\\]]*\\])?$"));
         if (rowBreak.match(w).hasMatch()) {
             out.put(QStringView(w));
-            return;
+            return End::none;
         }
     }
-    Formula(*this, lv, b, e, out).convert();
+    return Formula(*this, lv, b, e, out, before, !formulaNext).convert();
+}
+
+// A word that starts a formula (element symbols, a number, a group, math, a command), not an
+// arrow, a sign or a word of its own (the precipitate and gas arrows).
+bool Chem::startsFormula(const Level &lv, int b, int e) const
+{
+    if (b >= e) return false;
+    const Chunk &first = lv.ch[size_t(b)];
+    if (first.kind == Kind::command) return text(first) != u"\\\\";
+    if (first.kind != Kind::character) return first.kind != Kind::space;
+    if (first.len != 1) return false;
+    const QChar c = s_[first.start];
+    if (!(isAsciiLetter(c) || isDigit(c) || c == QLatin1Char('(') || c == QLatin1Char('['))) return false;
+    if (e - b > 3) return true;
+    QString w;
+    for (int k = b; k < e; ++k) w += text(lv.ch[size_t(k)]);
+    return w != QLatin1String("v") && w != QLatin1String("(v)") && w != QLatin1String("(^)");
 }
 
 void Chem::wordsInto(Level &lv, int b, int e, Out &out)
 {
+    // The words between blanks at the top level of brackets, each written with what the word
+    // before it ends with and whether a formula follows it.
+    QVarLengthArray<std::pair<int, int>, 16> words;
     int depth = 0, start = -1;
-    bool any = false;
-    auto finish = [&](int end) {
-        // The blank goes in first and comes out again when the word writes nothing.
-        const Out::Mark mark = out.mark();
-        if (any) out.put(CHEM_TEX(u" "));
-        const qsizetype body = out.size();
-        word(lv, start, end, out);
-        if (out.size() == body) out.truncate(mark);
-        else any = true;
-        start = -1;
-    };
     const quint8 *cls = lv.cls.data();
     for (int k = b; k < e; ++k) {
         const quint8 c = cls[k];
         if (c == Level::blank && depth == 0) {
-            if (start >= 0) finish(k);
+            if (start >= 0) words.append({start, k});
+            start = -1;
             continue;
         }
         if (start < 0) start = k;
         if (c == Level::open) ++depth;
         else if (c == Level::close && depth > 0) --depth;
     }
-    if (start >= 0) finish(e);
+    if (start >= 0) words.append({start, e});
+    bool any = false;
+    End before = End::none;
+    bool formula = !words.isEmpty() && startsFormula(lv, words[0].first, words[0].second);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const bool formulaNext = i + 1 < words.size() && startsFormula(lv, words[i + 1].first, words[i + 1].second);
+        // mhchem sets a thin space between two formulas that blanks part. The blank goes in
+        // first and comes out again when the word writes nothing.
+        const Out::Mark mark = out.mark();
+        const bool spaced = formula && (before == End::base || before == End::script);
+        if (any) out.put(spaced ? CHEM_TEX(u"\\,") : CHEM_TEX(u" "));
+        const qsizetype body = out.size();
+        const End end = word(lv, words[i].first, words[i].second, out, formula ? before : End::none, formulaNext);
+        if (out.size() == body) {
+            out.truncate(mark);
+        } else {
+            any = true;
+            before = end;
+        }
+        formula = formulaNext;
+    }
 }
 
 // ---------------------------------------------------------------- whole arguments
