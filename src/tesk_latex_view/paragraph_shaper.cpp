@@ -91,6 +91,9 @@ ShapedText ParagraphTextShaper::shape(const QString &text, const TextFont &font)
     // the font's line: "KMW" stands on the baseline, and a fraction of it sits no higher
     // than the letters need. Glyph positions are measured from the line's top.
     double top = 0, bottom = 0;
+    // The outlines' own extent, which may pass the advance (an f's hook) or stand above the
+    // box's height (nothing does: the height is the outlines' own).
+    std::optional<QRectF> inked;
     for (const QGlyphRun &r : p->runs) {
         const QRawFont raw = r.rawFont();
         const QString face = raw.familyName() + QChar(0x1F) + raw.styleName();
@@ -107,9 +110,12 @@ ShapedText ParagraphTextShaper::shape(const QString &text, const TextFont &font)
             const double y = positions[i].y() - p->ascent;
             top = std::max(top, -(ink.top() + y));
             bottom = std::max(bottom, ink.bottom() + y);
+            const QRectF placed = ink.translated(positions[i].x(), y);
+            inked = inked ? inked->united(placed) : placed;
         }
     }
-    const ShapedText s{p->width / 100, top / 100, bottom / 100, true};
+    ShapedText s{p->width / 100, top / 100, bottom / 100, true};
+    if (inked) s.ink = TextInk{inked->left() / 100, inked->right() / 100, -inked->top() / 100, inked->bottom() / 100};
     cache_.insert(key, s);
     return s;
 }

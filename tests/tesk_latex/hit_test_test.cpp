@@ -46,6 +46,38 @@ TEST(HitTest, ItemBoundsByKind)
     EXPECT_EQ(itemBounds(RectItem(1, -2, 3, 0.5, info)), (EmRect{1, -2, 4, -1.5}));
 }
 
+TEST(HitTest, TextRunsAreBoundedByTheirInkWhereItReachesFurther)
+{
+    // A run at x 1, baseline 2, size 2, advance 3: its nominal box is (1, 0.5, 4, 2.5). Ink
+    // (per em of size) that passes it grows the box; ink inside it changes nothing. Slanted,
+    // the top leans right and the bottom left by a sixth of their height; reflected, the ink
+    // is mirrored about the middle of the advance.
+    struct Case {
+        TextInk ink;
+        bool slanted, mirrored;
+        EmRect bounds;
+    };
+    for (const Case &c : {
+             Case{{0.1, 1.2, 0.3, 0.1}, false, false, {1, 0.5, 4, 2.5}},       // inside
+             Case{{-0.2, 1.75, 0.5, 0.2}, false, false, {0.6, 0.5, 4.5, 2.5}}, // an f's tail and hook
+             Case{{0, 1, 0.9, 0}, false, false, {1, 0.2, 4, 2.5}},             // the ring of an Å
+             Case{{0, 1.5, 0.6, 0.3}, true, false, {0.9, 0.5, 4.2, 2.6}},      // slanted
+             Case{{-0.2, 1.75, 0.5, 0.2}, false, true, {0.5, 0.5, 4.4, 2.5}},  // reflected
+         }) {
+        TextFont font;
+        font.slanted = c.slanted;
+        TextItem t(QStringLiteral("f"), font, 1, 2, 2, 3, ItemInfo{});
+        t.ink = c.ink;
+        t.mirrored = c.mirrored;
+        const EmRect r = itemBounds(t);
+        SCOPED_TRACE(testing::Message() << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom);
+        EXPECT_NEAR(r.left, c.bounds.left, 1e-9);
+        EXPECT_NEAR(r.top, c.bounds.top, 1e-9);
+        EXPECT_NEAR(r.right, c.bounds.right, 1e-9);
+        EXPECT_NEAR(r.bottom, c.bounds.bottom, 1e-9);
+    }
+}
+
 TEST(HitTest, TopLevelUnitsAndSpans)
 {
     const auto l = layOut(QStringLiteral("a+\\frac{x}{y}"));

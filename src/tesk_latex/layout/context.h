@@ -31,6 +31,15 @@ struct TextFont {
 };
 size_t qHash(const TextFont &f, size_t seed = 0);
 
+// Where a text run's glyphs put ink, in em per em of the run's size, from the start of its
+// baseline: left and right along it, ascent above it and descent below. Ink may pass the
+// run's advance (an upright f's hook, an italic f's tail) and the usual height of text (the
+// ring of an Å); the run's box is the advance and its glyphs' height, and stays so.
+struct TextInk {
+    double left = 0, right = 0, ascent = 0, descent = 0;
+    bool operator==(const TextInk &o) const = default;
+};
+
 enum class IncompleteStyle { hide };
 enum class MathDirection { ltr };
 enum class DigitStyle { western };

@@ -42,7 +42,30 @@ EmRect itemBounds(const DisplayItem &item)
     }
     case ItemKind::text: {
         const auto &t = static_cast<const TextItem &>(item);
-        return {t.x, t.y - 0.75 * t.size, t.x + t.width, t.y + 0.25 * t.size};
+        // The run's advance, three quarters of an em above the baseline and a quarter below,
+        // grown to its ink where that reaches further (an f's hook past the advance, the
+        // ring of an Å above), so whatever draws inside these bounds draws the run whole.
+        double left = 0, right = t.width, above = 0.75 * t.size, below = 0.25 * t.size;
+        if (t.ink) {
+            double l = t.ink->left * t.size, r = t.ink->right * t.size;
+            const double a = t.ink->ascent * t.size, d = t.ink->descent * t.size;
+            if (t.font.slanted) {
+                // Slanted by a sixth of the height: the top leans right, the bottom left.
+                r += std::max(0.0, a) / 6;
+                l -= std::max(0.0, d) / 6;
+            }
+            if (t.mirrored) {
+                // Reflected about the middle of its advance.
+                const double was = l;
+                l = t.width - r;
+                r = t.width - was;
+            }
+            left = std::min(left, l);
+            right = std::max(right, r);
+            above = std::max(above, a);
+            below = std::max(below, d);
+        }
+        return {t.x + left, t.y - above, t.x + right, t.y + below};
     }
     case ItemKind::path: {
         const auto &p = static_cast<const PathItem &>(item);

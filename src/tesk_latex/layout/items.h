@@ -203,6 +203,8 @@ public:
     QString text;
     TextFont font;
     double x, y, size, width;
+    // The run's ink as its shaper measured it, per em of size (before slant and reflection).
+    std::optional<TextInk> ink;
     TextItem(QString text, TextFont font, double x, double y, double size, double width, ItemInfo info,
         std::optional<bool> rtl = std::nullopt, std::optional<LatexColor> color = std::nullopt)
         : DisplayItem(Kind, color, std::move(info)), rtl(rtl), text(std::move(text)), font(font), x(x), y(y),

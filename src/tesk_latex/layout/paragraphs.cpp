@@ -230,6 +230,7 @@ struct TextChunk {
     QString text;
     int whole = 0;                  // the info of its text node
     std::optional<SourceSpan> span; // its own stretch of the source, when known
+    std::optional<TextInk> ink;     // a word's, as shaped
 
     double width() const { return box.width; }
 };
@@ -258,6 +259,16 @@ struct TextLines {
     std::optional<LatexColor> color;
 };
 
+// The run of one word at its place.
+static ItemPtr wordItem(const TextLines &store, const TextChunk &c, double x, double y)
+{
+    const ItemInfo &whole = store.wholes[std::size_t(c.whole)];
+    auto run = std::make_shared<TextItem>(c.text, store.font, x, y, store.size, c.box.width,
+        c.span ? whole.withSpan(*c.span) : whole, store.rtl, store.color);
+    run->ink = c.ink;
+    return run;
+}
+
 // The items of one line at its own origin, made where the line is finally placed.
 static BoxItems lineItems(const std::shared_ptr<const TextLines> &store, const TextLines::Line &line)
 {
@@ -270,9 +281,7 @@ static BoxItems lineItems(const std::shared_ptr<const TextLines> &store, const T
                     for (const ItemPtr &item : *c.breakBox->items) out.push_back(item->translate(p.x + dx, dy));
                     continue;
                 }
-                const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
-                out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + dx, dy, store->size,
-                    c.box.width, c.span ? whole.withSpan(*c.span) : whole, store->rtl, store->color));
+                out.push_back(wordItem(*store, c, p.x + dx, dy));
             }
         });
 }
@@ -328,9 +337,7 @@ std::optional<Box> LineBreaker::textParagraph(
                     for (const ItemPtr &item : *c.breakBox->items) out.push_back(item->translate(p.x + lx, ly));
                     continue;
                 }
-                const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
-                out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + lx, ly, store->size,
-                    c.box.width, c.span ? whole.withSpan(*c.span) : whole, store->rtl, store->color));
+                out.push_back(wordItem(*store, c, p.x + lx, ly));
             }
         }
     });
@@ -400,6 +407,7 @@ std::shared_ptr<TextLines> LineBreaker::textWordsOf(const NodeList &nodes, const
                         w.box.width = m.width * s;
                         w.box.height = m.ascent * s;
                         w.box.depth = m.descent * s;
+                        w.ink = m.ink;
                         w.item = state_.spend(1);
                         w.rtlRun = run;
                         w.whole = whole;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tesk::latex {
 
 struct ShapedText {
@@ -15,6 +17,9 @@ struct ShapedText {
     double ascent = 0;
     double descent = 0;
     bool shaped = true;
+    // Where the glyphs' outlines lie; none from a shaper that does not read them, or for a
+    // run without ink.
+    std::optional<TextInk> ink = std::nullopt;
 };
 
 class TextShaper {

@@ -38,7 +38,11 @@ Box MathList::shapedRun(
     if (options_.textDirection == TextRunDirection::rtl) rtl = true;
     else if (options_.textDirection == TextRunDirection::ltr) rtl = false;
     ItemList items;
-    if (spend(1)) items.push_back(std::make_shared<const TextItem>(text, font, 0, 0, s, w, info, rtl, ctx.color));
+    if (spend(1)) {
+        auto run = std::make_shared<TextItem>(text, font, 0, 0, s, w, info, rtl, ctx.color);
+        run->ink = m.ink;
+        items.push_back(std::move(run));
+    }
     return Box(w, m.ascent * s, m.descent * s, std::move(items));
 }
 
