@@ -3,6 +3,18 @@
 // Latin Modern Roman through QTextLayout as the lower bound; spoken descriptions of the
 // corpus; deep selection units of a 30,000-symbol formula; the Latin Modern Math copy; and
 // (before all of these, in a cold process) the first formula on screen.
+//
+// Before the benchmarks, the peak memory of painting formulas far larger than a screen in
+// 800 × 600 parts, as a scrolled view shows them: a rule of TeX's largest size (clamped by
+// the chat's parse options, and not), a sum of 6,000 terms, 1,000 aligned rows, and several of
+// them in one reply. Each case runs in a child process of its own (peak memory is per
+// process): its resident memory above what it held before the first paint ("above_MiB"),
+// its whole peak ("peak_MiB"), and the time of all its parts. Then the time the error view of
+// a formula the parser stops takes to size itself (its first sizeHint()), a megabyte of
+// "x+" and a 200 × 200 matrix, beside a word-wrapped label of the whole source.
+//
+//   build-rel/bench/tex_view_bench                  (all)
+//   build-rel/bench/tex_view_bench --paint-case=sum (one memory case, in this process)
 #include <benchmark/benchmark.h>
 
 #include "tesk_latex/font/math_font.h"
@@ -19,10 +31,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QTest>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -192,10 +208,198 @@ void BM_LatinModernMathCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_LatinModernMathCopy)->Unit(benchmark::kMillisecond);
 
+// Formulas past any screen, and what painting them in parts costs.
+QString sumOf(int terms) {
+  QString tex;
+  for (int i = 1; i <= terms; ++i) tex += QStringLiteral("a_{%1}+").arg(i);
+  return tex + QStringLiteral("z");
+}
+
+QString alignedRows(int rows) {
+  QString tex = QStringLiteral("\\begin{aligned}");
+  for (int i = 1; i <= rows; ++i) tex += QStringLiteral("x_{%1} &= a_{%1} + b_{%1} \\\\").arg(i);
+  return tex + QStringLiteral("\\end{aligned}");
+}
+
+const QString largestRule = QStringLiteral("\\rule{16383pt}{16383pt}");
+
+qint64 statusKib(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toLongLong();
+  return -1;
+}
+
+Math* formula(const QString& tex, bool chatOptions, QWidget* parent = nullptr) {
+  auto* m = new Math(tex, parent);
+  if (!chatOptions) m->setParseOptions(ParseOptions::mathView());  // sizes up to TeX's own largest
+  m->setTextStyle({20.0, QColor(Qt::black)});
+  m->resize(m->sizeHint());
+  return m;
+}
+
+// The 800 × 600 parts a scrolled view shows of a widget: down its height and along its width
+// at every step of a part, or along the diagonal for one large both ways.
+std::vector<QPoint> partsOf(QSize size, bool diagonal) {
+  std::vector<QPoint> at;
+  const int xs = std::max(1, (size.width() + 799) / 800), ys = std::max(1, (size.height() + 599) / 600);
+  if (diagonal) {
+    for (int i = 0; i < std::max(xs, ys); ++i) at.emplace_back(std::min(i, xs - 1) * 800, std::min(i, ys - 1) * 600);
+  } else {
+    for (int y = 0; y < ys; ++y)
+      for (int x = 0; x < xs; ++x) at.emplace_back(x * 800, y * 600);
+  }
+  return at;
+}
+
+// One case: the widgets made and laid out, then every part painted; the figures printed.
+int paintCase(const QString& name) {
+  // The font copy first, so that glyphs are drawn as text, as on screen.
+  EngineFont& e = EngineFont::of(MathFont::latinModern());
+  (void)QTest::qWaitFor([&] { return e.finished(); }, 10000);
+  QWidget column;
+  auto* rows = new QVBoxLayout(&column);
+  rows->setSpacing(8);
+  bool diagonal = false;
+  if (name == QLatin1String("rule-chat")) {
+    rows->addWidget(formula(largestRule, true));
+    diagonal = true;
+  } else if (name == QLatin1String("rule")) {
+    rows->addWidget(formula(largestRule, false));
+    diagonal = true;
+  } else if (name == QLatin1String("sum")) {
+    rows->addWidget(formula(sumOf(6000), true));
+  } else if (name == QLatin1String("aligned")) {
+    rows->addWidget(formula(alignedRows(1000), true));
+  } else if (name == QLatin1String("reply")) {
+    // One reply with several: two of the largest rules, the sum, the rows and some text.
+    rows->addWidget(new QLabel(QStringLiteral("The figures, as asked:")));
+    rows->addWidget(formula(largestRule, false));
+    rows->addWidget(formula(sumOf(6000), true));
+    rows->addWidget(formula(alignedRows(1000), true));
+    rows->addWidget(formula(largestRule, true));
+  } else {
+    std::fprintf(stderr, "no case %s\n", qPrintable(name));
+    return 2;
+  }
+  column.resize(column.sizeHint());
+  rows->activate();  // the formulas placed, as when shown
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");  // the peak starts again from here
+  clear.close();
+  const qint64 before = statusKib("VmRSS:");
+  QImage part(800, 600, QImage::Format_ARGB32_Premultiplied);
+  std::vector<QPoint> places;
+  if (name == QLatin1String("reply")) {
+    // Down the whole reply, then along each formula wider than the view, at its height.
+    for (const QPoint& p : partsOf(QSize(800, column.height()), false)) places.push_back(p);
+    for (const Math* m : column.findChildren<Math*>())
+      for (const QPoint& p : partsOf(QSize(m->sizeHint().width(), 600), m->sizeHint().height() > 600))
+        places.emplace_back(p.x(), m->y() + p.y());
+  } else {
+    places = partsOf(column.size(), diagonal);
+  }
+  QElapsedTimer t;
+  t.start();
+  // Parts with ink: every one shows some of a formula (the text, a term, a row or the rule).
+  qint64 inked = 0;
+  for (const QPoint& p : places) {
+    part.fill(Qt::white);
+    column.render(&part, QPoint(), QRegion(QRect(p, part.size())), QWidget::DrawChildren);
+    bool any = false;
+    for (int y = 0; y < part.height() && !any; ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(part.constScanLine(y));
+      for (int x = 0; x < part.width() && !any; ++x) any = row[x] != 0xFFFFFFFFu;
+    }
+    inked += any;
+  }
+  const double ms = t.nsecsElapsed() / 1e6;
+  const qint64 peak = statusKib("VmHWM:");
+  std::printf("case=%s size=%dx%d parts=%zu inked=%lld above_MiB=%.1f peak_MiB=%.1f ms=%.0f\n", qPrintable(name),
+              column.width(), column.height(), places.size(), static_cast<long long>(inked), (peak - before) / 1024.0,
+              peak / 1024.0, ms);
+  return 0;
+}
+
+void paintMemoryCases() {
+  std::printf("Painting formulas past any screen in 800 x 600 parts (each case in a process of its own):\n");
+  for (const char* name : {"rule-chat", "rule", "sum", "aligned", "reply"}) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--paint-case=") + QLatin1String(name)});
+    if (!child.waitForFinished(600000)) {
+      std::printf("  %s: did not finish\n", name);
+      continue;
+    }
+    const QByteArray out = child.readAllStandardOutput().trimmed();
+    std::printf("  %s\n", out.isEmpty() ? "— (the case printed nothing: it failed)" : out.constData());
+  }
+}
+
+// The error view of a formula the parser stops: its first size. The parse is cached by the
+// view's parse cache, so each new widget costs its error view alone.
+QString megabyteOfTerms() {
+  QString tex;
+  while (tex.size() < 1'000'000) tex += QStringLiteral("x+");
+  return tex;
+}
+
+QString matrix200() {
+  QString tex = QStringLiteral("\\begin{pmatrix}");
+  for (int r = 0; r < 200; ++r) {
+    for (int c = 0; c < 200; ++c) tex += c ? QStringLiteral("&%1").arg(c) : QString::number(r);
+    tex += QStringLiteral("\\\\\n");
+  }
+  return tex + QStringLiteral("\\end{pmatrix}");
+}
+
+const QString& errorSource(int which) {
+  static const QString sources[] = {megabyteOfTerms(), matrix200()};
+  return sources[which];
+}
+
+void BM_ErrorViewFirstSize(benchmark::State& state) {
+  const QString& tex = errorSource(int(state.range(0)));
+  { Math warm(tex); }  // parsed once, into the cache
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = std::make_unique<Math>(tex);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(m->sizeHint());
+    state.PauseTiming();
+    m.reset();
+    state.ResumeTiming();
+  }
+  state.counters["source_chars"] = double(tex.size());
+}
+BENCHMARK(BM_ErrorViewFirstSize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the error view was: one word-wrapped label of the whole source.
+void BM_WholeSourceLabelFirstSize(benchmark::State& state) {
+  const QString& tex = errorSource(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto l = std::make_unique<QLabel>(tex);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(l->sizeHint());
+    state.PauseTiming();
+    l.reset();
+    state.ResumeTiming();
+  }
+  state.counters["source_chars"] = double(tex.size());
+}
+BENCHMARK(BM_WholeSourceLabelFirstSize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]).startsWith("--paint-case=")) return paintCase(QString::fromLatin1(argv[i] + 13));
+  paintMemoryCases();
   {
     // Cold: the fonts decoded, the first parse, layout and paint of the process.
     QElapsedTimer t;

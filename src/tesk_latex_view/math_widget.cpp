@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -22,7 +23,87 @@ ParseOptions Math::markdownParseOptions()
 {
     ParseOptions o = ParseOptions::mathView();
     o.extensions = {LatexExtension::mhchem, LatexExtension::siunitx};
+    o.maxSize = maxSize;
     return o;
+}
+
+QString Math::errorExcerpt(const ParseResult &result, SourceSpan at)
+{
+    const QString &input = result.source().input();
+    const qsizetype n = input.size();
+    const SourceSpan s = result.originalSpan(at);
+    const qsizetype start = std::clamp<qsizetype>(s.start, 0, n);
+    const qsizetype end = std::clamp<qsizetype>(std::max(s.end, s.start), start, n);
+    qsizetype a = std::max<qsizetype>(0, start - excerptContext);
+    qsizetype b = std::min(n, std::min(end, start + excerptContext) + excerptContext);
+    // Never half a surrogate pair at either end.
+    if (a > 0 && input.at(a).isLowSurrogate()) --a;
+    if (b < n && b > 0 && input.at(b - 1).isHighSurrogate()) ++b;
+    QString text = input.mid(a, b - a);
+    // One run of text: the excerpt's line breaks and tabs are spaces.
+    for (QChar &c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    // The ellipses hold on to the text they stand for: a line is not broken after one.
+    const QString before = QStringLiteral("\u2026\u2060"), after = QStringLiteral("\u2060\u2026");
+    if (a > 0) text.prepend(before);
+    if (b < n) text.append(after);
+    return text;
+}
+
+QWidget *Math::errorView(QWidget *parent, const ParseResult &result, double fontSize, std::optional<QColor> color)
+{
+    // The first error, and the source around it (or its start, when it has no error: a
+    // layout cut at its item budget): a bounded text however long the formula.
+    const Diagnostic *first = nullptr;
+    for (const Diagnostic &d : result.diagnostics())
+        if (d.severity == Severity::error) {
+            first = &d;
+            break;
+        }
+    auto *view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("mathErrorView"));
+    QFont f = view->font();
+    f.setPixelSize(std::max(1, int(std::round(fontSize))));
+    view->setFont(f);
+    if (color) {
+        QPalette pal = view->palette();
+        pal.setColor(QPalette::WindowText, *color);
+        view->setPalette(pal);
+    }
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool rtl = parent ? parent->isRightToLeft() : QApplication::isRightToLeft();
+    auto label = [view, rtl, f](const QString &text, const QString &name) {
+        auto *l = new QLabel(text, view);
+        l->setObjectName(name);
+        l->setFont(f); // its own: a style sheet's font for labels must not shrink it
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // TeX source and the parser's messages read left to right on any page; on a right to
+        // left one they stand at its right, where its lines start.
+        l->setLayoutDirection(Qt::LeftToRight);
+        l->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop);
+        return l;
+    };
+    QLabel *source = label(errorExcerpt(result, first ? first->span : SourceSpan(0, 0)), QStringLiteral("mathSource"));
+    column->addWidget(source);
+    if (first) {
+        QLabel *message = label(first->message, QStringLiteral("mathError"));
+        QFont small = f;
+        small.setPixelSize(std::max(1, int(std::round(fontSize * 0.8))));
+        message->setFont(small);
+        QPalette pal = message->palette();
+        QColor faint = pal.color(QPalette::WindowText);
+        faint.setAlphaF(faint.alphaF() * 0.7f);
+        pal.setColor(QPalette::WindowText, faint);
+        message->setPalette(pal);
+        column->addWidget(message);
+    }
+    return view;
 }
 
 Math::Math(const QString &source, QWidget *parent)
@@ -32,21 +113,8 @@ Math::Math(const QString &source, QWidget *parent)
     setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     installMathAccessibility();
-    errorBuilder_ = [this](QWidget *parent, const ParseResult &r) -> QWidget * {
-        auto *l = new QLabel(r.source().input(), parent);
-        QFont f = l->font();
-        f.setPixelSize(int(std::round(resolvedFontSize())));
-        l->setFont(f);
-        if (style_.color) {
-            QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, *style_.color);
-            l->setPalette(pal);
-        }
-        l->setObjectName(QStringLiteral("mathSource"));
-        l->setTextFormat(Qt::PlainText);
-        l->setWordWrap(true);
-        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        return l;
+    errorBuilder_ = [this](QWidget *parent, const ParseResult &r) {
+        return errorView(parent, r, resolvedFontSize(), style_.color);
     };
     render_.onPaintRequest = [this] { update(); };
     render_.onLayoutRequest = [this] {
@@ -121,12 +189,15 @@ void Math::rebuild()
     std::shared_ptr<const MathLayout> layout = errors ? nullptr : mathLayout();
     const bool showSource = errors || (layout && layout->cut);
     if (showSource) {
-        if (!error_) {
-            error_ = errorBuilder_ ? errorBuilder_(this, *result_) : nullptr;
-            if (error_) {
-                error_->setGeometry(rect());
-                error_->show();
-            }
+        // Made anew each time: the source, its size, colour and direction may have changed.
+        if (error_) {
+            error_->hide();
+            error_->deleteLater();
+        }
+        error_ = errorBuilder_ ? errorBuilder_(this, *result_) : nullptr;
+        if (error_) {
+            error_->setGeometry(rect());
+            error_->show();
         }
         render_.setMathLayout(nullptr);
         render_.setResult(nullptr);
@@ -239,7 +310,9 @@ QPointF Math::drawOffset() const
 QSizeF Math::room() const
 {
     const QPointF o = drawOffset();
-    return QSizeF(std::max(0.0, width() - o.x() - std::ceil(render_.inkRight())), height());
+    // Less the ink's overhang itself, not rounded up: the size hint rounds the formula and its
+    // overhang up together, and a room rounded short of the formula would cut it.
+    return QSizeF(std::max(0.0, width() - o.x() - render_.inkRight()), height());
 }
 
 QSize Math::minimumSizeHint() const { return error_ ? error_->minimumSizeHint() : sizeHint(); }
@@ -256,12 +329,14 @@ bool Math::event(QEvent *e)
     return QWidget::event(e);
 }
 
-void Math::paintEvent(QPaintEvent *)
+void Math::paintEvent(QPaintEvent *e)
 {
     if (error_) return;
     QPainter p(this);
     render_.setDevicePixelRatio(devicePixelRatioF());
-    render_.paint(p, drawOffset());
+    // Only the part that is shown: a formula far wider or taller than the screen (one in a
+    // scrolled page) is drawn where it is seen.
+    render_.paint(p, drawOffset(), QRectF(e->rect()));
 }
 
 void Math::resizeEvent(QResizeEvent *)

@@ -3,7 +3,8 @@
 // shared MathCache, painted by its RenderMath, selectable with the mouse (Ctrl+C copies the
 // TeX slice, Ctrl+A selects all), and announced to screen readers in spoken words for the
 // whole formula and each visible part. A source with parse errors shows the error view (by
-// default the source as plain text) instead. The one widget of the in-house libraries.
+// default the source around the first error over its message) instead. The one widget of
+// the in-house libraries.
 #include "tesk_latex/ast/values.h"
 #include "tesk_latex_view/render_math.h"
 #include "tesk_latex_view/text_fonts.h"
@@ -32,8 +33,20 @@ public:
     explicit Math(const QString &source = QString(), QWidget *parent = nullptr);
     ~Math() override;
 
-    // What the Markdown view's formula hook passes: strictness ignore, mhchem and siunitx.
+    // What the Markdown view's formula hook passes: strictness ignore, mhchem and siunitx, and
+    // sizes clamped at maxSize.
     static ParseOptions markdownParseOptions();
+    // No screen shows a length of 800 em: at the 10 px of the smallest text that is 8,000
+    // pixels, past an 8K screen's 7,680. A larger one (a \rule of \maxdimen) is clamped to
+    // it, with the parser's warning.
+    static constexpr double maxSize = 800;
+
+    // The default error view: the source around the first error (its start when it has
+    // none), at most excerptContext characters either side and of the error itself, over
+    // that error's message. Sizing it costs the same for a formula of any length.
+    static constexpr int excerptContext = 40;
+    static QWidget *errorView(QWidget *parent, const ParseResult &result, double fontSize, std::optional<QColor> color);
+    static QString errorExcerpt(const ParseResult &result, SourceSpan at);
 
     void setSource(const QString &source);
     void setParseOptions(const ParseOptions &options);

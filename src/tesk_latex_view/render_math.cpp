@@ -35,6 +35,7 @@ void RenderMath::setMathLayout(std::shared_ptr<const MathLayout> layout)
     if (!assignIfChanged(layout_, std::move(layout))) return;
     spanIndex_.reset();
     inkOverflow_.reset();
+    itemInk_.reset();
     units_.reset();
     topUnits_.reset();
     parts_.reset();
@@ -269,6 +270,7 @@ ItemPtr recolor(const ItemPtr &item, const LatexColor &c)
         const auto &t = static_cast<const TextItem &>(*item);
         auto copy = std::make_shared<TextItem>(t.text, t.font, t.x, t.y, t.size, t.width, t.info, t.rtl, c);
         copy->mirrored = t.mirrored;
+        copy->ink = t.ink;
         return copy;
     }
     case ItemKind::rect: {
@@ -288,18 +290,6 @@ ItemPtr recolor(const ItemPtr &item, const LatexColor &c)
     return item;
 }
 
-EmRect inkOf(const ItemList &items)
-{
-    std::optional<EmRect> u;
-    for (const auto &i : items) {
-        const EmRect r = itemBounds(*i);
-        if (!(std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom)))
-            continue;
-        u = u ? u->united(r) : r;
-    }
-    return u.value_or(EmRect{});
-}
-
 } // namespace
 
 namespace {
@@ -317,35 +307,170 @@ private:
 };
 } // namespace
 
-void RenderMath::paintInk(QPainter &painter, QPointF p, double weight)
+namespace {
+qsizetype keptBytes = 0; // of every render object's tiles
+qsizetype bytesOf(const QImage &image) { return image.sizeInBytes(); }
+} // namespace
+
+std::list<RenderMath::KeptTile> &RenderMath::keptTileList()
 {
+    // Never destroyed: a render object that outlives the statics (one held by another static)
+    // still leaves the list.
+    static auto *list = new std::list<KeptTile>;
+    return *list;
+}
+
+qsizetype RenderMath::keptTileBytes() { return keptBytes; }
+
+void RenderMath::dropTiles()
+{
+    auto &list = keptTileList();
+    for (const auto &[id, at] : tiles_) {
+        keptBytes -= bytesOf(at->image);
+        list.erase(at);
+    }
+    tiles_.clear();
+}
+
+const std::vector<EmRect> &RenderMath::itemInk() const
+{
+    if (!itemInk_) {
+        std::vector<EmRect> ink;
+        const ItemList &items = *layout_->box.items;
+        ink.reserve(items.size());
+        for (const ItemPtr &item : items) {
+            EmRect r = itemBounds(*item);
+            // A path's bounds are its outline's; a stroke along it reaches half its width past.
+            if (const auto *path = itemAs<PathItem>(item); path && path->strokeWidth) {
+                const double h = std::abs(*path->strokeWidth) / 2;
+                r = {r.left - h, r.top - h, r.right + h, r.bottom + h};
+            }
+            ink.push_back(r);
+        }
+        itemInk_ = std::move(ink);
+    }
+    return *itemInk_;
+}
+
+std::vector<size_t> RenderMath::itemsIn(const QRectF &area, double weight) const
+{
+    const ItemList &items = *layout_->box.items;
+    const std::vector<EmRect> &ink = itemInk();
+    // Antialiasing and the glyphs' hinting reach a pixel or so past an outline's bounds, and an
+    // extra weight half its stroke.
+    const double slack = 2 + weight * fontSize_ / 2;
+    const double l = (area.left() - slack) / fontSize_, r = (area.right() + slack) / fontSize_,
+                 t = (area.top() - slack) / fontSize_, b = (area.bottom() + slack) / fontSize_;
+    std::vector<char> in(items.size(), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const EmRect &e = ink[i];
+        // Bounds that are not numbers (a path without points) never exclude their item.
+        const bool out = e.left > r || e.right < l || e.top > b || e.bottom < t;
+        if (out) continue;
+        in[i] = 1;
+        // The painter tells an assembly's pieces by their neighbours and fills them as one
+        // outline: a piece is painted with the neighbours it joins, as in the whole list.
+        if (const auto *g = itemAs<GlyphItem>(items[i]); g && g->mirrorable)
+            for (size_t j : {i - 1, i + 1})
+                if (j < items.size())
+                    if (const auto *o = itemAs<GlyphItem>(items[j]); o && o->mirrorable) in[j] = 1;
+    }
+    std::vector<size_t> out;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (in[i]) out.push_back(i);
+    return out;
+}
+
+void RenderMath::paintInk(QPainter &painter, QPointF p, double weight, const QRectF &exposed)
+{
+    if (!(fontSize_ > 0) || !std::isfinite(fontSize_)) return;
+    const double r = ratio_ > 0 && std::isfinite(ratio_) ? ratio_ : 1;
     PictureKey key{
         layout_->box.items, fontSize_, color_.rgba(), weight, ratio_, painter_, MathPainter::fontGeneration()};
     if (!pictureKey_ || !(*pictureKey_ == key)) {
         // The picture covers the ink (not just the box: italic overhangs and tall accents
-        // reach past it), in whole device pixels so replaying it keeps the pixel grid.
-        const double r = ratio_ > 0 ? ratio_ : 1;
-        const EmRect ink = inkOf(*layout_->box.items);
+        // reach past it), in whole device pixels so replaying it keeps the pixel grid. It is
+        // not drawn here: its tiles are, as they are shown.
+        dropTiles();
+        std::optional<EmRect> ink;
+        for (const EmRect &e : itemInk())
+            if (std::isfinite(e.left) && std::isfinite(e.top) && std::isfinite(e.right) && std::isfinite(e.bottom))
+                ink = ink ? ink->united(e) : e;
         const double margin = 2 + weight * fontSize_;
-        const double left = std::floor((ink.left * fontSize_ - margin) * r) / r;
-        const double top = std::floor((ink.top * fontSize_ - margin) * r) / r;
-        const double right = ink.right * fontSize_ + margin, bottom = ink.bottom * fontSize_ + margin;
-        const double w = std::clamp(std::ceil((right - left) * r), 1.0, 16384.0),
-                     h = std::clamp(std::ceil((bottom - top) * r), 1.0, 16384.0);
-        picture_ = QPixmap(int(w), int(h));
-        picture_.setDevicePixelRatio(r);
-        picture_.fill(Qt::transparent);
-        {
-            // The picture is what is replayed: the painter need not keep the steps as well.
-            QPainter rec(&picture_);
-            const NotKept once(*painter_);
-            painter_->paint(rec, QPointF(-left, -top), *layout_->box.items, color_, ratio_, weight, fontSize_);
+        pictureWidth_ = pictureHeight_ = 0;
+        if (ink) {
+            const double left = std::floor((ink->left * fontSize_ - margin) * r) / r;
+            const double top = std::floor((ink->top * fontSize_ - margin) * r) / r;
+            pictureAt_ = QPointF(left, top);
+            pictureWidth_ = std::ceil((ink->right * fontSize_ + margin - left) * r);
+            pictureHeight_ = std::ceil((ink->bottom * fontSize_ + margin - top) * r);
         }
-        pictureAt_ = QPointF(left, top);
         pictureKey_ = std::move(key);
-        ++recordings_;
     }
-    painter.drawPixmap(p + pictureAt_, picture_);
+    if (!(pictureWidth_ > 0 && pictureHeight_ > 0) || !std::isfinite(pictureWidth_ * pictureHeight_)) return;
+
+    // The tiles under the exposed part, in device pixels of the picture.
+    const QPointF at = p + pictureAt_;
+    if (!std::isfinite(at.x()) || !std::isfinite(at.y())) return;
+    const double T = tileSize;
+    const double columns = std::ceil(pictureWidth_ / T), rows = std::ceil(pictureHeight_ / T);
+    auto range = [T](double from, double to, double count) {
+        const double a = std::max(0.0, std::floor(from / T)), b = std::min(count, std::ceil(to / T));
+        return std::pair<double, double>(a, b);
+    };
+    const auto [c0, c1] = range((exposed.left() - at.x()) * r, (exposed.right() - at.x()) * r, columns);
+    const auto [r0, r1] = range((exposed.top() - at.y()) * r, (exposed.bottom() - at.y()) * r, rows);
+    if (!(c0 < c1 && r0 < r1) || columns > 0xFFFFFFFFu || rows > 0xFFFFFFFFu) return;
+    auto &list = keptTileList();
+    for (double row = r0; row < r1; ++row)
+        for (double column = c0; column < c1; ++column) {
+            const quint64 id = (quint64(column) << 32) | quint64(row);
+            auto found = tiles_.find(id);
+            if (found == tiles_.end()) {
+                const int w = int(std::min(T, pictureWidth_ - column * T)),
+                          h = int(std::min(T, pictureHeight_ - row * T));
+                const QPointF corner = pictureAt_ + QPointF(column * T / r, row * T / r);
+                // The text engine draws a glyph that starts left of or above its image a pixel
+                // off where it would stand inside it: the tile is drawn with room on those sides
+                // and cut out of that, so a glyph across its edge lands where it lands in the
+                // tile beside it.
+                constexpr int apron = 128;
+                QImage canvas(w + apron, h + apron, QImage::Format_ARGB32_Premultiplied);
+                if (canvas.isNull()) continue; // no memory for it: the part stays blank
+                canvas.setDevicePixelRatio(r);
+                canvas.fill(Qt::transparent);
+                {
+                    const std::vector<size_t> chosen = itemsIn(QRectF(corner, QSizeF(w / r, h / r)), weight);
+                    const ItemList &all = *layout_->box.items;
+                    ItemList some;
+                    if (chosen.size() != all.size()) {
+                        some.reserve(chosen.size());
+                        for (size_t i : chosen) some.push_back(all[i]);
+                    }
+                    // The tile is what is replayed: the painter need not keep the steps as well.
+                    QPainter rec(&canvas);
+                    const NotKept once(*painter_);
+                    painter_->paint(rec, QPointF(apron / r, apron / r) - corner,
+                        chosen.size() == all.size() ? all : some, color_, ratio_, weight, fontSize_);
+                }
+                QImage image = canvas.copy(apron, apron, w, h);
+                image.setDevicePixelRatio(r);
+                ++recordings_;
+                keptBytes += bytesOf(image);
+                list.push_back({this, id, std::move(image)});
+                found = tiles_.emplace(id, std::prev(list.end())).first;
+            } else {
+                list.splice(list.end(), list, found->second);
+            }
+            painter.drawImage(at + QPointF(column * T / r, row * T / r), found->second->image);
+            // Over the budget, the tiles drawn longest ago go, this one last of all.
+            while (keptBytes > tileBudget && &list.front() != &list.back()) {
+                KeptTile &old = list.front();
+                old.owner->tiles_.erase(old.id);
+                keptBytes -= bytesOf(old.image);
+                list.pop_front();
+            }
+        }
 }
 
 void RenderMath::setHighlights(std::vector<MathHighlight> highlights, QVariantAnimation *animation)
@@ -400,42 +525,46 @@ void RenderMath::paintHighlights(QPainter &painter, QPointF offset)
     painter.restore();
 }
 
-void RenderMath::paint(QPainter &painter, QPointF offset)
+void RenderMath::paint(QPainter &painter, QPointF offset, std::optional<QRectF> exposed)
 {
     if (!layout_ || !painter_ || disposed_) return;
     const QPointF p = snapped(offset + origin());
     const bool clip = size_.width() < naturalWidth() - 0.5;
     if (clip) {
+        // Cut at the edges of the room, with the ink that stands past the box (above, below
+        // and to the left, where it keeps its place) still drawn.
         painter.save();
-        painter.setClipRect(QRectF(offset, size_), Qt::IntersectClip);
+        painter.setClipRect(
+            QRectF(offset, size_).adjusted(-inkLeft(), -inkAbove(), inkRight(), inkBelow()), Qt::IntersectClip);
     }
+    // What can be seen: the part asked for, within the clip and the device.
+    QRectF shown = exposed.value_or(QRectF(-1e300, -1e300, 2e300, 2e300));
+    if (const QPaintDevice *device = painter.device()) {
+        bool invertible = false;
+        const QTransform back = painter.worldTransform().inverted(&invertible);
+        if (invertible) shown &= back.mapRect(QRectF(0, 0, device->width(), device->height()));
+    }
+    if (painter.hasClipping()) shown &= painter.clipBoundingRect();
+
     if (start_ && end_ && *start_ != *end_)
         for (const QRectF &r : value_.rects) painter.fillRect(r.translated(offset), selectionColor_);
     paintHighlights(painter, offset);
 
-    const ItemList &own = *layout_->box.items;
-    ItemList items;
-    ItemList boldItems;
-    const bool styled = !classStyles_.isEmpty();
-    if (styled) {
-        items.reserve(own.size());
-        std::vector<char> isBold;
-        for (const auto &item : own) {
+    const double e = bold_ ? 0.025 : 0;
+    if (classStyles_.isEmpty()) {
+        paintInk(painter, p, e, shown);
+    } else if (fontSize_ > 0 && std::isfinite(fontSize_)) {
+        // Recoloured items are made anew at every paint, for what is shown only: their lists
+        // could never be found again.
+        const ItemList &own = *layout_->box.items;
+        ItemList items, boldItems;
+        for (size_t i : itemsIn(shown.translated(-p), 0.03 + e)) {
+            const ItemPtr &item = own[i];
             const auto style = styleOf(item->info);
             ItemPtr it = item;
             if (style && style->color) it = recolor(item, LatexColor(style->color->rgba()));
-            items.push_back(it);
-            isBold.push_back(style && style->bold);
+            (style && style->bold ? boldItems : items).push_back(std::move(it));
         }
-        ItemList rest;
-        for (size_t i = 0; i < items.size(); ++i) (isBold[i] ? boldItems : rest).push_back(items[i]);
-        if (!boldItems.empty()) items = std::move(rest);
-    }
-    const double e = bold_ ? 0.025 : 0;
-    if (!styled) {
-        paintInk(painter, p, e);
-    } else {
-        // Recoloured items are made anew at every paint: their lists could never be found again.
         const NotKept fresh(*painter_);
         painter_->paint(painter, p, items, color_, ratio_, e, fontSize_);
         if (!boldItems.empty()) painter_->paint(painter, p, boldItems, color_, ratio_, 0.03 + e, fontSize_);
@@ -795,7 +924,7 @@ void RenderMath::dispose()
     registered_ = false;
     disposed_ = true;
     listeners_.clear();
-    picture_ = QPixmap();
+    dropTiles();
     pictureKey_.reset();
 }
 

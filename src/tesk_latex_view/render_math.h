@@ -1,9 +1,9 @@
 #pragma once
 // The render object of one laid-out formula: its size, baseline and intrinsic widths from the
 // layout and the font size; painting with pixel snapping, class colours and weights, the
-// focus ring and equation numbers, from a recorded picture when nothing but the offset
-// changed; selection between selection units with the copied TeX slice; and the spoken
-// accessibility nodes of its parts. The Math widget owns one; a Markdown view may drive one
+// focus ring and equation numbers, the ink from recorded tiles of what is shown when nothing
+// but the offset changed; selection between selection units with the copied TeX slice; and
+// the spoken accessibility nodes of its parts. The Math widget owns one; a Markdown view may drive one
 // directly as the selection container.
 #include "tesk_latex/ast/result.h"
 #include "tesk_latex/layout/hit_test.h"
@@ -12,17 +12,19 @@
 
 #include <QColor>
 #include <QMetaObject>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QPointF>
 #include <QRectF>
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -169,9 +171,19 @@ public:
     QRectF toLocal(const EmRect &r) const;
     std::optional<QRectF> partRect(SourceSpan span) const;
 
-    void paint(QPainter &painter, QPointF offset);
-    // How many times the ink picture was recorded (tests read it).
+    // Draws the formula with its local origin at offset. Only what lies in `exposed` (in the
+    // painter's coordinates; by default the painter's clip, else its device) is drawn.
+    void paint(QPainter &painter, QPointF offset, std::optional<QRectF> exposed = std::nullopt);
+    // The ink is recorded in tiles of the picture of the whole ink, made as each is first
+    // shown: a formula tens of thousands of pixels long costs the memory of what is on screen.
+    static constexpr int tileSize = 512; // device pixels a side
+    // Tiles of all render objects together keep at most so many bytes; the least recently
+    // drawn go first.
+    static constexpr qsizetype tileBudget = qsizetype(64) << 20;
+    static qsizetype keptTileBytes();
+    // How many ink tiles were recorded, and how many this object keeps (tests read them).
     int pictureRecordings() const { return recordings_; }
+    int keptTiles() const { return int(tiles_.size()); }
 
     // Selection.
     SelectionResult dispatchSelectionEvent(const SelectionEvent &event);
@@ -215,7 +227,12 @@ private:
     std::vector<QRectF> selectionRects(int lo, int hi);
     std::vector<int> unitLines();
     const std::vector<SelectionUnit> &topUnits();
-    void paintInk(QPainter &painter, QPointF p, double weight);
+    void paintInk(QPainter &painter, QPointF p, double weight, const QRectF &exposed);
+    void dropTiles();
+    // The root items' indices whose ink may fall in a rectangle (logical pixels from the
+    // formula's origin), in list order, with the neighbours an assembly piece is joined to.
+    std::vector<size_t> itemsIn(const QRectF &area, double weight) const;
+    const std::vector<EmRect> &itemInk() const;
     void paintHighlights(QPainter &painter, QPointF offset);
     void dropAnimation();
     bool rtl() const { return false; }
@@ -247,9 +264,20 @@ private:
     bool hasSize_ = false;
 
     std::optional<PictureKey> pictureKey_;
-    QPixmap picture_;
-    QPointF pictureAt_;
+    QPointF pictureAt_;       // the picture's top left from the formula's origin, logical pixels
+    double pictureWidth_ = 0; // its size in device pixels
+    double pictureHeight_ = 0;
+    // A tile kept in the list all render objects share, oldest drawn first.
+    struct KeptTile {
+        RenderMath *owner;
+        quint64 id;
+        QImage image;
+    };
+    static std::list<KeptTile> &keptTileList();
+    std::unordered_map<quint64, std::list<KeptTile>::iterator> tiles_; // by column << 32 | row
     int recordings_ = 0;
+    // The ink rectangle of each root item in em, grown by a path's stroke.
+    mutable std::optional<std::vector<EmRect>> itemInk_;
 
     std::optional<int> start_, end_;
     std::optional<std::vector<SelectionUnit>> units_, topUnits_;

@@ -2,6 +2,7 @@
 // Ctrl+C, the page direction, and hostile input: huge texts, odd sizes, a thousand views.
 #include "tesk_latex_view/math_cache.h"
 #include "tesk_latex_view/math_widget.h"
+#include "tesk_latex_view/painter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +18,15 @@
 
 namespace tesk::latex::view {
 namespace {
+
+// The widget drawn (with its children) on a transparent image of its own size.
+QImage rendered(Math &m)
+{
+    QImage image(m.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    m.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
 
 TEST(MathWidget, ShowsAFormula)
 {
@@ -73,6 +83,23 @@ TEST(MathWidget, InkPastTheBoxKeepsItsRoom)
     ASSERT_GE(first, 0);
     EXPECT_GE(m.baseline() - first, 24) << "the ink above the baseline, 24.5 px, drawn whole";
     EXPECT_GT(m.baseline(), int(std::ceil(m.mathLayout()->box.height * 20)));
+
+    // Given less width than it needs, the formula is cut at the widget's right edge only: the
+    // barbs above its box at the left are still drawn.
+    Math left(QStringLiteral("\\overleftarrow{AB} + \\overleftarrow{CD}"));
+    left.setTextStyle({20.0, QColor(Qt::black)});
+    left.resize(left.sizeHint());
+    auto topRow = [](const QImage &im) {
+        for (int y = 0; y < im.height(); ++y)
+            for (int x = 0; x < im.width(); ++x)
+                if (im.pixelColor(x, y).alpha() > 0) return y;
+        return -1;
+    };
+    const int whole = topRow(rendered(left));
+    ASSERT_GE(whole, 0);
+    ASSERT_GT(left.renderObject().inkAbove(), 1);
+    left.resize(left.width() / 2, left.height());
+    EXPECT_EQ(topRow(rendered(left)), whole);
 }
 
 // The columns that hold ink, first and last (-1, -1 for none).
@@ -137,6 +164,59 @@ TEST(MathWidget, InkPastTheLeftAndRightKeepsItsRoom)
     }
 }
 
+TEST(MathWidget, TextInkPastItsAdvanceIsDrawnWhole)
+{
+    // A text run's ink may pass its advance (an upright f's hook, an italic f's tail on the
+    // left) and stand above the usual height of text (the ring of an Å). The widget draws the
+    // run as the painter draws it on a canvas with room all round: every inked pixel of that
+    // is inked in the widget too, right to left as well.
+    struct Case {
+        const char *tex;
+        bool rtl = false;
+    };
+    for (const Case &c :
+        {Case{"\\text{diff}"}, Case{"\\text{off}"}, Case{"\\overset{\\text{def}}{=}"}, Case{"\\mathit{f}"},
+            Case{"\\textit{f}"}, Case{"\\text{\u00C5lesund}"}, Case{"\\textsl{ff}"}, Case{"x_{\\text{eff}}"},
+            Case{"\\text{diff}", true}, Case{"\\text{\u0645\u0631\u062D\u0628\u0627}", true}}) {
+        SCOPED_TRACE(std::string(c.tex) + (c.rtl ? " (right to left)" : ""));
+        QWidget page;
+        page.setLayoutDirection(c.rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        auto *m = new Math(QString::fromUtf8(c.tex), &page);
+        m->setTextStyle({30.0, QColor(Qt::black)});
+        m->resize(m->sizeHint());
+        const QImage widget = rendered(*m);
+
+        // The same items drawn by the painter itself at the same place within a device pixel,
+        // 100 px in from every edge.
+        constexpr int margin = 100;
+        QImage open(widget.width() + 2 * margin, widget.height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+        open.fill(Qt::transparent);
+        {
+            QPainter p(&open);
+            const RenderMath &r = m->renderObject();
+            MathCache::painterFor(MathTextFonts::defaults())
+                ->paint(p, m->drawOffset() + r.origin() + QPointF(margin, margin), *r.mathLayout()->box.items,
+                    Qt::black, m->devicePixelRatioF(), 0, 30);
+        }
+        long total = 0, lost = 0;
+        int lostColumn = -1, lostRow = -1;
+        for (int y = 0; y < open.height(); ++y)
+            for (int x = 0; x < open.width(); ++x) {
+                const int want = open.pixelColor(x, y).alpha();
+                const QPoint at(x - margin, y - margin);
+                const int got = widget.rect().contains(at) ? widget.pixelColor(at).alpha() : 0;
+                total += want;
+                if (want - got > 8) {
+                    lost += want - got;
+                    lostColumn = at.x(), lostRow = at.y();
+                }
+            }
+        ASSERT_GT(total, 0);
+        EXPECT_EQ(lost, 0) << "ink missing from the widget (" << widget.width() << " x " << widget.height()
+                           << "), last at " << lostColumn << ", " << lostRow;
+    }
+}
+
 TEST(MathWidget, StyleResolution)
 {
     Math m(QStringLiteral("x"));
@@ -153,14 +233,24 @@ TEST(MathWidget, StyleResolution)
     EXPECT_EQ(again.parseResult(), m.parseResult());
 }
 
-TEST(MathWidget, ErrorsShowTheSource)
+// The default error view's two texts: the source around the first error, and its message.
+std::pair<QString, QString> errorTexts(const Math &m)
+{
+    if (!m.errorView()) return {};
+    auto *source = m.errorView()->findChild<QLabel *>(QStringLiteral("mathSource"));
+    auto *message = m.errorView()->findChild<QLabel *>(QStringLiteral("mathError"));
+    return {source ? source->text() : QStringLiteral("(none)"), message ? message->text() : QString()};
+}
+
+TEST(MathWidget, ErrorsShowTheSourceAroundTheFirstErrorOverItsMessage)
 {
     Math m(QStringLiteral("x = \\frac{a}{b}}"));
     ASSERT_NE(m.errorView(), nullptr);
-    auto *label = qobject_cast<QLabel *>(m.errorView());
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QStringLiteral("x = \\frac{a}{b}}"));
+    EXPECT_EQ(errorTexts(m), std::pair(QStringLiteral("x = \\frac{a}{b}}"), m.parseResult()->diagnostics()[0].message));
     EXPECT_EQ(m.renderObject().mathLayout(), nullptr);
+    // Another source with an error shows its own text.
+    m.setSource(QStringLiteral("\\sqrt[3]{x}}"));
+    EXPECT_EQ(errorTexts(m).first, QStringLiteral("\\sqrt[3]{x}}"));
     m.setSource(QStringLiteral("x = 1"));
     EXPECT_EQ(m.errorView(), nullptr);
     EXPECT_NE(m.renderObject().mathLayout(), nullptr);
@@ -171,11 +261,58 @@ TEST(MathWidget, ErrorsShowTheSource)
     EXPECT_EQ(qobject_cast<QLabel *>(m.errorView())->text(), QStringLiteral("custom"));
 }
 
+TEST(MathWidget, TheErrorViewShowsABoundedExcerptOfAnySource)
+{
+    // However long the source, the view holds the text around the first error: at most
+    // excerptContext characters before it, of it and after it, an ellipsis where it was cut,
+    // line breaks as spaces, never half a surrogate pair.
+    QString megabyte;
+    while (megabyte.size() < 1'000'000) megabyte += QStringLiteral("x+");
+    QString matrix = QStringLiteral("\\begin{pmatrix}");
+    for (int r = 0; r < 200; ++r) {
+        for (int c = 0; c < 200; ++c) matrix += c ? QStringLiteral("&%1").arg(c) : QString::number(r);
+        matrix += QStringLiteral("\\\\\n");
+    }
+    matrix += QStringLiteral("\\end{pmatrix}");
+    const QString long1 = QStringLiteral("x+").repeated(5000);
+    const QString emoji = QStringLiteral("\U0001F600").repeated(50);
+    struct Case {
+        QString tex, begins, ends;
+    };
+    const int n = Math::excerptContext;
+    const QString cut = QStringLiteral("\u2026\u2060"), cutEnd = QStringLiteral("\u2060\u2026");
+    for (const Case &c : {
+             Case{megabyte, cut + megabyte.mid(100000 - n, 8), cutEnd},
+             Case{matrix, cut, cutEnd},
+             Case{long1 + QStringLiteral("}"), cut + long1.right(n).left(8), QStringLiteral("x+}")},
+             Case{QStringLiteral("}") + long1, QStringLiteral("}x+"), QStringLiteral("x+") + cutEnd},
+             Case{QStringLiteral("a}\nb"), QStringLiteral("a} b"), QStringLiteral("a} b")},
+             Case{emoji + QStringLiteral("a}") + emoji, cut, cutEnd},
+         }) {
+        SCOPED_TRACE(c.tex.left(40).toStdString());
+        Math m(c.tex);
+        ASSERT_NE(m.errorView(), nullptr);
+        const auto [excerpt, message] = errorTexts(m);
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_LE(excerpt.size(), 3 * n + 2 * cut.size() + 2) << excerpt.toStdString();
+        EXPECT_TRUE(excerpt.startsWith(c.begins)) << excerpt.toStdString();
+        EXPECT_TRUE(excerpt.endsWith(c.ends)) << excerpt.toStdString();
+        EXPECT_FALSE(excerpt.contains(QLatin1Char('\n')));
+        for (qsizetype i = 0; i < excerpt.size(); ++i) {
+            const bool high = excerpt.at(i).isHighSurrogate(), low = excerpt.at(i).isLowSurrogate();
+            EXPECT_FALSE(high && (i + 1 == excerpt.size() || !excerpt.at(i + 1).isLowSurrogate())) << i;
+            EXPECT_FALSE(low && (i == 0 || !excerpt.at(i - 1).isHighSurrogate())) << i;
+        }
+        // The view is as large as its texts, not as the source.
+        EXPECT_LT(m.sizeHint().height(), 10 * m.fontMetrics().height());
+    }
+}
+
 TEST(MathWidget, ALayoutCutAtTheItemBudgetShowsTheSource)
 {
     // Towering delimiters: thousands of assembly pieces each, past the layout's item budget.
     QString tex;
-    for (int i = 0; i < 1000; ++i) tex += QStringLiteral("\\left(\\rule{1pt}{16000pt}\\right)"); // 1,005 items each
+    for (int i = 0; i < 1000; ++i) tex += QStringLiteral("\\left(\\rule{1pt}{8000pt}\\right)"); // 1,005 items each
     Math m(tex);
     ASSERT_TRUE(m.parseResult() && !m.parseResult()->hasErrors());
     EXPECT_TRUE(MathCache::prepared(
@@ -190,7 +327,8 @@ TEST(MathWidget, ALayoutCutAtTheItemBudgetShowsTheSource)
                     ->layoutAt()
                     ->cut);
     ASSERT_NE(m.errorView(), nullptr);
-    EXPECT_EQ(qobject_cast<QLabel *>(m.errorView())->text(), tex);
+    // With no error to show, the start of the source.
+    EXPECT_EQ(errorTexts(m), std::pair(tex.left(Math::excerptContext) + QStringLiteral("\u2060\u2026"), QString()));
 }
 
 TEST(MathWidget, MouseSelectionAndCopy)
