@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -30,14 +31,41 @@ struct XStyle {
   std::optional<quint32> border;
   std::optional<double> size;
   bool number = false;
+  // A number cell's format: its decimals and whether thousands are grouped, as the report
+  // writes the figure ("0.00768" is 0.00000, "1,250.5" #,##0.0).
+  int decimals = 2;
+  bool grouped = false;
   int align = LXW_ALIGN_LEFT;  // also for General cells, as the set asks
   bool plain = false;          // no number format or alignment of its own
   bool operator<(const XStyle& o) const {
-    return std::tie(bold, italic, underline, wrap, font, fill, border, size, number, align, plain) <
-           std::tie(o.bold, o.italic, o.underline, o.wrap, o.font, o.fill, o.border, o.size, o.number, o.align,
-                    o.plain);
+    return std::tie(bold, italic, underline, wrap, font, fill, border, size, number, decimals, grouped, align, plain) <
+           std::tie(o.bold, o.italic, o.underline, o.wrap, o.font, o.fill, o.border, o.size, o.number, o.decimals,
+                    o.grouped, o.align, o.plain);
+  }
+  // The number format of a number cell: built-in 2 for two decimals without grouping.
+  QByteArray numberFormat() const {
+    QByteArray f = grouped ? "#,##0" : "0";
+    if (decimals > 0) f += '.' + QByteArray(decimals, '0');
+    return f;
   }
 };
+
+// How a number cell's text writes its figure: the decimals after its point and whether it
+// groups thousands with ",".
+struct Written {
+  int decimals = 0;
+  bool grouped = false;
+};
+Written writtenAs(const QString& text) {
+  const QString t = text.trimmed();
+  const qsizetype point = t.indexOf(QLatin1Char('.'));
+  Written w;
+  w.grouped = t.contains(QLatin1Char(','));
+  if (point >= 0)
+    for (qsizetype i = point + 1; i < t.size() && t[i].isDigit(); ++i) ++w.decimals;
+  w.decimals = std::min(w.decimals, 15);
+  return w;
+}
 using StyleP = std::shared_ptr<const XStyle>;
 
 quint32 rgbOf(const char* hex) { return static_cast<quint32>(QByteArray(hex).mid(2).toUInt(nullptr, 16)); }
@@ -62,6 +90,19 @@ class Styles {
                         (bold ? "true" : "false");
     auto& slot = filled_[key];
     if (!slot) slot = cell(static_cast<quint32>(fill) & 0xFFFFFF, borderInk, bold, number);
+    return slot;
+  }
+  // A number style showing a figure as its text writes it; the style itself for two
+  // decimals without grouping, which the fixed number styles show.
+  StyleP numbered(const StyleP& style, Written w) {
+    if (!style->number || (w.decimals == style->decimals && w.grouped == style->grouped)) return style;
+    auto& slot = numbered_[{style.get(), w.decimals * 2 + (w.grouped ? 1 : 0)}];
+    if (!slot) {
+      XStyle x = *style;
+      x.decimals = w.decimals;
+      x.grouped = w.grouped;
+      slot = std::make_shared<XStyle>(x);
+    }
     return slot;
   }
   StyleP aligned(const StyleP& style, ReportAlign align) {
@@ -168,6 +209,7 @@ class Styles {
   }
   std::map<QString, StyleP> filled_;
   std::map<std::pair<const XStyle*, int>, StyleP> aligned_;
+  std::map<std::pair<const XStyle*, int>, StyleP> numbered_;
   std::map<std::pair<const XStyle*, QString>, StyleP> looked_;
   std::map<std::pair<quint32, quint32>, StyleP> headers_;
 };
@@ -202,7 +244,8 @@ class Writer {
     }
     if (s->size) format_set_font_size(f, *s->size);
     if (!s->plain) {
-      format_set_num_format_index(f, s->number ? 2 : 0);
+      if (s->number && (s->decimals != 2 || s->grouped)) format_set_num_format(f, s->numberFormat().constData());
+      else format_set_num_format_index(f, s->number ? 2 : 0);
       format_set_align(f, static_cast<uint8_t>(s->align));
     }
     formats_.emplace(*s, f);
@@ -315,6 +358,9 @@ class Writer {
         } else {
           style = st_.filled(*fill, numeric, cell.bold);
         }
+        // A figure shows the decimals the report writes it with (a capacity of 0.00768 bbl/ft
+        // under 0.00 read 0.01); the cell keeps the whole value.
+        if (numeric) style = st_.numbered(style, writtenAs(cell.text));
         if (const auto a = alignOf(i)) style = st_.aligned(style, *a);
         if (cell.look) style = st_.looked(style, *cell.look);
         put(sh, static_cast<int>(i), row, v, style, cachedNumber);

@@ -96,6 +96,36 @@ TEST(KillReportExport, LiteAndSurfacePdfAndWordRead) {
     EXPECT_TRUE(doc.contains(want)) << want.toStdString();
 }
 
+// The workbook shows each figure with the decimals the PDF gives it, the cell keeping its
+// whole value: the collars' capacity reads 0.00768 bbl/ft, not 0.01 (30 % off), the pipe's
+// 0.01776, the casing 9.625 x 8.681 and the pump's output 0.1; volumes keep their 2 decimals.
+TEST(KillReportExport, TheWorkbookShowsEachFigureAsThePdfDoes) {
+  if (!readback::hasTool(QStringLiteral("pdftotext"))) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  AutoSaved<LiteKillSheetController> l;
+  killsheets::fillLite(l);
+  const SheetReport r = KillSheetReports::liteOf(l.state(), AppStrings::english());
+  const QString pdf = flat(readback::pdfText(pdfOf(r)).value_or(QString()));
+  const char* rows[] = {"Drill Pipe,5,4.276,9400,0.01776", "Drill Collar,6.5,2.8125,600,0.00768",
+                        "Casing,9.625,8.681,6000,6000", "Pump 1,0.1,30,450", "Surface to bit,171.57,"};
+  for (const char* row : rows) {
+    const QString words = QString::fromLatin1(row).replace(QLatin1Char(','), QLatin1Char(' '));
+    EXPECT_TRUE(pdf.contains(words)) << row;
+  }
+  if (!readback::hasLibreOffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  const QByteArray xlsx = ReportExcel::build(cleanReport(r), ReportColors::color, ReportLayout::onePage);
+  const auto csv = readback::convert(xlsx, QStringLiteral("xlsx"), QStringLiteral("csv"));
+  ASSERT_TRUE(csv);
+  const QString sheet = QString::fromUtf8(*csv);
+  for (const char* row : rows) EXPECT_TRUE(sheet.contains(QLatin1String(row))) << row << "\n" << sheet.toStdString();
+  EXPECT_FALSE(sheet.contains(QLatin1String(",0.01,"))) << sheet.toStdString();
+  // The cells hold the figures themselves, under formats of their decimals.
+  const QString cells = QString::fromUtf8(*readback::part(xlsx, QStringLiteral("xl/worksheets/sheet1.xml")));
+  EXPECT_TRUE(cells.contains(QLatin1String("<v>0.00768</v>"))) << cells.left(2000).toStdString();
+  const QString styles = QString::fromUtf8(*readback::part(xlsx, QStringLiteral("xl/styles.xml")));
+  for (const char* format : {"0.00000", "0.000", "0.0000", "0.0"})
+    EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"%1\"").arg(QLatin1String(format)))) << format;
+}
+
 // In Arabic the sheet's date reads as the banner's stamp above it, year first: a date laid out
 // right to left came out as 01-03-2026 under a header dated 2026-03-07.
 TEST(KillReportExport, TheArabicDateLineReadsAsTheBanner) {
