@@ -171,7 +171,8 @@ TEST(AdvancedCalc, PressuresFormationStrengthAndMaasp) {
 
   c.setFormationFractureGradientInput("0.8");
   EXPECT_DOUBLE_EQ(c.calc().maxAllowableMudWeight(), 15.3);
-  EXPECT_NEAR(c.calc().calculatedFracturePressure(), 3978, 1e-9);
+  // The fracture pressure is the gradient's, 0.8 x 5,000, not 0.052 x 5,000 x the 15.3 shown.
+  EXPECT_NEAR(c.calc().calculatedFracturePressure(), 4000, 1e-9);
   c.setCurrentMudWeight("11.93");
   EXPECT_DOUBLE_EQ(c.calc().maasp(), 876);
   c.setCurrentMudWeight("12");

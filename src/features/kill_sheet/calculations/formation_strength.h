@@ -13,9 +13,16 @@
 // from those is here once.
 namespace killmath {
 
-// The fracture pressure at the shoe for a maximum allowable mud weight.
-inline double fracturePressure(const KillUnits& u, double maxMw, double shoe) {
+// The fracture pressure at the shoe, from what was measured: the fracture gradient over the
+// shoe TVD, else the leak-off pressure over the shoe test's mud column. Never from the
+// maximum allowable mud weight, which is cut down to the 0.1 the sheet shows (a 4,776 psi
+// test would read 4,774). 0 while the maximum mud weight is not known (no strength data,
+// no shoe).
+inline double fracturePressure(const KillUnits& u, double maxMw, double shoe, const std::optional<double>& gradient,
+                               const std::optional<double>& lot, const std::optional<double>& testMw) {
   if (!(maxMw > 0) || !(shoe > 0)) return 0.0;
+  if (gradient && *gradient > 0) return fin(*gradient * shoe);
+  if (lot && testMw) return fin(*lot + *testMw * u.gradient() * shoe);
   return fin(u.gradient() * shoe * maxMw);
 }
 

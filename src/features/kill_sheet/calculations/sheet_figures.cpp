@@ -58,7 +58,10 @@ StepSchedule KillSheetFigures<E, N, S>::getStepDownSchedule100() const {
 
 template <class E, class N, class S>
 double KillSheetFigures<E, N, S>::calculatedFracturePressure() const {
-  return killmath::fracturePressure(u_, engine().maxAllowableMudWeight(), engine().shoeTvd());
+  const N& n = this->n();
+  const auto& fg = n.fractureGradient.value();
+  return killmath::fracturePressure(u_, engine().maxAllowableMudWeight(), engine().shoeTvd(),
+                                    fg && *fg > 0 ? fg : std::nullopt, n.lotPressure.value(), n.shoeTestMw.value());
 }
 template <class E, class N, class S>
 double KillSheetFigures<E, N, S>::maasp() const {
