@@ -1,3 +1,4 @@
+#include "core/units/unit_text.h"
 #include "core/utils/json.h"
 #include "features/kill_sheet/calculations/lite_annulus.h"
 #include "features/kill_sheet/calculations/typed_entry.h"
@@ -201,6 +202,93 @@ TEST(LiteCalc, DeepestHoleAndShoeWhateverTheOrder) {
   const double m = LiteCalculations(s).maasp();
   s.casings = {deep, shallow};
   EXPECT_DOUBLE_EQ(LiteCalculations(s).maasp(), m);
+}
+
+// The fracture pressure at the shoe is the measured one: the leak-off pressure over the
+// shoe test's mud column, or the gradient over the shoe, never the maximum mud weight cut to
+// the 0.1 it is shown with. MAASP keeps the cut weight.
+TEST(LiteCalc, TheFracturePressureIsTheMeasuredOne) {
+  const struct {
+    const char *lot, *testMw, *gradient, *shoe;
+    double maxMw, fracture, maasp;
+  } cases[] = {
+      // 1500 + 10.5 x 0.052 x 6000 = 4776 (0.052 x 6000 x 15.3 would be 4773.6); MAASP
+      // floor((15.3 - 10) x 0.052 x 6000) = 1653.
+      {"1500", "10.5", "", "6000", 15.3, 4776, 1653},
+      // The textbook test: 910 + 10 x 0.052 x 5000 = 3510, the 13.5 ppg it gives exactly.
+      {"910", "10", "", "5000", 13.5, 3510, 910},
+      // 0.8 x 5000 = 4000 (0.052 x 5000 x 15.3 would be 3978); MAASP floor(5.3 x 260) = 1378.
+      {"", "", "0.8", "5000", 15.3, 4000, 1378},
+      // No shoe: no fracture pressure at it.
+      {"1500", "10.5", "", "", 0, 0, 0},
+  };
+  for (const auto& k : cases) {
+    LiteSheetState s;
+    s.currentMudWeight = "10";
+    s.lotPressure = k.lot;
+    s.shoeTestMw = k.testMw;
+    s.formationFractureGradientInput = k.gradient;
+    LiteCasingSection casing;
+    casing.shoeTvd = k.shoe;
+    s.casings = {casing};
+    const LiteCalculations c(s);
+    EXPECT_DOUBLE_EQ(c.maxAllowableMudWeight(), k.maxMw) << k.lot << k.gradient;
+    EXPECT_NEAR(c.calculatedFracturePressure(), k.fracture, 1e-9) << k.lot << k.gradient << " at " << k.shoe;
+    EXPECT_DOUBLE_EQ(c.maasp(), k.maasp) << k.lot << k.gradient << " at " << k.shoe;
+  }
+}
+
+// A string that runs below the deepest hole section is refused at the item whose length
+// carries it past: named with where the string and the well end, and no string volume,
+// strokes or annulus are worked out from it. Within 0.01 ft is a rounding of the lengths; a
+// hole section still without an MD gives no bottom to hold the string against.
+TEST(LiteCalc, AStringBelowTheWellIsRefusedAtTheItemThatCarriesItPast) {
+  const struct {
+    const char *pipe, *collars, *holeMd, *otherHoleMd;
+    int refused;  // the position of the refused item, -1 for none
+    double reach;
+  } cases[] = {{"9400", "600", "10000", "6000", -1, 0},          {"9400.005", "600", "10000", "6000", -1, 0},
+               {"9400.02", "600", "10000", "6000", 1, 10000.02}, {"30000", "600", "10000", "6000", 0, 30600},
+               {"9400", "600", "9000", "6000", 0, 10000},        {"30000", "600", "", "6000", -1, 0},
+               {"9400", "1600", "10000", "6000", 1, 11000}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.pipe) + " + " + k.collars + " in " + k.holeMd);
+    AutoSaved<LiteKillSheetController> c;
+    c.addHole("Open Hole");
+    c.values().holes[0].wellMd = k.otherHoleMd;
+    c.addHole("Open Hole");
+    c.values().holes[0].wellMd = k.holeMd;
+    c.addDrillString("Drill Collar");
+    c.values().drillStrings[0].length = k.collars;
+    c.values().drillStrings[0].typeId("2.8125");
+    c.values().drillStrings[0].od = "6.5";
+    c.addDrillString("Drill Pipe");
+    c.values().drillStrings[0].length = k.pipe;  // the pipe is on top, from the surface
+    c.values().drillStrings[0].typeId("4.276");
+    c.values().drillStrings[0].od = "5";
+    const LiteCalculations calc = c.calc();
+    std::optional<KillInputIssue> below;
+    for (const KillInputIssue& i : calc.invalidInputs())
+      if (i.belowWell) below = i;
+    EXPECT_EQ(below ? below->index : -1, k.refused);
+    EXPECT_EQ(calc.gaps().string, k.refused >= 0);
+    if (k.refused < 0) {
+      EXPECT_GT(calc.totalDrillStringVolume(), 0);
+      continue;
+    }
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->field, KillInputIssue::Field::componentLength);
+    EXPECT_NEAR(below->belowWell->reach, k.reach, 1e-6);
+    EXPECT_DOUBLE_EQ(below->belowWell->bottom, QString(k.holeMd).toDouble());
+    EXPECT_EQ(calc.totalDrillStringVolume(), 0);
+    EXPECT_TRUE(calc.gaps().annulus || c.state().annulars.isEmpty());
+    // The line the sheet and the report name it with, numbered as the cards are.
+    const QString line = killinputs::english(calc.numberedAsShown(*below));
+    EXPECT_TRUE(line.contains(QStringLiteral(" — Length: the string reaches "))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("below the bottom of the well at ") +
+                              UnitText::api(QStringLiteral("ft"), 2, below->belowWell->bottom)))
+        << line.toStdString();
+  }
 }
 
 // The figures the page and the breakdown show beside each row, and the lengths its headings

@@ -54,7 +54,14 @@ QString problemText(const AppLocalizations& l, quantity::Problem p) {
   return {};
 }
 
-QString text(const AppLocalizations& l, const KillInputIssue& i) {
+QString problemText(const AppLocalizations& l, const KillInputIssue& i) {
+  if (i.belowWell)
+    return killSheetInputsTexts(l).ksProblemBelowWell(UnitText::api(QStringLiteral("ft"), 2, i.belowWell->reach),
+                                                      UnitText::api(QStringLiteral("ft"), 2, i.belowWell->bottom));
+  return problemText(l, i.problem);
+}
+
+QString entryText(const AppLocalizations& l, const KillInputIssue& i) {
   QString entry = fieldText(l, i.field);
   if (!isSheetEntry(i.field)) {
     const bool pump = i.field == Field::pumpOutput || i.field == Field::pumpRate;
@@ -66,7 +73,11 @@ QString text(const AppLocalizations& l, const KillInputIssue& i) {
           item.isEmpty() ? (pump ? killSheetsTexts(l).ksMudPump() : QStringLiteral("#")) : item,
           QString::number(i.index + 1), entry);
   }
-  const QString line = killSheetInputsTexts(l).ksIssueLine(entry, problemText(l, i.problem));
+  return entry;
+}
+
+QString text(const AppLocalizations& l, const KillInputIssue& i) {
+  const QString line = killSheetInputsTexts(l).ksIssueLine(entryText(l, i), problemText(l, i));
   if (!i.standIn) return line;
   return killSheetInputsTexts(l).ksIssueStandIn(line, UnitText::api(QStringLiteral("ft"), 0, *i.standIn));
 }

@@ -51,6 +51,14 @@ struct KillInputIssue {
   // For a typed depth the well geometry also gives: the depth (stored unit) used in its
   // place. The figures are computed with it and the sheet says so.
   std::optional<double> standIn{};
+  // For a string component's length that carries the string below the bottom of the well:
+  // where the string then ends and where the well does (ft). The length is taken into no
+  // figure, as one that does not read.
+  struct BelowWell {
+    double reach = 0, bottom = 0;
+    bool operator==(const BelowWell&) const = default;
+  };
+  std::optional<BelowWell> belowWell{};
   bool operator==(const KillInputIssue&) const = default;
 };
 
@@ -90,6 +98,11 @@ QStringList english(const QList<KillInputIssue>& issues);
 QStringList missingBeside(const QStringList& missing, const QList<KillInputIssue>& issues);
 // Why a field is marked, for its tool tip: "must be above 0".
 QString problemText(const AppLocalizations& l, quantity::Problem problem);
+// The same for an issue, with what its problem alone does not say (a string that runs below
+// the well).
+QString problemText(const AppLocalizations& l, const KillInputIssue& issue);
+// The entry an issue names, without its problem: "Drill Pipe #2 — Length".
+QString entryText(const AppLocalizations& l, const KillInputIssue& issue);
 
 // The marks of the figures a sheet takes as typed, under the field's name: a text that is no
 // value of its kind (a blank one is none), and a current mud weight the figures cannot take

@@ -78,6 +78,24 @@ LiteCalculations::Scan LiteCalculations::scan() const {
     if (!typedCap && !killinputs::check(is, d.id.reading(), Field::componentId, i, type)) g.string = true;
     if (!killinputs::check(is, d.od.reading(), Field::componentOd, i, type)) geometry = true;
   }
+  // A string that runs below the bottom of the well is not the string in the hole: the item
+  // whose length carries it past the deepest hole section is named, and no volume, stroke
+  // count or annulus is worked out from it.
+  if (const auto bottom = wellBottom()) {
+    double reach = 0;
+    int crossing = -1;
+    for (int i = 0; i < s_.drillStrings.size(); ++i) {
+      reach += n.strings[i].length.value().value_or(0.0);
+      if (crossing < 0 && reach > *bottom + kDepthTolerance) crossing = i;
+    }
+    if (crossing >= 0) {
+      KillInputIssue below{Field::componentLength, crossing, s_.drillStrings[crossing].itemType,
+                           quantity::Problem::outOfRange};
+      below.belowWell = KillInputIssue::BelowWell{fin(reach), *bottom};
+      is.append(below);
+      g.stringLength = g.string = geometry = true;
+    }
+  }
   for (const auto& a : s_.annulars)
     if (a.isGenerated && geometry) g.annulus = true;
   // An interval's length and capacity are the crew's to type (or the sheet's to work out from
@@ -95,6 +113,49 @@ LiteCalculations::Scan LiteCalculations::scan() const {
     if (!killinputs::check(is, p->rate.reading(), Field::pumpRate, i)) g.times = true;
   }
   return out;
+}
+
+// The deepest hole section's MD, once every hole section has one that reads; none before
+// (without hole sections, or while one is still being filled in, the well's bottom is not
+// known and no string is held against it).
+std::optional<double> LiteCalculations::wellBottom() const {
+  const LiteNumbers& n = this->n();
+  if (n.holes.isEmpty()) return std::nullopt;
+  double deepest = 0;
+  for (const auto& h : n.holes) {
+    const auto& md = h.md.value();
+    if (!md || !h.md.reading().usable()) return std::nullopt;
+    deepest = std::max(deepest, *md);
+  }
+  return deepest > 0 ? std::optional<double>(deepest) : std::nullopt;
+}
+
+std::optional<QString> LiteCalculations::strokesNeed() const {
+  const auto* p = activePumpNumbers();
+  if (!p || !p->output.reading().usable() || !p->output.value()) return kNeedsPumpOutput;
+  return std::nullopt;
+}
+
+std::optional<QString> LiteCalculations::timesNeed() const {
+  if (auto need = strokesNeed()) return need;
+  const auto* p = activePumpNumbers();
+  if (!p->rate.reading().usable() || !p->rate.value()) return kNeedsPumpRate;
+  return std::nullopt;
+}
+
+std::optional<QString> LiteCalculations::stringNeeds() const {
+  if (!gaps().string && !s_.drillStrings.isEmpty()) return std::nullopt;
+  for (const KillInputIssue& i : invalidInputs())
+    if (i.belowWell) return kNeedsUsableEntries;
+  return kNeedsStringEntries;
+}
+
+std::optional<QString> LiteCalculations::annulusNeeds() const {
+  if (!gaps().annulus && !s_.annulars.isEmpty()) return std::nullopt;
+  if (s_.annulars.isEmpty()) return kNeedsAnnulusEntries;
+  for (const KillInputIssue& i : invalidInputs())
+    if (i.field == Field::annularLength || i.field == Field::annularCapacity) return kNeedsAnnulusEntries;
+  return kNeedsUsableEntries;
 }
 
 const LiteMudPump* LiteCalculations::activePump() const {

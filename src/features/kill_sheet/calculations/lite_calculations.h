@@ -47,6 +47,31 @@ class LiteCalculations : public KillSheetFigures<LiteCalculations, LiteNumbers, 
 
   const LiteMudPump* activePump() const;
 
+  // A string component that ends more than this below the bottom of the well (ft) carries
+  // the string past it; less is a rounding of the typed lengths.
+  static constexpr double kDepthTolerance = 0.01;
+  // The bottom of the well the string is held against (ft): the deepest hole section's MD,
+  // once every hole section has an MD that reads; none before.
+  std::optional<double> wellBottom() const;
+
+  // What the stroke counts and the times still need from the active pump: kNeedsPumpOutput
+  // (no pump, or an output that is no usable value) or, for the times, kNeedsPumpRate; none
+  // when they can be worked out. Volumes need no pump.
+  static inline const QString kNeedsPumpOutput = QStringLiteral("pump_output");
+  static inline const QString kNeedsPumpRate = QStringLiteral("pump_rate");
+  std::optional<QString> strokesNeed() const;
+  std::optional<QString> timesNeed() const;
+  // What the string's and the annulus's volumes still need; none when they can be worked out.
+  // A list not entered yet is no empty one: kNeedsStringEntries or kNeedsAnnulusEntries (the
+  // length and capacity of each item), as for an item without them; kNeedsUsableEntries when
+  // an entry they are worked out from is no usable value (a string that runs below the well,
+  // intervals worked out from a well whose entries do not read).
+  static inline const QString kNeedsStringEntries = QStringLiteral("string_entries");
+  static inline const QString kNeedsAnnulusEntries = QStringLiteral("annulus_entries");
+  static inline const QString kNeedsUsableEntries = QStringLiteral("usable_entries");
+  std::optional<QString> stringNeeds() const;
+  std::optional<QString> annulusNeeds() const;
+
   double totalDrillStringVolume() const;
   double totalAnnularVolume() const;
   double totalBitToShoeVolume() const;

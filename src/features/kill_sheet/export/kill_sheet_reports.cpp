@@ -211,10 +211,12 @@ TypedLengths typedLengths(const Sheet& sheet) {
 
 // The volumes, strokes and times of the circulation's intervals, with the rule its stroke
 // counts follow: each from its own volume, so a total can differ by a stroke from its parts.
-ReportSection intervalTable(const AppLocalizations& s, const std::vector<ReportRow>& rows) {
+// `why`: what the figures printed as "—" wait for, said before the rule.
+ReportSection intervalTable(const AppLocalizations& s, const std::vector<ReportRow>& rows,
+                            const QStringList& why = {}) {
   ReportSection t = ReportSection::unitTable(intervalHeaders(s), rows, reportsTexts(s).exVolumesStrokesTime(),
                                              std::nullopt, ReportZone::pumping);
-  t.note = killSheetInputsTexts(s).ksStrokesRule();
+  t.note = (why + QStringList{killSheetInputsTexts(s).ksStrokesRule()}).join(QLatin1Char(' '));
   return t;
 }
 
@@ -378,6 +380,16 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   const double dsTime = c.totalDrillStringTime(), annTime = c.totalAnnularTime();
   const double roundTrip = c.totalSurfaceToSurfaceStrokes();
   const KillGaps g = c.gaps();
+  // The volumes, strokes and times print "—" where they cannot be worked out, as the sheet
+  // shows them: a string or an annulus not entered (or not computed), no pump or one without
+  // an output (no strokes, no times), no rate (no times). A 0 there reads as a figure.
+  const auto stringNeeds = c.stringNeeds(), annulusNeeds = c.annulusNeeds();
+  const auto strokesNeed = c.strokesNeed(), timesNeed = c.timesNeed();
+  const bool string = !stringNeeds, annulus = !annulusNeeds, strokes = !strokesNeed, times = !timesNeed;
+  QStringList notWorkedOut;
+  for (const auto& need : {stringNeeds, annulusNeeds, strokesNeed ? strokesNeed : timesNeed})
+    if (need) notWorkedOut << killSheetWaitsFor(s, *need);
+  notWorkedOut.removeDuplicates();
   // MAASP and the fracture pressure are taken at the shoe: without one they are not known;
   // the maximum mud weight from a fracture gradient needs none.
   const bool shoe = c.shoeTvd() > 0 && !g.shoe;
@@ -410,8 +422,10 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   const double maxMw = known(c.maxAllowableMudWeight(), shoe || byGradient);
   const double drop100 =
       known(c.pressureDropPer100Strokes(), !lacks({"Drill String Sections", "SIDPP", "Active Mud Pump"}));
-  r.headline = knownHeadline(s, g, shoe, fcpShown, icpShown, kmw, maasp, maaspAfterKill, c.totalSurfaceToSurfaceTime(),
-                             dsTime, roundTrip, toBit);
+  r.headline =
+      knownHeadline(s, g, shoe, fcpShown, icpShown, kmw, maasp, maaspAfterKill,
+                    known(c.totalSurfaceToSurfaceTime(), string && annulus && times), known(dsTime, string && times),
+                    known(roundTrip, string && annulus && strokes), known(toBit, string && strokes));
   QList<std::pair<QString, QString>> needed{{QStringLiteral("SIDPP"), sheet.sidpp},
                                             {QStringLiteral("SICP"), sheet.sicp},
                                             {reportsTexts(s).exCurrentMw(), sheet.currentMudWeight}};
@@ -463,13 +477,17 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
                                                 pumps, reportsTexts(s).exMudPumps(), std::nullopt,
                                                 ReportZone::pumping));
 
-  const std::vector<ReportRow> volumes{interval(reportsTexts(s).exSurfaceToBit(), dsVol, toBit, dsTime),
-                                       interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(),
-                                                c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
-                                       interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, annTime),
-                                       interval(reportsTexts(s).exSurfaceToSurface(), c.totalSurfaceToSurfaceVolume(),
-                                                roundTrip, c.totalSurfaceToSurfaceTime())};
-  r.sections.push_back(intervalTable(s, volumes));
+  const bool both = string && annulus;
+  const std::vector<ReportRow> volumes{
+      interval(reportsTexts(s).exSurfaceToBit(), known(dsVol, string), known(toBit, string && strokes),
+               known(dsTime, string && times)),
+      interval(reportsTexts(s).exBitToShoe(), known(c.totalBitToShoeVolume(), annulus),
+               known(c.totalBitToShoeStrokes(), annulus && strokes), known(c.totalBitToShoeTime(), annulus && times)),
+      interval(reportsTexts(s).exBitToSurface(), known(annVol, annulus), known(annStrokes, annulus && strokes),
+               known(annTime, annulus && times)),
+      interval(reportsTexts(s).exSurfaceToSurface(), known(c.totalSurfaceToSurfaceVolume(), both),
+               known(roundTrip, both && strokes), known(c.totalSurfaceToSurfaceTime(), both && times))};
+  r.sections.push_back(intervalTable(s, volumes, notWorkedOut));
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
   sayWhatStrengthNeeds(r, s, c.strengthNeeds(), g.shoe);
   return r;

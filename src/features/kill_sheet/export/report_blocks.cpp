@@ -131,7 +131,11 @@ ReportSection results(const AppLocalizations& s, double dropPer100, int dropDeci
 }
 
 ReportRow interval(const QString& label, double volume, double strokes, double minutes) {
-  return {textCell(label), killreport::volume(volume), textCell(n(0, strokes)), textCell(n(1, minutes))};
+  // A figure that cannot be worked out (NaN) prints "—": a blank cell reads as a figure left out.
+  const QString dash = QStringLiteral("\u2014");
+  auto or_ = [&dash](double x, ReportCell cell) { return std::isfinite(x) ? cell : textCell(dash); };
+  return {textCell(label), or_(volume, killreport::volume(volume)), or_(strokes, textCell(n(0, strokes))),
+          or_(minutes, textCell(n(1, minutes)))};
 }
 
 std::vector<QString> intervalHeaders(const AppLocalizations& s) {

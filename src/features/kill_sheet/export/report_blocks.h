@@ -46,6 +46,7 @@ std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double 
 ReportSection results(const AppLocalizations& s, double dropPer100, int dropDecimals, double fcp, double icp,
                       double killMudWeight, double maasp, double maaspAfterKill, double maxMudWeight,
                       std::optional<double> fracture = std::nullopt);
+// One row of the volumes, strokes and time; a figure given as NaN (not worked out) prints "—".
 ReportRow interval(const QString& label, double volume, double strokes, double minutes);
 std::vector<QString> intervalHeaders(const AppLocalizations& s);
 ReportSection scheduleTable(const AppLocalizations& s, const StepSchedule& rows);

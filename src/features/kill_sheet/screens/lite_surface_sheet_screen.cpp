@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHash>
@@ -141,7 +142,34 @@ QWidget* emptyLine(const QString& text, const QString& name, QWidget* parent) {
   return l;
 }
 
-QWidget* noteBox(const QString& text, QWidget* parent, const QString& name = QStringLiteral("lite_bottom_up_note")) {
+// The note over a list that says in which order its items are added: the amber box, its rule
+// in bold over the list's example (or its own hint's first line over the rest).
+QWidget* orderNote(const QString& rule, const QString& example, const QString& name, QWidget* parent) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(name);
+  box->setAttribute(Qt::WA_StyledBackground);
+  const QColor ink = AppColorScheme::onAccentContainer(cs(), AppAccent::amber);
+  box->setStyleSheet(
+      QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
+          .arg(name, css(AppColorScheme::accentContainer(cs(), AppAccent::amber)), css(accent(AppAccent::amber))));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(10, 6, 10, 6);
+  v->setSpacing(2);
+  // A line that opens with a Latin name ("BHA → HWDP") stands on the reading side too.
+  auto* head = label(SizeText::readingSide(rule), box,
+                     QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(ink.name()));
+  head->setObjectName(QStringLiteral("rule"));
+  v->addWidget(head);
+  if (!example.isEmpty()) {
+    auto* line =
+        label(SizeText::readingSide(example), box, QStringLiteral("font-size: 12px; color: %1;").arg(ink.name()));
+    line->setObjectName(QStringLiteral("example"));
+    v->addWidget(line);
+  }
+  return box;
+}
+
+QWidget* noteBox(const QString& text, QWidget* parent, const QString& name) {
   auto* box = new QFrame(parent);
   box->setObjectName(name);
   box->setAttribute(Qt::WA_StyledBackground);
@@ -156,12 +184,49 @@ QWidget* noteBox(const QString& text, QWidget* parent, const QString& name = QSt
   return box;
 }
 
+// The line under a figure that says why it is not known. It keeps the height of the tallest
+// of the reasons it may show at the width it is given, also while it shows none: a reason
+// that goes when the figure comes (or a shorter one in its place) moves nothing below it
+// under the pointer of a crew filling in the form.
+class ReasonLine : public WrappedLabel {
+ public:
+  ReasonLine(const QString& text, QStringList reserve, QWidget* parent)
+      : WrappedLabel(text, parent), reserve_(std::move(reserve)) {}
+  // Also while it is empty, which a label alone would not lay out by its width.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    int h = WrappedLabel::heightForWidth(width);
+    if (reserve_.isEmpty()) return h;
+    ensurePolished();
+    const QMargins m = contentsMargins();
+    const int inner = std::max(1, width - m.left() - m.right() - 2 * margin());
+    const QFontMetrics fm(font());
+    for (const QString& r : reserve_)
+      h = std::max(h, fm.boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, r).height() + m.top() +
+                          m.bottom() + 2 * margin());
+    return h;
+  }
+
+ private:
+  QStringList reserve_;
+};
+
 // Keeps a shown figure printable: an infinite or undefined figure counts as 0.
 double shownFinite(double v) { return std::isfinite(v) ? v : 0.0; }
 
-// The length a list's title sums: "—" before the list has an item, never "0.00 ft".
-QString lengthOrDash(bool none, double feet) {
-  return none ? QStringLiteral("\u2014") : UnitText::api(QStringLiteral("ft"), 2, feet);
+// The length a list's title sums: "—" before the list has an item or while a length of it
+// is not given or does not read (the sum of the others is not the list's length), never
+// "0.00 ft".
+QString lengthOrDash(bool unknown, double feet) {
+  return unknown ? QStringLiteral("\u2014") : UnitText::api(QStringLiteral("ft"), 2, feet);
+}
+
+// Whether every length of a list reads (a length that carries the string below the well
+// reads: it is the string's length, only too long).
+bool lengthsRead(const LiteCalculations& calc, KillInputIssue::Field length) {
+  for (const KillInputIssue& i : calc.invalidInputs())
+    if (i.field == length && !i.belowWell) return false;
+  return true;
 }
 
 // A worked-out interval as the working-out makes it again: its type, sizes and length.
@@ -221,6 +286,10 @@ struct ValueSpec {
   bool showWhy = false;
   std::optional<QString> unknown;
   bool notComputed = false;  // an entry it needs is no usable value
+  // The reasons a row of a box that keeps one height may show, whose room its reason line
+  // keeps; with `holdsRoom` the row keeps that room while it shows no reason.
+  QStringList reserve{};
+  bool holdsRoom = false;
 };
 
 // A figure that an entry which is no usable value leaves not computed: shown as "—",
@@ -286,11 +355,12 @@ QWidget* valueRow(const Page& p, QWidget* parent, const ValueSpec& spec, QLabel*
   h->addWidget(caption, 1);
   h->addWidget(shown, 0);
   v->addLayout(h);
-  if (spec.unknown && spec.showWhy && !spec.notComputed) {
-    auto* why = label(killSheetUnknownWhy(p.l, *spec.unknown), row,
-                      QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
-    why->setObjectName(QStringLiteral("ks_unknown_why"));
-    v->addWidget(why);
+  const bool why = spec.unknown && spec.showWhy && !spec.notComputed;
+  if (why || spec.holdsRoom) {
+    auto* line = new ReasonLine(why ? killSheetUnknownWhy(p.l, *spec.unknown) : QString(), spec.reserve, row);
+    line->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
+    line->setObjectName(why ? QStringLiteral("ks_unknown_why") : QStringLiteral("ks_reason_room"));
+    v->addWidget(line);
   }
   if (value) *value = shown;
   return row;
@@ -307,8 +377,11 @@ QString minutesText(double minutes) {
   return QString::number(std::clamp(shownFinite(minutes), -1e15, 1e15), 'f', 1) + QStringLiteral(" min");
 }
 
+// A box of volume, strokes and time. A figure that cannot be worked out shows "—", and the
+// line under the figures says what it waits for (`reason`); with `reserve` the line keeps
+// the room of the tallest of those reasons while the figures are all there.
 QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QString& title, double volume,
-                   double strokes, double minutes) {
+                   double strokes, double minutes, const QString& reason = {}, const QStringList& reserve = {}) {
   auto* box = new QFrame(parent);
   box->setObjectName(name);
   box->setAttribute(Qt::WA_StyledBackground);
@@ -355,17 +428,63 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
   strip->setWidget(items);
   strip->setFixedHeight(items->sizeHint().height() + 4);
   v->addWidget(strip);
+  auto* why = new ReasonLine(reason, reserve, box);
+  why->setObjectName(QStringLiteral("reason"));
+  why->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(why, "tone", muted(), 100);
+  why->setVisible(!reason.isEmpty() || !reserve.isEmpty());
+  v->addWidget(why);
   return box;
 }
 
-// Gives a totals box built by totalsBox its new figures.
-void showTotals(QWidget* box, double volume, double strokes, double minutes) {
+// Gives a totals box built by totalsBox its new figures and the reason of those not known.
+void showTotals(QWidget* box, double volume, double strokes, double minutes, const QString& reason) {
   const std::pair<const char*, QString> cells[] = {
       {"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume))},
       {"strokes", strokesText(strokes)},
       {"time", minutesText(minutes)}};
   for (const auto& [key, text] : cells)
     if (auto* value = box->findChild<QLabel*>(QString::fromLatin1(key))) value->setText(text);
+  if (auto* why = box->findChild<QLabel*>(QStringLiteral("reason"))) {
+    why->setText(reason);
+    why->setVisible(!reason.isEmpty());
+  }
+}
+
+// What the string's and the annulus's figures, and the stroke counts and times, still wait
+// for, as the totals boxes say it under their "—": each flag tells whether those figures can
+// be worked out, each reason (empty when they can) what they need.
+struct TotalsWhy {
+  bool string = false, annulus = false, strokes = false, times = false;
+  QString stringWhy, annulusWhy, pumpWhy;  // pumpWhy: the strokes' need, else the times'
+  // The reason a box over the string, the annulus or both shows.
+  QString forString() const { return string ? pumpWhy : stringWhy; }
+  QString forAnnulus() const { return annulus ? pumpWhy : annulusWhy; }
+  QString forBoth() const { return !string ? stringWhy : forAnnulus(); }
+};
+
+TotalsWhy totalsWhy(const AppLocalizations& l, const LiteCalculations& calc) {
+  const auto string = calc.stringNeeds(), annulus = calc.annulusNeeds();
+  const auto strokes = calc.strokesNeed(), times = calc.timesNeed();
+  TotalsWhy out;
+  out.string = !string;
+  out.annulus = !annulus;
+  out.strokes = !strokes;
+  out.times = !times;
+  out.stringWhy = killSheetWaitsFor(l, string.value_or(QString()));
+  out.annulusWhy = killSheetWaitsFor(l, annulus.value_or(QString()));
+  out.pumpWhy = killSheetWaitsFor(l, strokes ? *strokes : times.value_or(QString()));
+  return out;
+}
+
+// The reasons a list's totals box may show, whose room it keeps.
+QStringList totalsReserve(const AppLocalizations& l, bool string) {
+  QStringList out;
+  for (const QString& key :
+       {string ? LiteCalculations::kNeedsStringEntries : LiteCalculations::kNeedsAnnulusEntries,
+        LiteCalculations::kNeedsUsableEntries, LiteCalculations::kNeedsPumpOutput, LiteCalculations::kNeedsPumpRate})
+    out << killSheetWaitsFor(l, key);
+  return out;
 }
 
 // The frame of an item card: a tinted rounded box, the title and the red bin.
@@ -724,6 +843,14 @@ void LiteSurfaceSheetScreen::rebuild() {
       if (caret >= 0) f->edit()->setCursorPosition(std::min<int>(caret, f->edit()->text().size()));
     }
   }
+  // A card just added: its first field has the focus, in view, so the keys typed next go in it.
+  if (!focusNext_.isEmpty()) {
+    if (auto* f = page_->findChild<FractionalAwareTextField*>(focusNext_)) {
+      f->edit()->setFocus(Qt::OtherFocusReason);
+      scroll_->ensureWidgetVisible(f, 20, 40);
+    }
+    focusNext_.clear();
+  }
 }
 
 void LiteSurfaceSheetScreen::markFields() {
@@ -732,32 +859,31 @@ void LiteSurfaceSheetScreen::markFields() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const LiteSheetState& s = c_->state();
   QHash<QString, QString> marks;
-  auto add = [&](const QString& name, quantity::Problem p) { marks.insert(name, killinputs::problemText(l, p)); };
+  auto add = [&](const QString& name, const KillInputIssue& i) { marks.insert(name, killinputs::problemText(l, i)); };
   for (const KillInputIssue& i : c_->calc().invalidInputs()) {
     const QString n = QString::number(i.index);
     switch (i.field) {
-      case Field::casingShoeTvd: add(QStringLiteral("lite_casing_%1_shoeTvd").arg(n), i.problem); break;
-      case Field::casingShoeMd: add(QStringLiteral("lite_casing_%1_shoeMd").arg(n), i.problem); break;
+      case Field::casingShoeTvd: add(QStringLiteral("lite_casing_%1_shoeTvd").arg(n), i); break;
+      case Field::casingShoeMd: add(QStringLiteral("lite_casing_%1_shoeMd").arg(n), i); break;
       case Field::casingDiameter: {
         const bool byId =
             i.index < s.casings.size() && s.casings[i.index].id && !quantity::isBlank(*s.casings[i.index].id);
-        add(QStringLiteral("lite_casing_%1_%2").arg(n, byId ? QStringLiteral("id") : QStringLiteral("shoeSize")),
-            i.problem);
+        add(QStringLiteral("lite_casing_%1_%2").arg(n, byId ? QStringLiteral("id") : QStringLiteral("shoeSize")), i);
         break;
       }
-      case Field::holeSize: add(QStringLiteral("lite_hole_%1_holeSize").arg(n), i.problem); break;
-      case Field::holeTvd: add(QStringLiteral("lite_hole_%1_wellTvd").arg(n), i.problem); break;
-      case Field::holeMd: add(QStringLiteral("lite_hole_%1_wellMd").arg(n), i.problem); break;
-      case Field::componentLength: add(QStringLiteral("lite_string_%1_length").arg(n), i.problem); break;
+      case Field::holeSize: add(QStringLiteral("lite_hole_%1_holeSize").arg(n), i); break;
+      case Field::holeTvd: add(QStringLiteral("lite_hole_%1_wellTvd").arg(n), i); break;
+      case Field::holeMd: add(QStringLiteral("lite_hole_%1_wellMd").arg(n), i); break;
+      case Field::componentLength: add(QStringLiteral("lite_string_%1_length").arg(n), i); break;
       case Field::componentId:
-        add(QStringLiteral("lite_string_%1_id").arg(n), i.problem);
-        add(QStringLiteral("lite_string_%1_fluidCap").arg(n), i.problem);
+        add(QStringLiteral("lite_string_%1_id").arg(n), i);
+        add(QStringLiteral("lite_string_%1_fluidCap").arg(n), i);
         break;
-      case Field::componentOd: add(QStringLiteral("lite_string_%1_od").arg(n), i.problem); break;
-      case Field::annularLength: add(QStringLiteral("lite_annular_%1_length").arg(n), i.problem); break;
-      case Field::annularCapacity: add(QStringLiteral("lite_annular_%1_capacity").arg(n), i.problem); break;
-      case Field::pumpOutput: add(QStringLiteral("lite_pump_%1_output").arg(n), i.problem); break;
-      case Field::pumpRate: add(QStringLiteral("lite_pump_%1_scrStrokes").arg(n), i.problem); break;
+      case Field::componentOd: add(QStringLiteral("lite_string_%1_od").arg(n), i); break;
+      case Field::annularLength: add(QStringLiteral("lite_annular_%1_length").arg(n), i); break;
+      case Field::annularCapacity: add(QStringLiteral("lite_annular_%1_capacity").arg(n), i); break;
+      case Field::pumpOutput: add(QStringLiteral("lite_pump_%1_output").arg(n), i); break;
+      case Field::pumpRate: add(QStringLiteral("lite_pump_%1_scrStrokes").arg(n), i); break;
       default: break;
     }
   }
@@ -771,6 +897,21 @@ void LiteSurfaceSheetScreen::markFields() {
                            {"pitGain", s.pitGain, UnitKind::volume}},
                           "currentMudWeight", s.currentMudWeight);
   inputmarks::apply(page_, marks);
+  // A length that carries the string below the well says so under the field it was typed in,
+  // and its item shows no section volume worked out from it.
+  const QList<KillInputIssue> issues = c_->calc().invalidInputs();
+  for (int i = 0; i < s.drillStrings.size(); ++i) {
+    auto* card = page_->findChild<QFrame*>(QStringLiteral("lite_string_%1").arg(i));
+    auto* line = card ? card->findChild<QLabel*>(QStringLiteral("below_well")) : nullptr;
+    if (!line) continue;
+    QString why;
+    for (const KillInputIssue& issue : issues)
+      if (issue.belowWell && issue.index == i) why = killinputs::problemText(l, issue);
+    if (!why.isEmpty()) why[0] = why[0].toUpper();
+    if (line->text() != why) line->setText(why);
+    line->setVisible(!why.isEmpty());
+    if (auto* volume = card->findChild<QLabel*>(QStringLiteral("volume"))) volume->setVisible(why.isEmpty());
+  }
 }
 
 // What the parts of the page share while it is built: the sheet and its figures, the kept
@@ -809,9 +950,6 @@ struct LiteSurfaceSheetScreen::PageBuild {
     h->addWidget(add);
     w->addLayout(h);
     w->addWidget(divider(well));
-    // The figures take the deepest casing shoe and the deepest hole whatever the order; the
-    // well is described from the top down as on the other sheets.
-    w->addWidget(noteBox(sharedViewsTexts(l).uiHintWellTopDown(), well));
   }
   // The annulus is worked out again after an edit that changes the well or the string.
   std::function<void()> recompute() const {
@@ -967,21 +1105,52 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
   for (const KillInputIssue& i : b.calc.invalidInputs())
     shoeNotComputed |= i.field == KillInputIssue::Field::casingShoeTvd && i.problem != quantity::Problem::empty;
   const bool shoeKnown = !shoeNotComputed || b.calc.maxAllowableMudWeight() > 0;
-  f->addWidget(valueRow(
-      b.p, fs,
-      ValueSpec{QStringLiteral("lite_fs_maxMw"), killSheetsTexts(b.l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
-                b.calc.maxAllowableMudWeight(), false, shoeKnown, why.maxMw, !shoeKnown}));
+  // The box keeps one height whether it shows a reason or the figures: the room of one reason
+  // line stays, under the row whose reason it is or, with none, at the foot of the box. Typing
+  // the shoe TVD that brings the figures moves nothing below the box.
+  QStringList reasons;
+  for (const QString& key :
+       {killmath::kNeedsStrength, killmath::kNeedsLotPressure, killmath::kNeedsShoeTestMw, killmath::kNeedsShoe})
+    reasons << killSheetUnknownWhy(b.l, key);
+  ValueSpec maxMw{QStringLiteral("lite_fs_maxMw"),
+                  killSheetsTexts(b.l).ksMaxAllowableMw(),
+                  QStringLiteral("ppg"),
+                  1,
+                  b.calc.maxAllowableMudWeight(),
+                  false,
+                  shoeKnown,
+                  why.maxMw,
+                  !shoeKnown,
+                  reasons};
   // MAASP is taken with the mud in the hole: without its weight it is missing, not 0.
   const bool noWeight = !(b.calc.entries().mudWeight > 0);
-  f->addWidget(
-      valueRow(b.p, fs,
-               ValueSpec{QStringLiteral("lite_fs_maasp"), killSheetsTexts(b.l).ksMaasp(), QStringLiteral("psi"), 0,
-                         b.calc.maasp(), noWeight, !why.maxMw, why.atShoe, shoeNotComputed}));
-  if (!b.s.lotPressure.isEmpty() && !b.s.shoeTestMw.isEmpty())
-    f->addWidget(valueRow(b.p, fs,
-                          ValueSpec{QStringLiteral("lite_fs_fracPressure"), killSheetsTexts(b.l).ksCalcFracPressure(),
-                                    QStringLiteral("psi"), 0, b.calc.calculatedFracturePressure(), false, false,
-                                    why.atShoe, shoeNotComputed}));
+  ValueSpec maasp{QStringLiteral("lite_fs_maasp"),
+                  killSheetsTexts(b.l).ksMaasp(),
+                  QStringLiteral("psi"),
+                  0,
+                  b.calc.maasp(),
+                  noWeight,
+                  !why.maxMw,
+                  why.atShoe,
+                  shoeNotComputed,
+                  reasons};
+  const auto says = [](const ValueSpec& v) { return v.unknown && v.showWhy && !v.notComputed; };
+  ValueSpec fracture{QStringLiteral("lite_fs_fracPressure"),
+                     killSheetsTexts(b.l).ksCalcFracPressure(),
+                     QStringLiteral("psi"),
+                     0,
+                     b.calc.calculatedFracturePressure(),
+                     false,
+                     false,
+                     why.atShoe,
+                     shoeNotComputed,
+                     reasons};
+  const bool withFracture = !b.s.lotPressure.isEmpty() && !b.s.shoeTestMw.isEmpty();
+  // With no reason shown, the room stays at the foot of the box, under its last row.
+  (withFracture ? fracture : maasp).holdsRoom = !says(maxMw) && !says(maasp);
+  f->addWidget(valueRow(b.p, fs, maxMw));
+  f->addWidget(valueRow(b.p, fs, maasp));
+  if (withFracture) f->addWidget(valueRow(b.p, fs, fracture));
   b.w->addWidget(fs);
 }
 
@@ -992,6 +1161,10 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
   b.header(killTripSetupTexts(b.l).ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue, [self] {
     if (self) startDetached(self->showAddCasingDialog(), QStringLiteral("Kill sheets"));
   });
+  // A new card goes on top of its list, so adding from the deepest up lists the well from the
+  // surface down (the figures take the deepest shoe whatever the order).
+  b.w->addWidget(orderNote(killSheetsTexts(b.l).ksBottomUpNote(), killTripSetupTexts(b.l).ksExampleCasing(),
+                           QStringLiteral("lite_note_casing"), b.well));
   if (b.s.casings.isEmpty())
     b.w->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoCasings(), QStringLiteral("lite_no_casings"), b.well));
   for (int i = 0; i < b.s.casings.size(); ++i) {
@@ -1053,6 +1226,8 @@ void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
   b.header(killTripSetupTexts(b.l).ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown, [self] {
     if (self) startDetached(self->showAddHoleDialog(), QStringLiteral("Kill sheets"));
   });
+  b.w->addWidget(orderNote(killSheetsTexts(b.l).ksBottomUpNote(), killTripSetupTexts(b.l).ksExampleHole(),
+                           QStringLiteral("lite_note_hole"), b.well));
   if (b.s.holes.isEmpty())
     b.w->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoHoleSections(), QStringLiteral("lite_no_holes"), b.well));
   for (int i = 0; i < b.s.holes.size(); ++i) {
@@ -1093,7 +1268,10 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
   QVBoxLayout* f = body(pumps);
   auto* add = button(killTripSetupTexts(b.l).ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
   QObject::connect(add, &QPushButton::clicked, pumps, [self] {
-    if (self && self->c_) self->c_->addMudPump();
+    if (!self || !self->c_) return;
+    // The new pump is the last card: its output takes the keys that follow.
+    self->focusNext_ = QStringLiteral("lite_pump_%1_output").arg(self->c_->state().mudPumps.size());
+    self->c_->addMudPump();
   });
   f->addWidget(add, 0, Qt::AlignLeading);
   if (b.s.mudPumps.isEmpty())
@@ -1144,15 +1322,23 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   const auto recompute = b.recompute();
   // 7. Drill string.
-  const QString dsTitle =
-      killSheetEntryTexts(b.l).kseStringLength(lengthOrDash(b.s.drillStrings.isEmpty(), b.calc.typedStringLength()));
+  const QString dsTitle = killSheetEntryTexts(b.l).kseStringLength(
+      lengthOrDash(b.s.drillStrings.isEmpty() || !lengthsRead(b.calc, KillInputIssue::Field::componentLength),
+                   b.calc.typedStringLength()));
   QFrame* ds = PageBuild::held(
       b.kept.strings,
       [&] { return sectionCard(b.well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); }, dsTitle);
   QVBoxLayout* f = body(ds);
   // Each new item goes on top of the string (the list runs from the surface down), so
-  // the string is entered from the bit up.
-  f->addWidget(noteBox(sharedViewsTexts(b.l).uiHintStringBottomUp(), ds));
+  // the string is entered from the bit up: the string's own hint, which says so. (An example
+  // of the drill pipe first would lay the pipe at the bit, and a new drill pipe takes the
+  // whole remaining length.)
+  {
+    const QString hint = sharedViewsTexts(b.l).uiHintStringBottomUp();
+    const qsizetype br = hint.indexOf(QLatin1Char('\n'));
+    f->addWidget(orderNote(br < 0 ? hint : hint.left(br), br < 0 ? QString() : hint.mid(br + 1),
+                           QStringLiteral("lite_note_string"), ds));
+  }
   auto* add =
       button(killTripSetupTexts(b.l).ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
   QObject::connect(add, &QPushButton::clicked, ds, [self] {
@@ -1183,6 +1369,13 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
                        set(&LiteDrillStringSection::od), true, true));
     g->addWidget(field(card, base + "length", killSheetsTexts(b.l).ksLengthFt(), UnitKind::length, item.length,
                        set(&LiteDrillStringSection::length)));
+    // Where a length that carries the string below the well says so (markFields fills it in).
+    auto* below = new WrappedLabel(QString(), card);
+    below->setObjectName(QStringLiteral("below_well"));
+    below->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+    setStyleColour(below, "tone", cs().error, 100);
+    below->hide();
+    g->addWidget(below);
     // The input mode switch.
     auto* modes = new QHBoxLayout;
     modes->addStretch();
@@ -1238,11 +1431,14 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
     f->addWidget(card);
     remember(b.kept.stringCards, i, item, b.s.drillStrings.size(), false, card);
   }
-  if (!b.s.drillStrings.isEmpty())
+  if (!b.s.drillStrings.isEmpty()) {
+    const TotalsWhy why = totalsWhy(b.l, b.calc);
     f->addWidget(totalsBox(b.p, ds, QStringLiteral("lite_totals_string"), killSheetsTexts(b.l).ksDrillStringTotals(),
-                           computedOr(b.calc.totalDrillStringVolume(), !b.gaps.string),
-                           computedOr(b.calc.totalDrillStringStrokes(), !b.gaps.string && !b.gaps.strokes),
-                           computedOr(b.calc.totalDrillStringTime(), !b.gaps.string && !b.gaps.times)));
+                           computedOr(b.calc.totalDrillStringVolume(), why.string),
+                           computedOr(b.calc.totalDrillStringStrokes(), why.string && why.strokes),
+                           computedOr(b.calc.totalDrillStringTime(), why.string && why.times), why.forString(),
+                           totalsReserve(b.l, true)));
+  }
   b.w->addWidget(ds);
 }
 
@@ -1250,12 +1446,15 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   const auto recompute = b.recompute();
   // 8. Annulus.
-  const QString anTitle =
-      killSheetEntryTexts(b.l).kseAnnularLength(lengthOrDash(b.s.annulars.isEmpty(), b.calc.typedAnnularLength()));
+  const QString anTitle = killSheetEntryTexts(b.l).kseAnnularLength(
+      lengthOrDash(b.s.annulars.isEmpty() || !lengthsRead(b.calc, KillInputIssue::Field::annularLength),
+                   b.calc.typedAnnularLength()));
   QFrame* an = PageBuild::held(
       b.kept.annulus, [&] { return sectionCard(b.well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); },
       anTitle);
   QVBoxLayout* f = body(an);
+  f->addWidget(orderNote(killSheetsTexts(b.l).ksBottomUpNote(), killTripSetupTexts(b.l).ksExampleAnnular(),
+                         QStringLiteral("lite_note_annular"), an));
   auto* manual = button(killTripSetupTexts(b.l).ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
   QObject::connect(manual, &QPushButton::clicked, an, [self] {
     if (self) startDetached(self->showAddAnnularDialog(), QStringLiteral("Kill sheets"));
@@ -1341,11 +1540,14 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     f->addWidget(card);
     remember(b.kept.annulars, i, item, b.s.annulars.size(), false, card);
   }
-  if (!b.s.annulars.isEmpty())
+  if (!b.s.annulars.isEmpty()) {
+    const TotalsWhy why = totalsWhy(b.l, b.calc);
     f->addWidget(totalsBox(b.p, an, QStringLiteral("lite_totals_annulus"), killSheetsTexts(b.l).ksAnnularTotals(),
-                           computedOr(b.calc.totalAnnularVolume(), !b.gaps.annulus),
-                           computedOr(b.calc.totalAnnularStrokes(), !b.gaps.annulus && !b.gaps.strokes),
-                           computedOr(b.calc.totalAnnularTime(), !b.gaps.annulus && !b.gaps.times)));
+                           computedOr(b.calc.totalAnnularVolume(), why.annulus),
+                           computedOr(b.calc.totalAnnularStrokes(), why.annulus && why.strokes),
+                           computedOr(b.calc.totalAnnularTime(), why.annulus && why.times), why.forAnnulus(),
+                           totalsReserve(b.l, false)));
+  }
   b.w->addWidget(an);
 }
 
@@ -1429,31 +1631,34 @@ QList<ValueSpec> resultRows(const AppLocalizations& l, const LiteCalculations& c
   };
 }
 
-// One box of volume, strokes and time over a stretch of the circulation.
+// One box of volume, strokes and time over a stretch of the circulation, with what its
+// figures that cannot be worked out wait for.
 struct ResultTotal {
   const char* name;
   const char* title;
   double volume, strokes, minutes;
+  QString reason;
 };
 using ResultTotals = std::array<ResultTotal, 4>;
 
-// `string` and `annulus`: whether that part is entered and computed; a part not entered yet
-// is no empty one, and its figures show "—".
-ResultTotals resultTotals(const LiteCalculations& calc, const KillGaps& g, bool string, bool annulus) {
-  const bool both = string && annulus;
+// A part not entered yet is no empty one, and no pump (or one without an output or a rate)
+// gives no strokes or times: those figures show "—" and say what they wait for, the volumes
+// beside them stand.
+ResultTotals resultTotals(const LiteCalculations& calc, const TotalsWhy& w) {
+  const bool string = w.string, annulus = w.annulus, both = string && annulus;
   return {{
       {"lite_res_surfaceToBit", "Surface to Bit", computedOr(calc.totalDrillStringVolume(), string),
-       computedOr(calc.totalDrillStringStrokes(), string && !g.strokes),
-       computedOr(calc.totalDrillStringTime(), string && !g.times)},
+       computedOr(calc.totalDrillStringStrokes(), string && w.strokes),
+       computedOr(calc.totalDrillStringTime(), string && w.times), w.forString()},
       {"lite_res_bitToShoe", "Bit to Shoe (Open Hole)", computedOr(calc.totalBitToShoeVolume(), annulus),
-       computedOr(calc.totalBitToShoeStrokes(), annulus && !g.strokes),
-       computedOr(calc.totalBitToShoeTime(), annulus && !g.times)},
+       computedOr(calc.totalBitToShoeStrokes(), annulus && w.strokes),
+       computedOr(calc.totalBitToShoeTime(), annulus && w.times), w.forAnnulus()},
       {"lite_res_bitToSurface", "Bit to Surface", computedOr(calc.totalAnnularVolume(), annulus),
-       computedOr(calc.totalAnnularStrokes(), annulus && !g.strokes),
-       computedOr(calc.totalAnnularTime(), annulus && !g.times)},
+       computedOr(calc.totalAnnularStrokes(), annulus && w.strokes),
+       computedOr(calc.totalAnnularTime(), annulus && w.times), w.forAnnulus()},
       {"lite_res_surfaceToSurface", "Surface to Surface (Total)", computedOr(calc.totalSurfaceToSurfaceVolume(), both),
-       computedOr(calc.totalSurfaceToSurfaceStrokes(), both && !g.strokes),
-       computedOr(calc.totalSurfaceToSurfaceTime(), both && !g.times)},
+       computedOr(calc.totalSurfaceToSurfaceStrokes(), both && w.strokes),
+       computedOr(calc.totalSurfaceToSurfaceTime(), both && w.times), w.forBoth()},
   }};
 }
 
@@ -1532,8 +1737,8 @@ QFrame* resultsCard(const Page& p, QWidget* column, const QList<ValueSpec>& rows
   addRows(0, 4);
   sub(killTripSetupTexts(l).ksVolStrokesTime());
   for (const auto& t : totals) {
-    QWidget* box =
-        totalsBox(p, res, QString::fromLatin1(t.name), QString::fromLatin1(t.title), t.volume, t.strokes, t.minutes);
+    QWidget* box = totalsBox(p, res, QString::fromLatin1(t.name), QString::fromLatin1(t.title), t.volume, t.strokes,
+                             t.minutes, t.reason);
     f->addWidget(box);
     views.boxes.append(box);
   }
@@ -1560,9 +1765,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   const QList<ValueSpec> rows = resultRows(l, calc, g, why, missing_);
   // A string or an annulus not entered yet is no empty one: its figures show "—", and the
   // missing list names it.
-  const bool string = !g.string && !c_->state().drillStrings.isEmpty();
-  const bool annulus = !g.annulus && !c_->state().annulars.isEmpty();
-  const ResultTotals totals = resultTotals(calc, g, string, annulus);
+  const ResultTotals totals = resultTotals(calc, totalsWhy(l, calc));
   QStringList invalidLines;
   for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, calc.numberedAsShown(i));
   const QString shape =
@@ -1576,7 +1779,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       if (kept.resultValues[i]) showValue(l, kept.resultValues[i], rows[i]);
     for (int i = 0; i < kept.resultTotals.size(); ++i)
       if (kept.resultTotals[i])
-        showTotals(kept.resultTotals[i], totals[i].volume, totals[i].strokes, totals[i].minutes);
+        showTotals(kept.resultTotals[i], totals[i].volume, totals[i].strokes, totals[i].minutes, totals[i].reason);
     v->addWidget(kept.results);
   } else {
     if (kept.results) {
@@ -1669,7 +1872,9 @@ void LiteSurfaceSheetScreen::calculate() {
   const double strung = sheet.typedStringLength(), deepest = sheet.deepestHoleMd();
   SnackBarMessenger* messenger = AppFeedback::messengerFor(this);
   bool depthNotice = false;
-  if (messenger && deepest > 0 && strung > 0 && strung != deepest) {
+  // A string with a length not given or not read has no length to hold against the hole.
+  const bool lengthsKnown = lengthsRead(sheet, KillInputIssue::Field::componentLength);
+  if (messenger && lengthsKnown && deepest > 0 && strung > 0 && strung != deepest) {
     SnackBarSpec spec;
     spec.floating = true;
     if (strung < deepest) {
@@ -1734,6 +1939,13 @@ QCoro::Task<void> LiteSurfaceSheetScreen::addFlow(int which) {
     type = *name;
   }
   if (!c_) co_return;
+  // The new card is on top of its list: its first field takes the keys that follow.
+  switch (which) {
+    case 0: focusNext_ = QStringLiteral("lite_casing_0_shoeSize"); break;
+    case 1: focusNext_ = QStringLiteral("lite_hole_0_holeSize"); break;
+    case 2: focusNext_ = QStringLiteral("lite_string_0_od"); break;
+    default: focusNext_ = QStringLiteral("lite_annular_0_holeSize"); break;
+  }
   switch (which) {
     case 0: c_->addCasing(*type); break;
     case 1: c_->addHole(*type); break;

@@ -98,6 +98,7 @@ class LiteSurfaceSheetScreen : public QWidget {
   QStringList missing_;
   QList<KillInputIssue> invalid_;
   bool headerSending_ = false;  // the well header is writing its own edit
+  QString focusNext_;           // the field of a card just added, focused once it is built
   bool rebuildQueued_ = false;
   struct KeptCards;
   std::unique_ptr<KeptCards> kept_;

@@ -28,6 +28,15 @@ QString killSheetUnknownWhy(const AppLocalizations& l, const QString& reason) {
   return killSheetsTexts(l).ksNeedsShoeTestMw();
 }
 
+QString killSheetWaitsFor(const AppLocalizations& l, const QString& reason) {
+  if (reason == QLatin1String("string_entries")) return killSheetInputsTexts(l).ksNeedsStringEntries();
+  if (reason == QLatin1String("annulus_entries")) return killSheetInputsTexts(l).ksNeedsAnnulusEntries();
+  if (reason == QLatin1String("usable_entries")) return killSheetInputsTexts(l).ksNeedsUsableEntries();
+  if (reason == QLatin1String("pump_output")) return killSheetInputsTexts(l).ksNeedsPumpOutput();
+  if (reason == QLatin1String("pump_rate")) return killSheetInputsTexts(l).ksNeedsPumpRate();
+  return {};
+}
+
 QString killSheetUnknownShort(const AppLocalizations& l, const QString& reason) {
   if (reason == QLatin1String("lot_pressure")) return killSheetReportsTexts(l).exNeedsLotPressure();
   if (reason == QLatin1String("shoe_tvd")) return killSheetReportsTexts(l).exNeedsShoeTvd();

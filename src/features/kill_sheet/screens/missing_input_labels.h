@@ -16,3 +16,8 @@ QString killSheetUnknownWhy(const AppLocalizations& strings, const QString& reas
 // (MAASP) and "kill_mud_weight" (MAASP after the kill). In English it is how the assistant is
 // told of a figure that is not known.
 QString killSheetUnknownShort(const AppLocalizations& strings, const QString& reason);
+
+// What a volume, stroke count or time of the lite sheet that shows "—" waits for, by its
+// reason: "string_entries", "annulus_entries", "usable_entries", "pump_output" or
+// "pump_rate" (LiteCalculations); empty for none.
+QString killSheetWaitsFor(const AppLocalizations& strings, const QString& reason);
