@@ -132,7 +132,7 @@ TEST_F(Breakdowns, LiteEquationsPutTheSheetsOwnNumbersIn) {
   EXPECT_TRUE(raw.contains(QString(QChar(0x200E)) + "14.8"));
 }
 
-// A sheet without pumps or holes writes its missing figures as 0.0; results keep every
+// A sheet without pumps or holes writes its missing entries as 0.0; results keep every
 // digit the double holds.
 TEST_F(Breakdowns, LiteEquationsOfAnEmptySheetWriteZeros) {
   liteSheet().values().sidpp = "500";
@@ -140,7 +140,15 @@ TEST_F(Breakdowns, LiteEquationsOfAnEmptySheetWriteZeros) {
   auto d = liteDialog();
   EXPECT_EQ(labelText(d.get(), "eq_icp"), "ICP = 500.0 + 0.0 = 0.0 psi");
   EXPECT_EQ(labelText(d.get(), "eq_kmw"), "KMW = 10.0 + (500.0 / (0.052 * 0.0)) = 0.0 ppg");
-  EXPECT_EQ(labelText(d.get(), "eq_strokes"), "Strokes = 0.00 / 0.0 = 0 stks");
+  // Strokes and times that need a pump are not known, not 0, and the block says why.
+  EXPECT_EQ(labelText(d.get(), "eq_strokes"), "Strokes = 0.00 / 0.0 = \u2014 stks");
+  EXPECT_EQ(labelText(d.get(), "eq_time"), "Time = \u2014 / 0.0 = \u2014 min");
+  EXPECT_TRUE(labelText(d.get(), "eq_drop100").startsWith("Drop/100 = ((0.0 - 0.0) * 100) / \u2014 = \u2014"))
+      << labelText(d.get(), "eq_drop100").toStdString();
+  QStringList needs;
+  for (auto* l : d->findChildren<QLabel*>("needs")) needs << l->text();
+  EXPECT_TRUE(needs.contains("Strokes and time not known, not zero: needs the pump's output."))
+      << needs.join(" | ").toStdString();
   EXPECT_EQ(labelText(d.get(), "no_string_sections"), "No drill string sections.");
   EXPECT_EQ(labelText(d.get(), "no_annular_sections"), "No annular sections.");
   EXPECT_FALSE(d->findChild<QWidget*>("string_section_0"));
@@ -163,6 +171,14 @@ TEST_F(Breakdowns, LiteBitToShoeLinesUseTheActivePump) {
   EXPECT_EQ(labelText(d.get(), "eq_volume"), "Vol = Sum(OH Caps * Lens) = 10.00 bbls");
   EXPECT_EQ(labelText(d.get(), "eq_strokes"), "Strokes = 10.00 / 0.1 = 100 stks");
   EXPECT_EQ(labelText(d.get(), "eq_time"), "Time = 100 / 30.0 = 3 min");
+  EXPECT_TRUE(d->findChildren<QLabel*>("needs").isEmpty());
+  // An output without a rate: the strokes are known, the time is not.
+  v.mudPumps = {LiteMudPump{"0.1", "", "400"}};
+  d = liteDialog();
+  EXPECT_EQ(labelText(d.get(), "eq_strokes"), "Strokes = 10.00 / 0.1 = 100 stks");
+  EXPECT_EQ(labelText(d.get(), "eq_time"), "Time = 100 / 0.0 = \u2014 min");
+  ASSERT_EQ(d->findChildren<QLabel*>("needs").size(), 1);
+  EXPECT_EQ(d->findChildren<QLabel*>("needs")[0]->text(), "Time not known, not zero: needs the pump's rate (SPM).");
 }
 
 // A maximum mud weight from a fracture gradient is written as that gradient over the

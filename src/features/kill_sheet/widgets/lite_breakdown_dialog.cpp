@@ -8,6 +8,7 @@
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
+#include "features/kill_sheet/screens/missing_input_labels.h"
 #include "l10n/kill_sheets_texts.h"
 #include "l10n/kill_trip_setup_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -113,7 +114,10 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
 
   // One titled block of equations.
   const QString eqStyle = QStringLiteral("font-size: 13px; font-style: italic;");
-  auto block = [&](const QString& title, const QList<std::pair<const char*, QString>>& lines) {
+  // `needs`: what a figure of the block still waits for, said under its equations in the
+  // reading direction of the language.
+  auto block = [&](const QString& title, const QList<std::pair<const char*, QString>>& lines,
+                   const QStringList& needs = {}) {
     v->addWidget(line(title, QStringLiteral("block_title"), host, headingStyle()));
     v->addSpacing(4);
     v->addWidget(rule(host));
@@ -123,7 +127,21 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
       v->addWidget(line(formula(text), QString::fromLatin1(name), host, eqStyle));
       v->addSpacing(4);
     }
+    for (const QString& need : needs) {
+      v->addWidget(line(need, QStringLiteral("needs"), host, QStringLiteral("font-size: 13px;")));
+      v->addSpacing(4);
+    }
     v->addSpacing(16);
+  };
+  // Strokes and times without a pump's output or rate are not known: a dash, never 0. The
+  // entries themselves stand as typed, 0.0 for none, so the line shows what it was given.
+  const std::optional<QString> strokesNeed = calc.strokesNeed(), timesNeed = calc.timesNeed();
+  const QString dash = QStringLiteral("\u2014");
+  auto needsOf = [&](std::initializer_list<std::optional<QString>> reasons) {
+    QStringList out;
+    for (const auto& r : reasons)
+      if (r && !out.contains(killSheetWaitsFor(l, *r))) out << killSheetWaitsFor(l, *r);
+    return out;
   };
 
   const double kmw = calc.killMudWeight(), icp = calc.initialCirculatingPressure(),
@@ -162,17 +180,21 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
          {"eq_maasp_kill", maaspKill}});
 
   block(killSheetsTexts(l).ksPressureStepDown(),
-        {{"eq_drop100", killSheetsTexts(l).ksEqDrop100(plain(in.icp), plain(in.fcp), plain(in.stringStrokes),
-                                                       plain(calc.pressureDropPer100Strokes()))},
+        {{"eq_drop100",
+          killSheetsTexts(l).ksEqDrop100(plain(in.icp), plain(in.fcp), strokesNeed ? dash : plain(in.stringStrokes),
+                                         strokesNeed ? dash : plain(calc.pressureDropPer100Strokes()))},
          {"eq_drop_step",
-          killSheetsTexts(l).ksEqDropStep(plain(in.icp), plain(in.fcp), plain(calc.pressureDropPerStep()))}});
+          killSheetsTexts(l).ksEqDropStep(plain(in.icp), plain(in.fcp), plain(calc.pressureDropPerStep()))}},
+        needsOf({strokesNeed}));
 
   const QString shoeVolume = twoDecimals(calc.totalBitToShoeVolume());
-  const QString shoeStrokes = whole(calc.totalBitToShoeStrokes());
+  const QString shoeStrokes = strokesNeed ? dash : whole(calc.totalBitToShoeStrokes());
   block(killSheetsTexts(l).ksEqBitToShoe(),
         {{"eq_volume", killSheetsTexts(l).ksEqVolSum(shoeVolume)},
          {"eq_strokes", killSheetsTexts(l).ksEqStrokes(shoeVolume, plain(in.pumpOutput), shoeStrokes)},
-         {"eq_time", killSheetsTexts(l).ksEqTime(shoeStrokes, plain(in.spm), whole(calc.totalBitToShoeTime()))}});
+         {"eq_time", killSheetsTexts(l).ksEqTime(shoeStrokes, plain(in.spm),
+                                                 timesNeed ? dash : whole(calc.totalBitToShoeTime()))}},
+        needsOf({strokesNeed, timesNeed}));
 
   // Section blocks: numbered from the bottom of the list up, values in the user's units.
   const QString muted = ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface).name();
