@@ -70,6 +70,46 @@ struct Val {
 
 double roundAway(double x) { return x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5); }
 
+// Whether two figures of opposite signs cancel to within the last bits of the smaller: their
+// sum is then rounding left over from how each was worked out, and spreadsheets show 0.
+bool cancels(double a, double b) {
+  return ((a < 0 && b > 0) || (a > 0 && b < 0)) && std::fabs(a + b) < std::min(std::fabs(a), std::fabs(b)) * 0x1p-48;
+}
+
+// a + b as spreadsheets add: 0.1 + 0.2 - 0.3 is 0, not 5.6e-17.
+double added(double a, double b) { return cancels(a, b) ? 0 : a + b; }
+
+// A total of many figures as spreadsheets add them (measured against LibreOffice): the
+// rounding of each addition is kept aside and added back at the end, so that 100.1, 200.2,
+// 300.3 and 19.1 come to 619.7 and not 619.6999999999999; zeros are passed over; and the
+// last figure is held back, so that a total whose last figure cancels what came before to
+// within rounding is 0.
+class Total {
+ public:
+  void add(double x) {
+    if (x == 0) return;
+    if (held_) fold(last_);
+    last_ = x;
+    held_ = true;
+  }
+  double value() const {
+    if (!held_) return sum_ + error_;
+    if (cancels(sum_ + error_, last_)) return 0;
+    Total t = *this;
+    t.fold(last_);
+    return t.sum_ + t.error_;
+  }
+
+ private:
+  void fold(double x) {
+    const double t = sum_ + x;
+    error_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
+    sum_ = t;
+  }
+  double sum_ = 0, error_ = 0, last_ = 0;
+  bool held_ = false;
+};
+
 bool decimalText(const QString& t, double* out) {
   static const QRegularExpression re(QStringLiteral("^\\s*[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?\\s*$"));
   if (!re.match(t).hasMatch()) return false;
@@ -194,12 +234,36 @@ struct XlsxCalc::Impl {
   std::unordered_set<Key> fromStored;  // cells read as their trusted stored results
   int cycles = 0;                      // cells met again while they were being worked out
 
+  // Whether the cell holds a formula the edit does not reach, with a stored result: that
+  // result is still right, read as it is and kept byte for byte, whoever worked it out (its
+  // last digits are the spreadsheet's, not ours).
+  bool keeps(int col, int row, pugi::xml_node c) const { return unchanged && holdsResult(c) && unchanged(col, row); }
+  // An empty v is no result (writers that work nothing out write one), but for a text.
+  static bool holdsResult(pugi::xml_node c) {
+    if (child(c, "is")) return true;
+    const pugi::xml_node v = child(c, "v");
+    return v && (*v.child_value() || std::strcmp(c.attribute("t").value(), "str") == 0);
+  }
+  // The stored result of such a cell; an error value there cannot be worked out from.
+  Val kept(Key k, pugi::xml_node c) {
+    Val out;
+    try {
+      out = literal(c);
+    } catch (const XlsxNoCalc&) {
+      failed.insert(k);
+      throw;
+    }
+    cache[k] = out.plain();
+    fromStored.insert(k);
+    return out;
+  }
+
   // A cell that cannot be worked out here, read as its stored result where that is trusted:
   // cached, so that it is read so everywhere.
   bool storedResult(Key k, int col, int row, Val& out) {
     if (!unchanged || !unchanged(col, row)) return false;
     const pugi::xml_node c = cells.find(k);
-    if (!c || (!child(c, "v") && !child(c, "is"))) return false;
+    if (!c || !holdsResult(c)) return false;
     try {
       out = literal(c);
     } catch (const XlsxNoCalc&) {  // an error value
@@ -366,12 +430,47 @@ struct XlsxCalc::Impl {
       cache[k] = v.plain();
       return v;
     }
+    if (keeps(col, row, c)) return kept(k, c);
     if (inProgress.count(k)) {
       ++cycles;
       throw XlsxNoCalc{};
     }
     if (cellDepth >= kStackCells) throw Defer{k};
     return compute(k, col, row);
+  }
+
+  // Defined names that stand for one fixed cell or range of a named sheet, as what they
+  // stand for; none for any other name.
+  std::function<std::optional<QString>(const QString&)> definition;
+  std::unordered_map<QString, std::optional<XlsxRef>> plainNames;
+
+  // The value of a name met in a formula: worked out as the reference it stands for.
+  Val named(const QString& name) {
+    auto it = plainNames.find(name);
+    if (it == plainNames.end()) {
+      std::optional<XlsxRef> plain;
+      if (const std::optional<QString> text = definition ? definition(name) : std::nullopt) {
+        QString t = text->trimmed();
+        if (t.startsWith(QLatin1Char('='))) t.remove(0, 1);
+        const auto m = xlsxRefAt(t, 0);
+        if (m && m->length == t.size() && m->columnPart && m->ref && !m->ref->external && m->ref->sheet) {
+          const XlsxRef& ref = *m->ref;
+          if ((ref.kind == XlsxRef::Cell && ref.ac1 && ref.ar1) ||
+              (ref.kind == XlsxRef::Area && ref.ac1 && ref.ar1 && ref.ac2 && ref.ar2))
+            plain = ref;
+        }
+      }
+      it = plainNames.emplace(name, plain).first;
+    }
+    if (!it->second) throw XlsxNoCalc{};
+    const XlsxRef& ref = *it->second;
+    if (ref.kind == XlsxRef::Cell) return across(*ref.sheet, ref.c1, ref.r1);
+    Val r;
+    r.kind = Val::Range;
+    r.c1 = ref.c1, r.r1 = ref.r1, r.c2 = ref.c2, r.r2 = ref.r2;
+    r.t = *ref.sheet;
+    r.elsewhere = true;
+    return r;
   }
 
   // Works a formula cell out; caches its value, or marks it as failed.
@@ -495,7 +594,9 @@ struct XlsxCalc::Impl {
     if (name == QLatin1String("SUM") || name == QLatin1String("COUNT") || name == QLatin1String("MIN") ||
         name == QLatin1String("MAX") || name == QLatin1String("AVERAGE")) {
       std::vector<double> nums;
+      std::vector<size_t> starts;  // where each argument's numbers begin
       for (int i = 0; i < n; ++i) {
+        starts.push_back(nums.size());
         const Val v = argument(i);
         if (v.kind == Val::Range) {
           const int c1 = std::min(v.c1, v.c2), c2 = std::max(v.c1, v.c2);
@@ -517,8 +618,13 @@ struct XlsxCalc::Impl {
         for (double x : nums) m = name == QLatin1String("MIN") ? std::min(m, x) : std::max(m, x);
         return Val::num(m);
       }
-      double total = 0;
-      for (double x : nums) total += x;
+      // The arguments are added from the last to the first, each range's cells in order,
+      // as LibreOffice adds them.
+      Total sum;
+      for (size_t i = starts.size(); i-- > 0;)
+        for (size_t k = starts[i], end = i + 1 < starts.size() ? starts[i + 1] : nums.size(); k < end; ++k)
+          sum.add(nums[k]);
+      const double total = sum.value();
       if (name == QLatin1String("AVERAGE")) {
         if (nums.empty()) throw XlsxNoCalc{};
         return Val::num(total / static_cast<double>(nums.size()));
@@ -612,8 +718,8 @@ struct XlsxCalc::Impl {
     Val sum() {
       Val left = product();
       for (;;) {
-        if (eat("+")) left = Val::num(number(left) + number(product()));
-        else if (eat("-")) left = Val::num(number(left) - number(product()));
+        if (eat("+")) left = Val::num(added(number(left), number(product())));
+        else if (eat("-")) left = Val::num(added(number(left), -number(product())));
         else return left;
       }
     }
@@ -711,7 +817,7 @@ struct XlsxCalc::Impl {
         if (name == QLatin1String("TRUE")) return Val::truth(true);
         if (name == QLatin1String("FALSE")) return Val::truth(false);
         spaces();
-        if (pos >= text.size() || text[pos] != QLatin1Char('(')) throw XlsxNoCalc{};
+        if (pos >= text.size() || text[pos] != QLatin1Char('(')) return d.named(name);
         return call(name);
       }
       throw XlsxNoCalc{};
@@ -1196,11 +1302,11 @@ struct XlsxCalc::Impl {
       case Node::Plus: return Val::num(number(eval(s, node.a, row)));
       case Node::Add: {
         Val left = eval(s, node.a, row);
-        return Val::num(number(left) + number(eval(s, node.b, row)));
+        return Val::num(added(number(left), number(eval(s, node.b, row))));
       }
       case Node::Sub: {
         Val left = eval(s, node.a, row);
-        return Val::num(number(left) - number(eval(s, node.b, row)));
+        return Val::num(added(number(left), -number(eval(s, node.b, row))));
       }
       case Node::Mul: {
         Val left = eval(s, node.a, row);
@@ -1333,8 +1439,15 @@ XlsxValue XlsxCalc::valueAt(int col, int row) {
     if (d_->storedResult(k, col, row, v)) return v.plain();
     throw XlsxNoCalc{};
   }
-  if (!d_->cells.find(k)) return XlsxEmpty{};
+  const pugi::xml_node c = d_->cells.find(k);
+  if (!c) return XlsxEmpty{};
+  if (child(c, "f") && d_->keeps(col, row, c)) return d_->kept(k, c).plain();
   return d_->top(col, row);
+}
+
+void XlsxCalc::defineNames(std::function<std::optional<QString>(const QString& name)> definition) {
+  d_->definition = std::move(definition);
+  d_->plainNames.clear();
 }
 
 void XlsxCalc::linkSheets(std::function<XlsxCalc*(const QString&)> other) { d_->other = std::move(other); }
@@ -1363,6 +1476,8 @@ int XlsxCalc::run(const std::function<bool(const XlsxPos&)>& drop) {
       if (d_->cells.find(keyOf(pos->col, pos->row)) != c) continue;
       const std::string t = f.attribute("t").value();
       const bool array = t == "array" || t == "dataTable";
+      // A formula the edit does not reach keeps its stored result as it is.
+      if (d_->keeps(pos->col, pos->row, c)) continue;
       if (!array) {
         try {
           const XlsxValue v = valueAt(pos->col, pos->row);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The workbook patch's check calculator: works out the formulas of one sheet from the sheet's
-// own XML (arithmetic, comparisons, "&", cells and ranges, thirteen functions; other sheets'
-// cells through their own calculators) and stores the results as the cells' cached values.
+// own XML (arithmetic, comparisons, "&", cells and ranges, names of cells and ranges, thirteen
+// functions; other sheets' cells through their own calculators) and stores the results as the
+// cells' cached values. Figures are added as LibreOffice adds them.
 // What it cannot work out is left alone, or loses its stored result (run).
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <variant>
@@ -55,11 +57,18 @@ class XlsxCalc {
   // sheet name (none: that reference cannot be worked out).
   void linkSheets(std::function<XlsxCalc*(const QString& sheet)> other);
   // Formula cells (and cells of an array formula's range) for which `unchanged` holds hold a
-  // result that is still right: where one cannot be worked out here, the formulas that read
-  // it read its stored result (an error value aside), and it keeps that result.
+  // result that is still right: a formula that reads one reads its stored result (one without
+  // a stored result is worked out; an error value cannot be worked out from), and run keeps
+  // it byte for byte.
   void trustStored(std::function<bool(int col, int row)> unchanged);
-  // Works out and stores every formula it can; returns how many cells it stored (a cell read
-  // as its trusted stored result is left as it is). Array formulas and data tables are not
+  // Defined names: the text of what a name (given in capitals) stands for on this sheet,
+  // none for a name the workbook does not define. A name that stands for one fixed cell or
+  // range of a named sheet (Data!$B$2, Data!$B$2:$B$9) is worked out as that reference; any
+  // other cannot be worked out.
+  void defineNames(std::function<std::optional<QString>(const QString& name)> definition);
+  // Works out and stores every formula it can, but those for which `unchanged` holds and that
+  // hold a stored result: they keep it byte for byte. Returns how many cells it stored (a cell
+  // read as its trusted stored result is left as it is). Array formulas and data tables are not
   // worked out. A formula it does not work out for which `drop` holds loses its stored result
   // (an array formula or a data table: the results of its whole range), so that a reader
   // works it out on opening rather than show a figure an edit made stale; without `drop` such

@@ -1354,7 +1354,8 @@ class PatchRun {
   std::vector<std::pair<QString, std::vector<XlsxPos>>> formulas_;  // per touched sheet
   QStringList names_;                                               // the workbook's defined names
   std::vector<std::pair<QString, QString>> definitions_;            // each name with what it stands for
-  std::map<QString, int> moved_;                                    // sheets whose rows moved: the first
+  std::vector<int> scopes_;       // of each definition, the index of the sheet it is local to; -1 for the book
+  std::map<QString, int> moved_;  // sheets whose rows moved: the first
   bool renamed_ = false;
 
   std::vector<XlsxPos>& touch(const QString& sheet) {
@@ -1402,13 +1403,28 @@ class PatchRun {
   void readDefinedNames() {
     static const QRegularExpression definedName(QStringLiteral("<(?:\\w+:)?definedName\\b[^>]*\\bname=\"([^\"]+)\""));
     static const QRegularExpression withText(
-        QStringLiteral("<(?:\\w+:)?definedName\\b[^>]*\\bname=\"([^\"]+)\"[^>]*(?<!/)>([^<]*)</"));
+        QStringLiteral("<(?:\\w+:)?definedName\\b([^>]*)\\bname=\"([^\"]+)\"([^>]*)(?<!/)>([^<]*)</"));
+    static const QRegularExpression local(QStringLiteral("\\blocalSheetId=\"(\\d+)\""));
     const QString workbook = book_.text(QStringLiteral("xl/workbook.xml"));
     for (auto it = definedName.globalMatch(workbook); it.hasNext();) names_ << it.next().captured(1);
     for (auto it = withText.globalMatch(workbook); it.hasNext();) {
       const auto m = it.next();
-      definitions_.emplace_back(xmlEntitiesRead(m.captured(1)), xmlEntitiesRead(m.captured(2)));
+      definitions_.emplace_back(xmlEntitiesRead(m.captured(2)), xmlEntitiesRead(m.captured(4)));
+      const auto scope = local.match(m.captured(1) + m.captured(3));
+      scopes_.push_back(scope.hasMatch() ? scope.captured(1).toInt() : -1);
     }
+  }
+
+  // What a name (in capitals) stands for on a sheet: the sheet's own name of it, else the
+  // workbook's.
+  std::optional<QString> definitionOf(const QString& name, int sheet) const {
+    std::optional<QString> book;
+    for (size_t i = 0; i < definitions_.size(); ++i) {
+      if (definitions_[i].first.compare(name, Qt::CaseInsensitive) != 0) continue;
+      if (scopes_[i] == sheet) return definitions_[i].second;
+      if (scopes_[i] < 0 && !book) book = definitions_[i].second;
+    }
+    return book;
   }
 
   // The cells the operations changed, sheet by sheet: what each sheet they opened to change
@@ -1554,7 +1570,13 @@ class PatchRun {
         auto view = std::make_unique<XlsxSheet>(doc);
         auto calc = std::make_unique<XlsxCalc>(*view, shared);
         // What the edit does not reach holds a result still right, whoever worked it out.
-        calc->trustStored([&reach, name](int col, int row) { return !reach().reached(name, col, row); });
+        calc->trustStored([&reach, name, index = -2](int col, int row) mutable {
+          if (index == -2) index = reach().sheetIndex(name);
+          return !reach().reached(index, col, row);
+        });
+        int at = 0;
+        while (at < static_cast<int>(book_.sheetPaths.size()) && book_.sheetPaths[size_t(at)].first != name) ++at;
+        calc->defineNames([this, at](const QString& n) { return definitionOf(n, at); });
         XlsxCalc* raw = calc.get();
         views[name] = std::move(view);
         calcs[name] = std::move(calc);

@@ -497,7 +497,12 @@ XlsxReach::XlsxReach(const std::vector<Sheet>& sheets, const std::vector<std::pa
 XlsxReach::~XlsxReach() = default;
 
 bool XlsxReach::reached(const QString& sheet, int col, int row) const {
-  const int s = d_->sheetIndex(sheet);
+  return reached(d_->sheetIndex(sheet), col, row);
+}
+
+int XlsxReach::sheetIndex(const QString& sheet) const { return d_->sheetIndex(sheet); }
+
+bool XlsxReach::reached(int s, int col, int row) const {
   if (s < 0) return false;
   const xlsxreach::Key place = xlsxreach::placeKey(s, col, row);
   if (const int f = d_->formulaIn(place); f >= 0) return d_->formulas[size_t(f)].reached;

@@ -57,6 +57,9 @@ class XlsxReach {
   // Whether the edit changed the cell, or reaches its formula (for a cell of an array
   // formula's range, the array formula).
   bool reached(const QString& sheet, int col, int row) const;
+  // The same by the sheet's index (sheetIndex), asked for every formula a calculator meets.
+  int sheetIndex(const QString& sheet) const;
+  bool reached(int sheet, int col, int row) const;
 
   struct Impl;
 

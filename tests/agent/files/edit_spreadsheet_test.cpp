@@ -11,6 +11,9 @@
 #include "support/await_task.h"
 #include "support/export_readback.h"
 
+#include <QFile>
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 using namespace file_packages;
@@ -486,4 +489,38 @@ TEST(EditSpreadsheet, TheAnswerStaysWithinItsBoundOnALongChainOfSheets) {
   // What the stored file holds agrees: no result is left from before the edit.
   const XlsxBook book = storedBook(store, "chain (v2).xlsx");
   for (const int i : {1, 500, 1000}) EXPECT_FALSE(cellOf(book, name(i), "A1")->hasCached) << i;
+}
+
+TEST(EditSpreadsheet, AWorkbookLibreOfficeSavedKeepsTheResultsTheEditDoesNotReach) {
+  // rig_units.xlsx was saved by LibreOffice, which stores results to 15 digits (30.95 ×
+  // 0.3048 as 9.43356): an edit of one length leaves every other metric length as it was,
+  // and the differences LibreOffice shows as 0 stay 0, in the sheets after the edit and in
+  // what read_file shows of the new version; the lengths the edit reaches are worked out.
+  QFile fixture(QStringLiteral(KESTROVE_FIXTURES_DIR "/office/rig_units.xlsx"));
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  WorkFileStore store;
+  store.add(WorkFile{"rig_units.xlsx", kSheetXlsxMime, fixture.readAll()});
+  const Json out =
+      editSheet(store, {{"file_name", "rig_units.xlsx"},
+                        {"operations", Json::parse(R"([{"op":"set_cell","sheet":"Tally","cell":"B7","value":31.07},
+                                             {"op":"set_cell","sheet":"Calc","cell":"B6","value":93.26}])")}});
+  ASSERT_TRUE(out.contains("__export__")) << out.dump();
+  const Json& summary = out["__export__"]["summary"];
+  EXPECT_FALSE(summary.contains("flags")) << summary.dump();
+  const std::string tally = summary["sheets_after_edit"]["Tally"].get<std::string>();
+  EXPECT_NE(tally.find("5: 4 | 30.95 | 276 | 9.43356\n"), std::string::npos) << tally;
+  EXPECT_NE(tally.find("7: 6 | 31.07 | 394.3 | 9.470136\n"), std::string::npos) << tally;
+  auto rows = [&](const char* sheet) {
+    const auto read = json::parse(
+        FileTools::readFile(Json{{"file_name", "rig_units (v2).xlsx"}, {"sheet", sheet}}, store).toStdString());
+    return read && read->contains("rows") ? (*read)["rows"].get<std::string>() : std::string();
+  };
+  const std::string metric = rows("Metric");
+  EXPECT_NE(metric.find("5: 4 | 9.43356 | 30.9500009904\n"), std::string::npos) << metric;
+  EXPECT_NE(metric.find("7: 6 | 9.470136 | 31.07000099424\n"), std::string::npos) << metric;
+  EXPECT_NE(metric.find("24: Against the tally | 0"), std::string::npos) << metric;
+  const std::string totals = rows("Summary");
+  EXPECT_NE(totals.find("1: Length | 622.12\n"), std::string::npos) << totals;
+  EXPECT_NE(totals.find("3: Costs against plan | 0\n"), std::string::npos) << totals;
+  EXPECT_NE(totals.find("4: Spares against plan | 0\n"), std::string::npos) << totals;
 }

@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <iostream>
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -281,7 +284,8 @@ TEST(OfficeFigures, AfterAnEditNoFormulaKeepsAResultLibreOfficeWouldNotShow) {
   // formulas and errors, with LibreOffice's results; crew_calc.after.csv is what LibreOffice
   // shows once Bits' quantity is 6. After the same edit each formula holds either the figure
   // LibreOffice shows or no result at all (shown "—"), never one from before the edit: the
-  // few that are worked out here are stored, those the edit does not reach (the count of
+  // few that are worked out here (the totals by the names of a range and a cell among them)
+  // are stored, those the edit does not reach (the count of
   // items, the division by 0, the other sheet's figure) keep theirs, and every other one (and
   // the other cells of an array formula's range) is saved without a result, named in the
   // answer, and left to the spreadsheet, which the workbook asks to work everything out on
@@ -294,8 +298,8 @@ TEST(OfficeFigures, AfterAnEditNoFormulaKeepsAResultLibreOfficeWouldNotShow) {
   QStringList differences;
   const Tally t = againstLibreOffice(book, want, &differences);
   EXPECT_EQ(t.different, 0) << differences.join("\n").toStdString();
-  EXPECT_EQ(t.missing, 30);
-  EXPECT_EQ(t.equal, 63);
+  EXPECT_EQ(t.missing, 27);
+  EXPECT_EQ(t.equal, 66);
   // The stored results that went stale: the array formula's total (G8) and its range's
   // doubles (H3), the lookup of Bits' cost (G6).
   const XlsxBook old = XlsxReader::read(before);
@@ -309,10 +313,82 @@ TEST(OfficeFigures, AfterAnEditNoFormulaKeepsAResultLibreOfficeWouldNotShow) {
   }
   ASSERT_EQ(r.flags.size(), 1);
   EXPECT_TRUE(
-      r.flags[0].startsWith("Calc: 26 formula(s) could not be worked out here (G2, H2, G3, G4, G5, G6, G7, G8, "
+      r.flags[0].startsWith("Calc: 23 formula(s) could not be worked out here (H2, G4, G5, G6, G7, G8, G9, G10, "
                             "...): they were saved without a result"))
       << r.flags[0].toStdString();
   EXPECT_TRUE(officefx::partOf(r.output, "xl/workbook.xml").contains("fullCalcOnLoad=\"1\""));
+}
+
+TEST(OfficeFigures, AnEditKeepsEveryResultItDoesNotReachByteForByte) {
+  // rig_units.xlsx: a tally in feet and metres over five sheets, saved by LibreOffice, which
+  // stores its results to 15 digits (9.43356 for 30.95 × 0.3048, whose last bits make
+  // 9.433560000000001). rig_units.after.tsv is LibreOffice's own result of every formula
+  // after each edit (make_office_fixtures.py rig_units). After the same edit every formula
+  // the edit does not reach keeps its stored result as LibreOffice wrote it, byte for byte;
+  // every formula it reaches is worked out to LibreOffice's result at 15 digits: totals of
+  // decimals are added as LibreOffice adds them, and a difference it shows as 0 is 0.
+  struct Edit {
+    const char* name;
+    const char* sheet;
+    const char* cell;
+    double value;
+    QStringList reached;  // sheet!cell
+  } edits[] = {
+      {"length",
+       "Tally",
+       "B7",
+       31.07,
+       {"Tally!D7", "Tally!B23", "Tally!D23", "Metric!B7", "Metric!C7", "Metric!B23", "Metric!C23", "Metric!B24",
+        "Summary!B1", "Summary!B5", "Summary!B6", "Summary!B7", "Summary!B8", "Summary!B9"}},
+      {"spare", "Calc", "B6", 93.26, {"Calc!B12", "Summary!B4", "Summary!B10"}},
+  };
+  const QByteArray before = figuresFixture("rig_units.xlsx");
+  ASSERT_FALSE(before.isEmpty());
+  std::map<std::pair<QString, QString>, QString> libreOffice;  // (edit, sheet!cell) -> its result
+  for (const QString& line : QString::fromUtf8(figuresFixture("rig_units.after.tsv")).split('\n')) {
+    const QStringList f = line.split('\t');
+    if (f.size() == 4) libreOffice[{f[0], f[1] + '!' + f[2]}] = f[3];
+  }
+  // Each sheet's formula results as stored: sheet!cell -> the text.
+  auto results = [](const QByteArray& package) {
+    std::map<QString, QString> out;
+    for (const XlsxSheet& sheet : XlsxReader::read(package).sheets)
+      for (const auto& [pos, cell] : sheet.cells)
+        if (cell.kind == XlsxCell::Kind::Formula)
+          out[sheet.name + '!' + columnLetters(pos.second + 1) + QString::number(pos.first + 1)] =
+              cell.hasCached ? cell.cached : QStringLiteral("(none)");
+    return out;
+  };
+  const auto was = results(before);
+  ASSERT_EQ(was.size(), 101u);
+  for (const Edit& e : edits) {
+    const Json op = {{{"op", "set_cell"}, {"sheet", e.sheet}, {"cell", e.cell}, {"value", e.value}}};
+    const auto r = XlsxPatch::apply(before, op);
+    ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+    EXPECT_TRUE(r.flags.isEmpty()) << r.flags.join("\n").toStdString();
+    const auto now = results(r.output);
+    ASSERT_EQ(now.size(), was.size()) << e.name;
+    int kept = 0, matched = 0;
+    for (const auto& [at, text] : now) {
+      if (!e.reached.contains(at)) {
+        EXPECT_EQ(text.toStdString(), was.at(at).toStdString()) << e.name << ": " << at.toStdString();
+        kept += text == was.at(at);
+        continue;
+      }
+      const QString theirs = libreOffice[{e.name, at}];
+      ASSERT_FALSE(theirs.isEmpty()) << e.name << ": " << at.toStdString();
+      const QString ours15 = QString::number(text.toDouble(), 'g', 15),
+                    theirs15 = QString::number(theirs.toDouble(), 'g', 15);
+      EXPECT_EQ(ours15.toStdString(), theirs15.toStdString())
+          << e.name << ": " << at.toStdString() << " " << text.toStdString();
+      matched += ours15 == theirs15;
+    }
+    EXPECT_EQ(kept, 101 - e.reached.size()) << e.name;
+    EXPECT_EQ(matched, e.reached.size()) << e.name;
+    std::cout << "[ figures ] " << e.name << ": " << kept << " of " << now.size()
+              << " formula results kept byte for byte; " << matched << " of " << e.reached.size()
+              << " reached ones equal LibreOffice's at 15 digits\n";
+  }
 }
 
 TEST(OfficeFigures, AnEditKeepsTheResultsItDoesNotReach) {

@@ -111,6 +111,45 @@ TEST(XlsxCalculator, FormulasWorkedOutFromTheSheet) {
   }
 }
 
+// Figures are added as LibreOffice adds them (each case's result is LibreOffice's, measured
+// on the same figures): totals keep the rounding of each addition aside and add it back,
+// hold their last figure back so that one that cancels what came before leaves 0, add their
+// arguments from the last, and two figures that cancel to within the last bits of the
+// smaller come to 0.
+TEST(XlsxCalculator, FiguresAreAddedAsLibreOfficeAddsThem) {
+  struct Case {
+    std::vector<const char*> figures;  // A1, B1, ...
+    const char* formula;
+    const char* v;
+  } cases[] = {
+      {{"100.1", "200.2", "300.3", "19.1"}, "SUM(A1:D1)", "619.7"},  // not 619.6999999999999
+      {{"100.1", "200.2", "300.3", "19.1"}, "AVERAGE(A1:D1)", "154.925"},
+      {{"0.1", "0.1", "0.1", "0.1", "0.1", "0.1", "0.1", "0.1", "0.1", "0.1"}, "SUM(A1:J1)", "1"},
+      {{"1e16", "1", "-1e16"}, "SUM(A1:C1)", "0"},
+      {{"1e16", "1", "-1e16", "5"}, "SUM(A1:D1)", "6"},
+      {{"1e16", "1", "-1e16", "0"}, "SUM(A1:D1)", "0"},
+      {{"1e16", "1", "-1e16", "5", "-5"}, "SUM(A1:E1)", "1"},
+      {{"1e16", "1", "-1e16", "5"}, "SUM(A1,B1,C1,D1)", "0"},
+      {{"7", "1e16", "1", "-1e16"}, "SUM(A1,B1,C1,D1)", "8"},
+      {{"0.1", "0.2", "-0.3"}, "SUM(A1:C1)", "0"},
+      {{"0.1", "0.2", "0.3"}, "A1+B1-C1", "0"},
+      {{"0.1", "0.2", "0.3"}, "C1-A1-B1", "0"},
+      {{"1", "1.0000000000000033"}, "A1-B1", "0"},
+      {{"1", "1.0000000000000036"}, "A1-B1", "-3.552713678800501e-15"},
+      {{"1", "1.0000000000000036"}, "-A1+B1", "3.552713678800501e-15"},
+      {{"31.48"}, "A1*0.3048", "9.595104000000001"},  // a product is the product
+  };
+  for (const Case& c : cases) {
+    std::string row = "<row r=\"1\">";
+    for (size_t i = 0; i < c.figures.size(); ++i)
+      row += "<c r=\"" + columnLetters(static_cast<int>(i) + 1).toStdString() + "1\"><v>" + c.figures[i] + "</v></c>";
+    row += "</row>";
+    Calc k(row + "<row r=\"2\">" + fcell("A2", c.formula) + "</row>");
+    k.calc->run();
+    EXPECT_STREQ(k.cell("A2").child_value("v"), c.v) << c.formula;
+  }
+}
+
 // Asked to, a run takes the stored result from every formula it does not work out, so that
 // no figure from before an edit is left for a reader to trust: array formulas and data
 // tables with the results of their whole ranges, and what reads them.
@@ -295,7 +334,7 @@ TEST(XlsxCalculator, AnEditReachesFormulasOnEverySheet) {
       {"B4", "'Data'!A2+B1", "17"},
       {"B5", "LEN(\"abc\")", "3"},
       {"B6", "Data!A5+1", ""},      // an array formula there is not worked out
-      {"B7", "Notes!A1+1", "2"},    // a sheet the edit does not reach is read, not written
+      {"B7", "Notes!A1+1", "3"},    // reads a sheet the edit does not reach: kept
       {"B8", "Nowhere!A1+1", "3"},  // no such sheet
       {"B9", "Data!A6+1", "3"},     // Data!A6 reads this cell back
       {"B10", "Data!A7+1", "3"},    // nested too deeply there
@@ -497,4 +536,53 @@ TEST(XlsxCalculator, AnEditReachesOnlyTheFormulasThatReadWhatItChanged) {
   ASSERT_EQ(r.flags.size(), 1);
   EXPECT_TRUE(r.flags[0].startsWith("Data: 1 formula(s) could not be worked out here (B2)"))
       << r.flags[0].toStdString();
+}
+
+// A name that stands for one fixed cell or range is worked out as that reference, the
+// sheet's own name of it before the workbook's; any other name is not worked out here, and
+// a formula the edit reaches through it is saved without a result.
+TEST(XlsxCalculator, ANameOfACellOrRangeIsWorkedOutAsItsReference) {
+  struct Case {
+    const char* sheet;
+    const char* cell;
+    const char* formula;
+    const char* after;  // "" for saved without a result
+  } cases[] = {
+      {"Data", "B1", "Local*10", "100"},          // the workbook's Local: Data!$A$1
+      {"Summary", "B1", "Rate*2", "40"},          // Data!$A$2
+      {"Summary", "B2", "SUM(Costs)", "60"},      // Data!$A$1:$A$3
+      {"Summary", "B3", "Local*10", "300"},       // Summary's own Local: Data!$A$3
+      {"Summary", "B4", "'Data'!A1+rate", "30"},  // names are read in any case
+      {"Summary", "B5", "Rel*2", ""},             // Data!A2 moves with the cell that uses it
+      {"Summary", "B6", "SUM(Odd)", ""},          // an OFFSET
+      {"Summary", "B7", "Nowhere*2", "99"},       // no such name, and nothing the edit reaches
+  };
+  QString data = "<row r=\"1\"><c r=\"A1\"><v>1</v></c>";
+  QString summary;
+  for (const Case& c : cases) {
+    const QString cell = "<c r=\"" + QString(c.cell) + "\"><f>" + QString(c.formula) + "</f><v>99</v></c>";
+    if (QString(c.sheet) == "Data") data += cell;
+    else summary += "<row r=\"" + QString(c.cell).mid(1) + "\">" + cell + "</row>";
+  }
+  data += "</row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>";
+  const QString names =
+      "<definedNames><definedName name=\"Rate\">Data!$A$2</definedName>"
+      "<definedName name=\"Costs\">Data!$A$1:$A$3</definedName><definedName name=\"Local\">Data!$A$1</definedName>"
+      "<definedName name=\"Local\" localSheetId=\"1\">Data!$A$3</definedName>"
+      "<definedName name=\"Rel\">Data!A2</definedName><definedName name=\"Odd\">OFFSET(Data!$A$1,0,0)</definedName>"
+      "</definedNames>";
+  const auto r =
+      XlsxPatch::apply(xfx::book({{"Data", xfx::rowsXml(data)}, {"Summary", xfx::rowsXml(summary)}}, names).zip(),
+                       Json::parse(R"([{"op":"set_cell","sheet":"Data","cell":"A1","value":10},
+                      {"op":"set_cell","sheet":"Data","cell":"A2","value":20},
+                      {"op":"set_cell","sheet":"Data","cell":"A3","value":30}])"));
+  ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("\n").toStdString();
+  const auto parts = xfx::unzip(r.output);
+  for (const Case& c : cases) {
+    const QString sheet = QString::fromUtf8(
+        parts.at(QString(c.sheet) == "Data" ? "xl/worksheets/sheet1.xml" : "xl/worksheets/sheet2.xml"));
+    const QString want = QString("<c r=\"%1\"><f>%2</f>%3</c>")
+                             .arg(c.cell, QString(c.formula), *c.after ? QString("<v>%1</v>").arg(c.after) : QString());
+    EXPECT_TRUE(sheet.contains(want)) << want.toStdString() << " in " << sheet.toStdString();
+  }
 }
