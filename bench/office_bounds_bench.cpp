@@ -6,7 +6,11 @@
 //           by the full workbook reader;
 //   listed  one sheet of 20,000 rows by 10 numbers listed 5,000 times (0.8 MB), read by the
 //           full reader and the cell reader, outlined, read by read_file (the outline with the
-//           data audit, and the last listing's first rows) and turned into a chat text.
+//           data audit, and the last listing's first rows) and turned into a chat text;
+//   far     values far apart, read as layout HTML and made a grid, as convert_file reads a
+//           workbook: 200,000 numbers five rows apart down to the grid's last row with a
+//           merged range over all of it, 1,000 columns wide; and a sheet of A1 and A1048576
+//           listed 5,000 times.
 // Each reports the growth of the process's peak resident memory over the call (the peak is
 // reset before it) beside its time, and the file's size. The files are made once, before
 // timing. Memory freed by one benchmark stays with the process and hides the next one's
@@ -19,6 +23,8 @@
 #include "agent/audit/data_audit.h"
 #include "agent/audit/xlsx_cells.h"
 #include "agent/files/file_tools.h"
+#include "core/export/layout_grid.h"
+#include "core/export/layout_sources.h"
 #include "core/export/office_tools.h"
 #include "core/export/xlsx_reader.h"
 #include "core/utils/json.h"
@@ -192,5 +198,35 @@ void BM_ListedChatText(benchmark::State& state) {
   measured(state, listed(), [](const QByteArray& b) { benchmark::DoNotOptimize(workbookText(b)); });
 }
 BENCHMARK(BM_ListedChatText)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The far sheets: `listings` 1 for the spread numbers under one merged range, else the two
+// far cells listed that many times.
+QByteArray farBook(int listings) {
+  if (listings > 1)
+    return bookOf(listings,
+                  "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"A1048576\"><v>2</v></c></row>");
+  QByteArray data = "<row r=\"1\"><c r=\"A1\"><v>0</v></c><c r=\"ALL1\"><v>1</v></c></row>";
+  for (int r = 6; r <= 1000000; r += 5) {
+    const QByteArray n = QByteArray::number(r);
+    data += "<row r=\"" + n + "\"><c r=\"B" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  QByteArray book = bookOf(1, data);
+  // The merged range goes after the cells, as a spreadsheet writes it.
+  PackageParts parts = unzipParts(book);
+  for (auto& [name, part] : parts)
+    if (name == "xl/worksheets/sheet1.xml")
+      part.replace("</sheetData>",
+                   "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:ALL1048576\"/></mergeCells>");
+  return zipParts(parts);
+}
+
+void BM_FarLayout(benchmark::State& state) {
+  static const QByteArray spread = farBook(1), listedFar = farBook(5000);
+  measured(state, state.range(0) == 1 ? spread : listedFar, [](const QByteArray& b) {
+    const LayoutRead read = readXlsxLayout(b, LayoutBounds::kMaxInputBytes);
+    benchmark::DoNotOptimize(LayoutGrid::fromHtml(read.html));
+  });
+}
+BENCHMARK(BM_FarLayout)->Arg(1)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

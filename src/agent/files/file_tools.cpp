@@ -9,9 +9,12 @@
 #include "core/export/docx_patch.h"
 #include "core/export/layout_sources.h"
 #include "core/export/xlsx_reader.h"
+#include "core/export/xlsx_refs.h"
 #include "core/files/office_archive.h"
 #include "core/files/zip_reading.h"
+#include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
+#include "l10n/assistant_answers_texts.h"
 
 #include <zip.h>
 
@@ -27,6 +30,8 @@
 namespace {
 
 using file_tools_detail::errorJson;
+using file_tools_detail::pastBoundsForUser;
+using file_tools_detail::refusalJson;
 using file_tools_detail::textArg;
 
 std::string s(const QString& q) { return q.toStdString(); }
@@ -337,6 +342,32 @@ QString readOne(const WorkFile& file, const Json& input) {
 
 }  // namespace
 
+QString file_tools_detail::pastBoundsForUser(const OfficePastBounds& past, const QString& fileName) {
+  const AppLocalizations& l = AppStrings::current();
+  const QLocale shown;
+  const QString megabytes = shown.toString(past.figure() / (1024 * 1024));
+  switch (past.bound) {
+    case OfficePastBounds::Bound::Entries:
+      return assistantAnswersTexts(l).vessioFilePastParts(fileName, shown.toString(past.figure()));
+    case OfficePastBounds::Bound::PartBytes:
+      return assistantAnswersTexts(l).vessioFilePastPartSize(fileName, megabytes);
+    case OfficePastBounds::Bound::TotalBytes:
+    case OfficePastBounds::Bound::StreamedBytes:
+      return assistantAnswersTexts(l).vessioFilePastTotalSize(fileName, megabytes);
+    case OfficePastBounds::Bound::Ratio:
+      return assistantAnswersTexts(l).vessioFilePastRatio(fileName, shown.toString(past.figure()));
+  }
+  return {};
+}
+
+std::optional<QString> file_tools_detail::pastBoundsForUser(const std::exception& e, const QString& fileName) {
+  const OfficePastBounds* past = dynamic_cast<const OfficePastBounds*>(&e);
+  if (const auto* refused = dynamic_cast<const XlsxRefused*>(&e)) past = refused->pastBounds.get();
+  if (const auto* refused = dynamic_cast<const DocxFormatError*>(&e)) past = refused->pastBounds.get();
+  if (!past) return std::nullopt;
+  return pastBoundsForUser(*past, fileName);
+}
+
 namespace FileTools {
 
 QString clip(const QString& text) {
@@ -350,7 +381,8 @@ QString readFile(const Json& input, const WorkFileStore& store) {
   try {
     return readOne(*file, input);
   } catch (const std::exception& e) {
-    return errorJson(file->fileName + QStringLiteral(" could not be read: ") + QString::fromUtf8(e.what()));
+    return refusalJson(file->fileName + QStringLiteral(" could not be read: ") + QString::fromUtf8(e.what()),
+                       pastBoundsForUser(e, file->fileName));
   }
 }
 
@@ -383,13 +415,16 @@ QList<SheetText> decodeWithReader(const QByteArray& bytes, qint64 textFrom, qint
     t.hiddenRows = hiddenWithin(sheet.hiddenRows, textFrom - 1, textTo - 1);
     const Unshown unshown(sheet.hiddenRows, sheet.hiddenColumns, mergeRanges(sheet.merges), textFrom - 1, textTo - 1);
     const int rows = std::min<qint64>(sheet.rowCount, kXlsxMaxRows);
-    t.rows.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-      QStringList texts;
-      if (r + 1 >= textFrom && r + 1 <= textTo)
-        for (int c = 0; c < sheet.columnCount; ++c)
-          texts << (sheet.cell(r, c) ? unshown.text(readerCellText(*sheet.cell(r, c)), r, c) : QString());
-      t.rows.append(texts);
+    // Only the rows given texts are listed, from the cells kept (a value far down the sheet
+    // is one cell, not the empty rows above it); the others count in rowCount.
+    for (const auto& [pos, cell] : sheet.cells) {
+      const int r = pos.first;
+      if (r >= rows || r + 1 > textTo) break;
+      if (r + 1 < textFrom || cell.kind == XlsxCell::Kind::Empty) continue;
+      if (t.rows.size() <= r) t.rows.resize(r + 1);
+      QStringList& texts = t.rows[r];
+      while (texts.size() < sheet.columnCount) texts << QString();
+      texts[pos.second] = unshown.text(readerCellText(cell), r, pos.second);
     }
     t.columnCount = sheet.columnCount;
     t.rowCount = rows;
@@ -610,7 +645,7 @@ QString editDocument(const Json& input, WorkFileStore& store) {
   try {
     result = DocxPatch::apply(doc->bytes, operations);
   } catch (const DocxFormatError& e) {
-    return errorJson(QStringLiteral("Not done: ") + QString::fromUtf8(e.what()));
+    return refusalJson(QStringLiteral("Not done: ") + QString::fromUtf8(e.what()), pastBoundsForUser(e, doc->fileName));
   }
   if (result.done.isEmpty()) return json::dump(Json{{"error", "Nothing changed"}, {"failed", findings(result.failed)}});
   const QString asked = textArg(input, "output_name");

@@ -21,6 +21,8 @@
 #include <stdexcept>
 
 using file_tools_detail::errorJson;
+using file_tools_detail::pastBoundsForUser;
+using file_tools_detail::refusalJson;
 using file_tools_detail::textArg;
 
 namespace {
@@ -217,8 +219,9 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
       }
     }
   } catch (const std::exception& e) {
-    co_return errorJson(source.fileName + QStringLiteral(" could not be read for conversion: ") +
-                        QString::fromUtf8(e.what()));
+    co_return refusalJson(
+        source.fileName + QStringLiteral(" could not be read for conversion: ") + QString::fromUtf8(e.what()),
+        pastBoundsForUser(e, source.fileName));
   }
 
   QString title = grid ? grid->title : document->title;
@@ -261,10 +264,9 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
     summary["rows_kept"] = read.rowsKept;
     summary["rows_in_source"] = read.rowsInSource;
     note = QStringLiteral("Converted only the first ") + english.toString(read.rowsKept) + QStringLiteral(" of ") +
-           english.toString(read.rowsInSource) + u' ' + read.unit +
-           QStringLiteral(
-               ": the file is too large to convert whole. Tell the user the new file stops there and "
-               "the rest is only in the original.");
+           english.toString(read.rowsInSource) + u' ' + read.unit + QStringLiteral(": a conversion keeps at most ") +
+           (read.cutBy.isEmpty() ? QStringLiteral("what its bounds allow") : read.cutBy) +
+           QStringLiteral(". Tell the user the new file stops there and the rest is only in the original.");
   }
   if (read.pastGrid > 0) {
     summary["cells_past_the_grid"] = read.pastGrid;

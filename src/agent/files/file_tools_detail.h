@@ -7,11 +7,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <optional>
 #include <string>
+
+struct OfficePastBounds;
 
 namespace file_tools_detail {
 
 inline QString errorJson(const QString& message) { return json::dump(Json{{"error", message.toStdString()}}); }
+
+// What the user is told, in their language, of a file that a package bound kept from being
+// opened: which bound and its figure. None when the failure was another.
+std::optional<QString> pastBoundsForUser(const std::exception& e, const QString& fileName);
+QString pastBoundsForUser(const OfficePastBounds& past, const QString& fileName);
+// The error for the model, and beside it under "tell_user" what the user is told (when a
+// bound was met), to pass on as it is.
+inline QString refusalJson(const QString& message, const std::optional<QString>& tellUser) {
+  Json out{{"error", message.toStdString()}};
+  if (tellUser) out["tell_user"] = tellUser->toStdString();
+  return json::dump(out);
+}
 
 // The text an argument gives: a text as it is, none or null as "", anything else as JSON.
 inline QString textArg(const Json& input, const char* key) {

@@ -11,7 +11,10 @@
 #include "core/export/office_writer.h"
 #include "core/export/xlsx_patch.h"
 #include "core/files/office_archive.h"
+#include "core/l10n/app_strings.h"
+#include "l10n/assistant_answers_texts.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -19,8 +22,9 @@
 #include <stdexcept>
 
 using file_tools_detail::errorJson;
+using file_tools_detail::pastBoundsForUser;
+using file_tools_detail::refusalJson;
 using file_tools_detail::textArg;
-using file_tools_detail::textList;
 
 namespace {
 
@@ -311,7 +315,7 @@ SheetText sheetText(const SheetBook::Sheet& sheet) {
   for (const auto& [pos, cell] : sheet.cells) t.columnCount = std::max(t.columnCount, pos.second + 1);
   // Only the first rows reach a preview; later ones count but stay empty.
   const int shown = std::min(t.rowCount, 2000);
-  t.rows.resize(t.rowCount);
+  t.rows.resize(shown);
   for (const auto& [pos, cell] : sheet.cells) {
     if (pos.first >= shown || cell.kind == XlsxCell::Kind::Empty) continue;
     QStringList& row = t.rows[pos.first];
@@ -398,9 +402,12 @@ QString inPlace(const WorkFile& book, const Json& operations, const QSet<QString
   try {
     result = XlsxPatch::apply(book.bytes, operations, keep);
   } catch (const std::exception& e) {
-    return errorJson(QStringLiteral("Not done: ") + QString::fromUtf8(e.what()));
+    return refusalJson(QStringLiteral("Not done: ") + QString::fromUtf8(e.what()), pastBoundsForUser(e, book.fileName));
   }
-  if (result.done.isEmpty()) return errorJson(QStringLiteral("Not done: ") + result.failed.join(QStringLiteral("; ")));
+  if (result.done.isEmpty())
+    return refusalJson(
+        QStringLiteral("Not done: ") + result.failed.join(QStringLiteral("; ")),
+        result.pastBounds ? std::optional(pastBoundsForUser(*result.pastBounds, book.fileName)) : std::nullopt);
   const WorkFile stored = storeResult(store, book, name, result.output);
   Json previews = Json::object();
   try {
@@ -414,9 +421,9 @@ QString inPlace(const WorkFile& book, const Json& operations, const QSet<QString
   }
   Json summary = Json::object();
   summary["file_name"] = sheetStd(stored.fileName);
-  summary["applied"] = textList(result.done);
-  if (!result.failed.isEmpty()) summary["failed"] = textList(result.failed);
-  if (!result.flags.isEmpty()) summary["flags"] = textList(result.flags);
+  summary["applied"] = file_tools_detail::textList(result.done);
+  if (!result.failed.isEmpty()) summary["failed"] = file_tools_detail::textList(result.failed);
+  if (!result.flags.isEmpty()) summary["flags"] = file_tools_detail::textList(result.flags);
   // True for every spreadsheet: LibreOffice shows stored results as they are, and works out
   // only formulas stored without one.
   std::string note =
@@ -438,7 +445,11 @@ QString rebuilt(const WorkFile& book, const Json& operations, const QSet<QString
   SheetBook decoded;
   try {
     decoded = SheetBook::decode(book.bytes);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (auto tellUser = pastBoundsForUser(e, book.fileName))
+      return refusalJson(QStringLiteral("Not done: ") + book.fileName + QStringLiteral(" could not be opened: ") +
+                             QString::fromUtf8(e.what()),
+                         tellUser);
     return errorJson(
         book.fileName +
         QStringLiteral(" could not be opened as an Excel workbook. If it is an old .xls file, ask the user "
@@ -447,11 +458,22 @@ QString rebuilt(const WorkFile& book, const Json& operations, const QSet<QString
   // A sheet the decoder could not carry whole would come back shorter: refuse rather than
   // lose the user's rows.
   for (const auto& sh : decoded.sheets)
-    if (sh.cut)
-      return errorJson(QStringLiteral("Not done: the sheet \"") + sh.name +
-                       QStringLiteral("\" is too large to rebuild without losing cells. Only set_cell, set_row, "
-                                      "append_row, rename_sheet, insert_values, insert_rows, delete_rows and fill_down "
-                                      "can be made to this file."));
+    if (sh.cut) {
+      // The bound that cut it: the sheet's, or the workbook's when it left the sheet less.
+      const bool ofBook = sh.room < XlsxSheetBounds::kMaxCells;
+      const qint64 cells = ofBook ? XlsxSheetBounds::kMaxBookCells : XlsxSheetBounds::kMaxCells;
+      const AppLocalizations& l = AppStrings::current();
+      return refusalJson(
+          QStringLiteral("Not done: ") +
+              (ofBook ? QStringLiteral("the workbook holds more than ")
+                      : QStringLiteral("the sheet \"") + sh.name + QStringLiteral("\" holds more than ")) +
+              QLocale(QLocale::English).toString(cells) +
+              QStringLiteral(" cells, too many to rebuild without losing some. Only set_cell, set_row, "
+                             "append_row, rename_sheet, insert_values, insert_rows, delete_rows and fill_down "
+                             "can be made to this file."),
+          ofBook ? assistantAnswersTexts(l).vessioBookPastCells(book.fileName, QLocale().toString(cells))
+                 : assistantAnswersTexts(l).vessioSheetPastCells(book.fileName, sh.name, QLocale().toString(cells)));
+    }
   QStringList applied, failed, touched;
   for (const Json& op : operations) {
     try {
@@ -478,12 +500,12 @@ QString rebuilt(const WorkFile& book, const Json& operations, const QSet<QString
     if (const SheetBook::Sheet* sh = decoded.sheet(t)) previews[sheetStd(t)] = sheetStd(previewSheet(sheetText(*sh)));
   Json summary = Json::object();
   summary["file_name"] = sheetStd(stored.fileName);
-  summary["applied"] = textList(applied);
-  if (!failed.isEmpty()) summary["failed"] = textList(failed);
+  summary["applied"] = file_tools_detail::textList(applied);
+  if (!failed.isEmpty()) summary["failed"] = file_tools_detail::textList(failed);
   summary["sheets_after_edit"] = previews;
   // What the rebuilt file no longer has is said, so that nobody takes it for the whole workbook.
   if (!decoded.dropped.isEmpty()) {
-    summary["dropped"] = textList(decoded.dropped);
+    summary["dropped"] = file_tools_detail::textList(decoded.dropped);
     summary["note"] = sheetStd(QStringLiteral("The workbook was rebuilt: the new file does not have the original's ") +
                                decoded.dropped.join(QStringLiteral(", ")) +
                                QStringLiteral(". The original is unchanged; tell the user."));

@@ -113,7 +113,7 @@ SheetBook SheetBook::decode(const QByteArray& bytes) {
   SheetBook out;
   out.styles = book.styles;
   for (const XlsxSheet& sheet : book.sheets)
-    out.sheets.push_back(Sheet{sheet.name, sheet.cells, sheet.widths, sheet.merges, sheet.cut});
+    out.sheets.push_back(Sheet{sheet.name, sheet.cells, sheet.widths, sheet.merges, sheet.cut, sheet.room});
   out.dropped = droppedParts(bytes);
   return out;
 }

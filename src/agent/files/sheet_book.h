@@ -30,7 +30,8 @@ struct SheetBook {
     std::map<std::pair<int, int>, XlsxCell> cells;  // (row, column), 0-based
     std::map<int, double> widths;
     QStringList merges;
-    bool cut = false;  // the decoder left cells out
+    bool cut = false;                          // the decoder left cells out
+    qint64 room = XlsxSheetBounds::kMaxCells;  // the cells with values it had room for
     // One past the last row that holds a cell.
     int rowCount() const;
   };

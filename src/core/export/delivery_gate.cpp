@@ -218,6 +218,8 @@ std::optional<QString> DeliveryGate::officeProblem(const QByteArray& bytes) {
       QByteArray data = name.startsWith(QLatin1String("xl/worksheets/")) ? zip.largeEntry(name) : zip.entry(name);
       entries.emplace_back(name, std::move(data));
     }
+  } catch (const OfficePastBounds& e) {
+    return QString::fromUtf8(e.what());  // which bound, and its figure
   } catch (...) {
     return QStringLiteral("the file is not a valid Office package");
   }

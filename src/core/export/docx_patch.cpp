@@ -115,8 +115,10 @@ QByteArray mainPart(const QByteArray& bytes, std::unique_ptr<OfficePackage>* kee
     QByteArray main = zip->entry(QStringLiteral("word/document.xml"));
     if (keep) *keep = std::move(zip);
     return main;
-  } catch (const OfficePastBounds&) {
-    throw DocxFormatError("the part word/document.xml is too large");
+  } catch (const OfficePastBounds& e) {
+    DocxFormatError refused(e.what());
+    refused.pastBounds = std::make_shared<OfficePastBounds>(e);
+    throw refused;
   } catch (const DocxFormatError&) {
     throw;
   } catch (const std::exception& e) {

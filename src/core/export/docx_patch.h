@@ -12,14 +12,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 
 class DocxOutline;
+struct OfficePastBounds;
 
 // The package cannot be opened or edited at all (not a ZIP, no main part, broken XML, no
 // body); also the type of one operation's refusal inside `apply`.
 struct DocxFormatError : std::runtime_error {
   using std::runtime_error::runtime_error;
+  // The package bound the main part met, when that is the reason.
+  std::shared_ptr<const OfficePastBounds> pastBounds;
 };
 
 struct DocxPatchResult {

@@ -10,6 +10,7 @@
 #include "core/files/office_archive.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -441,6 +442,11 @@ QString layout::excelColor(const QString& argb) {
 
 namespace {
 
+QString layoutTextBound() {
+  return QLocale(QLocale::English).toString(LayoutBounds::kMaxInputBytes / (1024 * 1024)) +
+         QStringLiteral(" MB of layout text");
+}
+
 // The UTF-8 size of a text, without making it.
 qsizetype utf8Size(QStringView text) {
   qsizetype n = 0;
@@ -524,20 +530,56 @@ LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
   for (const XlsxSheet& sheet : book.sheets) {
     if (!sheet.hidden) read.pastGrid += sheet.pastGrid;
     if (sheet.hidden || sheet.rowCount == 0) continue;
-    // The rows and columns the sheet shows, in order.
-    std::vector<int> rows, columns;
-    std::vector<int> rowAt(static_cast<size_t>(sheet.rowCount), -1),
-        columnAt(static_cast<size_t>(sheet.columnCount), -1);
-    for (int r = 0; r < sheet.rowCount; ++r)
-      if (!sheet.hiddenRows.count(r)) {
-        rowAt[static_cast<size_t>(r)] = static_cast<int>(rows.size());
-        rows.push_back(r);
+    if (sheet.cut && sheet.rowsInSheet > sheet.rowCount && read.cutBy.isEmpty())
+      read.cutBy =
+          sheet.room < XlsxSheetBounds::kMaxCells
+              ? QLocale(QLocale::English).toString(XlsxSheetBounds::kMaxBookCells) +
+                    QStringLiteral(" cells of a workbook")
+              : QLocale(QLocale::English).toString(XlsxSheetBounds::kMaxCells) + QStringLiteral(" cells of a sheet");
+    // The rows the sheet shows, in order: those that hold something, and each run of empty
+    // rows between them as one empty row, so that a value far below a table costs one row
+    // and no page is printed for rows that hold nothing. Hidden rows are left out. Each row
+    // counts the rows of the sheet it stands for.
+    std::vector<int> rows, columns, standsFor;
+    {
+      auto visible = [&](const XlsxCell& cell) {
+        if (cell.kind != XlsxCell::Kind::Empty) return true;
+        const XlsxStyle* style = book.styleOf(cell);
+        return style && !layout::excelColor(style->fillColor).isEmpty();
+      };
+      std::vector<int> held;
+      for (const auto& [pos, cell] : sheet.cells)
+        if ((held.empty() || held.back() != pos.first) && visible(cell)) held.push_back(pos.first);
+      for (const QString& range : sheet.merges) {
+        int r0, c0;
+        if (XlsxReader::parseRef(range.section(QLatin1Char(':'), 0, 0), r0, c0) && r0 < sheet.rowCount)
+          held.push_back(r0);
       }
+      std::sort(held.begin(), held.end());
+      held.erase(std::unique(held.begin(), held.end()), held.end());
+      auto hiddenIn = [&](int from, int to) {  // hidden rows in [from, to)
+        int n = 0;
+        for (auto it = sheet.hiddenRows.lower_bound(from); it != sheet.hiddenRows.end() && *it < to; ++it) ++n;
+        return n;
+      };
+      int next = 0;
+      for (const int r : held) {
+        if (r >= sheet.rowCount) break;
+        if (r > next && hiddenIn(next, r) < r - next) {
+          int x = next;
+          while (sheet.hiddenRows.count(x)) ++x;
+          rows.push_back(x);
+          standsFor.push_back(r - next - hiddenIn(next, r));
+        }
+        if (!sheet.hiddenRows.count(r)) {
+          rows.push_back(r);
+          standsFor.push_back(1);
+        }
+        next = r + 1;
+      }
+    }
     for (int c = 0; c < sheet.columnCount; ++c)
-      if (!sheet.hiddenColumns.count(c)) {
-        columnAt[static_cast<size_t>(c)] = static_cast<int>(columns.size());
-        columns.push_back(c);
-      }
+      if (!sheet.hiddenColumns.count(c)) columns.push_back(c);
     qint64 hiddenInSheet = 0;
     for (const int r : sheet.hiddenRows) hiddenInSheet += r < sheet.rowsInSheet;
     read.rowsInSource += std::max<qint64>(0, sheet.rowsInSheet - hiddenInSheet);
@@ -547,32 +589,35 @@ LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
     read.columnsKept = std::max(read.columnsKept, static_cast<int>(columns.size()));
     if (full || rows.empty() || columns.empty()) continue;
     // A merged range shows as one cell at its first shown position, spanning what it shows.
+    // The cells ranges cover are bounded: past the bound a range shows its cells unmerged.
     struct Span {
       int rows = 1, columns = 1;
       std::pair<int, int> source;
     };
     std::map<std::pair<int, int>, Span> spans;  // shown top-left (sheet positions)
     std::set<std::pair<int, int>> covered;
+    qint64 coverable = LayoutBounds::kMaxPositions;
     for (const QString& range : sheet.merges) {
       const QStringList ends = range.split(QLatin1Char(':'));
       if (ends.size() != 2) continue;
       int r0, c0, r1, c1;
       if (!XlsxReader::parseRef(ends[0], r0, c0) || !XlsxReader::parseRef(ends[1], r1, c1)) continue;
       if (r0 >= sheet.rowCount || c0 >= sheet.columnCount || r1 < r0 || c1 < c0) continue;
-      r1 = std::min(r1, sheet.rowCount - 1);
       c1 = std::min(c1, sheet.columnCount - 1);
-      std::vector<int> rs, cs;
-      for (int r = r0; r <= r1; ++r)
-        if (rowAt[static_cast<size_t>(r)] >= 0) rs.push_back(r);
-      for (int c = c0; c <= c1; ++c)
-        if (columnAt[static_cast<size_t>(c)] >= 0) cs.push_back(c);
-      if (rs.empty() || cs.empty()) continue;
-      const std::pair<int, int> top{rs.front(), cs.front()};
+      const auto i0 = std::lower_bound(rows.begin(), rows.end(), r0);
+      const auto i1 = std::upper_bound(rows.begin(), rows.end(), r1);
+      const auto j0 = std::lower_bound(columns.begin(), columns.end(), c0);
+      const auto j1 = std::upper_bound(columns.begin(), columns.end(), c1);
+      if (i0 >= i1 || j0 >= j1) continue;
+      const std::pair<int, int> top{*i0, *j0};
       if (spans.count(top) || covered.count(top)) continue;
-      spans[top] = Span{static_cast<int>(rs.size()), static_cast<int>(cs.size()), {r0, c0}};
-      for (int r : rs)
-        for (int c : cs)
-          if (std::pair(r, c) != top) covered.insert({r, c});
+      const qint64 size = static_cast<qint64>(i1 - i0) * (j1 - j0);
+      if (size - 1 > coverable) continue;
+      coverable -= size - 1;
+      spans[top] = Span{static_cast<int>(i1 - i0), static_cast<int>(j1 - j0), {r0, c0}};
+      for (auto r = i0; r != i1; ++r)
+        for (auto c = j0; c != j1; ++c)
+          if (std::pair(*r, *c) != top) covered.insert({*r, *c});
     }
     QString head;
     if (shownSheets > 1) head += QStringLiteral("<h2>") + xmlText(sheet.name) + QStringLiteral("</h2>");
@@ -587,7 +632,8 @@ LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
     out += head;
     size += utf8Size(head);
     QString line;
-    for (const int r : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const int r = rows[i];
       line.clear();
       line += QStringLiteral("<tr>");
       for (const int c : columns) {
@@ -622,11 +668,12 @@ LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
       const qsizetype lineSize = utf8Size(line);
       if (size + lineSize + 16 > maxHtmlBytes) {
         full = true;
+        read.cutBy = layoutTextBound();
         break;
       }
       out += line;
       size += lineSize;
-      ++read.rowsKept;
+      read.rowsKept += standsFor[i];
     }
     out += QStringLiteral("</table>");
     size += 8;
@@ -745,6 +792,7 @@ LayoutRead readCsvLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
       const qsizetype lineSize = utf8Size(line);
       if (size + lineSize + 8 > maxHtmlBytes) {
         full = true;
+        read.cutBy = layoutTextBound();
       } else {
         out += line;
         size += lineSize;
@@ -880,6 +928,7 @@ LayoutRead readDocxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
     // A large document stops at a whole paragraph or table row, and says how far it got; a
     // paragraph larger than all the room (one line of megabytes) keeps what fits, marked.
     full = true;
+    read.cutBy = layoutTextBound();
     const qsizetype room = maxHtmlBytes - size;
     if (!b.element) {
       const auto [part, kept] = tableWithin(b.html, room);

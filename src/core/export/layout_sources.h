@@ -22,13 +22,17 @@ struct LayoutRead {
   // The widest table written and the widest the source shows (columns past the bounds cut).
   int columnsKept = 0;
   int columnsInSource = 0;
+  // The bound that cut the rows, in words for the model: "1 MB of layout text" or "200,000
+  // cells of a sheet"; empty when nothing was cut.
+  QString cutBy = QString();
   bool cut() const { return rowsKept < rowsInSource || columnsKept < columnsInSource; }
 };
 
 // Every sheet the workbook shows, as a spreadsheet shows it: stored formula results, number
 // formats applied, hidden rows, columns and sheets left out, a right-to-left sheet written
-// so; a level-2 heading per sheet when several are shown. Rows stop where the HTML would
-// pass maxHtmlBytes (UTF-8), and the rest are counted.
+// so; a level-2 heading per sheet when several are shown; a run of empty rows shows as one
+// empty row. Rows stop where the HTML would pass maxHtmlBytes (UTF-8), and the rest are
+// counted.
 LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes);
 QString xlsxToLayoutHtml(const QByteArray& bytes);
 // Delimited text (RFC 4180 quotes across lines; comma, semicolon or tab, found from its

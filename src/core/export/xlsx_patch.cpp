@@ -200,7 +200,7 @@ int positive(const Json* v, const char* name) {
 namespace {
 
 QString readError(const QString& path, const std::exception& e) {
-  if (dynamic_cast<const OfficePastBounds*>(&e)) return path + QStringLiteral(" unpacks past the size allowed");
+  if (dynamic_cast<const OfficePastBounds*>(&e)) return q(e.what());  // the part, the bound met and its figure
   return path + QStringLiteral(" cannot be read: ") + q(e.what());
 }
 
@@ -339,7 +339,10 @@ QByteArray XlsxBook::stored(const QString& path) {
     // A worksheet may be a large log: it is read within the bound of large parts.
     b = path.startsWith(QLatin1String("xl/worksheets/")) ? archive_->largeEntry(path) : archive_->entry(path);
   } catch (const std::exception& e) {
-    throw XlsxRefused(readError(path, e));
+    XlsxRefused refused(readError(path, e));
+    if (const auto* past = dynamic_cast<const OfficePastBounds*>(&e))
+      refused.pastBounds = std::make_shared<OfficePastBounds>(*past);
+    throw refused;
   }
   // A worksheet already parsed is read again only for a look at its text: not kept again.
   if (!storedPrints_.count(path)) storedCache_[path] = b;
@@ -1394,6 +1397,7 @@ class PatchRun {
     } catch (const XlsxRefused& e) {
       book_.begin();
       result_.failed << jsonText(key(op, "op")) + QStringLiteral(": ") + e.message();
+      if (e.pastBounds && !result_.pastBounds) result_.pastBounds = e.pastBounds;
     } catch (const nlohmann::json::exception& e) {
       throw XlsxBadOperation(e.what());
     }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ struct XlsxPatchResult {
   // The formulas saved without a result, for the spreadsheet to work out on opening: per
   // sheet, in the workbook's order, each sheet's in its own order.
   std::vector<std::pair<QString, std::vector<XlsxPos>>> withoutResult;
+  // The first package bound an operation met, when one failed for that.
+  std::shared_ptr<const OfficePastBounds> pastBounds;
 };
 
 // An operation key of the wrong JSON kind ("row": "x", "values": 5): the whole call ends.

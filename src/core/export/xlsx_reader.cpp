@@ -285,13 +285,15 @@ bool truthy(const QString& v) {
   return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-// The cells of one worksheet, fed row runs as they unpack.
+// The cells of one worksheet, fed row runs as they unpack. The bound is on the cells kept,
+// wherever they stand: a value far below a small table costs one cell, not the empty rows
+// between (readers downstream walk the cells, not the rectangle they span).
 struct SheetCells {
   XlsxSheet& sheet;
   const QStringList& shared;
   const Styles& styles;
-  qint64 limit;  // the cells this sheet may keep
-  int maxRow = -1, maxCol = -1;
+  qint64 limit;  // the cells with values this sheet may keep
+  qint64 values = 0;
   int rowAt = -1;
   bool stopStoring = false;
 
@@ -314,11 +316,6 @@ struct SheetCells {
       rowAt = ok && given >= 1 ? static_cast<int>(given) - 1 : rowAt + 1;
       if (rowAt >= XlsxSheetBounds::kGridRows) continue;
       if (truthy(attr(row, "hidden"))) sheet.hiddenRows.insert(rowAt);
-      // Rows past the cell bound still count towards the sheet's extent.
-      if (!stopStoring && rowAt >= limit / std::max(1, maxCol + 1)) {
-        sheet.cut = true;
-        stopStoring = true;
-      }
       int colAt = -1;
       for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
         if (!is(c, "c")) continue;
@@ -335,19 +332,19 @@ struct SheetCells {
           sheet.rowsInSheet = std::max(sheet.rowsInSheet, r + 1);
           sheet.columnsInSheet = std::max(sheet.columnsInSheet, col + 1);
         }
+        // Cells past the bound still count towards the sheet's extent.
         if (stopStoring) continue;
         if (col >= XlsxSheetBounds::kMaxColumns) {
           if (cell.kind != XlsxCell::Kind::Empty) sheet.cut = true;
           continue;
         }
-        if (cell.kind == XlsxCell::Kind::Empty && cell.style < 0) continue;
-        if (cell.kind != XlsxCell::Kind::Empty) {
-          if (col > maxCol && r >= limit / (col + 1)) {
-            sheet.cut = true;
-            continue;
-          }
-          maxRow = std::max(maxRow, r);
-          maxCol = std::max(maxCol, col);
+        if (cell.kind == XlsxCell::Kind::Empty) {
+          // A styled empty cell only styles: kept while there is room beside the values.
+          if (cell.style < 0 || static_cast<qint64>(sheet.cells.size()) >= 2 * limit) continue;
+        } else if (++values > limit) {
+          sheet.cut = true;
+          stopStoring = true;
+          continue;
         }
         sheet.cells[{r, col}] = std::move(cell);
       }
@@ -423,36 +420,27 @@ QString themePath(const pugi::xml_document& rels) {
   return QStringLiteral("xl/theme/theme1.xml");
 }
 
-// The extent of a sheet's cells within `limit` cells: the columns of the cells with values
-// first, then the rows those columns leave room for; empty trailing rows and columns are
-// dropped. Whether cells with values lie past it.
+// The extent of a sheet's kept cells: the rows and columns up to the last that holds a value.
 struct Extent {
   int rows = 0, columns = 0;
-  bool cut = false;
 };
-Extent extentWithin(const std::map<std::pair<int, int>, XlsxCell>& cells, qint64 limit) {
+Extent extentOf(const std::map<std::pair<int, int>, XlsxCell>& cells) {
   Extent e;
-  int cols = 0;
   for (const auto& [pos, cell] : cells)
-    if (cell.kind != XlsxCell::Kind::Empty) cols = std::max(cols, pos.second + 1);
-  const int rowsAllowed = cols > 0 ? static_cast<int>(std::min<qint64>(limit / cols, INT_MAX)) : 0;
-  for (const auto& [pos, cell] : cells) {
-    if (cell.kind == XlsxCell::Kind::Empty) continue;
-    if (pos.first >= rowsAllowed) e.cut = true;
-    else e.rows = std::max(e.rows, pos.first + 1);
-  }
-  e.columns = e.rows > 0 ? cols : 0;
+    if (cell.kind != XlsxCell::Kind::Empty) {
+      e.rows = std::max(e.rows, pos.first + 1);
+      e.columns = std::max(e.columns, pos.second + 1);
+    }
   return e;
 }
 
 bool inside(const std::pair<int, int>& pos, const Extent& e) { return pos.first < e.rows && pos.second < e.columns; }
 
-// Only what the extent within `limit` shows is kept.
-void keepWithin(XlsxSheet& sheet, qint64 limit) {
-  const Extent e = extentWithin(sheet.cells, limit);
+// The extent of the values kept; styled empty cells outside it go.
+void keepWithin(XlsxSheet& sheet) {
+  const Extent e = extentOf(sheet.cells);
   sheet.rowCount = e.rows;
   sheet.columnCount = e.columns;
-  sheet.cut = sheet.cut || e.cut;
   for (auto it = sheet.cells.begin(); it != sheet.cells.end();) {
     if (!inside(it->first, e)) it = sheet.cells.erase(it);
     else ++it;
@@ -482,34 +470,32 @@ XlsxSheet listedAgain(const XlsxSheet& first, const XlsxSheet& listing, qint64 l
   again.pastGrid = first.pastGrid;
   again.rowsInSheet = first.rowsInSheet;
   again.columnsInSheet = first.columnsInSheet;
-  // The first listing kept only the cells inside its extent, and its last row holds a
-  // value: a narrower limit leaves room for its first rows.
-  const qint64 rowsAllowed =
-      first.columnCount > 0 ? std::min<qint64>(std::max<qint64>(limit, 0) / first.columnCount, first.rowCount) : 0;
-  again.cut = first.cut || rowsAllowed < first.rowCount;
+  // A narrower limit keeps the first cells of the first listing.
+  again.room = std::min(first.room, limit);
+  const bool whole = limit >= static_cast<qint64>(first.cells.size());
+  again.cut = first.cut || !whole;
   if (limit <= 0) return again;
   again.hiddenRows = first.hiddenRows;
   again.hiddenColumns = first.hiddenColumns;
   again.widths = first.widths;
   again.merges = first.merges;
-  if (rowsAllowed == first.rowCount) {
+  if (whole) {
     again.cells = first.cells;
     again.rowCount = first.rowCount;
-  } else {
-    for (auto it = first.cells.begin(); it != first.cells.end() && it->first.first < rowsAllowed; ++it) {
-      again.cells.emplace_hint(again.cells.end(), it->first, it->second);
-      if (it->second.kind != XlsxCell::Kind::Empty) again.rowCount = it->first.first + 1;
-    }
-    // Styled empty cells below the last row with a value lie outside the extent.
-    again.cells.erase(again.cells.lower_bound({again.rowCount, 0}), again.cells.end());
+    again.columnCount = first.columnCount;
+    return again;
   }
-  again.columnCount = again.rowCount > 0 ? first.columnCount : 0;
+  qint64 room = limit;
+  for (auto it = first.cells.begin(); it != first.cells.end() && room > 0; ++it, --room)
+    again.cells.emplace_hint(again.cells.end(), it->first, it->second);
+  keepWithin(again);
   return again;
 }
 
 // One worksheet part: its cells come piece by piece, within `limit`; the rest of the
 // worksheet is small and parsed whole.
 void readSheet(OfficePackage& zip, XlsxSheet& sheet, const QStringList& shared, const Styles& styles, qint64 limit) {
+  sheet.room = limit;
   SheetCells reading{sheet, shared, styles, limit};
   const XlsxSheetStream stream = XlsxSheetStream::read(zip, sheet.part, [&](const QByteArray& rows) {
     reading.rows(rows);
@@ -533,7 +519,7 @@ void readSheet(OfficePackage& zip, XlsxSheet& sheet, const QStringList& shared, 
   }
   for (pugi::xml_node m = child(child(ws, "mergeCells"), "mergeCell"); m; m = m.next_sibling())
     if (is(m, "mergeCell")) sheet.merges.append(attr(m, "ref"));
-  keepWithin(sheet, limit);
+  keepWithin(sheet);
 }
 
 }  // namespace

@@ -8,11 +8,12 @@
 #include <set>
 #include <vector>
 
-// Bounds of one sheet as the reader gives it: a few stray cells far out (one value in the
-// last cell of the grid) would otherwise ask for billions of empty cells downstream.
+// Bounds of one sheet as the reader gives it. The cells kept are bounded, not the rectangle
+// they span: one value in the last row of the grid is one cell more, and readers downstream
+// walk the cells (a layout shows a run of empty rows as one empty row).
 struct XlsxSheetBounds {
   static constexpr int kMaxColumns = 1024;
-  static constexpr qint64 kMaxCells = 200000;
+  static constexpr qint64 kMaxCells = 200000;  // cells with values (styled empty ones besides)
   // The cells kept for the whole book: a workbook of many large sheets (or one that lists
   // one large sheet many times) keeps its first sheets whole and the rest cut.
   static constexpr qint64 kMaxBookCells = 1000000;
@@ -48,9 +49,12 @@ struct XlsxCell {
 struct XlsxSheet {
   QString name;
   QString part;
-  int rowCount = 0;  // the extent of the cells holding values, within the bounds
+  int rowCount = 0;  // the extent of the cells kept holding values (a row far down counts)
   int columnCount = 0;
   bool cut = false;  // cells past the bounds were left out
+  // The cells with values it had room for: XlsxSheetBounds::kMaxCells, or less when the
+  // workbook's bound (kMaxBookCells) left it less.
+  qint64 room = XlsxSheetBounds::kMaxCells;
   int pastGrid = 0;  // cells (with values) numbered past the grid's last row or column, left out
   // The extent of every cell holding a value, also past the bounds (rows and columns).
   int rowsInSheet = 0;

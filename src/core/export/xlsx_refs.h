@@ -8,16 +8,21 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+struct OfficePastBounds;
 
 // A refusal of the workbook patch: one English sentence that becomes the failed line of the
 // operation. Anything else thrown out of an operation ends the whole call.
 struct XlsxRefused : std::runtime_error {
   explicit XlsxRefused(const QString& message) : std::runtime_error(message.toStdString()) {}
   QString message() const { return QString::fromUtf8(what()); }
+  // The package bound that a part met, when that is the reason.
+  std::shared_ptr<const OfficePastBounds> pastBounds;
 };
 
 inline constexpr int kXlsxMaxRow = 1048576;

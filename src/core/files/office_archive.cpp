@@ -3,8 +3,11 @@
 #include <zip.h>
 
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 struct OfficePackage::Impl {
@@ -23,6 +26,52 @@ struct OfficePackage::Impl {
   QHash<QString, qint64> folded;
 };
 
+namespace {
+
+std::string pastBoundsText(OfficePastBounds::Bound bound, const QString& part) {
+  const QString where = part.isEmpty() ? QStringLiteral("a part") : QStringLiteral("the part ") + part;
+  const QLocale english(QLocale::English);
+  switch (bound) {
+    case OfficePastBounds::Bound::Entries:
+      return (QStringLiteral("the package holds more than ") + english.toString(OfficeBounds::kMaxEntries) +
+              QStringLiteral(" parts"))
+          .toStdString();
+    case OfficePastBounds::Bound::PartBytes:
+      return (where + QStringLiteral(" unpacks to more than ") +
+              english.toString(OfficeBounds::kMaxEntryBytes / (1024 * 1024)) + QStringLiteral(" MB"))
+          .toStdString();
+    case OfficePastBounds::Bound::TotalBytes:
+      return (QStringLiteral("its parts unpack to more than ") +
+              english.toString(OfficeBounds::kMaxTotalBytes / (1024 * 1024)) + QStringLiteral(" MB together"))
+          .toStdString();
+    case OfficePastBounds::Bound::Ratio:
+      return (where + QStringLiteral(" unpacks to more than ") + english.toString(OfficeBounds::kMaxRatio) +
+              QStringLiteral(" times its packed size"))
+          .toStdString();
+    case OfficePastBounds::Bound::StreamedBytes:
+      return (QStringLiteral("the package unpacks to more than ") +
+              english.toString(OfficeBounds::kMaxStreamedBytes / (1024 * 1024)) + QStringLiteral(" MB in all"))
+          .toStdString();
+  }
+  return "past the bounds";
+}
+
+}  // namespace
+
+OfficePastBounds::OfficePastBounds(Bound met, const QString& partName)
+    : std::runtime_error(pastBoundsText(met, partName)), bound(met), part(partName) {}
+
+qint64 OfficePastBounds::figure() const {
+  switch (bound) {
+    case Bound::Entries: return OfficeBounds::kMaxEntries;
+    case Bound::PartBytes: return OfficeBounds::kMaxEntryBytes;
+    case Bound::TotalBytes: return OfficeBounds::kMaxTotalBytes;
+    case Bound::Ratio: return OfficeBounds::kMaxRatio;
+    case Bound::StreamedBytes: return OfficeBounds::kMaxStreamedBytes;
+  }
+  return 0;
+}
+
 OfficePackage::OfficePackage(const QByteArray& bytes) : d_(std::make_unique<Impl>()) {
   d_->bytes = bytes;
   zip_error_t err;
@@ -40,7 +89,7 @@ OfficePackage::OfficePackage(const QByteArray& bytes) : d_(std::make_unique<Impl
     throw std::runtime_error("not an archive");
   }
   const zip_int64_t count = zip_get_num_entries(d_->zip, 0);
-  if (count > OfficeBounds::kMaxEntries) throw OfficePastBounds();
+  if (count > OfficeBounds::kMaxEntries) throw OfficePastBounds(OfficePastBounds::Bound::Entries);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(d_->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     if (!raw) continue;
@@ -70,8 +119,9 @@ QByteArray OfficePackage::read(qint64 index) {
   zip_stat_init(&st);
   if (zip_stat_index(d_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
     throw std::runtime_error("unreadable part");
+  const QString name = QString::fromUtf8(st.name ? st.name : "");
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(OfficeBounds::kMaxEntryBytes))
-    throw OfficePastBounds();
+    throw OfficePastBounds(OfficePastBounds::Bound::PartBytes, name);
   zip_file_t* file = zip_fopen_index(d_->zip, static_cast<zip_uint64_t>(index), 0);
   if (!file) throw std::runtime_error("unreadable part");
   QByteArray out;
@@ -92,10 +142,15 @@ QByteArray OfficePackage::read(qint64 index) {
     const bool ratioTooHigh = out.size() > 1024 * 1024 && (st.valid & ZIP_STAT_COMP_SIZE) &&
                               static_cast<qint64>(out.size()) >
                                   OfficeBounds::kMaxRatio * std::max<qint64>(1, static_cast<qint64>(st.comp_size));
-    if (out.size() > OfficeBounds::kMaxEntryBytes || d_->total > OfficeBounds::kMaxTotalBytes ||
-        d_->unpacked > OfficeBounds::kMaxStreamedBytes || ratioTooHigh) {
+    using Bound = OfficePastBounds::Bound;
+    const std::optional<Bound> met = ratioTooHigh                                     ? Bound::Ratio
+                                     : out.size() > OfficeBounds::kMaxEntryBytes      ? Bound::PartBytes
+                                     : d_->total > OfficeBounds::kMaxTotalBytes       ? Bound::TotalBytes
+                                     : d_->unpacked > OfficeBounds::kMaxStreamedBytes ? Bound::StreamedBytes
+                                                                                      : std::optional<Bound>();
+    if (met) {
       zip_fclose(file);
-      throw OfficePastBounds();
+      throw OfficePastBounds(*met, name);
     }
   }
   zip_fclose(file);
@@ -130,7 +185,7 @@ void OfficePackage::stream(const QString& name, const std::function<bool(const c
   if (zip_stat_index(d_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
     throw std::runtime_error("unreadable part");
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(OfficeBounds::kMaxStreamedBytes - d_->unpacked))
-    throw OfficePastBounds();
+    throw OfficePastBounds(OfficePastBounds::Bound::StreamedBytes, name);
   zip_file_t* file = zip_fopen_index(d_->zip, static_cast<zip_uint64_t>(index), 0);
   if (!file) throw std::runtime_error("unreadable part");
   std::vector<char> buffer(256 * 1024);
@@ -148,7 +203,8 @@ void OfficePackage::stream(const QString& name, const std::function<bool(const c
                               read > OfficeBounds::kMaxRatio * std::max<qint64>(1, static_cast<qint64>(st.comp_size));
     if (d_->unpacked > OfficeBounds::kMaxStreamedBytes || ratioTooHigh) {
       zip_fclose(file);
-      throw OfficePastBounds();
+      throw OfficePastBounds(ratioTooHigh ? OfficePastBounds::Bound::Ratio : OfficePastBounds::Bound::StreamedBytes,
+                             name);
     }
     bool more = true;
     try {

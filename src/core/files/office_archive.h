@@ -26,9 +26,22 @@ struct OfficeBounds {
   static constexpr qint64 kMaxStreamedBytes = 512LL * 1024 * 1024;
 };
 
-// A part unpacks past the bounds (or the package has too many entries).
+// A part unpacks past the bounds (or the package has too many entries): which bound it met,
+// its figure, and the part that met it (none for the package as a whole). The message says
+// both in English: "the part word/document.xml unpacks to more than 200 times its packed size".
 struct OfficePastBounds : std::runtime_error {
-  OfficePastBounds() : std::runtime_error("past the bounds") {}
+  enum class Bound {
+    Entries,        // more than kMaxEntries parts
+    PartBytes,      // a part read whole unpacks to more than kMaxEntryBytes
+    TotalBytes,     // the parts read whole unpack to more than kMaxTotalBytes together
+    Ratio,          // a part unpacks to more than kMaxRatio times its packed size
+    StreamedBytes,  // everything read unpacks to more than kMaxStreamedBytes
+  };
+  explicit OfficePastBounds(Bound met, const QString& partName = {});
+  Bound bound;
+  QString part;
+  // The bound's figure: parts, bytes or times the packed size.
+  qint64 figure() const;
 };
 
 // A ZIP package opened from memory: its file entries in stored order, each unpacked only

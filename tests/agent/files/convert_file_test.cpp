@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -303,4 +304,70 @@ TEST(ConvertFile, FormulaLookingTextsStayTextInCsv) {
   ASSERT_TRUE(out.contains("__export__")) << out.dump();
   EXPECT_EQ(QString::fromUtf8(delivered(out)).trimmed(),
             QString("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",-5,'@SUM(A1)"));
+}
+
+TEST(ConvertFile, AValueFarBelowASheetsTableReachesEveryFormat) {
+  // A 100 × 50 table with its sign-off in A5000, and a sheet of A1 and the grid's last row:
+  // every value reaches each format whole, the rows between show as one empty row, and no
+  // page is printed for them.
+  QList<QStringList> signedOff;
+  for (int r = 0; r < 100; ++r) {
+    QStringList row;
+    for (int c = 0; c < 50; ++c) row << QString::number(r * 50 + c + 1);
+    signedOff << row;
+  }
+  const QList<QStringList> table = signedOff;
+  while (signedOff.size() < 4999) signedOff << QStringList();
+  signedOff << QStringList{"Signed off: driller"};
+  QList<QStringList> ends{{"Top of the log"}};
+  while (ends.size() < 1048575) ends << QStringList();
+  ends << QStringList{"Bottom of the log"};
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QStringList texts;  // each in every output
+  } cases[] = {
+      {"signed.xlsx", workbook({{"Log", signedOff}}), {"5000", "Signed off: driller"}},
+      {"ends.xlsx", workbook({{"Log", ends}}), {"Top of the log", "Bottom of the log"}},
+  };
+  EXPECT_LT(cases[0].bytes.size(), 40000);
+  WorkFileStore store;
+  store.add(WorkFile{"table.xlsx", kXlsxMime, workbook({{"Log", table}})});
+  for (const Case& c : cases) {
+    store.add(WorkFile{c.name, kXlsxMime, c.bytes});
+    for (const char* format : {"csv", "pdf", "docx", "xlsx"}) {
+      const Json out = convert(store, {{"source", c.name}, {"format", format}});
+      ASSERT_TRUE(out.contains("__export__")) << c.name << " " << format << out.dump().substr(0, 400);
+      const Json& summary = out["__export__"]["summary"];
+      EXPECT_FALSE(summary.contains("rows_kept")) << c.name << " " << format << summary.dump();
+      EXPECT_EQ(summary["note"].get<std::string>().find("too large"), std::string::npos) << summary.dump();
+      const QByteArray bytes = delivered(out);
+      QString shown;
+      if (QString(format) == "csv") shown = QString::fromUtf8(bytes);
+      else if (QString(format) == "docx")
+        for (const auto& [name, part] : unzipParts(bytes))
+          if (name == "word/document.xml") shown = QString::fromUtf8(part);
+      if (QString(format) == "xlsx") {
+        const XlsxBook book = XlsxReader::read(bytes);
+        for (const auto& [pos, cell] : book.sheets.at(0).cells)
+          shown += (cell.kind == XlsxCell::Kind::Text ? cell.text : QString::number(cell.number, 'g', 15)) + "\n";
+      }
+      if (QString(format) == "pdf") {
+        if (!readback::hasTool("pdftotext")) continue;
+        // (The PDF's font joins "ff" into one glyph.)
+        shown = readback::pdfText(bytes).value_or("").replace(QChar(0xFB00), "ff");
+      }
+      for (const QString& text : c.texts)
+        EXPECT_TRUE(shown.contains(text)) << c.name << " " << format << ": " << text.toStdString();
+    }
+  }
+  PEER_REQUIRE(readback::hasTool("pdfinfo"), "poppler's pdfinfo is not installed");
+  auto pages = [&](const char* name) {
+    return readback::pdfPages(delivered(convert(store, {{"source", name}, {"format", "pdf"}}))).value_or(-1);
+  };
+  const int alone = pages("table.xlsx"), signedPages = pages("signed.xlsx"), endPages = pages("ends.xlsx");
+  EXPECT_LE(signedPages, alone + 1);
+  EXPECT_EQ(endPages, 1);
+  std::cout << "[ figures ] PDF pages: the table alone " << alone << ", with its sign-off in A5000 " << signedPages
+            << ", A1 and A1048576 " << endPages << "\n";
 }

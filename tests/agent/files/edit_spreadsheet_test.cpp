@@ -341,7 +341,13 @@ TEST(EditSpreadsheet, ASheetTooLargeToCarryIsNotRebuilt) {
   store.add(WorkFile{"Big.xlsx", kSheetXlsxMime, workbook({{"Log", rows}})});
   const Json out = editSheet(store, {{"operations", Json::parse(R"x([{"op": "add_sheet", "sheet": "S"}])x")}});
   ASSERT_TRUE(out.contains("error")) << out.dump().substr(0, 300);
-  EXPECT_EQ(out["error"].get<std::string>().rfind("Not done: the sheet \"Log\" is too large to rebuild", 0), 0u);
+  EXPECT_EQ(
+      out["error"].get<std::string>().rfind(
+          "Not done: the sheet \"Log\" holds more than 200,000 cells, too many to rebuild without losing some.", 0),
+      0u)
+      << out.dump();
+  EXPECT_EQ(out["tell_user"].get<std::string>(), "“Big.xlsx” can't be rebuilt: its sheet “Log” holds more than " +
+                                                     QLocale().toString(200000).toStdString() + " cells.");
   EXPECT_EQ(store.size(), 1);
 }
 

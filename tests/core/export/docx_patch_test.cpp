@@ -229,7 +229,10 @@ TEST(DocxPatch, PackagesThatCannotBeOpenedEndTheCall) {
       {zipParts({{"word/other.xml", "<x/>"}}), "word/document.xml is missing"},
       {zipParts({{"word/document.xml", "<w:document><w:body>"}}), "word/document.xml is not well-formed XML"},
       {zipParts({{"word/document.xml", documentXml("").replace("w:body", "w:bodx")}}), "the document has no body"},
-      {zipParts({{"word/document.xml", QByteArray(17 * 1024 * 1024, ' ')}}), "the part word/document.xml is too large"},
+      {zipParts({{"word/document.xml", QByteArray(17 * 1024 * 1024, ' ')}}),
+       "the part word/document.xml unpacks to more than 16 MB"},
+      {zipParts({{"word/document.xml", QByteArray(8 * 1024 * 1024, ' ')}}),
+       "the part word/document.xml unpacks to more than 200 times its packed size"},
   };
   for (const auto& c : cases) {
     try {

@@ -68,20 +68,48 @@ TEST(XlsxToLayoutHtml, ValuesStylesAndMerges) {
   EXPECT_THROW(xlsxToLayoutHtml(officefx::zip({{"a.xml", "<a/>"}})), std::runtime_error);
 }
 
-TEST(XlsxToLayoutHtml, FarCellsDoNotAskForBillionsOfEmptyCells) {
+TEST(XlsxToLayoutHtml, AFarCellIsKeptAndTheEmptyRowsBeforeItShowAsOne) {
+  // The reader bounds the cells it keeps, not the rectangle they span: a value in the last
+  // row of the grid is one cell more, and the layout shows the run of empty rows before it
+  // as one empty row. A column past the bound is left out, and the sheet says it was cut.
   testsupport::CpuTimer t;
   t.start();
-  const QByteArray far =
-      workbook({{"S", "<row r=\"1\">" + c("A1", "1") + "</row><row r=\"1048576\">" + c("XFD1048576", "9") + "</row>"}});
-  EXPECT_LT(far.size(), 4096);
-  EXPECT_EQ(xlsxToLayoutHtml(far), QString("<table><col><tr><td align=\"right\" data-value=\"1\">1</td></tr></table>"));
-  // A tall column keeps the rows the cell bound leaves room for, and says it was cut.
-  const QByteArray tall = workbook({{"S", "<row r=\"1\">" + c("A1", "1") + c("B1", "2") + "</row><row r=\"900000\">" +
-                                              c("A900000", "3") + "</row>"}});
-  const XlsxBook b = XlsxReader::read(tall);
-  EXPECT_TRUE(b.sheets[0].cut);
-  EXPECT_EQ(b.sheets[0].rowCount, 1);
-  EXPECT_EQ(b.sheets[0].columnCount, 2);
+  const QString one = "<td align=\"right\" data-value=\"1\">1</td>";
+  struct Case {
+    QString rows;
+    int rowCount, columnCount;
+    bool cut;
+    QString html;
+  } cases[] = {
+      {"<row r=\"1\">" + c("A1", "1") + "</row><row r=\"1048576\">" + c("A1048576", "9") + "</row>", 1048576, 1, false,
+       "<table><col><tr>" + one +
+           "</tr><tr><td></td></tr><tr><td align=\"right\" data-value=\"9\">9</td></tr></table>"},
+      {"<row r=\"1\">" + c("A1", "1") + "</row><row r=\"1048576\">" + c("XFD1048576", "9") + "</row>", 1, 1, true,
+       "<table><col><tr>" + one + "</tr></table>"},
+      {"<row r=\"1\">" + c("A1", "1") + c("B1", "2") + "</row><row r=\"3\">" + c("A3", "3") +
+           "</row><row r=\"900000\">" + c("B900000", "4") + "</row>",
+       900000, 2, false,
+       "<table><col><col><tr>" + one +
+           "<td align=\"right\" data-value=\"2\">2</td></tr><tr><td></td><td></td></tr><tr><td align=\"right\" "
+           "data-value=\"3\">3</td><td></td></tr><tr><td></td><td></td></tr><tr><td></td><td align=\"right\" "
+           "data-value=\"4\">4</td></tr></table>"},
+  };
+  for (const Case& k : cases) {
+    const QByteArray far = workbook({{"S", k.rows}});
+    EXPECT_LT(far.size(), 4096);
+    const XlsxBook b = XlsxReader::read(far);
+    EXPECT_EQ(b.sheets[0].cut, k.cut) << k.rows.toStdString();
+    EXPECT_EQ(b.sheets[0].rowCount, k.rowCount) << k.rows.toStdString();
+    EXPECT_EQ(b.sheets[0].columnCount, k.columnCount) << k.rows.toStdString();
+    EXPECT_EQ(xlsxToLayoutHtml(far).toStdString(), k.html.toStdString());
+  }
+  // A merged range over the empty rows spans the rows they show as.
+  const QByteArray merged =
+      workbook({{"S", "<row r=\"1\">" + c("A1", "1") + "</row><row r=\"5000\">" + c("B5000", "2") + "</row>", "",
+                 "<mergeCells count=\"1\"><mergeCell ref=\"A1:A5000\"/></mergeCells>"}});
+  EXPECT_EQ(xlsxToLayoutHtml(merged).toStdString(),
+            "<table><col><col><tr><td rowspan=\"3\" align=\"right\" data-value=\"1\">1</td><td></td></tr><tr><td></td>"
+            "</tr><tr><td align=\"right\" data-value=\"2\">2</td></tr></table>");
   EXPECT_LT(t.elapsed(), 3000);
 }
 

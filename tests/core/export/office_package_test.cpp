@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <malloc.h>
 #include "support/processor_time.h"
 
@@ -66,6 +68,43 @@ TEST(OfficePackage, RefusesBadBytesChecksumsAndBombs) {
   std::vector<std::pair<QString, QByteArray>> many;
   for (int i = 0; i <= OfficeBounds::kMaxEntries; ++i) many.emplace_back(QString("p/%1").arg(i), QByteArray());
   EXPECT_THROW(OfficePackage{zip(many)}, OfficePastBounds);
+}
+
+// Each refusal names the bound it met, with its figure and the part that met it.
+TEST(OfficePackage, EachRefusalNamesItsBoundAndItsFigure) {
+  std::vector<std::pair<QString, QByteArray>> many;
+  for (int i = 0; i <= OfficeBounds::kMaxEntries; ++i) many.emplace_back(QString("p/%1").arg(i), QByteArray());
+  const QByteArray manyParts = zip(many);
+  const QByteArray wide = zip({{"word/document.xml", QByteArray(OfficeBounds::kMaxEntryBytes + 4096, ' ')}});
+  const QByteArray packed = zip({{"word/document.xml", QByteArray(8 * 1024 * 1024, ' ')},
+                                 {"xl/worksheets/sheet1.xml", QByteArray(8 * 1024 * 1024, ' ')}});
+  struct Case {
+    const char* what;
+    std::function<void()> read;
+    OfficePastBounds::Bound bound;
+    qint64 figure;
+    const char* message;
+  } cases[] = {
+      {"many parts", [&] { OfficePackage{manyParts}; }, OfficePastBounds::Bound::Entries, 10000,
+       "the package holds more than 10,000 parts"},
+      {"a large part", [&] { OfficePackage(wide).entry("word/document.xml"); }, OfficePastBounds::Bound::PartBytes,
+       16 * 1024 * 1024, "the part word/document.xml unpacks to more than 16 MB"},
+      {"a part packed tight", [&] { OfficePackage(packed).entry("word/document.xml"); }, OfficePastBounds::Bound::Ratio,
+       200, "the part word/document.xml unpacks to more than 200 times its packed size"},
+      {"a worksheet packed tight", [&] { OfficePackage(packed).largeEntry("xl/worksheets/sheet1.xml"); },
+       OfficePastBounds::Bound::Ratio, 200,
+       "the part xl/worksheets/sheet1.xml unpacks to more than 200 times its packed size"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.read();
+      ADD_FAILURE() << c.what << " was read";
+    } catch (const OfficePastBounds& e) {
+      EXPECT_EQ(e.bound, c.bound) << c.what;
+      EXPECT_EQ(e.figure(), c.figure) << c.what;
+      EXPECT_STREQ(e.what(), c.message) << c.what;
+    }
+  }
 }
 
 // A package refused in its constructor (past the entry bound) must let its archive go: the
