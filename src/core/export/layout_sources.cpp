@@ -683,24 +683,26 @@ LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes) {
 
 QString xlsxToLayoutHtml(const QByteArray& bytes) { return readXlsxLayout(bytes, LayoutBounds::kMaxInputBytes).html; }
 
-// The separator of delimited text: of tab, semicolon and comma, the one that splits the
+// The separator of delimited text: of tab, semicolon, comma and "|", the one that splits the
 // most records (read with their quotes) into one same number of fields; on a tie the one
-// that gives more fields, then tab, semicolon, comma in that order; a comma when none
+// that gives more fields, then tab, semicolon, comma, "|" in that order; a comma when none
 // splits any record. Records without any of them (the lines about the well a logger writes
 // before its table) are passed over, and the table is looked for in the first 2,000 records
 // or 256 KiB, so a long preamble does not hide it. A semicolon file with decimal commas
-// splits evenly on its semicolons only.
+// splits evenly on its semicolons only; a comma file with a "|" in some texts splits evenly
+// on its commas, in more records.
 static char separatorOf(const char* d, qsizetype n) {
-  const char candidates[] = {'\t', ';', ','};
+  constexpr int kCandidates = 4;
+  const char candidates[kCandidates] = {'\t', ';', ',', '|'};
   constexpr int kRecords = 2000;
   constexpr qsizetype kBytes = 256 * 1024;
   // Per candidate: how many records split into each number of fields.
-  std::map<int, int> even[3];
-  int counts[3] = {};
+  std::map<int, int> even[kCandidates];
+  int counts[kCandidates] = {};
   int records = 0;
   bool quoted = false;
   auto endRecord = [&] {
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kCandidates; ++k) {
       if (counts[k] > 0) ++even[k][counts[k]];
       counts[k] = 0;
     }
@@ -714,14 +716,14 @@ static char separatorOf(const char* d, qsizetype n) {
       if (c == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;
       endRecord();
     } else if (!quoted) {
-      for (int k = 0; k < 3; ++k)
+      for (int k = 0; k < kCandidates; ++k)
         if (c == candidates[k]) ++counts[k];
     }
   }
   // A last record without its line end counts when the text ends there.
   if (i >= n) endRecord();
   int best = -1, bestRecords = 0, bestFields = 0;
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < kCandidates; ++k)
     for (const auto& [fields, many] : even[k])
       if (many > bestRecords || (many == bestRecords && fields > bestFields)) {
         best = k;

@@ -35,7 +35,7 @@ struct LayoutRead {
 // counted.
 LayoutRead readXlsxLayout(const QByteArray& bytes, qsizetype maxHtmlBytes);
 QString xlsxToLayoutHtml(const QByteArray& bytes);
-// Delimited text (RFC 4180 quotes across lines; comma, semicolon or tab, found from its
+// Delimited text (RFC 4180 quotes across lines; comma, semicolon, tab or "|", found from its
 // first records), the first record bold. The bytes are UTF-8 (malformed sequences replaced,
 // a byte-order mark dropped); rows stop as for workbooks.
 LayoutRead readCsvLayout(const QByteArray& bytes, qsizetype maxHtmlBytes);

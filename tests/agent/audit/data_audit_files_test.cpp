@@ -1,5 +1,6 @@
 #include "audit_tables.h"
 
+#include "core/export/layout_sources.h"
 #include "core/files/office_archive.h"
 
 #include "packages.h"
@@ -237,4 +238,33 @@ TEST(DataAuditFiles, DelimitedFileColumnsAreTheReadersAfterAPreamble) {
   ASSERT_EQ(table[24].size(), 2);
   EXPECT_EQ(std::get<QString>(table[24][1]), "Length");
   EXPECT_TRUE(DataAudit::file("log.csv", bytes).join('\n').contains("-5"));
+}
+
+// A delimited file is audited in the columns its reader shows: the reader finds "|" beside
+// tab, semicolon and comma, so a pipe-separated ".csv" gets its column checks and its stray
+// delimiters found, and the view splits it the same way. A comma file whose texts hold a
+// "|" stays a comma file; text files and the model's text keep the audit's own rule.
+TEST(DataAuditFiles, EverySeparatorOfADelimitedFileIsAuditedAsTheViewSplitsIt) {
+  struct Case {
+    const char* name;
+    char separator;
+  } cases[] = {{"tally.csv", ','}, {"tally.csv", ';'}, {"tally.tsv", '\t'}, {"tally.csv", '|'}, {"TALLY.TSV", '|'}};
+  for (const Case& c : cases) {
+    const QString sep(QChar::fromLatin1(c.separator));
+    QStringList lines{"No." + sep + "Length" + sep + "Serial"};
+    for (int i = 1; i <= 12; ++i)
+      lines << QString::number(i) + sep + (i == 5 ? "-5" : "30") + sep + "G-1" + QString::number(i);
+    lines[8] += sep + "x";
+    const QByteArray bytes = lines.join("\n").toUtf8();
+    EXPECT_EQ(csvSeparatorOf(bytes), c.separator) << c.name << " " << c.separator;
+    const QString found = DataAudit::file(c.name, bytes).join("\n");
+    EXPECT_TRUE(found.contains("Row 9 has 4 columns where the others have 3: probably a stray delimiter."))
+        << c.separator << ": " << found.toStdString();
+    EXPECT_TRUE(found.contains("length -5")) << c.separator << ": " << found.toStdString();
+    const QString view = csvToLayoutHtml(QString::fromUtf8(bytes));
+    EXPECT_TRUE(view.contains(">Length<") && !view.contains("No." + sep)) << view.left(200).toStdString();
+  }
+  EXPECT_EQ(csvSeparatorOf("Joint,Serial,Length\n1,A|7,30\n2,B|8,31\n3,C,29\n"), ',');
+  EXPECT_EQ(DataAudit::delimiterOf("a|b,c\nd|e,f\n"), QChar(u'|'));  // before "," in the audit's order
+  EXPECT_EQ(DataAudit::delimiterOf("a,b;c\nd,e;f\n"), QChar(u';'));
 }

@@ -46,11 +46,13 @@ QByteArray packedTight(const QByteArray& package, const QString& part, const QBy
 TEST(FileBounds, EveryToolSaysWhichBoundTheFileMetInTheUsersLanguage) {
   const QByteArray book = workbook({{"Log", {{"Depth", "MW"}, {"1000", "10.2"}}}});
   PackageParts dummies;
-  for (int i = 0; i <= OfficeBounds::kMaxEntries; ++i) dummies.emplace_back(QString("extra/%1.bin").arg(i), QByteArray());
+  for (int i = 0; i <= OfficeBounds::kMaxEntries; ++i)
+    dummies.emplace_back(QString("extra/%1.bin").arg(i), QByteArray());
   WorkFileStore store;
   store.add(WorkFile{"packed.xlsx", kXlsxMime, packedTight(book, "xl/worksheets/sheet1.xml", "<sheetData>")});
   store.add(WorkFile{"many.xlsx", kXlsxMime, withParts(book, dummies)});
-  store.add(WorkFile{"packed.docx", kDocxMime, packedTight(docx(para("Casing at 3000 ft")), "word/document.xml", "<w:body>")});
+  store.add(WorkFile{"packed.docx", kDocxMime,
+                     packedTight(docx(para("Casing at 3000 ft")), "word/document.xml", "<w:body>")});
   using Texts = std::function<QString(const AppLocalizations&)>;
   const Texts ratio = [](const AppLocalizations& l) {
     return assistantAnswersTexts(l).vessioFilePastRatio("packed.xlsx", QLocale().toString(200));
@@ -61,15 +63,21 @@ TEST(FileBounds, EveryToolSaysWhichBoundTheFileMetInTheUsersLanguage) {
     const char* english;  // in the error
     Texts user;
   } cases[] = {
-      {"read_file", [&] { return FileTools::readFile(Json{{"file_name", "packed.xlsx"}, {"sheet", "Log"}}, store); },
+      {"read_file",
+       [&] {
+         return FileTools::readFile(Json{{"file_name", "packed.xlsx"}, {"sheet", "Log"}}, store);
+       },
        "the part xl/worksheets/sheet1.xml unpacks to more than 200 times its packed size", ratio},
       {"convert_file",
-       [&] { return awaitTask(FileTools::convertFile(Json{{"source", "packed.xlsx"}, {"format", "pdf"}}, store, {})); },
+       [&] {
+         return awaitTask(FileTools::convertFile(Json{{"source", "packed.xlsx"}, {"format", "pdf"}}, store, {}));
+       },
        "the part xl/worksheets/sheet1.xml unpacks to more than 200 times its packed size", ratio},
       {"edit_spreadsheet",
        [&] {
          return FileTools::editSpreadsheet(
-             Json{{"file_name", "many.xlsx"}, {"operations", Json::parse(R"([{"op":"set_cell","cell":"A1","value":1}])")}},
+             Json{{"file_name", "many.xlsx"},
+                  {"operations", Json::parse(R"([{"op":"set_cell","cell":"A1","value":1}])")}},
              store);
        },
        "the package holds more than 10,000 parts",
