@@ -8,6 +8,9 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git lld
   # the sources' formatting (scripts/format.sh, checked by the test run)
   clang-format
+  # clang 14 and its sanitizer and libFuzzer runtimes: the test run's clang sanitizer replays
+  # and scripts/fuzz.sh
+  clang libclang-rt-14-dev
   # Qt 6 and friends
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-httpserver-dev
   qt6-websockets-dev qt6-image-formats-plugins qt6-qpa-plugins libqt6opengl6-dev libgl-dev

@@ -56,4 +56,16 @@ if [ "${KESTROVE_SANITIZER_RUN:-1}" != 0 ]; then
     -DCMAKE_EXE_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib
   cmake --build "$ASAN_DIR" -j "$(nproc)" --target sanitizer_run
   ctest_or_say "$ASAN_DIR" -L sanitize -j "$(nproc)" --output-on-failure --timeout 600 --repeat until-pass:2
+
+  # The in-house libraries' fuzz corpora once more, built by clang: its sanitizers check what
+  # g++'s do not (arithmetic on a null pointer, say), and such a fault would stop every input
+  # of scripts/fuzz.sh, which clang builds. Only the four replay programs are built, in
+  # KESTROVE_CLANG_BUILD_DIR (default build-clang-asan).
+  CLANG_DIR=${KESTROVE_CLANG_BUILD_DIR:-build-clang-asan}
+  CLANG_REPLAYS=(fuzz_markdown fuzz_highlight fuzz_regex fuzz_tex)
+  CC=clang CXX=clang++ cmake -S . -B "$CLANG_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_BUILD_TESTS=ON \
+    -DKESTROVE_SANITIZE=ON
+  cmake --build "$CLANG_DIR" -j "$(nproc)" --target "${CLANG_REPLAYS[@]}"
+  ctest_or_say "$CLANG_DIR" -R "^($(IFS='|'; echo "${CLANG_REPLAYS[*]}"))_replay\$" -j "$(nproc)" --output-on-failure \
+    --timeout 600
 fi

@@ -68,6 +68,7 @@ template <std::size_t Size> struct Cutter {
         const std::uint32_t held = kCharge - made;
         if (block->state.fetch_sub(held, std::memory_order_acq_rel) == held) freeBlock(block);
         block = nullptr;
+        next = end = nullptr;
     }
 
     void *cut(std::size_t bytes)
@@ -75,13 +76,15 @@ template <std::size_t Size> struct Cutter {
         // Nodes hold pointers and counts at most: eight-byte alignment is theirs.
         bytes = (bytes + 7) & ~std::size_t(7);
         // Most nodes fit after the last one; a full block is cut again from its start once its
-        // nodes have all died (cutElsewhere).
-        char *const p = next;
-        char *const q = p + bytes;
-        if (__builtin_expect(block != nullptr && q <= end, 1)) {
+        // nodes have all died (cutElsewhere). The end of the cut is reckoned on the address as
+        // a number: before a thread's first block its pointers are null, and no pointer may be
+        // moved from null (nor past its block's end).
+        const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(next);
+        const std::uintptr_t q = p + bytes;
+        if (__builtin_expect(block != nullptr && q <= reinterpret_cast<std::uintptr_t>(end), 1)) {
             ++made;
-            next = q;
-            return p;
+            next = reinterpret_cast<char *>(q);
+            return reinterpret_cast<void *>(p);
         }
         return cutElsewhere(bytes);
     }
@@ -148,7 +151,7 @@ template <std::size_t Size> void *Cutter<Size>::cutElsewhere(std::size_t bytes)
 {
     if (block) {
         reuseIfDead();
-        if (next + bytes > end) retire();
+        if (std::size_t(end - next) < bytes) retire();
     }
     if (!block) {
         retireAtThreadEnd();
