@@ -59,12 +59,32 @@ Text "c"
     {R"md(~~~gone~~~)md",
         R"md(Text "~~~gone~~~"
 )md"},
-    // Inside a bare URL an underscore after punctuation opens nothing and an entity stays
-    // as written; outside it both count again.
+    // Inside an address that is linked an underscore after punctuation opens nothing; an
+    // entity is decoded there as anywhere, and a "<" it gives ends the address, so that an
+    // underscore after it opens. An address that makes no link (a scheme no link takes, a
+    // domain of underscores) leaves its underscores to emphasis. Characters of several bytes
+    // and references before the underscore do not move where the link ends.
     {R"md(see http://x.com/_a_?q=1&amp;r=2 and www.x.org/_b_&lt; &amp; then _c_)md",
-        R"md(Text "see http://x.com/_a_?q=1&amp;r=2 and www.x.org/_b_&lt; & then "
+        R"md(Text "see http://x.com/_a_?q=1&r=2 and www.x.org/_b_< & then "
 Italic
   Text "c"
+)md"},
+    {R"md(www.x.org/&lt;_b_ ftp://x.org/_c_ http://_d_.org)md",
+        R"md(Text "www.x.org/<"
+Italic
+  Text "b"
+Text " ftp://x.org/"
+Italic
+  Text "c"
+Text " http://"
+Italic
+  Text "d"
+Text ".org"
+)md"},
+    {R"md(http://a.b/&amp;ééé._x_ _y_)md",
+        R"md(Text "http://a.b/&ééé._x_ "
+Italic
+  Text "y"
 )md"},
     {R"md(😀**x**)md",
         R"md(Text "😀"

@@ -68,6 +68,10 @@ TEST(StreamSegments, OpenFenceAfter)
     EXPECT_EQ(f->length, 3);
     EXPECT_FALSE(openFenceAfter({"```", "x", "```"}));
     EXPECT_TRUE(openFenceAfter({"~~~~", "~~~"}));
+    // A line quoted deeper than the opening is code: only a line as deep closes the fence.
+    EXPECT_TRUE(openFenceAfter({"```", "> ```"}));
+    EXPECT_TRUE(openFenceAfter({"> ```", "> > ```"}));
+    EXPECT_FALSE(openFenceAfter({"> ```", "> > ```", "> ```"}));
 }
 
 TEST(SegmentCache, ReusesEarlierSegments)

@@ -1,5 +1,8 @@
 #include "vellum/plusparse/autolink_scan.h"
 
+#include "vellum/plusparse/chars.h"
+#include "vellum/plusparse/entities.h"
+
 #include <QRegularExpression>
 
 namespace vellum {
@@ -275,6 +278,67 @@ std::vector<AutolinkPiece> scanAutolinks(const QString &t)
     if (out.empty()) return {{t, std::nullopt}};
     if (e < n) out.push_back({t.mid(e), std::nullopt});
     return out;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> linkedBytesOfWord(Utf8View text, qsizetype from)
+{
+    qsizetype end = from;
+    while (end < text.size() && !isUnicodeWhitespace(codePointAt(text, end))) end = nextCodePoint(text, end);
+    // The word's text, and for each of its units the byte it starts at (a reference's units
+    // all start at its "&").
+    QString word;
+    std::vector<qsizetype> byteOf;
+    qsizetype run = from;
+    auto take = [&](qsizetype to) {
+        const QString piece = text.mid(run, to - run).toString();
+        qsizetype b = run;
+        for (qsizetype u = 0; u < piece.size(); ++u) {
+            byteOf.push_back(b);
+            if (QChar::isHighSurrogate(piece[u].unicode())) continue;
+            ++b;
+            while (b < to && (text.bytes()[b] & 0xC0) == 0x80) ++b;
+        }
+        word += piece;
+    };
+    for (qsizetype k = from; k < end; ++k) {
+        if (text[k].b != '&') continue;
+        if (auto e = entityAt(text, k)) {
+            take(k);
+            word += e->text;
+            byteOf.insert(byteOf.end(), size_t(e->text.size()), k);
+            run = e->end;
+            k = e->end - 1;
+        }
+    }
+    take(end);
+    byteOf.push_back(end);
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    qsizetype at = 0;
+    for (const AutolinkPiece &piece : scanAutolinks(word)) {
+        const qsizetype n = piece.text.size();
+        if (piece.url) out.push_back({byteOf[size_t(at)], byteOf[size_t(at + n)]});
+        at += n;
+    }
+    return out;
+}
+
+bool wordLinkCovers(Utf8View text, qsizetype wordStart, qsizetype index, const void *reader, bool first)
+{
+    struct Kept {
+        const void *reader = nullptr;
+        const char *word = nullptr;
+        std::vector<std::pair<qsizetype, qsizetype>> links;
+    };
+    static thread_local Kept kept;
+    const char *word = text.data() + wordStart;
+    if (first || kept.reader != reader || kept.word != word) {
+        kept.links = linkedBytesOfWord(text, wordStart);
+        kept.reader = reader;
+        kept.word = word;
+    }
+    for (const auto &[from, to] : kept.links)
+        if (index >= from && index < to) return true;
+    return false;
 }
 
 } // namespace vellum

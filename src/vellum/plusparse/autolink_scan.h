@@ -4,7 +4,10 @@
 // punctuation that ends a sentence.
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include "vellum/plusparse/utf8_view.h"
 
 namespace vellum {
 
@@ -31,5 +34,14 @@ struct AutolinkPiece {
 };
 // The text cut into plain pieces and links; a single plain piece when it holds no link.
 std::vector<AutolinkPiece> scanAutolinks(const QString &text);
+// The stretches [from, to) of the UTF-8 `text` that scanAutolinks links in the word that starts
+// at `from` and ends at the next white space, the word read as its text reads (character
+// references decoded).
+std::vector<std::pair<qsizetype, qsizetype>> linkedBytesOfWord(Utf8View text, qsizetype from);
+// Whether the byte at `index` of `text` lies in a link of the word that starts at `wordStart`,
+// for a reader that asks in the text's order: the links of the word asked last are kept for
+// the next ask, once a word, unless another reader asked between or `first` says that this
+// is the reader's first ask (a reader made where one was before).
+bool wordLinkCovers(Utf8View text, qsizetype wordStart, qsizetype index, const void *reader, bool first);
 
 } // namespace vellum

@@ -201,7 +201,8 @@ private:
     bool fenceAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out, Resume *resume);
     bool commentAt(Ctx &c, LoopState &st, LineAt &l);
     bool htmlAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out);
-    bool definitionAt(Ctx &c, LoopState &st, const LineAt &l);
+    bool definitionAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out);
+    static bool continuesDefinition(const LineAt &l);
     bool footnotesAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out);
     bool formulaAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out);
     bool headingAt(LoopState &st, const LineAt &l, BlockList &out);

@@ -228,7 +228,9 @@ struct FenceTracker {
         int k = 0;
         const Utf8View rest = unquotedView(line, &k);
         if (open && k >= depth) {
-            if (isFenceClose(rest, *open)) open.reset();
+            // Only a line quoted as deep as the opening closes the fence: quote markers past
+            // that depth are the code's own text.
+            if (k == depth && isFenceClose(rest, *open)) open.reset();
             return;
         }
         depth = k;
@@ -248,39 +250,115 @@ struct FenceTracker {
     }
 };
 
-bool endsInParagraph(const Utf8Lines &collected)
+// A collected line as the paragraph test reads it: what is left after its quote markers and
+// the markers of the items that open on it, how deep it is quoted, and where the content of
+// the last item opened on it starts (-1 when none opens after its last quote marker).
+struct LineShape {
+    Utf8View rest;
+    int depth = 0;
+    qsizetype quoted = 0; // the index after the last quote marker
+    qsizetype content = -1;
+};
+
+LineShape shapeOf(Utf8View t)
 {
-    if (collected.empty()) return false;
-    const Utf8View t = collected.back();
+    LineShape s;
     qsizetype i = 0;
     for (;;) {
         i = trimStart(t, i);
         if (i >= t.size()) break;
         if (t[i] == u'>') {
             ++i;
+            ++s.depth;
+            s.quoted = i;
+            s.content = -1;
             continue;
         }
         ListMarker m;
         qsizetype rs;
         if (listMarkerView(t.mid(i), m, rs) && !m.empty) {
             i += rs;
+            s.content = i;
             continue;
         }
         break;
     }
-    const Utf8View rest = t.mid(i);
-    if (rest.isEmpty()) return false;
-    // A fence, a heading, a rule, an underline or a table row opens with one of these (the
-    // lead byte of U+2E3B for the dash); a line of text with none of them.
+    s.rest = t.mid(i);
+    return s;
+}
+
+// What the rest of a line is: paragraph text, no paragraph, or one of the two kinds that only
+// the line before tells: a list marker with nothing after it (an empty item, or the text of
+// the paragraph it cannot interrupt) and a setext underline that is no rule (the underline of
+// the paragraph above, or text of its own when none is there).
+enum class Tail { text, other, bareMarker, underline };
+
+Tail tailOf(Utf8View rest)
+{
+    if (rest.isEmpty()) return Tail::other;
+    // A fence, a heading, a rule, an underline, a table row or an item opens with one of these
+    // (the lead byte of U+2E3B for the dash); a line of text with none of them.
     const unsigned char c0 = rest.bytes()[0];
     if (c0 != '`' && c0 != '~' && c0 != '#' && c0 != '*' && c0 != '-' && c0 != '_' && c0 != '=' && c0 != '|' &&
-        c0 != 0xE2)
-        return true;
+        c0 != 0xE2 && c0 != '+' && !isAsciiDigit(c0))
+        return Tail::text;
+    ListMarker m;
+    qsizetype rs;
+    if (listMarkerView(rest, m, rs)) return Tail::bareMarker; // shapeOf took those with text
+    if (c0 == '+' || isAsciiDigit(c0)) return Tail::text;
     int level = 0;
-    if (fenceOpen(rest) || (headingView(rest, &level), level) || isHr(rest) || setextUnderlineLevel(rest)) return false;
+    if (fenceOpen(rest) || (headingView(rest, &level), level) || isHr(rest)) return Tail::other;
+    if (setextUnderlineLevel(rest)) return Tail::underline;
     const Utf8View r = trimRightView(rest);
-    if (r.startsWith(u'|') && r.endsWith(u'|')) return false;
-    return true;
+    if (r.startsWith(u'|') && r.endsWith(u'|')) return Tail::other;
+    return Tail::text;
+}
+
+// Whether `cur` goes on in the innermost block of `prev`: as deeply quoted, opening no item,
+// and indented to the content of an item that opens on `prev`.
+bool sameContainer(const LineShape &prev, Utf8View curLine, const LineShape &cur)
+{
+    if (cur.depth != prev.depth || cur.content >= 0) return false;
+    if (prev.content < 0) return true;
+    return trimStart(curLine, cur.quoted) - cur.quoted >= prev.content - prev.quoted;
+}
+
+bool endsInParagraph(const Utf8Lines &collected)
+{
+    if (collected.empty()) return false;
+    const size_t last = collected.size() - 1;
+    LineShape shape = shapeOf(collected[last]);
+    Tail tail = tailOf(shape.rest);
+    if (tail != Tail::bareMarker && tail != Tail::underline) return tail == Tail::text;
+    // Back over the lines that hang on the line before them, to the first that does not (a
+    // line indented four columns or more is a lazy line's copy, paragraph text), then forward.
+    size_t from = last;
+    while (from > 0) {
+        const Utf8View p = collected[from - 1];
+        if (indentation(p) >= 4) break;
+        const Tail t = tailOf(shapeOf(p).rest);
+        if (t != Tail::bareMarker && t != Tail::underline) break;
+        --from;
+    }
+    bool paragraph = false;
+    LineShape prev;
+    if (from > 0) {
+        const Utf8View p = collected[from - 1];
+        prev = shapeOf(p);
+        paragraph = indentation(p) >= 4 || tailOf(prev.rest) == Tail::text;
+    }
+    for (size_t k = from; k <= last; ++k) {
+        shape = k == last ? shape : shapeOf(collected[k]);
+        tail = k == last ? tail : tailOf(shape.rest);
+        const bool onParagraph = k > 0 && paragraph && sameContainer(prev, collected[k], shape);
+        // An underline under a paragraph makes it a heading, and one under nothing is text; a
+        // marker under a paragraph it cannot interrupt is text, else an empty item ("-" is
+        // both and ends the paragraph either way).
+        if (tail == Tail::underline) paragraph = !onParagraph;
+        else paragraph = onParagraph && !setextUnderlineLevel(shape.rest);
+        prev = shape;
+    }
+    return paragraph;
 }
 
 void trimBlankEnds(Utf8Lines &lines)
@@ -1042,8 +1120,8 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
         case '~': taken = fenceAt(c, st, l, out, resume) || tableAt(c, st, l, out); break;
         case '<': taken = commentAt(c, st, l) || htmlAt(c, st, l, out) || tableAt(c, st, l, out); break;
         case '[':
-            taken =
-                definitionAt(c, st, l) || footnotesAt(c, st, l, out) || tableAt(c, st, l, out) || taskAt(st, l, out);
+            taken = definitionAt(c, st, l, out) || footnotesAt(c, st, l, out) || tableAt(c, st, l, out) ||
+                    taskAt(st, l, out);
             break;
         case '\\': taken = formulaAt(c, st, l, out) || tableAt(c, st, l, out); break;
         case '#': taken = headingAt(st, l, out) || tableAt(c, st, l, out); break;
@@ -1129,14 +1207,39 @@ bool Parser::htmlAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
     return true;
 }
 
-bool Parser::definitionAt(Ctx &c, LoopState &st, const LineAt &l)
+bool Parser::definitionAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
 {
     if (l.indent > 3 || l.first != u'[') return false;
     auto d = linkDefinitionAt(c.access(), st.i, m_sink != nullptr);
     if (!d) return false;
-    if (m_sink) m_sink->addLink(normalizeLabel(d->rawLabel), d->definition);
-    st.i = std::max(d->next, st.i + 1);
+    int i = st.i;
+    for (;;) {
+        if (m_sink) m_sink->addLink(normalizeLabel(d->rawLabel), d->definition);
+        i = std::max(d->next, i + 1);
+        // A definition is the first lines of a paragraph, which goes on with what cannot
+        // interrupt it: a definition at any indent, or text where the loop would read a block.
+        if (i >= c.size()) break;
+        const Utf8View line = c.at(i);
+        if (isBlank(line)) break;
+        const LineAt next{line, trimLeftView(line), indentation(line), Utf8Unit{0}, false};
+        if (next.lt[0] == u'[' && (d = linkDefinitionAt(c.access(), i, m_sink != nullptr, true))) continue;
+        if (continuesDefinition(next)) i = paragraph(c, i, out);
+        break;
+    }
+    st.i = i;
     return true;
+}
+
+// Whether the line after a definition is text of the definition's paragraph where the loop
+// would read a block: an indent of four columns or more, an underline with no text above it
+// to make a heading of, and an item that cannot interrupt a paragraph (an empty one, or a
+// number other than 1) start nothing there.
+bool Parser::continuesDefinition(const LineAt &l)
+{
+    if (l.indent >= 4 || setextUnderlineLevel(l.line)) return true;
+    ListMarker m;
+    qsizetype rs;
+    return listMarkerView(l.line, m, rs) && (m.empty || (m.ordered && m.start != 1));
 }
 
 bool Parser::footnotesAt(Ctx &c, LoopState &st, const LineAt &l, BlockList &out)
@@ -1383,6 +1486,9 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
         const QByteArray bytes = joined(c.lines(), size_t(i) + 1, size_t(j));
         code = resume ? resume->fenceCode(m_owner, bytes) : stringOf(Utf8View(bytes));
     }
+    // Lines joined by line feeds tell no lines from one empty line: code of empty lines only
+    // keeps a line feed for each (a view drops the last, as it does after any last line).
+    if (const int lines = j - i - 1; lines > 0 && code.size() == lines - 1) code = QString(lines, u'\n');
     if (closed) ++j;
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
     out.push_back(tree::make<MdCodeBlock>(lang, code, closed));

@@ -673,12 +673,12 @@ std::optional<LinkDefinitionMatch> definitionWithin(
 }
 } // namespace
 
-std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index, bool content)
+std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index, bool content, bool anyIndent)
 {
     if (index < 0 || index >= lines.size()) return std::nullopt;
     const Utf8View first = lines[index];
     const qsizetype f = firstNonSpaceTab(first);
-    if (f > 3 || f >= first.size() || first[f] != u'[') return std::nullopt;
+    if ((f > 3 && !anyIndent) || f >= first.size() || first[f] != u'[') return std::nullopt;
     const int labelHere = labelEndsHere(first, f);
     if (labelHere < 0) return std::nullopt;
     // A label closed on its first line leaves the destination to that line or the next and

@@ -2,6 +2,7 @@
 
 #include "vellum/plusparse/source_twin.h"
 
+#include "vellum/plusparse/autolink_scan.h"
 #include "vellum/plusparse/chars.h"
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/entities.h"
@@ -454,7 +455,9 @@ private:
 class BareUrls {
 public:
     explicit BareUrls(Utf8View t) : m_t(t) { }
-    bool contains(qsizetype index)
+    // Out of line: inlined into the parse's loop through its one caller, it costs the loop more
+    // than the call.
+    [[gnu::noinline]] bool contains(qsizetype index)
     {
         const qsizetype end = std::min(index, m_t.size());
         qsizetype i = std::max(m_scanned, m_resume);
@@ -487,6 +490,17 @@ public:
                m_t.mid(m_wordStart, 4).compare(QLatin1String("www."), Qt::CaseInsensitive) == 0;
     }
 
+    // Whether the "_" at index lies in an address that the view links (the autolink scan
+    // finds it in the word's text): an underscore there is the address's own and opens no
+    // emphasis. In a word that only looks like an address it opens as anywhere.
+    bool linked(qsizetype index)
+    {
+        if (!contains(index)) return false;
+        const bool first = !m_asked;
+        m_asked = true;
+        return wordLinkCovers(m_t, m_wordStart, index, this, first);
+    }
+
 private:
     // Looks at the character at i; gives the index after it.
     qsizetype see(qsizetype i)
@@ -515,6 +529,7 @@ private:
     qsizetype m_resume = 0; // where the scan goes on (past a character the last one ended in)
     qsizetype m_wordStart = 0;
     bool m_inUrl = false;
+    bool m_asked = false; // wordLinkCovers was asked for this parser's text
 };
 
 MdNodePtr makeStyled(char16_t ch, int used, MdNodes nodes)
@@ -821,7 +836,7 @@ bool InlineParser::canOpen(qsizetype i, qsizetype n, char16_t c)
     const bool left = !isUnicodePunctuation(next) || prevSpace || isUnicodePunctuation(prev);
     if (!left) return false;
     if (c == u'*') return true;
-    return (prevSpace || isUnicodePunctuation(prev)) && !m_urls.contains(i);
+    return (prevSpace || isUnicodePunctuation(prev)) && !m_urls.linked(i);
 }
 
 bool InlineParser::canClose(qsizetype i, qsizetype n, char16_t c)
@@ -1308,11 +1323,9 @@ qsizetype InlineParser::codeSpan(qsizetype i)
 
 qsizetype InlineParser::entity(qsizetype i)
 {
-    if (!m_urls.contains(i)) {
-        if (auto e = entityAt(m_t, i)) {
-            addOther(e->text);
-            return e->end;
-        }
+    if (auto e = entityAt(m_t, i)) {
+        addOther(e->text);
+        return e->end;
     }
     addSource(i, i + 1);
     return i + 1;

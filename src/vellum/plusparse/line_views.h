@@ -199,8 +199,10 @@ private:
 
 struct LinkDefinitionMatch;
 // Without `content` the match tells only where the definition ends (its label and
-// destination are left empty).
-std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index, bool content = true);
+// destination are left empty). `anyIndent`: the line goes on with the paragraph of a
+// definition just before it, where an indent of four columns or more starts nothing else.
+std::optional<LinkDefinitionMatch> linkDefinitionAt(
+    const LineAccess &lines, int index, bool content = true, bool anyIndent = false);
 struct FootnoteDefinitionView {
     Utf8View rawLabel;
     Utf8Lines lines;

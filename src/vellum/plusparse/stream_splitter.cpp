@@ -412,7 +412,8 @@ void FenceTracker::line(QStringView line)
         if (!open || k < openDepth) {
             open = fenceOpen(stripped);
             openDepth = k;
-        } else if (closesFence(stripped, *open)) {
+        } else if (k == openDepth && closesFence(stripped, *open)) {
+            // A line quoted deeper than the opening is the code's text, its markers and all.
             open.reset();
         }
     }
