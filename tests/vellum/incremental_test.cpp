@@ -178,6 +178,23 @@ TEST(Incremental, FormulasEndAtABlankLineWhileStreaming)
     }
 }
 
+// A fence that the text after a formula's or an element's end opens grows from its own
+// opening line, not from the formula's or the element's.
+TEST(Incremental, AFenceOpenedAfterAClosingGrowsFromItsOwnLine)
+{
+    const QString replies[] = {
+        QStringLiteral("\\[b\n\\]```\n1.\n2.\n"),
+        QStringLiteral("<details>\nx\n</details>~~~\na\nb\n"),
+    };
+    for (const QString &r : replies) {
+        Stream s;
+        for (qsizetype i = 1; i <= r.size(); ++i) {
+            s.feed(r.left(i));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(Incremental, TextThatChangesInsteadOfGrowingIsTakenWhole)
 {
     const auto &html = MarkdownHtml::defaults();

@@ -124,7 +124,9 @@ public:
     virtual void unitStart(int i, const LoopState &st, const BlockList &out) = 0;
     virtual void itemStart(
         const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) = 0;
-    virtual void fenceTail(const FenceOpen &fence, int next, const BlockList &out) = 0;
+    // `open`: the fence's opening line, which need not start a unit (text after a formula's
+    // or an element's end is read again as a line of its own).
+    virtual void fenceTail(const FenceOpen &fence, int open, int next, const BlockList &out) = 0;
     // The text of a fence's code, `code` being its bytes (a slice of `owner` when its lines are
     // the text's own); decoded whole unless a parse that resumes knows what came before.
     virtual QString fenceCode(const QByteArray &owner, const QByteArray &code);
@@ -328,7 +330,7 @@ public:
 
     void unitStart(int i, const LoopState &st, const BlockList &out) override;
     void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) override;
-    void fenceTail(const FenceOpen &fence, int next, const BlockList &out) override;
+    void fenceTail(const FenceOpen &fence, int open, int next, const BlockList &out) override;
     QString fenceCode(const QByteArray &owner, const QByteArray &code) override;
 
 private:

@@ -1470,7 +1470,7 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
     Utf8Lines content; // only an indented fence's lines change; the others are the lines themselves
     for (; j < n; ++j) {
         // The last line may still grow: a later parse goes on from it.
-        if (resume && indent == 0 && j == n - 1) resume->fenceTail(f, j, out);
+        if (resume && indent == 0 && j == n - 1) resume->fenceTail(f, i, j, out);
         const Utf8View l = c.at(j);
         if (indentation(l) <= closeIndent && isFenceClose(l, f)) {
             closed = true;
@@ -2238,9 +2238,11 @@ QString TopLevel::fenceCode(const QByteArray &owner, const QByteArray &code)
     return QString(std::move(d));
 }
 
-void TopLevel::fenceTail(const FenceOpen &fence, int next, const BlockList &out)
+void TopLevel::fenceTail(const FenceOpen &fence, int open, int next, const BlockList &out)
 {
     if (!startCheckpoint(Checkpoint::Kind::fence, m_cur.st, next, out)) return;
+    // The fence is read on from its opening line, not from the unit's first line.
+    m_cur.st.i = open;
     m_cur.fence = fence;
     m_cur.next = next;
 }
