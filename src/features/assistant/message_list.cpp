@@ -573,16 +573,38 @@ class MessageRow : public QWidget {
     return bubble;
   }
 
+  // The line above a reply that touches well control: a sign and what to do, in the colour
+  // of the bubble's border. The row follows the page's direction, so in Arabic the sign
+  // stands at the right, where the line starts.
   void addSeverity(AnswerSeverity::Level severity, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s,
                    const AppLocalizations& l) {
-    auto* sev = new QLabel(severity == AnswerSeverity::critical ? assistantPanelTexts(l).vessioSeverityCritical()
-                                                                : assistantPanelTexts(l).vessioSeverityCaution(),
-                           bubble);
+    const bool critical = severity == AnswerSeverity::critical;
+    const QColor sc = critical ? s.error : amber(s.dark);
+    auto* line = new QWidget(bubble);
+    line->setObjectName(QStringLiteral("bubbleSeverityLine"));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 8);
+    row->setSpacing(6);
+    const QString iconName = critical ? QStringLiteral("warning") : QStringLiteral("info");
+    auto* icon = new QLabel(line);
+    icon->setObjectName(QStringLiteral("bubbleSeverityIcon"));
+    icon->setProperty("icon", iconName);
+    icon->setPixmap(material::pixmap(iconName, sc, 18));
+    icon->setFixedSize(18, 18);
+    auto* sev = new QLabel(
+        critical ? assistantPanelTexts(l).vessioSeverityCritical() : assistantPanelTexts(l).vessioSeverityCaution(),
+        line);
     sev->setObjectName(QStringLiteral("bubbleSeverity"));
     sev->setWordWrap(true);
-    const QColor sc = severity == AnswerSeverity::critical ? s.error : amber(s.dark);
-    sev->setStyleSheet(QStringLiteral("color:%1;font-weight:600;padding-bottom:8px").arg(hex(sc)));
-    c->addWidget(sev);
+    sev->setTextFormat(Qt::PlainText);
+    QFont f = sev->font();
+    f.setPointSizeF(13 * 0.75);  // 13 logical pixels, as the bubble's other sizes
+    f.setWeight(QFont::Bold);
+    sev->setFont(f);
+    sev->setStyleSheet(QStringLiteral("color:%1").arg(hex(sc)));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(sev, 1);
+    c->addWidget(line);
   }
 
   // The pictures as thumbnails, then the other files as chips.
@@ -650,40 +672,48 @@ class MessageRow : public QWidget {
     }
   }
 
+  // Copy and share of `text`, compact icon buttons of `iconSize` in the bubble's ink. Where
+  // the system has no share sheet, share copies the text (the panel's share says so).
+  void addCopyShare(const QString& text, const QColor& ink, int iconSize, QHBoxLayout* row, QWidget* bubble,
+                    const AppLocalizations& l) {
+    connect(iconButton(QStringLiteral("bubbleCopy"), QStringLiteral("content_copy"),
+                       assistantLinkTexts(l).assistantLinkCopy(), ink, iconSize, row, bubble),
+            &QToolButton::clicked, this, [this, text] {
+              if (actions_.copy) actions_.copy(text);
+            });
+    QToolButton* share = iconButton(QStringLiteral("bubbleShare"), QStringLiteral("share"),
+                                    assistantLinkTexts(l).assistantLinkShare(), ink, iconSize, row, bubble);
+    connect(share, &QToolButton::clicked, this, [this, text, share] {
+      if (actions_.share) actions_.share(text, share);
+      else if (actions_.copy) actions_.copy(text);
+    });
+  }
+  QToolButton* iconButton(const QString& name, const QString& icon, const QString& tip, const QColor& ink, int iconSize,
+                          QHBoxLayout* row, QWidget* bubble) {
+    auto* b = new QToolButton(bubble);
+    b->setObjectName(name);
+    b->setIcon(material::icon(icon, withOpacity(ink, 65), iconSize));
+    b->setIconSize(QSize(iconSize, iconSize));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    row->addWidget(b, 0, Qt::AlignVCenter);
+    return b;
+  }
+
   // Copy, share and (but for a question) regenerate under a finished reply.
   void addReplyActions(const ChatMessage& m, const QColor& ink, QVBoxLayout* c, QWidget* bubble,
                        const AppLocalizations& l) {
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     row->addStretch();
-    const QColor tool = withOpacity(ink, 65);
-    auto iconButton = [&](const QString& name, const QString& icon, const QString& tip) {
-      auto* b = new QToolButton(bubble);
-      b->setObjectName(name);
-      b->setIcon(material::icon(icon, tool, 16));
-      b->setToolTip(tip);
-      b->setAutoRaise(true);
-      b->setCursor(Qt::PointingHandCursor);
-      row->addWidget(b);
-      return b;
-    };
-    const QString plain = plainReplyText(m.content);
-    connect(iconButton(QStringLiteral("bubbleCopy"), QStringLiteral("content_copy"),
-                       assistantLinkTexts(l).assistantLinkCopy()),
-            &QToolButton::clicked, this, [this, plain] {
-              if (actions_.copy) actions_.copy(plain);
-            });
-    QToolButton* share =
-        iconButton(QStringLiteral("bubbleShare"), QStringLiteral("share"), assistantLinkTexts(l).assistantLinkShare());
-    connect(share, &QToolButton::clicked, this, [this, plain, share] {
-      if (actions_.share) actions_.share(plain, share);
-      else if (actions_.copy) actions_.copy(plain);
-    });
+    addCopyShare(plainReplyText(m.content), ink, 16, row, bubble, l);
     // A question's reply is answered through its choices, not asked again.
     if (m.questionChoices.isEmpty()) {
       const ChatMessage reply = m;
       connect(iconButton(QStringLiteral("bubbleRegenerate"), QStringLiteral("refresh"),
-                         assistantPanelTexts(l).vessioRegenerate()),
+                         assistantPanelTexts(l).vessioRegenerate(), ink, 16, row, bubble),
               &QToolButton::clicked, this, [this, reply] { service_->regenerate(reply); });
     }
     c->addLayout(row);
@@ -741,13 +771,18 @@ class MessageRow : public QWidget {
     c->addWidget(box);
   }
 
-  // Edit and undo under the user's own message.
+  // Under the user's own message: copy and share of the text as typed (when there is one;
+  // a message of only a file has nothing to copy), then edit and undo.
   void addUserActions(const ChatMessage& m, const QColor& ink, QVBoxLayout* c, QWidget* bubble,
                       const AppLocalizations& l) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 6, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(0);
     row->addStretch();
+    if (!m.content.trimmed().isEmpty()) {
+      addCopyShare(m.content, ink, 14, row, bubble, l);
+      row->addSpacing(4);
+    }
     auto small = [&](const QString& text, const QString& name, const QString& icon) {
       auto* b = new QPushButton(material::icon(icon, withOpacity(ink, 70), 12), text, bubble);
       b->setObjectName(name);
@@ -755,7 +790,7 @@ class MessageRow : public QWidget {
       b->setCursor(Qt::PointingHandCursor);
       b->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-size:10pt;padding:2px 4px;border:none}")
                            .arg(hex(withOpacity(ink, 70))));
-      row->addWidget(b);
+      row->addWidget(b, 0, Qt::AlignVCenter);
       return b;
     };
     ChatMessage copyOf = m;
@@ -763,6 +798,7 @@ class MessageRow : public QWidget {
             &QPushButton::clicked, this, [this, copyOf] {
               if (actions_.edit) actions_.edit(copyOf);
             });
+    row->addSpacing(12);
     connect(
         small(assistantAnswersTexts(l).assistantUndo(), QStringLiteral("bubbleUndo"), QStringLiteral("rotate_left")),
         &QPushButton::clicked, this, [this, copyOf] {

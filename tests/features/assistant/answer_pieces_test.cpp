@@ -2,6 +2,7 @@
 // sheet, the mode badge, and share.
 
 #include "fake_agent_panel.h"
+#include "fakes/language_switch.h"
 #include "fakes/dialog_host.h"
 #include "features/assistant/answer_report.h"
 #include "features/assistant/markdown_reply.h"
@@ -9,6 +10,8 @@
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
 #include "core/l10n/app_strings.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,7 @@ struct Pieces : ::testing::Test {
       shared << text;
       anchors << anchor;
     };
+    actions.copy = [this](const QString& text) { copied << text; };
     list = new ChatMessageList(&service, actions, host.page());
     list->resize(700, 1100);
     list->show();
@@ -65,7 +69,7 @@ struct Pieces : ::testing::Test {
   DialogHost host;
   FakeAgentPanel service;
   ChatMessageList* list = nullptr;
-  QStringList reports, opened, shared;
+  QStringList reports, opened, shared, copied;
   QList<QWidget*> anchors;
 };
 
@@ -211,7 +215,7 @@ TEST_F(Pieces, TheModeBadgeShowsTheModeThatAnsweredAndWhy) {
 TEST_F(Pieces, ShareHandsOverThePlainReplyAnchoredOnItsButton) {
   reply(QStringLiteral("Use <hl>11.0 ppg</hl>.\n<next>Save it</next>"));
   show();
-  auto* share = child<QToolButton>("bubbleShare");
+  auto* share = child<QFrame>("assistantBubble")->findChild<QToolButton*>(QStringLiteral("bubbleShare"));
   ASSERT_TRUE(share);
   DialogHost::click(share);
   EXPECT_EQ(shared, QStringList{QStringLiteral("Use 11.0 ppg.\n\n• Save it")});
@@ -284,5 +288,121 @@ TEST_F(Pieces, SourceTitlesKeepToThePagesSideAndReadInTheirOwnDirection) {
     if (c.page == Qt::RightToLeft)
       EXPECT_GT(right, shot.width() - 8) << left << ".." << right << " of " << shot.width();
     else EXPECT_LT(left, 8) << left << ".." << right << " of " << shot.width();
+  }
+}
+
+// A reply on well control starts with a sign and what to do, in the colour of its border:
+// a warning triangle when it is critical, an information sign when it calls for care; the
+// sign stands where the line starts, at the right in Arabic.
+TEST_F(Pieces, TheSeverityLineHasItsSignAndTextInTheBorderColourAtTheLinesStart) {
+  const struct {
+    const char* language;
+    const char* reply;
+    int severity;
+    const char* icon;
+  } cases[] = {
+      {"en", "<warn>Shut in the well now.</warn> Then close the BOP.", 2, "warning"},
+      {"en", "Use the driller's method to kill the well.", 1, "info"},
+      {"ar", "<warn>Shut in the well now.</warn> Then close the BOP.", 2, "warning"},
+      {"ar", "Use the driller's method to kill the well.", 1, "info"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.icon);
+    LanguageSwitch language(QString::fromLatin1(c.language));
+    service.chat.clear();
+    reply(QString::fromUtf8(c.reply));
+    show();
+    auto* bubble = child<QFrame>("assistantBubble");
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->property("severity").toInt(), c.severity);
+    auto* icon = child<QLabel>("bubbleSeverityIcon");
+    auto* text = child<QLabel>("bubbleSeverity");
+    ASSERT_TRUE(icon && text);
+    EXPECT_EQ(icon->property("icon").toString(), QString::fromLatin1(c.icon));
+    EXPECT_EQ(icon->size(), QSize(18, 18));
+    const ColorScheme& s = schemeInForce();
+    const QColor colour = c.severity == 2 ? s.error : (s.dark ? QColor(0xFBBF24) : QColor(0xD97706));
+    // The sign is drawn in the colour: its most opaque pixel is that colour.
+    const QImage sign = icon->pixmap().toImage();
+    QRgb inked = 0;
+    for (int y = 0; y < sign.height(); ++y)
+      for (int x = 0; x < sign.width(); ++x)
+        if (qAlpha(sign.pixel(x, y)) > qAlpha(inked)) inked = sign.pixel(x, y);
+    ASSERT_GT(qAlpha(inked), 200) << "no sign drawn";
+    EXPECT_EQ(QColor(inked).rgb() & 0xFFFFFF, colour.rgb() & 0xFFFFFF);
+    text->ensurePolished();
+    EXPECT_EQ(text->palette().color(text->foregroundRole()).rgb(), colour.rgb());
+    EXPECT_EQ(text->font().weight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(text->font().pointSizeF(), 13 * 0.75);
+    const AppLocalizations& words = AppStrings::current();
+    EXPECT_EQ(text->text(), c.severity == 2 ? assistantPanelTexts(words).vessioSeverityCritical()
+                                            : assistantPanelTexts(words).vessioSeverityCaution());
+    // The sign first in reading order, 6 pixels from the text.
+    const QRect i(icon->mapTo(bubble, QPoint(0, 0)), icon->size());
+    const QRect t(text->mapTo(bubble, QPoint(0, 0)), text->size());
+    if (QString::fromLatin1(c.language) == QLatin1String("ar")) {
+      EXPECT_EQ(i.left() - t.right() - 1, 6) << "sign " << i.left() << ", text ends " << t.right();
+      EXPECT_GT(i.left(), bubble->width() / 2);
+    } else {
+      EXPECT_EQ(t.left() - i.right() - 1, 6) << "sign ends " << i.right() << ", text " << t.left();
+      EXPECT_LT(i.left(), bubble->width() / 2);
+    }
+  }
+}
+
+// Under the user's own message: copy and share of the text as typed, 4 pixels, Edit, 12
+// pixels, Undo; a message of only a file, or of blank text, has nothing to copy.
+TEST_F(Pieces, AUserMessageCopiesAndSharesItsTextAsTypedBeforeEditAndUndo) {
+  const QString typed = QStringLiteral("Pit gain <hl>10 bbl</hl>, SIDPP 450 psi");
+  const struct {
+    const char* what;
+    QString text;
+    bool file;
+    bool copies;
+  } cases[] = {
+      {"text", typed, false, true},
+      {"text and a file", typed, true, true},
+      {"only a file", QString(), true, false},
+      {"blank text", QStringLiteral("  \n\t "), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.chat.clear();
+    shared.clear();
+    anchors.clear();
+    copied.clear();
+    ChatMessage& m = service.add(ChatRole::user, c.text);
+    if (c.file)
+      m.fileAttachments = {AttachedFile{QStringLiteral("f1"),
+                                        QStringLiteral("pit-log.pdf"),
+                                        QStringLiteral("application/pdf"),
+                                        QStringLiteral("JVBERg=="),
+                                        {}}};
+    show();
+    auto* bubble = child<QFrame>("userBubble");
+    ASSERT_TRUE(bubble);
+    auto* copy = bubble->findChild<QToolButton*>(QStringLiteral("bubbleCopy"));
+    auto* share = bubble->findChild<QToolButton*>(QStringLiteral("bubbleShare"));
+    auto* edit = bubble->findChild<QPushButton*>(QStringLiteral("bubbleEdit"));
+    auto* undo = bubble->findChild<QPushButton*>(QStringLiteral("bubbleUndo"));
+    ASSERT_TRUE(edit && undo);
+    EXPECT_EQ(bubble->findChild<QToolButton*>(QStringLiteral("bubbleRegenerate")), nullptr);
+    EXPECT_EQ(edit->mapTo(bubble, QPoint(0, 0)).x() + edit->width() + 12, undo->mapTo(bubble, QPoint(0, 0)).x());
+    if (!c.copies) {
+      EXPECT_EQ(copy, nullptr);
+      EXPECT_EQ(share, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(copy && share);
+    EXPECT_EQ(copy->iconSize(), QSize(14, 14));
+    EXPECT_EQ(share->iconSize(), QSize(14, 14));
+    const int copyAt = copy->mapTo(bubble, QPoint(0, 0)).x(), shareAt = share->mapTo(bubble, QPoint(0, 0)).x();
+    EXPECT_LT(copyAt, shareAt);
+    EXPECT_EQ(shareAt + share->width() + 4, edit->mapTo(bubble, QPoint(0, 0)).x());
+    DialogHost::click(copy);
+    EXPECT_EQ(copied, QStringList{typed});
+    DialogHost::click(share);
+    EXPECT_EQ(shared, QStringList{typed});
+    EXPECT_EQ(anchors, QList<QWidget*>{share});
   }
 }
