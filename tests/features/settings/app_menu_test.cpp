@@ -1,4 +1,5 @@
 #include "core/ai/agent_settings.h"
+#include "core/ai/ai_router.h"
 #include "core/auth/admin_access.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/notifications/notification_inbox.h"
@@ -213,4 +214,51 @@ TEST_F(Menu, LoggingOutLandsOnTheGate) {
   EXPECT_FALSE(cloud.session->user);
   EXPECT_EQ(nav->depth(), 1);
   EXPECT_EQ(nav->top()->name(), "/auth_gate");
+}
+
+namespace {
+// A router whose connection the test sets.
+class HandRouter final : public AiRouter {
+ public:
+  bool isOnline() const override { return online; }
+  AiAnswer* ask(const QString&, QObject*) override { return nullptr; }
+  void set(bool on) {
+    online = on;
+    notifyChanged();
+  }
+  bool online = false;
+};
+}  // namespace
+
+// The assistant's tab says whether the assistant can answer, and follows the connection
+// while it is open, through any number of rebuilds of the tab, and a router that comes later.
+TEST_F(Menu, TheAssistantTabFollowsTheConnection) {
+  HandRouter router;
+  AiRouter::setRegistered(&router);
+  struct Unregister {
+    ~Unregister() { AiRouter::setRegistered(nullptr); }
+  } unregister;
+  AppMenuScreen* m = open();
+  m->tabs()->setCurrentIndex(2);
+  settleEvents();
+  auto said = [m] {
+    auto* line = m->tabs()->widget(2)->findChild<QLabel*>("menu-ai-online");
+    return line ? line->text() : QString("<none>");
+  };
+  const QString offline = "Connect to the internet to use the assistant";
+  const QString online = "Connected and ready to answer questions";
+  EXPECT_EQ(said(), offline);
+  for (bool on : {true, false, true}) {
+    router.set(on);
+    settleEvents();
+    EXPECT_EQ(said(), on ? online : offline) << on;
+  }
+  // A second router takes the first's place: the tab follows the new one.
+  HandRouter later;
+  AiRouter::setRegistered(&later);
+  settleEvents();
+  EXPECT_EQ(said(), offline);
+  later.set(true);
+  settleEvents();
+  EXPECT_EQ(said(), online);
 }

@@ -365,13 +365,13 @@ AppMenuScreen::AppMenuScreen(QWidget* parent) : QWidget(parent) {
   outer->addWidget(tabs_, 1);
 
   // Each tab follows what it shows; a burst of changes rebuilds once.
-  auto later = [this] { QTimer::singleShot(0, this, &AppMenuScreen::refreshTabs); };
   for (ChangeNotifier* n : std::initializer_list<ChangeNotifier*>{
            &LocaleController::instance(), &UnitsController::instance(), &NotificationInbox::instance(),
            &AppOwner::notifier(), &AgentSettings::instance(), &AiRouter::registration(), &ProfileService::instance()})
-    connect(n, &ChangeNotifier::changed, this, later);
-  if (AppThemeController* theme = AppThemeController::active()) connect(theme, &ChangeNotifier::changed, this, later);
-  CloudUserStreams::userChanges(this, [later](const std::optional<CloudUser>&) { later(); });
+    connect(n, &ChangeNotifier::changed, this, &AppMenuScreen::scheduleRefresh);
+  if (AppThemeController* theme = AppThemeController::active())
+    connect(theme, &ChangeNotifier::changed, this, &AppMenuScreen::scheduleRefresh);
+  CloudUserStreams::userChanges(this, [this](const std::optional<CloudUser>&) { scheduleRefresh(); });
   l10n::retranslate(this, [this, bar](const AppLocalizations& l) {
     bar->setTitle(settingsSharedTexts(l).settingsAndHelp());
     // A tab's "&" marks a shortcut key; the texts' own ones are doubled to show.
@@ -379,6 +379,15 @@ AppMenuScreen::AppMenuScreen(QWidget* parent) : QWidget(parent) {
     tabs_->setTabText(0, plain(memoryCustomTabsTexts(l).tabHelpAccount()));
     tabs_->setTabText(1, plain(memoryCustomTabsTexts(l).tabAppearance()));
     tabs_->setTabText(2, plain(memoryCustomTabsTexts(l).tabAi()));
+    refreshTabs();
+  });
+}
+
+void AppMenuScreen::scheduleRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshPending_ = false;
     refreshTabs();
   });
 }
@@ -597,10 +606,9 @@ void AppMenuScreen::buildAiTab() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
   AiRouter* router = AiRouter::registered();
-  if (router)
-    connect(
-        router, &ChangeNotifier::changed, this, [this] { QTimer::singleShot(0, this, &AppMenuScreen::refreshTabs); },
-        Qt::UniqueConnection);
+  // The tab is built again on every change: the router is followed once, whatever the
+  // number of builds (a unique connection needs a member function, not a lambda).
+  if (router) connect(router, &ChangeNotifier::changed, this, &AppMenuScreen::scheduleRefresh, Qt::UniqueConnection);
   auto* status = new QFrame(page);
   status->setObjectName(QStringLiteral("menu-ai-status"));
   status->setStyleSheet(

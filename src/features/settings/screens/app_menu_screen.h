@@ -24,6 +24,9 @@ class AppMenuScreen : public QWidget {
   void buildAppearanceTab();
   void buildAiTab();
   void refreshTabs();
+  // Rebuilds the tabs on the next turn of the event loop, once for a burst of changes.
+  void scheduleRefresh();
+  bool refreshPending_ = false;
   QTabWidget* tabs_ = nullptr;
   QVBoxLayout* help_ = nullptr;
   QVBoxLayout* appearance_ = nullptr;
