@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
@@ -45,6 +47,17 @@ QAbstractScrollArea* scrollerOf(QWidget* w, QWidget* top) {
   return nullptr;
 }
 
+// The part of `w` that holds what a crew reads, in `w`'s coordinates: a label's text only
+// (where its alignment puts it, in the label's reading direction), any other control whole.
+QRect readPart(const QWidget* w) {
+  if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
+    const int flags = int(QStyle::visualAlignment(l->layoutDirection(), l->alignment())) |
+                      (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    return l->fontMetrics().boundingRect(l->contentsRect(), flags, l->text()) & l->rect();
+  }
+  return w->rect();
+}
+
 }  // namespace
 
 ButtonClearance::ButtonClearance(QWidget* overlay, QWidget* page, FloatingAgentButton* button)
@@ -61,6 +74,7 @@ ButtonClearance::~ButtonClearance() {
 bool ButtonClearance::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::LayoutRequest:
+    case QEvent::Move:  // a scrolled page moves its content
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::Resize:
@@ -113,24 +127,75 @@ void ButtonClearance::run() {
   }
   button_->setLowestTop(lowest);
 
-  // Scrolling content beneath the button gets room at its end, as much as the button covers
-  // of the area's lower part; the rest give back what they were given.
+  // What the page shows now that a crew reads: the greetings and the status beside the
+  // button find a place clear of it.
+  QList<QRect> readable;
+  for (QWidget* w : all) {
+    if (!w->isVisible() || !isControl(w)) continue;
+    const QRect seen = w->visibleRegion().boundingRect() & readPart(w);
+    if (!seen.isEmpty()) readable << QRect(w->mapTo(overlay_, seen.topLeft()), seen.size());
+  }
+  button_->setPageReadables(readable);
+
+  // Scrolling content keeps out of the button's place at every scroll position. A view that
+  // lays out its own content is told where the button stands; any other content gets a strip
+  // along the button's side, as wide as the button and its gaps, once something it shows
+  // would pass under the button (and keeps it while it would still reach there without the
+  // strip, so that it does not come and go as the content reflows).
+  const bool placed = button_->keepsItsPlace();
   const QRectF seen = button_->shownRect();
+  const QRectF spot = seen.adjusted(-kGap, -kGap, kGap, kGap);
+  const bool right = seen.center().x() > overlay_->width() / 2.0;
   for (QWidget* w : all) {
     auto* area = qobject_cast<QAbstractScrollArea*>(w);
     if (!area || scrollerOf(area, page_)) continue;
-    int room = 0;
-    if (shown && area->isVisible() && scrollsUpAndDown(area)) {
-      const QWidget* v = area->viewport();
-      QRectF r(v->mapTo(overlay_, QPoint(0, 0)), v->size());
-      // A view that makes the room by shortening its viewport is measured as it was.
-      if (const auto* taker = dynamic_cast<TakesFloatingRoom*>(area))
-        r.setHeight(r.height() + taker->roomOffViewport().value_or(floating_room::given(area)));
-      const bool under = r.left() < seen.right() + kGap && r.right() > seen.left() - kGap && r.top() < seen.bottom() &&
-                         r.bottom() > seen.top() - kGap;
-      if (under) room = int(std::ceil(r.bottom() - (seen.top() - kGap)));
+    QWidget* v = area->viewport();
+    QRectF r(v->mapTo(overlay_, QPoint(0, 0)), v->size());
+    auto* taker = dynamic_cast<TakesFloatingRoom*>(area);
+    // A view that makes the room by shortening its viewport is measured as it was.
+    if (taker) r.setHeight(r.height() + taker->roomOffViewport().value_or(floating_room::given(area)));
+    const bool over = placed && area->isVisible() && scrollsUpAndDown(area) && r.left() < spot.right() &&
+                      r.right() > spot.left() && r.top() < spot.bottom() && r.bottom() > spot.top();
+    if (taker) {
+      taker->setFloatingSpot(over ? std::optional<QRect>(spot.translated(-r.topLeft()).toAlignedRect()) : std::nullopt);
+      // Room at the end, as much as the button covers of the area's lower part.
+      int room = 0;
+      if (over && shown && !taker->keepsSpotClear()) room = int(std::ceil(r.bottom() - spot.top()));
+      floating_room::give(area, room);
+      continue;
     }
-    floating_room::give(area, room);
+    auto* scroll = qobject_cast<QScrollArea*>(area);
+    QWidget* content = scroll ? scroll->widget() : nullptr;
+    if (!content) continue;
+    const Qt::Edge side = right ? Qt::RightEdge : Qt::LeftEdge;
+    const int had = floating_room::sideGiven(area) == side ? floating_room::givenSide(area) : 0;
+    bool reaches = false;
+    if (over) {
+      // Where the content stands with the area scrolled to its top, in the overlay: what
+      // lies in the button's column at or below its top comes under it as the page scrolls.
+      const QPointF origin(content->mapTo(overlay_, QPoint(0, 0)).x(), r.top());
+      const int scrollable = area->verticalScrollBar()->maximum();
+      for (QWidget* c : content->findChildren<QWidget*>()) {
+        if (!isControl(c) || !c->isVisibleTo(content)) continue;
+        QRectF part = QRectF(readPart(c)).translated(c->mapTo(content, QPoint(0, 0))).translated(origin);
+        if (part.isEmpty()) continue;
+        // Without the strip the content could stand that much further towards the button.
+        if (right) part.setRight(part.right() + had);
+        else part.setLeft(part.left() - had);
+        if (part.right() > spot.left() && part.left() < spot.right() && part.bottom() > spot.top() &&
+            part.top() < spot.bottom() + scrollable) {
+          reaches = true;
+          break;
+        }
+      }
+    }
+    int strip = 0;
+    if (reaches) {
+      const int own = floating_room::ownSideMargin(area, side).value_or(0);
+      strip = right ? int(std::ceil(r.right() - spot.left())) - own : int(std::ceil(spot.right() - r.left())) - own;
+    }
+    floating_room::giveSide(area, side, std::max(0, strip));
+    floating_room::give(area, 0);
   }
   running_ = false;
 }

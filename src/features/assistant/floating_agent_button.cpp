@@ -273,6 +273,14 @@ bool FloatingAgentButton::buttonShown() const {
   return isVisible() && positioned_ && !panelOpen_ && service_->showFloatingButton();
 }
 
+bool FloatingAgentButton::keepsItsPlace() const { return isVisible() && positioned_ && service_->showFloatingButton(); }
+
+void FloatingAgentButton::setPageReadables(const QList<QRect>& rects) {
+  if (rects == readables_) return;
+  readables_ = rects;
+  layoutSlot();
+}
+
 void FloatingAgentButton::setLowestTop(std::optional<double> top) {
   if (top == lowestTop_) return;
   lowestTop_ = top;
@@ -577,6 +585,7 @@ void FloatingAgentButton::layoutSlot() {
   }
   if (content == Content::none) {
     slot_->hide();
+    slotWaits_ = false;
   } else {
     static const char* const kNames[] = {"", "vz-working", "vz-done", "agentGreeting", "agentHiddenHint"};
     slot_->setProperty("content", QString::fromLatin1(kNames[int(content)]));
@@ -589,7 +598,11 @@ void FloatingAgentButton::layoutSlot() {
     slotIcon_->setPixmap(content == Content::done ? material::pixmap(QStringLiteral("check_circle"), doneInk, 16)
                                                   : material::pixmap(QStringLiteral("auto_awesome"), s.primary, 16));
     slotChevron_->setVisible(actionable);
-    if (actionable) slotChevron_->setPixmap(material::pixmap(QStringLiteral("chevron_right"), s.primary, 18));
+    // It points the way the line reads.
+    if (actionable)
+      slotChevron_->setPixmap(material::pixmap(
+          layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
+          s.primary, 18));
     slotClose_->setVisible(bubble);
     if (bubble) {
       slotClose_->setIcon(
@@ -606,29 +619,61 @@ void FloatingAgentButton::layoutSlot() {
         QStringLiteral("QLabel{color:%1;font-size:13.5px;font-weight:%2}").arg(ink.name()).arg(weight));
     slotText_->setAccessibleName(text);
     slot_->layout()->setContentsMargins(12, bubble ? 6 : 8, bubble ? 4 : 14, bubble ? 6 : 8);
-    // Round but for the corner nearest the button, which points at it.
+    // Round but for the corner nearest the button, which points at it (set once placed).
     // (The hint stands beside the tab, its top level with the tab's.)
-    const QString sharp = QStringLiteral("border-%1-%2-radius:4px")
-                              .arg(above && shown ? QStringLiteral("bottom") : QStringLiteral("top"),
-                                   right ? QStringLiteral("right") : QStringLiteral("left"));
     const QColor fill = content == Content::done ? AppColorScheme::successContainer(s)
                                                  : ColorScheme::or_(s.surfaceContainerHigh, s.surface);
-    slot_->setStyleSheet(
-        QStringLiteral("#agentButtonSlot{background:%1;border-radius:16px;%2}").arg(fill.name(), sharp));
     const double maxW = std::clamp(double(width()) - (shown ? 32 : 80), 120.0, shown ? 290.0 : 260.0);
     slot_->setMaximumWidth(int(maxW));
     slot_->adjustSize();
-    QSize sz = slot_->sizeHint().boundedTo(QSize(int(maxW), 400));
-    if (slot_->layout()->hasHeightForWidth())
-      sz.setHeight(std::min(400, slot_->layout()->totalHeightForWidth(sz.width())));
-    double x = right ? at.x() + kButtonSize - sz.width() : at.x();
-    if (!shown) x = right ? width() - 40 - sz.width() : 40;
-    double y = above ? at.y() - 10 - sz.height() : at.y() + kButtonSize + 10;
-    if (!shown) y = tabRect().top() + 8;
-    slot_->setGeometry(int(std::clamp(x, 0.0, std::max(0.0, width() - double(sz.width())))), int(std::max(0.0, y)),
-                       sz.width(), sz.height());
-    slot_->show();
-    slot_->raise();
+    const QSize natural = slot_->sizeHint().boundedTo(QSize(int(maxW), 400));
+    // The place beside the button, at a given width: above it or below it, at the button's
+    // outer edge (the hint: beside the tab).
+    auto placeAt = [&](int w, bool up) {
+      QSize sz(w, natural.height());
+      if (slot_->layout()->hasHeightForWidth()) sz.setHeight(std::min(400, slot_->layout()->totalHeightForWidth(w)));
+      double x = right ? at.x() + kButtonSize - sz.width() : at.x();
+      if (!shown) x = right ? width() - 40 - sz.width() : 40;
+      double y = up ? at.y() - 10 - sz.height() : at.y() + kButtonSize + 10;
+      if (!shown) y = tabRect().top() + 8;
+      return QRect(int(std::clamp(x, 0.0, std::max(0.0, width() - double(sz.width())))), int(std::max(0.0, y)),
+                   sz.width(), sz.height());
+    };
+    // Nothing the page shows is to stand under it: the first place clear of the page's text
+    // and controls, on the usual side first, then the other, narrower where that helps.
+    auto clear = [&](const QRect& r) {
+      if (r.bottom() >= height() || r.top() < 0) return false;
+      for (const QRect& q : readables_)
+        if (q.intersects(r)) return false;
+      return true;
+    };
+    // Narrower, but not to a column of single words: at most four lines of text.
+    const int tallest = std::max(natural.height(), 4 * slotText_->fontMetrics().lineSpacing() + 16);
+    std::optional<QRect> place;
+    for (const bool up : shown ? QList<bool>{above, !above} : QList<bool>{above}) {
+      for (int w = natural.width(); !place && w >= std::min(natural.width(), 120); w -= 20) {
+        const QRect r = placeAt(w, up);
+        if (r.height() > tallest) break;
+        if (up && shown && r.bottom() > at.y() - 10) continue;  // no room above: it would reach the button
+        if (clear(r)) place = r;
+      }
+      if (place) break;
+    }
+    slotWaits_ = !place;
+    if (!place) {
+      slot_->hide();
+    } else {
+      // The corner nearest the button points at it, on whichever side the slot stands.
+      const bool up = place->bottom() < at.y();
+      const QString sharp = QStringLiteral("border-%1-%2-radius:4px")
+                                .arg(up && shown ? QStringLiteral("bottom") : QStringLiteral("top"),
+                                     right ? QStringLiteral("right") : QStringLiteral("left"));
+      slot_->setStyleSheet(
+          QStringLiteral("#agentButtonSlot{background:%1;border-radius:16px;%2}").arg(fill.name(), sharp));
+      slot_->setGeometry(*place);
+      slot_->show();
+      slot_->raise();
+    }
   }
   // Clicks reach the page except on the button, the tab and the slot.
   QRegion region;

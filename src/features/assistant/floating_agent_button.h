@@ -10,7 +10,9 @@
 #include "features/assistant/overlay_geometry.h"
 #include "features/assistant/vessio_greeter.h"
 
+#include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
@@ -65,6 +67,15 @@ class FloatingAgentButton : public QWidget {
   QRectF shownRect() const { return buttonRect(); }
   // Whether the round button itself is on screen (not hidden to its tab, not under the panel).
   bool buttonShown() const;
+  // Whether the button keeps its place over the page: shown, or only out of sight while the
+  // panel is open (it comes back there when the panel closes).
+  bool keepsItsPlace() const;
+  // Where the page shows what a crew reads, in this layer's coordinates: the bubble and the
+  // status beside the button take a place clear of all of it, or stay out of sight until
+  // there is one.
+  void setPageReadables(const QList<QRect>& rects);
+  // Whether the slot beside the button has something to show but no place clear of the page.
+  bool slotWaitsForRoom() const { return slotWaits_; }
   void setGreetingSource(GreetingSource source) { source_ = std::move(source); }
   QPointF position() const { return position_; }
   bool done() const { return done_; }
@@ -144,4 +155,6 @@ class FloatingAgentButton : public QWidget {
   QToolButton* slotClose_ = nullptr;
   QWidget* tab_ = nullptr;
   QRegion mask_;  // the region that takes input and shows the button, as last set
+  QList<QRect> readables_;
+  bool slotWaits_ = false;
 };

@@ -263,8 +263,9 @@ TEST_F(Overlay, TheButtonStaysUnderADialogsBackdrop) {
 }
 
 // A page with a scrolling body and a fixed bar at its foot: the bar lifts the button above
-// it, the body gets room at its end beneath the button so that its last control scrolls
-// clear, and a button hidden to its tab gives the room back and comes down again.
+// it, the body keeps a strip along the button's side so that none of its rows passes under
+// the button at any scroll position, and a button hidden to its tab gives the strip back and
+// comes down again.
 TEST_F(Overlay, TheButtonKeepsClearOfThePagesControls) {
   OverlayHooks hooks;
   hooks.signedIn = [] { return true; };
@@ -290,18 +291,23 @@ TEST_F(Overlay, TheButtonKeepsClearOfThePagesControls) {
   const QRect barRect(bar->mapTo(overlay.get(), QPoint(0, 0)), bar->size());
   EXPECT_LE(seen.bottom(), barRect.top() - ButtonClearance::kGap) << "above the bar";
   EXPECT_EQ(b->position(), QPointF(1280 - 82, 720 - 82)) << "the user's place is kept";
-  const int room = floating_room::given(scroll);
-  EXPECT_GT(room, 0);
-  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  EXPECT_GT(floating_room::givenSide(scroll), 0);
+  EXPECT_EQ(floating_room::sideGiven(scroll), Qt::RightEdge);
+  auto rowsClear = [&] {
+    for (QPushButton* row : body->findChildren<QPushButton*>())
+      if (row->mapTo(overlay.get(), QPoint(row->width(), 0)).x() > seen.left() - ButtonClearance::kGap) return false;
+    return true;
+  };
+  EXPECT_TRUE(rowsClear()) << "no row reaches the button's column";
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
   QCoreApplication::processEvents();
-  QPushButton* last = body->findChildren<QPushButton*>().last();
-  const QRect lastRect(last->mapTo(overlay.get(), QPoint(0, 0)), last->size());
-  EXPECT_LE(lastRect.bottom(), seen.top()) << "the last row scrolls clear of the button";
+  EXPECT_TRUE(rowsClear()) << "scrolled half way";
 
-  // Hidden to its tab, the button gives the room back.
+  // Hidden to its tab, the button gives the strip back.
   b->hideButton();
   for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(floating_room::given(scroll), 0);
+  EXPECT_EQ(floating_room::givenSide(scroll), 0);
+  EXPECT_FALSE(rowsClear());
   bar->hide();
   b->showAgain();
   for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();

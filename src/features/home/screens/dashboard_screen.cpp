@@ -63,6 +63,57 @@ double DashboardGrid::cellWidth(double width) {
   return (width - 16.0 * (c - 1)) / c;
 }
 
+namespace {
+// The height kept free above the button for its greetings, were the last row to stand there.
+constexpr double kBubbleRoom = 160;
+}  // namespace
+
+QList<QRectF> DashboardGrid::places(int count, int columns, double cell, double top, bool rtl,
+                                    const std::optional<QRectF>& spot) {
+  QList<QRectF> out;
+  if (count <= 0 || columns < 1) return out;
+  // A cell in the button's column at or below its top would pass under it as the page
+  // scrolls: no tile goes there.
+  bool avoid = spot.has_value();
+  auto passesUnder = [&](const QRectF& r) {
+    return avoid && r.right() > spot->left() && r.left() < spot->right() && r.bottom() > spot->top();
+  };
+  QList<QRectF> row;  // the free cells of the row being filled, in reading order
+  for (int r = 0; out.size() < count; ++r) {
+    row.clear();
+    for (int c = 0; c < columns; ++c) {
+      const int visual = rtl ? columns - 1 - c : c;
+      const QRectF place(16 + visual * (cell + 16), top + r * (cell + 16), cell, cell);
+      if (!passesUnder(place)) row << place;
+    }
+    if (row.isEmpty()) {
+      // A spot over every column leaves no cell below it: the rest go where they would.
+      avoid = false;
+      --r;
+      continue;
+    }
+    const qsizetype left = count - out.size();
+    // Far above the button the row keeps its usual place: there is room enough beside it.
+    const bool nearSpot = avoid && row.first().bottom() > spot->top() - kBubbleRoom;
+    if (left >= row.size() || !nearSpot) {
+      out << row.mid(0, std::min<qsizetype>(left, row.size()));
+      continue;
+    }
+    // A last row near the button keeps to the side away from it, so that the button's corner
+    // stays free for what it says; the tiles keep their reading order.
+    QList<qsizetype> order(row.size());
+    for (qsizetype i = 0; i < row.size(); ++i) order[i] = i;
+    const double x = spot->center().x();
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+      return std::abs(row[a].center().x() - x) > std::abs(row[b].center().x() - x);
+    });
+    order.resize(left);
+    std::sort(order.begin(), order.end());
+    for (qsizetype i : order) out << row[i];
+  }
+  return out;
+}
+
 BadgedButton::BadgedButton(const QString& name, const QString& icon, QWidget* parent) : QToolButton(parent) {
   setObjectName(name);
   setFixedSize(44, 40);
@@ -338,75 +389,27 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
 
 namespace {
 
-// The dashboard's scroll area. The room the assistant's floating button asks for in its corner
-// at the window's foot is kept out of the viewport: a band the tiles never scroll into, so no
-// tile stands under the button whether the page is scrolled or not, at any window size. A
-// button dragged higher up gets its room at the end of the tiles instead, where scrolled to
-// the end they stand clear of it: a band that tall would cut the page short.
+// The dashboard's scroll area. It lays out its own tiles clear of the assistant's floating
+// button: it is told where the button stands and hands that on to the screen.
 class DashboardScroll : public QScrollArea, public TakesFloatingRoom {
  public:
-  // The most a band at the foot takes: the button (58) over its edge margin (24) and the gap
-  // kept above it (8), with some play for a window's bottom inset.
-  static constexpr int kFootBand = 120;
+  explicit DashboardScroll(std::function<void(const std::optional<QRect>&)> onSpot) : onSpot_(std::move(onSpot)) {}
 
-  DashboardScroll() {
-    fade_ = new FootFade(this);
-    fade_->hide();
+  void setFloatingSpot(const std::optional<QRect>& spot) override {
+    if (onSpot_) onSpot_(spot);
   }
-
-  std::optional<int> roomOffViewport() const override { return viewportMargins().bottom(); }
-
+  bool keepsSpotClear() const override { return true; }
+  // Room at the end of the tiles, should the button ask for it.
   void setFloatingRoom(int px) override {
-    const int band = px <= kFootBand ? px : 0;
-    fade_->setVisible(band > 0);
-    QMargins m = viewportMargins();
-    if (m.bottom() != band) {
-      m.setBottom(band);
-      setViewportMargins(m);
-    }
     if (QLayout* column = widget() ? widget()->layout() : nullptr) {
       QMargins c = column->contentsMargins();
-      c.setBottom(px - band);
+      c.setBottom(px);
       column->setContentsMargins(c);
     }
-    placeFade();
-  }
-
- protected:
-  // The viewport moves and resizes with the area, its scroll bar and the band.
-  bool viewportEvent(QEvent* e) override {
-    if (e->type() == QEvent::Resize || e->type() == QEvent::Move) placeFade();
-    return QScrollArea::viewportEvent(e);
   }
 
  private:
-  // Tiles that run on below the band's edge fade out into the page rather than stop at a line.
-  class FootFade : public QWidget {
-   public:
-    explicit FootFade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-   protected:
-    void paintEvent(QPaintEvent*) override {
-      QPainter p(this);
-      const QColor page = parentWidget()->palette().color(QPalette::Window);
-      QLinearGradient g(0, 0, 0, height());
-      QColor clear = page;
-      clear.setAlpha(0);
-      g.setColorAt(0, clear);
-      g.setColorAt(1, page);
-      p.fillRect(rect(), g);
-    }
-  };
-  // As tall as the padding below the last row: scrolled to the end, no tile is faded.
-  static constexpr int kFade = 16;
-
-  void placeFade() {
-    const QRect v = viewport()->geometry();
-    fade_->setGeometry(v.left(), v.bottom() + 1 - kFade, v.width(), kFade);
-    fade_->raise();
-  }
-
-  FootFade* fade_ = nullptr;
+  std::function<void(const std::optional<QRect>&)> onSpot_;
 };
 
 // The eleven tiles, in the order of the grid.
@@ -498,13 +501,13 @@ void DashboardScreen::build() {
   row->addWidget(menu_);
   v->addWidget(bar);
 
-  auto* scroll = new DashboardScroll;
+  auto* scroll = new DashboardScroll([this](const std::optional<QRect>& spot) { setButtonSpot(spot); });
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setObjectName("dashboardScroll");
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
-  // The room for the assistant's floating button is the scroll area's (DashboardScroll).
+  // The tiles keep clear of the assistant's floating button themselves (setButtonSpot).
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   bannerHost_ = new QVBoxLayout;
@@ -613,12 +616,11 @@ void DashboardScreen::layoutTiles(bool resized) {
   const int cols = DashboardGrid::columns(inner);
   const double cell = DashboardGrid::cellWidth(inner);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  for (int i = 0; i < tiles_.size(); ++i) {
-    const int r = i / cols, c = i % cols;
-    const int visualCol = rtl ? cols - 1 - c : c;
-    tiles_[i]->setGeometry(static_cast<int>(16 + visualCol * (cell + 16)), static_cast<int>(16 + r * (cell + 16)),
-                           static_cast<int>(cell), static_cast<int>(cell));
-  }
+  // The button's place in the grid's coordinates, with the page scrolled to its top.
+  std::optional<QRectF> spot;
+  if (spot_) spot = QRectF(*spot_).translated(-QPointF(grid_->pos()));
+  const QList<QRectF> places = DashboardGrid::places(int(tiles_.size()), cols, cell, 16, rtl, spot);
+  for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setGeometry(places[i].toRect());
   // One title size and icon for the whole grid: that of the tile with the longest title.
   std::pair<int, bool> tightest{15, false};
   for (FeatureCard* t : tiles_) {
@@ -626,22 +628,35 @@ void DashboardScreen::layoutTiles(bool resized) {
     if (fit.first < tightest.first || (fit.first == tightest.first && fit.second)) tightest = fit;
   }
   for (FeatureCard* t : tiles_) t->setTitleLimit(tightest.first, tightest.second);
-  int rows = (static_cast<int>(tiles_.size()) + cols - 1) / cols;
+  double bottom = places.isEmpty() ? 16 : places.last().bottom();
   // The custom-tab grid follows on its own rows, laid out the same way.
-  const double tabsTop = 16 + rows * (cell + 16);
+  const double tabsTop = 16 + std::ceil((bottom - 16) / (cell + 16)) * (cell + 16);
+  const QList<QRectF> tabPlaces = DashboardGrid::places(int(tabTiles_.size()), cols, cell, tabsTop, rtl, spot);
   std::pair<int, bool> tightestTab{15, false};
   for (int i = 0; i < tabTiles_.size(); ++i) {
-    const int r = i / cols, c = i % cols;
-    const int visualCol = rtl ? cols - 1 - c : c;
-    tabTiles_[i]->setGeometry(static_cast<int>(16 + visualCol * (cell + 16)),
-                              static_cast<int>(tabsTop + r * (cell + 16)), static_cast<int>(cell),
-                              static_cast<int>(cell));
+    tabTiles_[i]->setGeometry(tabPlaces[i].toRect());
     const auto fit = tabTiles_[i]->bestTitleFit();
     if (fit.first < tightestTab.first || (fit.first == tightestTab.first && fit.second)) tightestTab = fit;
   }
   for (FeatureCard* t : tabTiles_) t->setTitleLimit(tightestTab.first, tightestTab.second);
-  rows += (static_cast<int>(tabTiles_.size()) + cols - 1) / cols;
-  grid_->setMinimumHeight(static_cast<int>(32 + rows * cell + (rows - 1) * 16));
+  if (!tabPlaces.isEmpty()) bottom = std::max(bottom, tabPlaces.last().bottom());
+  grid_->setMinimumHeight(static_cast<int>(std::ceil(bottom + 16)));
+}
+
+void DashboardScreen::setButtonSpot(const std::optional<QRect>& spot) {
+  if (spot == spot_) return;
+  spot_ = spot;
+  // The banner spans the page: where the button stands beside it, it keeps to the other side.
+  if (bannerHost_) {
+    QMargins m(16, 16, 16, 0);
+    const QWidget* page = grid_ ? grid_->parentWidget() : nullptr;
+    if (spot_ && page && spot_->top() < bannerHost_->geometry().bottom()) {
+      if (spot_->center().x() > page->width() / 2) m.setRight(std::max(16, page->width() - spot_->left()));
+      else m.setLeft(std::max(16, spot_->right() + 1));
+    }
+    bannerHost_->setContentsMargins(m);
+  }
+  layoutTiles();
 }
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* e) {

@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
+#include <QRectF>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
@@ -96,6 +98,12 @@ class FeatureCard : public QWidget {
 struct DashboardGrid {
   static int columns(double width);
   static double cellWidth(double width);
+  // Where `count` tiles go in a grid of `columns` square cells of `cell`, its first row at
+  // `top`: row by row in reading order, leaving out the cells that would pass under `spot`
+  // (the assistant's button, in the grid's coordinates with the page at its top) as the page
+  // scrolls; beside a spot, a last row that is not full keeps to the side away from it.
+  static QList<QRectF> places(int count, int columns, double cell, double top, bool rtl,
+                              const std::optional<QRectF>& spot);
 };
 
 // The banner through which a typed request goes to the assistant: the tips, then the input
@@ -166,6 +174,9 @@ class DashboardScreen : public QWidget {
   // `resized`: the grid's own resize or show, which lays the tiles out even before it counts
   // as visible.
   void layoutTiles(bool resized = false);
+  // Where the assistant's floating button stands over the page (its scrolling content's
+  // coordinates at the top), or none: the tiles and the banner keep clear of it.
+  void setButtonSpot(const std::optional<QRect>& spot);
   void updateBanner();
   void showTabs(const std::vector<CustomTab>& tabs);
   // The menu button's badge and tooltip, from the inbox's unread count.
@@ -179,4 +190,5 @@ class DashboardScreen : public QWidget {
   BadgedButton* menu_ = nullptr;
   AdminOnly* admin_ = nullptr;
   bool tilesPending_ = false;  // a layout asked for while the grid was not shown
+  std::optional<QRect> spot_;
 };
