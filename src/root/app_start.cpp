@@ -6,6 +6,7 @@
 #include "core/config/app_version.h"
 #include "core/platform/plugin_registry.h"
 #include "core/platform/preferences.h"
+#include "core/platform/secure_storage.h"
 #include "core/auth/guest_data.h"
 #include "core/auth/last_owner.h"
 #include "core/database/auto_save_mixin.h"
@@ -164,9 +165,34 @@ QCoro::Task<void> AppStart::ownerFromFirebase() {
   co_return;
 }
 
+QCoro::Task<void> AppStart::ownerFromKeptSignIn() {
+  if (AppOwner::isGuest() || FirebaseReady::isReady()) co_return;
+  SecureStorage* secure = PluginRegistry::instance().get<SecureStorage>();
+  if (!secure) co_return;
+  const QString owner = AppOwner::current();
+  std::optional<QString> kept;
+  try {
+    auto reading = secure->read(QString::fromLatin1(kKeptAccountKey));
+    kept = co_await reading;
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Kept sign-in not read:" << e.what();
+    co_return;
+  }
+  // The client may have started meanwhile, or the user signed in or out: theirs is the word.
+  if (FirebaseReady::isReady() || AppOwner::current() != owner) co_return;
+  // A keychain that keeps nothing across runs, or one that keeps no sign-in of this account:
+  // the backend will bring no user for it, so nothing is gained by waiting for it to say so.
+  if (secure->isPersistent() && kept == owner) co_return;
+  qDebug().noquote() << "No sign-in kept on this device for the last account: signed out until the user signs in";
+  AppOwner::set(AppOwner::kGuest);
+}
+
 QCoro::Task<void> AppStart::startServicesAfterFirstScreen() {
   NextTurn firstTurn;
   co_await firstTurn;
+  // The cloud client may load from now on: whether it kept a sign-in is known at once,
+  // long before a starting backend answers.
+  startDetached(ownerFromKeptSignIn(), QStringLiteral("Start-up"));
   // Said once, on the first screen: nothing the user changes can be kept this run.
   if (Preferences::instance().isReadOnly())
     AppFeedback::showError(AppNavigators::main(), deviceStorageTexts(AppStrings::current()).settingsReadOnly());

@@ -23,6 +23,9 @@ class AppStart {
   static QCoro::Task<void> settleOwner();
   // Reconciles the owner with the signed-in cloud user once the client has started.
   static QCoro::Task<void> ownerFromFirebase();
+  // Before the client has started: the account taken over from the last run stays the owner
+  // only while this device kept its sign-in; otherwise the user is a guest at once.
+  static QCoro::Task<void> ownerFromKeptSignIn();
   // Waits for the first frame and for the cloud client, then starts the background services.
   static QCoro::Task<void> startServicesAfterFirstScreen();
 };

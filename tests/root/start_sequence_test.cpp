@@ -333,3 +333,58 @@ TEST_F(StartSequence, TheUnitsQuestionComesWithTheFirstScreenWhileTheCloudNeverS
   UnitsController::setInstance(nullptr);
   FirstFrame::resetForTest();
 }
+
+// The account of the last run stays the owner before the backend answers only where this
+// device kept its sign-in: with a keychain that keeps nothing across runs, or none kept for
+// that account, the user is a guest from the first screen on (and so offered sign-in at
+// once), not once a starting backend has said so.
+TEST_F(StartSequence, TheLastAccountStaysTheOwnerBeforeTheBackendOnlyWithAKeptSignIn) {
+  struct Case {
+    const char* what;
+    bool persistent;
+    std::optional<QString> kept;
+    bool ready;
+    QString owner;
+  } cases[] = {
+      {"a keychain kept its sign-in", true, QStringLiteral("a"), false, QStringLiteral("a")},
+      {"no keychain: nothing kept across runs", false, QStringLiteral("a"), false, QStringLiteral("guest")},
+      {"nothing kept", true, std::nullopt, false, QStringLiteral("guest")},
+      {"another account kept", true, QStringLiteral("b"), false, QStringLiteral("guest")},
+      {"the client already started: its word stands", false, std::nullopt, true, QStringLiteral("a")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PluginRegistry::instance().clear();
+    FirebaseReady::resetForTesting();
+    QTemporaryDir dir;
+    auto secure = std::make_shared<FileSecureStorage>(dir.filePath("k.json"), c.persistent);
+    if (c.kept) auto writing = secure->write(QString::fromLatin1(kKeptAccountKey), *c.kept);
+    PluginRegistry::instance().add<SecureStorage>("secure_storage", secure);
+    prefs.remove(LastOwner::kKey);
+    LastOwner::resetForTesting();
+    ConfirmedAccounts::resetForTesting();
+    AppOwner::set(AppOwner::kGuest);
+    startWith("a", {"a"});
+    auto settling = AppStart::settleOwner();
+    ASSERT_EQ(AppOwner::current(), QStringLiteral("a"));
+    if (c.ready) FirebaseReady::markReady();
+    auto kept = AppStart::ownerFromKeptSignIn();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(AppOwner::current(), c.owner);
+    EXPECT_EQ(LastOwner::value(), c.owner);  // the next start begins from it
+  }
+}
+
+// The first screen is enough for it: no wait on the backend.
+TEST_F(StartSequence, AnAccountWithoutAKeptSignInIsAGuestRightAfterTheFirstFrame) {
+  QTemporaryDir dir;
+  PluginRegistry::instance().add<SecureStorage>(
+      "secure_storage", std::make_shared<FileSecureStorage>(dir.filePath("k.json"), /*persistent=*/false));
+  startWith("a", {"a"});
+  auto settling = AppStart::settleOwner();
+  ASSERT_EQ(AppOwner::current(), QStringLiteral("a"));
+  auto t = AppStart::startServicesAfterFirstScreen();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(FirebaseReady::isReady());
+  EXPECT_EQ(AppOwner::current(), QStringLiteral("guest"));
+}

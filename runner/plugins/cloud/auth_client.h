@@ -62,7 +62,7 @@ class AuthClient final : public CloudSession, public CloudAuth {
   static Json decodeClaims(const QString& token);
 
   static constexpr std::chrono::minutes kRefreshAhead{5};  // refresh this long before expiry
-  static constexpr const char* kAccountKey = "cloud_auth_account_id";
+  static constexpr const char* kAccountKey = kKeptAccountKey;
   static constexpr const char* kRefreshKey = "cloud_auth_refresh_token";
 
  private:

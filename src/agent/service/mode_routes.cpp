@@ -22,6 +22,7 @@
 #include "agent/service/gateway_turn.h"
 #include "agent/service/tool_declarations.h"
 #include "agent/tool_set.h"
+#include "core/ai/ai_session.h"
 #include "core/ai/aichat_link.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
@@ -90,7 +91,9 @@ QCoro::Task<bool> Turn::takeModeRoute(QString text, QList<AttachedFile> files, s
   OpenChat& chat = service_.chat();
   PanelState& panel = service_.panel();
   TurnMemory& mem = service_.memory();
-  if (thinkingmode::engineMode(panel.turnMode)) {
+  // The engine's modes need a model; without one here the request is looked at as in the
+  // other modes, for what can be done without it.
+  if (thinkingmode::engineMode(panel.turnMode) && ai_session::modelHere()) {
     const AgentMessage user = chat.messages.isEmpty() ? AgentMessage(MessageRole::user, text) : chat.messages.last();
     auto running = runEngineTurn(user, files, token);
     co_await running;

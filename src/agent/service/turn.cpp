@@ -170,8 +170,12 @@ QCoro::Task<void> Turn::run(QString text, QList<AttachedFile> files) {
   setCurrentGatewayTurn(token->turn);
   service_.setLoading(true);
   service_.notifyChanged();
-  auto gathering = gatherContext(text, token);
-  if (!co_await gathering) co_return;
+  // What the model would be told of the user's files and the last screen: without a model
+  // here, nothing is gathered for it.
+  if (ai_session::modelHere()) {
+    auto gathering = gatherContext(text, token);
+    if (!co_await gathering) co_return;
+  }
   auto answering = answer(text, files, token);
   co_await answering;
 }
@@ -434,6 +438,13 @@ QCoro::Task<void> Turn::answer(QString text, QList<AttachedFile> files, std::sha
       co_return;
     }
     if (!alive) throw TurnStopped();
+    // Without a model in this run (known from its backend before any call), what needs one
+    // is answered now, with what still works without it, instead of after the tries.
+    if (!ai_session::modelHere()) {
+      TurnFailed none(QStringLiteral("no model in this run"), false);
+      none.noModel = true;
+      throw none;
+    }
     if (model == ModelRouter::lightModel && !turnScreen) {
       auto knowing = answerKnowledgeQuestion(text);
       answered = co_await knowing;

@@ -1,11 +1,14 @@
 #include "core/ai/ai_session.h"
 
 #include "core/platform/cloud_session.h"
+#include "core/cloud/cloud_start.h"
 #include "core/cloud/firebase_ready.h"
 
 namespace ai_session {
 
 bool signedIn() { return FirebaseReady::currentUser().has_value(); }
+
+bool modelHere() { return CloudStart::backend().servesAi; }
 
 std::optional<QString> userId() {
   const auto user = FirebaseReady::currentUser();

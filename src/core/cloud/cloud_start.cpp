@@ -54,6 +54,7 @@ std::optional<CloudOptions> g_options;
 QString g_localProblem;        // why the run script's local backend is not there
 bool g_localStarting = false;  // its state said it was still starting: read again at the next attempt
 bool g_localCannotRun = false;
+bool g_fromLocalBackend = false;  // the options are the run script's local backend's
 QString g_lastError;
 int g_failures = 0;
 SharedLoad<bool>& pendingInit() {
@@ -100,10 +101,12 @@ CloudOptions resolveOptions() {
   g_localProblem.clear();
   g_localStarting = false;
   g_localCannotRun = false;
+  g_fromLocalBackend = false;
   // A build with its own options (or an emulator host) keeps them.
   if (built.isSet() || built.emulators) return built;
   CloudOptions::LocalState state;
   if (auto local = CloudOptions::fromLocalBackend(&state)) {
+    g_fromLocalBackend = true;
     g_localProblem = state.unavailable;
     g_localStarting = state.starting;
     g_localCannotRun = state.cannotRun;
@@ -212,6 +215,7 @@ void CloudStart::setOptions(CloudOptions options) {
   g_localProblem.clear();
   g_localStarting = false;
   g_localCannotRun = false;
+  g_fromLocalBackend = false;
 }
 
 CloudBackend CloudStart::backend() {
@@ -224,6 +228,7 @@ CloudBackend CloudStart::backend() {
   b.localStarting = g_localStarting;
   b.localProblem = g_localStarting ? QString() : g_localProblem;
   b.localCannotRun = g_localCannotRun;
+  b.servesAi = !g_fromLocalBackend && (o.isSet() || o.emulators.has_value());
   return b;
 }
 
@@ -239,6 +244,11 @@ CloudProblem CloudStart::problem() {
 }
 
 QString CloudStart::lastError() { return g_lastError; }
+
+ChangeNotifier& CloudStart::changes() {
+  static ChangeNotifier* n = new ChangeNotifier;  // lives as long as the program
+  return *n;
+}
 
 void CloudStart::retryNow() {
   if (auto p = currentPause()) p->wake();
@@ -258,6 +268,7 @@ void CloudStart::resetForTesting() {
   g_localProblem.clear();
   g_localStarting = false;
   g_localCannotRun = false;
+  g_fromLocalBackend = false;
   g_lastError.clear();
   g_failures = 0;
   pendingInit().reset();
@@ -323,6 +334,7 @@ QCoro::Task<void> CloudStart::startFirebaseBeside(std::function<QCoro::Task<void
     ++attempts;
     g_lastError = error;
     g_failures = attempts;
+    changes().notifyChanged();
     auto pause = std::make_shared<RetryPause>();
     pause->timers = &timers;
     currentPause() = pause;
@@ -340,4 +352,5 @@ QCoro::Task<void> CloudStart::startFirebaseBeside(std::function<QCoro::Task<void
   }
   FirebaseReady::markReady();
   StartupTrace::mark("firebase usable");
+  changes().notifyChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/cloud_emulators.h"
+#include "core/runtime/change_notifier.h"
 #include "core/runtime/clock.h"
 
 #include <QString>
@@ -56,6 +57,11 @@ struct CloudBackend {
   bool localCannotRun = false;
   // The run script's local backend holds its ports and is still starting (kind local).
   bool localStarting = false;
+  // Whether the assistant's AI functions can be reached here at all. The run script's local
+  // backend never serves them (its functions are the app's own, without the AI gateway and
+  // the chat engine), nor does a run with no backend; a project does, and so may the
+  // emulators a build names. Known from the options, before any call is made.
+  bool servesAi = false;
 };
 
 // Why the cloud client is not usable yet, as far as the start knows.
@@ -93,5 +99,8 @@ class CloudStart {
   static QString lastError();
   // Ends the wait before the next attempt now (the user asked to try again).
   static void retryNow();
+  // Notifies after each attempt to start the client and once it is usable: what backend()
+  // and problem() answer may have changed (a local backend that was starting is ready).
+  static ChangeNotifier& changes();
   static void resetForTesting();
 };

@@ -154,6 +154,7 @@ CloudWaitView::CloudWaitView(Frame frame, QWidget* parent, Timers& timers)
     });
   }
   l10n::retranslate(this, [this](const AppLocalizations&) { retranslate(); });
+  connect(&CloudStart::changes(), &ChangeNotifier::changed, this, [this] { retranslate(); });
   wait();
 }
 
@@ -201,7 +202,9 @@ void CloudWaitView::explain() {
 
 void CloudWaitView::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  waitingText_->setText(cloudClientTexts(l).cloudWaitConnecting());
+  // A local backend that is starting is named: that is what the page waits for.
+  waitingText_->setText(CloudStart::backend().localStarting ? cloudClientTexts(l).localBackendStarting()
+                                                            : cloudClientTexts(l).cloudWaitConnecting());
   title_->setText(cloudClientTexts(l).cloudWaitTitle());
   if (explaining_) reason_->setText(cloudProblemText(this));
   retry_->setText(signInTexts(l).authRetry());

@@ -11,6 +11,11 @@
 #include <optional>
 #include <stdexcept>
 
+// The key under which the cloud client keeps the signed-in account's identifier in the
+// platform's secure storage, beside its refresh token, so that the next run signs in again.
+// The app reads it at start to know whether a sign-in was kept on this device at all.
+inline constexpr const char* kKeptAccountKey = "cloud_auth_account_id";
+
 // The signed-in user of the cloud client.
 struct CloudUser {
   QString uid;

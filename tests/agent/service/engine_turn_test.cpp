@@ -35,6 +35,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 using Reply = AiStandIn::Reply;
@@ -915,4 +917,51 @@ TEST_F(EngineTurn, ClosingThePanelPromotesTheAnswerCacheForStaffOnly) {
   EXPECT_TRUE(loop::run(cloud.store->getDocument("promotion_meta/lastRun")).has_value());
   AdminAccess::resetForTesting();
   QACache::resetForTesting();
+}
+
+// On the run script's local backend no model is ever there: what needs one is answered at
+// once with what still works without it, in every mode, and nothing is sent to the gateway
+// or the engine; what needs none (opening a screen, a conversion) still works.
+TEST_F(EngineTurn, OnTheLocalBackendTheNoModelAnswerComesAtOnce) {
+  QTemporaryDir dir;
+  QFile state(dir.filePath(QStringLiteral("state.json")));
+  ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+  state.write(R"({"projectId": "demo-kestrove", "auth": 40001, "firestore": 40002, "storage": 40003,
+                  "functions": 40004, "sealed": false, "status": "ready"})");
+  state.close();
+  const QByteArray before = qgetenv("KESTROVE_LOCAL_BACKEND");
+  qputenv("KESTROVE_LOCAL_BACKEND", state.fileName().toLocal8Bit());
+  CloudStart::resetForTesting();
+  ASSERT_FALSE(CloudStart::backend().servesAi);
+  // Were anything sent, the stand-ins would answer it.
+  standIn.onFunction("aiGateway", Reply::events({text("A model answered."), end("end_turn")}));
+  answerMessages("c1", {answered("The engine answered.", "m1")});
+  auto tools = std::make_shared<WatchedTools>(QStringList{"navigate_app"});
+  service.addToolSet(tools);
+  const QString noModel = "vessio: " + assistantAnswersTexts(l).vessioNoModelHere();
+  const struct {
+    std::optional<ThinkingMode> mode;
+    const char* asked;
+    QString told;
+  } cases[] = {
+      {ThinkingMode::fast, "why does the pit gain after a connection?", noModel},
+      {std::nullopt, "design a casing program for this well", noModel},
+      {ThinkingMode::deeper, "what kill mud do I need for 450 psi at 9000 ft?", noModel},
+      {ThinkingMode::accuratePlus, "is my kick tolerance enough?", noModel},
+      {ThinkingMode::deeper, "open the mud tanks", QStringLiteral("vessio: I opened Mud Tanks.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    service.panel().modeSetting = c.mode;
+    const auto asked = env.clock.monotonic();
+    sendAndWait(QString::fromLatin1(c.asked));
+    EXPECT_EQ(chat().last(), c.told);
+    EXPECT_LT(env.clock.monotonic() - asked, 1000ms) << "the answer waited";
+  }
+  EXPECT_TRUE(gateway().isEmpty());
+  EXPECT_EQ(chatsMade, 0);
+  EXPECT_EQ(sent.size(), 0);
+  EXPECT_EQ(tools->calls.size(), 1);
+  if (before.isEmpty()) qunsetenv("KESTROVE_LOCAL_BACKEND");
+  else qputenv("KESTROVE_LOCAL_BACKEND", before);
 }

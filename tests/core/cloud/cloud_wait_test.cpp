@@ -354,14 +354,24 @@ TEST_F(CloudWait, AStartingLocalBackendIsReadAgainUntilItIsReady) {
     CloudWaitView view(CloudWaitView::Frame::page);
     EXPECT_EQ(cloudProblemText(&view), cloudClientTexts(l10n::stringsFor(&view)).localBackendNotAnswering());
   }
+  // The page that waits for it names what it waits for, and the start tells of each attempt.
+  CloudWaitView waiting(CloudWaitView::Frame::page);
+  auto* said = waiting.findChild<QLabel*>(QStringLiteral("cloud-wait-connecting"));
+  ASSERT_TRUE(said);
+  EXPECT_EQ(said->text(), cloudClientTexts(l10n::stringsFor(&waiting)).localBackendStarting());
+  int told = 0;
+  QObject::connect(&CloudStart::changes(), &ChangeNotifier::changed, &waiting, [&] { ++told; });
   clock.advance(2s);
   EXPECT_EQ(core.calls, 0);
+  EXPECT_EQ(told, 1);
   write("{" KESTROVE_PORTS R"(,"status":"ready","sealed":false})");
   clock.advance(2s);
   EXPECT_EQ(core.calls, 1);
   EXPECT_TRUE(started);
+  EXPECT_EQ(told, 2);
   EXPECT_TRUE(CloudStart::options().isSet());
   EXPECT_FALSE(CloudStart::backend().localStarting);
+  EXPECT_EQ(said->text(), cloudClientTexts(l10n::stringsFor(&waiting)).cloudWaitConnecting());
   CloudStart::setCore(nullptr);
 }
 

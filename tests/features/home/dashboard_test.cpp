@@ -21,6 +21,7 @@
 #include "core/routing/navigator.h"
 #include "core/routing/route_tracker.h"
 #include "core/runtime/fake_clock.h"
+#include "core/cloud/cloud_start.h"
 #include "core/cloud/firebase_ready.h"
 #include "root/kestrove_app.h"
 #include "core/startup/startup_trace.h"
@@ -31,6 +32,7 @@
 #include "l10n/settings_shared_texts.h"
 #include "l10n/shared_views_texts.h"
 #include "l10n/sign_in_texts.h"
+#include "l10n/cloud_client_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/l10n/locale_controller.h"
 #include "core/widgets/app_feedback.h"
@@ -38,6 +40,7 @@
 #include "features/academy/academy_install.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "core/widgets/brand_views.h"
 #include "core/widgets/general_info_widget.h"
 #include "fakes/english_guest.h"
 #include "fakes/memory_preferences.h"
@@ -48,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -692,4 +696,92 @@ TEST_F(ShellTest, AppBarShots) {
   shots::capture(
       "dashboard-bar-admin", [] { return new KestroveApp; }, size);
   ConfirmedAccounts::resetForTesting();
+}
+
+namespace {
+// The run script's local backend as its state file names it, still starting; the options it
+// gave are let go again at the end.
+struct StartingBackend {
+  QTemporaryDir dir;
+  QByteArray before = qgetenv("KESTROVE_LOCAL_BACKEND");
+  StartingBackend() {
+    QFile f(dir.filePath(QStringLiteral("state.json")));
+    f.open(QIODevice::WriteOnly);
+    f.write(R"({"projectId": "demo-kestrove", "auth": 40001, "firestore": 40002, "storage": 40003,
+                "functions": 40004, "sealed": true, "status": "starting"})");
+    f.close();
+    qputenv("KESTROVE_LOCAL_BACKEND", f.fileName().toLocal8Bit());
+    CloudStart::resetForTesting();
+    (void)CloudStart::options();
+  }
+  ~StartingBackend() {
+    if (before.isEmpty()) qunsetenv("KESTROVE_LOCAL_BACKEND");
+    else qputenv("KESTROVE_LOCAL_BACKEND", before);
+    CloudStart::resetForTesting();
+  }
+};
+}  // namespace
+
+// While the local backend starts, the app bar says so beside the sign-in it offers a guest at
+// once; the note goes when the backend is there, in English and in Arabic.
+TEST_F(ShellTest, TheAppBarSaysTheLocalBackendIsStartingUntilItIsThere) {
+  for (const char* code : {"en", "ar"}) {
+    SCOPED_TRACE(code);
+    StartingBackend backend;
+    ASSERT_TRUE(CloudStart::backend().localStarting);
+    const bool arabic = QString::fromLatin1(code) == QLatin1String("ar");
+    LocaleController::instance().select(arabic ? AppLanguage::find("ar") : nullptr);
+    languageShown(code);
+    KestroveApp app;
+    app.resize(1280, 720);
+    app.show();
+    settleEvents();
+    auto* dash = app.findChild<DashboardScreen*>();
+    ASSERT_NE(dash, nullptr);
+    auto* note = dash->findChild<QWidget*>("home-backend-starting");
+    auto* signIn = dash->findChild<QToolButton*>("home-guest-sign-in");
+    ASSERT_TRUE(note && signIn);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(signIn->isVisible());
+    EXPECT_EQ(note->findChild<QLabel*>("home-backend-starting.text")->text(),
+              cloudClientTexts(l10n::stringsFor(dash)).localBackendStarting());
+    EXPECT_EQ(app.layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    // Beside the sign-in, on its reading side, within the bar.
+    const QRect n(note->mapTo(dash, QPoint()), note->size()), b(signIn->mapTo(dash, QPoint()), signIn->size());
+    EXPECT_FALSE(n.intersects(b));
+    if (arabic) {
+      EXPECT_GT(n.left(), b.right());
+    } else {
+      EXPECT_LT(n.right(), b.left());
+    }
+    // The title keeps the bar's middle with the note beside the sign-in.
+    auto titleOff = [dash] {
+      auto* bar = dash->findChild<QWidget*>("appBar");
+      const QRect logo(bar->findChild<KestroveLogo*>()->mapTo(bar, QPoint()), bar->findChild<KestroveLogo*>()->size());
+      const QRect word(bar->findChild<KestroveWordmark*>()->mapTo(bar, QPoint()),
+                       bar->findChild<KestroveWordmark*>()->size());
+      return std::abs(logo.united(word).center().x() - bar->width() / 2);
+    };
+    EXPECT_LE(titleOff(), 2);
+    // Another attempt while it still starts changes nothing; once it is there, the note goes.
+    CloudStart::changes().notifyChanged();
+    settleEvents();
+    EXPECT_TRUE(note->isVisible());
+    FirebaseReady::markReady();
+    CloudStart::changes().notifyChanged();
+    settleEvents();
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_LE(titleOff(), 2);
+    FirebaseReady::resetForTesting();
+    LocaleController::instance().select(nullptr);
+    languageShown("en");
+  }
+  QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(ShellTest, StartingBackendShots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS names no folder";
+  StartingBackend backend;
+  shots::capture(
+      "dashboard-bar-backend-starting", [] { return new KestroveApp; }, QSize(1280, 720));
 }

@@ -2,6 +2,8 @@
 
 #include "core/ai/assistant_entry.h"
 #include "core/auth/app_owner.h"
+#include "core/cloud/cloud_start.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/notifications/notification_inbox.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -18,6 +20,7 @@
 #include "core/widgets/app_icons.h"
 #include "core/widgets/floating_room.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_task.h"
 #include "features/custom_tabs/models/custom_tab.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
@@ -29,6 +32,7 @@
 #include "l10n/account_help_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
+#include "l10n/cloud_client_texts.h"
 #include "l10n/common_labels_texts.h"
 #include "l10n/report_export_texts.h"
 #include "l10n/screen_help_texts.h"
@@ -443,8 +447,18 @@ void DashboardScreen::build() {
   bar->setObjectName("appBar");
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setFixedHeight(60);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
+  auto* bars = new QHBoxLayout(bar);
+  bars->setContentsMargins(8, 0, 8, 0);
+  bars->setSpacing(0);
+  // The title stands in the bar's middle whatever its sides hold (balanceBar).
+  barStart_ = new QWidget(bar);
+  barEnd_ = new QWidget(bar);
+  auto* startRow = new QHBoxLayout(barStart_);
+  startRow->setContentsMargins(0, 0, 0, 0);
+  auto* row = new QHBoxLayout(barEnd_);
+  row->setContentsMargins(0, 0, 0, 0);
+  startPad_ = new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum);
+  endPad_ = new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum);
   // The profile button: the user's picture, else a person on the primary container. A guest
   // signs in from it; a signed-in user edits the profile.
   auto* profile = new QToolButton;
@@ -468,12 +482,36 @@ void DashboardScreen::build() {
     if (AppOwner::isGuest()) open(this, QStringLiteral("/login"));
     else startDetached(showEditProfileSheet(this), QStringLiteral("Profile"));
   });
-  row->addWidget(profile);
-  row->addStretch();
-  row->addWidget(new KestroveLogo(30));
-  row->addSpacing(8);
-  row->addWidget(new KestroveWordmark(22));
-  row->addStretch();
+  startRow->addWidget(profile);
+  startRow->addItem(startPad_);
+  bars->addWidget(barStart_);
+  bars->addStretch();
+  bars->addWidget(new KestroveLogo(30));
+  bars->addSpacing(8);
+  bars->addWidget(new KestroveWordmark(22));
+  bars->addStretch();
+  bars->addWidget(barEnd_);
+  row->addItem(endPad_);
+  barStart_->installEventFilter(this);
+  barEnd_->installEventFilter(this);
+  // While the local backend is starting, the bar says so: sign-in and the cloud wait for it.
+  starting_ = new QWidget;
+  starting_->setObjectName("home-backend-starting");
+  {
+    auto* h = new QHBoxLayout(starting_);
+    h->setContentsMargins(0, 0, 8, 0);
+    h->setSpacing(6);
+    auto* ring = new ProgressRing(starting_, 14, 2);
+    ring->setColor(QColor(0xD9, 0xEA, 0xF7));
+    startingText_ = new QLabel(starting_);
+    startingText_->setObjectName("home-backend-starting.text");
+    startingText_->setTextFormat(Qt::PlainText);
+    startingText_->setStyleSheet(QStringLiteral("background: transparent; font-size: 13px;"));
+    setStyleProperty(startingText_, "tone", "onBrandPale");
+    h->addWidget(ring, 0, Qt::AlignVCenter);
+    h->addWidget(startingText_, 0, Qt::AlignVCenter);
+  }
+  row->addWidget(starting_);
   signIn_ = new QToolButton;
   signIn_->setObjectName("home-guest-sign-in");
   setStyleProperty(signIn_, "brandOutline", true);
@@ -482,6 +520,8 @@ void DashboardScreen::build() {
   // Only once it has a parent: shown without one, it would be a window of its own, styled
   // and sized alone before it joins the bar.
   signIn_->setVisible(AppOwner::isGuest());
+  updateBackendNote();
+  connect(&CloudStart::changes(), &ChangeNotifier::changed, this, &DashboardScreen::updateBackendNote);
   // Staff only, and at once when the claim arrives while the screen is open. The server
   // checks the claim again on every read of the console.
   admin_ = new AdminOnly([this](QWidget*, bool isAdmin) -> QWidget* {
@@ -500,6 +540,7 @@ void DashboardScreen::build() {
   connect(&NotificationInbox::instance(), &ChangeNotifier::changed, this, &DashboardScreen::updateMenu);
   row->addWidget(menu_);
   v->addWidget(bar);
+  balanceBar();
 
   auto* scroll = new DashboardScroll([this](const std::optional<QRect>& spot) { setButtonSpot(spot); });
   scroll->setWidgetResizable(true);
@@ -534,6 +575,7 @@ void DashboardScreen::build() {
     profile->setToolTip(accountHelpTexts(l).profileButton());
     profile->setAccessibleName(profile->toolTip());
     signIn_->setText(signInTexts(l).guestSignInChip());
+    startingText_->setText(cloudClientTexts(l).localBackendStarting());
     if (auto* admin = qobject_cast<BadgedButton*>(admin_->child())) {
       admin->setToolTip(settingsSharedTexts(l).adminDashboard());
       admin->setAccessibleName(admin->toolTip());
@@ -554,6 +596,10 @@ void DashboardScreen::build() {
     connect(entry, &ChangeNotifier::changed, this, &DashboardScreen::updateBanner, Qt::UniqueConnection);
   updateBanner();
   CustomTabsService::instance().watchTabs(this, [this](const std::vector<CustomTab>& tabs) { showTabs(tabs); });
+}
+
+void DashboardScreen::updateBackendNote() {
+  if (starting_) starting_->setVisible(!FirebaseReady::isReady() && CloudStart::backend().localStarting);
 }
 
 QString DashboardScreen::unreadBadge(int unread) {
@@ -659,7 +705,22 @@ void DashboardScreen::setButtonSpot(const std::optional<QRect>& spot) {
   layoutTiles();
 }
 
+void DashboardScreen::balanceBar() {
+  if (!barStart_ || !barEnd_) return;
+  const int start = barStart_->layout()->sizeHint().width() - startPad_->sizeHint().width();
+  const int end = barEnd_->layout()->sizeHint().width() - endPad_->sizeHint().width();
+  // The lighter side makes up the difference with room that is the first to give way when
+  // the bar is narrow, so the sides never ask for more than they hold.
+  const int startRoom = std::max(0, end - start), endRoom = std::max(0, start - end);
+  if (startPad_->sizeHint().width() == startRoom && endPad_->sizeHint().width() == endRoom) return;
+  startPad_->changeSize(startRoom, 0, QSizePolicy::Preferred, QSizePolicy::Minimum);
+  endPad_->changeSize(endRoom, 0, QSizePolicy::Preferred, QSizePolicy::Minimum);
+  barStart_->layout()->invalidate();
+  barEnd_->layout()->invalidate();
+}
+
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* e) {
+  if ((watched == barStart_ || watched == barEnd_) && e->type() == QEvent::LayoutRequest) balanceBar();
   if (watched == grid_ && (e->type() == QEvent::Resize || (e->type() == QEvent::Show && tilesPending_)))
     layoutTiles(true);
   return QWidget::eventFilter(watched, e);

@@ -19,6 +19,7 @@ class AssistantTipsTicker;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QSpacerItem;
 class QVBoxLayout;
 struct CustomTab;
 
@@ -181,12 +182,22 @@ class DashboardScreen : public QWidget {
   void showTabs(const std::vector<CustomTab>& tabs);
   // The menu button's badge and tooltip, from the inbox's unread count.
   void updateMenu();
+  // The note that the local backend is starting, shown while it is.
+  void updateBackendNote();
+  // Keeps the app bar's title in its middle: the lighter side gets room to match the other.
+  void balanceBar();
   QWidget* grid_ = nullptr;
   QVBoxLayout* bannerHost_ = nullptr;
   AssistantBanner* banner_ = nullptr;
   QList<FeatureCard*> tiles_;
   QList<FeatureCard*> tabTiles_;
   QToolButton* signIn_ = nullptr;
+  QWidget* starting_ = nullptr;
+  QWidget* barStart_ = nullptr;
+  QWidget* barEnd_ = nullptr;
+  QSpacerItem* startPad_ = nullptr;
+  QSpacerItem* endPad_ = nullptr;
+  QLabel* startingText_ = nullptr;
   BadgedButton* menu_ = nullptr;
   AdminOnly* admin_ = nullptr;
   bool tilesPending_ = false;  // a layout asked for while the grid was not shown
