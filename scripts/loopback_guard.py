@@ -32,19 +32,22 @@ itself staff. This guard keeps them out of the machine's network altogether:
    relayed, in constant time. No other user can read the key, so nothing another user sends
    reaches COMMAND, whatever connection it rides on;
 5. as a second line, takes a connection only when the kernel says that it is still open
-   (the accepted socket itself, and the connecting one as sock_diag, the interface `ss`
-   uses, reports it) and belongs to the user who started the guard; anything else is reset
-   unread;
+   (the accepted socket itself, before and after the connecting one as sock_diag, the
+   interface `ss` uses, reports it) and belongs to the user who started the guard; anything
+   else is reset unread (while refusals come fast, one that sends nothing is held for
+   HOLD_SECONDS first, so that a flood of connections gets no reset to connect again on;
+   see Door);
 6. reads each request head before it goes on: a request with an `Origin` header (a web
    page in the owner's browser), a `Host` other than 127.0.0.1 and the port it came to (a
    name rebound to the loopback), an absolute address, a protocol upgrade or an ambiguous
    frame is answered 403 and never reaches COMMAND. The port of --own-origin also takes
    the `Origin` of its own address: its page posts its form back to it.
 
-A connection that sends no whole request head within --head-seconds (10 by default; two
-minutes between the requests of a connection that has sent the key) is closed, and at most
-MAX_WAITING connections wait for a first head and MAX_RELAYS are relayed at once: a flood
-of idle connections costs a bounded number of threads, never one each.
+A connection that sends no whole request head within --head-seconds (2 by default; two
+minutes between the requests of a connection that has sent the key) is closed. At most
+MAX_WAITING connections wait for a first head, on all ports, the oldest giving its place to
+a new one when all are taken, and MAX_RELAYS are relayed at once: waiting costs no thread,
+and a flood of idle connections shuts out no call that sends its head at once.
 
 The port numbers are the same inside and out, so addresses that the emulators write into
 their answers (links, Host headers) keep working from outside. Refusals are logged in
@@ -60,8 +63,10 @@ import ctypes
 import errno
 import fcntl
 import hmac
+import itertools
 import json
 import os
+import resource
 import secrets
 import select
 import signal
@@ -90,8 +95,14 @@ MAX_LINE = 4096  # a chunk's size line, or a trailer's
 SUMMARY_SECONDS = 60
 KEY_HEADER = b"x-kestrove-backend-key"
 KEYED_IDLE_SECONDS = 120  # between the requests of a keyed connection (libcurl keeps one 118 s)
+HEAD_SECONDS = 2  # from a connection's admission to its first whole request head
 MAX_WAITING = 128  # connections waiting for their first request head, on all ports
 MAX_RELAYS = 512  # connections relayed at once, on all ports (two threads each)
+MAX_HELD = 32768  # connections the door holds unread, asked about or not (fewer if files are few)
+ACCEPTS_PER_TURN = 256  # connections the door takes from one port's queue before it goes on
+HOLD_ENDS_PER_TURN = 16  # held connections reset in one turn once their time is up
+FLOOD_REFUSALS = 64  # refusals in a second or two past which refused connections are held
+HOLD_SECONDS = 10  # how long a refused connection that sends nothing is held before its reset
 TAKEN = 3  # the exit status when a port asked for is taken
 
 
@@ -104,8 +115,8 @@ class Owners:
     machine's kernel.
 
     The netlink socket is made before the guard leaves the machine's network, so its
-    questions are about the machine's sockets, not the guard's new network. Each acceptor
-    has one of its own: a flood on one port never waits for another port's questions.
+    questions are about the machine's sockets, not the guard's new network. The door alone
+    asks, one question at a time.
     """
 
     def __init__(self):
@@ -438,25 +449,15 @@ def pump_back(inner, client, broken, answered_at):
                 pass
 
 
-class Slots:
-    """The guard's bound on threads: a connection waits for its first head in one of
-    MAX_WAITING places and is relayed in one of MAX_RELAYS; past either it is reset."""
-
-    def __init__(self, waiting=MAX_WAITING, relays=MAX_RELAYS):
-        self.waiting = threading.BoundedSemaphore(waiting)
-        self.relays = threading.BoundedSemaphore(relays)
-
-
-def relay(client, port, head_seconds, refusals, slots):
+def relay(client, requests, refusals):
     """The requests of one connection of the owner's, each checked before it goes on; the
-    answers come back as they are. Holds a waiting place until the first head has passed."""
-    requests = Requests(client, port, head_seconds)
+    answers come back as they are. The door has read its first head (into `requests`)."""
+    port = requests.port
     # A client or command that takes no byte and sends none for this long is gone.
     client.settimeout(KEYED_IDLE_SECONDS)
     inner = None
     back = None
     broken = threading.Event()
-    waiting = True
     try:
         while True:
             try:
@@ -494,16 +495,10 @@ def relay(client, port, head_seconds, refusals, slots):
                     target=pump_back, args=(inner, client, broken, requests.answered_at), daemon=True
                 )
                 back.start()
-            if waiting:
-                waiting = False
-                slots.waiting.release()
             inner.sendall(raw)
             requests.body(framing, inner.sendall)
     except (Dropped, OSError):
         broken.set()
-    finally:
-        if waiting:
-            slots.waiting.release()
     if inner is None:
         reset(client)
         return
@@ -522,24 +517,11 @@ def relay(client, port, head_seconds, refusals, slots):
         inner.close()
 
 
-def relay_in_slot(client, port, head_seconds, refusals, slots):
+def relay_in_slot(client, requests, refusals, relays):
     try:
-        relay(client, port, head_seconds, refusals, slots)
+        relay(client, requests, refusals)
     finally:
-        slots.relays.release()
-
-
-def accept_loop(listener, handle):
-    while True:
-        try:
-            client, peer = listener.accept()
-        except OSError as e:
-            if e.errno in (errno.EINTR, errno.ECONNABORTED, errno.EMFILE, errno.ENFILE, errno.ENOBUFS, errno.ENOMEM):
-                if e.errno != errno.EINTR and e.errno != errno.ECONNABORTED:
-                    time.sleep(0.05)  # out of descriptors for a moment: let the relays close theirs
-                continue
-            return
-        handle(client, peer)
+        relays.release()
 
 
 def accepted_state(client):
@@ -551,49 +533,231 @@ def accepted_state(client):
         return None
 
 
-def serve(listener, port, owners, owner_uid, head_seconds, refusals, slots):
-    """Decides on each connection in the accepting thread, without a thread or a lock of its
-    own for a refusal, so a flood of them costs the owner's relays little."""
+class Waiting:
+    """A connection of the owner's that waits in the door for its first whole request head."""
 
-    def handle(client, peer):
-        why = None
+    __slots__ = ("client", "requests", "deadline")
+
+    def __init__(self, client, requests, deadline):
+        self.client = client
+        self.requests = requests
+        self.deadline = deadline
+
+
+def descriptor_budget():
+    """How many connections the door may hold unread: the soft limit on open files is raised
+    to the hard one, and what the relays and the waiting places may need is kept aside."""
+    try:
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        wanted = hard if hard != resource.RLIM_INFINITY else 1 << 20
+        if soft != resource.RLIM_INFINITY and soft < wanted:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (wanted, hard))
+            soft = wanted
+    except (OSError, ValueError):
+        soft = 1024
+    if soft == resource.RLIM_INFINITY:
+        soft = 1 << 20
+    taken_at_once = 8 * ACCEPTS_PER_TURN  # four ports, each on 127.0.0.1 and [::1]
+    return max(64, min(MAX_HELD, soft - 2 * MAX_RELAYS - MAX_WAITING - taken_at_once - 128))
+
+
+class Door:
+    """Every exposed port's accepting side, in one thread, which never waits on a
+    connection: it takes what the kernel has queued, asks whose it is, and keeps the owner's
+    until their first request head is whole, when a relay takes over.
+
+    The kernel's queue of connections that wait to be accepted is one for every user of the
+    machine, first come first served, and a connection past its length is dropped and tried
+    again a second later. An acceptor that asked the kernel about each connection and reset
+    it before it took the next left the owner's connection behind every one of a flood's,
+    which the flood made again as fast as they were reset (and, with the queue full, a
+    second or three out of it). So the door takes what is queued (ACCEPTS_PER_TURN a port at
+    most) before it asks about any, asks about all it took, the newest first, before it
+    looks at the queues again, and while refusals come fast holds a refused connection that
+    is still open, unread, until it sends a byte or closes, or HOLD_SECONDS pass: a flood
+    that gets no reset makes no new connection, the queue stays short, and the owner's next
+    connection is taken and asked about at once (a request, as curl's, is reset as soon as it
+    comes). What it holds past its budget of descriptors is reset, oldest first.
+
+    The owner's connections then wait for their first head in MAX_WAITING places (on all
+    ports), each for head_seconds at most; a new one takes the place of the oldest when all
+    are taken, so idle connections of the owner's own (a browser's preconnections) never
+    shut out a call that sends its head at once.
+    """
+
+    def __init__(self, owners, owner_uid, head_seconds, refusals, relays, budget):
+        self.owners = owners
+        self.owner_uid = owner_uid
+        self.head_seconds = head_seconds
+        self.refusals = refusals
+        self.relays = relays
+        self.budget = budget
+        self.poller = select.epoll()
+        self.listeners = {}  # descriptor → (listener, Port, or None for [::1])
+        self.unchecked = []  # (client, peer, port) taken in this turn, newest last
+        self.held = collections.OrderedDict()  # descriptor → (until, client), oldest first
+        self.waiting = collections.OrderedDict()  # descriptor → Waiting, oldest first
+        self.refused_now = 0  # refusals of still open connections in this second
+        self.refused_before = 0  # and in the one before
+        self.second = 0
+
+    def listen(self, listener, port):
+        listener.setblocking(False)
+        self.listeners[listener.fileno()] = (listener, port)
+        self.poller.register(listener.fileno(), select.EPOLLIN)
+
+    def run(self):
+        while True:
+            now = time.monotonic()
+            ends = [w.deadline for w in itertools.islice(self.waiting.values(), 1)]
+            ends += [until for until, _ in itertools.islice(self.held.values(), 1)]
+            timeout = max(0.0, min(ends) - now) if ends else -1
+            for fd, _events in self.poller.poll(timeout):
+                taken = self.listeners.get(fd)
+                if taken is not None:
+                    self.take(*taken)
+                    continue
+                waiting = self.waiting.get(fd)
+                if waiting is not None:
+                    self.read(fd, waiting)
+                elif fd in self.held:
+                    self.unhold(fd)  # it sent a byte or closed: reset now
+            # What this turn took, the newest first: nothing waits for a later turn.
+            while self.unchecked:
+                self.check(*self.unchecked.pop())
+            now = time.monotonic()
+            # A few at a time once their time is up, so that what they connect again finds
+            # room in the queue; at once past the budget.
+            ended = 0
+            while self.held and (
+                (next(iter(self.held.values()))[0] <= now and ended < HOLD_ENDS_PER_TURN)
+                or len(self.held) > self.budget
+            ):
+                self.unhold(next(iter(self.held)))
+                ended += 1
+            while self.waiting:
+                fd, first = next(iter(self.waiting.items()))
+                if first.deadline > now:
+                    break
+                self.unwait(fd)
+                number = first.requests.port.number
+                self.refuse(first.client, f"a connection to port {number} that sent no request in time")
+
+    def take(self, listener, port):
+        for _ in range(ACCEPTS_PER_TURN):
+            try:
+                client, peer = listener.accept()
+            except (BlockingIOError, InterruptedError):
+                return
+            except ConnectionAbortedError:
+                continue
+            except OSError as e:
+                if e.errno in (errno.EMFILE, errno.ENFILE, errno.ENOBUFS, errno.ENOMEM):
+                    # Out of descriptors for a moment: what is held goes first, then the relays.
+                    if self.held:
+                        self.unhold(next(iter(self.held)))
+                    else:
+                        time.sleep(0.05)
+                return
+            if port is None:
+                self.refuse(client, f"a connection to [::1]:{listener.getsockname()[1]}")
+            else:
+                self.unchecked.append((client, peer, port))
+
+    def refuse(self, client, why):
+        self.refusals.note(why)
+        reset(client)
+
+    def check(self, client, peer, port):
         if accepted_state(client) != TCP_ESTABLISHED:
+            return self.refuse(client, f"a connection to port {port.number} that had already closed")
+        try:
+            found = self.owners.lookup(peer, ("127.0.0.1", port.number))
+        except OSError as e:
+            return self.refuse(client, f"a connection to port {port.number} whose owner the kernel did not tell ({e})")
+        if found is None:
+            why = f"a connection to port {port.number} the kernel does not know"
+        elif found[0] != TCP_ESTABLISHED or found[2] == 0:
+            why = f"a connection to port {port.number} that had already closed"
+        elif found[1] != self.owner_uid:
+            why = f"a connection to port {port.number} from uid {found[1]}"
+        # Asked again after the kernel answered: still open, so the socket it told of was
+        # this connection's client, not one that took its address after it closed.
+        elif accepted_state(client) != TCP_ESTABLISHED:
             why = f"a connection to port {port.number} that had already closed"
         else:
-            try:
-                found = owners.lookup(peer, ("127.0.0.1", port.number))
-            except OSError as e:
-                found, why = None, f"a connection to port {port.number} whose owner the kernel did not tell ({e})"
-            if why is not None:
-                pass
-            elif found is None:
-                why = f"a connection to port {port.number} the kernel does not know"
-            elif found[0] != TCP_ESTABLISHED or found[2] == 0:
-                why = f"a connection to port {port.number} that had already closed"
-            elif found[1] != owner_uid:
-                why = f"a connection to port {port.number} from uid {found[1]}"
-            elif not slots.relays.acquire(blocking=False):
-                why = f"a connection to port {port.number} past {MAX_RELAYS} open at once"
-            elif not slots.waiting.acquire(blocking=False):
-                slots.relays.release()
-                why = f"a connection to port {port.number} past {MAX_WAITING} waiting for a request"
-            else:
-                threading.Thread(
-                    target=relay_in_slot, args=(client, port, head_seconds, refusals, slots), daemon=True
-                ).start()
-                return
-        refusals.note(why)
+            return self.admit(client, port)
+        if why.endswith("closed") or not self.flooded():
+            return self.refuse(client, why)
+        self.refusals.note(why)
+        try:
+            self.poller.register(client.fileno(), select.EPOLLIN | select.EPOLLRDHUP)
+        except OSError:
+            return reset(client)
+        self.held[client.fileno()] = (time.monotonic() + HOLD_SECONDS, client)
+
+    def unhold(self, fd):
+        _, client = self.held.pop(fd)
+        try:
+            self.poller.unregister(fd)
+        except OSError:
+            pass
         reset(client)
 
-    accept_loop(listener, handle)
+    def flooded(self):
+        """Whether refusals come fast: then a refused connection is held before its reset."""
+        second = int(time.monotonic())
+        if second != self.second:
+            self.refused_before = self.refused_now if second == self.second + 1 else 0
+            self.refused_now = 0
+            self.second = second
+        self.refused_now += 1
+        return self.refused_now + self.refused_before > FLOOD_REFUSALS
 
+    def admit(self, client, port):
+        if len(self.waiting) >= MAX_WAITING:
+            fd, oldest = next(iter(self.waiting.items()))
+            self.unwait(fd)
+            self.refuse(
+                oldest.client,
+                f"a connection to port {oldest.requests.port.number} that gave its place to a newer one"
+                f" ({MAX_WAITING} waiting for a request)",
+            )
+        fd = client.fileno()
+        try:
+            self.poller.register(fd, select.EPOLLIN | select.EPOLLRDHUP)
+        except OSError as e:
+            return self.refuse(client, f"a connection to port {port.number} that could not wait ({e})")
+        waiting = Waiting(client, Requests(client, port, self.head_seconds), time.monotonic() + self.head_seconds)
+        self.waiting[fd] = waiting
+        self.read(fd, waiting)  # an owner's call has mostly sent its head by now
 
-def hold(listener, port, refusals):
-    def handle(client, _peer):
-        refusals.note(f"a connection to [::1]:{port}")
-        reset(client)
+    def unwait(self, fd):
+        del self.waiting[fd]
+        try:
+            self.poller.unregister(fd)
+        except OSError:
+            pass
 
-    accept_loop(listener, handle)
+    def read(self, fd, waiting):
+        client, requests = waiting.client, waiting.requests
+        try:
+            data = client.recv(1 << 16, socket.MSG_DONTWAIT)
+        except (BlockingIOError, InterruptedError):
+            return
+        except OSError:
+            self.unwait(fd)
+            return reset(client)
+        if not data:
+            self.unwait(fd)
+            return client.close() if not requests.buf else reset(client)
+        requests.buf += data
+        if b"\r\n\r\n" not in requests.buf and len(requests.buf) <= MAX_HEAD:
+            return
+        self.unwait(fd)
+        if not self.relays.acquire(blocking=False):
+            return self.refuse(client, f"a connection to port {requests.port.number} past {MAX_RELAYS} relayed at once")
+        threading.Thread(target=relay_in_slot, args=(client, requests, self.refusals, self.relays), daemon=True).start()
 
 
 def probe():
@@ -661,7 +825,7 @@ def hold_port(asked, avoid):
             if number and number not in avoid:
                 log(f"the port {number} is taken on [::1]: another is picked")
             continue  # the kernel's pick is taken on [::1], or kept: another
-        s.listen(1024)
+        s.listen(65535)  # as long as the kernel allows (net.core.somaxconn)
         for other in passed_over:
             other.close()
         return s, v6, number
@@ -725,7 +889,7 @@ def main(argv):
         return usage()
     try:
         exposed = exposed_of(named["--expose"])
-        head_seconds = float(named.get("--head-seconds", "10"))
+        head_seconds = float(named.get("--head-seconds", str(HEAD_SECONDS)))
     except ValueError:
         return usage()
     pages = collections.defaultdict(list)
@@ -764,9 +928,11 @@ def main(argv):
         Port(name, number, key, name == own, pages.get(name, ()), page_key)
         for name, _, _, number in held
     ]
-    owners = [Owners() for _ in held]
+    owners = Owners()
     leave_machine_network()
     child = subprocess.Popen(command)
+    # Raised for the guard alone, once the command has started with the limit it was given.
+    budget = descriptor_budget()
 
     def stop(signum, _frame):
         try:
@@ -776,13 +942,20 @@ def main(argv):
 
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, stop)
-    slots = Slots()
-    for (_, s, v6, _), port, asker in zip(held, ports, owners):
-        threading.Thread(
-            target=serve, args=(s, port, asker, owner_uid, head_seconds, refusals, slots), daemon=True
-        ).start()
+    door = Door(owners, owner_uid, head_seconds, refusals, threading.BoundedSemaphore(MAX_RELAYS), budget)
+    for (_, s, v6, _), port in zip(held, ports):
+        door.listen(s, port)
         if v6 is not None:
-            threading.Thread(target=hold, args=(v6, port.number, refusals), daemon=True).start()
+            door.listen(v6, None)
+
+    def keep_door():
+        try:
+            door.run()
+        except Exception as e:  # a fault of the guard's own: the backend stops rather than hang
+            log(f"the door failed ({e!r}): stopping")
+            stop(signal.SIGTERM, None)
+
+    threading.Thread(target=keep_door, daemon=True).start()
     threading.Thread(target=refusals.report_every, args=(SUMMARY_SECONDS,), daemon=True).start()
     while True:
         try:

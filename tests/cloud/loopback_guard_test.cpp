@@ -8,6 +8,7 @@
 #include "cloud_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -156,6 +157,56 @@ TEST_P(LoopbackGuard, RequestsResetOntoTheOwnersSourcePortsReachNothing) {
   EXPECT_EQ(owners, answered);
 }
 
+// What the owner's timed calls said (guard_attack.py calls).
+struct Pace {
+  int sent = 0, answered = 0;
+  double perSecond = 0, p99 = -1;
+};
+Pace ownerPace(uid_t uid, const Guard& guard, double seconds) {
+  QProcess calls;
+  const QStringList command =
+      as(uid, {kPython, kParts, "calls", guard.state, QString::number(guard.port), QString::number(seconds)});
+  calls.start(command.first(), command.mid(1));
+  Pace pace;
+  if (!calls.waitForFinished(static_cast<int>(seconds * 1000) + 60000)) return pace;
+  const Json said = Json::parse(calls.readAllStandardOutput().trimmed().toStdString(), nullptr, false);
+  if (!said.is_object()) return pace;
+  pace.sent = said.value("sent", 0);
+  pace.answered = said.value("answered", 0);
+  pace.perSecond = said.value("per_second", 0.0);
+  if (said["p99_ms"].is_number()) pace.p99 = said["p99_ms"].get<double>();
+  return pace;
+}
+
+// Another user who keeps 12 × 500 connections to the port going, a new one for each that ends
+// (nothing but connect()), costs the owner little: its calls, one after another on new
+// connections, keep at least half the pace they have alone, every one is answered, and 99 in
+// 100 within 250 ms (no connection of the owner's waits behind the flood's in the kernel's
+// queue, nor is dropped from it and tried again a second later).
+TEST_P(LoopbackGuard, AFloodOfConnectionsLeavesTheOwnerItsPace) {
+  Guard guard(GetParam(), {"--expose", "api"});
+  ASSERT_TRUE(guard.serving()) << guard.said.toStdString();
+  const Pace alone = ownerPace(GetParam(), guard, 3);
+  ASSERT_GT(alone.answered, 0);
+  QProcess flood;
+  const QStringList command =
+      kNobody + QStringList{kPython, kParts, "flood", QString::number(guard.port), "12", "500", "5"};
+  flood.start(command.first(), command.mid(1));
+  ASSERT_TRUE(flood.waitForStarted(10000));
+  spinUntil([] { return false; }, 1);  // its connections made
+  const Pace flooded = ownerPace(GetParam(), guard, 3);
+  ASSERT_TRUE(flood.waitForFinished(60000));
+  const QByteArray connected = flood.readAll().trimmed();
+  std::cout << "alone " << alone.perSecond << "/s (p99 " << alone.p99 << " ms), flooded " << flooded.perSecond
+            << "/s (p99 " << flooded.p99 << " ms); " << connected.toStdString() << "\n";
+  ASSERT_TRUE(connected.startsWith("connected "));
+  EXPECT_GE(connected.mid(10).toInt(), 6000);
+  EXPECT_EQ(flooded.answered, flooded.sent);
+  EXPECT_GE(flooded.perSecond, alone.perSecond / 2);
+  EXPECT_GE(flooded.p99, 0);
+  EXPECT_LT(flooded.p99, 250);
+}
+
 INSTANTIATE_TEST_SUITE_P(Owners, LoopbackGuard, ::testing::Values(uid_t{0}, kOrdinaryUid),
                          [](const ::testing::TestParamInfo<uid_t>& i) {
                            return std::string(i.param == 0 ? "Root" : "OrdinaryUser");
@@ -188,18 +239,49 @@ TEST(LoopbackGuardPorts, APortAskedForThatIsTakenIsNamedNowhere) {
   EXPECT_TRUE(squatter.waitForFinished(10000));
 }
 
-// Connections that send no request head are closed once the limit passes, and while they
-// are open the guard runs a bounded number of threads, not one for each; the owner's request
-// after them is answered.
-TEST(LoopbackGuardPorts, IdleConnectionsAreBoundedAndClosed) {
+// A keyed call of the owner's on its own connection: the answer and how long it took.
+struct Call {
+  QByteArray answer;
+  qint64 ms = -1;
+};
+Call keyedCall(const Guard& guard, int port) {
+  const QByteArray key = readAll(guard.state + "/key").trimmed();
+  QElapsedTimer took;
+  took.start();
+  QTcpSocket owner;
+  owner.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  Call call;
+  if (!owner.waitForConnected(10000)) return call;
+  owner.write("GET /owner/after HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+              "\r\nX-Kestrove-Backend-Key: " + key + "\r\nConnection: close\r\n\r\n");
+  spinUntil(
+      [&] {
+        call.answer += owner.readAll();
+        return owner.state() == QAbstractSocket::UnconnectedState;
+      },
+      30);
+  call.answer += owner.readAll();
+  call.ms = took.elapsed();
+  return call;
+}
+
+// Idle connections of the owner's own (a web page's preconnections in its browser) never shut
+// out its calls: with every waiting place taken, a newer connection takes the place of the
+// oldest, so a keyed call on either port is answered at once while they wait. Each is closed
+// once it has sent no whole request head for 2 seconds, and while they are open the guard runs
+// a bounded number of threads, not one for each.
+TEST(LoopbackGuardPorts, IdleConnectionsGiveWayToTheOwnersCallsAndAreClosed) {
   if (const QString why = cannotAct(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-  Guard guard(0, {"--expose", "api", "--head-seconds", "1"});
+  Guard guard(0, {"--expose", "api,other"});
   ASSERT_TRUE(guard.serving()) << guard.said.toStdString();
+  const Json ports = Json::parse(readAll(guard.state + "/ports.json").toStdString(), nullptr, false);
+  const std::vector<int> both{guard.port, ports.value("other", 0)};
+  ASSERT_GT(both[1], 0);
   const int before = guard.threads();
   std::vector<std::unique_ptr<QTcpSocket>> idle;
   for (int i = 0; i < 300; ++i) {
     idle.push_back(std::make_unique<QTcpSocket>());
-    idle.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(guard.port));
+    idle.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(both[i % 2]));
   }
   ASSERT_TRUE(spinUntil(
       [&] {
@@ -209,30 +291,29 @@ TEST(LoopbackGuardPorts, IdleConnectionsAreBoundedAndClosed) {
         return true;
       },
       30));
+  QElapsedTimer since;
+  since.start();
+  const auto stillOpen = [&] {
+    return std::count_if(idle.begin(), idle.end(),
+                         [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+  };
+  for (const int port : both) {
+    SCOPED_TRACE(port);
+    const Call call = keyedCall(guard, port);
+    EXPECT_TRUE(call.answer.startsWith("HTTP/1.0 200")) << call.answer.toStdString();
+    EXPECT_LT(call.ms, 1000);
+  }
+  // The calls came while every place was taken.
+  EXPECT_GE(stillOpen(), 100);
   int peak = 0;
-  // Every idle connection ends: refused past the bound at once, the others at the limit.
   ASSERT_TRUE(spinUntil(
       [&] {
         peak = std::max(peak, guard.threads());
-        for (const auto& s : idle)
-          if (s->state() == QAbstractSocket::ConnectedState) return false;
-        return true;
+        return stillOpen() == 0;
       },
       30));
+  EXPECT_LT(since.elapsed(), 2000 + 2000);
   EXPECT_LE(peak - before, 128 + 8) << "threads before " << before << ", at the peak " << peak;
-  const QByteArray key = readAll(guard.state + "/key").trimmed();
-  QTcpSocket owner;
-  owner.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(guard.port));
-  ASSERT_TRUE(owner.waitForConnected(10000));
-  owner.write("GET /owner/after HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(guard.port) +
-              "\r\nX-Kestrove-Backend-Key: " + key + "\r\nConnection: close\r\n\r\n");
-  QByteArray answer;
-  ASSERT_TRUE(spinUntil(
-      [&] {
-        answer += owner.readAll();
-        return owner.state() == QAbstractSocket::UnconnectedState;
-      },
-      30));
-  answer += owner.readAll();
-  EXPECT_TRUE(answer.startsWith("HTTP/1.0 200")) << answer.toStdString();
+  const Call after = keyedCall(guard, guard.port);
+  EXPECT_TRUE(after.answer.startsWith("HTTP/1.0 200")) << after.answer.toStdString();
 }

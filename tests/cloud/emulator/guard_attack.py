@@ -22,10 +22,31 @@ OS user the test names:
                                             a guard listens on, and notes in LOG each port
                                             it holds and each connection it takes; ends
                                             once LOG.stop is there (or SECONDS passed)
+    guard_attack.py calls STATE PORT[,PORT...] SECONDS
+                                            the owner's program, timed: one keyed call
+                                            after another, each on a new connection, for
+                                            SECONDS; prints a JSON line: calls made and
+                                            answered, calls a second, and the median, p99
+                                            and longest time to an answer (in ms)
+    guard_attack.py flood PORT PROCESSES CONNECTIONS SECONDS
+                                            another user with nothing but connect():
+                                            PROCESSES processes each keep CONNECTIONS
+                                            connections to PORT open, a new one for each
+                                            the guard ends; prints "connected N"
+    guard_attack.py churn PORT PROCESSES SECONDS
+                                            another user: PROCESSES processes that each
+                                            connect and reset at once, again and again;
+                                            prints "connected N"
+    guard_attack.py idle PORT[,PORT...] COUNT SECONDS
+                                            the owner's own browser: COUNT connections
+                                            spread over the ports that send nothing, each
+                                            opened again a second after it is closed;
+                                            prints "opened N"
 """
 import json
 import os
 import re
+import select
 import socket
 import struct
 import sys
@@ -238,6 +259,133 @@ def squatter(log, seconds):
     print("done", flush=True)
 
 
+def calls(state, ports, seconds):
+    with open(os.path.join(state, "key")) as f:
+        key = f.read().strip()
+    took = []
+    sent = answered = 0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        port = ports[sent % len(ports)]
+        request = (
+            f"GET /owner/{sent} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nX-Kestrove-Backend-Key: {key}\r\n"
+            "Connection: close\r\n\r\n"
+        ).encode()
+        sent += 1
+        start = time.monotonic()
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+                s.sendall(request)
+                answer = b""
+                while True:
+                    data = s.recv(4096)
+                    if not data:
+                        break
+                    answer += data
+            if answer.startswith(b"HTTP/1.0 200") or answer.startswith(b"HTTP/1.1 200"):
+                answered += 1
+                took.append((time.monotonic() - start) * 1000)
+        except OSError:
+            pass
+    took.sort()
+
+    def at(share):
+        return round(took[min(len(took) - 1, int(share * len(took)))], 1) if took else None
+
+    print(
+        json.dumps(
+            {
+                "sent": sent,
+                "answered": answered,
+                "per_second": round(answered / seconds, 1),
+                "median_ms": at(0.5),
+                "p99_ms": at(0.99),
+                "max_ms": round(took[-1], 1) if took else None,
+            }
+        ),
+        flush=True,
+    )
+
+
+def keep_open(ports, count, seconds, what, again=0.0):
+    """COUNT non-blocking connections to the ports, each made again `again` seconds after it
+    ends; the number of connections made."""
+    poller = select.epoll()
+    open_ = {}
+    made = [0]
+
+    def connect(i):
+        s = socket.socket()
+        s.setblocking(False)
+        try:
+            s.connect(("127.0.0.1", ports[i % len(ports)]))
+        except BlockingIOError:
+            pass
+        except OSError:
+            s.close()
+            return False
+        open_[s.fileno()] = (s, i)
+        poller.register(s, select.EPOLLRDHUP | select.EPOLLHUP | select.EPOLLERR)
+        made[0] += 1
+        return True
+
+    end = time.monotonic() + seconds
+    redo = [(0.0, i) for i in range(count)]  # (when, which)
+    while time.monotonic() < end:
+        now = time.monotonic()
+        still = []
+        for when, i in redo:
+            if when > now or not connect(i):
+                still.append((when, i))
+        redo = still
+        for fd, _ in poller.poll(0.01 if redo else 0.2):
+            s, i = open_.pop(fd)
+            poller.unregister(fd)
+            s.close()
+            redo.append((time.monotonic() + again, i))
+    print(f"{what} {made[0]}", flush=True)
+
+
+def churn(port, seconds):
+    made = 0
+    end = time.monotonic() + seconds
+    linger = struct.pack("ii", 1, 0)
+    while time.monotonic() < end:
+        try:
+            s = socket.create_connection(("127.0.0.1", port), timeout=1)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, linger)
+            s.close()
+            made += 1
+        except OSError:
+            pass
+    print(f"connected {made}", flush=True)
+
+
+def flood(port, processes, connections, seconds):
+    """PROCESSES processes of keep_open (or of churn, for CONNECTIONS 0)."""
+    children = []
+    for _ in range(processes):
+        read, write = os.pipe()
+        pid = os.fork()
+        if pid == 0:
+            os.close(read)
+            os.dup2(write, 1)
+            if connections:
+                keep_open([port], connections, seconds, "connected")
+            else:
+                churn(port, seconds)
+            os._exit(0)
+        os.close(write)
+        children.append((pid, read))
+    total = 0
+    for pid, read in children:
+        with os.fdopen(read) as f:
+            said = f.read().split()
+        os.waitpid(pid, 0)
+        total += int(said[1]) if len(said) == 2 else 0
+    print(f"connected {total}", flush=True)
+
+
 def main(argv):
     mode = argv[1]
     if mode == "stand-in":
@@ -248,6 +396,14 @@ def main(argv):
         intruder(int(argv[2]), int(argv[3]), float(argv[4]))
     elif mode == "squatter":
         squatter(argv[2], float(argv[3]))
+    elif mode == "calls":
+        calls(argv[2], [int(p) for p in argv[3].split(",")], float(argv[4]))
+    elif mode == "flood":
+        flood(int(argv[2]), int(argv[3]), int(argv[4]), float(argv[5]))
+    elif mode == "churn":
+        flood(int(argv[2]), int(argv[3]), 0, float(argv[4]))
+    elif mode == "idle":
+        keep_open([int(p) for p in argv[2].split(",")], int(argv[3]), float(argv[4]), "opened", 1.0)
     else:
         print(__doc__, file=sys.stderr)
         return 2
