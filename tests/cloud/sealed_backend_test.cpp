@@ -458,12 +458,23 @@ TEST(SealedBackend, TheResetMailLinksToTheFunctionsOwnOrigin) {
              QStringLiteral("http://127.0.0.1:%1/%2/us-central1/sendAccountEmail").arg(p.functions).arg(p.projectId)});
     EXPECT_TRUE(asked.out.contains("sent")) << asked.out.toStdString();
   }
+  // A reset is answered at a set time after it was asked, which on a loaded machine can come
+  // before its mail is written.
+  QStringList texts;
+  spinUntil(
+      [&] {
+        texts.clear();
+        for (const QFileInfo& f : QDir(stateDir() + "/mail").entryInfoList({"*.txt"}, QDir::Files)) {
+          QFile mail(f.filePath());
+          if (!mail.open(QIODevice::ReadOnly)) continue;
+          const QString text = QString::fromUtf8(mail.readAll());
+          if (text.startsWith(QString::fromStdString("To: " + email))) texts << text;
+        }
+        return texts.size() >= 3;
+      },
+      20);
   int mails = 0;
-  for (const QFileInfo& f : QDir(stateDir() + "/mail").entryInfoList({"*.txt"}, QDir::Files)) {
-    QFile mail(f.filePath());
-    if (!mail.open(QIODevice::ReadOnly)) continue;
-    const QString text = QString::fromUtf8(mail.readAll());
-    if (!text.startsWith(QString::fromStdString("To: " + email))) continue;
+  for (const QString& text : texts) {
     ++mails;
     const QString link = text.section("Open this link: ", 1).trimmed();
     EXPECT_TRUE(link.startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(p.functions))) << link.toStdString();

@@ -85,16 +85,24 @@ struct EmulatorAdmin {
     return out;
   }
   // The mails the backend's functions wrote to an address, oldest first: its mailbox is
-  // beside the state file.
-  QStringList mailsTo(const QString& email) const {
+  // beside the state file. A reset is answered at a set time after it was asked, which on a
+  // loaded machine can come before its mail is written: `atLeast` waits (20 s at most) for
+  // that many.
+  QStringList mailsTo(const QString& email, int atLeast = 0) const {
     QDir box(QFileInfo(QStringLiteral(KESTROVE_EMULATOR_STATE)).path() + "/mail");
     QStringList out;
-    for (const QString& name : box.entryList({"*.txt"}, QDir::Files, QDir::Name)) {
-      QFile f(box.filePath(name));
-      if (!f.open(QIODevice::ReadOnly)) continue;
-      const QString text = QString::fromUtf8(f.readAll());
-      if (text.startsWith("To: " + email + "\n", Qt::CaseInsensitive)) out << text;
-    }
+    spinUntil(
+        [&] {
+          out.clear();
+          for (const QString& name : box.entryList({"*.txt"}, QDir::Files, QDir::Name)) {
+            QFile f(box.filePath(name));
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QString text = QString::fromUtf8(f.readAll());
+            if (text.startsWith("To: " + email + "\n", Qt::CaseInsensitive)) out << text;
+          }
+          return out.size() >= atLeast;
+        },
+        20);
     return out;
   }
   // The storage objects under a prefix.

@@ -16,12 +16,18 @@
 #include "support/google_stand_in.h"
 #include "support/stand_in_server.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
 #include <string>
 
 namespace {
@@ -71,6 +77,13 @@ HttpResponse openResetLink(CloudTestEnv& env, const QString& link, const QString
     r.body = q.toString(QUrl::FullyEncoded).replace("+", "%2B").toUtf8();
   }
   return await(env.http->sendOnce(r));
+}
+
+// A reset mail asked of the backend's function for an address, as the app asks it.
+AppHttpAnswer askReset(const QString& address) {
+  Json body{{"kind", "reset"}, {"lang", "en"}, {"email", address.toStdString()}};
+  return await(AppHttp::postFunction("sendAccountEmail", FirebaseEndpoints::appCheckHeaders(),
+                                     QByteArray::fromStdString(body.dump()), std::chrono::seconds(60)));
 }
 
 Json timestampAt(int minute) {
@@ -177,7 +190,7 @@ TEST_F(Accounts, TheResetMailsLinkLetsTheUserChooseANewPassword) {
   app->signUp(email);
   await(app->auth().signOut());
   await(service().sendPasswordResetEmail(email, "en"));
-  const QStringList mails = admin->mailsTo(email);
+  const QStringList mails = admin->mailsTo(email, 1);
   ASSERT_EQ(mails.size(), 1);
   EXPECT_TRUE(mails[0].contains("Subject: Reset your password"));
   const QString link = mails[0].section("Open this link: ", 1).trimmed();
@@ -229,16 +242,150 @@ TEST_F(Accounts, TheResetMailsLinkLetsTheUserChooseANewPassword) {
   const QString nobody = CloudTestEnv::uniqueEmail();
   await(service().sendPasswordResetEmail(nobody, "en"));
   EXPECT_TRUE(admin->mailsTo(nobody).isEmpty());
-  const auto resetFor = [](const QString& address) {
-    Json body{{"kind", "reset"}, {"lang", "en"}, {"email", address.toStdString()}};
-    return await(AppHttp::postFunction("sendAccountEmail", FirebaseEndpoints::appCheckHeaders(),
-                                       QByteArray::fromStdString(body.dump()), std::chrono::seconds(60)));
-  };
-  const AppHttpAnswer known = resetFor(email), unknown = resetFor(nobody);
+  const AppHttpAnswer known = askReset(email), unknown = askReset(nobody);
   EXPECT_EQ(known.status, 200);
   EXPECT_EQ(unknown.status, known.status);
   EXPECT_EQ(unknown.body, known.body);
   EXPECT_TRUE(admin->mailsTo(nobody).isEmpty());
+  // The functions' records of these calls name neither address in clear, only its digest.
+  for (const QString& address : {email, nobody}) {
+    SCOPED_TRACE(address.toStdString());
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(address.toLower().toUtf8(), QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(admin->calls("email-" + address.toLower(), "sendAccountEmail").empty());
+    EXPECT_FALSE(admin->calls("email-" + digest, "sendAccountEmail").empty());
+  }
+}
+
+// How long a reset takes tells nothing of the account: asked for 40 addresses with an account
+// and 40 without, in a mixed order, the two medians differ no more than those of the same 80
+// times dealt at random into two halves do (at least once in a thousand deals), and a guess
+// from one answer's time (which side of the two medians' midpoint it falls) is right little
+// more often than a coin.
+TEST_F(Accounts, AResetTakesAsLongWithOrWithoutAnAccount) {
+  constexpr int kEach = 40;
+  std::vector<std::pair<QString, bool>> asked;
+  for (int i = 0; i < kEach; ++i) {
+    const QString known = CloudTestEnv::uniqueEmail();
+    ASSERT_TRUE(admin
+                    ->call("POST", admin->identityToolkit("accounts"),
+                           Json{{"email", known.toStdString()}, {"password", "secret-pass-1"}})
+                    .ok());
+    asked.emplace_back(known, true);
+    asked.emplace_back(CloudTestEnv::uniqueEmail(), false);
+  }
+  std::mt19937 random(20260201);
+  std::shuffle(asked.begin(), asked.end(), random);
+  askReset(CloudTestEnv::uniqueEmail());  // the function's worker up
+  std::vector<double> took[2];
+  for (const auto& [address, known] : asked) {
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(askReset(address).status, 200) << address.toStdString();
+    took[known].push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  const double withAccount = median(took[1]), without = median(took[0]);
+  const double apart = std::abs(withAccount - without);
+  std::vector<double> all = took[0];
+  all.insert(all.end(), took[1].begin(), took[1].end());
+  constexpr int kDeals = 5000;
+  int asFar = 0;
+  for (int deal = 0; deal < kDeals; ++deal) {
+    std::shuffle(all.begin(), all.end(), random);
+    const std::vector<double> one(all.begin(), all.begin() + kEach), other(all.begin() + kEach, all.end());
+    if (std::abs(median(one) - median(other)) >= apart) ++asFar;
+  }
+  const double midpoint = (withAccount + without) / 2;
+  int right = 0;
+  for (const int known : {0, 1})
+    for (const double ms : took[known]) right += ((ms > midpoint) == (withAccount > without)) == (known == 1);
+  const double share = static_cast<double>(right) / (2 * kEach);
+  std::cout << "reset with an account: median " << withAccount << " ms, without: " << without << " ms ("
+            << 100.0 * asFar / kDeals << " % of random deals as far apart); guessed right " << 100 * share << " %\n";
+  EXPECT_GE(asFar, kDeals / 1000);
+  EXPECT_LE(share, 0.7);
+  // Yet the mails went, to the accounts alone.
+  for (const auto& [address, known] : {asked.front(), asked.back()})
+    EXPECT_EQ(admin->mailsTo(address, known ? 1 : 0).size(), known ? 1 : 0) << address.toStdString();
+}
+
+// Twenty resets asked at once for one address, each on a connection of its own: five mails go
+// and fifteen are refused with 429, none waiting on another's lock, so the twenty take no
+// longer at once than one after another (a transaction each made them wait and retry: 3.6 s
+// at once against 0.4 s one after another on a machine of 15 cores; for sixty at once, 37 s
+// and 500 for most, the store's lock timeout).
+TEST_F(Accounts, TwentyResetsAtOnceForOneAddressSendFiveAndRefuseTheRest) {
+  const EmulatorPorts& p = EmulatorPorts::get();
+  // The status of each answer, and how long the twenty took. At once, each request is sent
+  // but for its last byte, and the last bytes go together: the twenty arrive as one.
+  const auto twenty = [&](const QString& email, bool atOnce) {
+    const QByteArray body =
+        QByteArray::fromStdString(Json{{"kind", "reset"}, {"lang", "en"}, {"email", email.toStdString()}}.dump());
+    const QByteArray request =
+        "POST /" + p.projectId.toUtf8() + "/us-central1/sendAccountEmail HTTP/1.1\r\n" +
+        "Host: 127.0.0.1:" + QByteArray::number(p.functions) + "\r\n" +
+        (p.key.isEmpty() ? QByteArray() : "X-Kestrove-Backend-Key: " + p.key + "\r\n") +
+        "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\n\r\n" + body;
+    std::vector<std::unique_ptr<QTcpSocket>> calls;
+    std::vector<QByteArray> answers(20);
+    const auto answered = [&](size_t i) {
+      answers[i] += calls[i]->readAll();
+      return calls[i]->state() == QAbstractSocket::UnconnectedState;
+    };
+    const auto open = [&] {
+      calls.push_back(std::make_unique<QTcpSocket>());
+      calls.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(p.functions));
+      calls.back()->waitForConnected(10000);
+    };
+    QElapsedTimer clock;
+    if (atOnce) {
+      for (int i = 0; i < 20; ++i) open();
+      for (const auto& call : calls) {
+        call->write(request.chopped(1));
+        call->waitForBytesWritten(10000);
+      }
+      clock.start();
+      for (const auto& call : calls) {
+        call->write(request.right(1));
+        call->flush();
+      }
+      spinUntil(
+          [&] {
+            bool all = true;
+            for (size_t i = 0; i < calls.size(); ++i) all = answered(i) && all;
+            return all;
+          },
+          90);
+    } else {
+      clock.start();
+      for (size_t i = 0; i < 20; ++i) {
+        open();
+        calls[i]->write(request);
+        spinUntil([&] { return answered(i); }, 90);
+      }
+    }
+    const qint64 ms = clock.elapsed();
+    std::map<int, int> statuses;
+    for (const QByteArray& a : answers) ++statuses[a.startsWith("HTTP/1.1 ") ? a.mid(9, 3).toInt() : -1];
+    return std::pair{statuses, ms};
+  };
+  const std::map<int, int> fiveThenRefused{{200, 5}, {429, 15}};
+  twenty(CloudTestEnv::uniqueEmail(), true);  // as many of the function's workers up
+  const auto [inTurn, inTurnMs] = twenty(CloudTestEnv::uniqueEmail(), false);
+  EXPECT_EQ(inTurn, fiveThenRefused);
+  const QString email = CloudTestEnv::uniqueEmail();
+  app->signUp(email);
+  await(app->auth().signOut());
+  const auto [atOnce, atOnceMs] = twenty(email, true);
+  std::cout << "twenty resets at once answered in " << atOnceMs << " ms, one after another in " << inTurnMs << " ms\n";
+  EXPECT_EQ(atOnce, fiveThenRefused);
+  EXPECT_LT(atOnceMs, inTurnMs * 3 / 2 + 1000);
+  EXPECT_EQ(admin->mailsTo(email, 5).size(), 5);
 }
 
 // A password changed, by a reset link or in the app, ends every reset link mailed before: the
@@ -250,7 +397,7 @@ TEST_F(Accounts, APasswordChangeEndsEveryResetLinkMailedBeforeIt) {
   await(app->auth().signOut());
   await(service().sendPasswordResetEmail(email, "en"));
   await(service().sendPasswordResetEmail(email, "en"));
-  QStringList links = resetLinks(admin->mailsTo(email));
+  QStringList links = resetLinks(admin->mailsTo(email, 2));
   ASSERT_EQ(links.size(), 2);
   for (const QString& link : links)
     EXPECT_FALSE(admin->oobCodes(email, "PASSWORD_RESET")
@@ -266,7 +413,7 @@ TEST_F(Accounts, APasswordChangeEndsEveryResetLinkMailedBeforeIt) {
 
   // Changed in the app: the link mailed before it ends too.
   await(service().sendPasswordResetEmail(email, "en"));
-  links = resetLinks(admin->mailsTo(email));
+  links = resetLinks(admin->mailsTo(email, 3));
   ASSERT_EQ(links.size(), 3);
   EXPECT_EQ(await(app->auth().signInWithPassword(email, "newest-pass+1")).email, email.toLower());
   await(app->auth().updatePassword("in-app-pass+1"));
@@ -285,17 +432,12 @@ TEST_F(Accounts, ResetMailsToOneAddressAreLimited) {
   const QString email = CloudTestEnv::uniqueEmail(), nobody = CloudTestEnv::uniqueEmail();
   app->signUp(email);
   await(app->auth().signOut());
-  const auto resetFor = [](const QString& address) {
-    Json body{{"kind", "reset"}, {"lang", "en"}, {"email", address.toStdString()}};
-    return await(AppHttp::postFunction("sendAccountEmail", FirebaseEndpoints::appCheckHeaders(),
-                                       QByteArray::fromStdString(body.dump()), std::chrono::seconds(60)));
-  };
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(resetFor(email).status, 200);
-    EXPECT_EQ(resetFor(nobody).status, 200);
+    EXPECT_EQ(askReset(email).status, 200);
+    EXPECT_EQ(askReset(nobody).status, 200);
   }
-  const AppHttpAnswer known = resetFor(email), unknown = resetFor(nobody);
+  const AppHttpAnswer known = askReset(email), unknown = askReset(nobody);
   EXPECT_EQ(known.status, 429);
   EXPECT_TRUE(known.body.contains("Try again in 15 minutes")) << known.body.toStdString();
   EXPECT_EQ(unknown.status, known.status);
@@ -312,7 +454,7 @@ TEST_F(Accounts, ResetMailsToOneAddressAreLimited) {
   unknownBody.erase("retryAfter");
   EXPECT_EQ(unknownBody, knownBody);
   EXPECT_EQ(failureCode<CloudAuthError>(service().sendPasswordResetEmail(email.toUpper(), "en")), "too-many-requests");
-  EXPECT_EQ(admin->mailsTo(email).size(), 5);
+  EXPECT_EQ(admin->mailsTo(email, 5).size(), 5);
   EXPECT_TRUE(admin->mailsTo(nobody).isEmpty());
 }
 

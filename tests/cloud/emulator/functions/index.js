@@ -19,7 +19,8 @@ exports.whoami = onCall((request) => {
 // A test steers an answer through "test_control/<key>" (written as admin): for a
 // function name, {"status": n, "body": "..."} replaces the answer. That a call came is kept
 // under "test_calls/<key>/calls", where the key is the caller's uid, or for a call
-// without a token "country-<country>" (presence) or "email-<address>" (reset e-mails).
+// without a token "country-<country>" (presence) or "email-<the address's SHA-256>" (reset
+// e-mails).
 const { onRequest } = require("firebase-functions/v2/https");
 const { initializeApp } = require("firebase-admin/app");
 const { getAuth } = require("firebase-admin/auth");
@@ -38,10 +39,12 @@ async function caller(req) {
   }
 }
 
+// An address is kept as its digest, never as it came: anyone may ask a reset mail for any
+// address, and the records lie on disk with the backend's data.
 function keyFor(user, body) {
   if (user && user.uid) return user.uid;
   if (body && typeof body.country === "string") return "country-" + body.country;
-  if (body && typeof body.email === "string") return "email-" + body.email.toLowerCase();
+  if (body && typeof body.email === "string") return "email-" + addressDigest(body.email);
   return "anonymous";
 }
 
@@ -56,7 +59,22 @@ function recordedBody(name, body) {
   return kept;
 }
 
+// Records a saved backend kept before an address was kept as its digest go, once a worker of
+// the functions' is up (a digest never holds an "@").
+let clearAddressesGone = null;
+function forgetClearAddresses() {
+  clearAddressesGone =
+    clearAddressesGone ||
+    getFirestore()
+      .collection("test_calls")
+      .listDocuments()
+      .then((refs) => refs.filter((r) => r.id.startsWith("email-") && r.id.includes("@")))
+      .then((clear) => Promise.all(clear.map((r) => getFirestore().recursiveDelete(r))))
+      .catch((e) => console.error("the call records of addresses in clear were not removed:", e));
+}
+
 async function record(name, key, req) {
+  forgetClearAddresses();
   await getFirestore().collection("test_calls").doc(key).collection("calls").add({
     fn: name,
     body: recordedBody(name, req.body),
@@ -139,31 +157,50 @@ exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res, user
   const folder = mailbox();
   if (!folder) return res.status(200).json({ sent: true });
   if (!email) return res.status(400).json({ error: "no address" });
+  if (body.kind === "reset") return answerReset(res, email, folder);
   let subject = "Kestrove account";
   let link = "";
   try {
     if (body.kind === "verify") {
       subject = "Confirm your e-mail address";
       link = pageLink(await getAuth().generateEmailVerificationLink(email));
-    } else if (body.kind === "reset") {
-      subject = "Reset your password";
-      link = resetPageLink(await newResetCode(await getAuth().getUserByEmail(email)));
     }
   } catch (e) {
-    // Whether an address has an account is nobody's business: a reset for one without
-    // goes "sent", as it does on the real backend.
-    if (body.kind === "reset" && (e.code === "auth/email-not-found" || e.code === "auth/user-not-found"))
-      return res.status(200).json({ sent: true });
     return res.status(400).json({ error: String(e.message || e) });
   }
+  writeMail(folder, email, body.kind || "mail", subject, link);
+  res.status(200).json({ sent: true });
+});
+
+function writeMail(folder, email, kind, subject, link) {
   fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
-  const name = new Date().toISOString().replace(/[:.]/g, "-") + "-" + randomBytes(4).toString("hex") + "-" +
-    (body.kind || "mail") + ".txt";
+  const name = new Date().toISOString().replace(/[:.]/g, "-") + "-" + randomBytes(4).toString("hex") + "-" + kind + ".txt";
   const text = "To: " + email + "\nSubject: " + subject + "\n\n" + (link ? "Open this link: " + link + "\n" : "");
   fs.writeFileSync(path.join(folder, name + ".part"), text, { mode: 0o600 });
   fs.renameSync(path.join(folder, name + ".part"), path.join(folder, name));
+}
+
+// Whether an address has an account is nobody's business: a reset for one without goes
+// "sent", as it does on the real backend, and in the same time. Looking the account up,
+// making its code and writing the mail took a while that a reset for no account did not (61
+// against 42 ms, once), so the answer goes before any of it, the same for every address;
+// the mail follows a moment later.
+async function answerReset(res, email, folder) {
+  if (!/^[^@\s]+@[^@\s]+$/.test(email)) return res.status(400).json({ error: "The e-mail address is not an address." });
   res.status(200).json({ sent: true });
-});
+  let account;
+  try {
+    account = await getAuth().getUserByEmail(email);
+  } catch (e) {
+    if (e.code !== "auth/email-not-found" && e.code !== "auth/user-not-found") console.error("the reset mail failed:", e);
+    return;
+  }
+  try {
+    writeMail(folder, email, "reset", "Reset your password", resetPageLink(await newResetCode(account)));
+  } catch (e) {
+    console.error("the reset mail failed:", e);
+  }
+}
 
 // The account as the auth service holds it, not as its token tells: the emulator's tokens
 // are unsigned, so a token's "email_verified" could be made up; the record cannot.
@@ -232,21 +269,43 @@ async function resetCodeAccount(code) {
 }
 
 // At most kResetMails reset mails to one address in any kResetMailWindowMs: how long until
-// the next may go (0: now, and it is counted). Kept by a digest of the address.
+// the next may go (0: now, and it is counted). Kept by a digest of the address, in one
+// document a mail ("reset_mails/<digest>-<slot>", the time it went): a request takes a slot
+// whose mail is older than the window by a write that holds only while the slot is as the
+// request read it, so requests for one address at once never wait on each other's locks (in
+// a transaction each, twenty at once took seconds of retries, and most of sixty timed out
+// with 500), and no more than kResetMails go.
 const kResetMails = 5;
 const kResetMailWindowMs = 15 * 60 * 1000;
+const addressDigest = (email) => digest(email.trim().toLowerCase());
+const kAlreadyExists = 6;
+const kFailedPrecondition = 9;
+
 async function resetMailWait(email) {
-  const ref = getFirestore().collection("reset_mails").doc(digest(email.trim().toLowerCase()));
-  return getFirestore().runTransaction(async (t) => {
-    const snap = await t.get(ref);
+  const base = addressDigest(email);
+  const slots = Array.from({ length: kResetMails }, (_, i) => getFirestore().collection("reset_mails").doc(`${base}-${i}`));
+  // Each failed write is a slot another request took: at most kResetMails of them.
+  for (let round = 0; round <= kResetMails; ++round) {
     const now = Date.now();
-    const sent = (snap.exists && Array.isArray(snap.get("sent")) ? snap.get("sent") : []).filter(
-      (at) => typeof at === "number" && at > now - kResetMailWindowMs,
-    );
-    if (sent.length >= kResetMails) return Math.min(...sent) + kResetMailWindowMs - now;
-    t.set(ref, { sent: [...sent, now] });
-    return 0;
-  });
+    const read = await getFirestore().getAll(...slots);
+    const at = read.map((snap) => (snap.exists && typeof snap.get("at") === "number" ? snap.get("at") : null));
+    const free = read.filter((snap, i) => !(at[i] > now - kResetMailWindowMs));
+    if (free.length === 0) return Math.min(...at) + kResetMailWindowMs - now;
+    let taken = false;
+    for (const snap of free) {
+      try {
+        if (snap.exists) await snap.ref.update({ at: now }, { lastUpdateTime: snap.updateTime });
+        else await snap.ref.create({ at: now });
+        taken = true;
+        break;
+      } catch (e) {
+        if (e.code !== kAlreadyExists && e.code !== kFailedPrecondition) throw e;
+      }
+    }
+    if (taken) return 0;
+  }
+  // Every slot was taken under this request's eyes: the address has had its mails.
+  return kResetMailWindowMs;
 }
 
 function escapeHtml(text) {
