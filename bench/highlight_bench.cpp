@@ -385,7 +385,7 @@ void adversarial(benchmark::State& state, const ShapeText& shape) {
 }
 
 void registerAdversarial() {
-  const std::vector<std::pair<std::string, ShapeText>> shapes = {
+  std::vector<std::pair<std::string, ShapeText>> shapes = {
       {"OneLongWord", [](const tesk::Grammar&) { return repeated(QStringLiteral("ab-c_d9"), kMegabyte); }},
       {"WordsOf2000", [](const tesk::Grammar&) { return repeated(QString(1999, u'w') + u' ', kMegabyte); }},
       {"Parentheses", [](const tesk::Grammar&) { return QString(kMegabyte / 2, u'(') + QString(kMegabyte / 2, u')'); }},
@@ -414,6 +414,23 @@ void registerAdversarial() {
          return g.editing.lineComment ? repeated(*g.editing.lineComment + kFiller, kMegabyte) : QString();
        }},
   };
+  // Openers nested without end (a regular expression's class holding an escaped slash,
+  // Perl's braced substitution, an interpolation inside an index, LaTeX's environment name,
+  // a selector's attribute, a shell's parameter), each opening a region whose inside opens
+  // the next: one region searching the rest of the text for its end would do it per opener.
+  const struct {
+    const char *name, *before, *piece;
+  } openers[] = {
+      {"RegexClassSlash", "x = ", "/[\\/"}, {"SubstituteBrace", "x = ", "s{"},
+      {"BraceDollarIndex", "x = ", "{$a["}, {"HeredocBraceDollarIndex", "<?php\n$x = <<<EOT\n", "{$a["},
+      {"BeginBrace", "x = ", "\\begin{"},   {"BracketBrace", "x = ", "[{"},
+      {"DollarBrace", "x = ", "${"},        {"QuoteDollarBrace", "x = ", "\"${"},
+      {"DollarParen", "x = ", "$("},
+  };
+  for (const auto& o : openers) {
+    const QString text = QString::fromUtf8(o.before) + repeated(QString::fromUtf8(o.piece), kMegabyte);
+    shapes.emplace_back(std::string("Nested") + o.name, [text](const tesk::Grammar&) { return text; });
+  }
   for (const auto& entry : shapes) {
     const auto& shape = entry.second;
     benchmark::RegisterBenchmark(("BM_Adversarial/" + entry.first).c_str(),

@@ -70,6 +70,21 @@ std::vector<Shape> shapes() {
   for (const auto& [c, name] : characters)
     all.push_back(
         {std::string("RunOf") + name, [c = c](const Grammar&) { return QString(kLength, QChar::fromLatin1(c)); }});
+  // Openers nested without end, each a region whose inside may open the next: a region that
+  // searched the rest of the text for its end at each level would do so once per opener.
+  const struct {
+    const char *name, *before, *piece;
+  } openers[] = {
+      {"RegexClassSlash", "x = ", "/[\\/"}, {"SubstituteBrace", "x = ", "s{"},
+      {"BraceDollarIndex", "x = ", "{$a["}, {"HeredocBraceDollarIndex", "<?php\n$x = <<<EOT\n", "{$a["},
+      {"BeginBrace", "x = ", "\\begin{"},   {"BracketBrace", "x = ", "[{"},
+      {"DollarBrace", "x = ", "${"},        {"QuoteDollarBrace", "x = ", "\"${"},
+      {"DollarParen", "x = ", "$("},
+  };
+  for (const auto& o : openers)
+    all.push_back({std::string("Nested") + o.name, [before = o.before, piece = o.piece](const Grammar&) {
+                     return QString::fromUtf8(before) + repeated(QString::fromUtf8(piece), kLength);
+                   }});
   return all;
 }
 

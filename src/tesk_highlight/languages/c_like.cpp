@@ -465,8 +465,8 @@ const GrammarPtr& php() {
     Program p;
     p.hashComment = "#";
     auto interp = [] {
-      return Rules{token(S(R"(\{\$[^}\n]*\})"), S("variable")),
-                   token(S(R"(\$[A-Za-z_]\w*(?:->[A-Za-z_]\w*|\[[^\]\n]*\])?)"), S("variable"))};
+      return Rules{token(S(R"(\{\$[^{}\n]*\})"), S("variable")),
+                   token(S(R"(\$[A-Za-z_]\w*(?:->[A-Za-z_]\w*|\[[^\][{}\n]*\])?)"), S("variable"))};
     };
     p.first = {
         // HTML before the first "<?php" and after each "?>" runs the html grammar.

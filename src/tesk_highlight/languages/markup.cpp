@@ -33,7 +33,7 @@ Rules styleRules(const Rules& extra) {
   shared.insert(shared.end(), values.begin(), values.end());
   const Rules tail{
       token(S(R"(::?[A-Za-z-][\w-]*)"), S("attribute")), token(S(R"(\.[A-Za-z_-][\w-]*)"), S("type")),
-      token(S(R"(#[A-Za-z_-][\w-]*)"), S("type")),       token(S(R"(\[[^\]\n]*\])"), S("attribute")),
+      token(S(R"(#[A-Za-z_-][\w-]*)"), S("type")),       token(S(R"(\[[^\][{}\n]*\])"), S("attribute")),
       token(S(R"([{}();,:>+~*=])"), S("punctuation")),
   };
   // A selector runs from the start of a line, or from after "{", "}" or ";", to a "{" on the
@@ -113,7 +113,7 @@ const GrammarPtr& dockerfile() {
            S(R"(^[ \t]*(?:from|run|cmd|label|maintainer|expose|env|add|copy|entrypoint|volume|user|workdir|arg|onbuild|stopsignal|healthcheck|shell)\b)"),
            S("keyword")),
        token(S(R"((?<=\s)as(?=\s))"), S("keyword")), quoted({.quote = S("\""), .escape = S("\\")}),
-       quoted({.quote = S("'")}), token(S(R"(\$\{[^}\n]*\}|\$[A-Za-z_]\w*)"), S("variable")),
+       quoted({.quote = S("'")}), token(S(R"(\$\{[^{}\n]*\}|\$[A-Za-z_]\w*)"), S("variable")),
        token(S(R"((?<=\s)--[\w-]+)"), S("attribute")), token(S(R"((?<![\w.-])\d+(?:\.\d+)*(?![\w.]))"), S("number")),
        token(S(R"(\\$)"), S("operator"))});
   return g;
@@ -151,7 +151,7 @@ const GrammarPtr& ini() {
             quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'")}),
             token(S(R"((?<=[=:][ \t]*)(?:true|false|yes|no|on|off)(?![\w.-]))"), S("literal")),
             token(S(R"((?<![\w.-])[-+]?\d+(?:\.\d+)?(?![\w.-]))"), S("number")),
-            token(S(R"(\$\{[^}\n]*\}|%\([^)\n]*\)s)"), S("variable")), token(S(R"([=:])"), S("operator"))});
+            token(S(R"(\$\{[^{}\n]*\}|%\([^()\n]*\)s)"), S("variable")), token(S(R"([=:])"), S("operator"))});
   return g;
 }
 
@@ -178,9 +178,9 @@ const GrammarPtr& latex() {
     Grammar gr = grammarOf({"latex", "tex", "tex sty cls ltx bib", "", false, "%", nullptr, nullptr, ""});
     gr.rules = {
         token(S(R"((?<!\\)%.*$)"), S("comment")),
-        region(S(R"(\\begin\{(?:verbatim|lstlisting|minted)\}(?:\{[^}\n]*\})?)"),
+        region(S(R"(\\begin\{(?:verbatim|lstlisting|minted)\}(?:\{[^{}\n]*\})?)"),
                S(R"(\\end\{(?:verbatim|lstlisting|minted)\})"), S("code")),
-        token(S(R"((\\(?:begin|end))(\{)([^}\n]*)(\}))"), QString(), {{1, S("keyword")}, {3, S("type")}}),
+        token(S(R"((\\(?:begin|end))(\{)([^{}\n]*)(\}))"), QString(), {{1, S("keyword")}, {3, S("type")}}),
         token(S(R"(\\(?:section|subsection|subsubsection|chapter|part|paragraph)\*?(?=\{))"), S("heading")),
         region(S(R"(\$\$|\\\[)"), S(R"(\$\$|\\\])"), S("string"), {token(S(R"(\\[A-Za-z@]+|\\.)"), S("function"))}),
         region(S(R"(\$|\\\()"), S(R"(\$|\\\))"), S("string"), {token(S(R"(\\[A-Za-z@]+|\\.)"), S("function"))}),
@@ -207,7 +207,7 @@ const GrammarPtr& makefile() {
        token(S(R"(^[ \t]*[A-Za-z_][\w.]*(?=[ \t]*(?:[:+?!]?=)))"), S("variable")),
        token(S(R"(^[^\s:#=][^:#=\n]*(?=:(?!=)))"), S("function")), quoted({.quote = S("\""), .escape = S("\\")}),
        quoted({.quote = S("'")}), region(S(R"(\$\()"), S(R"(\))"), S("variable"), {include(S("$self"))}),
-       token(S(R"(\$\{[^}\n]*\}|\$[@<^+?*%$])"), S("variable")), token(S(R"((?<![\w.-])\d+(?![\w.]))"), S("number")),
+       token(S(R"(\$\{[^{}\n]*\}|\$[@<^+?*%$])"), S("variable")), token(S(R"((?<![\w.-])\d+(?![\w.]))"), S("number")),
        token(S(R"([:+?!]?=|::?|\|)"), S("operator"))});
   return g;
 }

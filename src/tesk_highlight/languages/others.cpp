@@ -55,6 +55,14 @@ const GrammarPtr& clojure() {
   return g;
 }
 
+// A variable's reference, which may hold one more (${${name}_SOURCES}), and a generator
+// expression, which may hold one more ($<$<CONFIG:Debug>:x>). Neither runs past a second
+// opener: a line of openers that never close is then tried a few characters from each, not
+// to its end.
+const char* const kCmakeVariable =
+    R"(\$(?:ENV|CACHE)?\{(?:[^{}\n$]|\$(?!(?:ENV|CACHE)?\{)|\$(?:ENV|CACHE)?\{[^{}\n]*\})*\})"
+    R"(|\$<(?:[^<>\n$]|\$(?!<)|\$<[^<>\n]*>)*>)";
+
 const GrammarPtr& cmake() {
   static const GrammarPtr g = [] {
     Program p;
@@ -66,8 +74,8 @@ const GrammarPtr& cmake() {
                  quoted({.quote = S("\""),
                          .escape = S("\\"),
                          .multiline = true,
-                         .rules = {token(S(R"(\$(?:ENV|CACHE)?\{[^}\n]*\})"), S("variable"))}})};
-    p.middle = {token(S(R"(\$(?:ENV|CACHE)?\{[^}\n]*\}|\$<[^>\n]*>)"), S("variable"))};
+                         .rules = {token(S(kCmakeVariable), S("variable"))}})};
+    p.middle = {token(S(kCmakeVariable), S("variable"))};
     p.numbers = {};
     p.word = R"((?<![\w$-])[A-Za-z_][\w]*)";
     useWords(p, "cmake");
@@ -235,7 +243,7 @@ const GrammarPtr& powershell() {
     p.blockComment = false;
     auto vars = [] {
       return Rules{region(S(R"(\$\()"), S(R"(\))"), S("interpolation"), {include(S("$self"))}),
-                   token(S(R"(\$(?:[A-Za-z_][\w]*:)?[A-Za-z_?^$][\w]*|\$\{[^}\n]*\})"), S("variable"))};
+                   token(S(R"(\$(?:[A-Za-z_][\w]*:)?[A-Za-z_?^$][\w]*|\$\{[^{}\n]*\})"), S("variable"))};
     };
     p.first = {region(S("<#"), S("#>"), S("comment")), lineComment(S("#"))};
     p.strings = {region(S(R"~(@"[ \t]*$)~"), S(R"~(^"@)~"), S("string"), vars()),

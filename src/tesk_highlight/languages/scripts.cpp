@@ -60,8 +60,8 @@ const GrammarPtr& perl() {
     };
     gr.repository[S("interpolated")] = {
         token(S(R"~(\$#[A-Za-z_]\w*)~"), S("variable")),
-        token(S(R"~([$@][A-Za-z_]\w*(?:->)?(?:\[[^\]\n]*\]|\{[^}\n]*\})*)~"), S("variable")),
-        token(S(R"~(\$\{[^}\n]*\})~"), S("variable")),
+        token(S(R"~([$@][A-Za-z_]\w*(?:->)?(?:\[[^\][{}\n]*\]|\{[^{}\n]*\})*)~"), S("variable")),
+        token(S(R"~(\$\{[^{}\n]*\})~"), S("variable")),
     };
     // A quoted terminator may begin with blanks (<<"    ERR"); they belong to the end line.
     gr.repository[S("heredocs")] = {
@@ -95,8 +95,9 @@ const GrammarPtr& perl() {
         token(
             S(R"~((?<![\w$@%&>-])(?:s|tr|y)([/|!#,])(?:[^\\]|\\[\s\S])*?\1(?:[^\\]|\\[\s\S])*?\1[msixpodualngcer]*)~"),
             S("regexp")),
-        token(S(R"~((?<![\w$@%&>-])(?:s|tr|y)\{(?:[^}\\]|\\[\s\S])*\}\s*\{(?:[^}\\]|\\[\s\S])*\}[msixpodualngcer]*)~"),
-              S("regexp")),
+        token(
+            S(R"~((?<![\w$@%&>-])(?:s|tr|y)\{(?:[^{}\\]|\\[\s\S]|\{(?:[^{}\\]|\\[\s\S])*\})*\}\s*\{(?:[^{}\\]|\\[\s\S]|\{(?:[^{}\\]|\\[\s\S])*\})*\}[msixpodualngcer]*)~"),
+            S("regexp")),
     };
     return keep(std::move(gr));
   }();
