@@ -609,7 +609,8 @@ struct Options {
   QString fromDir;                  // where to read them instead of gathering them, when set
   bool digest = false;              // print a digest of each grammar's tokens
   bool list = false;
-  int cpu = -1;  // the processor both sides run on; -1: the one the program starts on
+  bool stream = true;  // time a code block that arrives in pieces
+  int cpu = -1;        // the processor both sides run on; -1: the one the program starts on
 };
 
 constexpr double kGoal = 20;
@@ -785,6 +786,115 @@ int compareWithPygments(const Options& options) {
   return status;
 }
 
+// ---- A code block that arrives in pieces ---------------------------------------------------
+
+// The gathered JSON without the blanks outside its strings: one line, as minified data comes.
+QString minified(const QString& json) {
+  QString out;
+  out.reserve(json.size());
+  bool inString = false;
+  for (qsizetype i = 0; i < json.size(); ++i) {
+    const QChar c = json[i];
+    if (inString) {
+      out += c;
+      if (c == u'\\' && i + 1 < json.size()) out += json[++i];
+      else if (c == u'"') inString = false;
+    } else if (c == u'"') {
+      out += c;
+      inString = true;
+    } else if (!c.isSpace()) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A block of about 72 KB streamed kPiece code units at a time, as the chat view feeds a code
+// block: the processor time of all the updates against one highlight of the final text, and
+// the colours of the last update against that highlight's. A line that is read again from its
+// start at each piece costs the square of its length; the goal is a few highlights.
+constexpr int kPiece = 20;
+constexpr double kStreamGoal = 5;
+
+int streamedBlocks() {
+  static const tesk::LanguageRegistry registry;
+  const QString json = minified(gather(*sampleOf("json")).text);
+  const QString oneLine = json.left(json.lastIndexOf(u',', 72 * 1024));
+  QString broken = oneLine;
+  broken.replace(QLatin1String(","), QLatin1String(",\n"));
+  struct Block {
+    const char* what;
+    const char* grammar;
+    QString text;
+  };
+  QString cpp = gather(*sampleOf("cpp")).text;
+  cpp.truncate(cpp.lastIndexOf(u'\n', 72 * 1024) + 1);
+  const Block blocks[] = {
+      {"minified JSON, one line", "json", oneLine},
+      {"the same JSON, a line break after each comma", "json", broken},
+      {"real C++ lines", "cpp", cpp},
+  };
+  std::printf("\nA code block arriving %d code units at a time: all the updates beside one highlight of it.\n\n",
+              kPiece);
+  std::printf("| block | KB | one highlight ms | all updates ms | updates / one | resumed | load |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  int status = 0;
+  tesk::Highlighter h(&registry);
+  for (const Block& b : blocks) {
+    const tesk::GrammarPtr grammar = registry.resolve(QString::fromLatin1(b.grammar));
+    std::vector<double> once;
+    tesk::HighlightResult whole;
+    for (int r = 0; r < 5; ++r) {
+      const double t0 = threadMs();
+      whole = h.highlight(b.text, grammar);
+      once.push_back(threadMs() - t0);
+    }
+    std::vector<double> streamed;
+    int resumed = 0, updates = 0;
+    bool same = true;
+    for (int r = 0; r < 3; ++r) {
+      tesk::GrowingHighlight growing(&registry, grammar);
+      double ms = 0;
+      resumed = updates = 0;
+      // The texts are made a hundred at a time, outside the timed updates (a clock read per
+      // update would cost a good part of one).
+      std::vector<QString> batch;
+      for (qsizetype at = 0; at < b.text.size();) {
+        batch.clear();
+        while (at < b.text.size() && batch.size() < 100) {
+          at = std::min(b.text.size(), at + kPiece);
+          batch.push_back(b.text.left(at));
+        }
+        int whole = 0;
+        const double t0 = threadMs();
+        for (const QString& prefix : batch) {
+          growing.update(prefix, updates++ > 0);
+          whole += growing.scannedWhole() ? 1 : 0;
+        }
+        ms += threadMs() - t0;
+        resumed += int(batch.size()) - whole;
+      }
+      streamed.push_back(ms);
+      const tesk::HighlightResult last = growing.result();
+      same = same && last.count == whole.count &&
+             std::equal(last.ends.begin(), last.ends.begin() + last.count, whole.ends.begin()) &&
+             std::equal(last.scopeIds.begin(), last.scopeIds.begin() + last.count, whole.scopeIds.begin(),
+                        [&](int32_t a, int32_t b) { return last.scopes->path(a) == whole.scopes->path(b); });
+    }
+    const double one = median(once), all = median(streamed);
+    const double ratio = all / one;
+    const bool below = ratio > kStreamGoal;
+    if (below || !same) status = 1;
+    if (!same) std::fprintf(stderr, "CHECK FAILED: %s: the streamed colours differ from a whole highlight\n", b.what);
+    std::printf("| %s | %lld | %.2f | %.2f | %.1f%s | %d of %d | %.1f |\n", b.what,
+                static_cast<long long>(b.text.toUtf8().size() / 1024), one, all, ratio, below ? " (over 5)" : "",
+                resumed, updates, loadAverage());
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -794,6 +904,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--no-peer") {
       options.peer = false;
+    } else if (a == "--no-stream") {
+      options.stream = false;
     } else if (a == "--list") {
       options.list = true;
     } else if (a.rfind("--cpu=", 0) == 0) {
@@ -818,6 +930,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, rest.data());
   if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 2;
   int status = compareWithPygments(options);
+  if (options.stream && streamedBlocks() != 0) status = 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return status;

@@ -24,12 +24,14 @@ class Highlighter {
 };
 
 struct ScanPoint;
+class Scanner;
 
 // The highlight of a text that grows (a code block that is still arriving). A text that
-// extends the last one is scanned again only from a line start near the end of the last one,
-// with the scanner's state there, so each update costs about what was appended; the tokens
-// are the ones a whole highlight of the text gives. The lines the resumed scan reads again
-// must come out as before, else the text is scanned whole.
+// extends the last one is scanned again only from the last point of the last scan before
+// which no match read the end of the text (a line start, a token's end inside a long line,
+// or where a search over a comment or a block of plain text stopped), with the scanner's
+// state there, so each update costs about what was appended; the tokens are the ones a
+// whole highlight of the text gives.
 class GrowingHighlight {
  public:
   GrowingHighlight(const LanguageRegistry* registry, GrammarPtr grammar);
@@ -53,7 +55,11 @@ class GrowingHighlight {
   std::shared_ptr<ScopeTable> _scopes;
   TokenBuffer _tokens;
   std::vector<ScanPoint> _points;
+  // Kept from one update to the next over _text and the scope table (its scopes' ids
+  // stay known), made anew with the table when the text is scanned whole.
+  std::unique_ptr<Scanner> _scanner;
   bool _resumable = false, _whole = true;
+  int _lastLine = 0;  // where the last line of _text starts
   int scanWhole();
 };
 

@@ -53,18 +53,24 @@ bool Scanner::tryWhole(const Alternative& a, int p, Match& m) {
 }
 
 bool Scanner::attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m) {
+  bool ok = false;
   if (d.secondFails(idx, p, _s, _n)) {
     // the steps the fast matcher's nodes would take to fail there
     d.second[size_t(idx)].charge(_n, p, &_budget);
-    return false;
+  } else {
+    ok = tryAlternative(*state.alternatives[size_t(idx)], p, m);
   }
-  return tryAlternative(*state.alternatives[size_t(idx)], p, m);
+  if (_budget.touchedEnd) [[unlikely]]
+    touched(p);
+  return ok;
 }
 
 inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
   if (!state.dispatch) {
     if (!state.regex) return false;
-    if (!state.regex->search(_s, _n, pos, m.caps, &_budget)) return false;
+    const bool ok = state.regex->search(_s, _n, pos, m.caps, &_budget);
+    if (_budget.touchedEnd) touched(_budget.touchedFrom);
+    if (!ok) return false;
     const Alternative& a = state.matched(m.caps, _s, _n);
     m.start = m.caps[0];
     m.end = m.caps[1];
@@ -109,10 +115,12 @@ inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
     }
   }
   // Every position up to the end was tried: a longer text gives this search more.
-  _budget.touchedEnd = true;
+  touched(_n);
   for (int idx : d.atEnd) {
     const Alternative& a = *state.alternatives[size_t(idx)];
-    if (a.alone().matchAt(_s, _n, _n, m.caps, &_budget)) {
+    const bool ok = a.alone().matchAt(_s, _n, _n, m.caps, &_budget);
+    _budget.touchedEnd = false;
+    if (ok) {
       m.start = m.caps[0];
       m.end = m.caps[1];
       m.alternative = &a;
@@ -241,31 +249,44 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
   EmbedEnd entry{pos, false, {}};
   const Alternative& end = *o.state->alternatives[0];
   if (engine::fastMatchersEnabled && end.fast()) {
-    // The first match from pos: tried only where the end can begin.
+    // The first match from pos: tried only where the end can begin. A try that read the end
+    // of the text (a "</style" cut short) may succeed in a longer text: the embedding may end
+    // there or later, so the scan's steps before that place stand as they are whatever comes.
     const FirstChars& first = end.firstChars();
+    const bool touched = std::exchange(_budget.touchedEnd, false);
     for (int p = pos; p <= _n && !entry.found && !_budget.spent(); ++p) {
       if (p == _n) {
-        _budget.touchedEnd = true;
+        _endOpenFrom = std::min(_endOpenFrom, p);
         if (!first.atEnd) break;
       } else if (!first.has(_s[p]) || (first.lineStartOnly && p > 0 && !engine::isLineTerminator(_s[p - 1]))) {
         continue;
       }
       entry.found = tryAlternative(end, p, entry.match);
+      if (std::exchange(_budget.touchedEnd, false)) _endOpenFrom = std::min(_endOpenFrom, p);
     }
-  } else if (end.alone().search(_s, _n, pos, entry.match.caps, &_budget)) {
-    entry.found = true;
-    entry.match.start = entry.match.caps[0];
-    entry.match.end = entry.match.caps[1];
-    entry.match.alternative = &end;
-    entry.match.base = 0;
+    _budget.touchedEnd = touched;
+  } else {
+    const bool touched = std::exchange(_budget.touchedEnd, false);
+    entry.found = end.alone().search(_s, _n, pos, entry.match.caps, &_budget);
+    if (_budget.touchedEnd) _endOpenFrom = std::min(_endOpenFrom, _budget.touchedFrom);
+    _budget.touchedEnd = touched;
+    if (entry.found) {
+      entry.match.start = entry.match.caps[0];
+      entry.match.end = entry.match.caps[1];
+      entry.match.alternative = &end;
+      entry.match.base = 0;
+    }
   }
   auto& stored = _embedEnds[o.serial] = std::move(entry);
   return stored.found ? &stored.match : nullptr;
 }
 
 int Scanner::scan(CompiledState& root, const ScanPoint* from) {
+  _s = reinterpret_cast<const char16_t*>(_text.utf16());
+  _n = int(_text.size());
   _budget.remaining = kScanBudget + kScanBudgetPerChar * int64_t(_n);
   _budget.touchedEnd = false;
+  _endOpenFrom = INT_MAX;
   _walk.clear();
   _embedEnds.clear();
   _frames.clear();
@@ -279,11 +300,14 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
   } else {
     _frames.push_back(ScanFrame{&root, 0, -1, 0, -1, ++_serial});
   }
-  Match found;
+  Match& found = _found;
   while (pos < _n && !_budget.spent()) {
     // Once a match has read at the end of the text, a longer text may change what follows
-    // from it: no point past it is one a resumed scan could start from.
-    const bool settled = !_budget.touchedEnd;
+    // from it: no point past it is one a resumed scan could start from. This step's search
+    // notes where its first try that read the end began, in _touchFrom.
+    const bool settled = !_budget.touchedEnd && pos <= _endOpenFrom;
+    const bool wasTouched = std::exchange(_budget.touchedEnd, false);
+    _touchFrom = INT_MAX;
     const int fi = int(_frames.size()) - 1;
     ScanFrame f = _frames.back();
     bool have = find(*f.state, pos, found);
@@ -312,13 +336,23 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
         }
       }
     }
-    if (!have) break;
+    // (a read of the end that no search noted: only pos stands)
+    if (_budget.touchedEnd) touched(pos);
     if (_points && settled) {
-      int line = reach;
+      // Where this step's search stopped, or where its first try that read the end of the
+      // text began: from pos to there nothing matched, so the scan stands there as it does at
+      // pos, and a longer text changes nothing before it (a comment or a block of text that
+      // is still arriving is not read again from its start).
+      const int at = std::min({reach, _endOpenFrom, _touchFrom});
+      int line = at;
       while (line > pos && _s[line - 1] != u'\n') --line;
-      if ((line == 0 || _s[line - 1] == u'\n') && (_points->empty() || _points->back().line < line))
-        _points->push_back(ScanPoint{pos, line, _frames, _serial, emptyCount, lastEmpty});
+      const bool lineStart = line == 0 || _s[line - 1] == u'\n';
+      const ScanPoint* last = _points->empty() ? nullptr : &_points->back();
+      if (lineStart ? !last || last->line < line : last && at >= last->offset + kPointSpacing)
+        _points->push_back(ScanPoint{at, lineStart ? line : last->line, _frames, _serial, emptyCount, lastEmpty});
     }
+    _budget.touchedEnd = wasTouched || _touchFrom != INT_MAX;
+    if (!have) break;
     const int s = found.start, t = found.end;
     pos = t;
     if (s == t) {
@@ -410,6 +444,7 @@ GrowingHighlight::GrowingHighlight(const LanguageRegistry* registry, GrammarPtr 
 GrowingHighlight::~GrowingHighlight() = default;
 
 int GrowingHighlight::scanWhole() {
+  _lastLine = int(_text.lastIndexOf(QLatin1Char('\n'))) + 1;
   _scopes = std::make_shared<ScopeTable>();
   _tokens = TokenBuffer(std::max(16, int(_text.size()) / 5));
   _points.clear();
@@ -419,10 +454,11 @@ int GrowingHighlight::scanWhole() {
     _resumable = false;
     return 0;
   }
-  Scanner scanner(_text, _registry, _tokens, *_scopes);
-  scanner.recordPoints(&_points);
-  scanner.scan(CompiledGrammar::of(_grammar).root());
-  _resumable = !scanner.budgetSpent();
+  // A new scope table: the scanner kept for the updates that resume is made for it.
+  _scanner = std::make_unique<Scanner>(_text, _registry, _tokens, *_scopes);
+  _scanner->recordPoints(&_points);
+  _scanner->scan(CompiledGrammar::of(_grammar).root());
+  _resumable = !_scanner->budgetSpent();
   _whole = true;
   return 0;
 }
@@ -430,44 +466,35 @@ int GrowingHighlight::scanWhole() {
 int GrowingHighlight::update(const QString& text, bool extendsLast) {
   const QString before = std::exchange(_text, text);
   if (!extendsLast || !_resumable || !_grammar || text.size() < before.size()) return scanWhole();
-  // The last line start before the last line of the shorter text that is whole: the lines
-  // from the point on are read again, and those the shorter text held whole must come out
-  // as they did.
-  const int checkedTo = int(before.lastIndexOf(QLatin1Char('\n'))) + 1;
-  auto point = std::find_if(_points.rbegin(), _points.rend(), [&](const ScanPoint& p) { return p.offset < checkedTo; });
-  if (point == _points.rend()) return scanWhole();
-  const ScanPoint from = *point;
-  _points.erase(point.base() - 1, _points.end());
+  // The start of the shorter text's last line. Only the appended text is looked at for a
+  // newer one, so that a line that grows in many pieces is not searched whole each time.
+  const int lastLine = _lastLine;
+  for (int i = int(text.size()) - 1; i >= int(before.size()); --i)
+    if (text[i] == QLatin1Char('\n')) {
+      _lastLine = i + 1;
+      break;
+    }
+  // The last point: every match tried before it read only the shorter text, so a scan from
+  // there gives what a whole scan of this text gives. The tokens after it may come out
+  // otherwise than before, even in the lines the shorter text held whole (a YAML "|" whose
+  // block begins on the line that has just arrived).
+  if (_points.empty()) return scanWhole();
+  const ScanPoint from = std::move(_points.back());
+  _points.pop_back();
   // The tokens up to the point stay; the one across it is cut there.
   const int cut = from.offset;
   const int first =
       int(std::upper_bound(_tokens.ends.begin(), _tokens.ends.begin() + _tokens.count, cut) - _tokens.ends.begin());
-  std::vector<int32_t> oldEnds(_tokens.ends.begin() + first, _tokens.ends.begin() + _tokens.count);
-  std::vector<int32_t> oldScopes(_tokens.scopeIds.begin() + first, _tokens.scopeIds.begin() + _tokens.count);
   const bool across = first < _tokens.count && (first == 0 ? 0 : _tokens.ends[size_t(first - 1)]) < cut;
   _tokens.count = first + (across ? 1 : 0);
   if (across) _tokens.ends[size_t(first)] = cut;
   _tokens.lastEnd = cut;
-  Scanner scanner(_text, _registry, _tokens, *_scopes);
-  scanner.recordPoints(&_points);
-  scanner.scan(CompiledGrammar::of(_grammar).root(), &from);
-  if (scanner.budgetSpent()) return scanWhole();
-  // The same tokens over [cut, checkedTo) as before.
-  auto tokenAt = [&](const int32_t* ends, const int32_t* scopes, int count, int start, int* end) {
-    const int i = int(std::upper_bound(ends, ends + count, start) - ends);
-    *end = i < count ? ends[i] : INT_MAX;
-    return i < count ? scopes[i] : -1;
-  };
-  for (int at = cut; at < checkedTo;) {
-    int endOld, endNew;
-    const int sOld = tokenAt(oldEnds.data(), oldScopes.data(), int(oldEnds.size()), at, &endOld);
-    const int sNew =
-        tokenAt(_tokens.ends.data() + first, _tokens.scopeIds.data() + first, _tokens.count - first, at, &endNew);
-    if (sOld != sNew || std::min(endOld, checkedTo) != std::min(endNew, checkedTo)) return scanWhole();
-    at = endOld;
-  }
+  _scanner->scan(CompiledGrammar::of(_grammar).root(), &from);
+  if (_scanner->budgetSpent()) return scanWhole();
   _whole = false;
-  // The resume offset need not be a line start; callers keep whole lines.
+  // The resume offset need not be a line start; callers keep whole lines. One inside the
+  // shorter text's last line gives that line's start, known without a search.
+  if (cut >= lastLine) return lastLine;
   return cut == 0 ? 0 : int(_text.lastIndexOf(QLatin1Char('\n'), cut - 1)) + 1;
 }
 

@@ -4,7 +4,9 @@
 #include "tesk_highlight/registry.h"
 #include "tesk_highlight/result.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <unordered_map>
 
@@ -19,15 +21,17 @@ struct ScanFrame {
   uint64_t serial = 0;
 };
 
-// Where a scan stood before a line start that no match crossed: scanning a text that extends
-// the scanned one can start there with this state and produce the tokens a whole scan would
-// (as long as nothing before it read past the end of the shorter text). The scan resumes at
-// `offset`, where the search that passed the line began, not at the line itself: a match
+// Where a scan stood before one of its steps: scanning a text that extends the scanned one
+// can start there with this state and produce the tokens a whole scan would (as long as
+// nothing before it read past the end of the shorter text). A point is kept before each line
+// start that no match crossed and, inside a long line, at a token's end every few dozen code
+// units, so that a line that arrives in pieces is not read again from its start each time.
+// The scan resumes at `offset`, where a step's search began, not at the line itself: a match
 // tried between the two failed perhaps only because the shorter text ended (a tag that is
 // not closed yet), and a longer text can make it succeed across the line.
 struct ScanPoint {
-  int offset = 0;  // where the scan resumes: the start of the search that passed `line`
-  int line = 0;    // the line start this point stands for
+  int offset = 0;  // where the scan resumes: the start of a step's search
+  int line = 0;    // the last line start a point of this scan stands for, at or before `offset`
   std::vector<ScanFrame> frames;
   uint64_t serial = 0;
   int emptyCount = 0, lastEmpty = -1;
@@ -45,12 +49,18 @@ class Scanner {
   // of the text stays in the scope it is in.
   static constexpr int64_t kScanBudget = 5000000;
   static constexpr int64_t kScanBudgetPerChar = 200;
+  // Code units between two points inside a line: a resumed scan reads about half of it again,
+  // and each point keeps a copy of the frames.
+  static constexpr int kPointSpacing = 16;
 
+  // The text is read as it stands when each scan starts: a scanner kept over a string that
+  // changes between scans reads the new one.
   Scanner(const QString& text, const LanguageRegistry* registry, TokenBuffer& tokens, ScopeTable& scopes);
   // Scans from the start, or from `from` (a point of an earlier scan of a text this one
   // extends, with the tokens already cut at its offset).
   int scan(CompiledState& root, const ScanPoint* from = nullptr);
-  // Appends a point for each line start the scan passes (one per line, in order).
+  // Appends a point for each line start the scan passes (one per line, in order), and one
+  // every kPointSpacing code units or so inside a line.
   void recordPoints(std::vector<ScanPoint>* points) { _points = points; }
   // Whether the last scan stopped early because it spent its whole step budget (the text
   // after that point kept the scope it was in). Grammars are written so that this does not
@@ -138,9 +148,20 @@ class Scanner {
     Match match;
   };
   std::unordered_map<uint64_t, EmbedEnd> _embedEnds;
+  // The first place where a search for an embedding's end read the end of the text: a longer
+  // text may end the embedding there, so no point is taken past it.
+  int _endOpenFrom = INT_MAX;
+  // Where the first try of this step's search that read the end of the text began (INT_MAX
+  // for none); the search's reads are noted here instead of in the budget's touchedEnd.
+  int _touchFrom = INT_MAX;
+  void touched(int at) {
+    _budget.touchedEnd = false;
+    _touchFrom = std::min(_touchFrom, at);
+  }
   std::vector<int> _caps;
-  // Kept between calls so that a keyword's fallback rules allocate nothing once warm.
-  Match _keywordMatch;
+  // Kept between calls so that a keyword's fallback rules, and a scan's steps, allocate
+  // nothing once warm.
+  Match _keywordMatch, _found;
   std::vector<int> _order;
   std::vector<const QString*> _orderNames;
   engine::StepBudget _budget;

@@ -1,5 +1,6 @@
 // The scanner: regions, embedding, depth and empty matches; the registry and results.
 #include "helpers.h"
+#include "samples.h"
 
 #include "tesk_highlight/engine/fast_match.h"
 
@@ -267,6 +268,47 @@ TEST(GrowingHighlight, EveryPieceMatchesAWholeHighlight) {
           << language << " after " << at << " characters";
     }
     EXPECT_GT(resumed, pieces / 2) << language;
+  }
+}
+
+// A code block whose lines are long (minified data, a script or a style sheet on one line,
+// every grammar's sample with its line ends turned into blanks, and as it is) arrives in
+// pieces cut anywhere: after each piece every character has the scope a whole highlight of
+// the text gives it, and the highlight resumes inside the line rather than from its start.
+TEST(GrowingHighlight, ALongLineArrivingInPiecesResumesInsideIt) {
+  std::vector<std::pair<std::string, QString>> texts = {
+      {"json", QStringLiteral("{\"a\":[1,2.5e3,-0.1,true,null],\"b\":{\"c\":\"x\\\"y\\u00e9\",\"d\":[]},\"e\":\"\"}")
+                   .repeated(8)},
+      {"javascript",
+       QStringLiteral("var a=/[/\\]]+/g.test(s)?`t${x+\"}\"}`:'q';/* c */if(a){b(1e3,0x1F)}").repeated(8)},
+      {"css", QStringLiteral("a.b>c[d=\"e\"]{color:#fff;margin:0 1px}@media (x){p{e:url(a.png)}}").repeated(8)},
+      {"html", QStringLiteral("<p class=\"a\">t<!-- c --><script>var s='</p>';</script><style>a{b:c}</style>&amp;</p>")
+                   .repeated(8)},
+      {"python", QStringLiteral("x = f'{a!r}' + \"s\\\"\" + r'raw' # c ").repeated(8)},
+  };
+  for (const GrammarSample& sample : grammarSamples()) {
+    const QString text = QString::fromUtf8(sample.text);
+    texts.emplace_back(sample.grammar, text);
+    texts.emplace_back(sample.grammar, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+  }
+  std::mt19937 random(11);
+  for (const auto& [language, all] : texts) {
+    const GrammarPtr grammar = hl::registry().resolve(QString::fromStdString(language));
+    ASSERT_TRUE(grammar) << language;
+    GrowingHighlight growing(&hl::registry(), grammar);
+    int pieces = 0, resumedInLine = 0;
+    for (qsizetype at = 0; at < all.size(); ++pieces) {
+      at = std::min(all.size(), at + 1 + qsizetype(random() % 24));
+      const QString text = all.left(at);
+      const int from = growing.update(text, pieces > 0);
+      if (!growing.scannedWhole() && from < at && !text.mid(from).contains(QLatin1Char('\n'))) ++resumedInLine;
+      ASSERT_EQ(pathsOf(growing.result()), pathsOf(hl::run(language.c_str(), text)))
+          << language << " after " << at << " characters of " << all.toStdString();
+    }
+    // a one-line text resumes in its line at almost every piece
+    if (!all.contains(QLatin1Char('\n')) && all.size() > 100) {
+      EXPECT_GT(resumedInLine, pieces * 3 / 4) << language;
+    }
   }
 }
 

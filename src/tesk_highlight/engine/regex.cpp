@@ -1352,7 +1352,7 @@ bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<i
   const int64_t allowed = total;
   m.atEnd = false;
   bool ok = false;
-  int p = from;
+  int p = from, firstAtEnd = length;
   for (; p <= length; ++p) {
     if (!m.candidate(p)) continue;
     m.steps = 0;
@@ -1360,6 +1360,7 @@ bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<i
     m.exhausted = false;
     int end = -1;
     ok = m.attempt(p, &end);
+    if (m.atEnd && firstAtEnd > p) firstAtEnd = p;
     total -= std::max<int64_t>(m.steps, 1);
     if (ok) {
       caps[0] = p;
@@ -1375,7 +1376,10 @@ bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<i
   if (shared) {
     shared->remaining -= allowed - total;
     // A search that found nothing tried every position up to the end.
-    if (m.atEnd || !ok) shared->touchedEnd = true;
+    if (m.atEnd || !ok) {
+      shared->touchedEnd = true;
+      shared->touchedFrom = m.atEnd ? firstAtEnd : length;
+    }
   }
   if (!ok) std::fill(caps.begin(), caps.end(), -1);
   return ok;

@@ -41,6 +41,9 @@ struct StepBudget {
   bool touchedEnd = false;
   // A scan's memory of the last look-behind walk, nullptr for none.
   RunWalk* walk = nullptr;
+  // Set by a search with touchedEnd: the first place from which it tried a match that read
+  // the end, or the end itself when it found nothing (a longer text gives it more places).
+  int touchedFrom = 0;
   bool spent() const { return remaining <= 0; }
 };
 
