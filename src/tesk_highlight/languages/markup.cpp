@@ -119,13 +119,25 @@ const GrammarPtr& dockerfile() {
   return g;
 }
 
+namespace {
+
+// A script or style element: its start tag, then the embedded code up to the end tag, which
+// the element leaves to the tag rule after it. Read this way the code's start is found once
+// per element, and not by a look back for the start tag from every ">" of the page.
+RulePtr embeddingElement(const char* name, const char* endTag, const GrammarPtr& embed) {
+  const QString end = S(endTag);
+  return region({.begin = S(R"((?=<)") + S(name) + S(R"(\b))"),
+                 .end = end,
+                 .rules = {tagRegion(true), region({.begin = S(R"((?<=>))"), .end = end, .embed = embed})}});
+}
+
+}  // namespace
+
 const GrammarPtr& html() {
   static const GrammarPtr g = make(
       {"html", "htm xhtml vue svelte", "html htm xhtml vue svelte", "", true, nullptr, "<!--", "-->", "\"'"},
-      {region({.begin = S(R"((?<=<script\b[^>]*>))"),
-               .end = S(R"((?=</[sS][cC][rR][iI][pP][tT]\s*>))"),
-               .embed = javascript()}),
-       region({.begin = S(R"((?<=<style\b[^>]*>))"), .end = S(R"((?=</[sS][tT][yY][lL][eE]\s*>))"), .embed = css()}),
+      {embeddingElement("script", R"((?=</[sS][cC][rR][iI][pP][tT]\s*>))", javascript()),
+       embeddingElement("style", R"((?=</[sS][tT][yY][lL][eE]\s*>))", css()),
        blockComment(S("<!--"), S("-->")), token(S(R"(<!doctype[^>]*>)"), S("meta")),
        region(S(R"(<!\[CDATA\[)"), S(R"(\]\]>)"), S("string")), tagRegion(true),
        token(S(R"(&(?:[A-Za-z][A-Za-z0-9]*|#\d+|#x[0-9A-Fa-f]+);)"), S("string.escape"))});
