@@ -22,7 +22,12 @@
 // them from there instead of gathering them (for a profile of one language by itself);
 // --digest prints a digest of each grammar's tokens and their scopes' names (equal before and
 // after a change that left the colours as they were); --list prints where each text comes
-// from and stops; --cpu=N runs both sides on processor N (by default the one it starts on).
+// from and stops, --gathered each file it takes; --cpu=N runs both sides on processor N (by
+// default the one it starts on); --no-stream leaves out the code block that arrives in pieces.
+// For the scripts beside it: --lexers prints each grammar's Pygments lexer and file names, and
+// --once highlights each text once in highlightOnce, for bench/highlight_instructions.py to
+// count under callgrind. bench/make_real_code.py chooses other real code from the machine by a
+// rule of its own, for --from.
 //
 // Then highlighting throughput on the same 1 MB of C++, Python and JSON; bytes/s is reported
 // per language. Then 1 MB of each adversarial shape through every built-in grammar, with the
@@ -150,6 +155,7 @@ struct Corpus {
   int files = 0;
   qint64 realBytes = 0;  // of real code, before any repetition
   QString from;          // the folders it came from
+  QStringList paths;     // the files taken, in order
   bool sample = false;   // the test sample repeated: no real code was found
 };
 
@@ -295,6 +301,7 @@ Corpus gather(const GrammarSample& sample) {
         if (!seen.insert(QCryptographicHash::hash(utf8, QCryptographicHash::Sha1)).second) continue;
         bytes += utf8;
         ++c.files;
+        c.paths << files[i];
       }
       if (!any) break;
     }
@@ -609,11 +616,33 @@ struct Options {
   QString fromDir;                  // where to read them instead of gathering them, when set
   bool digest = false;              // print a digest of each grammar's tokens
   bool list = false;
-  bool stream = true;  // time a code block that arrives in pieces
-  int cpu = -1;        // the processor both sides run on; -1: the one the program starts on
+  bool stream = true;     // time a code block that arrives in pieces
+  bool gathered = false;  // with list: each file taken, one a line
+  bool once = false;      // one highlight of each text, inside highlightOnce (for callgrind)
+  int cpu = -1;           // the processor both sides run on; -1: the one the program starts on
 };
 
 constexpr double kGoal = 20;
+
+// One highlight, the only call that bench/highlight_instructions.py counts under callgrind.
+[[gnu::noinline]] int highlightOnce(const tesk::Highlighter& h, const QString& text, const tesk::GrammarPtr& g) {
+  const tesk::HighlightResult r = h.highlight(text, g);
+  return r.count;
+}
+
+// Each grammar with Pygments' lexer for it ("-" for none) and the file names it takes
+// (extensions, then whole names), for the scripts beside this program.
+void printLexers() {
+  static const tesk::LanguageRegistry registry;
+  for (const GrammarSample& sample : grammarSamples()) {
+    const std::string name = sample.grammar;
+    auto alias = kPygmentsNames.find(name);
+    const std::string lexer = alias == kPygmentsNames.end() ? name : alias->second;
+    const tesk::GrammarPtr g = registry.resolve(QString::fromStdString(name));
+    std::printf("%s\t%s\t%s\t%s\n", name.c_str(), lexer.empty() ? "-" : lexer.c_str(),
+                g ? qPrintable(g->extensions.join(u',')) : "", g ? qPrintable(g->fileNames.join(u',')) : "");
+  }
+}
 
 int compareWithPygments(const Options& options) {
   // Ours and Pygments take turns on one processor: the host shares this machine's processors
@@ -625,22 +654,23 @@ int compareWithPygments(const Options& options) {
   CPU_SET(cpu, &one);
   const bool pinned = cpu >= 0 && sched_setaffinity(0, sizeof(one), &one) == 0;
   Pygments peer;
-  const bool withPeer = !options.list && options.peer && peer.start();
-  if (!options.list && options.peer && !withPeer)
+  const bool withPeer = !options.list && !options.once && options.peer && peer.start();
+  if (!options.list && !options.once && options.peer && !withPeer)
     std::printf("Pygments: not found as Debian's python3-pygments under /usr/bin/python3; ours alone.\n\n");
   QTemporaryDir dir;
   static const tesk::LanguageRegistry registry;
   tesk::Highlighter h(&registry);
   int status = 0;
-  if (!options.list)
+  if (!options.list && !options.once)
     std::printf(
         "Beside Pygments %s: about 1 MB of real code per grammar; medians of %d alternated rounds, processor "
         "time%s; the ratio is the median of the rounds' ratios.\n\n",
         qPrintable(peer.version.section(QLatin1Char(' '), 0, 0)), options.rounds,
         pinned ? qPrintable(QStringLiteral(", both on processor %1").arg(cpu)) : "");
-  std::printf(
-      "| grammar | text | KB timed | ours ms | Pygments ms | Pygments / ours | our tokens | Pygments tokens | load "
-      "|\n|---|---|---|---|---|---|---|---|---|\n");
+  if (!options.once && !options.gathered)
+    std::printf(
+        "| grammar | text | KB timed | ours ms | Pygments ms | Pygments / ours | our tokens | Pygments tokens | "
+        "load |\n|---|---|---|---|---|---|---|---|---|\n");
   double worst = 1e9;
   std::string worstName;
   QStringList sampled;  // the grammars with no real code here
@@ -667,9 +697,20 @@ int compareWithPygments(const Options& options) {
         : corpus.realBytes < kMegabyte * 7 / 8
             ? QStringLiteral("%1 files, %2 KB real, repeated").arg(corpus.files).arg(corpus.realBytes / 1024)
             : QStringLiteral("%1 files").arg(corpus.files);
+    if (options.list && options.gathered) {
+      for (const QString& p : corpus.paths) std::printf("%s\t%s\n", name.c_str(), qPrintable(p));
+      continue;
+    }
     if (options.list) {
       std::printf("| %s | %s from %s | %lld | | | | | | |\n", name.c_str(), qPrintable(what),
                   corpus.sample ? "the tests" : qPrintable(corpus.from), static_cast<long long>(utf8.size() / 1024));
+      continue;
+    }
+    if (options.once) {
+      // The grammar's states are compiled on first use, before Pygments' lexer is timed too.
+      const tesk::GrammarPtr grammar = registry.resolve(QString::fromStdString(name));
+      h.highlight(QString::fromUtf8(sample.text), grammar);
+      std::printf("once %s %d\n", name.c_str(), highlightOnce(h, text, grammar));
       continue;
     }
     const QString path = (options.corpusDir.isEmpty() ? dir.path() : options.corpusDir) + QLatin1Char('/') +
@@ -908,6 +949,13 @@ int main(int argc, char** argv) {
       options.stream = false;
     } else if (a == "--list") {
       options.list = true;
+    } else if (a == "--gathered") {
+      options.list = options.gathered = true;
+    } else if (a == "--once") {
+      options.once = true;
+    } else if (a == "--lexers") {
+      printLexers();
+      return 0;
     } else if (a.rfind("--cpu=", 0) == 0) {
       options.cpu = std::atoi(a.c_str() + 6);
     } else if (a.rfind("--rounds=", 0) == 0) {
@@ -925,7 +973,7 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
-  if (options.list) return compareWithPygments(options);
+  if (options.list || options.once) return compareWithPygments(options);
   int n = int(rest.size());
   benchmark::Initialize(&n, rest.data());
   if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 2;

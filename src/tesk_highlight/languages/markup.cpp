@@ -134,13 +134,12 @@ RulePtr embeddingElement(const char* name, const char* endTag, const GrammarPtr&
 }  // namespace
 
 const GrammarPtr& html() {
-  static const GrammarPtr g = make(
-      {"html", "htm xhtml vue svelte", "html htm xhtml vue svelte", "", true, nullptr, "<!--", "-->", "\"'"},
-      {embeddingElement("script", R"((?=</[sS][cC][rR][iI][pP][tT]\s*>))", javascript()),
-       embeddingElement("style", R"((?=</[sS][tT][yY][lL][eE]\s*>))", css()),
-       blockComment(S("<!--"), S("-->")), token(S(R"(<!doctype[^>]*>)"), S("meta")),
-       region(S(R"(<!\[CDATA\[)"), S(R"(\]\]>)"), S("string")), tagRegion(true),
-       token(S(R"(&(?:[A-Za-z][A-Za-z0-9]*|#\d+|#x[0-9A-Fa-f]+);)"), S("string.escape"))});
+  static const GrammarPtr g =
+      make({"html", "htm xhtml vue svelte", "html htm xhtml vue svelte", "", true, nullptr, "<!--", "-->", "\"'"},
+           {embeddingElement("script", R"((?=</[sS][cC][rR][iI][pP][tT]\s*>))", javascript()),
+            embeddingElement("style", R"((?=</[sS][tT][yY][lL][eE]\s*>))", css()), blockComment(S("<!--"), S("-->")),
+            token(S(R"(<!doctype[^>]*>)"), S("meta")), region(S(R"(<!\[CDATA\[)"), S(R"(\]\]>)"), S("string")),
+            tagRegion(true), token(S(R"(&(?:[A-Za-z][A-Za-z0-9]*|#\d+|#x[0-9A-Fa-f]+);)"), S("string.escape"))});
   return g;
 }
 
