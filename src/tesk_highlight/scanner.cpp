@@ -52,6 +52,7 @@ bool Scanner::tryWhole(const Alternative& a, int p, Match& m) {
   return true;
 }
 
+template <bool kPoints>
 bool Scanner::attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m) {
   bool ok = false;
   if (d.secondFails(idx, p, _s, _n)) {
@@ -60,11 +61,13 @@ bool Scanner::attempt(const Dispatch& d, const CompiledState& state, int idx, in
   } else {
     ok = tryAlternative(*state.alternatives[size_t(idx)], p, m);
   }
-  if (_budget.touchedEnd) [[unlikely]]
-    touched(p);
+  if constexpr (kPoints)
+    if (_budget.touchedEnd) [[unlikely]]
+      touched(p);
   return ok;
 }
 
+template <bool kPoints>
 inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
   if (!state.dispatch) {
     if (!state.regex) return false;
@@ -104,14 +107,14 @@ inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
         c < 128 ? (ls ? d.lineStart[size_t(c)] : d.midLine[size_t(c)]) : (ls ? d.lineStartNonAscii : d.midLineNonAscii);
     if (!after) {
       for (int idx : list)
-        if (d.allows(idx, p, prev) && attempt(d, state, idx, p, m)) return true;
+        if (d.allows(idx, p, prev) && attempt<kPoints>(d, state, idx, p, m)) return true;
       continue;
     }
     // Both lists, in the grammar's order.
     size_t i = 0, j = 0;
     while (i < list.size() || j < after->size()) {
       const int idx = j >= after->size() || (i < list.size() && list[i] < (*after)[j]) ? list[i++] : (*after)[j++];
-      if (d.allows(idx, p, prev) && attempt(d, state, idx, p, m)) return true;
+      if (d.allows(idx, p, prev) && attempt<kPoints>(d, state, idx, p, m)) return true;
     }
   }
   // Every position up to the end was tried: a longer text gives this search more.
@@ -282,6 +285,11 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
 }
 
 int Scanner::scan(CompiledState& root, const ScanPoint* from) {
+  return _points ? run<true>(root, from) : run<false>(root, from);
+}
+
+template <bool kPoints>
+int Scanner::run(CompiledState& root, const ScanPoint* from) {
   _s = reinterpret_cast<const char16_t*>(_text.utf16());
   _n = int(_text.size());
   _budget.remaining = kScanBudget + kScanBudgetPerChar * int64_t(_n);
@@ -300,7 +308,7 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
   } else {
     _frames.push_back(ScanFrame{&root, 0, -1, 0, -1, ++_serial});
   }
-  Match& found = _found;
+  Match found;
   while (pos < _n && !_budget.spent()) {
     // Once a match has read at the end of the text, a longer text may change what follows
     // from it: no point past it is one a resumed scan could start from. This step's search
@@ -310,7 +318,7 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
     _touchFrom = INT_MAX;
     const int fi = int(_frames.size()) - 1;
     ScanFrame f = _frames.back();
-    bool have = find(*f.state, pos, found);
+    bool have = find<kPoints>(*f.state, pos, found);
     // The first position this step's outcome depends on: up to there nothing matched, so a
     // line start before it has the state the scan is in now.
     int reach = have ? found.start : _n;
@@ -338,18 +346,20 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
     }
     // (a read of the end that no search noted: only pos stands)
     if (_budget.touchedEnd) touched(pos);
-    if (_points && settled) {
-      // Where this step's search stopped, or where its first try that read the end of the
-      // text began: from pos to there nothing matched, so the scan stands there as it does at
-      // pos, and a longer text changes nothing before it (a comment or a block of text that
-      // is still arriving is not read again from its start).
-      const int at = std::min({reach, _endOpenFrom, _touchFrom});
-      int line = at;
-      while (line > pos && _s[line - 1] != u'\n') --line;
-      const bool lineStart = line == 0 || _s[line - 1] == u'\n';
-      const ScanPoint* last = _points->empty() ? nullptr : &_points->back();
-      if (lineStart ? !last || last->line < line : last && at >= last->offset + kPointSpacing)
-        _points->push_back(ScanPoint{at, lineStart ? line : last->line, _frames, _serial, emptyCount, lastEmpty});
+    if constexpr (kPoints) {
+      if (settled) {
+        // Where this step's search stopped, or where its first try that read the end of the
+        // text began: from pos to there nothing matched, so the scan stands there as it does at
+        // pos, and a longer text changes nothing before it (a comment or a block of text that
+        // is still arriving is not read again from its start).
+        const int at = std::min({reach, _endOpenFrom, _touchFrom});
+        int line = at;
+        while (line > pos && _s[line - 1] != u'\n') --line;
+        const bool lineStart = line == 0 || _s[line - 1] == u'\n';
+        const ScanPoint* last = _points->empty() ? nullptr : &_points->back();
+        if (lineStart ? !last || last->line < line : last && at >= last->offset + kPointSpacing)
+          _points->push_back(ScanPoint{at, lineStart ? line : last->line, _frames, _serial, emptyCount, lastEmpty});
+      }
     }
     _budget.touchedEnd = wasTouched || _touchFrom != INT_MAX;
     if (!have) break;

@@ -86,11 +86,17 @@ class Scanner {
 
  private:
   // Made once per token, inside the scan's loop: a call of its own cost more than its setup.
+  // The scan's loop, with points taken (for a growing highlight) or without, which then
+  // notes no place where a search read the end of the text.
+  template <bool kPoints>
+  int run(CompiledState& root, const ScanPoint* from);
+  template <bool kPoints>
   [[gnu::always_inline]] inline bool find(CompiledState& state, int pos, Match& m);
   bool tryAlternative(const Alternative& a, int p, Match& m);
   // The try by the full engine, for a pattern the fast matcher does not take.
   [[gnu::noinline]] bool tryWhole(const Alternative& a, int p, Match& m);
   // The try of a state's alternative found by its dispatch.
+  template <bool kPoints>
   inline bool attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m);
   // A match without groups to colour is one token, written here without a call: most
   // tokens are such, and the groups' walk needs a frame that costs more than the token.
@@ -159,9 +165,8 @@ class Scanner {
     _touchFrom = std::min(_touchFrom, at);
   }
   std::vector<int> _caps;
-  // Kept between calls so that a keyword's fallback rules, and a scan's steps, allocate
-  // nothing once warm.
-  Match _keywordMatch, _found;
+  // Kept between calls so that a keyword's fallback rules allocate nothing once warm.
+  Match _keywordMatch;
   std::vector<int> _order;
   std::vector<const QString*> _orderNames;
   engine::StepBudget _budget;

@@ -308,6 +308,10 @@ TEST(FastMatcher, RunLookBehindsAndRepeatsWithoutGivingBackAgreeWithTheFullEngin
       {u"(?:ab|c)*d", true},
       {u"a*b", true},
       {u"(?:ab|c){1,2}c", true},
+      // a head of whole words before blanks, found as the word before the run
+      {u"(?<=\\b(?:class|struct|interface)[ \\t]+)[A-Za-z_]\\w*", true},
+      {u"(?<!\\b(?:if|unless)[ \\t]*)x", true},
+      {u"(?<=\\bdef[ \\t]{2,})\\w+", true},
   };
   const QString inputs[] = {
       QStringLiteral("<script type=x>y"),
@@ -322,6 +326,9 @@ TEST(FastMatcher, RunLookBehindsAndRepeatsWithoutGivingBackAgreeWithTheFullEngin
       QString(),
       QStringLiteral("<script\n>z"),
       QStringLiteral("a>b<a b>b"),
+      QStringLiteral("class Foo subclass Bar struct\tBaz  interface_ X 9class Y,class  Z"),
+      QStringLiteral("CLASS Foo Struct B if x unless\tx ifx unlessx def  f def g"),
+      QStringLiteral("interface I x"),
   };
   for (const Case& c : cases) {
     const QString pattern = q(c.pattern);

@@ -825,6 +825,28 @@ struct Lookbehind : FastNode {
   }
 };
 
+// The words of a head that is a word boundary and one literal, or an alternation of
+// literals, of word characters each, that ends at `end`, before a run of `run` that holds no
+// word character; none when the head is not such.
+std::vector<const Literal*> boundedWords(const FastNode* head, const FastNode* end, const CharSet& run) {
+  const auto* boundary = dynamic_cast<const WordBoundary*>(head);
+  if (!boundary || boundary->negated || !boundary->next) return {};
+  for (int c = 0; c < 128; ++c)
+    if (isWordChar(c) && run.has(char16_t(c))) return {};
+  std::vector<const FastNode*> alternatives{boundary->next};
+  if (const auto* alt = dynamic_cast<const Alternation*>(boundary->next))
+    alternatives.assign(alt->alternatives.begin(), alt->alternatives.end());
+  std::vector<const Literal*> words;
+  for (const FastNode* a : alternatives) {
+    const auto* lit = dynamic_cast<const Literal*>(a);
+    if (!lit || lit->text.empty() || lit->next != end) return {};
+    for (char16_t u : lit->text)
+      if (!isWordChar(u)) return {};
+    words.push_back(lit);
+  }
+  return words;
+}
+
 // A look-behind whose body has one unbounded piece, a repeated set, between two bounded
 // parts ("<script\b[^>]*>"): the body ends at the position when the tail ends there, the
 // set covers what stands between the head and the tail, and the head ends where that run
@@ -877,6 +899,11 @@ struct RunLookbehind : FastNode {
   // The head's literal with its ASCII capitals made small when it ignores case: the text's
   // unit is the only one folded as they are compared.
   std::u16string _headFolded;
+  // A head that is a word boundary and then one of some words of word characters, before a
+  // run of units that are none ("(?<=\b(?:class|struct)[ \t]+)"): the head can only be the
+  // whole word that ends where the run begins, so that word is found once and compared with
+  // the words of its length, in place of trying each length of head at each place.
+  std::vector<const Literal*> _headWords;
 
   void prepareWalk() {
     for (int w = 0; w < 4; ++w) _walkStop[w] = ~run->ascii[w] | headFirst.ascii[w];
@@ -1084,7 +1111,25 @@ struct RunLookbehind : FastNode {
     return false;
   }
 
+  // The head of _headWords before the run that ends at e.
+  bool wordBeforeRun(const Input& in, int e) const {
+    int r = e;
+    while (r > 0 && run->has(in.s[r - 1])) --r;
+    // the walk's steps and one for each end of the head in the run, as the nodes charge them
+    // (the nodes' tries of each length at each end are left out: this never costs more)
+    if (over(in, (e - r) / 4) || e - r < runMin || over(in, e - runMin - r + 1)) return false;
+    int w = r;
+    while (w > 0 && r - w <= headMax && isWordChar(in.s[w - 1])) --w;
+    const int len = r - w;
+    // shorter or longer than every word, or part of a longer one (no boundary before it)
+    if (len < headMin || len > headMax || (w > 0 && isWordChar(in.s[w - 1]))) return false;
+    for (const Literal* word : _headWords)
+      if (int(word->text.size()) == len && sameUnits(in.s + w, word->text.data(), len, word->ignoreCase)) return true;
+    return false;
+  }
+
   bool holds(const Input& in, int p) const {
+    if (!_headWords.empty() && !tail) return wordBeforeRun(in, p);
     if (_oneBeforeHead) {
       // the usual shape, a tail of one unit after a head of one length: its one try, without
       // the loop over the tail's lengths (whose marks a tail of one unit never reads)
@@ -1832,6 +1877,7 @@ struct Parser {
       l->headMax = h.max;
       l->headFirstKnown = firstOf(h.head, &l->headFirst);
       l->_headOne = dynamic_cast<const One*>(h.head) && h.head->next == l->headEnd;
+      l->_headWords = boundedWords(h.head, l->headEnd, repeat->set);
       if (const auto* lit = dynamic_cast<const Literal*>(h.head); lit && !lit->text.empty()) {
         const auto* boundary = dynamic_cast<const WordBoundary*>(lit->next);
         if (lit->next == l->headEnd || (boundary && boundary->next == l->headEnd)) {

@@ -60,8 +60,7 @@ const GrammarPtr& clojure() {
 // opener: a line of openers that never close is then tried a few characters from each, not
 // to its end.
 const char* const kCmakeVariable =
-    R"(\$(?:ENV|CACHE)?\{(?:[^{}\n$]|\$(?!(?:ENV|CACHE)?\{)|\$(?:ENV|CACHE)?\{[^{}\n]*\})*\})"
-    R"(|\$<(?:[^<>\n$]|\$(?!<)|\$<[^<>\n]*>)*>)";
+    R"(\$(?:ENV|CACHE)?\{[^{}\n]*(?:\{[^{}\n]*\}[^{}\n]*)*\}|\$<[^<>\n]*(?:<[^<>\n]*>[^<>\n]*)*>)";
 
 const GrammarPtr& cmake() {
   static const GrammarPtr g = [] {
