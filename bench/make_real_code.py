@@ -16,7 +16,8 @@ file the benchmark's own gathering takes, so a grammar is timed on code it was n
    is read). A file that the benchmark gathers (its --gathered list), or the same bytes as
    one, is no candidate; the same bytes found twice count once (the first path in sorted
    order). An extension that several grammars list is a candidate of each.
-2. For each grammar, its candidates in the order of the SHA-1 of their paths (a fixed order
+2. For each grammar, its candidates (a Perl file up to its data section, which the
+   benchmark leaves out too) in the order of the SHA-1 of their paths (a fixed order
    that nobody picks), taken whole until 512 KB; the last one is cut at a line end there. A
    grammar with less than 256 KB of them has what there is repeated to 256 KB (a short text
    would time the calls more than the highlighting).
@@ -25,11 +26,15 @@ file the benchmark's own gathering takes, so a grammar is timed on code it was n
 """
 import hashlib
 import os
+import re
 import subprocess
 import sys
 
 KB = 1024
 LOW, HIGH, PER_GRAMMAR, LEAST = 1 * KB, 256 * KB, 512 * KB, 256 * KB
+# A line from which on a file holds no more code (Perl's data section), as the benchmark
+# cuts its own files there: in a text of many files it would make every later file data too.
+STOP = {"perl": re.compile(rb"^__(?:END|DATA)__\b", re.M)}
 ROOTS = ("/usr/share", "/usr/lib", "/usr/include", "/etc", os.path.expanduser("~"))
 # Paths never read: highlighters and the grammars or syntax files of editors, pattern
 # matchers, and the Markdown, TeX and spreadsheet implementations (as the benchmark leaves out).
@@ -125,6 +130,11 @@ def main():
         for _, path, data in sorted(candidates[g]):
             if size >= PER_GRAMMAR:
                 break
+            stop = STOP.get(g) and STOP[g].search(data)
+            if stop:
+                data = data[: stop.start()]
+                if not data.strip():
+                    continue
             if not data.endswith(b"\n"):
                 data += b"\n"
             if size + len(data) > PER_GRAMMAR:

@@ -106,6 +106,14 @@ Rules QuotedString::expand() const {
   else end = q;
   if (!multiline) end += QStringLiteral("|$");
   const QString begin = (prefix ? *prefix : QString()) + q;
+  // A string of one quote with nothing inside it to colour is one token, up to its closing
+  // quote or, when it has none, to the end of its line (or of the text): the colours of the
+  // region it stands for, without a region opened and closed for each string.
+  if (!doubled && !noTrailingQuote && !escape && rules.empty() && quote.size() == 1) {
+    const QString body = multiline ? QStringLiteral("[^") + escapeClass(quote) + QStringLiteral("]*")
+                                   : QStringLiteral("[^") + escapeClass(quote) + QStringLiteral("\\n\\r\\u2028\\u2029]*");
+    return {plainToken(begin + body + q + QStringLiteral("?"), scope)};
+  }
   Rules inner;
   if (doubled) inner.push_back(plainToken(q + q, QStringLiteral("string.escape")));
   if (escape)
