@@ -110,8 +110,9 @@ Rules QuotedString::expand() const {
   // quote or, when it has none, to the end of its line (or of the text): the colours of the
   // region it stands for, without a region opened and closed for each string.
   if (!doubled && !noTrailingQuote && !escape && rules.empty() && quote.size() == 1) {
-    const QString body = multiline ? QStringLiteral("[^") + escapeClass(quote) + QStringLiteral("]*")
-                                   : QStringLiteral("[^") + escapeClass(quote) + QStringLiteral("\\n\\r\\u2028\\u2029]*");
+    const QString body = multiline
+                             ? QStringLiteral("[^") + escapeClass(quote) + QStringLiteral("]*")
+                             : QStringLiteral("[^") + escapeClass(quote) + QStringLiteral("\\n\\r\\u2028\\u2029]*");
     return {plainToken(begin + body + q + QStringLiteral("?"), scope)};
   }
   Rules inner;

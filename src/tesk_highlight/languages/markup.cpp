@@ -160,7 +160,9 @@ const GrammarPtr& ini() {
            {token(S(R"(^[ \t]*[;#!].*$)"), S("comment")), token(S(R"(^[ \t]*\[[^\]\n]*\])"), S("type")),
             token(S(R"(^[ \t]*[^\s=:;#\[][^=:\n]*?(?=[ \t]*[=:]))"), S("property")),
             quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'")}),
-            token(S(R"((?<=[=:][ \t]*)(?:true|false|yes|no|on|off)(?![\w.-]))"), S("literal")),
+            // tried after the sign, not at each of the letters the words begin with, which are
+            // then passed with the rest of the text
+            token(S(R"((?<=[=:])[ \t]*(true|false|yes|no|on|off)(?![\w.-]))"), QString(), {{1, S("literal")}}),
             token(S(R"((?<![\w.-])[-+]?\d+(?:\.\d+)?(?![\w.-]))"), S("number")),
             token(S(R"(\$\{[^{}\n]*\}|%\([^()\n]*\)s)"), S("variable")), token(S(R"([=:])"), S("operator"))});
   return g;
