@@ -379,6 +379,27 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
     d.runByte[c] = uint8_t((d.quietRun[c >> 5] >> (c & 31)) & 1u);
   }
   d.runBlocks = engine::BlockRun::of(d.quietRun);
+  // The pairs of ASCII units where the second has nothing to try after the first: each of its
+  // alternatives wants another unit before it ("(?<![\w.-])\d" after a letter).
+  for (int prev = 0; prev < 128; ++prev) {
+    if (!d.after[size_t(prev)].empty()) continue;
+    if (prev == '\n' || prev == '\r') {
+      // a line's start: its run units, where a run goes on across lines
+      if (d.runByte[prev]) std::copy(d.quietRun, d.quietRun + 4, d.quietAfter[size_t(prev)].begin());
+      continue;
+    }
+    for (int c = 0; c < 128; ++c) {
+      bool none = true;
+      for (int idx : d.midLine[size_t(c)]) {
+        const Dispatch::Before& b = d.before[size_t(idx)];
+        if (!b.active || ((b.ascii[prev >> 5] >> (prev & 31)) & 1u)) {
+          none = false;
+          break;
+        }
+      }
+      if (none) d.quietAfter[size_t(prev)][c >> 5] |= 1u << (c & 31);
+    }
+  }
   return d;
 }
 

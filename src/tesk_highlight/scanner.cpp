@@ -89,10 +89,14 @@ inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
       if (p < _n && d.inRun(_s[p])) {
         // a run that goes on is taken eight code units at a time
         p = d.runBlocks.pass(_s, p + 1, _n);
-        while (p < _n && d.inRun(_s[p])) ++p;
+        // and on over the units that may match nothing after the one before them: those of the
+        // run, and those whose every alternative wants another unit before it (a digit inside
+        // a word)
+        while (p < _n && d.quietPair(_s[p - 1], _s[p])) ++p;
       }
       if (p >= _n) break;
     }
+
     const int prev = p == 0 ? 10 : _s[p - 1];
     const bool ls = engine::isLineTerminator(prev);
     const int c = _s[p];

@@ -51,6 +51,33 @@ TEST(Scanner, ScriptEndsTheEmbeddingEvenInsideAnOpenString) {
   EXPECT_EQ(hl::path(r, "p"), "tag");
   HighlightResult css = hl::run("html", QStringLiteral("<style>a { color: red; }</style>"));
   EXPECT_EQ(hl::path(css, "color"), "property");
+  // an element with no code between its tags still ends with its end tag coloured
+  HighlightResult empty = hl::run("html", QStringLiteral("<script src=\"a.js\"></script>\n<p>x</p>"));
+  EXPECT_EQ(hl::path(empty, "script", 1), "tag");
+  EXPECT_EQ(hl::path(empty, "p"), "tag");
+}
+
+// A scan passes a run of units at which nothing can match, among them a digit inside a word
+// when numbers want no word before them; the digits and signs where something can match are
+// still tried, and what follows a passed unit is read as it stands.
+TEST(Scanner, PassedUnitsAreOnlyThoseWhereNothingCanMatch) {
+  const GrammarPtr g =
+      grammarWith({token(QStringLiteral("(?<![\\w.-])\\d+"), QStringLiteral("number")),
+                   token(QStringLiteral("(?<=[=:])[ \\t]*(on)"), QString(), {{1, QStringLiteral("literal")}}),
+                   token(QStringLiteral("[=:]"), QStringLiteral("operator"))});
+  const QString text = QStringLiteral("ab12 34 x.5 -6 (7\nu0434=on v9:on 8");
+  const HighlightResult r = Highlighter(&hl::registry()).highlight(text, g);
+  const struct {
+    const char* needle;
+    int occurrence;
+    const char* path;
+  } cases[] = {
+      {"12", 0, ""},        {"34", 0, "number"},  {"5", 0, ""},         {"6", 0, ""},
+      {"7", 0, "number"},   {"0434", 0, ""},      {"=", 0, "operator"}, {"on", 0, "literal"},
+      {":", 0, "operator"}, {"on", 1, "literal"}, {"9", 0, ""},         {"8", 0, "number"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hl::path(r, c.needle, c.occurrence), c.path) << c.needle << " #" << c.occurrence;
 }
 
 TEST(Scanner, MarkdownFencesEmbedTheNamedGrammar) {

@@ -15,7 +15,8 @@ GrammarPtr make(const Identity& id, Rules rules, std::map<QString, Rules> reposi
 }
 
 // Style-sheet rules shared by css, less and scss; `extra` comes before the generic ones.
-Rules styleRules(const Rules& extra) {
+// `interpolates`: "#{" and "@{" open an interpolation, not a block.
+Rules styleRules(const Rules& extra, bool interpolates = true) {
   Rules shared{blockComment(S("/*"), S("*/")), quoted({.quote = S("\""), .escape = S("\\")}),
                quoted({.quote = S("'"), .escape = S("\\")})};
   shared.insert(shared.end(), extra.begin(), extra.end());
@@ -44,7 +45,11 @@ Rules styleRules(const Rules& extra) {
   Rules selector{token(S(R"((?<![\w-])[a-z][\w-]*)"), S("tag"))};
   selector.insert(selector.end(), shared.begin(), shared.end());
   selector.insert(selector.end(), tail.begin(), tail.end());
-  Rules r{region(S(R"((?<=^|[{};])(?=(?:[^{};\n#@]|[#@][^{};\n])*\{))"), S(R"((?=\{))"), QString(), selector)};
+  // Without interpolations the look is one run of units up to the "{" (it is made after every
+  // ";" of a declaration block too).
+  Rules r{region(
+      interpolates ? S(R"((?<=^|[{};])(?=(?:[^{};\n#@]|[#@][^{};\n])*\{))") : S(R"((?<=^|[{};])(?=[^{};\n]*\{))"),
+      S(R"((?=\{))"), QString(), selector)};
   r.insert(r.end(), shared.begin(), shared.end());
   r.push_back(token(S(R"((?<=[{;]|^)[ \t]*[A-Za-z-][\w-]*(?=[ \t]*:(?!:)))"), S("property")));
   r.insert(r.end(), tail.begin(), tail.end());
@@ -66,7 +71,7 @@ RulePtr tagRegion(bool ignoreCaseNames) {
 }  // namespace
 
 const GrammarPtr& css() {
-  static const GrammarPtr g = make({"css", "", "css", "", true, nullptr, "/*", "*/", "\"'"}, styleRules({}));
+  static const GrammarPtr g = make({"css", "", "css", "", true, nullptr, "/*", "*/", "\"'"}, styleRules({}, false));
   return g;
 }
 
