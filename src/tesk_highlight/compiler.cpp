@@ -380,25 +380,21 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
   }
   d.runBlocks = engine::BlockRun::of(d.quietRun);
   // The pairs of ASCII units where the second has nothing to try after the first: each of its
-  // alternatives wants another unit before it ("(?<![\w.-])\d" after a letter).
-  for (int prev = 0; prev < 128; ++prev) {
-    if (!d.after[size_t(prev)].empty()) continue;
-    if (prev == '\n' || prev == '\r') {
-      // a line's start: its run units, where a run goes on across lines
-      if (d.runByte[prev]) std::copy(d.quietRun, d.quietRun + 4, d.quietAfter[size_t(prev)].begin());
-      continue;
+  // alternatives wants another unit before it ("(?<![\w.-])\d" after a letter). Made for each
+  // state a scan enters, some of them while it scans (a region whose end its begin gives).
+  uint32_t blocked[4] = {0, 0, 0, 0};
+  for (int prev = 0; prev < 128; ++prev)
+    if (!d.after[size_t(prev)].empty() || prev == '\n' || prev == '\r') blocked[prev >> 5] |= 1u << (prev & 31);
+  for (int c = 0; c < 128; ++c) {
+    std::array<uint32_t, 4>& q = d.quietBefore[size_t(c)];
+    for (int w = 0; w < 4; ++w) q[size_t(w)] = ~blocked[w];
+    for (int idx : d.midLine[size_t(c)]) {
+      const Dispatch::Before& b = d.before[size_t(idx)];
+      for (int w = 0; w < 4; ++w) q[size_t(w)] = b.active ? q[size_t(w)] & ~b.ascii[w] : 0;
     }
-    for (int c = 0; c < 128; ++c) {
-      bool none = true;
-      for (int idx : d.midLine[size_t(c)]) {
-        const Dispatch::Before& b = d.before[size_t(idx)];
-        if (!b.active || ((b.ascii[prev >> 5] >> (prev & 31)) & 1u)) {
-          none = false;
-          break;
-        }
-      }
-      if (none) d.quietAfter[size_t(prev)][c >> 5] |= 1u << (c & 31);
-    }
+    // after a line's end, the run's units where a run goes on across lines
+    for (int t : {'\n', '\r'})
+      if (d.runByte[t] && d.runByte[c]) q[size_t(t >> 5)] |= 1u << (t & 31);
   }
   return d;
 }

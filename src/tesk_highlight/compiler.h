@@ -119,12 +119,12 @@ struct Dispatch {
   // and of a line's indentation.
   engine::BlockRun runBlocks;
   bool inRun(int c) const { return c < 128 && runByte[c]; }
-  // For each ASCII unit, the ASCII units after it at which no alternative may match (those
-  // with none, and those whose every alternative wants another unit before it): a scan passes
-  // them one after the other without looking at the lists.
-  std::array<std::array<uint32_t, 4>, 128> quietAfter{};
+  // For each ASCII unit, the ASCII units after which no alternative may match at it (it has
+  // none, or each of its alternatives wants another unit before it): a scan passes such
+  // units one after the other without looking at the lists.
+  std::array<std::array<uint32_t, 4>, 128> quietBefore{};
   bool quietPair(int prev, int c) const {
-    return (prev | c) < 128 && ((quietAfter[size_t(prev)][size_t(c >> 5)] >> (c & 31)) & 1u);
+    return (prev | c) < 128 && ((quietBefore[size_t(c)][size_t(prev >> 5)] >> (prev & 31)) & 1u);
   }
   bool quiet(int c, bool lineStart) const {
     const uint32_t* q = lineStart ? quietLineStart : quietMid;

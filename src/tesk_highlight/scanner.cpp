@@ -67,6 +67,14 @@ bool Scanner::attempt(const Dispatch& d, const CompiledState& state, int idx, in
   return ok;
 }
 
+namespace {
+// The first position from p on, up to n, at which something may match after the unit before.
+[[gnu::noinline]] int passQuiet(const Dispatch& d, const char16_t* s, int p, int n) {
+  while (p < n && d.quietPair(s[p - 1], s[p])) ++p;
+  return p;
+}
+}  // namespace
+
 template <bool kPoints>
 inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
   if (!state.dispatch) {
@@ -89,10 +97,10 @@ inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
       if (p < _n && d.inRun(_s[p])) {
         // a run that goes on is taken eight code units at a time
         p = d.runBlocks.pass(_s, p + 1, _n);
-        // and on over the units that may match nothing after the one before them: those of the
-        // run, and those whose every alternative wants another unit before it (a digit inside
-        // a word)
-        while (p < _n && d.quietPair(_s[p - 1], _s[p])) ++p;
+        while (p < _n && d.inRun(_s[p])) ++p;
+        // and on over the units that may match nothing after the one before them: those whose
+        // every alternative wants another unit before it (a digit inside a word), and the run's
+        if (p < _n && d.quietPair(_s[p - 1], _s[p])) p = passQuiet(d, _s, p + 1, _n);
       }
       if (p >= _n) break;
     }

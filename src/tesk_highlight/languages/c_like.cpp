@@ -427,8 +427,10 @@ const GrammarPtr& hcl() {
     p.numbers = {.hex = false};
     useWords(p, "hcl");
     p.capitalTypes = false;
-    p.last = {token(S(R"(^[ \t]*(?:resource|data|module|variable|output|provider|locals|terraform|backend)\b)"),
-                    S("keyword"))};
+    // (the indentation is not given back to try the words after fewer blanks)
+    p.last = {
+        token(S(R"(^[ \t]*(?![ \t])(?:resource|data|module|variable|output|provider|locals|terraform|backend)\b)"),
+              S("keyword"))};
     p.operators = "+-*/%=<>!&|?:";
     Identity id{"hcl", "terraform tf opentofu", "tf tfvars hcl", "", false, "#", "/*", "*/", "\""};
     Grammar gr = grammarOf(id);
@@ -436,8 +438,9 @@ const GrammarPtr& hcl() {
     // block types at the start of a line come before the keyword table
     gr.rules.insert(
         gr.rules.begin(),
-        token(S(R"(^[ \t]*(?:resource|data|module|variable|output|provider|locals|terraform|backend|moved|import)\b)"),
-              S("keyword")));
+        token(
+            S(R"(^[ \t]*(?![ \t])(?:resource|data|module|variable|output|provider|locals|terraform|backend|moved|import)\b)"),
+            S("keyword")));
     return keep(std::move(gr));
   }();
   return g;

@@ -115,7 +115,7 @@ const GrammarPtr& dockerfile() {
        "\"'"},
       {token(S(R"(^[ \t]*#.*$)"), S("comment")),
        token(
-           S(R"(^[ \t]*(?:from|run|cmd|label|maintainer|expose|env|add|copy|entrypoint|volume|user|workdir|arg|onbuild|stopsignal|healthcheck|shell)\b)"),
+           S(R"(^[ \t]*(?![ \t])(?:from|run|cmd|label|maintainer|expose|env|add|copy|entrypoint|volume|user|workdir|arg|onbuild|stopsignal|healthcheck|shell)\b)"),
            S("keyword")),
        token(S(R"((?<=\s)as(?=\s))"), S("keyword")), quoted({.quote = S("\""), .escape = S("\\")}),
        quoted({.quote = S("'")}), token(S(R"(\$\{[^{}\n]*\}|\$[A-Za-z_]\w*)"), S("variable")),
@@ -305,7 +305,7 @@ const GrammarPtr& yaml() {
        // A key after the indentation and up to two sequence dashes. Anchored at the line
        // start, it is tried once per line.
        token(
-           S(R"(^[ \t]*(?:(-)[ \t]+)?(?:(-)[ \t]+)?([^\s#'"\[\]{},:&*!|>-][^\n#:]*?|"[^"\n]*"|'[^'\n]*')(?=[ \t]*:(?:[ \t]|$)))"),
+           S(R"(^[ \t]*(?![ \t])(?:(-)[ \t]+)?(?:(-)[ \t]+)?([^\s#'"\[\]{},:&*!|>-][^\n#:]*?|"[^"\n]*"|'[^'\n]*')(?=[ \t]*:(?:[ \t]|$)))"),
            QString(), {{1, S("punctuation")}, {2, S("punctuation")}, {3, S("property")}}),
        // A quote opens a quoted scalar only where a scalar begins: at the start of a line,
        // after an indicator ("key: ", "- ", "? ") or a flow bracket or comma, or after a tag
