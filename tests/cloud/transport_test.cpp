@@ -1,6 +1,7 @@
 #include "cloud_env.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/utils/json.h"
+#include "support/stand_in_server.h"
 
 #include <QFile>
 #include <QProcess>
@@ -209,29 +210,6 @@ TEST(CloudTransport, TheBackendsKeyGoesToItsOwnOriginsOnly) {
 }
 
 namespace {
-
-// Answers each request with the bytes given, as they are, then closes the connection.
-struct RawAnswerServer {
-  QTcpServer server;
-  QByteArray answer;
-  RawAnswerServer() {
-    server.listen(QHostAddress::LocalHost);
-    QObject::connect(&server, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* c = server.nextPendingConnection()) {
-        auto seen = std::make_shared<QByteArray>();
-        QObject::connect(c, &QTcpSocket::readyRead, c, [this, c, seen] {
-          *seen += c->readAll();
-          if (!seen->contains("\r\n\r\n")) return;
-          seen->clear();
-          c->write(answer);
-          c->disconnectFromHost();
-        });
-        QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
-      }
-    });
-  }
-  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(server.serverPort())); }
-};
 
 QByteArray repeated(const QByteArray& piece, qsizetype bytes) {
   QByteArray out;

@@ -52,3 +52,21 @@ SilentServer::SilentServer() {
   });
   server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
 }
+
+RawAnswerServer::RawAnswerServer() {
+  QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+    while (QTcpSocket* s = server_.nextPendingConnection()) {
+      auto* seen = new QByteArray;
+      QObject::connect(s, &QObject::destroyed, [seen] { delete seen; });
+      QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, seen] {
+        *seen += s->readAll();
+        if (!seen->contains("\r\n\r\n")) return;
+        seen->clear();
+        s->write(answer);
+        s->disconnectFromHost();
+      });
+      QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    }
+  });
+  server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
+}

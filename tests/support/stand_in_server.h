@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <QUrl>
 #include <functional>
 #include <utility>
 
@@ -42,6 +43,18 @@ class StandInServer {
  private:
   QHttpServer server_;
   quint16 port_ = 0;
+};
+
+// Answers each request with the bytes given, as they are, then closes the connection: for
+// answers that a well-behaved server would never send.
+class RawAnswerServer {
+ public:
+  RawAnswerServer();
+  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/s").arg(server_.serverPort())); }
+  QByteArray answer;
+
+ private:
+  QTcpServer server_;
 };
 
 // Accepts connections and never answers, for time-outs.

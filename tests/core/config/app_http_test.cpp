@@ -231,38 +231,15 @@ struct HoseServer {
   }
 };
 
-// Answers each request with the bytes given, as they are, then closes the connection.
-struct RawServer {
-  QTcpServer server;
-  QByteArray answer;
-  RawServer() {
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-      while (QTcpSocket* s = server.nextPendingConnection()) {
-        auto* seen = new QByteArray;
-        QObject::connect(s, &QObject::destroyed, [seen] { delete seen; });
-        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, seen] {
-          *seen += s->readAll();
-          if (!seen->contains("\r\n\r\n")) return;
-          s->write(answer);
-          s->disconnectFromHost();
-        });
-        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-      }
-    });
-    server.listen(QHostAddress::LocalHost, 0);
-  }
-  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/s").arg(server.serverPort())); }
-};
-
 struct StreamRead {
   int status = 0;
   QByteArray body;
   std::optional<AppHttpError::Kind> failure;
 };
-QCoro::Task<StreamRead> readStream(AppHttpRequest r, Timers& timers) {
+QCoro::Task<StreamRead> readStream(AppHttpRequest r, Timers& timers, AppHttpStream::Limits limits = {}) {
   StreamRead out;
   try {
-    auto opening = AppHttpStream::open(std::move(r), {}, timers);
+    auto opening = AppHttpStream::open(std::move(r), limits, timers);
     auto stream = co_await opening;
     out.status = stream->status();
     auto all = stream->readAll(1 << 20);
@@ -387,7 +364,7 @@ TEST(AppHttpStreams, AnswersAreReadAsFramedAndACutBodyIsADrop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RawServer server;
+    RawAnswerServer server;
     server.answer = c.answer;
     AppHttpRequest r;
     r.url = server.url();
@@ -398,7 +375,7 @@ TEST(AppHttpStreams, AnswersAreReadAsFramedAndACutBodyIsADrop) {
     EXPECT_EQ(read.body, c.body);
   }
   // A header that would end the line and start another is refused before anything goes out.
-  RawServer server;
+  RawAnswerServer server;
   AppHttpRequest r;
   r.url = server.url();
   r.headers = {{"Authorization", "Bearer t\r\nX-Admin: 1"}};
@@ -510,23 +487,7 @@ TEST(AppHttpStreams, InterimAnswersSlowHeadsAndEndlessTrailersEndOnTheSilenceLim
     TricklingServer server;
     AppHttpRequest r;
     r.url = server.url();
-    auto read = loop::start([](AppHttpRequest r, Timers& timers) -> QCoro::Task<StreamRead> {
-      StreamRead out;
-      try {
-        auto opening = AppHttpStream::open(std::move(r), AppHttpStream::Limits{std::nullopt, 5s}, timers);
-        auto stream = co_await opening;
-        out.status = stream->status();
-        while (true) {
-          auto next = stream->next();
-          const QByteArray piece = co_await next;
-          if (piece.isEmpty()) break;
-          out.body += piece;
-        }
-      } catch (const AppHttpError& e) {
-        out.failure = e.kind();
-      }
-      co_return out;
-    }(r, env.clock));
+    auto read = loop::start(readStream(r, env.clock, AppHttpStream::Limits{std::nullopt, 5s}));
     ASSERT_TRUE(loop::until([&] { return server.asked; }));
     server.send(c.first);
     for (int second = 0; second < 60 && !read->done(); ++second) {

@@ -9,9 +9,14 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/page_window.h"
+#include "features/sections/fraction_field.h"
 #include "kill_test_env.h"
 
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QTest>
 #include <QWidget>
 
 class KillPageWindow : public PageWindow {
@@ -42,6 +47,24 @@ class KillPageWindow : public PageWindow {
   template <typename W = QWidget>
   W* find(const QString& name) const {
     return nav->findChild<W*>(name);
+  }
+  // Types into a sheet's own field as a user does: the old text selected and replaced.
+  void type(const QString& name, const QString& text) {
+    auto* f = find<FractionalAwareTextField>(name);
+    ASSERT_TRUE(f) << name.toStdString();
+    f->edit()->setFocus();
+    f->edit()->selectAll();
+    QTest::keyClick(f->edit(), Qt::Key_Backspace);
+    QTest::keyClicks(f->edit(), text);
+    settle();
+    settle();
+  }
+  void click(const QString& name) {
+    auto* b = find<QAbstractButton>(name);
+    ASSERT_TRUE(b) << name.toStdString();
+    b->click();
+    settle();
+    settle();
   }
 
   SnackBarMessenger* messenger = nullptr;

@@ -88,21 +88,6 @@ class KillScreens : public KillPageWindow {
     auto* r = find(row);
     return r ? r->findChild<QLabel*>("value")->text() : QStringLiteral("no row");
   }
-  void type(const QString& fieldName, const QString& text) {
-    auto* f = find<FractionalAwareTextField>(fieldName);
-    ASSERT_TRUE(f) << fieldName.toStdString();
-    f->edit()->setFocus();
-    f->edit()->selectAll();
-    QTest::keyClick(f->edit(), Qt::Key_Backspace);
-    QTest::keyClicks(f->edit(), text);
-    settle();
-  }
-  void click(const QString& name) {
-    auto* b = find<QAbstractButton>(name);
-    ASSERT_TRUE(b) << name.toStdString();
-    b->click();
-    settle();
-  }
   // Picks a type in the open section-type sheet.
   void pick(const QString& type) {
     auto* b = find<QAbstractButton>(QStringLiteral("section_type_") + type);

@@ -60,24 +60,6 @@ class LiteForm : public KillPageWindow {
     controller = std::move(next);
     return lite;
   }
-  // Types into a field as a user does: the old text selected and replaced.
-  void type(const QString& name, const QString& text) {
-    auto* f = find<FractionalAwareTextField>(name);
-    ASSERT_TRUE(f) << name.toStdString();
-    f->edit()->setFocus();
-    f->edit()->selectAll();
-    QTest::keyClick(f->edit(), Qt::Key_Backspace);
-    QTest::keyClicks(f->edit(), text);
-    settle();
-    settle();
-  }
-  void click(const QString& name) {
-    auto* b = find<QAbstractButton>(name);
-    ASSERT_TRUE(b) << name.toStdString();
-    b->click();
-    settle();
-    settle();
-  }
   // A label's text under `parent`, without the marks that keep a run's direction.
   QString text(const QString& parent, const QString& name) const {
     QWidget* p = find(parent);

@@ -53,24 +53,6 @@ class TextbookWell : public KillPageWindow {
     advanced.reset();
     earlier.clear();
   }
-  void click(const QString& name) {
-    auto* b = find<QAbstractButton>(name);
-    ASSERT_TRUE(b) << name.toStdString();
-    b->click();
-    settle();
-    settle();
-  }
-  // Types into a sheet's own field as a user does: the old text selected and replaced.
-  void type(const QString& name, const QString& text) {
-    auto* f = find<FractionalAwareTextField>(name);
-    ASSERT_TRUE(f) << name.toStdString();
-    f->edit()->setFocus();
-    f->edit()->selectAll();
-    QTest::keyClick(f->edit(), Qt::Key_Backspace);
-    QTest::keyClicks(f->edit(), text);
-    settle();
-    settle();
-  }
   // Types into a dialog's field.
   void enter(const QString& name, const QString& text) {
     auto* e = find<QLineEdit>(name);
