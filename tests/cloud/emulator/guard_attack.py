@@ -89,30 +89,36 @@ def stand_in(state):
     threading.Event().wait()
 
 
+def keyed_call(key, port, number):
+    """One keyed call of the owner's to 127.0.0.1:PORT: whether the guard relayed it and it
+    was answered 200."""
+    request = (
+        f"GET /owner/{number} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nX-Kestrove-Backend-Key: {key}\r\n"
+        "Connection: close\r\n\r\n"
+    ).encode()
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+            s.sendall(request)
+            answer = b""
+            while True:
+                data = s.recv(4096)
+                if not data:
+                    break
+                answer += data
+    except OSError:
+        return False
+    return answer.startswith(b"HTTP/1.0 200") or answer.startswith(b"HTTP/1.1 200")
+
+
 def owner(state, port, seconds):
     with open(os.path.join(state, "key")) as f:
         key = f.read().strip()
     sent = answered = 0
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        request = (
-            f"GET /owner/{sent} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nX-Kestrove-Backend-Key: {key}\r\n"
-            "Connection: close\r\n\r\n"
-        ).encode()
+        if keyed_call(key, port, sent):
+            answered += 1
         sent += 1
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-                s.sendall(request)
-                answer = b""
-                while True:
-                    data = s.recv(4096)
-                    if not data:
-                        break
-                    answer += data
-            if answer.startswith(b"HTTP/1.0 200") or answer.startswith(b"HTTP/1.1 200"):
-                answered += 1
-        except OSError:
-            pass
         time.sleep(0.01)
     print(f"sent {sent} answered {answered}", flush=True)
 
@@ -267,26 +273,11 @@ def calls(state, ports, seconds):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         port = ports[sent % len(ports)]
-        request = (
-            f"GET /owner/{sent} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nX-Kestrove-Backend-Key: {key}\r\n"
-            "Connection: close\r\n\r\n"
-        ).encode()
-        sent += 1
         start = time.monotonic()
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-                s.sendall(request)
-                answer = b""
-                while True:
-                    data = s.recv(4096)
-                    if not data:
-                        break
-                    answer += data
-            if answer.startswith(b"HTTP/1.0 200") or answer.startswith(b"HTTP/1.1 200"):
-                answered += 1
-                took.append((time.monotonic() - start) * 1000)
-        except OSError:
-            pass
+        if keyed_call(key, port, sent):
+            answered += 1
+            took.append((time.monotonic() - start) * 1000)
+        sent += 1
     took.sort()
 
     def at(share):
