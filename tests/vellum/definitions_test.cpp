@@ -42,6 +42,76 @@ TEST(Definitions, LabelsAreNormalised)
     for (const auto &[label, key] : labels) EXPECT_EQ(normalizeLabel(label), key) << label.toStdString();
 }
 
+// A lookup passes over a label that no defined label can be once normalised (by its length or
+// first character) without normalising it whole: what it finds is what the whole
+// normalisation finds, through the lookup of a string and of the parser's bytes, and of a
+// bracket in a text where a label spans lines, with line feeds or CR LF.
+TEST(Definitions, LookupsFindWhatTheNormalisedLabelFinds)
+{
+    const QString longest(999, QLatin1Char('x'));
+    const QString text = QStringLiteral("[license]: /lic\n[A b]: /ab\n[Straße]: /street\n[k1]: /k\n[ÉtÉ]: /summer\n"
+                                        "[a\u000Bb]: /vt\n[^Note]: a note\n[%1]: /long\n")
+                             .arg(longest);
+    const auto d = MarkdownDefinitions::collect(text, MarkdownHtml::defaults());
+    const struct {
+        QString label;
+        const char *destination; // nullptr: none
+    } cases[] = {
+        {QStringLiteral("license"), "/lic"}, {QStringLiteral("LICENSE"), "/lic"},
+        {QStringLiteral("  License\t"), "/lic"},
+        {QStringLiteral("licence"), nullptr},  // the length and first character of one, not the label
+        {QStringLiteral("icense"), nullptr},   // no label starts with "i"
+        {QStringLiteral("licenses"), nullptr}, // nor has eight characters
+        {QStringLiteral("a b"), "/ab"}, {QStringLiteral("A \n\t  B"), "/ab"}, // longer than "a b" until it is collapsed
+        {QStringLiteral("a\r\nb"), "/ab"}, {QStringLiteral("ab"), nullptr},
+        {QStringLiteral("STRASSE"), "/street"}, // "ß" folds to "ss"
+        {QStringLiteral("straße"), "/street"},
+        {QStringLiteral("\u212A1"), "/k"}, // the Kelvin sign lowers to an ASCII "k"
+        {QStringLiteral("été"), "/summer"}, {QStringLiteral("ÉTÉ "), "/summer"},
+        {QStringLiteral("A\u000BB"), "/vt"},  // a vertical tab within a label stays
+        {QStringLiteral("a b\u000B"), "/ab"}, // and is trimmed at its end
+        {QString(), nullptr}, {QStringLiteral("   "), nullptr}, {longest.toUpper(), "/long"},
+        {longest + QLatin1Char('x'), nullptr}, {QStringLiteral("Note"), nullptr}, // a footnote's label is no link's
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = c.label.toUtf8();
+        const auto byString = d.link(c.label), byBytes = d.link(Utf8View(bytes));
+        ASSERT_EQ(bool(byString), c.destination != nullptr) << c.label.toStdString();
+        ASSERT_EQ(bool(byBytes), c.destination != nullptr) << c.label.toStdString();
+        if (!c.destination) continue;
+        EXPECT_EQ(byString->destination, QString::fromUtf8(c.destination)) << c.label.toStdString();
+        EXPECT_EQ(byBytes->destination, QString::fromUtf8(c.destination)) << c.label.toStdString();
+    }
+    EXPECT_EQ(d.footnote(QStringLiteral("NOTE")), std::nullopt); // defined, never referenced
+    EXPECT_TRUE(d.definesFootnote(QStringLiteral(" note")));
+    EXPECT_FALSE(d.definesFootnote(QStringLiteral("license")));
+
+    // In a text: a bracket whose text spans lines finds its definition with either line end; a
+    // bracket text of 1000 characters or more never does, even one that normalises to a label.
+    const struct {
+        const char *text;
+        bool linked;
+    } brackets[] = {
+        {"see [A\nb] here", true},
+        {"see [A\r\n b] here", true},
+        {"see [\r\nlicense\r\n] here", true},
+        {"see [lic\nense] here", false},
+        {"see [x] here", false},
+    };
+    for (const auto &b : brackets) {
+        for (const char *ends : {"\n", "\r\n"}) {
+            const QString t = QString::fromUtf8(b.text) + QStringLiteral("%1%1[license]: /lic%1[A b]: /ab%1").arg(ends);
+            const QString tree = dumpDocument(
+                parseDocument(t, MarkdownDefinitions::collect(t, MarkdownHtml::defaults()), MarkdownHtml::defaults()));
+            EXPECT_EQ(tree.contains(QStringLiteral("Link")), b.linked) << b.text << "\n" << tree.toStdString();
+        }
+    }
+    const QString spaced = QStringLiteral("see [ %1] and [%1]\n\n%2").arg(longest, text);
+    const QString tree = dumpDocument(parseDocument(
+        spaced, MarkdownDefinitions::collect(spaced, MarkdownHtml::defaults()), MarkdownHtml::defaults()));
+    EXPECT_EQ(tree.count(QStringLiteral("/long")), 1) << tree.left(300).toStdString();
+}
+
 TEST(Definitions, FirstDefinitionWins)
 {
     EXPECT_EQ(defs("[a]: /first⏎[a]: /second").link(QStringLiteral("a"))->destination, u"/first");
@@ -209,8 +279,10 @@ TEST(Definitions, RecorderSeesEveryLookup)
     const auto d = defs("[a]: /u").recording(&seen);
     d.link(QStringLiteral("A"));
     d.link(QStringLiteral("missing"));
+    d.link(Utf8View(QByteArrayLiteral(" Far  longer than any\nlabel"))); // no defined label's shape
+    d.link(Utf8View(QByteArrayLiteral("\xC3\x9F")));
     d.footnote(QStringLiteral("n"));
-    EXPECT_EQ(seen, (QSet<QString>{"l:a", "l:missing", "f:n"}));
+    EXPECT_EQ(seen, (QSet<QString>{"l:a", "l:missing", "l:far longer than any label", "l:ss", "f:n"}));
 
     QSet<QString> fromParse;
     const QString text = QStringLiteral("see [x] and [^n]");

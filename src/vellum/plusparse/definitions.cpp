@@ -44,6 +44,127 @@ const MarkdownDefinitions &MarkdownDefinitions::empty()
 }
 
 namespace {
+inline bool asciiTrimmed(unsigned c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// Of the ASCII units of a label, 0: kept, 1: a capital, 2: a space that collapses (a vertical
+// tab is trimmed at the ends but kept within).
+constexpr unsigned char kLabelClass[128] = {
+    // clang-format off
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0, 2, 2, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // clang-format on
+};
+
+// What normalizeLabel makes of a label of ASCII units: trimmed of spaces, tabs, line ends,
+// form and vertical tabs, every run of spaces, tabs, line ends and form feeds within made one
+// space and its capitals lowered; none of the case folding beyond ASCII changes it. Written to
+// `out` (room for n units) where Write; *changed tells whether it differs from the label. -1
+// when a unit is beyond ASCII (such a label takes the whole normalisation), -2 once it is
+// longer than `limit`.
+template <bool Write, class Unit>
+qsizetype asciiNormalized(const Unit *p, qsizetype n, char16_t *out, bool *changed, qsizetype limit = -1)
+{
+    qsizetype a = 0, b = n;
+    while (a < b && asciiTrimmed(p[a])) ++a;
+    while (b > a && asciiTrimmed(p[b - 1])) --b;
+    if (limit < 0) limit = b - a;
+    qsizetype length = 0;
+    bool gap = false, differs = a > 0 || b < n;
+    for (qsizetype i = a; i < b; ++i) {
+        const unsigned c = p[i];
+        if (c >= 0x80) return -1;
+        const unsigned k = kLabelClass[c];
+        if (k == 2) {
+            differs |= gap || c != ' ';
+            gap = true;
+            continue;
+        }
+        if (gap) {
+            if constexpr (Write) out[length] = u' ';
+            ++length;
+            gap = false;
+        }
+        if (length >= limit) return -2;
+        differs |= k == 1;
+        if constexpr (Write) out[length] = char16_t(k == 1 ? c + 32 : c);
+        ++length;
+    }
+    if (changed) *changed = differs;
+    return length;
+}
+
+// The first unit of a label once normalised where its first unit after the trimmed spaces is
+// ASCII (the case folding beyond ASCII gives every ASCII character back as it lowered it),
+// else 0x80: unknown.
+template <class Unit> char16_t normalizedFirst(const Unit *p, qsizetype n)
+{
+    qsizetype a = 0;
+    while (a < n && asciiTrimmed(p[a])) ++a;
+    if (a == n) return 0;
+    const unsigned c = p[a];
+    return c >= 0x80 ? 0x80 : char16_t(kLabelClass[c] == 1 ? c + 32 : c);
+}
+
+inline const char16_t *unitsOf(const QString &s) { return reinterpret_cast<const char16_t *>(s.constData()); }
+
+inline quint64 labelHash(const char16_t *p, qsizetype n)
+{
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(n);
+    for (qsizetype i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+} // namespace
+
+void LabelTable::add(const QString &key)
+{
+    keys.push_back(key);
+    const qsizetype n = key.size();
+    longest = std::max(longest, n);
+    if (n >= 1024) m_longer = true;
+    else m_lengths[n >> 6] |= quint64(1) << (n & 63);
+    if (n == 0) return;
+    const char16_t c = key[0].unicode();
+    if (c < 128) m_firsts[c >> 6] |= quint64(1) << (c & 63);
+}
+
+void LabelTable::index()
+{
+    size_t size = 8;
+    while (size < keys.size() * 2) size *= 2;
+    m_slots.assign(size, -1);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        size_t at = labelHash(unitsOf(keys[k]), keys[k].size()) & (size - 1);
+        while (m_slots[at] >= 0) at = (at + 1) & (size - 1);
+        m_slots[at] = qint32(k);
+    }
+}
+
+qint32 LabelTable::find(const char16_t *p, qsizetype n) const
+{
+    if (keys.empty()) return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = labelHash(p, n) & mask;; at = (at + 1) & mask) {
+        const qint32 k = m_slots[at];
+        if (k < 0) return -1;
+        const QString &key = keys[size_t(k)];
+        if (key.size() == n && std::memcmp(unitsOf(key), p, size_t(n) * sizeof(char16_t)) == 0) return k;
+    }
+}
+
+bool LabelTable::mayStartWith(char16_t first) const
+{
+    if (first == 0) return m_lengths[0] & 1;
+    return first < 128 ? (m_firsts[first >> 6] >> (first & 63) & 1) != 0 : true;
+}
+
+bool LabelTable::mayHaveLength(qsizetype n) const
+{
+    return n >= 1024 ? m_longer : (m_lengths[n >> 6] >> (n & 63) & 1) != 0;
+}
+
+namespace {
 // Plain characters before a definition's "[": its indentation and the markers of the quotes and
 // list items around it.
 inline bool beforeLabel(char16_t c)
@@ -207,6 +328,16 @@ MarkdownDefinitions MarkdownDefinitions::fromSink(const DefinitionSink &sink)
     d->footnotes = sink.definedFootnotes;
     d->footnoteOrder = QStringList(sink.definedFootnotes.cbegin(), sink.definedFootnotes.cend());
     d->footnoteOrder.sort();
+    for (auto it = d->links.cbegin(); it != d->links.cend(); ++it) {
+        d->linkTable.add(it.key());
+        d->linkValues.push_back(it.value());
+    }
+    d->linkTable.index();
+    for (const QString &l : d->footnotes) {
+        d->footnoteTable.add(l);
+        d->footnoteNumbers.push_back(d->numbers.value(l, 0));
+    }
+    d->footnoteTable.index();
     MarkdownDefinitions r;
     r.m_data = d;
     return r;
@@ -238,15 +369,42 @@ struct SinkTail {
     }
 };
 
-// The normalised key a lookup of `label` reads, noted with its tag ("l:" or "f:") for a
-// recording copy; none when the map it reads is empty and nobody records, so that nothing is
-// normalised for a text without definitions.
-std::optional<QString> lookupKey(QSet<QString> *recorder, bool mapEmpty, QStringView tag, const QString &label)
+// Where a lookup of a label finds it in `table`, -1 for nowhere; with a recorder its
+// normalised key is noted with its tag ("l:" or "f:"). Without one a label that `table` holds
+// no label of the shape of is not normalised further than that shows, so that a text with a
+// few definitions costs its many bracket texts next to nothing. The label is the `n` units at
+// `p`; `label()` gives it as a string where it takes the whole normalisation (beyond ASCII).
+constexpr qsizetype kShortLabel = 256;
+
+template <class Unit, class Label>
+qint32 lookupLabel(
+    const LabelTable &table, QSet<QString> *recorder, QStringView tag, const Unit *p, qsizetype n, Label label)
 {
-    if (!recorder && mapEmpty) return std::nullopt;
-    QString key = normalizeLabel(label);
+    if (!recorder && table.keys.empty()) return -1;
+    const bool sift = !recorder;
+    if (sift && !table.mayStartWith(normalizedFirst(p, n))) return -1;
+    const qsizetype limit = sift ? table.longest : -1;
+    qsizetype k;
+    if (n <= kShortLabel) {
+        char16_t buf[kShortLabel];
+        k = asciiNormalized<true>(p, n, buf, nullptr, limit);
+        if (k >= 0) {
+            if (sift && !table.mayHaveLength(k)) return -1;
+            if (recorder) recorder->insert(tag.toString().append(QStringView(buf, k)));
+            return table.find(buf, k);
+        }
+    } else {
+        k = asciiNormalized<false>(p, n, nullptr, nullptr, limit);
+    }
+    if (k == -2 || (k >= 0 && sift && !table.mayHaveLength(k))) return -1;
+    const QString key = normalizeLabel(label());
     if (recorder) recorder->insert(tag.toString() + key);
-    return key;
+    return table.find(unitsOf(key), key.size());
+}
+
+qint32 lookupLabel(const LabelTable &table, QSet<QString> *recorder, QStringView tag, const QString &label)
+{
+    return lookupLabel(table, recorder, tag, label.utf16(), label.size(), [&] { return label; });
 }
 
 SinkTail tailOf(const DefinitionSink &s, const block::TopLevel::SinkMark &m)
@@ -317,28 +475,31 @@ DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &
     return sink;
 }
 
+std::optional<MdLinkDefinition> MarkdownDefinitions::link(Utf8View label) const
+{
+    const qint32 k = lookupLabel(
+        m_data->linkTable, m_recorder, u"l:", label.bytes(), label.size(), [&] { return label.toString(); });
+    if (k < 0) return std::nullopt;
+    return m_data->linkValues[size_t(k)];
+}
+
 std::optional<MdLinkDefinition> MarkdownDefinitions::link(const QString &label) const
 {
-    const std::optional<QString> key = lookupKey(m_recorder, m_data->links.isEmpty(), u"l:", label);
-    if (!key) return std::nullopt;
-    auto it = m_data->links.constFind(*key);
-    if (it == m_data->links.cend()) return std::nullopt;
-    return it.value();
+    const qint32 k = lookupLabel(m_data->linkTable, m_recorder, u"l:", label);
+    if (k < 0) return std::nullopt;
+    return m_data->linkValues[size_t(k)];
 }
 
 std::optional<int> MarkdownDefinitions::footnote(const QString &label) const
 {
-    const std::optional<QString> key = lookupKey(m_recorder, m_data->footnotes.isEmpty(), u"f:", label);
-    if (!key) return std::nullopt;
-    auto it = m_data->numbers.constFind(*key);
-    if (it == m_data->numbers.cend()) return std::nullopt;
-    return it.value();
+    const qint32 k = lookupLabel(m_data->footnoteTable, m_recorder, u"f:", label);
+    if (k < 0 || m_data->footnoteNumbers[size_t(k)] == 0) return std::nullopt;
+    return m_data->footnoteNumbers[size_t(k)];
 }
 
 bool MarkdownDefinitions::definesFootnote(const QString &label) const
 {
-    const std::optional<QString> key = lookupKey(m_recorder, m_data->footnotes.isEmpty(), u"f:", label);
-    return key && m_data->footnotes.contains(*key);
+    return lookupLabel(m_data->footnoteTable, m_recorder, u"f:", label) >= 0;
 }
 
 MarkdownDefinitions MarkdownDefinitions::recording(QSet<QString> *recorder) const
@@ -391,32 +552,18 @@ size_t MarkdownDefinitions::hash() const
            size_t(m_data->footnotes.size());
 }
 
-namespace {
-// A label of printable ASCII with no space at either end and none doubled, as nearly every
-// label is, normalises to its letters lowered: the trimming, collapsing and case folding of
-// other labels leave it as it is. A label without capitals is shared as it is.
-std::optional<QString> asciiLabelNormalized(const QString &label)
-{
-    const char16_t *p = reinterpret_cast<const char16_t *>(label.constData());
-    const qsizetype n = label.size();
-    if (n == 0 || p[0] == u' ' || p[n - 1] == u' ') return std::nullopt;
-    bool upper = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x20 || c > 0x7E || (c == u' ' && p[i + 1] == u' ')) return std::nullopt;
-        upper |= c >= u'A' && c <= u'Z';
-    }
-    if (!upper) return label;
-    QString r(n, Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(r.data());
-    for (qsizetype i = 0; i < n; ++i) o[i] = p[i] >= u'A' && p[i] <= u'Z' ? char16_t(p[i] + 32) : p[i];
-    return r;
-}
-} // namespace
-
 QString normalizeLabel(const QString &label)
 {
-    if (auto quick = asciiLabelNormalized(label)) return *std::move(quick);
+    // Nearly every label is ASCII: normalised without the steps for other text, and shared as
+    // it is where that leaves it as it was.
+    bool changed;
+    const qsizetype n = asciiNormalized<false>(label.utf16(), label.size(), nullptr, &changed);
+    if (n >= 0) {
+        if (!changed) return label;
+        QString r(n, Qt::Uninitialized);
+        asciiNormalized<true>(label.utf16(), label.size(), reinterpret_cast<char16_t *>(r.data()), nullptr);
+        return r;
+    }
     QString s = mdTrim(label);
     bool collapse = false;
     for (qsizetype i = 0; i < s.size(); ++i) {

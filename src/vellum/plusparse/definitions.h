@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "vellum/plusparse/utf8_view.h"
 #include <optional>
@@ -29,6 +30,27 @@ struct DefinitionSink {
 
 class DefinitionCollector;
 
+// The normalised labels of a map in a table of their own, so that a lookup reads a label's
+// units without a string made for them, and answers a label that none of them can be (none
+// has its length or its first character) before it is even normalised whole.
+struct LabelTable {
+    std::vector<QString> keys; // in the order added
+    void add(const QString &key);
+    void index(); // after the last add
+    // The index in `keys` of the label of `n` units at `p`, -1 for none.
+    qint32 find(const char16_t *p, qsizetype n) const;
+    // `first`: a normalised label's first unit, 0 for an empty label, 0x80 for one not known.
+    bool mayStartWith(char16_t first) const;
+    bool mayHaveLength(qsizetype length) const;
+    qsizetype longest = 0;
+
+private:
+    std::vector<qint32> m_slots;  // indexes into keys, -1 for none; a power of two of them
+    quint64 m_firsts[2] = {0, 0}; // ASCII first characters
+    quint64 m_lengths[16] = {};   // lengths below 1024
+    bool m_longer = false;        // a label of 1024 units or more
+};
+
 class MarkdownDefinitions {
 public:
     MarkdownDefinitions();
@@ -39,6 +61,10 @@ public:
     static MarkdownDefinitions collectLines(const QStringList &lines, const MarkdownHtml &html);
 
     std::optional<MdLinkDefinition> link(const QString &label) const;
+    // The same for a label in the parser's UTF-8, made into a string only where it may be
+    // defined: a label that, normalised, has the length or first character of no defined one
+    // is answered at once.
+    std::optional<MdLinkDefinition> link(Utf8View label) const;
     std::optional<int> footnote(const QString &label) const;
     bool definesFootnote(const QString &label) const;
     bool hasLinks() const { return !m_data->links.isEmpty(); }
@@ -68,6 +94,9 @@ private:
         QHash<QString, int> numbers;
         QSet<QString> footnotes;
         QStringList footnoteOrder;
+        LabelTable linkTable, footnoteTable;
+        std::vector<MdLinkDefinition> linkValues; // as linkTable's keys
+        std::vector<int> footnoteNumbers;         // as footnoteTable's keys, 0 for none
     };
     std::shared_ptr<const Data> m_data;
     QSet<QString> *m_recorder = nullptr;

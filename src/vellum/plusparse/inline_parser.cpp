@@ -1196,19 +1196,17 @@ qsizetype InlineParser::closeBracket(qsizetype i)
     if (!node) {
         auto ref = referenceAt(i + 1);
         bool explicitRef = false;
-        std::optional<QString> lookup;
+        std::optional<MdLinkDefinition> def;
         if (ref && !ref->first.isEmpty()) {
-            lookup = ref->first;
+            if (ref->first.size() < 1000) def = m_defs.link(ref->first);
             explicitRef = true;
         } else if (!b->bracketAfter && m_defs.mayLink() && shorterThan1000(labelView) && !isExtensionLabel(labelView)) {
-            lookup = labelView.toString();
+            def = m_defs.link(labelView);
         }
-        if (lookup && lookup->size() < 1000) {
-            if (auto def = m_defs.link(*lookup)) {
-                if (tooDeep()) return asText();
-                node = linkOrImage(b, def->destination, &depth);
-                cont = ref ? ref->second : i + 1;
-            }
+        if (def) {
+            if (tooDeep()) return asText();
+            node = linkOrImage(b, def->destination, &depth);
+            cont = ref ? ref->second : i + 1;
         }
         if (!node && explicitRef && !isExtensionLabel(labelView)) {
             popBracket();
