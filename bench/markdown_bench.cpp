@@ -9,9 +9,12 @@
 // shapes and pathological cases), and real documents that bench/make_real_markdown_docs.py
 // chooses from the machine by a rule, not by name (the Markdown files, release notes and
 // changelogs under /usr/share/doc and the node_modules trees, 100 KB to 10 MB, a size spread
-// of each kind, one with every line end CR LF); the benchmark reads their list from the
-// real-docs.txt it writes. A document missing on this machine is named with the reason, in
-// place of its figures.
+// of each kind, one with every line end CR LF, and the one that holds the most of each shape
+// the spread may miss: CR LF with a definition and bracket texts spanning lines, nested
+// lists, raw HTML lines, tab-indented lines, long tables, many definitions; built from real
+// text where the machine has none); the benchmark reads their list from the real-docs.txt it
+// writes and prints where each came from. A document missing on this machine is named with
+// the reason, in place of its figures.
 //
 // The rows, each timed from the text to its product with everything it builds freed again:
 //   vellum app    MarkdownDefinitions::collect + parseDocument (QString -> tree)
@@ -480,6 +483,26 @@ bool holdsIndentedLines(const QByteArray& utf8) {
   const Utf8View v(utf8);
   return v.contains(QLatin1String("\n    ")) || v.contains(QLatin1String("\n\t"));
 }
+// Whether a third of the text's lines or more open with "<" (after their indent): a page of
+// HTML more than Markdown. cmark keeps its HTML as a few raw blocks (which its HTML writer
+// leaves out by default), the reply view reads the elements it knows, so neither the blocks
+// nor the HTML's size compare there: its headings and heading elements do.
+bool mostlyHtml(const QByteArray& utf8) {
+  qsizetype lines = 0, html = 0;
+  for (qsizetype from = 0; from < utf8.size();) {
+    qsizetype end = utf8.indexOf('\n', from);
+    if (end < 0) end = utf8.size();
+    qsizetype j = from;
+    while (j < end && (utf8[j] == ' ' || utf8[j] == '\t')) ++j;
+    if (j < end && utf8[j] != '\r') {
+      ++lines;
+      if (utf8[j] == '<') ++html;
+    }
+    from = end + 1;
+  }
+  return lines > 0 && html * 3 >= lines;
+}
+
 bool sameBlocks(const QByteArray& utf8) {
   if (Utf8View(utf8).contains(QLatin1String("[^")) || holdsIndentedLines(utf8)) return false;
   return !holdsHtmlLines(utf8);
@@ -531,7 +554,7 @@ std::vector<Figures> measureDoc(const std::string& name, const Input& in, int ro
   // where indented lines part paragraphs that cmark keeps in one code block (a swallowed
   // document loses far more).
   const size_t blocksWanted = cmark.blocks - cmark.comments;
-  if (!withinCheck(ours.blocks, blocksWanted, sameBlocks(utf8) ? 0 : 10, indented))
+  if (!mostlyHtml(utf8) && !withinCheck(ours.blocks, blocksWanted, sameBlocks(utf8) ? 0 : 10, indented))
     fail(name + ": vellum's tree holds " + std::to_string(ours.blocks) + " blocks, cmark's " +
          std::to_string(cmark.blocks) + " less " + std::to_string(cmark.comments) + " comments");
   const size_t headings = f[kMd4cHtml].product.headings;
@@ -542,7 +565,7 @@ std::vector<Figures> measureDoc(const std::string& name, const Input& in, int ro
     if (ps[k].makes == Makes::tree && p.blocks == 0) fail(who + ": no blocks");
     if (ps[k].makes == Makes::text && p.bytes == 0) fail(who + ": no text");
     if (isRealDoc(name)) {
-      if (ps[k].makes == Makes::html && p.bytes < size_t(utf8.size()) / 2)
+      if (ps[k].makes == Makes::html && !mostlyHtml(utf8) && p.bytes < size_t(utf8.size()) / 2)
         fail(who + ": " + std::to_string(p.bytes) + " bytes of output");
     } else if (headings > 0) {
       if (ps[k].makes != Makes::tree && p.bytes < size_t(utf8.size()) / 2)
@@ -847,7 +870,8 @@ int main(int argc, char** argv) {
       "\nThe same work: headings and top-level blocks of vellum's tree and cmark's (with the lines the reply view "
       "reads as HTML heading elements, without the comments it drops), equal where the dialects agree on them; the "
       "headings within 1%% where the text has HTML lines, the blocks within 10%% where the dialects part (marked), "
-      "either no fewer where the text has indented lines (marked):\n\n");
+      "either no fewer where the text has indented lines (marked); on a page mostly of HTML (marked) the headings "
+      "alone:\n\n");
   std::printf(
       "| document | headings vellum / cmark + heading elements | blocks vellum / cmark - comments |\n|---|---|---|\n");
   for (const std::string& d : docs) {
@@ -855,9 +879,24 @@ int main(int argc, char** argv) {
     const Product& v = all[d][kVellumTree].product;
     const Product& c = all[d][kCmarkTree].product;
     const QByteArray utf8 = *readDoc(d);
-    std::printf("| %s | %zu / %zu + %zu | %zu / %zu - %zu%s%s |\n", d.c_str(), v.headings, c.headings, c.htmlHeadings,
+    std::printf("| %s | %zu / %zu + %zu | %zu / %zu - %zu%s%s%s |\n", d.c_str(), v.headings, c.headings, c.htmlHeadings,
                 v.blocks, c.blocks, c.comments, sameBlocks(utf8) ? "" : " (dialects part)",
-                holdsIndentedLines(utf8) ? " (indented lines)" : "");
+                holdsIndentedLines(utf8) ? " (indented lines)" : "", mostlyHtml(utf8) ? " (mostly HTML)" : "");
+  }
+  // Where each real document came from, what the rule chose it for and how a built one was made.
+  QFile notes(docsDir() + QStringLiteral("/real-docs.txt"));
+  if (notes.open(QIODevice::ReadOnly)) {
+    bool header = false;
+    for (const QByteArray& line : notes.readAll().split('\n')) {
+      const QList<QByteArray> f = line.split('\t');
+      if (f.size() < 4 || f[1] != "from" || !all.count(f[0].toStdString())) continue;
+      if (!header)
+        std::printf(
+            "\nThe real documents, chosen from this machine by bench/make_real_markdown_docs.py (source; what for, "
+            "how a built one was made, line ends):\n\n");
+      header = true;
+      std::printf("- %s: %s; %s\n", f[0].constData(), f[2].constData(), f[3].constData());
+    }
   }
   if (!missing.empty()) {
     std::printf("\nNot measured (— above):\n\n");
