@@ -647,6 +647,13 @@ UnorderedList
         "<blockquote>⏎<BlockQuote>x</BLOCKQUOTE>⏎<blockquotex>y</blockquotes>⏎</Blockquote >⏎after",
         "BlockQuote\n  BlockQuote\n    Paragraph\n      Text \"x\"\n  Paragraph\n    Text "
         "\"<blockquotex>y</blockquotes>\"\nParagraph\n  Text \"after\"\n"},
+    // Wrapper tags in any case, with attributes and spaces after them, are passed over where
+    // they open or close a line (a tag before more text stays), and a name that only starts
+    // with a wrapper's is none.
+    {"WrapperTagsArePassedOverInAnyCase",
+        "<DIV class=x>  ⏎text⏎</Div>⇥⏎<divx>y</divx>⏎<section><div>⏎# Head⏎</div></section>⏎<div>para</div> tail",
+        "Paragraph\n  Text \"text\"\nParagraph\n  Text \"<divx>y</divx>\"\nHeading level=1\n  Text \"Head\"\n"
+        "Paragraph\n  Text \"para</div> tail\"\n"},
 };
 
 class BlockParserCase : public ::testing::TestWithParam<BlockCase> { };

@@ -63,6 +63,62 @@ TEST(HtmlTags, ReadsAtMost2000Characters)
     EXPECT_FALSE(htmlTagAt(far, 0));
 }
 
+// The block parser reads a line's tags by their shape alone and compares their names where
+// they stand: each tag reads as the full reader reads it (or not at all), in UTF-8 as in
+// UTF-16, and a name is found in the table as its lowered string is.
+TEST(HtmlTags, ShapesAndNamesInPlaceReadAsTheFullTag)
+{
+    const QString far(1995, QChar(0xE9)); // beyond the window in units, within it in bytes twice over
+    const QString tags[] = {
+        QStringLiteral("<div>"),
+        QStringLiteral("<DIV CLASS=\"a b\" id='x' data-x=1 hidden>"),
+        QStringLiteral("</Section >"),
+        QStringLiteral("<div/>"),
+        QStringLiteral("<br />"),
+        QStringLiteral("<div\n  class=x\n>"),
+        QStringLiteral("<div title=\"é😀\">rest"),
+        QStringLiteral("<x-y a=b>"),
+        QStringLiteral("<h1>"),
+        QStringLiteral("<div a=\"unclosed>"),
+        QStringLiteral("<div a='x'b='y'>"),
+        QStringLiteral("</div class=x>"),
+        QStringLiteral("<div / >"),
+        QStringLiteral("<div =x>"),
+        QStringLiteral("<div"),
+        QStringLiteral("<1div>"),
+        QStringLiteral("<a title='") + QString(1980, QLatin1Char('x')) + QStringLiteral("'>"),
+        QStringLiteral("<a title='") + QString(2000, QLatin1Char('x')) + QStringLiteral("'>"),
+        QStringLiteral("<a title='") + far.left(1980) + QStringLiteral("'>"),
+        QStringLiteral("<a title='") + far + QStringLiteral("'>"),
+        QStringLiteral("<a title='") + QString(990, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("😀")) +
+            QStringLiteral("'>"),
+    };
+    for (const QString &tag : tags) {
+        const QByteArray bytes = tag.toUtf8();
+        const auto full = htmlTagAt(Utf8View(bytes), 0);
+        const auto shape = htmlTagShapeAt(Utf8View(bytes), 0);
+        ASSERT_EQ(bool(shape), bool(full)) << tag.left(60).toStdString();
+        ASSERT_EQ(bool(full), bool(htmlTagAt(tag, 0))) << tag.left(60).toStdString();
+        if (!full) continue;
+        EXPECT_EQ(shape->end, full->end) << tag.left(60).toStdString();
+        EXPECT_EQ(shape->closing, full->closing) << tag.left(60).toStdString();
+        EXPECT_EQ(shape->selfClosing, full->selfClosing) << tag.left(60).toStdString();
+        EXPECT_EQ(
+            QString::fromUtf8(bytes.mid(shape->nameStart, shape->nameEnd - shape->nameStart)).toLower(), full->name);
+    }
+
+    const auto &table = MarkdownHtml::defaults();
+    QStringList names = table.names();
+    names << QStringLiteral("divx") << QStringLiteral("h7") << QStringLiteral("x-y") << QStringLiteral("bloc")
+          << QStringLiteral("blockquotes") << QStringLiteral("figcaptionfigcap") << QStringLiteral("figcaptionfigcapt");
+    for (const QString &name : names) {
+        for (const QString &written : {name, name.toUpper(), name.left(1).toUpper() + name.mid(1)}) {
+            const QByteArray bytes = written.toLatin1();
+            EXPECT_EQ(table.lookupTagName(Utf8View(bytes)), table.lookup(name)) << written.toStdString();
+        }
+    }
+}
+
 TEST(HtmlTags, MatchingCloseTagCountsNestingUpTo32)
 {
     const QString text = QStringLiteral("<div><div></div></div>");

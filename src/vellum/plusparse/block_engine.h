@@ -22,6 +22,7 @@ class MarkdownHtml;
 struct DefinitionSink;
 struct ParsedHtmlTag;
 struct HtmlTagSyntax;
+struct HtmlTagShape;
 
 // The text with NUL turned into U+FFFD (the text itself when it holds none), and its lines,
 // cut at LF, CR LF and CR, with a final empty line dropped. Line ends are never rewritten.
@@ -31,7 +32,10 @@ void documentLineViews(QStringView text, Lines &out);
 QByteArray normalizedUtf8(const QByteArray &input);
 void documentLineViews(Utf8View text, Utf8Lines &out);
 std::optional<QStringView> stripBlockTagsView(QStringView line, const MarkdownHtml &html);
-std::optional<Utf8View> stripBlockTagsView(Utf8View line, const MarkdownHtml &html);
+// `first`: the shape of the tag that starts the line where the caller read it already and
+// found it wraps blocks.
+std::optional<Utf8View> stripBlockTagsView(
+    Utf8View line, const MarkdownHtml &html, const HtmlTagShape *first = nullptr);
 
 namespace block {
 

@@ -118,7 +118,54 @@ std::optional<QStringView> stripBlockTagsView(QStringView v, const MarkdownHtml 
 {
     return stripBlockTagsT(v, html);
 }
-std::optional<Utf8View> stripBlockTagsView(Utf8View v, const MarkdownHtml &html) { return stripBlockTagsT(v, html); }
+
+namespace {
+// The syntax of the tag of `shape` in v, its name compared where it stands.
+const HtmlTagSyntax *syntaxOf(Utf8View v, const HtmlTagShape &shape, const MarkdownHtml &html)
+{
+    return html.lookupTagName(v.mid(shape.nameStart, shape.nameEnd - shape.nameStart));
+}
+
+bool wrapsBlocks(Utf8View v, const HtmlTagShape &shape, const MarkdownHtml &html)
+{
+    const HtmlTagSyntax *s = syntaxOf(v, shape, html);
+    return s && s->kind == HtmlTagKind::blockContent;
+}
+} // namespace
+
+// As stripBlockTagsT reads the line, each tag read once and its name compared in place.
+std::optional<Utf8View> stripBlockTagsView(Utf8View v, const MarkdownHtml &html, const HtmlTagShape *first)
+{
+    qsizetype a = trimStart(v);
+    qsizetype b = trimEnd(v, -1, a);
+    if (a != 0) first = nullptr;
+    bool removed = false;
+    for (;;) {
+        if (a >= b || v[a] != u'<') break;
+        const Utf8View cur = v.mid(a, b - a);
+        // The first tag read on the whole line reads as on the line less its trailing spaces: a
+        // tag ends at a ">".
+        const std::optional<HtmlTagShape> t = first ? std::optional<HtmlTagShape>(*first) : htmlTagShapeAt(cur, 0);
+        if (!t || (!first && !wrapsBlocks(cur, *t, html))) break;
+        first = nullptr;
+        a += t->end;
+        removed = true;
+        a = trimStart(v.left(b), a);
+    }
+    for (;;) {
+        if (b <= a || v[b - 1] != u'>') break;
+        const Utf8View cur = v.mid(a, b - a);
+        const qsizetype lt = cur.lastIndexOf(QChar(u'<'));
+        if (lt < 0) break;
+        const std::optional<HtmlTagShape> t = htmlTagShapeAt(cur, lt);
+        if (!t || !wrapsBlocks(cur, *t, html) || t->end != cur.size()) break;
+        b = a + lt;
+        removed = true;
+        b = trimEnd(v, b, a);
+    }
+    if (!removed) return std::nullopt;
+    return v.mid(a, b - a);
+}
 
 std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &html)
 {
@@ -1426,11 +1473,10 @@ bool Parser::startsBlock(Ctx &c, int index, bool inParagraph)
         if (taskMarker(rest, u'[', u']') >= 0 || taskMarker(rest, u'(', u')') >= 0) return true;
         break;
     case '<': {
-        auto tag = htmlTagAt(rest, 0);
-        if (tag) {
-            if (const HtmlTagSyntax *s = m_html.lookup(tag->name)) {
+        if (const auto tag = htmlTagShapeAt(rest, 0)) {
+            if (const HtmlTagSyntax *s = syntaxOf(rest, *tag, m_html)) {
                 if (!tag->closing && s->kind == HtmlTagKind::checkbox)
-                    return tag->attribute(QStringLiteral("type")).toLower() == u"checkbox";
+                    return htmlTagAt(rest, 0)->attribute(QStringLiteral("type")).toLower() == u"checkbox";
                 if (s->kind == HtmlTagKind::blockContent) return true;
                 if (tag->closing) return false;
                 return s->kind == HtmlTagKind::rule || s->kind == HtmlTagKind::hidden || s->spansLines();
@@ -1794,8 +1840,8 @@ int Parser::lastCloseLine(Ctx &c, const QString &name)
             if (!hit) break;
             k = static_cast<const char *>(hit) - line.data();
             if (line.mid(k).startsWith(needle, Qt::CaseInsensitive)) {
-                auto t = htmlTagAt(line, k);
-                if (t && t->closing && t->name == name) {
+                const auto t = htmlTagShapeAt(line, k);
+                if (t && t->closing && t->nameEnd - t->nameStart == name.size()) {
                     found = l;
                     break;
                 }
@@ -1843,8 +1889,9 @@ Parser::HtmlContent Parser::htmlContent(Ctx &c, int i, Utf8View lt, const Parsed
                 ++pos;
                 continue;
             }
-            auto t = htmlTagAt(L, pos);
-            if (t && t->name == tag.name && !t->selfClosing && (nested || t->closing)) {
+            // Its name is the element's (namesTagAt): the shape tells the rest.
+            const auto t = htmlTagShapeAt(L, pos);
+            if (t && !t->selfClosing && (nested || t->closing)) {
                 if (t->closing) {
                     if (--depth == 0) {
                         const Utf8View before = L.mid(start, pos - start);
@@ -1873,18 +1920,23 @@ Parser::HtmlContent Parser::htmlContent(Ctx &c, int i, Utf8View lt, const Parsed
 
 std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, Utf8View lt)
 {
-    auto tag = htmlTagAt(lt, 0);
-    if (!tag) return std::nullopt;
-    const HtmlTagSyntax *s = m_html.lookup(tag->name);
+    // The tag's shape and its name compared in place first: a line of wrappers (a div, a
+    // section) is read without a string made of a tag, and a tag of no known name costs no more.
+    const auto shape = htmlTagShapeAt(lt, 0);
+    if (!shape) return std::nullopt;
+    const HtmlTagSyntax *s = syntaxOf(lt, *shape, m_html);
     if (!s) return std::nullopt;
-    const bool alone = tag->end == trimRightView(lt).size();
     using K = HtmlTagKind;
     if (s->kind == K::blockContent) {
-        auto stripped = stripBlockTagsView(lt, m_html);
+        // A wrapper alone on its line (nothing but spaces after it) leaves nothing to read.
+        if (shape->end == lt.size() || shape->end >= trimEnd(lt)) return HtmlResult{i + 1, nullptr, std::nullopt};
+        auto stripped = stripBlockTagsView(lt, m_html, &*shape);
         if (!stripped) return std::nullopt;
         return HtmlResult{i + 1, nullptr, stripped->isEmpty() ? std::nullopt : std::optional<Utf8View>(*stripped)};
     }
-    if (tag->closing) return std::nullopt;
+    if (shape->closing) return std::nullopt;
+    const std::optional<ParsedHtmlTag> tag = htmlTagAt(lt, 0);
+    const bool alone = tag->end == trimRightView(lt).size();
     switch (s->kind) {
     case K::rule:
         if (alone) return HtmlResult{i + 1, MdHorizontalRule::shared(), std::nullopt};
