@@ -222,6 +222,11 @@ TEST(Definitions, TextThatCannotDefineIsPassedOver)
         {"[a]: (b) \"t\"", true},
         {"\t* ftsystem.c [x64]: Remove explicit SSE2.", false},
         {"\t[STANDALONE_]: Removed, unused.", false},
+        // A label from an earlier line needs a destination after its "]:" as well.
+        {"[a⏎b]:⏎/u", true},
+        {"[a⏎b]: /u \"t\"", true},
+        {"(see [x⏎in]: words after it", false},
+        {"\t__aarch64__]: Update expected output.", false},
         {"[a]: b c\r[d] e", false},
         {"[a]: b) c", false},
         {"[a]: b\fc", false},

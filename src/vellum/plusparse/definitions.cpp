@@ -209,8 +209,8 @@ enum class Candidate { no, yes, ifDestination };
 // Whether a definition may end in the "]:" at k: no "[" before it on its line (a label from an
 // earlier line), or one that only indentation and markers precede, or an HTML tag, a comment's
 // end or an escape before it (the block loop may read the rest of the line as a line of its
-// own). A link's label that only markers precede needs a destination after it as well
-// (destinationMayFollow). *walked adds the bytes looked at.
+// own). A link's label from an earlier line or that only markers precede needs a destination
+// after it as well (destinationMayFollow). *walked adds the bytes looked at.
 template <class V> Candidate candidateKind(V t, qsizetype k, qsizetype *walked)
 {
     qsizetype open = -1, j = k - 1;
@@ -221,7 +221,9 @@ template <class V> Candidate candidateKind(V t, qsizetype k, qsizetype *walked)
         odd |= c == u'<' || c == u'\\';
     }
     *walked += k - j;
-    if (open < 0 || odd || (j >= 0 && k - j > kReach)) return Candidate::yes; // unsure counts as may
+    if (odd || (j >= 0 && k - j > kReach)) return Candidate::yes; // unsure counts as may
+    // A label from an earlier line ends in a "]:" that a destination must follow as well.
+    if (open < 0) return Candidate::ifDestination;
     for (qsizetype i = j + 1; i < open; ++i)
         if (!beforeLabel(t[i].unicode())) return Candidate::no;
     if (open + 1 < k && t[open + 1].unicode() == u'^') return Candidate::yes; // a footnote takes any text
