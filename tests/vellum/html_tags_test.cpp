@@ -173,6 +173,15 @@ TEST(Entities, NamedNumericAndInvalid)
     EXPECT_EQ(decodeEntities(QStringLiteral("&#x1F600;")), QString::fromUcs4(U"\U0001F600", 1));
     // A name of two code points.
     EXPECT_EQ(decodeEntities(QStringLiteral("&NotEqualTilde;")), QStringLiteral("\u2242\u0338"));
+    // The text around references, and "&" that start none, as they stand (a URL's query).
+    const std::pair<QString, QString> around[] = {
+        {QStringLiteral("/u?a=1&b=2&amp;c=3&"), QStringLiteral("/u?a=1&b=2&c=3&")},
+        {QStringLiteral("&lt;x&gt;"), QStringLiteral("<x>")},
+        {QStringLiteral("a&&amp;&&#65;b"), QStringLiteral("a&&&Ab")},
+        {QStringLiteral("&amp"), QStringLiteral("&amp")},
+        {QStringLiteral("no refs & none;"), QStringLiteral("no refs & none;")},
+    };
+    for (const auto &[text, decoded] : around) EXPECT_EQ(decodeEntities(text), decoded) << text.toStdString();
     auto e = entityAt(u"x&lt;y", 1);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->end, 5);

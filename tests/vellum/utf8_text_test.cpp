@@ -111,6 +111,25 @@ TEST(Utf8Text, PairSearchFindsTheFirstPairFromEveryStart)
 }
 
 // The byte form of the test for a block's first character answers as the character form.
+// The trim of the parser's bytes takes off what the trim of its UTF-16 takes off: the ASCII
+// spaces and controls of the trim set at once, the other spaces by their code points.
+TEST(Utf8Text, TrimTakesWhatTheTextsTrimTakes)
+{
+    const QString texts[] = {
+        QStringLiteral(" \t\n\u000B\u000C\rx y\r\n \t"),
+        QStringLiteral("\u001Fx\u001F"),
+        QStringLiteral("\u00A0\u3000\uFEFFx\u2003\u0085"),
+        QStringLiteral("\u00E9 \u00E9"),
+        QStringLiteral("  "),
+        QString(),
+    };
+    for (const QString &t : texts) {
+        const QByteArray bytes = t.toUtf8();
+        EXPECT_EQ(vellum::mdTrim(vellum::Utf8View(bytes)), vellum::mdTrim(QStringView(t)))
+            << bytes.toHex().toStdString();
+    }
+}
+
 TEST(Utf8Text, ABytesBlockStartIsItsCharacters)
 {
     for (int c = 0; c < 256; ++c)

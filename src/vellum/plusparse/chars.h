@@ -52,16 +52,18 @@ inline int trimCharAt(QStringView s, qsizetype i) { return isTrimChar(s[i]) ? 1 
 inline int trimCharBefore(QStringView s, qsizetype i) { return isTrimChar(s[i - 1]) ? 1 : 0; }
 int trimCharAtSlow(Utf8View s, qsizetype i);
 int trimCharBeforeSlow(Utf8View s, qsizetype i);
+// The ASCII trim characters: tab, line feed, vertical tab, form feed, carriage return, space.
+inline bool isAsciiTrim(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 inline int trimCharAt(Utf8View s, qsizetype i)
 {
     const unsigned char c = s.bytes()[i];
-    if (c > 0x20 && c < 0x80) return 0;
+    if (c < 0x80) return isAsciiTrim(c) ? 1 : 0;
     return trimCharAtSlow(s, i);
 }
 inline int trimCharBefore(Utf8View s, qsizetype i)
 {
     const unsigned char c = s.bytes()[i - 1];
-    if (c > 0x20 && c < 0x80) return 0;
+    if (c < 0x80) return isAsciiTrim(c) ? 1 : 0;
     return trimCharBeforeSlow(s, i);
 }
 // Where the run of trim characters from a on ends, and where the one that ends at b starts

@@ -80,21 +80,25 @@ std::optional<EntityMatch> entityAt(Utf8View t, qsizetype i) { return entityT(t,
 
 QString decodeEntities(const QString &text)
 {
-    if (!text.contains(QLatin1Char('&'))) return text;
+    qsizetype i = text.indexOf(QLatin1Char('&'));
+    if (i < 0) return text;
+    // The text between references is copied a stretch at a time (a URL's query holds many
+    // "&" that start none); a text that holds none is given back as it is.
     QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] == u'&') {
-            if (auto e = entityAt(text, i)) {
-                out += e->text;
-                i = e->end;
-                continue;
-            }
+    qsizetype copied = 0;
+    for (; i >= 0; i = text.indexOf(QLatin1Char('&'), i)) {
+        if (auto e = entityAt(text, i)) {
+            if (out.isNull()) out.reserve(text.size());
+            out += QStringView(text).mid(copied, i - copied);
+            out += e->text;
+            i = copied = e->end;
+            if (i >= text.size()) break;
+        } else {
+            ++i;
         }
-        out += text[i];
-        ++i;
     }
+    if (out.isNull()) return text;
+    out += QStringView(text).mid(copied);
     return out;
 }
 
