@@ -57,12 +57,14 @@ inline bool isAsciiTrim(unsigned char c) { return c == ' ' || (c >= 0x09 && c <=
 inline int trimCharAt(Utf8View s, qsizetype i)
 {
     const unsigned char c = s.bytes()[i];
+    if (c > 0x20 && c < 0x80) return 0;
     if (c < 0x80) return isAsciiTrim(c) ? 1 : 0;
     return trimCharAtSlow(s, i);
 }
 inline int trimCharBefore(Utf8View s, qsizetype i)
 {
     const unsigned char c = s.bytes()[i - 1];
+    if (c > 0x20 && c < 0x80) return 0;
     if (c < 0x80) return isAsciiTrim(c) ? 1 : 0;
     return trimCharBeforeSlow(s, i);
 }

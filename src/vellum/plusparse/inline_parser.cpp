@@ -1196,17 +1196,20 @@ qsizetype InlineParser::closeBracket(qsizetype i)
     if (!node) {
         auto ref = referenceAt(i + 1);
         bool explicitRef = false;
-        std::optional<MdLinkDefinition> def;
+        std::optional<QString> lookup;
+        bool byLabel = false; // the bracket's own text is the label, looked up in the parser's bytes
         if (ref && !ref->first.isEmpty()) {
-            if (ref->first.size() < 1000) def = m_defs.link(ref->first);
+            lookup = ref->first;
             explicitRef = true;
         } else if (!b->bracketAfter && m_defs.mayLink() && shorterThan1000(labelView) && !isExtensionLabel(labelView)) {
-            def = m_defs.link(labelView);
+            byLabel = true;
         }
-        if (def) {
-            if (tooDeep()) return asText();
-            node = linkOrImage(b, def->destination, &depth);
-            cont = ref ? ref->second : i + 1;
+        if (byLabel || (lookup && lookup->size() < 1000)) {
+            if (auto def = byLabel ? m_defs.link(labelView) : m_defs.link(*lookup)) {
+                if (tooDeep()) return asText();
+                node = linkOrImage(b, def->destination, &depth);
+                cont = ref ? ref->second : i + 1;
+            }
         }
         if (!node && explicitRef && !isExtensionLabel(labelView)) {
             popBracket();
