@@ -227,6 +227,18 @@ TEST(Definitions, TextThatCannotDefineIsPassedOver)
         {"[a⏎b]: /u \"t\"", true},
         {"(see [x⏎in]: words after it", false},
         {"\t__aarch64__]: Update expected output.", false},
+        {"\t* f.c [a,⏎\tb]: Remove.", false},
+        {"x [a] b⏎c]: /u", false},
+        {"[a⏎⏎b]: /u", false},
+        // A tag within the label or after text is read as text; one that opens the line may
+        // end an element whose rest is read as a line of its own.
+        {"\t* f.c [X < 1]: Remove.", false},
+        {"> <div>[a]: /u", true},
+        // A title that closes on the line of its destination ends the definition there.
+        {"\t[X]: Include \"x.h\".", false},
+        {"[a]: /u (t) more", false},
+        {"[a]: /u \"t⏎more\"", true},
+        {"[a]: /u \"t\\\" x\"", true},
         {"[a]: b c\r[d] e", false},
         {"[a]: b) c", false},
         {"[a]: b\fc", false},
@@ -264,6 +276,35 @@ TEST(Definitions, CollectionStopsAfterTheLastPossibleDefinition)
     for (const QString &t : texts)
         EXPECT_TRUE(MarkdownDefinitions::collect(t, html) == MarkdownDefinitions::collectLines(documentLines(t), html))
             << t.left(60).toStdString();
+    // A definition interrupts no paragraph: a label that only indentation precedes on the line
+    // after a paragraph's text ends nothing (a changelog's "[IS_X]: Remove."), unless that line
+    // may end another block or a definition read before may still go on there.
+    const struct {
+        const char *text;
+        bool mayDefine; // whether a definition may end in the text's last "]:"
+    } after[] = {
+        {"\t* src/f.c (g): Change.⏎\t[IS_X]: Remove.⏎\t[IS_Y, Z]: Likewise.⏎\t[A,⏎\tB]: Remove.", false},
+        {"Some text⏎[a]: /u", false},
+        {"- item text⏎  [a]: /u", false},
+        {"1. (a) text⏎   [a]: /u", false},
+        {"Text⏎⏎[a]: /u", true},
+        {"[a]:⏎http://u⏎[b]: /v", true},
+        {"> quoted text⏎[a]: /u", true},
+        {"end of a comment -->⏎[a]: /u", true},
+        {"code</pre>⏎[a]: /u", true},
+        {"x \\]⏎[a]: /u", true},
+        {"a | b⏎[a]: /u", true},
+        {"[ ] task⏎[a]: /u", true},
+        {"***⏎[a]: /u", true},
+        {"Text⏎> [a]: /u", true},
+    };
+    for (const auto &a : after) {
+        const QByteArray bytes = mdtest::sample(a.text).toUtf8();
+        EXPECT_EQ(lastDefinitionEnd(Utf8View(bytes)), a.mayDefine ? bytes.lastIndexOf("]:") + 2 : -1) << a.text;
+        const QString t = QString::fromUtf8(bytes);
+        EXPECT_TRUE(MarkdownDefinitions::collect(t, html) == MarkdownDefinitions::collectLines(documentLines(t), html))
+            << a.text;
+    }
     EXPECT_EQ(MarkdownDefinitions::collect(texts[0], html).link(QStringLiteral("a"))->destination, u"/u");
     EXPECT_EQ(MarkdownDefinitions::collect(texts[2], html).link(QStringLiteral("b c"))->destination, u"/w");
     EXPECT_EQ(MarkdownDefinitions::collect(texts[4], html).footnoteLabels(), QStringList());

@@ -193,6 +193,21 @@ template <class V> bool destinationMayFollow(V t, qsizetype i, qsizetype reach, 
             while (i < n && (t[i].unicode() == u' ' || t[i].unicode() == u'\t')) ++i;
             const char16_t c = i < t.size() ? t[i].unicode() : u'\n';
             may = i >= n || endsLine(c) || c == u'"' || c == u'\'' || c == u'(';
+            if (may && i < n && !endsLine(c)) {
+                // A title that closes on this line ends the definition there, or there is none
+                // ('[X]: Include "x.h".'); one that goes on to the next line may end further on.
+                const char16_t close = c == u'(' ? u')' : c;
+                qsizetype q = i + 1;
+                while (q < n && !endsLine(t[q].unicode()) && t[q].unicode() != close && t[q].unicode() != u'\\' &&
+                       !(c == u'(' && t[q].unicode() == u'('))
+                    ++q;
+                if (q < n && t[q].unicode() == close) {
+                    ++q;
+                    while (q < n && (t[q].unicode() == u' ' || t[q].unicode() == u'\t')) ++q;
+                    may = q >= n || endsLine(t[q].unicode());
+                }
+                i = q;
+            }
         }
     }
     *walked += i - from;
@@ -211,22 +226,62 @@ enum class Candidate { no, yes, ifDestination };
 // end or an escape before it (the block loop may read the rest of the line as a line of its
 // own). A link's label from an earlier line or that only markers precede needs a destination
 // after it as well (destinationMayFollow). *walked adds the bytes looked at.
-template <class V> Candidate candidateKind(V t, qsizetype k, qsizetype *walked)
+template <class V> Candidate candidateKind(V t, qsizetype k, qsizetype *walked, qsizetype *labelAt = nullptr)
 {
     qsizetype open = -1, j = k - 1;
     bool odd = false;
     for (; j >= 0 && k - j <= kReach && t[j].unicode() != u'\n' && t[j].unicode() != u'\r'; --j) {
         const char16_t c = t[j].unicode();
-        if (c == u'[' && open < 0) open = j;
-        odd |= c == u'<' || c == u'\\';
+        // An escape before the label's "[" (within it the label only reads it).
+        if (open >= 0) odd |= c == u'\\';
+        else if (c == u'[') open = j;
+    }
+    if (open < 0) {
+        for (qsizetype i = j + 1; i < k; ++i) odd |= t[i].unicode() == u'\\';
+    }
+    // A line whose text (after its indentation and markers) opens with a tag or a comment: what
+    // follows the element may be read as a line of its own.
+    for (qsizetype i = j + 1; i < k; ++i) {
+        if (beforeLabel(t[i].unicode())) continue;
+        odd |= t[i].unicode() == u'<';
+        break;
     }
     *walked += k - j;
     if (odd || (j >= 0 && k - j > kReach)) return Candidate::yes; // unsure counts as may
-    // A label from an earlier line ends in a "]:" that a destination must follow as well.
-    if (open < 0) return Candidate::ifDestination;
-    for (qsizetype i = j + 1; i < open; ++i)
+    qsizetype lineStart = j + 1;
+    if (open < 0) {
+        // A label from an earlier line: its "[" is the last one before, with no "]" after it and
+        // no blank line between, and only indentation and markers precede it on its line.
+        qsizetype i = j;
+        bool blank = true; // the line being passed over holds only spaces so far
+        for (; i >= 0 && k - i <= kReach; --i) {
+            const char16_t c = t[i].unicode();
+            if (c == u'[') break;
+            if (c == u']' || c == u'<' || c == u'\\') return c == u']' ? Candidate::no : Candidate::yes;
+            if (c == u'\n' || (c == u'\r' && t[i + 1].unicode() != u'\n')) {
+                if (blank && i < j) return Candidate::no;
+                blank = true;
+            } else if (c != u' ' && c != u'\t' && c != u'\r') {
+                blank = false;
+            }
+        }
+        *walked += j - i;
+        if (i < 0) return Candidate::no; // no "[" opens a label
+        if (k - i > kReach) return Candidate::yes;
+        open = i;
+        while (i > 0 && !endsLine(t[i - 1].unicode())) {
+            const char16_t c = t[--i].unicode();
+            if (c == u'\\' ||
+                (c == u'<' && (i == 0 || endsLine(t[i - 1].unicode()) || beforeLabel(t[i - 1].unicode()))))
+                return Candidate::yes;
+        }
+        *walked += open - i;
+        lineStart = i;
+    }
+    for (qsizetype i = lineStart; i < open; ++i)
         if (!beforeLabel(t[i].unicode())) return Candidate::no;
     if (open + 1 < k && t[open + 1].unicode() == u'^') return Candidate::yes; // a footnote takes any text
+    if (labelAt) *labelAt = open;
     return Candidate::ifDestination;
 }
 
@@ -247,25 +302,110 @@ template <class V> qsizetype firstDefinitionEndT(V t, qsizetype from)
 
 template <class V> bool mayHoldDefinitionsT(V t, qsizetype from) { return firstDefinitionEndT(t, from) >= 0; }
 
-// Just past the last "]:" in which a definition may end, or -1 for none; the text's size when
-// finding it would look at too much (a text of many "]:" on long lines). The destinations are
-// looked at from the last candidate back, so a text of many definitions looks at one or two.
+// Where the line that holds byte k starts, -1 when that is further back than kReach.
+qsizetype lineStartOf(Utf8View t, qsizetype k, qsizetype *walked)
+{
+    qsizetype j = k;
+    while (j > 0 && k - j <= kReach && !endsLine(t[j - 1].unicode())) --j;
+    *walked += k - j;
+    return k - j > kReach ? -1 : j;
+}
+
+// Whether the line before the one that starts at `start` reads as a paragraph's text: after its
+// indentation and the markers of list items a character that starts no other block (a letter,
+// a digit, most punctuation; a bracket or parenthesis but for a task's box), and nothing that
+// may end a block on it ("</" of an element, "-->" of a comment, "\\" of a formula) or make it
+// other than text ("|" of a table). `textLine`: the start of the last line known to be a
+// paragraph's text, which that line is too.
+bool paragraphTextBefore(Utf8View t, qsizetype start, qsizetype textLine, qsizetype *walked)
+{
+    if (start <= 0) return false;
+    qsizetype e = start - 1; // the previous line's end
+    if (t[e] == u'\n' && e > 0 && t[e - 1] == u'\r') --e;
+    const qsizetype b = lineStartOf(t, e, walked);
+    if (b < 0) return false;
+    if (b == textLine) return true;
+    qsizetype i = b;
+    for (;;) {
+        while (i < e && (t[i] == u' ' || t[i] == u'\t')) ++i;
+        if (i + 1 < e && (t[i] == u'*' || t[i] == u'-' || t[i] == u'+') && (t[i + 1] == u' ' || t[i + 1] == u'\t')) {
+            i += 2;
+            continue;
+        }
+        qsizetype d = i;
+        while (d < e && d - i < 9 && t[d] >= u'0' && t[d] <= u'9') ++d;
+        if (d > i && d + 1 < e && (t[d] == u'.' || t[d] == u')') && (t[d + 1] == u' ' || t[d + 1] == u'\t')) {
+            i = d + 2;
+            continue;
+        }
+        break;
+    }
+    if (i >= e) return false;
+    const char16_t c = t[i].unicode();
+    if (c == u'[' || c == u'(') {
+        // A task's box: "[ ]", "[x]", "( )" and the like.
+        if (i + 2 < e && (t[i + 1] == u' ' || t[i + 1] == u'x' || t[i + 1] == u'X') &&
+            t[i + 2] == (c == u'[' ? u']' : u')'))
+            return false;
+    } else if (!isAsciiAlnum(c) && !QByteArrayView("!\"$%&',./:;?@]^{})").contains(char(c))) {
+        return false;
+    }
+    for (qsizetype k = i; k < e; ++k) {
+        const char16_t u = t[k].unicode();
+        if (u == u'|' || u == u'\\' || (u == u'<' && k + 1 < e && t[k + 1] == u'/') ||
+            (u == u'>' && k >= i + 2 && t[k - 1] == u'-' && t[k - 2] == u'-'))
+            return false;
+    }
+    *walked += e - b;
+    return true;
+}
+
+// Whether fewer than ten lines lie between the line that starts at `start` and byte `at` before
+// it: a definition whose label ends at `at` may still be read there.
+bool withinTenLines(Utf8View t, qsizetype at, qsizetype start, qsizetype *walked)
+{
+    if (at < 0) return false;
+    int ends = 0;
+    for (qsizetype k = start - 1; k >= at; --k) {
+        if (t[k] == u'\n' || (t[k] == u'\r' && (k + 1 >= t.size() || t[k + 1] != u'\n'))) ++ends;
+        if (ends > 10) {
+            *walked += start - k;
+            return false;
+        }
+    }
+    *walked += start - at;
+    return true;
+}
+
+// Just past the last "]:" in which a link's definition may end, or -1 for none; the text's size
+// when finding it would look at too much (a text of many "]:" on long lines). For a text that
+// defines no footnote, from the line of its first candidate on (no definition ends before it).
+// Such a text's definitions interrupt no paragraph: a label that only indentation precedes on the
+// line after a paragraph's text continues the paragraph, unless a definition read on a line
+// before is still being read (its "]:" less than ten lines back). A changelog's "[IS_X]: Remove."
+// after a line of text so ends nothing.
 qsizetype lastDefinitionEndIn(Utf8View t, qsizetype from)
 {
-    qsizetype walked = 0, last = -1;
-    std::vector<qsizetype> pending; // the candidates after `last` that need a destination
+    qsizetype walked = 0, last = -1, textLine = -1;
     for (qsizetype k = from; (k = indexOfPair(t, ']', ':', k)) >= 0; k += 2) {
-        const Candidate c = candidateKind(t, k, &walked);
-        if (c == Candidate::yes) {
-            last = k + 2;
-            pending.clear();
-        } else if (c == Candidate::ifDestination) {
-            pending.push_back(k);
-        }
         if (walked > 4 * t.size() + 65536) return t.size();
+        qsizetype open = -1;
+        const Candidate c = candidateKind(t, k, &walked, &open);
+        if (c == Candidate::no) continue;
+        if (c == Candidate::ifDestination && !destinationMayFollow(t, k + 2, kReach, &walked)) continue;
+        if (c == Candidate::ifDestination && open >= from) {
+            // A label with only spaces and tabs before it on its line, after a paragraph's text?
+            const qsizetype start = lineStartOf(t, open, &walked);
+            qsizetype i = start;
+            while (i >= 0 && i < open && (t[i] == u' ' || t[i] == u'\t')) ++i;
+            if (i == open && paragraphTextBefore(t, start, textLine, &walked) &&
+                !withinTenLines(t, last - 2, start, &walked)) {
+                textLine = lineStartOf(t, k, &walked); // the label's last line is the paragraph's too
+                continue;
+            }
+        }
+        last = k + 2;
     }
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-        if (destinationMayFollow(t, *it + 2, kReach, &walked)) return *it + 2;
     return last;
 }
 } // namespace
