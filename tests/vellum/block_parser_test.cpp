@@ -516,6 +516,22 @@ FootnoteDefinitions
   item 5
     Text "b"
 )md"},
+    // Names in any case; a list tag that never ends still stands on a line of its own.
+    {"HtmlListTagsInAnyCase",
+        R"md(<UL>⏎<Li>a <b>x</b><OL start=2><li>b</li></Ol></li>⏎<li>c <ul class="x"⏎<li>d</LI>⏎</ul >)md",
+        R"md(UnorderedList
+  item
+    Text "a "
+    Bold
+      Text "x"
+    OrderedList start=2
+      item 2
+        Text "b"
+  item
+    Text "c\n<ul class=\"x\""
+  item
+    Text "d"
+)md"},
     {"HtmlNestedLists", R"md(<ul><li>a<ul><li>b</li></ul></li></ul>)md",
         R"md(UnorderedList
   item

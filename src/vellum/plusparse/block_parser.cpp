@@ -2047,15 +2047,22 @@ std::vector<MdListItem> Parser::htmlListItems(const QString &content)
     int depth = 0;
     qsizetype itemStart = -1;
     qsizetype pos = 0;
+    // Each tag read once for its shape, its name compared where it stands.
+    auto named = [&](const HtmlTagShape &t, QLatin1String name) {
+        if (t.nameEnd - t.nameStart != name.size()) return false;
+        for (qsizetype k = 0; k < name.size(); ++k)
+            if ((content[t.nameStart + k].unicode() | 0x20) != uchar(name[k].toLatin1())) return false;
+        return true;
+    };
     while ((pos = content.indexOf(QLatin1Char('<'), pos)) >= 0) {
-        auto t = htmlTagAt(content, pos);
+        const auto t = htmlTagShapeAt(content, pos);
         if (!t) {
             ++pos;
             continue;
         }
-        if (t->name == u"ul" || t->name == u"ol") {
+        if (named(*t, QLatin1String("ul")) || named(*t, QLatin1String("ol"))) {
             depth += t->closing ? -1 : 1;
-        } else if (depth == 0 && t->name == u"li") {
+        } else if (depth == 0 && named(*t, QLatin1String("li"))) {
             if (itemStart >= 0) texts.push_back(content.mid(itemStart, pos - itemStart));
             itemStart = t->closing ? -1 : t->end;
         }
@@ -2064,8 +2071,20 @@ std::vector<MdListItem> Parser::htmlListItems(const QString &content)
     if (itemStart >= 0) texts.push_back(content.mid(itemStart));
     std::vector<MdListItem> items;
     for (QString &text : texts) {
-        text.replace(openList, QStringLiteral("\n\\1"));
-        text.replace(closeList, QStringLiteral("\\1\n"));
+        // The lists within an item stand on lines of their own; an item that holds none (most)
+        // has no use for the search.
+        bool lists = false;
+        for (qsizetype k = text.indexOf(QLatin1Char('<')); k >= 0 && !lists;
+             k = text.indexOf(QLatin1Char('<'), k + 1)) {
+            qsizetype n = k + 1;
+            if (n < text.size() && text[n] == u'/') ++n;
+            lists = n + 1 < text.size() && (text[n].toLower() == u'u' || text[n].toLower() == u'o') &&
+                    text[n + 1].toLower() == u'l';
+        }
+        if (lists) {
+            text.replace(openList, QStringLiteral("\n\\1"));
+            text.replace(closeList, QStringLiteral("\\1\n"));
+        }
         const QByteArray bytes = encodeText(text);
         Utf8Lines all, lines;
         splitLines(Utf8View(bytes), all);

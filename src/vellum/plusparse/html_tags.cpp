@@ -227,6 +227,13 @@ std::optional<HtmlTagShape> htmlTagShapeAt(Utf8View t, qsizetype pos)
     if (!scanTag(t, pos, shape, [](qsizetype, qsizetype, qsizetype, qsizetype) {})) return std::nullopt;
     return shape;
 }
+
+std::optional<HtmlTagShape> htmlTagShapeAt(QStringView t, qsizetype pos)
+{
+    HtmlTagShape shape;
+    if (!scanTag(t, pos, shape, [](qsizetype, qsizetype, qsizetype, qsizetype) {})) return std::nullopt;
+    return shape;
+}
 std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
     QStringView t, const QString &name, qsizetype from, bool nested)
 {

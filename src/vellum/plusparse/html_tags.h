@@ -66,6 +66,7 @@ inline std::optional<ParsedHtmlTag> htmlTagAt(const QString &text, qsizetype pos
 std::optional<ParsedHtmlTag> htmlTagAt(Utf8View text, qsizetype position);
 // The same tag's shape alone: nothing is made of its name or attributes.
 std::optional<HtmlTagShape> htmlTagShapeAt(Utf8View text, qsizetype position);
+std::optional<HtmlTagShape> htmlTagShapeAt(QStringView text, qsizetype position);
 // Start and end of the closing tag matching an element whose opening tag ends at from.
 std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
     QStringView text, const QString &name, qsizetype from, bool nested);
