@@ -8,6 +8,9 @@
 #include "vellum/plusparse/line_views.h"
 #include "vellum/plusparse/scanner.h"
 
+#include <cstring>
+#include <type_traits>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -252,9 +255,11 @@ template <class V> Candidate candidateKind(V t, qsizetype k, qsizetype *walked, 
     if (open < 0) {
         // A label from an earlier line: its "[" is the last one before, with no "]" after it and
         // no blank line between, and only indentation and markers precede it on its line.
+        // A label holds fewer than 1000 characters: four bytes each at most in UTF-8.
+        constexpr qsizetype kLabel = std::is_same_v<V, Utf8View> ? 4000 : 1000;
         qsizetype i = j;
         bool blank = true; // the line being passed over holds only spaces so far
-        for (; i >= 0 && k - i <= kReach; --i) {
+        for (; i >= 0 && k - i <= kLabel; --i) {
             const char16_t c = t[i].unicode();
             if (c == u'[') break;
             if (c == u']' || c == u'<' || c == u'\\') return c == u']' ? Candidate::no : Candidate::yes;
@@ -266,8 +271,7 @@ template <class V> Candidate candidateKind(V t, qsizetype k, qsizetype *walked, 
             }
         }
         *walked += j - i;
-        if (i < 0) return Candidate::no; // no "[" opens a label
-        if (k - i > kReach) return Candidate::yes;
+        if (i < 0 || k - i > kLabel) return Candidate::no; // no "[" opens a label that may be one
         open = i;
         while (i > 0 && !endsLine(t[i - 1].unicode())) {
             const char16_t c = t[--i].unicode();
@@ -305,10 +309,15 @@ template <class V> bool mayHoldDefinitionsT(V t, qsizetype from) { return firstD
 // Where the line that holds byte k starts, -1 when that is further back than kReach.
 qsizetype lineStartOf(Utf8View t, qsizetype k, qsizetype *walked)
 {
-    qsizetype j = k;
-    while (j > 0 && k - j <= kReach && !endsLine(t[j - 1].unicode())) --j;
-    *walked += k - j;
-    return k - j > kReach ? -1 : j;
+    const qsizetype from = std::max<qsizetype>(0, k - kReach - 1);
+    const char *lf = static_cast<const char *>(memrchr(t.data() + from, '\n', size_t(k - from)));
+    // A CR alone ends a line too: after the last line feed, if anywhere.
+    const char *after = lf ? lf + 1 : t.data() + from;
+    const char *cr = static_cast<const char *>(memrchr(after, '\r', size_t(t.data() + k - after)));
+    const char *end = cr ? cr : lf;
+    *walked += end ? t.data() + k - end : k - from;
+    if (end) return end + 1 - t.data();
+    return from == 0 ? 0 : -1;
 }
 
 // Whether the line before the one that starts at `start` reads as a paragraph's text: after its
@@ -350,12 +359,12 @@ bool paragraphTextBefore(Utf8View t, qsizetype start, qsizetype textLine, qsizet
     } else if (!isAsciiAlnum(c) && !QByteArrayView("!\"$%&',./:;?@]^{})").contains(char(c))) {
         return false;
     }
-    for (qsizetype k = i; k < e; ++k) {
-        const char16_t u = t[k].unicode();
-        if (u == u'|' || u == u'\\' || (u == u'<' && k + 1 < e && t[k + 1] == u'/') ||
-            (u == u'>' && k >= i + 2 && t[k - 1] == u'-' && t[k - 2] == u'-'))
-            return false;
-    }
+    const QByteArrayView rest(t.data() + i, e - i);
+    if (rest.contains('|') || rest.contains('\\')) return false;
+    for (qsizetype k = rest.indexOf('<'); k >= 0; k = rest.indexOf('<', k + 1))
+        if (k + 1 < rest.size() && rest[k + 1] == '/') return false;
+    for (qsizetype k = rest.indexOf('>'); k >= 0; k = rest.indexOf('>', k + 1))
+        if (k >= 2 && rest[k - 1] == '-' && rest[k - 2] == '-') return false;
     *walked += e - b;
     return true;
 }
