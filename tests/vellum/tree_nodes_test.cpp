@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 #include <vector>
@@ -133,13 +134,81 @@ TEST(TreeNodes, TextNodesShareTheirBuffer)
     EXPECT_TRUE(mdAs<MdText>(makeNode<MdText>(QString()))->view().isEmpty());
 }
 
+// Texts of several buffers cut one after another from the same blocks (most find their buffer
+// at their block's head, the rest hold their own), some dying while others are made, the
+// blocks cut again once their nodes are gone: each reads its own bytes where they lie, and
+// every reference on a buffer goes back with the last text of it.
+TEST(TreeNodes, TextsOfSeveralBuffersReadTheirOwn)
+{
+    const QByteArray a = QByteArray("alpha beta gamma ").repeated(40);
+    const QByteArray b = QByteArray("one two three ").repeated(40);
+    const QString u = QStringLiteral("sixteen bits ").repeated(40);
+    struct Made {
+        MdNodePtr node;
+        QByteArray bytes; // what a UTF-8 text reads
+        const void *at;   // where it reads it
+        const QByteArray *from = nullptr;
+    };
+    std::mt19937 rng(3);
+    std::vector<Made> made;
+    auto make = [&](const QByteArray &from, int k) {
+        const qsizetype pos = qsizetype(rng() % quint32(from.size() - 20)), len = 1 + qsizetype(rng() % 19);
+        switch (k % 4) {
+        case 0:
+            made.push_back({tree::makeTextIn(from, pos, len), from.mid(pos, len), from.constData() + pos, &from});
+            break;
+        case 1:
+            made.push_back(
+                {makeNode<MdText>(sharedSlice(from, pos, len)), from.mid(pos, len), from.constData() + pos, &from});
+            break;
+        case 2:
+            made.push_back({makeNode<MdText>(sharedSlice(u, pos % 400, len)), {}, u.constData() + pos % 400});
+            break;
+        case 3: {
+            const QByteArray own = "copy " + QByteArray::number(k);
+            made.push_back({makeNode<MdText>(own), own, own.constData()});
+            break;
+        }
+        }
+    };
+    auto check = [&] {
+        for (const Made &m : made) {
+            const MdText *t = mdAs<MdText>(m.node);
+            ASSERT_TRUE(t);
+            if (t->isUtf8()) {
+                EXPECT_EQ(t->utf8(), m.bytes);
+                EXPECT_EQ(static_cast<const void *>(t->utf8().data()), m.at);
+                EXPECT_EQ(t->utf8Bytes(), m.bytes);
+            } else {
+                EXPECT_EQ(static_cast<const void *>(t->view().data()), m.at);
+            }
+        }
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 3000; ++k) make(rng() % 2 ? a : b, int(rng() % 4));
+        check();
+        // Half go, a's first, then the blocks are cut on from where they are or from their starts.
+        std::stable_partition(made.begin(), made.end(), [&](const Made &m) { return m.from != &a; });
+        made.resize(made.size() / 2);
+        if (round % 2) tree::reuseDeadBlocks();
+        const QByteArray c = QByteArray("fresh buffer ").repeated(30) + QByteArray::number(round);
+        for (int k = 0; k < 2000; ++k) make(c, int(rng() % 2));
+        check();
+    }
+    made.clear();
+    EXPECT_TRUE(a.isDetached());
+    EXPECT_TRUE(b.isDetached());
+    EXPECT_TRUE(u.isDetached());
+}
+
 // Nodes made on one thread die on another while the first goes on cutting from the same
 // blocks; what it made later stays whole.
 TEST(TreeNodes, NodesDieOnAnyThread)
 {
     for (int round = 0; round < 20; ++round) {
         std::vector<MdNodePtr> early;
-        for (int k = 0; k < 3000; ++k) early.push_back(text(k));
+        const QByteArray bytes = QByteArray("0123456789").repeated(300);
+        for (int k = 0; k < 3000; ++k) early.push_back(k % 2 ? text(k) : tree::makeTextIn(bytes, k, 7));
         std::thread killer([list = std::move(early)]() mutable { list.clear(); });
         std::vector<MdNodePtr> late;
         for (int k = 0; k < 3000; ++k) late.push_back(makeNode<MdText>(QString::number(k * 7)));

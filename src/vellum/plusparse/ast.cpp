@@ -47,7 +47,7 @@ QString htmlAttribute(const HtmlAttributes &a, const QString &name, bool *found)
     return {};
 }
 
-MdText::MdText(QString t) : MdNode(Kind)
+MdOwnText::MdOwnText(QString t) : MdText(Holds::own, 0, 0)
 {
     if (t.isEmpty()) return;
     QString::DataPointer &dp = t.data_ptr();
@@ -66,13 +66,18 @@ MdText::MdText(QString t) : MdNode(Kind)
     (new (room) QString::DataPointer())->swap(own);
 }
 
+namespace tree {
+MdNodePtr makeText(QString t) { return makeNode<MdOwnText>(std::move(t)); }
+} // namespace tree
+
 QString MdText::text() const
 {
-    if (!m_d) return QString();
+    QArrayData *d = buffer();
+    if (!d) return QString();
     if (isUtf8()) return decodeText(utf8());
-    m_d->ref();
+    d->ref();
     return QString(QString::DataPointer(
-        static_cast<QTypedArrayData<char16_t> *>(m_d), const_cast<char16_t *>(view().utf16()), qsizetype(m_size)));
+        static_cast<QTypedArrayData<char16_t> *>(d), const_cast<char16_t *>(view().utf16()), qsizetype(m_size)));
 }
 
 void MdText::appendTo(QString &out) const

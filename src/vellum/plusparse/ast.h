@@ -142,6 +142,22 @@ void *allocateSmall(std::size_t bytes);
 // (see ListsAmongNodes), else null.
 void *allocateList(std::size_t bytes);
 void release(void *p) noexcept;
+// Nodes are cut from blocks of this many bytes, each at a multiple of its size; the head of a
+// block keeps, after its count, the buffer its texts of the block's own share (MdText).
+constexpr std::size_t kNodeBlock = 16 * 1024;
+constexpr std::size_t kBlockBufferAt = 8;
+inline QArrayData *textBuffer(const void *node) noexcept
+{
+    const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(node) & ~std::uintptr_t(kNodeBlock - 1);
+    return *reinterpret_cast<QArrayData *const *>(block + kBlockBufferAt);
+}
+// A text node: one of the block's buffer where it can be, else one that holds its own.
+MdNodePtr makeText(QString t);
+MdNodePtr makeText(QByteArray utf8);
+// The text of the `size` bytes of `owner` at `at` (a stretch of it, no copy): what makeText
+// gives for the slice, without a byte array made for it.
+MdNodePtr makeTextIn(const QByteArray &owner, qsizetype at, qsizetype size);
+struct TextMaker; // node_alloc.cpp
 } // namespace tree
 
 // A node's children: most hold one, which then lives in the list itself instead of a heap
@@ -415,13 +431,14 @@ struct MdCustomBlock : MdNode { VELLUM_KIND(CustomBlock) QString type; QString c
 
 // clang-format on
 // The text of a run. Most texts are stretches of the parsed text, so a text keeps a reference
-// on the buffer it lies in and its place there, in two thirds of a QString's room (a tree
-// holds tens of thousands of them). The parser's texts are UTF-8 (stretches of the bytes it
-// read); a text made from a QString keeps that string's UTF-16 buffer.
+// on the buffer it lies in and its place there (a tree holds tens of thousands of them). The
+// parser's texts are UTF-8 (stretches of the bytes it read); a text made from a QString keeps
+// that string's UTF-16 buffer. A text whose buffer is the one the other texts of its block of
+// nodes lie in finds it at the block's head and takes two thirds of the room of one that holds
+// its buffer itself (an MdOwnText, which follows the node with it); either holds a reference.
+// Texts are made by makeNode<MdText> (tree::makeText), which gives each the room it takes.
 struct MdText : MdNode {
     VELLUM_KIND(Text)
-    explicit MdText(QString t);
-    explicit MdText(QByteArray utf8);
     ~MdText();
     MdText(const MdText &) = delete;
     MdText &operator=(const MdText &) = delete;
@@ -434,36 +451,70 @@ struct MdText : MdNode {
     // A byte array sharing the buffer of a UTF-8 text (empty for a UTF-16 one).
     QByteArray utf8Bytes() const
     {
-        if (!m_d || !isUtf8()) return QByteArray();
-        m_d->ref();
+        QArrayData *d = buffer();
+        if (!d || !isUtf8()) return QByteArray();
+        d->ref();
         return QByteArray(QByteArray::DataPointer(
-            static_cast<QTypedArrayData<char> *>(m_d), const_cast<char *>(utf8().data()), utf8().size()));
+            static_cast<QTypedArrayData<char> *>(d), const_cast<char *>(utf8().data()), utf8().size()));
     }
     // The bytes of a UTF-8 text (empty for a UTF-16 one).
     QByteArrayView utf8() const noexcept
     {
-        return m_d && isUtf8()
-                   ? QByteArrayView(reinterpret_cast<const char *>(m_d) + m_offset, qsizetype(m_size & ~kUtf8))
-                   : QByteArrayView();
+        const QArrayData *d = buffer();
+        return d && isUtf8() ? QByteArrayView(reinterpret_cast<const char *>(d) + m_offset, qsizetype(m_size & ~kUtf8))
+                             : QByteArrayView();
     }
     // The units of a UTF-16 text (empty for a UTF-8 one).
     QStringView view() const noexcept
     {
-        return m_d && !isUtf8()
-                   ? QStringView(reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(m_d) + m_offset),
+        const QArrayData *d = buffer();
+        return d && !isUtf8()
+                   ? QStringView(reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(d) + m_offset),
                          qsizetype(m_size))
                    : QStringView();
     }
 
-private:
+protected:
+    // Where the buffer is: after the node (MdOwnText; none for an empty text), or at the head
+    // of the node's block, shared by its texts of that buffer (tree::textBuffer).
+    enum class Holds : std::uint8_t { own, block };
+    MdText(Holds h, std::uint32_t offset, std::uint32_t size) noexcept
+        : MdNode(Kind), m_holds(h), m_offset(offset), m_size(size)
+    { }
+    QArrayData *buffer() const noexcept;
+
     static constexpr std::uint32_t kUtf8 = 0x80000000u; // in m_size
-    QArrayData *m_d = nullptr;
-    std::uint32_t m_offset = 0; // in bytes from the buffer's head
+    Holds m_holds;                                      // in the room at the node's head
+    std::uint32_t m_offset = 0;                         // in bytes from the buffer's head
     std::uint32_t m_size = 0;
+
+    friend struct MdOwnText;
+    friend struct tree::TextMaker;
 };
 
-// Here, not out of line: a parse makes a UTF-8 text for every run it reads.
-inline MdText::MdText(QByteArray t) : MdNode(Kind)
+// A text that holds its buffer itself: one whose buffer the other texts of its block do not
+// share, and a parse's placeholders (which derive from it).
+struct MdOwnText : MdText {
+    explicit MdOwnText(QString t);
+    explicit MdOwnText(QByteArray utf8);
+    // utf8Bytes() of a text known to hold its buffer.
+    QByteArray ownUtf8Bytes() const
+    {
+        if (!m_d || !isUtf8()) return QByteArray();
+        m_d->ref();
+        return QByteArray(QByteArray::DataPointer(static_cast<QTypedArrayData<char> *>(m_d),
+            reinterpret_cast<char *>(m_d) + m_offset, qsizetype(m_size & ~kUtf8)));
+    }
+    QArrayData *m_d = nullptr;
+};
+
+inline QArrayData *MdText::buffer() const noexcept
+{
+    return m_holds == Holds::block ? tree::textBuffer(this) : static_cast<const MdOwnText *>(this)->m_d;
+}
+
+// Here, not out of line: a parse makes a placeholder of this kind for most paragraphs.
+inline MdOwnText::MdOwnText(QByteArray t) : MdText(Holds::own, 0, 0)
 {
     if (t.isEmpty()) return;
     QByteArray::DataPointer &dp = t.data_ptr();
@@ -485,11 +536,12 @@ inline MdText::MdText(QByteArray t) : MdNode(Kind)
 inline MdText::~MdText()
 {
     // A pointer adopting the node's reference gives it up as any string does.
-    if (!m_d) return;
+    QArrayData *d = buffer();
+    if (!d) return;
     if (isUtf8()) {
-        const QByteArray::DataPointer drop(static_cast<QTypedArrayData<char> *>(m_d), nullptr, 0);
+        const QByteArray::DataPointer drop(static_cast<QTypedArrayData<char> *>(d), nullptr, 0);
     } else {
-        const QString::DataPointer drop(static_cast<QTypedArrayData<char16_t> *>(m_d), nullptr, 0);
+        const QString::DataPointer drop(static_cast<QTypedArrayData<char16_t> *>(d), nullptr, 0);
     }
 }
 
@@ -523,22 +575,30 @@ struct MdFootnoteReference : MdNode { VELLUM_KIND(FootnoteReference) int number;
 #if !defined(_MSC_VER)
 // Links are among the commonest nodes: the flag lies in the node's head, not in a word of its own.
 static_assert(sizeof(MdLink) == sizeof(MdNode) + sizeof(MdNodes) + sizeof(QString), "MdLink's flag in the head");
+// The commonest of all: a text of its block's buffer is its head, its place and its size.
+static_assert(
+    sizeof(MdText) == sizeof(MdNode) + 8 && sizeof(MdOwnText) == sizeof(MdText) + sizeof(void *), "MdText's room");
 #endif
 
 // A node of one of the kinds' own types, with its one reference.
 template <class T, class... Args> MdNodePtr makeNode(Args &&...args)
 {
     static_assert(alignof(T) <= 8, "node alignment");
-    void *m = sizeof(T) <= tree::kSmallest ? tree::allocateSmall(sizeof(T)) : tree::allocate(sizeof(T));
-    T *n;
-    try {
-        n = new (m) T(std::forward<Args>(args)...);
-    } catch (...) {
-        tree::release(m);
-        throw;
+    // A text takes the room its buffer asks for.
+    if constexpr (std::is_same_v<T, MdText>) {
+        return tree::makeText(std::forward<Args>(args)...);
+    } else {
+        void *m = sizeof(T) <= tree::kSmallest ? tree::allocateSmall(sizeof(T)) : tree::allocate(sizeof(T));
+        T *n;
+        try {
+            n = new (m) T(std::forward<Args>(args)...);
+        } catch (...) {
+            tree::release(m);
+            throw;
+        }
+        n->m_refs.store(1, std::memory_order_relaxed);
+        return MdNodePtr::adopt(n);
     }
-    n->m_refs.store(1, std::memory_order_relaxed);
-    return MdNodePtr::adopt(n);
 }
 
 struct MdDocument {

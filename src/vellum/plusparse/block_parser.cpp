@@ -592,14 +592,14 @@ namespace {
 // while the nodes beside it live on, and its blocks go back for the inline nodes.
 // A run of footnotes is a PendingNotes, told apart by a text no other node has (there is one
 // per paragraph, so it has no room of its own for a flag).
-struct Pending : MdText {
+struct Pending : MdOwnText {
     struct Note {
         QString label;
         MdNodes children;
     };
-    explicit Pending(QByteArray t) : MdText(std::move(t)) { }
+    explicit Pending(QByteArray t) : MdOwnText(std::move(t)) { }
     bool notes() const { return utf8().data() == notesMark().constData(); }
-    QByteArray bytes() const { return utf8Bytes(); }
+    QByteArray bytes() const { return ownUtf8Bytes(); }
     static const QByteArray &notesMark()
     {
         // A buffer of its own (not a literal's), which a placeholder's text shares.
@@ -850,8 +850,7 @@ MdNodes Parser::inlineNodes(const QByteArray &owner, Utf8View v)
     if (m_sink || m_defer) {
         // A text that holds nothing the inline parser reads is its own content (whatever the
         // definitions): its node now, which fillInlines passes over, instead of a placeholder.
-        if (!v.isEmpty() && firstInlineTrigger(v) >= v.size())
-            return MdNodes::of(tree::make<MdText>(bytesOf(owner, v)));
+        if (!v.isEmpty() && firstInlineTrigger(v) >= v.size()) return MdNodes::of(textOf(owner, v));
         return MdNodes::of(tree::makeShortLived<Pending>(bytesOf(owner, v)));
     }
     return parseInline(owner, v, m_defs, m_html);

@@ -155,7 +155,7 @@ SharedInlines::Table *&currentShared()
 
 // The text node of the bytes [p, p + n), which `make` makes unless a node of a short text of
 // the same bytes is shared already: the few characters a text repeats between its links.
-template <class Make> inline MdNodePtr textNode(const char *p, qsizetype n, Make make)
+template <class Make> [[gnu::always_inline]] inline MdNodePtr textNode(const char *p, qsizetype n, Make make)
 {
     SharedInlines::Table *shared = n <= SharedShortTexts::kMost ? currentShared() : nullptr;
     if (!shared) return make();
@@ -630,10 +630,13 @@ private:
     MdNodes nodes(Item *first, Item *stop, int *maxDepth = nullptr);
     MdNodes takeBetween(Item *after, Item *stop, int *maxDepth);
     // The node of a run of text, which the run gives up.
-    MdNodePtr textNodeOf(TextRun &text)
+    [[gnu::always_inline]] MdNodePtr textNodeOf(TextRun &text)
     {
         const Utf8View v = text.owned ? Utf8View(text.str) : m_t.mid(text.s, text.e - text.s);
-        MdNodePtr node = textNode(v.data(), v.size(), [&] { return tree::make<MdText>(text.take(m_src, m_off)); });
+        MdNodePtr node = textNode(v.data(), v.size(), [&] {
+            return text.owned ? tree::make<MdText>(text.take(m_src, m_off))
+                              : tree::makeTextIn(m_src, m_off + text.s, text.e - text.s);
+        });
         text.clear();
         return node;
     }
@@ -1667,8 +1670,7 @@ MdNodes InlineParser::run(int *maxDepth, qsizetype from)
 // The text node of [from, to) of t, which starts at `off` in src.
 MdNodePtr runOf(const QByteArray &src, qsizetype off, Utf8View t, qsizetype from, qsizetype to)
 {
-    return textNode(
-        t.data() + from, to - from, [&] { return tree::make<MdText>(sharedSlice(src, off + from, to - from)); });
+    return textNode(t.data() + from, to - from, [&] { return tree::makeTextIn(src, off + from, to - from); });
 }
 
 // The nodes of a text whose only markup, from `first` on, is autolinks (a changelog's
@@ -1721,7 +1723,7 @@ MdNodes parseInline(
 {
     if (text.isEmpty()) return {};
     const qsizetype first = nextTrigger(text, 0);
-    if (first >= text.size()) return MdNodes::of(tree::make<MdText>(bytesOf(owner, text)));
+    if (first >= text.size()) return MdNodes::of(textOf(owner, text));
     const char *b = owner.constData();
     if (text.data() >= b && text.data() + text.size() <= b + owner.size()) {
         MdNodes links;

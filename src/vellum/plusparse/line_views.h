@@ -165,6 +165,15 @@ template <class V> int taskMarker(V t, char16_t open, char16_t close)
 
 namespace vellum {
 
+// The text node of v: a stretch of owner's buffer when v lies in it, else of a copy.
+inline MdNodePtr textOf(const QByteArray &owner, Utf8View v)
+{
+    const char *b = owner.constData();
+    if (v.data() >= b && v.data() + v.size() <= b + owner.size())
+        return tree::makeTextIn(owner, v.data() - b, v.size());
+    return tree::makeText(v.toByteArray());
+}
+
 // Which lines a parse read, so a parse that can be resumed knows which of its blocks an
 // appended text could change: a block is final once it neither read the last line nor
 // searched to the end of the text.

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 namespace vellum::tree {
@@ -24,7 +26,13 @@ static_assert(kBlock / 8 < kCharge, "a block's nodes outnumber its charge");
 // block's head.
 struct Block {
     std::atomic<std::uint32_t> state{0};
+    // The buffer of the texts cut here that find it at the block's head (set by the first such
+    // text, until the block is cut again from its start): each holds a reference on it.
+    const QArrayData *buffer = nullptr;
 };
+static_assert(
+    offsetof(Block, buffer) == kBlockBufferAt && sizeof(Block) <= kHeader, "a text's buffer at its block's head");
+static_assert(kBlock == kNodeBlock, "texts find their blocks' heads");
 
 Block *newBlock(std::size_t align, std::size_t bytes, std::uint32_t refs)
 {
@@ -95,10 +103,27 @@ template <std::size_t Size> struct Cutter {
     {
         if (block && made && block->state.load(std::memory_order_acquire) == kCharge - made) {
             block->state.store(kCharge, std::memory_order_relaxed);
+            block->buffer = nullptr;
             made = 0;
             next = reinterpret_cast<char *>(block) + kHeader;
         }
     }
+
+    // Room for a text that finds its buffer at the block's head: in the block while it is that
+    // buffer's, else null (the text holds its buffer itself).
+    void *cutText(const QArrayData *buffer)
+    {
+        const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(next);
+        const std::uintptr_t q = p + sizeof(MdText);
+        if (__builtin_expect(
+                block != nullptr && block->buffer == buffer && q <= reinterpret_cast<std::uintptr_t>(end), 1)) {
+            ++made;
+            next = reinterpret_cast<char *>(q);
+            return reinterpret_cast<void *>(p);
+        }
+        return cutTextElsewhere(buffer);
+    }
+    [[gnu::noinline]] void *cutTextElsewhere(const QArrayData *buffer);
 
     // The cut of a node that starts a block, or a block anew.
     [[gnu::noinline]] void *cutElsewhere(std::size_t bytes);
@@ -166,6 +191,17 @@ template <std::size_t Size> void *Cutter<Size>::cutElsewhere(std::size_t bytes)
     return p;
 }
 
+template <std::size_t Size> void *Cutter<Size>::cutTextElsewhere(const QArrayData *buffer)
+{
+    // A block whose nodes have all died is any buffer's again; one that is another's takes
+    // texts that hold their own while it has room.
+    if (block) reuseIfDead();
+    if (block && block->buffer && block->buffer != buffer && std::size_t(end - next) >= sizeof(MdText)) return nullptr;
+    void *p = cut(sizeof(MdText));
+    blockOf(p, Size)->buffer = buffer; // a new block, or this one with none yet
+    return p;
+}
+
 [[gnu::noinline]] void *allocateLarge(std::size_t bytes)
 {
     // Far larger than any node: a block of its own, its one reference the node's.
@@ -193,6 +229,52 @@ void *allocateList(std::size_t bytes)
 
 ListsAmongNodes::ListsAmongNodes() : m_before(nodeCutter().lists) { nodeCutter().lists = true; }
 ListsAmongNodes::~ListsAmongNodes() { nodeCutter().lists = m_before; }
+
+struct TextMaker {
+    // A text of the thread's block's buffer `d` at `offset`, which is to take over one
+    // reference on it, or null when it needs a node of its own.
+    static MdText *inBlock(QArrayData *d, qsizetype offset, qsizetype size)
+    {
+        if (!d || offset > qsizetype(std::numeric_limits<std::uint32_t>::max())) return nullptr;
+        void *m = nodeCutter().cutText(d);
+        if (!m) return nullptr;
+        auto *n = new (m) MdText(MdText::Holds::block, std::uint32_t(offset), std::uint32_t(size) | MdText::kUtf8);
+        n->m_refs.store(1, std::memory_order_relaxed);
+        return n;
+    }
+};
+
+MdNodePtr makeTextIn(const QByteArray &owner, qsizetype at, qsizetype size)
+{
+    if (size <= 0) return makeNode<MdOwnText>(QByteArray());
+    QByteArray::DataPointer &dp = const_cast<QByteArray &>(owner).data_ptr();
+    QArrayData *d = dp.d_ptr();
+    if (d) {
+        if (MdText *n = TextMaker::inBlock(d, owner.constData() + at - reinterpret_cast<const char *>(d), size)) {
+            d->ref();
+            return MdNodePtr::adopt(n);
+        }
+    }
+    QByteArray::DataPointer slice = dp;
+    slice.ptr += at;
+    slice.size = size;
+    return makeNode<MdOwnText>(QByteArray(std::move(slice)));
+}
+
+MdNodePtr makeText(QByteArray t)
+{
+    QByteArray::DataPointer &dp = t.data_ptr();
+    if (QArrayData *d = dp.d_ptr(); d && !t.isEmpty()) {
+        if (MdText *n = TextMaker::inBlock(
+                d, reinterpret_cast<const char *>(dp.data()) - reinterpret_cast<const char *>(d), dp.size)) {
+            // The array's reference is the node's now: the array is left empty without giving it up.
+            alignas(QByteArray::DataPointer) unsigned char room[sizeof(QByteArray::DataPointer)];
+            (new (room) QByteArray::DataPointer())->swap(dp);
+            return MdNodePtr::adopt(n);
+        }
+    }
+    return makeNode<MdOwnText>(std::move(t));
+}
 
 void release(void *p) noexcept
 {
