@@ -304,6 +304,9 @@ private:
     };
     std::deque<ListRoom> m_listRoom;
     size_t m_lists = 0; // the depth of the lists being read
+    // Room for the blocks of the items being read, one a depth of items (see itemBlocks).
+    std::deque<BlockList> m_itemRoom;
+    size_t m_items = 0;
     // The first bar at or after m_barFrom in the owner's bytes (their end when there is none):
     // a text holds few bars, so most lines are known to hold none without being read.
     const char *m_barFrom = nullptr, *m_barAt = nullptr;

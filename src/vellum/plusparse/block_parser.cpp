@@ -527,7 +527,9 @@ HtmlAttributes decodedAttributes(const HtmlAttributes &a)
     return out;
 }
 
-MdNodes unwrapLeadingParagraph(MdNodes content)
+// The blocks of an item at their size, its leading paragraph replaced by its content; the
+// blocks stay in `content` for the caller to clear.
+MdNodes unwrapLeadingParagraph(MdNodes &content)
 {
     if (!content.empty() && content.front()->kind == MdKind::Paragraph) {
         const MdParagraph *p = mdAs<MdParagraph>(content.front());
@@ -547,7 +549,7 @@ MdNodes unwrapLeadingParagraph(MdNodes content)
             children.end(), std::make_move_iterator(content.begin() + 1), std::make_move_iterator(content.end()));
         return children;
     }
-    return content;
+    return MdNodes(std::make_move_iterator(content.begin()), std::make_move_iterator(content.end()));
 }
 
 } // namespace
@@ -733,9 +735,17 @@ public:
         // stands in its place: the placeholders' blocks then go back while the tree grows.
         size_t k = 0;
         while (k < v.size() && (v[k]->kind != MdKind::Text || made(v[k]))) within(v[k++]);
-        if (k == v.size()) return;
-        MdNodes out;
-        out.reserve(v.size());
+        if (k < v.size()) fillFrom(v, k);
+    }
+
+private:
+    // The rest of fill for a list whose first placeholder is v[k].
+    [[gnu::noinline]] void fillFrom(MdNodes &v, size_t k)
+    {
+        // Gathered on the heap past what the fills this one is within gather, then made a list
+        // at its size: one grown among the nodes would leave its room there, dead.
+        std::vector<MdNodePtr> &out = m_gathered;
+        const size_t base = out.size();
         out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.begin() + qsizetype(k)));
         for (; k < v.size(); ++k) {
             MdNodePtr &n = v[k];
@@ -761,12 +771,10 @@ public:
             n.reset();
         }
         // At its size, as the list of a parse that read the inline content at once.
-        if (out.capacity() > out.size())
-            v = MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
-        else v = std::move(out);
+        v = MdNodes(std::make_move_iterator(out.begin() + qsizetype(base)), std::make_move_iterator(out.end()));
+        out.resize(base);
     }
 
-private:
     // Before the fill a text node of the blocks stands for pending content, but for a text the
     // inline parser would read as it is, which the block parser made as it stands (see
     // Parser::inlineNodes): a node of the kinds' own storage, not a placeholder.
@@ -833,6 +841,7 @@ private:
 
     const MarkdownDefinitions &m_defs;
     const MarkdownHtml &m_html;
+    std::vector<MdNodePtr> m_gathered;
 };
 
 } // namespace
@@ -974,7 +983,16 @@ struct DepthGuard {
 MdNodes Parser::itemBlocks(const Utf8Lines &input)
 {
     Ctx c(input);
-    BlockList out;
+    // The blocks are gathered in the room of this depth of items, a heap block kept from item
+    // to item, and the item's list made at its size from there: a list grown among the nodes
+    // would leave its first room there, dead, for every item of more than one block.
+    if (m_itemRoom.size() <= m_items) m_itemRoom.emplace_back().reserve(8);
+    BlockList &out = m_itemRoom[m_items];
+    struct Depth {
+        size_t &items;
+        explicit Depth(size_t &n) : items(++n) { }
+        ~Depth() { --items; }
+    } depth(m_items);
     LoopState st;
     const BlockList *outer = m_unwrapped;
     m_unwrapped = &out;
@@ -992,8 +1010,9 @@ MdNodes Parser::itemBlocks(const Utf8Lines &input)
     }
     run(c, st, out, nullptr);
     m_unwrapped = outer;
-    if (!out.empty() && out.front()->kind == MdKind::Paragraph) return unwrapLeadingParagraph(std::move(out));
-    return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    MdNodes blocks = unwrapLeadingParagraph(out);
+    out.clear();
+    return blocks;
 }
 
 namespace {
