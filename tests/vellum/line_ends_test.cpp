@@ -51,6 +51,17 @@ std::pair<QStringList, QStringList> splitBoth(const QString &text)
     splitLines(Utf8View(bytes), views);
     QStringList gotBytes;
     for (Utf8View l : views) gotBytes << l.toString();
+    // As places in the text, where they are cut so (no CR ends a line of its own): the same.
+    TextLines places;
+    if (splitLines(Utf8View(bytes), places)) {
+        QStringList gotPlaces;
+        for (size_t k = 0; k < places.size(); ++k)
+            gotPlaces << Utf8View(bytes.constData() + places[k].at, places[k].size).toString();
+        EXPECT_EQ(gotPlaces, gotBytes) << text.toStdString();
+    } else {
+        EXPECT_TRUE(QStringView(text).toString().replace(QLatin1String("\r\n"), QLatin1String("\n")).contains(u'\r'))
+            << text.toStdString();
+    }
     return {got, gotBytes};
 }
 
@@ -95,6 +106,26 @@ TEST(LineEnds, LinesAreCutAtEveryLineEnd)
                     ASSERT_EQ(gotBytes, got) << text.toStdString();
                 }
             }
+        }
+}
+
+// A text of many CR LF lines, whose first few CRs are found one by one and the rest a step of
+// bytes at a time, with a CR of its own, or an LF of its own, at every place of the steps
+// after them: each ends a line, as in the text with its line ends written as LF.
+TEST(LineEnds, ManyCarriageReturnsAndOneLineEndOfItsOwn)
+{
+    QString crlf;
+    for (int k = 0; k < 80; ++k) crlf += QString(k % 5, u'a') + QStringLiteral("\r\n");
+    for (const QString &alone : {QStringLiteral("\r"), QStringLiteral("\n")})
+        for (qsizetype at = crlf.size() - 200; at <= crlf.size(); ++at) {
+            if (at > 0 && crlf[at - 1] == u'\r') continue; // inside a CR LF
+            const QString text = crlf.left(at) + alone + u'x' + crlf.mid(at);
+            QString lf = text;
+            lf.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            const auto [got, gotBytes] = splitBoth(text);
+            ASSERT_EQ(got, lf.split(u'\n')) << at;
+            ASSERT_EQ(gotBytes, got) << at;
+            EXPECT_EQ(dumpOf(text), dumpOf(lf)) << at;
         }
 }
 

@@ -48,12 +48,12 @@ class LatexIndex {
 public:
     // The first line in [i, to) that holds "\]", or -1; the lines at and after `to` are not
     // looked at.
-    int closerFrom(const Utf8Lines &lines, int i, int to = INT_MAX);
+    int closerFrom(LinesRef lines, int i, int to = INT_MAX);
     // Whether any of the lines [from, to) holds formula text.
-    bool mathBetween(const Utf8Lines &lines, int from, int to);
+    bool mathBetween(LinesRef lines, int from, int to);
     // The first blank line in [from, to), or -1: a display formula never runs across one.
-    int blankBetween(const Utf8Lines &lines, int from, int to);
-    void patch(const Utf8Lines &lines, int k);
+    int blankBetween(LinesRef lines, int from, int to);
+    void patch(LinesRef lines, int k);
     // Forget what was learnt about lines at n and after (they are about to change).
     void truncate(int n);
 
@@ -76,14 +76,31 @@ public:
     explicit Ctx(const Utf8Lines &lines, LineReads *reads = nullptr);
     // Lines the context owns and rewrites in place (a parse that is resumed later).
     explicit Ctx(Utf8Lines *own, LineReads *reads);
+    // The lines of the text at `base` as places in it, which the context owns and rewrites in
+    // place (the parse of a whole text).
+    Ctx(TextLines *own, const char *base);
     Ctx(const Ctx &) = delete;
     Ctx &operator=(const Ctx &) = delete;
-    int size() const { return int(lines().size()); }
-    const Utf8Lines &lines() const { return *m_lines; }
-    Utf8View at(int i) const
+    int size() const { return m_places ? m_placeCount : int(m_lines->size()); }
+    // f of the lines as they are held (a list of views, or PlacedLines), for a search that
+    // reads many: which way they are held is asked once.
+    template <class F> decltype(auto) withLines(F f) const
     {
+        if (m_places) return f(PlacedLines{m_places, size_t(m_placeCount), m_textBase});
+        return f(*m_lines);
+    }
+    // The lines given grew or moved (a resumed parse's list of lines, appended to).
+    void linesMoved() { m_views = m_lines->data(); }
+    LinesRef lines() const { return m_text ? LinesRef(*m_text, m_textBase) : LinesRef(*m_lines); }
+    [[gnu::always_inline]] Utf8View at(int i) const
+    {
+        // The places of a whole text's lines have no reads to record.
+        if (m_places) {
+            const TextLine l = m_places[i];
+            return Utf8View(m_textBase + l.at, l.size);
+        }
         if (m_reads) m_reads->see(i);
-        return lines()[size_t(i)];
+        return m_views[i];
     }
     LineAccess access() const { return LineAccess(lines(), m_reads); }
     void rewrite(int i, Utf8View v);
@@ -94,7 +111,12 @@ public:
 
 private:
     const Utf8Lines *m_base;
-    const Utf8Lines *m_lines; // the lines read: the caller's, the copy or those rewritten in place
+    const Utf8Lines *m_lines;    // the lines read: the caller's, the copy or those rewritten in place
+    TextLines *m_text = nullptr; // or these, of the text at m_textBase
+    const char *m_textBase = nullptr;
+    const TextLine *m_places = nullptr; // m_text's, while they are read
+    int m_placeCount = 0;
+    const Utf8View *m_views; // m_lines' (see linesMoved)
     Utf8Lines m_own;
     bool m_owned = false;
     Utf8Lines *m_inPlace = nullptr;
@@ -235,8 +257,10 @@ private:
     // by searching the bytes for what stops it, not line by line, and the line to skim to by
     // walking back from there.
     int skimText(const Ctx &c, int i);
+    template <class L> int skimTextIn(const L &lines, int i);
+    template <class L> int skimFromIn(const L &lines, int i);
     QString text(Utf8View v) const;
-    QByteArray joined(const Utf8Lines &lines, size_t from, size_t to) const;
+    template <class L> QByteArray joined(const L &lines, size_t from, size_t to) const;
     // Where the stretch of the text that lines [from, end) of `parts` come from ends, when
     // rewriteInPlace may join them there: each lies in the text (a lazy line's copy stands for
     // what it was copied from) and only a line end and the indent after it lie between one

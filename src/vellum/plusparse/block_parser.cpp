@@ -180,7 +180,7 @@ namespace {
 bool holdsCloser(Utf8View l) { return containsPair(l, '\\', ']'); }
 } // namespace
 
-int LatexIndex::closerFrom(const Utf8Lines &lines, int i, int to)
+int LatexIndex::closerFrom(LinesRef lines, int i, int to)
 {
     const int n = std::min(int(lines.size()), to);
     if (i < m_from || i > m_to) {
@@ -200,7 +200,7 @@ int LatexIndex::closerFrom(const Utf8Lines &lines, int i, int to)
     return -1;
 }
 
-bool LatexIndex::mathBetween(const Utf8Lines &lines, int from, int to)
+bool LatexIndex::mathBetween(LinesRef lines, int from, int to)
 {
     if (to <= from) return false;
     if (!(m_mathFrom >= 0 && m_mathFrom <= from && (m_math < 0 || from <= m_math))) {
@@ -213,7 +213,7 @@ bool LatexIndex::mathBetween(const Utf8Lines &lines, int from, int to)
     return m_math >= 0 && m_math < to;
 }
 
-int LatexIndex::blankBetween(const Utf8Lines &lines, int from, int to)
+int LatexIndex::blankBetween(LinesRef lines, int from, int to)
 {
     if (!(m_blankFrom >= 0 && m_blankFrom <= from && from <= m_blankTo)) {
         m_blankFrom = m_blankTo = from;
@@ -227,7 +227,7 @@ int LatexIndex::blankBetween(const Utf8Lines &lines, int from, int to)
     return m_blankFound && m_blankTo < to ? m_blankTo : -1;
 }
 
-void LatexIndex::patch(const Utf8Lines &lines, int k)
+void LatexIndex::patch(LinesRef lines, int k)
 {
     if (k >= m_blankFrom && k <= m_blankTo) m_blankFrom = -1;
     if (k < m_from || k >= m_to) return;
@@ -556,11 +556,35 @@ MdNodes unwrapLeadingParagraph(MdNodes &content)
 
 // ---- Contexts ---------------------------------------------------------------------------
 
-Ctx::Ctx(const Utf8Lines &lines, LineReads *reads) : m_base(&lines), m_lines(&lines), m_reads(reads) { }
-Ctx::Ctx(Utf8Lines *own, LineReads *reads) : m_base(own), m_lines(own), m_inPlace(own), m_reads(reads) { }
+Ctx::Ctx(const Utf8Lines &lines, LineReads *reads)
+    : m_base(&lines), m_lines(&lines), m_views(lines.data()), m_reads(reads)
+{ }
+Ctx::Ctx(Utf8Lines *own, LineReads *reads)
+    : m_base(own), m_lines(own), m_views(own->data()), m_inPlace(own), m_reads(reads)
+{ }
+Ctx::Ctx(TextLines *own, const char *base)
+    : m_base(&m_own), m_lines(&m_own), m_text(own), m_textBase(base), m_places(own->data()),
+      m_placeCount(int(own->size())), m_views(nullptr), m_reads(nullptr)
+{ }
 
 void Ctx::rewrite(int i, Utf8View v)
 {
+    if (m_text) {
+        // The rest of a line after what it opens lies in the line: its place in the text.
+        if (v.data() >= m_textBase && v.data() + v.size() <= m_textBase + qsizetype(UINT32_MAX)) {
+            (*m_text)[size_t(i)] = TextLine{std::uint32_t(v.data() - m_textBase), std::uint32_t(v.size())};
+            latex.patch(lines(), i);
+            return;
+        }
+        // Else the lines become views, rewritten from here on.
+        const LinesRef all = lines();
+        m_own.reserve(all.size());
+        for (size_t k = 0; k < all.size(); ++k) m_own.push_back(all[k]);
+        m_text = nullptr;
+        m_places = nullptr;
+        m_inPlace = &m_own;
+        m_views = m_own.data();
+    }
     if (m_inPlace) {
         (*m_inPlace)[size_t(i)] = v;
         latex.patch(*m_inPlace, i);
@@ -570,6 +594,7 @@ void Ctx::rewrite(int i, Utf8View v)
         m_own = *m_base;
         m_owned = true;
         m_lines = &m_own;
+        m_views = m_own.data();
     }
     m_own[size_t(i)] = v;
     latex.patch(m_own, i);
@@ -735,17 +760,24 @@ public:
         // stands in its place: the placeholders' blocks then go back while the tree grows.
         size_t k = 0;
         while (k < v.size() && (v[k]->kind != MdKind::Text || made(v[k]))) within(v[k++]);
-        if (k < v.size()) fillFrom(v, k);
+        if (k == v.size()) return;
+        if (v.size() > kShortList) fillFrom<MdNodes>(v, k);
+        else fillFrom<std::vector<MdNodePtr>>(v, k);
     }
 
 private:
-    // The rest of fill for a list whose first placeholder is v[k].
-    [[gnu::noinline]] void fillFrom(MdNodes &v, size_t k)
+    static constexpr size_t kShortList = 4; // the longest list that lies among the nodes
+
+    // The rest of fill for a list whose first placeholder is v[k], gathered in a list of
+    // the list's size and more (on the heap), or for a short list in room on the heap past
+    // what the fills this one is within gather: grown among the nodes, it would leave its
+    // first room there, dead. Then made a list at its size.
+    template <class List> [[gnu::noinline]] void fillFrom(MdNodes &v, size_t k)
     {
-        // Gathered on the heap past what the fills this one is within gather, then made a list
-        // at its size: one grown among the nodes would leave its room there, dead.
-        std::vector<MdNodePtr> &out = m_gathered;
+        List own;
+        List &out = gatherer(own);
         const size_t base = out.size();
+        if constexpr (std::is_same_v<List, MdNodes>) out.reserve(v.size());
         out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.begin() + qsizetype(k)));
         for (; k < v.size(); ++k) {
             MdNodePtr &n = v[k];
@@ -771,9 +803,17 @@ private:
             n.reset();
         }
         // At its size, as the list of a parse that read the inline content at once.
+        if constexpr (std::is_same_v<List, MdNodes>) {
+            if (out.capacity() == out.size()) {
+                v = std::move(out);
+                return;
+            }
+        }
         v = MdNodes(std::make_move_iterator(out.begin() + qsizetype(base)), std::make_move_iterator(out.end()));
         out.resize(base);
     }
+    MdNodes &gatherer(MdNodes &own) { return own; }
+    std::vector<MdNodePtr> &gatherer(std::vector<MdNodePtr> &) { return m_gathered; }
 
     // Before the fill a text node of the blocks stands for pending content, but for a text the
     // inline parser would read as it is, which the block parser made as it stands (see
@@ -874,7 +914,7 @@ MdNodes Parser::inlineNodes(const QString &owner, QStringView v)
     return inlineNodes(bytes, Utf8View(bytes));
 }
 
-QByteArray Parser::joined(const Utf8Lines &lines, size_t from, size_t to) const
+template <class L> QByteArray Parser::joined(const L &lines, size_t from, size_t to) const
 {
     if (from >= to) return QByteArray();
     if (to - from == 1) return bytesOf(m_owner, lines[from]);
@@ -1062,11 +1102,16 @@ qsizetype nextPairIn(const QByteArray &owner, qsizetype from, char a, char b, Pa
 }
 
 // The index of the line of `lines` (from `from` on, in the order of the text) that holds p.
-int lineHolding(const Utf8Lines &lines, int from, const char *p)
+template <class L> int lineHolding(const L &lines, int from, const char *p)
 {
-    const auto it = std::upper_bound(
-        lines.begin() + from, lines.end(), p, [](const char *q, const Utf8View &l) { return q < l.data(); });
-    return int(it - lines.begin()) - 1;
+    // The last line that starts at or before p.
+    size_t lo = size_t(from), hi = lines.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (p < lines[mid].data()) hi = mid;
+        else lo = mid + 1;
+    }
+    return int(lo) - 1;
 }
 
 // Whether a fence, an HTML block or a comment may start the line: its first character after
@@ -1089,7 +1134,11 @@ inline bool mayOpenSpan(Utf8View line)
 
 int Parser::skimText(const Ctx &c, int i)
 {
-    const Utf8Lines &lines = c.lines();
+    return c.withLines([&](const auto &lines) { return skimTextIn(lines, i); });
+}
+
+template <class L> int Parser::skimTextIn(const L &lines, int i)
+{
     const int n = int(lines.size());
     const char *base = m_owner.constData();
     const qsizetype from = lines[size_t(i)].data() - base;
@@ -1114,13 +1163,17 @@ int Parser::skimText(const Ctx &c, int i)
 
 int Parser::skimFrom(const Ctx &c, int i)
 {
-    const Utf8Lines &lines = c.lines();
+    return c.withLines([&](const auto &lines) { return skimFromIn(lines, i); });
+}
+
+template <class L> int Parser::skimFromIn(const L &lines, int i)
+{
     const int n = int(lines.size());
     // The top level's lines are all the text's own or none is (lines given as strings).
     const char *b = m_owner.constData();
     if (n > i && !m_owner.isEmpty() && lines[size_t(i)].data() >= b && lines.back().data() >= b &&
         lines.back().data() + lines.back().size() <= b + m_owner.size())
-        return skimText(c, i);
+        return skimTextIn(lines, i);
     int last = -1, j = i;
     bool prevBlank = false;
     for (; j < n; ++j) {
@@ -1849,7 +1902,7 @@ int Parser::lastCloseLine(Ctx &c, const QString &name)
     int found = -1;
     const QByteArray needleBytes = (QStringLiteral("</") + name).toLatin1(); // tag names are ASCII
     const QLatin1String needle(needleBytes.constData(), needleBytes.size());
-    const Utf8Lines &lines = c.lines();
+    const LinesRef lines = c.lines();
     for (int l = int(lines.size()) - 1; l >= 0 && found < 0; --l) {
         const Utf8View line = lines[size_t(l)];
         // From one "<" back to the one before it: a search of the bytes, not of every place.
@@ -2364,6 +2417,7 @@ void TopLevel::parseOn(const QByteArray &owner, Utf8View text, const MarkdownDef
     Checkpoint from = std::move(m_first);
     m_lines.resize(size_t(from.keep));
     split(text, from.offset);
+    m_ctx->linesMoved();
     m_ctx->latex.truncate(from.keep);
     m_ctx->lastClose.clear();
     std::vector<MdListItem> items;
@@ -2431,10 +2485,29 @@ MdNodes atSize(block::BlockList &&out)
     return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
+// The lines of a whole text for its block loop: their places in it (half the room of views)
+// where they fit, else views. The loop rewrites them in place.
+struct DocumentLines {
+    TextLines places;
+    Utf8Lines views;
+    bool compact;
+    explicit DocumentLines(Utf8View text) : compact(splitLines(text, places))
+    {
+        if (!compact) documentLineViews(text, views);
+        else if (places.size() >= 2 && places[places.size() - 1].size == 0) places.pop_back();
+    }
+    block::Ctx context(const char *base) { return compact ? block::Ctx(&places, base) : block::Ctx(&views, nullptr); }
+    void clear()
+    {
+        places = TextLines();
+        Utf8Lines().swap(views);
+    }
+};
+
 // The document of `text` split into `lines`, which the parse takes over: rewritten lines need
 // no copy of the list, and the list is gone before the tree's own list of blocks is made.
 // `own`: the text is the parse's own, which the parse may rewrite (see Parser::rewriteInPlace).
-MdDocument documentOf(const QByteArray &text, Utf8Lines &lines, const MarkdownDefinitions &definitions,
+MdDocument documentOf(const QByteArray &text, DocumentLines &lines, const MarkdownDefinitions &definitions,
     const MarkdownHtml &html, bool own = false)
 {
     tree::reuseDeadBlocks();
@@ -2447,11 +2520,11 @@ MdDocument documentOf(const QByteArray &text, Utf8Lines &lines, const MarkdownDe
         block::Parser p(text, store, html, definitions, nullptr);
         p.deferInlines();
         if (own) p.rewriteInPlace();
-        block::Ctx c(&lines, nullptr);
+        block::Ctx c = lines.context(text.constData());
         block::LoopState st;
         p.run(c, st, out, nullptr);
     }
-    Utf8Lines().swap(lines);
+    lines.clear();
     out = atSize(std::move(out));
     block::fillInlines(out, definitions, html);
     tree::retireShortLived();
@@ -2463,8 +2536,7 @@ MdDocument documentOfUtf8(
 {
     if (input.isEmpty()) return {};
     const QByteArray text = normalizedUtf8(input);
-    Utf8Lines lines;
-    documentLineViews(Utf8View(text), lines);
+    DocumentLines lines{Utf8View(text)};
     return documentOf(text, lines, definitions, html, own);
 }
 
@@ -2588,8 +2660,7 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
     // With a NUL in the text the collection reads other lines than the parse (it keeps the
     // NUL), so the two run as the separate calls do.
     if (!text.isSharedWith(input)) return documentOfUtf8(input, MarkdownDefinitions::collectUtf8(input, html), html);
-    Utf8Lines lines;
-    documentLineViews(Utf8View(text), lines);
+    DocumentLines lines{Utf8View(text)};
     if (!mayHoldDefinitions(Utf8View(text))) return documentOf(text, lines, MarkdownDefinitions::empty(), html);
     // One pass over the blocks builds them and collects the definitions; the inline content,
     // which needs every definition, is parsed after it.
@@ -2599,11 +2670,11 @@ MdDocument parseUtf8(const QByteArray &input, const MarkdownHtml &html)
         LineStore store;
         block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink, true);
         if (!containsPair(Utf8View(text), '[', '^')) p.noFootnoteReferences();
-        block::Ctx c(&lines, nullptr);
+        block::Ctx c = lines.context(text.constData());
         block::LoopState st;
         p.run(c, st, out, nullptr);
     }
-    Utf8Lines().swap(lines);
+    lines.clear();
     // At its size now, while the tree is small: filling the inline content leaves the list as it is.
     out = atSize(std::move(out));
     const MarkdownDefinitions definitions = DefinitionsAccess::fromSink(sink);

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,6 +22,61 @@ namespace vellum {
 
 using Lines = std::vector<QStringView>;
 using Utf8Lines = std::vector<Utf8View>;
+
+// A line of a whole text as its place and size there: half the room of a view, for the
+// lines of a text a parse reads all at once (where textLinesFit).
+struct TextLine {
+    std::uint32_t at, size;
+};
+// The places of a text's lines, each set as it is made (no room cleared first).
+class TextLines {
+public:
+    TextLines() = default;
+    explicit TextLines(size_t n) : m_lines(new TextLine[n]), m_size(n) { }
+    size_t size() const noexcept { return m_size; }
+    void pop_back() noexcept { --m_size; }
+    TextLine *data() noexcept { return m_lines.get(); }
+    TextLine &operator[](size_t i) noexcept { return m_lines[i]; }
+    const TextLine &operator[](size_t i) const noexcept { return m_lines[i]; }
+
+private:
+    std::unique_ptr<TextLine[]> m_lines;
+    size_t m_size = 0;
+};
+// Whether the lines of a text of `size` bytes fit TextLine's numbers.
+inline bool textLinesFit(qsizetype size) { return size < qsizetype(std::numeric_limits<std::uint32_t>::max()); }
+
+// The places of a text's lines read as views.
+struct PlacedLines {
+    const TextLine *places;
+    size_t count;
+    const char *base;
+    size_t size() const noexcept { return count; }
+    Utf8View operator[](size_t i) const noexcept { return Utf8View(base + places[i].at, places[i].size); }
+    Utf8View back() const noexcept { return (*this)[count - 1]; }
+};
+
+// The lines a block loop reads: a list of views, or the places of lines in one text.
+class LinesRef {
+public:
+    LinesRef(const Utf8Lines &views) noexcept : m_views(&views) { }
+    LinesRef(const TextLines &text, const char *base) noexcept : m_text(&text), m_base(base) { }
+    size_t size() const noexcept { return m_text ? m_text->size() : m_views->size(); }
+    [[gnu::always_inline]] Utf8View operator[](size_t i) const noexcept
+    {
+        if (m_text) {
+            const TextLine l = (*m_text)[i];
+            return Utf8View(m_base + l.at, l.size);
+        }
+        return (*m_views)[i];
+    }
+    Utf8View back() const noexcept { return (*this)[size() - 1]; }
+
+private:
+    const Utf8Lines *m_views = nullptr;
+    const TextLines *m_text = nullptr;
+    const char *m_base = nullptr;
+};
 
 class LineStore {
 public:
@@ -104,6 +161,9 @@ struct EncodedLines {
 // Splits at LF into views of `text`.
 void splitLines(QStringView text, Lines &out);
 void splitLines(Utf8View text, Utf8Lines &out);
+// The same as places in the text, unless the text is too long for their numbers or holds a
+// CR that ends a line of its own (then false, and nothing is cut).
+bool splitLines(Utf8View text, TextLines &out);
 
 template <class V> V trimViewT(V s)
 {
@@ -188,12 +248,12 @@ struct LineReads {
 
 class LineAccess {
 public:
-    explicit LineAccess(const Utf8Lines &lines, LineReads *reads = nullptr) : m_lines(&lines), m_reads(reads) { }
-    int size() const { return int(m_lines->size()); }
+    explicit LineAccess(LinesRef lines, LineReads *reads = nullptr) : m_lines(lines), m_reads(reads) { }
+    int size() const { return int(m_lines.size()); }
     Utf8View operator[](int i) const
     {
         if (m_reads) m_reads->see(i);
-        return (*m_lines)[size_t(i)];
+        return m_lines[size_t(i)];
     }
     // A search ran to the end of the lines without finding what it looked for.
     void reachedEnd() const
@@ -202,7 +262,7 @@ public:
     }
 
 private:
-    const Utf8Lines *m_lines;
+    LinesRef m_lines;
     LineReads *m_reads;
 };
 

@@ -233,9 +233,9 @@ template <bool CR> void splitUtf16(const char16_t *b, const char16_t *e, Lines &
 // The byte loop of splitAtLineFeeds with two 32-byte compares a step, from q on while 64
 // bytes remain: the lines cut at w on, with `start` (where the current line starts) and `at`
 // left where the loop stopped.
-template <bool CrLf>
-__attribute__((target("avx2"))) Utf8View *splitBytesAtLineFeedsWide(
-    const char *&start, const char *&at, const char *e, Utf8View *w)
+template <bool CrLf, class Out, class Make>
+__attribute__((target("avx2"))) Out *splitBytesAtLineFeedsWide(
+    const char *&start, const char *&at, const char *e, Out *w, Make make)
 {
     // Copies of the two places, which the stores of the lines could otherwise alias.
     const char *p = start, *q = at;
@@ -248,7 +248,7 @@ __attribute__((target("avx2"))) Utf8View *splitBytesAtLineFeedsWide(
                         << 32;
         for (; m; m &= m - 1) {
             const char *h = q + __builtin_ctzll(m);
-            *w++ = Utf8View(p, h - p - (CrLf && h > p && h[-1] == '\r'));
+            *w++ = make(p, h - p - (CrLf && h > p && h[-1] == '\r'));
             p = h + 1;
         }
     }
@@ -261,16 +261,23 @@ __attribute__((target("avx2"))) Utf8View *splitBytesAtLineFeedsWide(
 // A text whose every line ends in an LF, into room for its lines at w: the line ends of 64
 // bytes (32 units) a step, as one mask. With `CrLf`, every CR of the text stands before an
 // LF, and a line loses the CR at its end.
-template <class C, class View, bool CrLf = false> void splitAtLineFeeds(const C *b, const C *e, View *w)
+// A line of its start and size.
+template <class C, class View> struct ViewOf {
+    View operator()(const C *p, qsizetype n) const { return View(p, n); }
+};
+
+// `make` makes a line of its start and size (a view by default).
+template <class C, class View, bool CrLf = false, class Make = ViewOf<C, View>>
+void splitAtLineFeeds(const C *b, const C *e, View *w, Make make = Make())
 {
-    auto line = [](const C *from, const C *end) {
-        return View(from, end - from - (CrLf && end > from && end[-1] == C('\r')));
+    auto line = [&make](const C *from, const C *end) {
+        return make(from, end - from - (CrLf && end > from && end[-1] == C('\r')));
     };
     const C *p = b; // where the current line starts
     const C *q = b;
 #if defined(__x86_64__)
     if constexpr (sizeof(C) == 1)
-        if (g_wideScans) w = splitBytesAtLineFeedsWide<CrLf>(p, q, e, w);
+        if (g_wideScans) w = splitBytesAtLineFeedsWide<CrLf>(p, q, e, w, make);
 #endif
 #if defined(__SSE2__)
     if constexpr (sizeof(C) == 1) {
@@ -340,6 +347,39 @@ inline quint64 lineEndsIn64(const char *q, bool &cr)
 }
 #endif
 
+// Whether every CR of [b, e) stands just before an LF (a CR LF text, or an LF one with a few CR
+// LF lines); if so *crs counts them (kFewCrs + 1 for more) and `few` holds the places of the
+// first kFewCrs. The first few found by a search for each, the rest 64 bytes a step.
+constexpr int kFewCrs = 64;
+bool crsBeforeLineFeeds(const char *b, const char *e, const char **few, int *crs)
+{
+    int n = 0;
+    const char *q = b;
+    for (; n < kFewCrs; ++n) {
+        const void *hit = std::memchr(q, '\r', size_t(e - q));
+        if (!hit) {
+            *crs = n;
+            return true;
+        }
+        const char *r = static_cast<const char *>(hit);
+        if (r + 1 >= e || r[1] != '\n') return false;
+        few[n] = r;
+        q = r + 2;
+    }
+#if defined(__SSE2__)
+    for (; e - q > 64; q += 64) {
+        quint64 lf, cr;
+        lineEndMasks(q, lf, cr);
+        // The byte after each CR is an LF (after the last, the next step's first).
+        if (cr & ~((lf >> 1) | (quint64(q[64] == '\n') << 63))) return false;
+    }
+#endif
+    for (; q < e; ++q)
+        if (*q == '\r' && (q + 1 >= e || q[1] != '\n')) return false;
+    *crs = kFewCrs + 1;
+    return true;
+}
+
 // A text whose lines end in LF, CR or CR LF, onto out: the line ends of 64 bytes a step, a
 // CR LF as one.
 void splitAtAnyLineEnds(const char *b, const char *e, Utf8Lines &out)
@@ -387,18 +427,10 @@ void splitLines(Utf8View text, Utf8Lines &out)
     // A text whose every CR stands before an LF (a CR LF text, or an LF one with a few CR LF
     // lines) is cut at its LFs, each line then losing the CR at its end: found from the CRs
     // when they are few, else line by line.
-    bool crlf = ends.cr;
-    constexpr int kFew = 64;
+    constexpr int kFew = kFewCrs;
     const char *few[kFew];
     int crs = 0;
-    for (const char *r = b; crlf;) {
-        const void *hit = std::memchr(r, '\r', size_t(e - r));
-        if (!hit) break;
-        if (crs < kFew) few[crs] = static_cast<const char *>(hit);
-        ++crs;
-        r = static_cast<const char *>(hit) + 1;
-        crlf = r < e && *r == '\n';
-    }
+    const bool crlf = ends.cr && crsBeforeLineFeeds(b, e, few, &crs);
     if (!ends.cr || crlf) {
         const size_t at = out.size();
         out.resize(at + 1 + ends.lf);
@@ -420,6 +452,34 @@ void splitLines(Utf8View text, Utf8Lines &out)
         out.reserve(out.size() + 1 + ends.lf);
         splitAtAnyLineEnds(b, e, out);
     }
+}
+
+bool splitLines(Utf8View text, TextLines &out)
+{
+    const char *b = text.data();
+    const char *e = b + text.size();
+    if (!textLinesFit(text.size())) return false;
+    const LineEnds ends = countLineEnds(b, e);
+    auto place = [b](const char *p, qsizetype n) { return TextLine{std::uint32_t(p - b), std::uint32_t(n)}; };
+    // As the views are cut (splitLines above): at the LFs, a line losing a CR before its LF
+    // where every CR stands before one; a text with CRs of their own lines is left to views.
+    const char *few[kFewCrs];
+    int crs = 0;
+    if (ends.cr && !crsBeforeLineFeeds(b, e, few, &crs)) return false;
+    out = TextLines(1 + ends.lf);
+    if (crs > kFewCrs) {
+        splitAtLineFeeds<char, TextLine, true>(b, e, out.data(), place);
+    } else {
+        splitAtLineFeeds<char, TextLine>(b, e, out.data(), place);
+        // The line that holds a CR (the last that starts at or before it) ends with it.
+        TextLine *first = out.data(), *end = out.data() + out.size();
+        for (int k = 0; k < crs; ++k) {
+            const std::uint32_t cr = std::uint32_t(few[k] - b);
+            first = std::upper_bound(first, end, cr, [](std::uint32_t x, const TextLine &l) { return x < l.at; }) - 1;
+            --first->size;
+        }
+    }
+    return true;
 }
 
 namespace {
