@@ -405,6 +405,86 @@ struct MdLinkDefinition {
     bool operator==(const MdLinkDefinition &o) const { return destination == o.destination && title == o.title; }
 };
 
+// A node's string: the units of a QString's buffer, which it shares (a reference on it), in
+// two thirds of a QString's room, and read as a QString sharing them. A string over units it
+// does not own (raw data, a literal) points at them as the QString did. The commonest node
+// that holds one (a code span) takes it so.
+class MdString {
+public:
+    MdString() noexcept = default;
+    MdString(QString s)
+    {
+        QString::DataPointer &dp = s.data_ptr();
+        QArrayData *d = dp.d_ptr();
+        if (dp.size == 0) return;
+        const qsizetype offset = d ? reinterpret_cast<const char *>(dp.data()) - reinterpret_cast<const char *>(d) : 0;
+        if (!d) {
+            m_raw = dp.data();
+            m_offset = kRaw;
+            m_size = std::uint32_t(dp.size);
+            return;
+        }
+        if (offset >= qsizetype(kRaw)) {
+            adopt(std::move(s));
+            return;
+        }
+        m_d = d;
+        m_offset = std::uint32_t(offset);
+        m_size = std::uint32_t(dp.size);
+        // The string's reference is this one's now: the string is left empty without giving it up.
+        alignas(QString::DataPointer) unsigned char room[sizeof(QString::DataPointer)];
+        (new (room) QString::DataPointer())->swap(dp);
+    }
+    MdString(const MdString &o) noexcept : m_d(o.m_d), m_offset(o.m_offset), m_size(o.m_size)
+    {
+        if (owns()) m_d->ref();
+    }
+    MdString &operator=(const MdString &o) noexcept
+    {
+        MdString copy(o);
+        std::swap(m_d, copy.m_d);
+        std::swap(m_offset, copy.m_offset);
+        std::swap(m_size, copy.m_size);
+        return *this;
+    }
+    ~MdString()
+    {
+        if (owns()) const QString::DataPointer drop(static_cast<QTypedArrayData<char16_t> *>(m_d), nullptr, 0);
+    }
+    // The string, sharing the buffer (or the raw units).
+    operator QString() const noexcept
+    {
+        if (m_size == 0) return QString();
+        if (!owns()) return QString::fromRawData(reinterpret_cast<const QChar *>(m_raw), qsizetype(m_size));
+        m_d->ref();
+        return QString(QString::DataPointer(
+            static_cast<QTypedArrayData<char16_t> *>(m_d), const_cast<char16_t *>(units()), qsizetype(m_size)));
+    }
+    QString toString() const noexcept { return *this; }
+    QStringView view() const noexcept { return QStringView(units(), qsizetype(m_size)); }
+    const QChar *constData() const noexcept { return reinterpret_cast<const QChar *>(units()); }
+    qsizetype size() const noexcept { return qsizetype(m_size); }
+    bool isEmpty() const noexcept { return m_size == 0; }
+
+private:
+    static constexpr std::uint32_t kRaw = std::numeric_limits<std::uint32_t>::max();
+    // A string far inside a huge buffer: a copy of its own.
+    void adopt(QString s);
+    bool owns() const noexcept { return m_offset != kRaw && m_d; }
+    const char16_t *units() const noexcept
+    {
+        if (m_size == 0) return u"";
+        if (m_offset == kRaw) return m_raw;
+        return reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(m_d) + m_offset);
+    }
+    union {
+        QArrayData *m_d = nullptr;
+        const char16_t *m_raw;
+    };
+    std::uint32_t m_offset = 0; // in bytes from the buffer's head, or kRaw
+    std::uint32_t m_size = 0;
+};
+
 #define VELLUM_KIND(K) static constexpr MdKind Kind = MdKind::K;
 
 // clang-format off
@@ -562,7 +642,7 @@ struct MdLink : MdNode { VELLUM_KIND(Link) bool autolink; MdNodes children; QStr
     MdLink(MdNodes c, QString h, bool a) : MdNode(Kind), autolink(a), children(std::move(c)), href(std::move(h)) {} };
 struct MdImage : MdNode { VELLUM_KIND(Image) QString src, alt; std::optional<double> width, height;
     MdImage(QString s, QString a, std::optional<double> w, std::optional<double> h) : MdNode(Kind), src(std::move(s)), alt(std::move(a)), width(w), height(h) {} };
-struct MdInlineCode : MdNode { VELLUM_KIND(InlineCode) QString text; explicit MdInlineCode(QString t) : MdNode(Kind), text(std::move(t)) {} };
+struct MdInlineCode : MdNode { VELLUM_KIND(InlineCode) MdString text; explicit MdInlineCode(QString t) : MdNode(Kind), text(std::move(t)) {} };
 struct MdInlineLatex : MdNode { VELLUM_KIND(InlineLatex) QString text; explicit MdInlineLatex(QString t) : MdNode(Kind), text(std::move(t)) {} };
 struct MdLineBreak : MdNode { VELLUM_KIND(LineBreak) MdLineBreak() : MdNode(Kind) {} static MdNodePtr shared(); };
 struct MdSourceTag : MdNode { VELLUM_KIND(SourceTag) QString label; std::optional<QString> url;
