@@ -27,8 +27,9 @@ Nobody here chose or wrote these texts: the rule picks them from what is install
      turned into CR LF and, when it defines no link, "[license]: LICENSE" added as its last
      line (named "-crlf-definition"; real-docs.txt says so);
    - nested lists: the most list items indented by two spaces or more, per KB (500 at least);
-   - raw HTML: the most lines that open with an HTML tag after at most three spaces (500 at
-     least);
+   - raw HTML: of the Markdown files, the most lines that open with an HTML tag after at most
+     three spaces (100 at least: Markdown holds fewer of them than the other shapes' lines); a
+     page written in HTML (a changelog.html) is no Markdown;
    - tab-indented: the most lines that open with a tab (500 at least);
    - long tables: the most rows of pipe tables (a header, a delimiter row, its rows). Where no
      candidate holds a table of 500 rows, one document of every table found in the files the
@@ -213,13 +214,14 @@ def shapes(found, small):
     for label, name, score, least in (
             ("nested lists", "real-nested-lists", lambda c: count(NESTED_ITEM, c) / kb(c)
              if count(NESTED_ITEM, c) >= 500 else 0, 1e-9),
-            ("raw HTML lines", "real-html-lines", lambda c: count(HTML_LINE, c), 500),
+            ("raw HTML lines", "real-html-lines", lambda c: count(HTML_LINE, c) if c["markdown"] else 0, 100),
             ("tab-indented lines", "real-tab-lines", lambda c: count(TAB_LINE, c), 500)):
         c = best(found, score, least)
         if c:
             out.append((doc_name(c["path"]), c["data"], c["path"], label + "; "))
         else:
-            out.append((name, None, "no candidate with 500 %s on this machine" % label))
+            kind = "Markdown file" if name == "real-html-lines" else "candidate"
+            out.append((name, None, "no %s with %d %s on this machine" % (kind, least if least >= 1 else 500, label)))
     # Long tables.
     c = best(found, longest_table, 500)
     if c:
