@@ -2006,6 +2006,22 @@ std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, Utf8View lt)
         return HtmlResult{i + 1, nullptr, stripped->isEmpty() ? std::nullopt : std::optional<Utf8View>(*stripped)};
     }
     if (shape->closing) return std::nullopt;
+    switch (s->kind) {
+    case K::rule:
+    case K::lineBreak:
+    case K::checkbox:
+    case K::hidden:
+    case K::heading:
+    case K::quote:
+    case K::codeBlock:
+    case K::table:
+    case K::unorderedList:
+    case K::orderedList:
+    case K::svg: break;
+    // A tag read within a paragraph (a link's anchor, a span) starts no block: it is read whole
+    // only where it may.
+    default: return std::nullopt;
+    }
     const std::optional<ParsedHtmlTag> tag = htmlTagAt(lt, 0);
     const bool alone = tag->end == trimRightView(lt).size();
     switch (s->kind) {
