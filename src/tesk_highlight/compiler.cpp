@@ -329,6 +329,7 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
     if (broad(i) && (!engine::fastMatchersEnabled || !alternatives[i]->fast())) return std::nullopt;
   }
   Dispatch d;
+  d.afterFirst = sets;
   d.before.resize(alternatives.size());
   d.second.resize(alternatives.size());
   for (size_t i = 0; i < alternatives.size() && engine::fastMatchersEnabled; ++i) {
@@ -347,9 +348,14 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
     }
     if (before[i] && broad(i)) {
       for (int c = 0; c < 128; ++c)
-        if (before[i]->chars.has(c)) d.after[size_t(c)].push_back(idx);
+        if (before[i]->chars.has(c)) {
+          d.after[size_t(c)].push_back(idx);
+          d.afterAnyFirst[size_t(c)].addAll(s);
+        }
+      // the start of the text and a unit from 128 up share an entry
       if (before[i]->chars.nonAscii) d.afterNonAscii.push_back(idx);
       if (before[i]->atStart) d.afterStart.push_back(idx);
+      if (before[i]->chars.nonAscii || before[i]->atStart) d.afterAnyFirst[128].addAll(s);
       if (s.atEnd) d.atEnd.push_back(idx);
       d.anyAfter = true;
       continue;

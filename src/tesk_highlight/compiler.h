@@ -83,6 +83,14 @@ struct Dispatch {
     if (p == 0) return &afterStart;
     return prev < 128 ? &after[size_t(prev)] : &afterNonAscii;
   }
+  // What each alternative of those lists can begin with, and the same for all of them after
+  // each unit (the last entry: after one from 128 up or at the start): such an alternative is
+  // tried only where its own first unit may stand, as the others are by the lists above.
+  std::vector<FirstChars> afterFirst;
+  std::array<FirstChars, 129> afterAnyFirst{};
+  const FirstChars& afterAny(int p, int prev) const {
+    return afterAnyFirst[p == 0 || prev >= 128 ? 128 : size_t(prev)];
+  }
   // For the other alternatives that begin with such a look-behind, the same test made before
   // the matcher runs (an alternative without one passes).
   struct Before {

@@ -90,10 +90,32 @@ inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
     return true;
   }
   const Dispatch& d = *state.dispatch;
+  const bool found =
+      d.anyAfter ? findFrom<kPoints, true>(state, d, pos, m) : findFrom<kPoints, false>(state, d, pos, m);
+  if (found) return true;
+  // Every position up to the end was tried: a longer text gives this search more.
+  touched(_n);
+  for (int idx : d.atEnd) {
+    const Alternative& a = *state.alternatives[size_t(idx)];
+    const bool ok = a.alone().matchAt(_s, _n, _n, m.caps, &_budget);
+    _budget.touchedEnd = false;
+    if (ok) {
+      m.start = m.caps[0];
+      m.end = m.caps[1];
+      m.alternative = &a;
+      m.base = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+template <bool kPoints, bool kAfter>
+inline bool Scanner::findFrom(const CompiledState& state, const Dispatch& d, int pos, Match& m) {
   for (int p = pos; p < _n; ++p) {
     // Most positions of a string or a comment have nothing to try: a run of them mid-line is
     // passed without looking at the lists.
-    if (p > 0 && (d.inRun(_s[p - 1]) || (!d.anyAfter && !engine::isLineTerminator(_s[p - 1])))) {
+    if (p > 0 && (d.inRun(_s[p - 1]) || (!kAfter && !engine::isLineTerminator(_s[p - 1])))) {
       if (p < _n && d.inRun(_s[p])) {
         // a run that goes on is taken eight code units at a time
         p = d.runBlocks.pass(_s, p + 1, _n);
@@ -109,9 +131,10 @@ inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
     const bool ls = engine::isLineTerminator(prev);
     const int c = _s[p];
     const std::vector<int>* after = nullptr;
-    if (d.anyAfter) {
+    if constexpr (kAfter) {
+      // the alternatives listed by the unit before, when one of them may begin with c
       after = d.afterList(p, prev);
-      if (after->empty()) after = nullptr;
+      if (after->empty() || !d.afterAny(p, prev).has(c)) after = nullptr;
     }
     // Most positions of a string or a comment have nothing to try.
     if (!after && d.quiet(c, ls)) continue;
@@ -122,25 +145,13 @@ inline bool Scanner::find(CompiledState& state, int pos, Match& m) {
         if (d.allows(idx, p, prev) && attempt<kPoints>(d, state, idx, p, m)) return true;
       continue;
     }
-    // Both lists, in the grammar's order.
+    // Both lists, in the grammar's order; of the second, those that may begin with c.
     size_t i = 0, j = 0;
     while (i < list.size() || j < after->size()) {
-      const int idx = j >= after->size() || (i < list.size() && list[i] < (*after)[j]) ? list[i++] : (*after)[j++];
-      if (d.allows(idx, p, prev) && attempt<kPoints>(d, state, idx, p, m)) return true;
-    }
-  }
-  // Every position up to the end was tried: a longer text gives this search more.
-  touched(_n);
-  for (int idx : d.atEnd) {
-    const Alternative& a = *state.alternatives[size_t(idx)];
-    const bool ok = a.alone().matchAt(_s, _n, _n, m.caps, &_budget);
-    _budget.touchedEnd = false;
-    if (ok) {
-      m.start = m.caps[0];
-      m.end = m.caps[1];
-      m.alternative = &a;
-      m.base = 0;
-      return true;
+      const bool mine = j >= after->size() || (i < list.size() && list[i] < (*after)[j]);
+      const int idx = mine ? list[i++] : (*after)[j++];
+      if ((mine || d.afterFirst[size_t(idx)].has(c)) && d.allows(idx, p, prev) && attempt<kPoints>(d, state, idx, p, m))
+        return true;
     }
   }
   return false;

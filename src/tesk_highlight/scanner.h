@@ -98,6 +98,11 @@ class Scanner {
   // The try of a state's alternative found by its dispatch.
   template <bool kPoints>
   inline bool attempt(const Dispatch& d, const CompiledState& state, int idx, int p, Match& m);
+  // The search's walk over the positions, for a state with alternatives listed by the unit
+  // before a position (kAfter) or without: the two loops are kept apart, each as small as it
+  // can be.
+  template <bool kPoints, bool kAfter>
+  [[gnu::always_inline]] inline bool findFrom(const CompiledState& state, const Dispatch& d, int pos, Match& m);
   // A match without groups to colour is one token, written here without a call: most
   // tokens are such, and the groups' walk needs a frame that costs more than the token.
   void emitCaptured(const Match& m, int base, int scope, const std::vector<int>& order,

@@ -80,6 +80,31 @@ TEST(Scanner, PassedUnitsAreOnlyThoseWhereNothingCanMatch) {
     EXPECT_EQ(hl::path(r, c.needle, c.occurrence), c.path) << c.needle << " #" << c.occurrence;
 }
 
+// An alternative listed by the unit before a position (a look-behind before a broad match) is
+// tried only where its own first unit may stand: at the start of the text and after a unit
+// from 128 up as after an ASCII one, in the grammar's order among the alternatives listed by
+// the position's unit, and not where its first unit cannot stand (a "{" right after the ";").
+TEST(Scanner, AlternativesListedByTheUnitBeforeAreTriedWhereTheyMayBegin) {
+  const GrammarPtr g = grammarWith({
+      token(QStringLiteral("(?<=^|[;\u00e9])[^;{}\n0-9]+(?=\{)"), QStringLiteral("tag")),
+      token(QStringLiteral("(?<=^|[;\u00e9])[^;{}\na-z]+(?=\{)"), QStringLiteral("number")),
+      token(QStringLiteral("[a-z]+"), QStringLiteral("word")),
+      token(QStringLiteral("[{};]"), QStringLiteral("punctuation")),
+  });
+  const QString text = QStringLiteral("top{;2{;{\u00e9mid{x;low;\u00e9 x{");
+  const HighlightResult r = Highlighter(&hl::registry()).highlight(text, g);
+  const struct {
+    const char* needle;
+    int occurrence;
+    const char* path;
+  } cases[] = {
+      {"top", 0, "tag"}, {"2", 0, "number"}, {"{", 2, "punctuation"}, {"mid", 0, "tag"},
+      {"x", 0, "word"},  {"low", 0, "word"}, {" x", 0, "tag"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hl::path(r, c.needle, c.occurrence), c.path) << c.needle << " #" << c.occurrence;
+}
+
 TEST(Scanner, MarkdownFencesEmbedTheNamedGrammar) {
   HighlightResult py = hl::run("markdown", QStringLiteral("```python\nif x: # c\n```\nafter *e*\n"));
   EXPECT_EQ(hl::path(py, "```python"), "code");
