@@ -336,9 +336,13 @@ int Scanner::run(CompiledState& root, const ScanPoint* from) {
     // Once a match has read at the end of the text, a longer text may change what follows
     // from it: no point past it is one a resumed scan could start from. This step's search
     // notes where its first try that read the end began, in _touchFrom.
-    const bool settled = !_budget.touchedEnd && pos <= _endOpenFrom;
-    const bool wasTouched = std::exchange(_budget.touchedEnd, false);
-    _touchFrom = INT_MAX;
+    // A scan that takes no points reads none of this.
+    bool settled = false, wasTouched = false;
+    if constexpr (kPoints) {
+      settled = !_budget.touchedEnd && pos <= _endOpenFrom;
+      wasTouched = std::exchange(_budget.touchedEnd, false);
+      _touchFrom = INT_MAX;
+    }
     const int fi = int(_frames.size()) - 1;
     ScanFrame f = _frames.back();
     bool have = find<kPoints>(*f.state, pos, found);
@@ -367,9 +371,9 @@ int Scanner::run(CompiledState& root, const ScanPoint* from) {
         }
       }
     }
-    // (a read of the end that no search noted: only pos stands)
-    if (_budget.touchedEnd) touched(pos);
     if constexpr (kPoints) {
+      // (a read of the end that no search noted: only pos stands)
+      if (_budget.touchedEnd) touched(pos);
       if (settled) {
         // Where this step's search stopped, or where its first try that read the end of the
         // text began: from pos to there nothing matched, so the scan stands there as it does at
@@ -383,8 +387,8 @@ int Scanner::run(CompiledState& root, const ScanPoint* from) {
         if (lineStart ? !last || last->line < line : last && at >= last->offset + kPointSpacing)
           _points->push_back(ScanPoint{at, lineStart ? line : last->line, _frames, _serial, emptyCount, lastEmpty});
       }
+      _budget.touchedEnd = wasTouched || _touchFrom != INT_MAX;
     }
-    _budget.touchedEnd = wasTouched || _touchFrom != INT_MAX;
     if (!have) break;
     const int s = found.start, t = found.end;
     pos = t;
