@@ -609,6 +609,63 @@ TEST(FastMatcher, AnOpeningAnsweredInPlaceCostsWhatTheNodesWould) {
   EXPECT_GT(decided, 0);
 }
 
+// A string to its closing quote, or to the end of its line or text ("\"[^\"]*\"?"), answered in
+// place, ends where the nodes end, spends what they spend (also on a budget that runs out within
+// the try, which it leaves to them) and notes a read at the end where they do, at every position
+// of each text: an unclosed string, one cut by a line end, a long run, a bounded run that is too
+// short or ends the text, a literal of two units, one that ignores case.
+TEST(FastMatcher, AStringAnsweredInPlaceCostsWhatTheNodesWould) {
+  struct Case {
+    const char16_t* pattern;
+    bool ignoreCase;
+  };
+  const Case cases[] = {
+      {u"\"[^\"]*\"?", false},
+      {u"'[^'\n\r\u2028\u2029]*'?", false},
+      {u"<<[a-z]{2,4}[>;]?", false},
+      {u"Q[^q\n]*q?", true},
+  };
+  const std::u16string longRun(40, u'x');
+  const std::u16string texts[] = {
+      u"a=\"x y\" b='c' \"",
+      u"'open\nnext' '\u00e9\u4e00'",
+      u"\"" + longRun + u"\"" + longRun,
+      u"<<ab> <<abcdef; <<a> <<",
+      u"x<<abcd",
+      u"qaQ q\nQbbQ",
+  };
+  int decided = 0;
+  for (const Case& c : cases) {
+    const QString pattern = q(c.pattern);
+    quickStringsEnabled = false;
+    const auto general = compileFastPattern(pattern, c.ignoreCase, false);
+    quickStringsEnabled = true;
+    const auto own = compileFastPattern(pattern, c.ignoreCase, false);
+    ASSERT_TRUE(general && own) << pattern.toStdString();
+    for (const std::u16string& t : texts) {
+      const int n = int(t.size());
+      for (int p = 0; p <= n; ++p) {
+        StepBudget whole{1000000};
+        general->matchAt(t.data(), n, p, &whole);
+        const int64_t cost = 1000000 - whole.remaining;
+        for (int64_t room = 1; room <= cost + 2; ++room) {
+          StepBudget a{room}, b{room};
+          const int ea = general->matchAt(t.data(), n, p, &a);
+          int eb = own->quickAt(t.data(), n, p, &b);
+          if (eb != FastPattern::kUndecided) ++decided;
+          else eb = own->matchAt(t.data(), n, p, &b);
+          const std::string where = pattern.toStdString() + " at " + std::to_string(p) + " of " +
+                                    QString::fromStdU16String(t).toStdString() + ", budget " + std::to_string(room);
+          EXPECT_EQ(ea, eb) << where;
+          EXPECT_EQ(a.remaining, b.remaining) << where;
+          EXPECT_EQ(a.touchedEnd, b.touchedEnd) << where;
+        }
+      }
+    }
+  }
+  EXPECT_GT(decided, 500);
+}
+
 // A look-behind of line starts and single units, tried in place, answers, spends and notes a
 // read at the end as its nodes do, at every position and on every budget up to its cost.
 TEST(FastMatcher, AUnitLookBehindCostsWhatItsNodesWould) {

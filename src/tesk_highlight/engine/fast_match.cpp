@@ -13,6 +13,7 @@ bool fastMatchersEnabled = true;
 bool escapedRunsEnabled = true;
 bool quickOpeningsEnabled = true;
 bool unitLookbehindsEnabled = true;
+bool quickStringsEnabled = true;
 
 namespace {
 struct Input {
@@ -2058,8 +2059,23 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
     if (const auto* lit = dynamic_cast<const Literal*>(head)) {
       r._leadText = &lit->text;
       r._leadFold = lit->ignoreCase;
-      if (!head->next && !lit->text.empty()) r._lead = FastPattern::Lead::Text;
-      else if (lit->text.size() >= 2) r._lead = FastPattern::Lead::TextStart;
+      const auto* run = dynamic_cast<const Repeat*>(head->next);
+      const auto* optional = run ? dynamic_cast<const Repeat*>(run->next) : nullptr;
+      if (!head->next && !lit->text.empty()) {
+        r._lead = FastPattern::Lead::Text;
+      } else if (quickStringsEnabled && !lit->text.empty() && run && !run->lazy && optional && !optional->next &&
+                 !optional->lazy && optional->min == 0 && optional->max == 1) {
+        // the run is followed by the optional unit, which may stand anywhere: its one try
+        // at the run's end matches
+        r._leadSet = &run->set;
+        r._leadMin = run->min;
+        r._leadMax = run->max;
+        r._leadBlocks = run->_blockwise ? &run->_blocks : nullptr;
+        r._leadOptional = &optional->set;
+        r._lead = FastPattern::Lead::Quoted;
+      } else if (lit->text.size() >= 2) {
+        r._lead = FastPattern::Lead::TextStart;
+      }
     } else if (const auto* one = dynamic_cast<const One*>(head); one && !head->next) {
       r._leadSet = &one->set;
       r._lead = FastPattern::Lead::Set;

@@ -94,6 +94,7 @@ class FastPattern {
         break;
       }
       case Lead::Opening: return openingAt(text, length, pos, shared);
+      case Lead::Quoted: return quotedAt(text, length, pos, shared);
       case Lead::Run: {
         const int room = length - pos;
         const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
@@ -160,6 +161,47 @@ class FastPattern {
     shared->remaining -= steps;
     return end;
   }
+  // quickAt for a pattern of a literal, a greedy run of a set and one optional unit of a set
+  // ("\"[^\"]*\"?", a string with nothing inside it to colour, to its closing quote or to the
+  // end of its line or text): the steps the nodes would take are counted first, and a try that
+  // would go over the budget is left to matchAt, which then spends what the nodes spend.
+  [[gnu::always_inline]] int quotedAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
+    const int len = int(_leadText->size());
+    // the literal's step
+    int64_t steps = 1;
+    int end = -1;
+    bool atEnd = false;
+    if (pos + len > length) {
+      atEnd = true;
+    } else if (sameUnits(text + pos, _leadText->data(), len, _leadFold)) {
+      const int q = pos + len, room = length - q;
+      const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
+      int i = 0;
+      if (_leadBlocks) {
+        for (;;) {
+          i = _leadBlocks->pass(text, q + i, q + limit) - q;
+          if (i >= limit || !_leadSet->has(text[q + i])) break;
+          ++i;
+        }
+      } else {
+        while (i < limit && _leadSet->has(text[q + i])) ++i;
+      }
+      if (i == room && (_leadMax < 0 || i < _leadMax)) atEnd = true;
+      // the run's step and one for every four units it took
+      steps += 1 + i / 4;
+      if (i >= _leadMin) {
+        // the optional unit's step, which reads at the end when the run reached it
+        ++steps;
+        const int at = q + i;
+        if (at == length) atEnd = true;
+        end = at < length && _leadOptional->has(text[at]) ? at + 1 : at;
+      }
+    }
+    if (steps > std::min(kAttemptBudget, shared->remaining)) return kUndecided;
+    if (atEnd) shared->touchedEnd = true;
+    shared->remaining -= steps;
+    return end;
+  }
   // When every match begins with a literal of two or more code units, after a line start or
   // not ("<!--", "^(?:\+\+\+|---)"): the ASCII code units that may stand second (both cases of
   // a letter where the literal ignores case), whether the literals are the branches of an
@@ -206,14 +248,15 @@ class FastPattern {
   // greedy run of a set (Run); TextStart: it begins with the literal, of two or more code units.
   // SetOrLineEnd: one character of a set or else the end of a line ("\"|$").
   // RunText: a greedy run of a set, then a literal that cannot begin with one of its characters.
-  // Opening: "(</?)([A-Za-z][\w:.-]*)" (see openingAt).
-  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd, RunText, Opening };
+  // Opening: "(</?)([A-Za-z][\w:.-]*)" (see openingAt). Quoted: "\"[^\"]*\"?" (see quotedAt).
+  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd, RunText, Opening, Quoted };
   Lead _lead = Lead::None;
   bool _leadFold = false;  // the literal ignores ASCII case
   const std::u16string* _leadText = nullptr;
   const CharSet* _leadSet = nullptr;
   const CharSet* _leadOptional = nullptr;  // Opening: the optional unit's set, and the run's
   const CharSet* _leadRun = nullptr;
+  const BlockRun* _leadBlocks = nullptr;  // Quoted: the run's blocks, when its node passes it so
   char16_t _leadUnit = 0;
   int _leadMin = 0, _leadMax = -1;
   int _count = 0;
@@ -238,5 +281,9 @@ extern bool quickOpeningsEnabled;
 // ("(?<=^|[{};])") in place; off, its nodes try it, at the same cost in steps. On from
 // start-up.
 extern bool unitLookbehindsEnabled;
+// Whether patterns compiled from now on are answered in place when they are a literal, a
+// greedy run and an optional unit ("\"[^\"]*\"?"); off, matchAt's nodes answer them, at the
+// same cost in steps. On from start-up.
+extern bool quickStringsEnabled;
 
 }  // namespace tesk::engine
