@@ -609,21 +609,32 @@ TEST(FastMatcher, AnOpeningAnsweredInPlaceCostsWhatTheNodesWould) {
   EXPECT_GT(decided, 0);
 }
 
-// A string to its closing quote, or to the end of its line or text ("\"[^\"]*\"?"), answered in
-// place, ends where the nodes end, spends what they spend (also on a budget that runs out within
-// the try, which it leaves to them) and notes a read at the end where they do, at every position
-// of each text: an unclosed string, one cut by a line end, a long run, a bounded run that is too
-// short or ends the text, a literal of two units, one that ignores case.
-TEST(FastMatcher, AStringAnsweredInPlaceCostsWhatTheNodesWould) {
+// Three shapes answered in place end where the nodes end, spend what they spend (also on a
+// budget that runs out within the try, which they leave to the nodes) and note a read at the end
+// where the nodes do, at every position of each text. A string to its closing quote or to the
+// end of its line or text ("\"[^\"]*\"?"): unclosed, cut by a line end, a long run, a bounded
+// run too short or ending the text. The rest of a line after a literal ("#.*$"), at a line start
+// or anywhere: a line end of each kind, the end of the text, a run that stops before the line
+// ends. A word behind a look-behind of one unit: at the text's start, after a unit it wants or
+// refuses, a literal unit that ignores case.
+TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
   struct Case {
     const char16_t* pattern;
     bool ignoreCase;
+    bool* enabled;
   };
   const Case cases[] = {
-      {u"\"[^\"]*\"?", false},
-      {u"'[^'\n\r\u2028\u2029]*'?", false},
-      {u"<<[a-z]{2,4}[>;]?", false},
-      {u"Q[^q\n]*q?", true},
+      {u"\"[^\"]*\"?", false, &quickStringsEnabled},
+      {u"'[^'\n\r\u2028\u2029]*'?", false, &quickStringsEnabled},
+      {u"<<[a-z]{2,4}[>;]?", false, &quickStringsEnabled},
+      {u"Q[^q\n]*q?", true, &quickStringsEnabled},
+      {u"#.*$", false, &quickLinesEnabled},
+      {u"^\\+.*$", false, &quickLinesEnabled},
+      {u"//[^x\n\r\u2028\u2029]*$", false, &quickLinesEnabled},
+      {u"^REM[ a-z]{1,3}$", true, &quickLinesEnabled},
+      {u"(?<![\\w$])[A-Za-z_]\\w*", false, &quickWordsEnabled},
+      {u"(?<=\\.)[a-z][\\w$]{0,3}", false, &quickWordsEnabled},
+      {u"(?<!q)[a-z]\\w+", true, &quickWordsEnabled},
   };
   const std::u16string longRun(40, u'x');
   const std::u16string texts[] = {
@@ -633,15 +644,20 @@ TEST(FastMatcher, AStringAnsweredInPlaceCostsWhatTheNodesWould) {
       u"<<ab> <<abcdef; <<a> <<",
       u"x<<abcd",
       u"qaQ q\nQbbQ",
+      u"a # b\r\n#c\u2028//x\n// y",
+      u"+a\n+\n-b\n+" + longRun,
+      u"rem ab\nREM abcd\nRem",
+      u"ab.cd x$y.e1_z Qab q9 _a.",
   };
   int decided = 0;
   for (const Case& c : cases) {
     const QString pattern = q(c.pattern);
-    quickStringsEnabled = false;
+    *c.enabled = false;
     const auto general = compileFastPattern(pattern, c.ignoreCase, false);
-    quickStringsEnabled = true;
+    *c.enabled = true;
     const auto own = compileFastPattern(pattern, c.ignoreCase, false);
     ASSERT_TRUE(general && own) << pattern.toStdString();
+    int ownDecided = 0;
     for (const std::u16string& t : texts) {
       const int n = int(t.size());
       for (int p = 0; p <= n; ++p) {
@@ -652,7 +668,7 @@ TEST(FastMatcher, AStringAnsweredInPlaceCostsWhatTheNodesWould) {
           StepBudget a{room}, b{room};
           const int ea = general->matchAt(t.data(), n, p, &a);
           int eb = own->quickAt(t.data(), n, p, &b);
-          if (eb != FastPattern::kUndecided) ++decided;
+          if (eb != FastPattern::kUndecided) ++ownDecided;
           else eb = own->matchAt(t.data(), n, p, &b);
           const std::string where = pattern.toStdString() + " at " + std::to_string(p) + " of " +
                                     QString::fromStdU16String(t).toStdString() + ", budget " + std::to_string(room);
@@ -662,8 +678,11 @@ TEST(FastMatcher, AStringAnsweredInPlaceCostsWhatTheNodesWould) {
         }
       }
     }
+    // each pattern is answered in place wherever its budget lasts
+    EXPECT_GT(ownDecided, 100) << pattern.toStdString();
+    decided += ownDecided;
   }
-  EXPECT_GT(decided, 500);
+  EXPECT_GT(decided, 2000);
 }
 
 // A look-behind of line starts and single units, tried in place, answers, spends and notes a

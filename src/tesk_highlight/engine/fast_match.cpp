@@ -14,6 +14,8 @@ bool escapedRunsEnabled = true;
 bool quickOpeningsEnabled = true;
 bool unitLookbehindsEnabled = true;
 bool quickStringsEnabled = true;
+bool quickLinesEnabled = true;
+bool quickWordsEnabled = true;
 
 namespace {
 struct Input {
@@ -2006,6 +2008,50 @@ bool FastPattern::secondUnits(SecondUnits* out) const {
   return true;
 }
 
+// Whether the chain from n is a literal, then a greedy run of a set without line ends, then
+// the end of a line, as FastPattern::lineRestAt answers it; fills in the pattern's fields when so.
+bool FastPattern::lineRestOf(FastPattern& r, const FastNode* n, bool lineStart) {
+  const auto* lit = dynamic_cast<const Literal*>(n);
+  const auto* run = lit ? dynamic_cast<const Repeat*>(lit->next) : nullptr;
+  if (!quickLinesEnabled || !lit || lit->text.empty() || !run || run->lazy || !run->next ||
+      !dynamic_cast<const LineEnd*>(run->next) || run->next->next)
+    return false;
+  for (int unit : {10, 13, 0x2028, 0x2029})
+    if (run->set.has(unit)) return false;
+  r._leadText = &lit->text;
+  r._leadFold = lit->ignoreCase;
+  r._leadRun = &run->set;
+  r._leadMin = run->min;
+  r._leadMax = run->max;
+  r._leadBlocks = run->_blockwise ? &run->_blocks : nullptr;
+  r._leadLineStart = lineStart;
+  return true;
+}
+
+// Whether the chain from n is a look-behind of one unit (a set, or one literal unit), one unit
+// of a set and a greedy run of a set that ends the pattern, as FastPattern::wordAt answers it;
+// fills in the pattern's fields when so.
+bool FastPattern::wordOf(FastPattern& r, const FastNode* n) {
+  const auto* behind = dynamic_cast<const Lookbehind*>(n);
+  if (!quickWordsEnabled || !behind || !behind->_unitsOnly || behind->_alternation || behind->_units.size() != 1 ||
+      behind->min != 1 || behind->max != 1 || behind->_units[0].lineStart)
+    return false;
+  const auto* one = dynamic_cast<const One*>(behind->next);
+  const auto* run = one ? dynamic_cast<const Repeat*>(one->next) : nullptr;
+  if (!run || run->lazy || run->next) return false;
+  const Lookbehind::Unit& u = behind->_units[0];
+  r._leadBehindSet = u.set;
+  r._leadUnit = char16_t(u.unit);
+  r._leadFold = u.ignoreCase;
+  r._leadNegated = behind->negated;
+  r._leadSet = &one->set;
+  r._leadRun = &run->set;
+  r._leadMin = run->min;
+  r._leadMax = run->max;
+  r._leadBlocks = run->_blockwise ? &run->_blocks : nullptr;
+  return true;
+}
+
 FastPattern::~FastPattern() = default;
 
 int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
@@ -2067,12 +2113,14 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
                  !optional->lazy && optional->min == 0 && optional->max == 1) {
         // the run is followed by the optional unit, which may stand anywhere: its one try
         // at the run's end matches
-        r._leadSet = &run->set;
+        r._leadRun = &run->set;
         r._leadMin = run->min;
         r._leadMax = run->max;
         r._leadBlocks = run->_blockwise ? &run->_blocks : nullptr;
         r._leadOptional = &optional->set;
         r._lead = FastPattern::Lead::Quoted;
+      } else if (FastPattern::lineRestOf(r, head, false)) {
+        r._lead = FastPattern::Lead::LineRest;
       } else if (lit->text.size() >= 2) {
         r._lead = FastPattern::Lead::TextStart;
       }
@@ -2094,6 +2142,10 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
       r._leadText = &then->text;
       r._leadFold = then->ignoreCase;
       r._lead = FastPattern::Lead::RunText;
+    } else if (dynamic_cast<const LineStart*>(head) && FastPattern::lineRestOf(r, head->next, true)) {
+      r._lead = FastPattern::Lead::LineRest;
+    } else if (FastPattern::wordOf(r, head)) {
+      r._lead = FastPattern::Lead::Word;
     } else if (quickOpeningsEnabled && r.openingOf(head)) {
       r._lead = FastPattern::Lead::Opening;
     } else if (const auto* alt = dynamic_cast<const Alternation*>(head);

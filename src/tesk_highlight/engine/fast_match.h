@@ -95,6 +95,8 @@ class FastPattern {
       }
       case Lead::Opening: return openingAt(text, length, pos, shared);
       case Lead::Quoted: return quotedAt(text, length, pos, shared);
+      case Lead::LineRest: return lineRestAt(text, length, pos, shared);
+      case Lead::Word: return wordAt(text, length, pos, shared);
       case Lead::Run: {
         const int room = length - pos;
         const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
@@ -175,17 +177,7 @@ class FastPattern {
       atEnd = true;
     } else if (sameUnits(text + pos, _leadText->data(), len, _leadFold)) {
       const int q = pos + len, room = length - q;
-      const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
-      int i = 0;
-      if (_leadBlocks) {
-        for (;;) {
-          i = _leadBlocks->pass(text, q + i, q + limit) - q;
-          if (i >= limit || !_leadSet->has(text[q + i])) break;
-          ++i;
-        }
-      } else {
-        while (i < limit && _leadSet->has(text[q + i])) ++i;
-      }
+      const int i = leadRunFrom(text, q, _leadMax < 0 || _leadMax > room ? room : _leadMax);
       if (i == room && (_leadMax < 0 || i < _leadMax)) atEnd = true;
       // the run's step and one for every four units it took
       steps += 1 + i / 4;
@@ -195,6 +187,81 @@ class FastPattern {
         const int at = q + i;
         if (at == length) atEnd = true;
         end = at < length && _leadOptional->has(text[at]) ? at + 1 : at;
+      }
+    }
+    if (steps > std::min(kAttemptBudget, shared->remaining)) return kUndecided;
+    if (atEnd) shared->touchedEnd = true;
+    shared->remaining -= steps;
+    return end;
+  }
+  // A greedy run of _leadSet from q to at most _leadMax units (the run's end), passed eight
+  // units at a time when _leadBlocks says so.
+  [[gnu::always_inline]] int leadRunFrom(const char16_t* text, int q, int limit) const {
+    int i = 0;
+    if (_leadBlocks) {
+      for (;;) {
+        i = _leadBlocks->pass(text, q + i, q + limit) - q;
+        if (i >= limit || !_leadRun->has(text[q + i])) break;
+        ++i;
+      }
+    } else {
+      while (i < limit && _leadRun->has(text[q + i])) ++i;
+    }
+    return i;
+  }
+  // quickAt for the rest of a line after a literal, at a line start or anywhere ("#.*$",
+  // "^\+.*$": a line comment, a line of a diff): a line start, which takes no step; the
+  // literal; a greedy run of a set that holds no line end, which stops where the line ends or
+  // at another unit, where the end of the line does not stand (then no shorter run finds it
+  // either). As quotedAt, a try that would go over the budget is left to matchAt.
+  [[gnu::always_inline]] int lineRestAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
+    if (_leadLineStart && pos > 0 && !isLineTerminator(text[pos - 1])) return -1;
+    const int len = int(_leadText->size());
+    int64_t steps = 1;
+    int end = -1;
+    bool atEnd = false;
+    if (pos + len > length) {
+      atEnd = true;
+    } else if (sameUnits(text + pos, _leadText->data(), len, _leadFold)) {
+      const int q = pos + len, room = length - q;
+      const int i = leadRunFrom(text, q, _leadMax < 0 || _leadMax > room ? room : _leadMax);
+      // the run's step and one for every four units; it and the line end read at the end
+      steps += 1 + i / 4;
+      if (i == room) atEnd = true;
+      if (i >= _leadMin && (i == room || isLineTerminator(text[q + i]))) end = q + i;
+    }
+    if (steps > std::min(kAttemptBudget, shared->remaining)) return kUndecided;
+    if (atEnd) shared->touchedEnd = true;
+    shared->remaining -= steps;
+    return end;
+  }
+  // quickAt for a word behind a look-behind of one unit ("(?<![\w$])[A-Za-z_]\w*", the
+  // words a grammar looks up as keywords, "(?<=\.)[A-Za-z_$][\w$]*"): the look-behind's step
+  // and its unit's, the first unit of a set and a greedy run of a set. As quotedAt, a try that
+  // would go over the budget is left to matchAt.
+  [[gnu::always_inline]] int wordAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
+    int64_t steps = 1;
+    bool holds = false;
+    if (pos > 0) {
+      ++steps;
+      int c = text[pos - 1];
+      if (_leadBehindSet) {
+        holds = _leadBehindSet->has(c);
+      } else {
+        if (_leadFold && c >= 'A' && c <= 'Z') c += 32;
+        holds = c == _leadUnit;
+      }
+    }
+    int end = -1;
+    bool atEnd = false;
+    if (holds != _leadNegated) {
+      ++steps;
+      if (_leadSet->has(text[pos])) {
+        const int q = pos + 1, room = length - q;
+        const int i = leadRunFrom(text, q, _leadMax < 0 || _leadMax > room ? room : _leadMax);
+        if (i == room && (_leadMax < 0 || i < _leadMax)) atEnd = true;
+        steps += 1 + i / 4;
+        if (i >= _leadMin) end = q + i;
       }
     }
     if (steps > std::min(kAttemptBudget, shared->remaining)) return kUndecided;
@@ -242,6 +309,8 @@ class FastPattern {
   friend std::unique_ptr<FastPattern> compileFastPattern(const QString&, bool, bool);
   FastPattern() = default;
   bool openingOf(const FastNode* head);
+  static bool lineRestOf(FastPattern& r, const FastNode* n, bool lineStart);
+  static bool wordOf(FastPattern& r, const FastNode* n);
   std::unique_ptr<Holder> _holder;
   FastNode* _head = nullptr;
   // The whole pattern when it is one literal (Text), one character of a set (Set) or one
@@ -249,14 +318,20 @@ class FastPattern {
   // SetOrLineEnd: one character of a set or else the end of a line ("\"|$").
   // RunText: a greedy run of a set, then a literal that cannot begin with one of its characters.
   // Opening: "(</?)([A-Za-z][\w:.-]*)" (see openingAt). Quoted: "\"[^\"]*\"?" (see quotedAt).
-  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd, RunText, Opening, Quoted };
+  // LineRest: "#.*$" (see lineRestAt). Word: "(?<![\w$])[A-Za-z_]\w*" (see wordAt).
+  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd, RunText, Opening, Quoted, LineRest, Word };
   Lead _lead = Lead::None;
   bool _leadFold = false;  // the literal ignores ASCII case
   const std::u16string* _leadText = nullptr;
   const CharSet* _leadSet = nullptr;
   const CharSet* _leadOptional = nullptr;  // Opening: the optional unit's set, and the run's
   const CharSet* _leadRun = nullptr;
-  const BlockRun* _leadBlocks = nullptr;  // Quoted: the run's blocks, when its node passes it so
+  // Quoted, LineRest, Word: the run's blocks, when its node passes it so
+  const BlockRun* _leadBlocks = nullptr;
+  bool _leadLineStart = false;  // LineRest: at a line start only
+  // Word: the look-behind's unit (a set, or one unit folded to small when it ignores case)
+  const CharSet* _leadBehindSet = nullptr;
+  bool _leadNegated = false;
   char16_t _leadUnit = 0;
   int _leadMin = 0, _leadMax = -1;
   int _count = 0;
@@ -285,5 +360,9 @@ extern bool unitLookbehindsEnabled;
 // greedy run and an optional unit ("\"[^\"]*\"?"); off, matchAt's nodes answer them, at the
 // same cost in steps. On from start-up.
 extern bool quickStringsEnabled;
+// The same for the rest of a line after a literal ("#.*$") and for a word behind a look-behind
+// of one unit ("(?<![\w$])[A-Za-z_]\w*").
+extern bool quickLinesEnabled;
+extern bool quickWordsEnabled;
 
 }  // namespace tesk::engine
