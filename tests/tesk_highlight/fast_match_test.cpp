@@ -616,7 +616,9 @@ TEST(FastMatcher, AnOpeningAnsweredInPlaceCostsWhatTheNodesWould) {
 // run too short or ending the text. The rest of a line after a literal ("#.*$"), at a line start
 // or anywhere: a line end of each kind, the end of the text, a run that stops before the line
 // ends. A word behind a look-behind of one unit: at the text's start, after a unit it wants or
-// refuses, a literal unit that ignores case.
+// refuses, a literal unit that ignores case. A closed string ("\"[^\"]*\""), alone or before a
+// look-ahead for a run and a literal: closed or not, followed or not, a run bounded too short or
+// too long, the end of the text inside the run or the look-ahead.
 TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
   struct Case {
     const char16_t* pattern;
@@ -635,6 +637,10 @@ TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
       {u"(?<![\\w$])[A-Za-z_]\\w*", false, &quickWordsEnabled},
       {u"(?<=\\.)[a-z][\\w$]{0,3}", false, &quickWordsEnabled},
       {u"(?<!q)[a-z]\\w+", true, &quickWordsEnabled},
+      {u"\"[^\"\\\\\n]*\"", false, &quickClosedEnabled},
+      {u"\"[^\"\\\\\n]*\"(?=[ \t]*:)", false, &quickClosedEnabled},
+      {u"'[a-z]{2,3}'(?=x{2,3}y)", false, &quickClosedEnabled},
+      {u"ab[^b]*B(?= *c)", true, &quickClosedEnabled},
   };
   const std::u16string longRun(40, u'x');
   const std::u16string texts[] = {
@@ -648,6 +654,9 @@ TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
       u"+a\n+\n-b\n+" + longRun,
       u"rem ab\nREM abcd\nRem",
       u"ab.cd x$y.e1_z Qab q9 _a.",
+      u"{\"k\": \"v\", \"a\\\"b\" \t: 1, \"x\"\t",
+      u"'ab'xy 'abc'xxy 'abcd'y 'ab'xxxy 'ab'xxxxy 'ab'x",
+      u"AbxxB  c abB c aBqqb",
   };
   int decided = 0;
   for (const Case& c : cases) {

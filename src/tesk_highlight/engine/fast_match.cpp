@@ -16,6 +16,7 @@ bool unitLookbehindsEnabled = true;
 bool quickStringsEnabled = true;
 bool quickLinesEnabled = true;
 bool quickWordsEnabled = true;
+bool quickClosedEnabled = true;
 
 namespace {
 struct Input {
@@ -2052,7 +2053,92 @@ bool FastPattern::wordOf(FastPattern& r, const FastNode* n) {
   return true;
 }
 
+// Whether the chain from n is a literal, a greedy run of a set, a literal that cannot begin
+// with a unit of the run, and at most a look-ahead of a greedy run and a literal that cannot
+// begin with one of its units, as FastPattern::closedAt answers it; fills in the pattern's
+// fields when so.
+bool FastPattern::closedOf(FastPattern& r, const FastNode* n) {
+  const auto* open = dynamic_cast<const Literal*>(n);
+  const auto* run = open ? dynamic_cast<const Repeat*>(open->next) : nullptr;
+  const auto* close = run ? dynamic_cast<const Literal*>(run->next) : nullptr;
+  if (!quickClosedEnabled || !close || run->lazy || meets(run->set, close)) return false;
+  const Repeat* aheadRun = nullptr;
+  const Literal* aheadText = nullptr;
+  if (close->next) {
+    const auto* ahead = dynamic_cast<const Lookahead*>(close->next);
+    if (!ahead || ahead->negated || ahead->next) return false;
+    aheadRun = dynamic_cast<const Repeat*>(ahead->body);
+    aheadText = aheadRun ? dynamic_cast<const Literal*>(aheadRun->next) : nullptr;
+    if (!aheadText || aheadText->next || aheadRun->lazy || meets(aheadRun->set, aheadText)) return false;
+  }
+  r._leadText = &open->text;
+  r._leadFold = open->ignoreCase;
+  r._leadRun = &run->set;
+  r._leadMin = run->min;
+  r._leadMax = run->max;
+  r._leadBlocks = run->_blockwise ? &run->_blocks : nullptr;
+  r._closeText = &close->text;
+  r._closeFold = close->ignoreCase;
+  if (aheadText) {
+    r._aheadRun = &aheadRun->set;
+    r._aheadMin = aheadRun->min;
+    r._aheadMax = aheadRun->max;
+    r._aheadText = &aheadText->text;
+    r._aheadFold = aheadText->ignoreCase;
+  }
+  return true;
+}
+
 FastPattern::~FastPattern() = default;
+
+int FastPattern::closedAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
+  int len = int(_leadText->size());
+  int64_t steps = 1;
+  int end = -1;
+  bool atEnd = false;
+  if (pos + len > length) {
+    atEnd = true;
+  } else if (sameUnits(text + pos, _leadText->data(), len, _leadFold)) {
+    int q = pos + len;
+    const int room = length - q;
+    const int i = leadRunFrom(text, q, _leadMax < 0 || _leadMax > room ? room : _leadMax);
+    if (i == room && (_leadMax < 0 || i < _leadMax)) atEnd = true;
+    steps += 1 + i / 4;
+    if (i >= _leadMin) {
+      // the closing literal
+      ++steps;
+      q += i;
+      len = int(_closeText->size());
+      bool closed = false;
+      if (q + len > length) atEnd = true;
+      else closed = sameUnits(text + q, _closeText->data(), len, _closeFold);
+      if (closed && !_aheadText) {
+        end = q + len;
+      } else if (closed) {
+        // the look-ahead's step, its run's, and its literal's
+        const int r = q + len, aheadRoom = length - r;
+        int j = 0;
+        while (j < aheadRoom && (_aheadMax < 0 || j < _aheadMax) && _aheadRun->has(text[r + j])) ++j;
+        if (j == aheadRoom && (_aheadMax < 0 || j < _aheadMax)) atEnd = true;
+        steps += 2 + j / 4;
+        bool holds = false;
+        if (j >= _aheadMin) {
+          ++steps;
+          const int at = r + j, n = int(_aheadText->size());
+          if (at + n > length) atEnd = true;
+          else holds = sameUnits(text + at, _aheadText->data(), n, _aheadFold);
+          if (!holds) steps += j - _aheadMin;
+        }
+        if (holds) end = r;
+      }
+      if (end < 0) steps += i - _leadMin;
+    }
+  }
+  if (steps > std::min(kAttemptBudget, shared->remaining)) return kUndecided;
+  if (atEnd) shared->touchedEnd = true;
+  shared->remaining -= steps;
+  return end;
+}
 
 int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
   // A failed match leaves the slots as it found them (each mark restores its slot when what
@@ -2121,6 +2207,8 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
         r._lead = FastPattern::Lead::Quoted;
       } else if (FastPattern::lineRestOf(r, head, false)) {
         r._lead = FastPattern::Lead::LineRest;
+      } else if (FastPattern::closedOf(r, head)) {
+        r._lead = FastPattern::Lead::Closed;
       } else if (lit->text.size() >= 2) {
         r._lead = FastPattern::Lead::TextStart;
       }

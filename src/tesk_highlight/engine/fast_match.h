@@ -97,6 +97,7 @@ class FastPattern {
       case Lead::Quoted: return quotedAt(text, length, pos, shared);
       case Lead::LineRest: return lineRestAt(text, length, pos, shared);
       case Lead::Word: return wordAt(text, length, pos, shared);
+      case Lead::Closed: return closedAt(text, length, pos, shared);
       case Lead::Run: {
         const int room = length - pos;
         const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
@@ -269,6 +270,13 @@ class FastPattern {
     shared->remaining -= steps;
     return end;
   }
+  // quickAt for a closed string: a literal, a greedy run of a set, a closing literal that
+  // cannot begin with a unit of the run, and perhaps a look-ahead for a run of another set and
+  // a literal ("\"[^\"\\\n]*\"(?=[ \t]*:)", a key of an object): each run is tried once, at its
+  // stop, and a failure after it counts the giving back it saves. As quotedAt, a try that would
+  // go over the budget is left to matchAt.
+  // (out of line: inlined in quickAt, it would weigh on every other form's try)
+  [[gnu::noinline]] int closedAt(const char16_t* text, int length, int pos, StepBudget* shared) const;
   // When every match begins with a literal of two or more code units, after a line start or
   // not ("<!--", "^(?:\+\+\+|---)"): the ASCII code units that may stand second (both cases of
   // a letter where the literal ignores case), whether the literals are the branches of an
@@ -311,6 +319,7 @@ class FastPattern {
   bool openingOf(const FastNode* head);
   static bool lineRestOf(FastPattern& r, const FastNode* n, bool lineStart);
   static bool wordOf(FastPattern& r, const FastNode* n);
+  static bool closedOf(FastPattern& r, const FastNode* n);
   std::unique_ptr<Holder> _holder;
   FastNode* _head = nullptr;
   // The whole pattern when it is one literal (Text), one character of a set (Set) or one
@@ -318,8 +327,22 @@ class FastPattern {
   // SetOrLineEnd: one character of a set or else the end of a line ("\"|$").
   // RunText: a greedy run of a set, then a literal that cannot begin with one of its characters.
   // Opening: "(</?)([A-Za-z][\w:.-]*)" (see openingAt). Quoted: "\"[^\"]*\"?" (see quotedAt).
-  // LineRest: "#.*$" (see lineRestAt). Word: "(?<![\w$])[A-Za-z_]\w*" (see wordAt).
-  enum class Lead : uint8_t { None, Text, TextStart, Set, Run, SetOrLineEnd, RunText, Opening, Quoted, LineRest, Word };
+  // LineRest: "#.*$" (see lineRestAt). Word: "(?<![\w$])[A-Za-z_]\w*" (see wordAt). Closed:
+  // "\"[^\"]*\"" (see closedAt).
+  enum class Lead : uint8_t {
+    None,
+    Text,
+    TextStart,
+    Set,
+    Run,
+    SetOrLineEnd,
+    RunText,
+    Opening,
+    Quoted,
+    LineRest,
+    Word,
+    Closed
+  };
   Lead _lead = Lead::None;
   bool _leadFold = false;  // the literal ignores ASCII case
   const std::u16string* _leadText = nullptr;
@@ -332,6 +355,13 @@ class FastPattern {
   // Word: the look-behind's unit (a set, or one unit folded to small when it ignores case)
   const CharSet* _leadBehindSet = nullptr;
   bool _leadNegated = false;
+  // Closed: the closing literal, and the look-ahead's run and literal when it has one
+  const std::u16string* _closeText = nullptr;
+  bool _closeFold = false;
+  const CharSet* _aheadRun = nullptr;
+  int _aheadMin = 0, _aheadMax = -1;
+  const std::u16string* _aheadText = nullptr;
+  bool _aheadFold = false;
   char16_t _leadUnit = 0;
   int _leadMin = 0, _leadMax = -1;
   int _count = 0;
@@ -364,5 +394,7 @@ extern bool quickStringsEnabled;
 // of one unit ("(?<![\w$])[A-Za-z_]\w*").
 extern bool quickLinesEnabled;
 extern bool quickWordsEnabled;
+// The same for a closed string ("\"[^\"]*\"", perhaps before a look-ahead "(?=[ \t]*:)").
+extern bool quickClosedEnabled;
 
 }  // namespace tesk::engine
