@@ -260,7 +260,7 @@ QString tomlKey() {
   const QString part = QStringLiteral(R"((?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*'))");
   QString dotted;
   for (int i = 0; i < 16; ++i) dotted = QStringLiteral(R"((?:[ \t]*\.[ \t]*)") + part + dotted + QStringLiteral(")?");
-  return QStringLiteral(R"((?:^|(?<=[{,]))[ \t]*)") + part + dotted + QStringLiteral(R"((?=[ \t]*=))");
+  return QStringLiteral(R"((?:^|(?<=[{,]))[ \t]*(?![ \t]))") + part + dotted + QStringLiteral(R"((?=[ \t]*=))");
 }
 }  // namespace
 
