@@ -1,5 +1,7 @@
 #include "tesk_highlight/compiler.h"
 
+#include <algorithm>
+
 namespace tesk {
 
 using engine::EcmaRegex;
@@ -113,6 +115,22 @@ const engine::FastPattern* Alternative::compileFast() const {
   _groupsRead = needsCaptures();
   _fast = engine::compileFastPattern(pattern, grammar->grammar().ignoreCase, _groupsRead);
   return _fast.get();
+}
+
+const std::vector<int>& Alternative::endRefs() const {
+  if (!_endRefs) {
+    // read as substituteBeginRefs reads them: a backslash and one digit from 1
+    _endRefs.emplace();
+    const QString& p = region->end;
+    for (qsizetype i = 0; i + 1 < p.size(); ++i) {
+      if (p[i] != u'\\') continue;
+      const int n = p[i + 1].unicode() - '0';
+      if (n >= 1 && n <= 9 && std::find(_endRefs->begin(), _endRefs->end(), n) == _endRefs->end())
+        _endRefs->push_back(n);
+      ++i;
+    }
+  }
+  return *_endRefs;
 }
 
 const FirstChars& Alternative::firstChars() const {

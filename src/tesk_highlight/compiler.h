@@ -65,6 +65,17 @@ struct Alternative {
   mutable bool _groupsRead = true;
   mutable std::optional<FirstChars> _first;
   mutable CompiledState* _inner = nullptr;
+  // A region whose end refers to groups of its begin match: the groups it refers to, in the
+  // order they first stand in it, and the states made for the texts of those groups met so far
+  // (nullptr for texts that make the end too large a pattern), up to kMaxEndStates of them.
+  const std::vector<int>& endRefs() const;
+  struct EndState {
+    std::vector<QString> refs;
+    CompiledState* state = nullptr;
+  };
+  static constexpr size_t kMaxEndStates = 64;
+  mutable std::vector<EndState> _endStates;
+  mutable std::optional<std::vector<int>> _endRefs;
 };
 
 struct Dispatch {

@@ -233,6 +233,35 @@ CompiledState* Scanner::enter(const Alternative& a, const Match& m, int base) {
   // Most regions make no end from their begin match and take no grammar named by it: their
   // state is the alternative's own, found without the copies below.
   if (!region.endRefsBegin && !(region.embedGroup && _registry)) return &a.grammar->inner(a);
+  if (region.embedGroup && _registry) return enterMade(a, m, base);
+  // A region whose end is made from the texts of some groups of its begin match (a block
+  // scalar's indentation, a raw string's delimiter): the states made for texts met before are
+  // found by those texts, without the end pattern written out and looked up again.
+  const std::vector<int>& refs = a.endRefs();
+  for (const Alternative::EndState& known : a._endStates) {
+    bool same = true;
+    for (size_t k = 0; k < refs.size() && same; ++k) {
+      int gs = 0, ge = 0;
+      if (!m.group(base + refs[k], &gs, &ge)) gs = ge = 0;
+      same = known.refs[k] == QStringView(_s + gs, ge - gs);
+    }
+    if (same) return known.state;
+  }
+  CompiledState* state = enterMade(a, m, base);
+  if (a._endStates.size() < Alternative::kMaxEndStates) {
+    Alternative::EndState made{{}, state};
+    for (int n : refs) {
+      int gs = 0, ge = 0;
+      if (!m.group(base + n, &gs, &ge)) gs = ge = 0;
+      made.refs.push_back(_text.mid(gs, ge - gs));
+    }
+    a._endStates.push_back(std::move(made));
+  }
+  return state;
+}
+
+CompiledState* Scanner::enterMade(const Alternative& a, const Match& m, int base) {
+  const RegionRule& region = *a.region;
   std::optional<QString> override;
   if (region.endRefsBegin) {
     override = substituteBeginRefs(region.end, [&](int n) -> std::optional<QString> {

@@ -123,6 +123,8 @@ class Scanner {
   // The state of a region being opened; nullptr when the end pattern made from the
   // begin match cannot be compiled.
   CompiledState* enter(const Alternative& alternative, const Match& m, int base);
+  // The same, made from the begin match's texts.
+  CompiledState* enterMade(const Alternative& alternative, const Match& m, int base);
   const Match* embedEnd(int owner, int pos);
   // The scope `name` inside `scope`. Names come from the grammar's rules, which outlive the
   // scan, so a small table keyed by the parent and the name's text buffer answers the repeats

@@ -105,6 +105,41 @@ TEST(Scanner, AlternativesListedByTheUnitBeforeAreTriedWhereTheyMayBegin) {
     EXPECT_EQ(hl::path(r, c.needle, c.occurrence), c.path) << c.needle << " #" << c.occurrence;
 }
 
+// A region whose end is made from its begin match ends at the end made from its own texts,
+// whichever ends were made before it (the same texts again, others, an unset group, more of
+// them than are kept), and an end that refers to a group twice ends only where both stand.
+TEST(Scanner, RegionsWithEndsMadeFromTheirBeginEndWhereTheirOwnTextsSay) {
+  const GrammarPtr g = grammarWith({
+      region({.begin = QStringLiteral("<(\\w*)(!)?>"),
+              .end = QStringLiteral("</\\1\\2>"),
+              .scope = QStringLiteral("string"),
+              .endRefsBegin = true}),
+      region({.begin = QStringLiteral("\\[(=*)\\["),
+              .end = QStringLiteral("\\]\\1\\1\\]"),
+              .scope = QStringLiteral("comment"),
+              .endRefsBegin = true}),
+  });
+  QString text = QStringLiteral("<a>x</b></a>. <bb>y</a></bb>. <a>z</a>. <>e</>. <a!>w</a>v</a!>. [=[c]=]d]==]. ");
+  for (int i = 0; i < 80; ++i) text += QStringLiteral("<n%1>i</n%2></n%1>. ").arg(i).arg(i + 1);
+  text += QStringLiteral("<a>last</bb></a>. [=[again]==]. ");
+  const HighlightResult r = Highlighter(&hl::registry()).highlight(text, g);
+  const struct {
+    const char* needle;
+    int occurrence;
+    const char* path;
+  } cases[] = {
+      {"x", 0, "string"},      {"</a>", 0, "string"}, {"</bb>", 0, "string"}, {"</a!>", 0, "string"},
+      {". ", 0, ""},           {"y", 0, "string"},    {"</a>", 1, "string"},  {". ", 1, ""},
+      {"z", 0, "string"},      {"e", 0, "string"},    {"v", 0, "string"},     {"d", 0, "comment"},
+      {"i", 0, "string"},      {"i", 79, "string"},   {". ", 84, ""},         {"last", 0, "string"},
+      {"again", 0, "comment"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hl::path(r, c.needle, c.occurrence), c.path) << c.needle << " #" << c.occurrence;
+  // every region closed: the text after the last one is outside any
+  EXPECT_EQ(hl::path(r, ". ", 5 + 80 + 1), "");
+}
+
 TEST(Scanner, MarkdownFencesEmbedTheNamedGrammar) {
   HighlightResult py = hl::run("markdown", QStringLiteral("```python\nif x: # c\n```\nafter *e*\n"));
   EXPECT_EQ(hl::path(py, "```python"), "code");
