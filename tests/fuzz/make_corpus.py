@@ -132,6 +132,12 @@ def main():
     put("regex", "seed-classes", "\x00[A-Za-z_][\\w-]*(?=\\()\0f(x) foo-bar(")
     put("regex", "seed-lookbehind", "\x00(?<=ab|c)d\\b\0abd cd")
     put("regex", "seed-ignore-case", "\x01Select|From\0SELECT from")
+    # the forms a scan answers in place, the high bits of the mode a tight budget for them
+    put("regex", "seed-in-place-strings", "\x30\"[^\"]*\"?\0a=\"x y\" \"open")
+    put("regex", "seed-in-place-lines", "\x20#.*$\0a # b\n#c")
+    put("regex", "seed-in-place-words", "\x10(?<![\\w$])[A-Za-z_]\\w*\0ab $c d1 _e")
+    put("regex", "seed-in-place-keys", "\x40\"[^\"\\\\\n]*\"(?=[ \t]*:)\0{\"k\": \"v\", \"x\"\t")
+    put("regex", "seed-in-place-tags", "\x22(</?)([A-Za-z][\\w:.-]*)\0<a b></c:d>")
     put("regex", "failed-control-escape-before-a-non-letter", "\x00\\c#\0\\c#")
     put("regex", "failed-control-escape-in-a-class", "\x00[\\c#]+\0\\c#c")
     put("regex", "failed-group-name-the-parser-refuses", "\x02(?<1a>x)\0x")
