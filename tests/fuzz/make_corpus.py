@@ -137,6 +137,7 @@ def main():
     put("regex", "seed-in-place-lines", "\x20#.*$\0a # b\n#c")
     put("regex", "seed-in-place-words", "\x10(?<![\\w$])[A-Za-z_]\\w*\0ab $c d1 _e")
     put("regex", "seed-in-place-keys", "\x40\"[^\"\\\\\n]*\"(?=[ \t]*:)\0{\"k\": \"v\", \"x\"\t")
+    put("regex", "seed-in-place-looks", "\x30(?<=^|[{};])(?=[^{};\\n]*\\{)\0a b {\n c: d; e{}\n;f {")
     put("regex", "seed-in-place-tags", "\x22(</?)([A-Za-z][\\w:.-]*)\0<a b></c:d>")
     put("regex", "failed-control-escape-before-a-non-letter", "\x00\\c#\0\\c#")
     put("regex", "failed-control-escape-in-a-class", "\x00[\\c#]+\0\\c#c")

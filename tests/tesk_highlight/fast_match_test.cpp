@@ -618,7 +618,9 @@ TEST(FastMatcher, AnOpeningAnsweredInPlaceCostsWhatTheNodesWould) {
 // ends. A word behind a look-behind of one unit: at the text's start, after a unit it wants or
 // refuses, a literal unit that ignores case. A closed string ("\"[^\"]*\""), alone or before a
 // look-ahead for a run and a literal: closed or not, followed or not, a run bounded too short or
-// too long, the end of the text inside the run or the look-ahead.
+// too long, the end of the text inside the run or the look-ahead. A look-behind of units before a
+// look-ahead for a run and a literal, where a selector begins: held or not, each way, at a line
+// start, a run bounded too short or too long, the end of the text inside the run.
 TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
   struct Case {
     const char16_t* pattern;
@@ -641,6 +643,10 @@ TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
       {u"\"[^\"\\\\\n]*\"(?=[ \t]*:)", false, &quickClosedEnabled},
       {u"'[a-z]{2,3}'(?=x{2,3}y)", false, &quickClosedEnabled},
       {u"ab[^b]*B(?= *c)", true, &quickClosedEnabled},
+      {u"(?<=^|[{};])(?=[^{};\n]*\\{)", false, &quickLooksEnabled},
+      {u"(?=\\{)", false, &quickLooksEnabled},
+      {u"(?<![\\w-])(?![ \t]*:)", false, &quickLooksEnabled},
+      {u"(?<=a|B)(?=x{2,3}Yz)", true, &quickLooksEnabled},
   };
   const std::u16string longRun(40, u'x');
   const std::u16string texts[] = {
@@ -657,6 +663,8 @@ TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
       u"{\"k\": \"v\", \"a\\\"b\" \t: 1, \"x\"\t",
       u"'ab'xy 'abc'xxy 'abcd'y 'ab'xxxy 'ab'xxxxy 'ab'x",
       u"AbxxB  c abB c aBqqb",
+      u"a b {\n c: d; e{}\n;f {g:h}\nx",
+      u"axxyz bxyz Axxxyz BXXXXyz ax",
   };
   int decided = 0;
   for (const Case& c : cases) {

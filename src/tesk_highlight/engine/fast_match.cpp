@@ -17,6 +17,7 @@ bool quickStringsEnabled = true;
 bool quickLinesEnabled = true;
 bool quickWordsEnabled = true;
 bool quickClosedEnabled = true;
+bool quickLooksEnabled = true;
 
 namespace {
 struct Input {
@@ -2089,6 +2090,64 @@ bool FastPattern::closedOf(FastPattern& r, const FastNode* n) {
   return true;
 }
 
+bool FastPattern::behindHolds(const FastNode* node, const char16_t* text, int pos, int64_t* steps) {
+  const auto& b = *static_cast<const Lookbehind*>(node);
+  // the node's own step, then its lengths' as Lookbehind::unitsAt takes them
+  ++*steps;
+  bool holds = false;
+  for (int len = b.min; len <= b.max && pos - len >= 0 && !holds; ++len) {
+    const int q = pos - len;
+    if (b._alternation) ++*steps;
+    for (const Lookbehind::Unit& u : b._units) {
+      if (u.lineStart) {
+        if ((q == 0 || isLineTerminator(text[q - 1])) && q == pos) {
+          holds = true;
+          break;
+        }
+        continue;
+      }
+      ++*steps;
+      int c = text[q];  // q < pos: never at the end
+      if (u.set) {
+        if (!u.set->has(c)) continue;
+      } else {
+        if (u.ignoreCase && c >= 'A' && c <= 'Z') c += 32;
+        if (c != u.unit) continue;
+      }
+      if (q + 1 == pos) {
+        holds = true;
+        break;
+      }
+    }
+  }
+  return holds != b.negated;
+}
+
+// Whether the chain from n is a look-behind of single units and line starts, or none, and then
+// only a look-ahead for a literal, perhaps after a greedy run of a set that the literal cannot
+// begin with, as FastPattern::lookAt answers it; fills in the pattern's fields when so.
+bool FastPattern::lookOf(FastPattern& r, const FastNode* n) {
+  if (!quickLooksEnabled) return false;
+  const auto* behind = dynamic_cast<const Lookbehind*>(n);
+  if (behind && !behind->_unitsOnly) return false;
+  const auto* ahead = dynamic_cast<const Lookahead*>(behind ? behind->next : n);
+  if (!ahead || ahead->next) return false;
+  const auto* run = dynamic_cast<const Repeat*>(ahead->body);
+  const auto* lit = dynamic_cast<const Literal*>(run ? run->next : ahead->body);
+  if (!lit || lit->next || lit->text.empty() || (run && (run->lazy || meets(run->set, lit)))) return false;
+  r._leadBehind = behind;
+  r._leadNegated = ahead->negated;
+  if (run) {
+    r._leadRun = &run->set;
+    r._leadMin = run->min;
+    r._leadMax = run->max;
+    r._leadBlocks = run->_blockwise ? &run->_blocks : nullptr;
+  }
+  r._leadText = &lit->text;
+  r._leadFold = lit->ignoreCase;
+  return true;
+}
+
 FastPattern::~FastPattern() = default;
 
 int FastPattern::closedAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
@@ -2234,6 +2293,8 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
       r._lead = FastPattern::Lead::LineRest;
     } else if (FastPattern::wordOf(r, head)) {
       r._lead = FastPattern::Lead::Word;
+    } else if (FastPattern::lookOf(r, head)) {
+      r._lead = FastPattern::Lead::Look;
     } else if (quickOpeningsEnabled && r.openingOf(head)) {
       r._lead = FastPattern::Lead::Opening;
     } else if (const auto* alt = dynamic_cast<const Alternation*>(head);

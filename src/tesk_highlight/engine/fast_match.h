@@ -98,6 +98,7 @@ class FastPattern {
       case Lead::LineRest: return lineRestAt(text, length, pos, shared);
       case Lead::Word: return wordAt(text, length, pos, shared);
       case Lead::Closed: return closedAt(text, length, pos, shared);
+      case Lead::Look: return lookAt(text, length, pos, shared);
       case Lead::Run: {
         const int room = length - pos;
         const int limit = _leadMax < 0 || _leadMax > room ? room : _leadMax;
@@ -277,6 +278,51 @@ class FastPattern {
   // go over the budget is left to matchAt.
   // (out of line: inlined in quickAt, it would weigh on every other form's try)
   [[gnu::noinline]] int closedAt(const char16_t* text, int length, int pos, StepBudget* shared) const;
+  // quickAt for a pattern that matches nothing, where a look-behind of single units and line
+  // starts holds (or is none) and a look-ahead for a literal, perhaps after a greedy run of a
+  // set it cannot begin with, holds or fails as it asks ("(?<=^|[{};])(?=[^{};\n]*\{)", where a
+  // style sheet's selector begins; "(?=\{)", where it ends). As quotedAt, a try that would go
+  // over the budget is left to matchAt.
+  [[gnu::always_inline]] int lookAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
+    int64_t steps = 0;
+    int end = -1;
+    bool atEnd = false;
+    if (!_leadBehind || behindHolds(_leadBehind, text, pos, &steps)) {
+      // the look-ahead's step, then its run's and its literal's
+      ++steps;
+      int q = pos;
+      bool holds = true;
+      int i = 0;
+      if (_leadRun) {
+        const int room = length - q;
+        i = leadRunFrom(text, q, _leadMax < 0 || _leadMax > room ? room : _leadMax);
+        if (i == room && (_leadMax < 0 || i < _leadMax)) atEnd = true;
+        steps += 1 + i / 4;
+        holds = i >= _leadMin;
+        q += i;
+      }
+      if (holds) {
+        ++steps;
+        const int len = int(_leadText->size());
+        if (q + len > length) {
+          atEnd = true;
+          holds = false;
+        } else {
+          holds = sameUnits(text + q, _leadText->data(), len, _leadFold);
+        }
+        // a run the literal did not follow counts the giving back it saves
+        if (!holds && _leadRun) steps += i - _leadMin;
+      }
+      if (holds != _leadNegated) end = pos;
+    }
+    if (steps > std::min(kAttemptBudget, shared->remaining)) return kUndecided;
+    if (atEnd) shared->touchedEnd = true;
+    shared->remaining -= steps;
+    return end;
+  }
+  // Whether the look-behind (a node of single units and line starts) holds at pos, counting the
+  // steps its node takes, its own among them.
+  static bool behindHolds(const FastNode* behind, const char16_t* text, int pos, int64_t* steps);
   // When every match begins with a literal of two or more code units, after a line start or
   // not ("<!--", "^(?:\+\+\+|---)"): the ASCII code units that may stand second (both cases of
   // a letter where the literal ignores case), whether the literals are the branches of an
@@ -320,6 +366,7 @@ class FastPattern {
   static bool lineRestOf(FastPattern& r, const FastNode* n, bool lineStart);
   static bool wordOf(FastPattern& r, const FastNode* n);
   static bool closedOf(FastPattern& r, const FastNode* n);
+  static bool lookOf(FastPattern& r, const FastNode* n);
   std::unique_ptr<Holder> _holder;
   FastNode* _head = nullptr;
   // The whole pattern when it is one literal (Text), one character of a set (Set) or one
@@ -328,7 +375,7 @@ class FastPattern {
   // RunText: a greedy run of a set, then a literal that cannot begin with one of its characters.
   // Opening: "(</?)([A-Za-z][\w:.-]*)" (see openingAt). Quoted: "\"[^\"]*\"?" (see quotedAt).
   // LineRest: "#.*$" (see lineRestAt). Word: "(?<![\w$])[A-Za-z_]\w*" (see wordAt). Closed:
-  // "\"[^\"]*\"" (see closedAt).
+  // "\"[^\"]*\"" (see closedAt). Look: "(?<=^|[{};])(?=[^{};\n]*\{)" (see lookAt).
   enum class Lead : uint8_t {
     None,
     Text,
@@ -341,7 +388,8 @@ class FastPattern {
     Quoted,
     LineRest,
     Word,
-    Closed
+    Closed,
+    Look
   };
   Lead _lead = Lead::None;
   bool _leadFold = false;  // the literal ignores ASCII case
@@ -362,6 +410,7 @@ class FastPattern {
   int _aheadMin = 0, _aheadMax = -1;
   const std::u16string* _aheadText = nullptr;
   bool _aheadFold = false;
+  const FastNode* _leadBehind = nullptr;  // Look: the look-behind, when it has one
   char16_t _leadUnit = 0;
   int _leadMin = 0, _leadMax = -1;
   int _count = 0;
@@ -396,5 +445,7 @@ extern bool quickLinesEnabled;
 extern bool quickWordsEnabled;
 // The same for a closed string ("\"[^\"]*\"", perhaps before a look-ahead "(?=[ \t]*:)").
 extern bool quickClosedEnabled;
+// The same for a look-behind of units before a look-ahead for a run and a literal.
+extern bool quickLooksEnabled;
 
 }  // namespace tesk::engine
