@@ -616,11 +616,12 @@ TEST(FastMatcher, AnOpeningAnsweredInPlaceCostsWhatTheNodesWould) {
 // run too short or ending the text. The rest of a line after a literal ("#.*$"), at a line start
 // or anywhere: a line end of each kind, the end of the text, a run that stops before the line
 // ends. A word behind a look-behind of one unit: at the text's start, after a unit it wants or
-// refuses, a literal unit that ignores case. A closed string ("\"[^\"]*\""), alone or before a
-// look-ahead for a run and a literal: closed or not, followed or not, a run bounded too short or
-// too long, the end of the text inside the run or the look-ahead. A look-behind of units before a
-// look-ahead for a run and a literal, where a selector begins: held or not, each way, at a line
-// start, a run bounded too short or too long, the end of the text inside the run.
+// refuses, a literal unit that ignores case; a word after a literal, after an optional unit that
+// is there or not, a run too short, the end of the text before each of its parts. A closed string ("\"[^\"]*\""), alone
+// or before a look-ahead for a run and a literal: closed or not, followed or not, a run bounded too short or too long,
+// the end of the text inside the run or the look-ahead. A look-behind of units before a look-ahead for a run and a
+// literal, where a selector begins: held or not, each way, at a line start, a run bounded too short or too long, the
+// end of the text inside the run.
 TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
   struct Case {
     const char16_t* pattern;
@@ -639,6 +640,12 @@ TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
       {u"(?<![\\w$])[A-Za-z_]\\w*", false, &quickWordsEnabled},
       {u"(?<=\\.)[a-z][\\w$]{0,3}", false, &quickWordsEnabled},
       {u"(?<!q)[a-z]\\w+", true, &quickWordsEnabled},
+      {u"\\.[A-Za-z_-][\\w-]*", false, &quickWordsEnabled},
+      {u"::?[A-Za-z-][\\w-]*", false, &quickWordsEnabled},
+      {u"--[\\w-]{2,}", false, &quickWordsEnabled},
+      {u"[A-Za-z_]\\w*", false, &quickWordsEnabled},
+      {u"-?\\d+", false, &quickWordsEnabled},
+      {u"(?<=\\.)Q[0-9]?[a-z]{1,3}", true, &quickWordsEnabled},
       {u"\"[^\"\\\\\n]*\"", false, &quickClosedEnabled},
       {u"\"[^\"\\\\\n]*\"(?=[ \t]*:)", false, &quickClosedEnabled},
       {u"'[a-z]{2,3}'(?=x{2,3}y)", false, &quickClosedEnabled},
@@ -660,6 +667,7 @@ TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
       u"+a\n+\n-b\n+" + longRun,
       u"rem ab\nREM abcd\nRem",
       u"ab.cd x$y.e1_z Qab q9 _a.",
+      u"a:hover ::after :9 .x-y .-1 --v -- --ab -12 - 3 .qxab .Qz .q .q1ab .Q2",
       u"{\"k\": \"v\", \"a\\\"b\" \t: 1, \"x\"\t",
       u"'ab'xy 'abc'xxy 'abcd'y 'ab'xxxy 'ab'xxxxy 'ab'x",
       u"AbxxB  c abB c aBqqb",

@@ -2030,23 +2030,45 @@ bool FastPattern::lineRestOf(FastPattern& r, const FastNode* n, bool lineStart) 
   return true;
 }
 
-// Whether the chain from n is a look-behind of one unit (a set, or one literal unit), one unit
-// of a set and a greedy run of a set that ends the pattern, as FastPattern::wordAt answers it;
-// fills in the pattern's fields when so.
+// Whether the chain from n is, in this order and each perhaps left out, a look-behind of one
+// unit (a set, or one literal unit), a literal, an optional unit of a set that what follows
+// cannot begin with and one unit of a set, and then a greedy run of a set that ends the pattern,
+// as FastPattern::wordAt answers it; fills in the pattern's fields when so.
 bool FastPattern::wordOf(FastPattern& r, const FastNode* n) {
+  if (!quickWordsEnabled) return false;
   const auto* behind = dynamic_cast<const Lookbehind*>(n);
-  if (!quickWordsEnabled || !behind || !behind->_unitsOnly || behind->_alternation || behind->_units.size() != 1 ||
-      behind->min != 1 || behind->max != 1 || behind->_units[0].lineStart)
+  if (behind) {
+    if (!behind->_unitsOnly || behind->_alternation || behind->_units.size() != 1 || behind->min != 1 ||
+        behind->max != 1 || behind->_units[0].lineStart)
+      return false;
+    n = n->next;
+  }
+  const auto* lit = dynamic_cast<const Literal*>(n);
+  if (lit) n = n->next;
+  const auto* optional = dynamic_cast<const Repeat*>(n);
+  if (optional && optional->next && optional->min == 0 && optional->max == 1) {
+    if (optional->lazy || meets(optional->set, optional->next)) return false;
+    n = n->next;
+  } else {
+    optional = nullptr;
+  }
+  const auto* one = dynamic_cast<const One*>(n);
+  if (one) n = n->next;
+  const auto* run = dynamic_cast<const Repeat*>(n);
+  if (!run || run->lazy || run->next || (!behind && !lit && !optional && !one) || (lit && lit->text.empty()))
     return false;
-  const auto* one = dynamic_cast<const One*>(behind->next);
-  const auto* run = one ? dynamic_cast<const Repeat*>(one->next) : nullptr;
-  if (!run || run->lazy || run->next) return false;
-  const Lookbehind::Unit& u = behind->_units[0];
-  r._leadBehindSet = u.set;
-  r._leadUnit = char16_t(u.unit);
-  r._leadFold = u.ignoreCase;
-  r._leadNegated = behind->negated;
-  r._leadSet = &one->set;
+  if (behind) {
+    const Lookbehind::Unit& u = behind->_units[0];
+    r._wordBehind = true;
+    r._leadBehindSet = u.set;
+    r._leadUnit = char16_t(u.unit);
+    r._behindFold = u.ignoreCase;
+    r._leadNegated = behind->negated;
+  }
+  r._leadText = lit ? &lit->text : nullptr;
+  r._leadFold = lit && lit->ignoreCase;
+  r._leadOptional = optional ? &optional->set : nullptr;
+  r._leadSet = one ? &one->set : nullptr;
   r._leadRun = &run->set;
   r._leadMin = run->min;
   r._leadMax = run->max;
@@ -2268,6 +2290,8 @@ std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool igno
         r._lead = FastPattern::Lead::LineRest;
       } else if (FastPattern::closedOf(r, head)) {
         r._lead = FastPattern::Lead::Closed;
+      } else if (FastPattern::wordOf(r, head)) {
+        r._lead = FastPattern::Lead::Word;
       } else if (lit->text.size() >= 2) {
         r._lead = FastPattern::Lead::TextStart;
       }

@@ -237,35 +237,73 @@ class FastPattern {
     shared->remaining -= steps;
     return end;
   }
-  // quickAt for a word behind a look-behind of one unit ("(?<![\w$])[A-Za-z_]\w*", the
-  // words a grammar looks up as keywords, "(?<=\.)[A-Za-z_$][\w$]*"): the look-behind's step
-  // and its unit's, the first unit of a set and a greedy run of a set. As quotedAt, a try that
-  // would go over the budget is left to matchAt.
+  // quickAt for a word: perhaps a look-behind of one unit, a literal, an optional unit of a set
+  // that what follows cannot begin with and a unit of a set, then a greedy run of a set
+  // ("(?<![\w$])[A-Za-z_]\w*", the words a grammar looks up as keywords; "\.[A-Za-z_-][\w-]*",
+  // "::?[A-Za-z-][\w-]*", "--[\w-]+"): the look-behind's step and its unit's, one step for each
+  // of the others and one for every four units of the run, and the giving back the optional
+  // unit counts when what follows it fails. As quotedAt, a try that would go over the budget is
+  // left to matchAt.
   [[gnu::always_inline]] int wordAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
-    int64_t steps = 1;
-    bool holds = false;
-    if (pos > 0) {
-      ++steps;
-      int c = text[pos - 1];
-      if (_leadBehindSet) {
-        holds = _leadBehindSet->has(c);
-      } else {
-        if (_leadFold && c >= 'A' && c <= 'Z') c += 32;
-        holds = c == _leadUnit;
+    int64_t steps = 0;
+    bool ok = true;
+    if (_wordBehind) {
+      steps = 1;
+      bool holds = false;
+      if (pos > 0) {
+        ++steps;
+        int c = text[pos - 1];
+        if (_leadBehindSet) {
+          holds = _leadBehindSet->has(c);
+        } else {
+          if (_behindFold && c >= 'A' && c <= 'Z') c += 32;
+          holds = c == _leadUnit;
+        }
       }
+      ok = holds != _leadNegated;
     }
-    int end = -1;
+    int end = -1, q = pos, giveBack = 0;
     bool atEnd = false;
-    if (holds != _leadNegated) {
+    if (ok && _leadText) {
       ++steps;
-      if (_leadSet->has(text[pos])) {
-        const int q = pos + 1, room = length - q;
-        const int i = leadRunFrom(text, q, _leadMax < 0 || _leadMax > room ? room : _leadMax);
-        if (i == room && (_leadMax < 0 || i < _leadMax)) atEnd = true;
-        steps += 1 + i / 4;
-        if (i >= _leadMin) end = q + i;
+      const int len = int(_leadText->size());
+      if (q + len > length) {
+        atEnd = true;
+        ok = false;
+      } else if (!sameUnits(text + q, _leadText->data(), len, _leadFold)) {
+        ok = false;
+      } else {
+        q += len;
       }
     }
+    if (ok && _leadOptional) {
+      ++steps;
+      if (q == length) {
+        atEnd = true;
+      } else if (_leadOptional->has(text[q])) {
+        ++q;
+        giveBack = 1;
+      }
+    }
+    if (ok && _leadSet) {
+      ++steps;
+      if (q >= length) {
+        atEnd = true;
+        ok = false;
+      } else if (!_leadSet->has(text[q])) {
+        ok = false;
+      } else {
+        ++q;
+      }
+    }
+    if (ok) {
+      const int room = length - q;
+      const int i = leadRunFrom(text, q, _leadMax < 0 || _leadMax > room ? room : _leadMax);
+      if (i == room && (_leadMax < 0 || i < _leadMax)) atEnd = true;
+      steps += 1 + i / 4;
+      if (i >= _leadMin) end = q + i;
+    }
+    if (end < 0) steps += giveBack;
     if (steps > std::min(kAttemptBudget, shared->remaining)) return kUndecided;
     if (atEnd) shared->touchedEnd = true;
     shared->remaining -= steps;
@@ -374,7 +412,8 @@ class FastPattern {
   // SetOrLineEnd: one character of a set or else the end of a line ("\"|$").
   // RunText: a greedy run of a set, then a literal that cannot begin with one of its characters.
   // Opening: "(</?)([A-Za-z][\w:.-]*)" (see openingAt). Quoted: "\"[^\"]*\"?" (see quotedAt).
-  // LineRest: "#.*$" (see lineRestAt). Word: "(?<![\w$])[A-Za-z_]\w*" (see wordAt). Closed:
+  // LineRest: "#.*$" (see lineRestAt). Word: "(?<![\w$])[A-Za-z_]\w*", "\.[a-z][\w-]*" (see
+  // wordAt). Closed:
   // "\"[^\"]*\"" (see closedAt). Look: "(?<=^|[{};])(?=[^{};\n]*\{)" (see lookAt).
   enum class Lead : uint8_t {
     None,
@@ -403,6 +442,7 @@ class FastPattern {
   // Word: the look-behind's unit (a set, or one unit folded to small when it ignores case)
   const CharSet* _leadBehindSet = nullptr;
   bool _leadNegated = false;
+  bool _wordBehind = false, _behindFold = false;  // Word: it has the look-behind; its unit ignores case
   // Closed: the closing literal, and the look-ahead's run and literal when it has one
   const std::u16string* _closeText = nullptr;
   bool _closeFold = false;
