@@ -2005,7 +2005,9 @@ bool FastPattern::secondUnits(SecondUnits* out) const {
       s.ascii[other >> 5] |= 1u << (other & 31);
     }
     s.lengths.push_back(int(lit->text.size()));
+    s.longest = std::max(s.longest, int(lit->text.size()));
   }
+  s.steps = int64_t(s.lengths.size()) + (s.alternation ? 1 : 0);
   *out = std::move(s);
   return true;
 }

@@ -372,6 +372,9 @@ class FastPattern {
     uint32_t ascii[4] = {0, 0, 0, 0};
     bool alternation = false;
     std::vector<int> lengths;
+    // the steps of a rule-out that the budget takes whole, and the longest literal
+    int64_t steps = 0;
+    int longest = 0;
     // Whether the unit after p rules the pattern out there (p + 1 inside the text).
     bool rulesOut(const char16_t* text, int length, int p) const {
       if (lengths.empty() || p + 1 >= length) return false;
@@ -381,6 +384,11 @@ class FastPattern {
     // What matchAt at p spends from `shared` where rulesOut holds: each literal's step is
     // charged even past the limit, a read at the end noted only within it.
     void charge(int length, int p, StepBudget* shared) const {
+      // (the usual case: every step within the budget, no literal past the end)
+      if (shared->remaining >= steps && p + longest <= length) {
+        shared->remaining -= steps;
+        return;
+      }
       if (shared->spent()) return;
       const int64_t limit = std::min(kAttemptBudget, shared->remaining);
       int64_t used = 0;
