@@ -16,6 +16,40 @@ using namespace tesk::engine;
 
 namespace {
 QString q(const char16_t* s) { return QString::fromUtf16(s); }
+
+// Compares a pattern answered in place (`quickAt`, then its nodes where the try is left
+// undecided) with the nodes alone, at every position of each text and on every budget up to
+// the nodes' cost and a little past it: where they end, what they spend, a read at the end and,
+// where asked, the group slots. Returns how many tries were answered in place.
+template <class Texts>
+int compareInPlace(const FastPattern& general, const FastPattern& own, const Texts& texts, const QString& pattern,
+                   bool withSlots) {
+  int decided = 0;
+  for (const std::u16string& t : texts) {
+    const int n = int(t.size());
+    for (int p = 0; p <= n; ++p) {
+      StepBudget whole{1000000};
+      general.matchAt(t.data(), n, p, &whole);
+      const int64_t cost = 1000000 - whole.remaining;
+      for (int64_t room = 1; room <= cost + 2; ++room) {
+        StepBudget a{room}, b{room};
+        const int ea = general.matchAt(t.data(), n, p, &a);
+        int eb = own.quickAt(t.data(), n, p, &b);
+        if (eb != FastPattern::kUndecided) ++decided;
+        else eb = own.matchAt(t.data(), n, p, &b);
+        const std::string where = pattern.toStdString() + " at " + std::to_string(p) + " of " +
+                                  QString::fromStdU16String(t).toStdString() + ", budget " + std::to_string(room);
+        EXPECT_EQ(ea, eb) << where;
+        EXPECT_EQ(a.remaining, b.remaining) << where;
+        EXPECT_EQ(a.touchedEnd, b.touchedEnd) << where;
+        if (withSlots) {
+          EXPECT_EQ(general.captureSlots(), own.captureSlots()) << where;
+        }
+      }
+    }
+  }
+  return decided;
+}
 }  // namespace
 
 TEST(FastMatcher, RefusesWhatItCannotMatchExactly) {
@@ -583,27 +617,7 @@ TEST(FastMatcher, AnOpeningAnsweredInPlaceCostsWhatTheNodesWould) {
     quickOpeningsEnabled = true;
     const auto own = compileFastPattern(pattern, false, true);
     ASSERT_TRUE(general && own) << pattern.toStdString();
-    for (const std::u16string& t : texts) {
-      const int n = int(t.size());
-      for (int p = 0; p <= n; ++p) {
-        StepBudget whole{1000000};
-        general->matchAt(t.data(), n, p, &whole);
-        const int64_t cost = 1000000 - whole.remaining;
-        for (int64_t room = 1; room <= cost + 2; ++room) {
-          StepBudget a{room}, b{room};
-          const int ea = general->matchAt(t.data(), n, p, &a);
-          int eb = own->quickAt(t.data(), n, p, &b);
-          if (eb != FastPattern::kUndecided) ++decided;
-          else eb = own->matchAt(t.data(), n, p, &b);
-          const std::string where = pattern.toStdString() + " at " + std::to_string(p) + " of " +
-                                    QString::fromStdU16String(t).toStdString() + ", budget " + std::to_string(room);
-          EXPECT_EQ(ea, eb) << where;
-          EXPECT_EQ(a.remaining, b.remaining) << where;
-          EXPECT_EQ(a.touchedEnd, b.touchedEnd) << where;
-          EXPECT_EQ(general->captureSlots(), own->captureSlots()) << where;
-        }
-      }
-    }
+    decided += compareInPlace(*general, *own, texts, pattern, true);
   }
   // the patterns are answered in place wherever the budget lasts
   EXPECT_GT(decided, 0);
@@ -682,27 +696,7 @@ TEST(FastMatcher, ShapesAnsweredInPlaceCostWhatTheNodesWould) {
     *c.enabled = true;
     const auto own = compileFastPattern(pattern, c.ignoreCase, false);
     ASSERT_TRUE(general && own) << pattern.toStdString();
-    int ownDecided = 0;
-    for (const std::u16string& t : texts) {
-      const int n = int(t.size());
-      for (int p = 0; p <= n; ++p) {
-        StepBudget whole{1000000};
-        general->matchAt(t.data(), n, p, &whole);
-        const int64_t cost = 1000000 - whole.remaining;
-        for (int64_t room = 1; room <= cost + 2; ++room) {
-          StepBudget a{room}, b{room};
-          const int ea = general->matchAt(t.data(), n, p, &a);
-          int eb = own->quickAt(t.data(), n, p, &b);
-          if (eb != FastPattern::kUndecided) ++ownDecided;
-          else eb = own->matchAt(t.data(), n, p, &b);
-          const std::string where = pattern.toStdString() + " at " + std::to_string(p) + " of " +
-                                    QString::fromStdU16String(t).toStdString() + ", budget " + std::to_string(room);
-          EXPECT_EQ(ea, eb) << where;
-          EXPECT_EQ(a.remaining, b.remaining) << where;
-          EXPECT_EQ(a.touchedEnd, b.touchedEnd) << where;
-        }
-      }
-    }
+    const int ownDecided = compareInPlace(*general, *own, texts, pattern, false);
     // each pattern is answered in place wherever its budget lasts
     EXPECT_GT(ownDecided, 100) << pattern.toStdString();
     decided += ownDecided;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 using namespace tesk;
 using namespace tesk::build;
@@ -17,6 +18,18 @@ GrammarPtr grammarWith(Rules rules) {
   g->name = QStringLiteral("test");
   g->rules = std::move(rules);
   return g;
+}
+
+// A piece of a highlighted text (its n-th occurrence) and the scope path it is coloured with.
+struct PathCase {
+  const char* needle;
+  int occurrence;
+  const char* path;
+};
+
+void expectPaths(const HighlightResult& r, std::span<const PathCase> cases) {
+  for (const PathCase& c : cases)
+    EXPECT_EQ(hl::path(r, c.needle, c.occurrence), c.path) << c.needle << " #" << c.occurrence;
 }
 }  // namespace
 
@@ -67,17 +80,12 @@ TEST(Scanner, PassedUnitsAreOnlyThoseWhereNothingCanMatch) {
                    token(QStringLiteral("[=:]"), QStringLiteral("operator"))});
   const QString text = QStringLiteral("ab12 34 x.5 -6 (7\nu0434=on v9:on 8");
   const HighlightResult r = Highlighter(&hl::registry()).highlight(text, g);
-  const struct {
-    const char* needle;
-    int occurrence;
-    const char* path;
-  } cases[] = {
+  const PathCase cases[] = {
       {"12", 0, ""},        {"34", 0, "number"},  {"5", 0, ""},         {"6", 0, ""},
       {"7", 0, "number"},   {"0434", 0, ""},      {"=", 0, "operator"}, {"on", 0, "literal"},
       {":", 0, "operator"}, {"on", 1, "literal"}, {"9", 0, ""},         {"8", 0, "number"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(hl::path(r, c.needle, c.occurrence), c.path) << c.needle << " #" << c.occurrence;
+  expectPaths(r, cases);
 }
 
 // An alternative listed by the unit before a position (a look-behind before a broad match) is
@@ -93,16 +101,11 @@ TEST(Scanner, AlternativesListedByTheUnitBeforeAreTriedWhereTheyMayBegin) {
   });
   const QString text = QStringLiteral("top{;2{;{\u00e9mid{x;low;\u00e9 x{");
   const HighlightResult r = Highlighter(&hl::registry()).highlight(text, g);
-  const struct {
-    const char* needle;
-    int occurrence;
-    const char* path;
-  } cases[] = {
+  const PathCase cases[] = {
       {"top", 0, "tag"}, {"2", 0, "number"}, {"{", 2, "punctuation"}, {"mid", 0, "tag"},
       {"x", 0, "word"},  {"low", 0, "word"}, {" x", 0, "tag"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(hl::path(r, c.needle, c.occurrence), c.path) << c.needle << " #" << c.occurrence;
+  expectPaths(r, cases);
 }
 
 // A region whose end is made from its begin match ends at the end made from its own texts,
@@ -123,19 +126,14 @@ TEST(Scanner, RegionsWithEndsMadeFromTheirBeginEndWhereTheirOwnTextsSay) {
   for (int i = 0; i < 80; ++i) text += QStringLiteral("<n%1>i</n%2></n%1>. ").arg(i).arg(i + 1);
   text += QStringLiteral("<a>last</bb></a>. [=[again]==]. ");
   const HighlightResult r = Highlighter(&hl::registry()).highlight(text, g);
-  const struct {
-    const char* needle;
-    int occurrence;
-    const char* path;
-  } cases[] = {
+  const PathCase cases[] = {
       {"x", 0, "string"},      {"</a>", 0, "string"}, {"</bb>", 0, "string"}, {"</a!>", 0, "string"},
       {". ", 0, ""},           {"y", 0, "string"},    {"</a>", 1, "string"},  {". ", 1, ""},
       {"z", 0, "string"},      {"e", 0, "string"},    {"v", 0, "string"},     {"d", 0, "comment"},
       {"i", 0, "string"},      {"i", 79, "string"},   {". ", 84, ""},         {"last", 0, "string"},
       {"again", 0, "comment"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(hl::path(r, c.needle, c.occurrence), c.path) << c.needle << " #" << c.occurrence;
+  expectPaths(r, cases);
   // every region closed: the text after the last one is outside any
   EXPECT_EQ(hl::path(r, ". ", 5 + 80 + 1), "");
 }
