@@ -13,7 +13,6 @@ namespace tesk::engine {
 namespace {
 
 constexpr int kMaxNesting = 200;
-constexpr int kMaxProgram = EcmaRegex::kMaxProgram;
 constexpr int kMaxCount = 100000;
 
 // ECMAScript's Canonicalize for non-Unicode, case-insensitive matching.
@@ -746,7 +745,7 @@ struct EcmaRegex::Impl {
   }
 
   bool emitInstr(Instr in) {
-    if (int(prog.size()) >= kMaxProgram) {
+    if (int(prog.size()) >= EcmaRegex::kMaxProgram) {
       if (error.isEmpty()) error = QStringLiteral("pattern too large");
       return false;
     }
