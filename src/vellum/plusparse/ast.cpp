@@ -72,14 +72,8 @@ MdNodePtr makeText(QString t) { return makeNode<MdOwnText>(std::move(t)); }
 
 void MdString::adopt(QString s)
 {
-    if (s.isEmpty()) return;
-    QString own(s.constData(), s.size());
-    QString::DataPointer &dp = own.data_ptr();
-    m_d = dp.d_ptr();
-    m_offset = std::uint32_t(reinterpret_cast<const char *>(dp.data()) - reinterpret_cast<const char *>(m_d));
-    m_size = std::uint32_t(dp.size);
-    alignas(QString::DataPointer) unsigned char room[sizeof(QString::DataPointer)];
-    (new (room) QString::DataPointer())->swap(dp);
+    // A copy's units stand at its buffer's head: it is shared as any other string is.
+    if (!s.isEmpty()) *this = MdString(QString(s.constData(), s.size()));
 }
 
 QString MdText::text() const
