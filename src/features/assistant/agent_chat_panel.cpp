@@ -1037,29 +1037,56 @@ QWidget* AgentChatPanel::buildComposer() {
   return c;
 }
 
-// The band of attach choices above the field: files, the camera, the user's store.
+// The band of attach choices above the field: files, the user's store, the camera, in a row
+// that scrolls sideways where the panel is narrower than the three, and its close button.
 void AgentChatPanel::buildAttachBand(QWidget* c) {
   const ColorScheme& s = scheme();
   const AppLocalizations& l = l10n::stringsFor(this);
   attachBand_ = new QWidget(c);
   attachBand_->setObjectName(QStringLiteral("chatAttachBand"));
-  auto* row = new QHBoxLayout(attachBand_);
-  row->setContentsMargins(12, 8, 12, 4);
+  attachBand_->setAttribute(Qt::WA_StyledBackground);
+  attachBand_->setStyleSheet(QStringLiteral("QWidget#chatAttachBand{border-top:1px solid %1}")
+                                 .arg(hex(withOpacity(ColorScheme::or_(s.outlineVariant, s.outline), 60))));
+  auto* band = new QHBoxLayout(attachBand_);
+  band->setContentsMargins(12, 8, 8, 4);
+  band->setSpacing(4);
+  auto* scroll = new QScrollArea(attachBand_);
+  scroll->setObjectName(QStringLiteral("chatAttachBand.row"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* chips = new QWidget(scroll);
+  chips->setObjectName(QStringLiteral("chatAttachBand.chips"));
+  auto* row = new QHBoxLayout(chips);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
+  // A pill tinted with the primary colour: its icon and label in that colour, the whole pill
+  // the tap area.
   auto option = [&](const QString& icon, const QString& text, const QString& name) {
-    auto* b = new QPushButton(material::icon(icon, s.primary, 18), text, attachBand_);
+    auto* b = new QPushButton(material::icon(icon, s.primary, 16), text, chips);
     b->setObjectName(name);
-    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border-radius:12px;padding:8px 10px}")
-                         .arg(hex(s.onSurface), hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface))));
+    b->setIconSize(QSize(16, 16));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:16px;padding:7px 12px;"
+                       "font-size:10pt;font-weight:500}QPushButton:hover{background:%3}")
+            .arg(hex(s.primary), hex(withOpacity(s.primary, 10)), hex(withOpacity(s.primary, 16))));
     row->addWidget(b);
     return b;
   };
   auto* browse = option(QStringLiteral("folder_open"), assistantChatTexts(l).vessioAttachBrowse(),
                         QStringLiteral("chatAttachBand.browse"));
+  auto* store = option(QStringLiteral("cloud_queue"), assistantChatTexts(l).myFilesTitle(),
+                       QStringLiteral("chatAttachBand.store"));
   auto* camera = option(QStringLiteral("photo_camera"), assistantChatTexts(l).vessioAttachCamera(),
                         QStringLiteral("chatAttachBand.camera"));
-  auto* store = option(QStringLiteral("cloud_queue"), assistantChatTexts(l).vessioAttachFromBrain(),
-                       QStringLiteral("chatAttachBand.store"));
+  row->addStretch();
+  scroll->setWidget(chips);
+  scroll->setFixedHeight(chips->sizeHint().height());
+  band->addWidget(scroll, 1);
   connect(camera, &QPushButton::clicked, this, [this] {
     attachOpen_ = false;
     rebuild();
@@ -1070,10 +1097,9 @@ void AgentChatPanel::buildAttachBand(QWidget* c) {
     rebuild();
     pickFromStore();
   });
-  row->addStretch();
   auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatAttachBand.close"),
                            s.onSurface, attachBand_, 18);
-  row->addWidget(close);
+  band->addWidget(close);
   connect(browse, &QPushButton::clicked, this, [this] {
     attachOpen_ = false;
     rebuild();

@@ -13,6 +13,8 @@
 #include "core/files/out_file.h"
 #include "core/utils/json.h"
 #include "l10n/assistant_answers_texts.h"
+#include "l10n/app_localizations_fwd.h"
+#include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
 #include "l10n/file_store_texts.h"
 
@@ -940,6 +942,61 @@ TEST_F(Panel, TheCameraSaysWhenThereIsNoneAndAPhotoOrStoreFilesBecomePending) {
   ASSERT_TRUE(runUntil([&] { return panel->intake().pending().size() == 2 && !panel->intake().loading(); }, 5000));
   EXPECT_EQ(panel->intake().pending()[1].name, QStringLiteral("tally.csv"));
   EXPECT_TRUE(notices.last().contains(QStringLiteral("gone.pdf")));
+}
+
+// The attach band holds its three choices whole, in the reading order (files, the file store,
+// the camera), in a panel as narrow as the overlay's, in English and in Arabic; its close
+// button hides it.
+TEST_F(Panel, TheAttachBandShowsItsThreeChoicesWholeInReadingOrder) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<AppLocalizations> strings;
+    Qt::LayoutDirection direction;
+  };
+  Case cases[] = {{"English", std::unique_ptr<AppLocalizations>(l10n::newAppLocalizationsEn()), Qt::LeftToRight},
+                  {"Arabic", std::unique_ptr<AppLocalizations>(l10n::newAppLocalizationsAr()), Qt::RightToLeft}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AppLocalizations& l = *c.strings;
+    // The panel as the overlay holds it: in a page of the language, as narrow as the overlay.
+    QWidget page;
+    l10n::LocalizationScope::install(&page, &l);
+    page.setLayoutDirection(c.direction);
+    auto* shown = new AgentChatPanel(&service, PanelCallbacks{}, &page);
+    page.resize(400, 700);
+    shown->resize(400, 700);
+    page.show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(shown->findChild<QAbstractButton*>(QStringLiteral("chatAttach")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto find = [&](const char* name) { return shown->findChild<QWidget*>(QString::fromLatin1(name)); };
+    QWidget* row = find("chatAttachBand.row");
+    ASSERT_TRUE(row && row->isVisible());
+    const char* names[] = {"chatAttachBand.browse", "chatAttachBand.store", "chatAttachBand.camera"};
+    const QStringList labels{assistantChatTexts(l).vessioAttachBrowse(), assistantChatTexts(l).myFilesTitle(),
+                             assistantChatTexts(l).vessioAttachCamera()};
+    if (c.direction == Qt::LeftToRight) {
+      EXPECT_EQ(labels, (QStringList{"Browse files", "Zephyl", "Camera"}));
+    }
+    int previous = -1;
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(names[i]);
+      auto* chip = qobject_cast<QPushButton*>(find(names[i]));
+      ASSERT_TRUE(chip);
+      EXPECT_EQ(chip->text(), labels[i]);
+      // whole: not squeezed below its text, and inside the band's row
+      EXPECT_GE(chip->width(), chip->sizeHint().width());
+      const QRect inRow(chip->mapTo(row, QPoint(0, 0)), chip->size());
+      EXPECT_TRUE(row->rect().contains(inRow)) << inRow.x() << "+" << inRow.width() << " in " << row->width();
+      // in the reading order: each after the one before along the line
+      const int along = c.direction == Qt::LeftToRight ? inRow.left() : row->width() - inRow.right();
+      EXPECT_GT(along, previous);
+      previous = along;
+    }
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(find("chatAttachBand.close")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find("chatAttachBand.row") && find("chatAttachBand.row")->isVisible());
+  }
 }
 
 // The send button with nothing to send still shows its arrow, faint but legible, on the
